@@ -1,0 +1,84 @@
+#include "LineReader.h"
+#include "RatioReporter.h"
+#include "Shell.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+// 200 MB of lines of mixed length (empty to a few kilobytes, mostly short, some CR LF),
+// fed in 64 KiB chunks, against `wc -l` over the same bytes.
+namespace {
+
+constexpr qsizetype kTotal = 200 * 1000 * 1000;
+constexpr qsizetype kChunk = 64 * 1024;
+
+const QByteArray &sample()
+{
+    static const QByteArray data = [] {
+        QByteArray out;
+        out.reserve(kTotal + 8192);
+        QRandomGenerator rng(42);
+        const QByteArray alphabet = "abcdefghijklmnopqrstuvwxyz0123456789 /._-ABCDEF";
+        while (out.size() < kTotal) {
+            const quint32 pick = rng.bounded(100u);
+            const int length = pick < 70 ? int(rng.bounded(120u))
+                              : pick < 95 ? int(rng.bounded(600u))
+                                          : int(rng.bounded(4000u));
+            for (int i = 0; i < length; ++i)
+                out.append(alphabet[int(rng.bounded(quint32(alphabet.size())))]);
+            out.append(pick % 10 == 0 ? "\r\n" : "\n");
+        }
+        return out;
+    }();
+    return data;
+}
+
+QString sampleFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("lines.txt"));
+        QFile f(file);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(sample());
+        return file;
+    }();
+    return path;
+}
+
+void BM_LineReader(benchmark::State &state)
+{
+    const QByteArray &data = sample();
+    for (auto _ : state) {
+        qsizetype lines = 0;
+        LineReader reader([&lines](const QString &line) {
+            benchmark::DoNotOptimize(line.size());
+            ++lines;
+        });
+        for (qsizetype at = 0; at < data.size(); at += kChunk)
+            reader.feed(data.constData() + at, std::min(kChunk, data.size() - at));
+        reader.flush();
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+
+void BM_WcL(benchmark::State &state)
+{
+    const QString command = QStringLiteral("wc -l < ") + shellQuoted(sampleFile());
+    benchmark::DoNotOptimize(runShell(command)); // warm the page cache
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runShell(command));
+    state.SetBytesProcessed(state.iterations() * sample().size());
+}
+
+} // namespace
+
+BENCHMARK(BM_LineReader)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WcL)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    return runWithRatios(argc, argv, {{"BM_LineReader", "BM_WcL"}});
+}

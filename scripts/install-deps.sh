@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Korvane need. Safe to run again:
+# it asks the package manager only for what is missing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-declarative-dev qt6-charts-dev qt6-svg-dev qt6-multimedia-dev
+  qt6-image-formats-plugins qt6-qpa-plugins
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtquick-shapes
+  qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript qml6-module-qt-labs-platform
+  qml6-module-qt-labs-settings qml6-module-qtcharts qml6-module-qt5compat-graphicaleffects
+  qml6-module-qttest qml6-module-qtqml-models
+  libgl-dev libxkbcommon-dev
+  libsqlite3-dev libssl-dev libplist-dev libplist++-dev libexiv2-dev libheif-dev
+  libbenchmark-dev fonts-materialdesignicons-webfont
+  zsh sqlite3 xvfb xauth poppler-utils
+)
+
+if [[ "$(uname -s)" == "Darwin" ]]; then
+  echo "On macOS, install the dependencies with Homebrew:"
+  echo "  brew install cmake ninja qt sqlite openssl@3 libplist exiv2 libheif google-benchmark poppler"
+  echo "and the Material Design Icons webfont (materialdesignicons-webfont.ttf) under /usr/local/share/fonts."
+  exit 0
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Shell.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// How an administrator command is started on this platform: osascript's "do shell script
+// ... with administrator privileges" on macOS, polkit's pkexec running the same login shell
+// elsewhere.
+struct AdminInvocation
+{
+    QString program;
+    QStringList arguments;
+};
+
+enum class AdminPlatform { MacOS, Polkit };
+
+[[nodiscard]] AdminPlatform currentAdminPlatform();
+[[nodiscard]] QString appleScriptForAdmin(const QString &command);
+[[nodiscard]] AdminInvocation adminInvocation(const QString &command, AdminPlatform platform);
+
+// The text callers recognise as a cancelled password dialog.
+inline constexpr auto kAdminCancelledText = "User canceled. (-128)";
+
+// pkexec reports a dismissed or refused prompt by its own statuses; this turns them into
+// what the macOS dialog says, so callers read one answer.
+[[nodiscard]] ShellResult normalizedAdminResult(const ShellResult &raw, AdminPlatform platform);
+
+// Tests replace the whole administrator path so no password is ever asked for.
+using AdminBackend = std::function<ShellResult(const QString &command)>;
+void setAdminBackendForTesting(AdminBackend backend);
+[[nodiscard]] const AdminBackend &adminBackendForTesting();

@@ -1,0 +1,8 @@
+#include "HomeFolder.h"
+
+#include <QDir>
+
+QString homeFolder()
+{
+    return QDir::homePath();
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// The user's home folder. Honours HOME, so tests run against a fixture home.
+[[nodiscard]] QString homeFolder();

@@ -1,0 +1,220 @@
+#include "Shell.h"
+
+#include "AdminCommand.h"
+#include "Collector.h"
+#include "HomeFolder.h"
+#include "LaunchError.h"
+#include "LineReader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <pwd.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcShell, "korvane.shell")
+
+namespace {
+
+const QString kZsh = QStringLiteral("/bin/zsh");
+
+QString systemHomeFolder()
+{
+    // HOME first, so tests and fixture homes work; the password database when it is unset.
+    const QString home = homeFolder();
+    if (!home.isEmpty() && home != QDir::rootPath())
+        return home;
+    if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return QString::fromLocal8Bit(pw->pw_dir);
+    return home;
+}
+
+QProcessEnvironment processEnvironment()
+{
+    QProcessEnvironment env;
+    const auto vars = shellEnvironment();
+    for (auto it = vars.cbegin(); it != vars.cend(); ++it)
+        env.insert(it.key(), it.value());
+    return env;
+}
+
+// A bare program name is looked up in the child's PATH, not the app's, so tools placed in
+// the home folder's .local/bin are found as the shell would find them.
+QString resolvedProgram(const QString &executable, const QProcessEnvironment &env)
+{
+    if (executable.contains(u'/'))
+        return executable;
+    const QStringList dirs = env.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
+    const QString found = QStandardPaths::findExecutable(executable, dirs);
+    return found.isEmpty() ? executable : found;
+}
+
+QString joinedLines(const Collector<QString> &lines)
+{
+    return lines.items().join(u'\n');
+}
+
+} // namespace
+
+QMap<QString, QString> shellEnvironment()
+{
+    QMap<QString, QString> env;
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : own.keys())
+        env.insert(key, own.value(key));
+    const QString home = systemHomeFolder();
+    QStringList path = {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
+                        home + QStringLiteral("/.local/bin"), QStringLiteral("/usr/bin"),
+                        QStringLiteral("/bin"), QStringLiteral("/usr/sbin"),
+                        QStringLiteral("/sbin")};
+    // An empty entry would make the shell search the current folder, so none is added.
+    const QString inherited = own.value(QStringLiteral("PATH"));
+    if (!inherited.isEmpty())
+        path.append(inherited);
+    env.insert(QStringLiteral("PATH"), path.join(u':'));
+    env.insert(QStringLiteral("HOME"), home);
+    return env;
+}
+
+QString shellQuoted(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(u'\'', QLatin1String("'\\''"));
+    return u'\'' + quoted + u'\'';
+}
+
+QString appleScriptEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QThreadPool *processPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        // Each child holds a thread while it lives; long ones (backups, package managers)
+        // must not queue behind each other.
+        p->setMaxThreadCount(64);
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return pool;
+}
+
+int runProcess(const QString &executable, const QStringList &arguments,
+               const std::function<void(const QString &)> &onLine)
+{
+    LineReader reader(onLine);
+    QProcess process;
+    const QProcessEnvironment env = processEnvironment();
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(systemHomeFolder());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // A tool that prompts must never hang the app.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(resolvedProgram(executable, env), arguments);
+    if (!process.waitForStarted(-1)) {
+        qCDebug(lcShell) << "launch failed:" << executable << process.errorString();
+        throw LaunchError(process.errorString());
+    }
+    while (process.state() == QProcess::Running) {
+        if (process.waitForReadyRead(-1))
+            reader.feed(process.readAll());
+    }
+    process.waitForFinished(-1);
+    reader.feed(process.readAll());
+    reader.flush();
+    if (process.exitStatus() == QProcess::CrashExit)
+        return process.exitCode() != 0 ? process.exitCode() : 1;
+    return process.exitCode();
+}
+
+QFuture<int> shell(const QString &executable, const QStringList &arguments,
+                   std::function<void(const QString &)> onLine)
+{
+    return QtConcurrent::run(processPool(), [executable, arguments, onLine = std::move(onLine)] {
+        return runProcess(executable, arguments, onLine);
+    });
+}
+
+QString runShell(const QString &command)
+{
+    QProcess process;
+    process.setProcessEnvironment(processEnvironment());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(kZsh, {QStringLiteral("-lc"), command});
+    if (!process.waitForStarted(-1))
+        return {};
+    QByteArray out;
+    while (process.state() == QProcess::Running) {
+        if (process.waitForReadyRead(-1))
+            out += process.readAllStandardOutput();
+    }
+    process.waitForFinished(-1);
+    out += process.readAllStandardOutput();
+    return QString::fromUtf8(out);
+}
+
+namespace {
+
+ShellResult collectRun(const QString &executable, const QStringList &arguments)
+{
+    Collector<QString> lines;
+    try {
+        const int status =
+            runProcess(executable, arguments, [&lines](const QString &line) { lines.append(line); });
+        return {status, joinedLines(lines)};
+    } catch (const LaunchError &) {
+        return {-1, joinedLines(lines)};
+    }
+}
+
+} // namespace
+
+ShellResult runShellBlocking(const QString &command)
+{
+    return collectRun(kZsh, {QStringLiteral("-lc"), command});
+}
+
+QFuture<ShellResult> runShellAsync(const QString &command)
+{
+    return QtConcurrent::run(processPool(), [command] { return runShellBlocking(command); });
+}
+
+ShellResult runShellAsAdminBlocking(const QString &command)
+{
+    if (const AdminBackend &fake = adminBackendForTesting())
+        return fake(command);
+    const AdminPlatform platform = currentAdminPlatform();
+    const AdminInvocation how = adminInvocation(command, platform);
+    return normalizedAdminResult(collectRun(how.program, how.arguments), platform);
+}
+
+QFuture<ShellResult> runShellAsAdmin(const QString &command)
+{
+    return QtConcurrent::run(processPool(), [command] { return runShellAsAdminBlocking(command); });
+}
+
+bool isAdminCancelled(const ShellResult &result)
+{
+    return result.status == -128 ||
+           result.output.contains(QLatin1String("user canceled"), Qt::CaseInsensitive);
+}

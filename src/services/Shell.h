@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QFuture>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QThreadPool;
+
+// Exit status and the interleaved output and error lines, joined by single line feeds.
+struct ShellResult
+{
+    int status = -1;
+    QString output;
+
+    friend bool operator==(const ShellResult &, const ShellResult &) = default;
+};
+
+// The environment every child process gets: the app's own, with PATH led by the usual
+// tool folders (the home folder's .local/bin among them) and HOME set.
+[[nodiscard]] QMap<QString, QString> shellEnvironment();
+
+// A path or any outside text as one single-quoted shell word ('\'' for a quote inside).
+[[nodiscard]] QString shellQuoted(const QString &text);
+
+// Text escaped for the inside of an AppleScript string literal.
+[[nodiscard]] QString appleScriptEscaped(const QString &text);
+
+// Child processes block their thread for their whole life, so they get a pool of their own
+// and never starve the scans of the global pool.
+[[nodiscard]] QThreadPool *processPool();
+
+// Starts an executable with arguments in the home folder, hands every line of its merged
+// output to onLine (from a pool thread) and finishes with the exit status once every line
+// has been delivered. Fails with LaunchError when the process cannot be started.
+[[nodiscard]] QFuture<int> shell(const QString &executable, const QStringList &arguments,
+                                 std::function<void(const QString &)> onLine);
+
+// The blocking form of shell(), for code that already runs off the GUI thread.
+// Throws LaunchError.
+int runProcess(const QString &executable, const QStringList &arguments,
+               const std::function<void(const QString &)> &onLine);
+
+// Runs a command line with /bin/zsh -lc; standard output only, untrimmed. Blocks.
+[[nodiscard]] QString runShell(const QString &command);
+
+// Runs a command line with /bin/zsh -lc; status -1 and empty output when zsh can't start.
+[[nodiscard]] QFuture<ShellResult> runShellAsync(const QString &command);
+[[nodiscard]] ShellResult runShellBlocking(const QString &command);
+
+// Runs a command line with administrator rights, after the system's password prompt.
+[[nodiscard]] QFuture<ShellResult> runShellAsAdmin(const QString &command);
+[[nodiscard]] ShellResult runShellAsAdminBlocking(const QString &command);
+
+// Whether an administrator run ended because the password prompt was cancelled or refused.
+[[nodiscard]] bool isAdminCancelled(const ShellResult &result);

@@ -1,0 +1,85 @@
+#include "LineReader.h"
+
+#include <QtTest>
+
+class TestLineReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cutsLines_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("three lines, last unterminated")
+            << QList<QByteArray>{"one\ntwo\nthree"} << QStringList{"one", "two", "three"};
+        QTest::newRow("nothing") << QList<QByteArray>{} << QStringList{};
+        QTest::newRow("CR LF yields an empty line")
+            << QList<QByteArray>{"a\r\nb\n"} << QStringList{"a", "", "b"};
+        QTest::newRow("two line feeds") << QList<QByteArray>{"a\n\nb\n"} << QStringList{"a", "", "b"};
+        QTest::newRow("progress rewritten by CR")
+            << QList<QByteArray>{"10%\r20%\r30%\n"} << QStringList{"10%", "20%", "30%"};
+        QTest::newRow("line split across chunks")
+            << QList<QByteArray>{"hel", "lo wo", "rld\nnext\n"} << QStringList{"hello world", "next"};
+        QTest::newRow("multi-byte character split across chunks")
+            << QList<QByteArray>{"caf\xc3", "\xa9\n"} << QStringList{QString::fromUtf8("café")};
+        QTest::newRow("invalid UTF-8 becomes U+FFFD")
+            << QList<QByteArray>{"a\xff" "b\n"} << QStringList{QStringLiteral("a\uFFFDb")};
+        QTest::newRow("blank rest still delivered")
+            << QList<QByteArray>{"x\n  "} << QStringList{"x", "  "};
+        QTest::newRow("terminator alone in a chunk")
+            << QList<QByteArray>{"a", "\n", "\r", "b"} << QStringList{"a", "", "b"};
+    }
+
+    void cutsLines()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, expected);
+        QStringList lines;
+        LineReader reader([&lines](const QString &line) { lines.append(line); });
+        for (const QByteArray &chunk : chunks)
+            reader.feed(chunk);
+        reader.flush();
+        QCOMPARE(lines, expected);
+    }
+
+    void flushTwiceDeliversOnce()
+    {
+        QStringList lines;
+        LineReader reader([&lines](const QString &line) { lines.append(line); });
+        reader.feed(QByteArray("tail"));
+        reader.flush();
+        reader.flush();
+        QCOMPARE(lines, QStringList{"tail"});
+    }
+
+    // A very long line fed in small chunks, and a chunk full of CR-only progress lines,
+    // must both stay linear; a quadratic reader takes minutes here.
+    void longInputsStayLinear()
+    {
+        qsizetype total = 0;
+        int count = 0;
+        LineReader reader([&](const QString &line) {
+            total += line.size();
+            ++count;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray piece(4096, 'x');
+        for (int i = 0; i < 16 * 1024; ++i) // 64 MiB without a terminator
+            reader.feed(piece);
+        reader.feed(QByteArray("\n"));
+        QByteArray progress;
+        for (int i = 0; i < 200000; ++i)
+            progress += "50%\r";
+        reader.feed(progress);
+        reader.flush();
+        QCOMPARE(total, qsizetype(64) * 1024 * 1024 + 200000 * 3);
+        QCOMPARE(count, 1 + 200000);
+        QVERIFY2(timer.elapsed() < 20000, "feeding is not linear");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLineReader)
+#include "tst_LineReader.moc"

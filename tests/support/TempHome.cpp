@@ -1,0 +1,70 @@
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+TempHome::TempHome()
+    : m_oldHome(qgetenv("HOME")), m_oldDataHome(qgetenv("XDG_DATA_HOME")),
+      m_oldConfigHome(qgetenv("XDG_CONFIG_HOME"))
+{
+    const QByteArray home = QFile::encodeName(m_dir.path());
+    qputenv("HOME", home);
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + "/.config");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path() + "/.config");
+}
+
+TempHome::~TempHome()
+{
+    auto restore = [](const char *name, const QByteArray &value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("HOME", m_oldHome);
+    restore("XDG_DATA_HOME", m_oldDataHome);
+    restore("XDG_CONFIG_HOME", m_oldConfigHome);
+}
+
+QString TempHome::file(const QString &relative) const
+{
+    return m_dir.filePath(relative);
+}
+
+QString TempHome::write(const QString &relative, const QByteArray &bytes) const
+{
+    const QString target = file(relative);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile f(target);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+    return target;
+}
+
+QString TempHome::mkdir(const QString &relative) const
+{
+    const QString target = file(relative);
+    QDir().mkpath(target);
+    return target;
+}
+
+QString TempHome::installFakeTool(const QString &name) const
+{
+    QFile source(QStringLiteral(KORVANE_FAKEBIN_DIR "/") + name);
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    return installScript(name, source.readAll());
+}
+
+QString TempHome::installScript(const QString &name, const QByteArray &script) const
+{
+    const QString target = write(QStringLiteral(".local/bin/") + name, script);
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadGroup | QFile::ExeGroup);
+    return target;
+}

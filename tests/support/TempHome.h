@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A throwaway home folder for one test: HOME, the XDG folders and the settings location
+// all point inside it while it lives, and are put back afterwards.
+class TempHome
+{
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome &) = delete;
+    TempHome &operator=(const TempHome &) = delete;
+
+    [[nodiscard]] QString path() const { return m_dir.path(); }
+    // Absolute path of a file or folder inside the home.
+    [[nodiscard]] QString file(const QString &relative) const;
+    // Creates a file (and its folders) with the given bytes; returns its absolute path.
+    QString write(const QString &relative, const QByteArray &bytes) const;
+    // Creates a folder (and its parents); returns its absolute path.
+    QString mkdir(const QString &relative) const;
+    // Copies a stand-in tool from tests/fakebin into the home's .local/bin, where the
+    // shell runners look first.
+    QString installFakeTool(const QString &name) const;
+    // Writes an executable script into the home's .local/bin.
+    QString installScript(const QString &name, const QByteArray &script) const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+    QByteArray m_oldDataHome;
+    QByteArray m_oldConfigHome;
+};

@@ -1,0 +1,124 @@
+#include "ScreenHarness.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(KorvanePlugin)
+
+namespace {
+ScreenHarness *g_active = nullptr;
+} // namespace
+
+ScreenHarness::ScreenHarness() : m_engine(std::make_unique<QQmlEngine>())
+{
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_engine->setOutputWarningsToStandardError(false);
+    connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &errors) {
+        for (const QQmlError &e : errors)
+            m_warnings.append(e.toString());
+    });
+    g_active = this;
+    m_previousHandler = qInstallMessageHandler(&ScreenHarness::messageHandler);
+}
+
+ScreenHarness::~ScreenHarness()
+{
+    qInstallMessageHandler(m_previousHandler);
+    g_active = nullptr;
+    if (m_root && m_root != m_window)
+        delete m_root;
+    m_ownedWindow.reset();
+    if (m_window)
+        delete m_window;
+}
+
+void ScreenHarness::messageHandler(QtMsgType type, const QMessageLogContext &context,
+                                   const QString &message)
+{
+    if (g_active && type != QtDebugMsg && type != QtInfoMsg)
+        g_active->m_warnings.append(message);
+    if (g_active && g_active->m_previousHandler)
+        g_active->m_previousHandler(type, context, message);
+}
+
+QString ScreenHarness::screensDir()
+{
+    return QStringLiteral(KORVANE_SCREENS_DIR);
+}
+
+bool ScreenHarness::load(const QString &path, const QVariantMap &properties, QSize size)
+{
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Korvane/") + path));
+    if (component.isError()) {
+        for (const QQmlError &e : component.errors())
+            m_warnings.append(e.toString());
+        return false;
+    }
+    QObject *object = component.createWithInitialProperties(properties);
+    if (!object) {
+        for (const QQmlError &e : component.errors())
+            m_warnings.append(e.toString());
+        return false;
+    }
+    m_root = object;
+    if (auto *window = qobject_cast<QQuickWindow *>(object)) {
+        m_window = window;
+        if (size.isValid())
+            window->resize(size);
+    } else if (auto *item = qobject_cast<QQuickItem *>(object)) {
+        m_ownedWindow = std::make_unique<QQuickWindow>();
+        m_window = m_ownedWindow.get();
+        m_window->setColor(QColor(0x14, 0x16, 0x1c));
+        QSize windowSize = size;
+        if (!windowSize.isValid()) {
+            windowSize = QSize(qRound(item->implicitWidth()), qRound(item->implicitHeight()));
+            if (windowSize.width() <= 0 || windowSize.height() <= 0)
+                windowSize = QSize(1200, 800);
+        }
+        m_window->resize(windowSize);
+        item->setParentItem(m_window->contentItem());
+        item->setSize(windowSize);
+    } else {
+        m_warnings.append(QStringLiteral("%1: root is neither a window nor an item").arg(path));
+        return false;
+    }
+    m_window->show();
+    settle();
+    return true;
+}
+
+void ScreenHarness::settle(int milliseconds)
+{
+    QCoreApplication::processEvents();
+    QTest::qWait(milliseconds);
+}
+
+QString ScreenHarness::savePng(const QString &name)
+{
+    if (!m_window)
+        return {};
+    settle();
+    const QImage image = m_window->grabWindow();
+    if (image.isNull())
+        return {};
+    QDir().mkpath(screensDir());
+    const QString file = screensDir() + u'/' + name + QStringLiteral(".png");
+    return image.save(file) ? file : QString();
+}
+
+bool ScreenHarness::verifyNoWarnings()
+{
+    if (m_warnings.isEmpty())
+        return true;
+    QTest::qFail(qPrintable(QStringLiteral("QML reported:\n") + m_warnings.join(u'\n')), __FILE__,
+                 __LINE__);
+    return false;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+
+class QQmlEngine;
+class QQuickItem;
+#include <QQuickWindow>
+
+// Loads one QML component of the Korvane module offscreen, records every QML warning or
+// error while it lives, and writes what it shows to <build>/screens/<name>.png.
+class ScreenHarness : public QObject
+{
+    Q_OBJECT
+
+public:
+    ScreenHarness();
+    ~ScreenHarness() override;
+
+    [[nodiscard]] QQmlEngine *engine() const { return m_engine.get(); }
+
+    // path is the file's path inside the module, e.g. "app/Main.qml". A component whose
+    // root is an Item is shown in a window of the given size (its implicit size, else
+    // 1200 x 800, when none is given). False when it failed to load.
+    bool load(const QString &path, const QVariantMap &properties = {}, QSize size = {});
+
+    [[nodiscard]] QObject *root() const { return m_root; }
+    [[nodiscard]] QQuickWindow *window() const { return m_window; }
+
+    // Lets bindings, animations and pending events settle.
+    void settle(int milliseconds = 50);
+
+    // Renders the window and writes it as a PNG; returns the file's path (empty on failure).
+    QString savePng(const QString &name);
+
+    [[nodiscard]] QStringList warnings() const { return m_warnings; }
+    void clearWarnings() { m_warnings.clear(); }
+
+    // Fails the current test when anything was reported.
+    [[nodiscard]] bool verifyNoWarnings();
+
+    static QString screensDir();
+
+private:
+    static void messageHandler(QtMsgType type, const QMessageLogContext &context,
+                               const QString &message);
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    QPointer<QObject> m_root;
+    QPointer<QQuickWindow> m_window;
+    std::unique_ptr<QQuickWindow> m_ownedWindow;
+    QStringList m_warnings;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+// Fails the test with the recorded messages when a screen reported any warning.
+#define KORVANE_VERIFY_NO_QML_WARNINGS(harness)                                                    \
+    do {                                                                                           \
+        if (!(harness).verifyNoWarnings())                                                         \
+            return;                                                                                \
+    } while (false)
