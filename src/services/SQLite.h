@@ -1,0 +1,44 @@
+#pragma once
+
+#include "SQLResult.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+struct sqlite3;
+
+// Read access to other programs' SQLite databases. Every call opens, works and closes;
+// failures come back as data (an empty list, an SQLResult with error), never as exceptions.
+// Calls block; run them off the GUI thread.
+namespace SQLite {
+
+// Read-only opens go through the immutable URI (falling back to a plain read-only open);
+// a read-write open never creates a missing file. None when every attempt failed.
+// The caller closes the handle with sqlite3_close.
+[[nodiscard]] sqlite3 *open(const QString &path, bool readWrite = false);
+
+// Table names in name order, without SQLite's internal ones.
+[[nodiscard]] QStringList tables(const QString &path, bool readWrite = false);
+
+// The first rows of one table.
+[[nodiscard]] SQLResult preview(const QString &path, const QString &table, int limit,
+                                bool readWrite = false);
+
+// Every row of the first statement of sql.
+[[nodiscard]] SQLResult query(const QString &path, const QString &sql, bool readWrite = false);
+
+// The same with bound parameters (?1, ?2, ... in order): outside text reaches SQL only this
+// way. A QString binds as text, an integer as a 64-bit integer, a QByteArray as a blob, a
+// null QVariant as NULL.
+[[nodiscard]] SQLResult query(const QString &path, const QString &sql, const QVariantList &params,
+                              bool readWrite = false);
+
+// Whether the file starts with the SQLite header.
+[[nodiscard]] bool isDatabase(const QString &path);
+
+// Printable texts (at least four characters, one a letter) recovered from a database's
+// free pages, b-tree gaps and freeblocks, and its write-ahead log; at most 4000, distinct.
+[[nodiscard]] QStringList deletedText(const QString &path);
+
+} // namespace SQLite
