@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+
+class ByteFormatter;
+
+// Moves the item at path to the current user's Trash on a worker thread. The future fails
+// with TrashError carrying the file system's message; the caller's cancellation does not
+// stop a move already started.
+[[nodiscard]] QFuture<void> moveToTrash(const QString &path);
+
+// The disk space the item occupies as `du -sk` counts it, in bytes. 0 when nothing exists at
+// path (no process is started then) or du prints no number. Blocks while du runs.
+[[nodiscard]] qint64 diskUsageBytes(const QString &path);
+
+// "used today", "used 12 d ago", "used 3 mo ago", "used 2 y ago"; empty without a date.
+// A missing date is an empty optional (a null QDateTime inside one also counts as none).
+[[nodiscard]] QString lastUsedLabel(const std::optional<QDateTime> &date);
+
+// The modification date of the item itself (a final symbolic link is not followed); empty
+// when it can't be read.
+[[nodiscard]] std::optional<QDateTime> modificationDate(const QString &path);
+
+// A path for display: relative to ~/Documents/GitHub/ for projects, "~/..." inside home,
+// otherwise unchanged.
+[[nodiscard]] QString prettyPath(const QString &path);
+
+// The folder that holds trashed files: ~/.Trash on macOS, the freedesktop Trash/files under
+// the XDG data folder elsewhere (where QFile::moveToTrash puts them).
+[[nodiscard]] QString trashFolder();
+
+// Every size on screen is written with this: decimal (1000-based) units the way the system
+// shows file sizes, zero with a digit ("0 bytes", "1 byte", "12 KB", "1.2 MB", "3.45 GB").
+[[nodiscard]] QString formatBytes(qint64 bytes);
+
+// The one shared formatter behind formatBytes, created on first use and then only read.
+class ByteFormatter
+{
+public:
+    [[nodiscard]] QString string(qint64 bytes) const;
+};
+[[nodiscard]] const ByteFormatter &sharedByteFormatter();
