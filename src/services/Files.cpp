@@ -1,40 +1,168 @@
 #include "Files.h"
 
+#include "HomeFolder.h"
+#include "Shell.h"
+#include "TrashError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStandardPaths>
 #include <QtConcurrent>
 
-QFuture<void> moveToTrash(const QString &)
+#include <sys/stat.h>
+
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcFiles, "korvane.files")
+
+QFuture<void> moveToTrash(const QString &path)
 {
-    return QtFuture::makeReadyFuture();
+    // Its own task: the caller may await it from the GUI thread, and cancelling the caller's
+    // work must not leave a half-done move behind.
+    return QtConcurrent::run([path] {
+        QFile file(path);
+        if (!file.moveToTrash()) {
+            qCDebug(lcFiles) << "could not move to the Trash:" << path << file.errorString();
+            throw TrashError(file.errorString());
+        }
+    });
 }
 
-qint64 diskUsageBytes(const QString &)
+QString diskUsageCommand(const QString &path)
 {
-    return 0;
+    // "--" keeps a path that starts with a dash from reading as an option.
+    return QStringLiteral("du -sk -- ") + shellQuoted(path) +
+           QStringLiteral(" 2>/dev/null | cut -f1");
 }
 
-QString lastUsedLabel(const std::optional<QDateTime> &)
+qint64 parseDiskUsage(const QString &output)
 {
-    return {};
+    const QString text = output.trimmed();
+    if (text.isEmpty()) return 0;
+    qsizetype at = 0;
+    bool negative = false;
+    if (text[0] == u'+' || text[0] == u'-') {
+        negative = text[0] == u'-';
+        ++at;
+    }
+    if (at == text.size()) return 0;
+    // Accumulated as a negative number so that the most negative value still fits.
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    qint64 value = 0;
+    for (; at < text.size(); ++at) {
+        const char16_t c = text[at].unicode();
+        if (c < u'0' || c > u'9') return 0;
+        const int digit = c - u'0';
+        if (value < (kMin + digit) / 10) return 0;
+        value = value * 10 - digit;
+    }
+    if (!negative && value == kMin) return 0;
+    const qint64 blocks = negative ? value : -value;
+    // A count that would overflow in bytes is no number we can show.
+    constexpr qint64 kLimit = std::numeric_limits<qint64>::max() / 1024;
+    if (blocks > kLimit || blocks < -kLimit) return 0;
+    return blocks * 1024;
 }
 
-std::optional<QDateTime> modificationDate(const QString &)
+qint64 diskUsageBytes(const QString &path)
 {
-    return std::nullopt;
+    if (path.isEmpty() || !QFileInfo::exists(path)) return 0;
+    return parseDiskUsage(runShell(diskUsageCommand(path)));
+}
+
+QString lastUsedLabel(const std::optional<QDateTime> &date)
+{
+    if (!date || !date->isValid()) return {};
+    const qint64 days = date->secsTo(QDateTime::currentDateTimeUtc()) / 86400;
+    if (days < 1) return QStringLiteral("used today");
+    if (days < 30) return QStringLiteral("used %1 d ago").arg(days);
+    if (days < 365) return QStringLiteral("used %1 mo ago").arg(days / 30);
+    return QStringLiteral("used %1 y ago").arg(days / 365);
+}
+
+std::optional<QDateTime> modificationDate(const QString &path)
+{
+    // lstat, so a symbolic link reports its own date rather than its target's.
+    struct stat info = {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+#ifdef __APPLE__
+    const timespec &mtime = info.st_mtimespec;
+#else
+    const timespec &mtime = info.st_mtim;
+#endif
+    const qint64 msecs = qint64(mtime.tv_sec) * 1000 + mtime.tv_nsec / 1000000;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 QString prettyPath(const QString &path)
 {
+    const QString home = homeFolder();
+    const QString projects = home + QStringLiteral("/Documents/GitHub/");
+    if (path.startsWith(projects)) return path.mid(projects.size());
+    const QString homePrefix = home + u'/';
+    if (path.startsWith(homePrefix)) return QStringLiteral("~/") + path.mid(homePrefix.size());
     return path;
 }
 
 QString trashFolder()
 {
-    return {};
+#ifdef __APPLE__
+    return homeFolder() + QStringLiteral("/.Trash");
+#else
+    // The home trash of the freedesktop Trash specification, which QFile::moveToTrash fills
+    // for files on the home folder's volume.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Trash/files");
+#endif
 }
 
 QString ByteFormatter::string(qint64 bytes) const
 {
-    return QString::number(bytes);
+    const bool negative = bytes < 0;
+    // Unsigned, so the most negative count has a magnitude too.
+    const quint64 magnitude = negative ? quint64(0) - quint64(bytes) : quint64(bytes);
+    const QString sign = negative ? QStringLiteral("-") : QString();
+    if (magnitude < 1000)
+        return sign + QString::number(magnitude) +
+               (magnitude == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+
+    struct Unit
+    {
+        const char *name;
+        int decimals;
+    };
+    // Kilobytes whole, megabytes with one decimal, larger units with two, as the system's
+    // file-size texts do.
+    static constexpr Unit kUnits[] = {{"KB", 0}, {"MB", 1}, {"GB", 2},
+                                      {"TB", 2}, {"PB", 2}, {"EB", 2}};
+    constexpr int kLast = int(std::size(kUnits)) - 1;
+    double scaled = double(magnitude) / 1000.0;
+    int unit = 0;
+    while (unit < kLast && scaled >= 1000.0) {
+        scaled /= 1000.0;
+        ++unit;
+    }
+    double factor = std::pow(10.0, kUnits[unit].decimals);
+    double rounded = std::round(scaled * factor) / factor;
+    // 999.6 KB rounds up to the next unit rather than showing "1000 KB".
+    if (rounded >= 1000.0 && unit < kLast) {
+        ++unit;
+        scaled /= 1000.0;
+        factor = std::pow(10.0, kUnits[unit].decimals);
+        rounded = std::round(scaled * factor) / factor;
+    }
+    QString number = QString::number(rounded, 'f', kUnits[unit].decimals);
+    if (number.contains(u'.')) {
+        while (number.endsWith(u'0'))
+            number.chop(1);
+        if (number.endsWith(u'.')) number.chop(1);
+    }
+    return sign + number + u' ' + QLatin1String(kUnits[unit].name);
 }
 
 const ByteFormatter &sharedByteFormatter()

@@ -6,8 +6,6 @@
 
 #include <optional>
 
-class ByteFormatter;
-
 // Moves the item at path to the current user's Trash on a worker thread. The future fails
 // with TrashError carrying the file system's message; the caller's cancellation does not
 // stop a move already started.
@@ -16,6 +14,13 @@ class ByteFormatter;
 // The disk space the item occupies as `du -sk` counts it, in bytes. 0 when nothing exists at
 // path (no process is started then) or du prints no number. Blocks while du runs.
 [[nodiscard]] qint64 diskUsageBytes(const QString &path);
+
+// The command line diskUsageBytes runs, with the path quoted for the shell.
+[[nodiscard]] QString diskUsageCommand(const QString &path);
+
+// du's output to bytes: a decimal count of kibibyte blocks, blanks around it allowed;
+// anything else (a letter, a blank inside, an overflow) gives 0.
+[[nodiscard]] qint64 parseDiskUsage(const QString &output);
 
 // "used today", "used 12 d ago", "used 3 mo ago", "used 2 y ago"; empty without a date.
 // A missing date is an empty optional (a null QDateTime inside one also counts as none).
