@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// Property lists (XML or binary) as QVariant trees and back.
+//
+//   dict    <-> QVariantMap (QVariantHash is accepted when writing)
+//   array   <-> QVariantList (QStringList is accepted when writing)
+//   string  <-> QString
+//   integer <-> qint64 (any integer type when writing)
+//   real    <-> double
+//   boolean <-> bool
+//   date    <-> QDateTime (UTC)
+//   data    <-> QByteArray
+//   uid     <-> Plist::Uid, the object references of keyed archives
+//
+// Plists are outside input: a malformed one gives an empty result, never a crash.
+namespace Plist {
+
+// A reference to another object of a keyed archive's "$objects" array.
+struct Uid
+{
+    quint64 value = 0;
+    friend bool operator==(const Uid &, const Uid &) = default;
+};
+
+// The root of an XML or binary plist; none when the bytes are not a plist (or nest deeper
+// than any real plist does).
+[[nodiscard]] std::optional<QVariant> parse(const QByteArray &bytes);
+
+// The root of the plist file at path; none when it cannot be read or parsed.
+[[nodiscard]] std::optional<QVariant> readFile(const QString &path);
+
+// The plist form of a tree; empty when the tree holds a value a plist cannot carry.
+[[nodiscard]] QByteArray toBinary(const QVariant &root);
+[[nodiscard]] QByteArray toXml(const QVariant &root);
+
+} // namespace Plist
+
+Q_DECLARE_METATYPE(Plist::Uid)

@@ -1,0 +1,148 @@
+#include "Plist.h"
+
+#include <QDateTime>
+#include <QPointF>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest>
+
+class TestPlist : public QObject
+{
+    Q_OBJECT
+
+    static QVariantMap everyKind()
+    {
+        return {
+            {"text", QStringLiteral("Grüße, 日本")},
+            {"empty text", QString()},
+            {"zero", qint64(0)},
+            {"big", qint64(4294967296LL * 1000)},
+            {"negative", qint64(-42)},
+            {"most negative", std::numeric_limits<qint64>::min()},
+            {"real", 2.5},
+            {"yes", true},
+            {"no", false},
+            {"data", QByteArray("\x00\x01\xff", 3)},
+            {"empty data", QByteArray()},
+            {"date", QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15), QTimeZone::utc())},
+            {"before 2001", QDateTime(QDate(1999, 12, 31), QTime(23, 0), QTimeZone::utc())},
+            {"uid", QVariant::fromValue(Plist::Uid{7})},
+            {"list", QVariantList{qint64(1), QStringLiteral("two"), QVariantList{}}},
+            {"nested", QVariantMap{{"inner", QVariantMap{}}}},
+        };
+    }
+
+private slots:
+    void roundTrip_data()
+    {
+        QTest::addColumn<bool>("binary");
+        QTest::newRow("binary") << true;
+        QTest::newRow("xml") << false;
+    }
+
+    void roundTrip()
+    {
+        QFETCH(bool, binary);
+        const QVariantMap tree = everyKind();
+        const QByteArray bytes = binary ? Plist::toBinary(tree) : Plist::toXml(tree);
+        QVERIFY(!bytes.isEmpty());
+        QCOMPARE(bytes.startsWith("bplist00"), binary);
+        const auto back = Plist::parse(bytes);
+        QVERIFY(back.has_value());
+        const QVariantMap map = back->toMap();
+        QCOMPARE(map.keys(), tree.keys());
+        for (auto it = tree.begin(); it != tree.end(); ++it)
+            QVERIFY2(map.value(it.key()) == it.value(), qPrintable(it.key()));
+        // Integers come back as 64-bit integers, not as doubles or texts.
+        QCOMPARE(map.value("negative").metaType().id(), QMetaType::LongLong);
+        QCOMPARE(map.value("uid").value<Plist::Uid>().value, 7u);
+        QCOMPARE(map.value("date").toDateTime().timeSpec(), Qt::UTC);
+    }
+
+    void readsHandWrittenXml()
+    {
+        const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                               "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                               "<plist version=\"1.0\">\n"
+                               "<dict>\n"
+                               "  <key>CFBundleIdentifier</key><string>com.example.app</string>\n"
+                               "  <key>Count</key><integer>-3</integer>\n"
+                               "  <key>Blob</key><data>AAEC</data>\n"
+                               "  <key>Seen</key><date>2001-01-01T00:01:00Z</date>\n"
+                               "</dict>\n"
+                               "</plist>\n";
+        const auto root = Plist::parse(xml);
+        QVERIFY(root.has_value());
+        const QVariantMap map = root->toMap();
+        QCOMPARE(map.value("CFBundleIdentifier").toString(), QStringLiteral("com.example.app"));
+        QCOMPARE(map.value("Count").toLongLong(), -3);
+        QCOMPARE(map.value("Blob").toByteArray(), QByteArray("\x00\x01\x02", 3));
+        QCOMPARE(map.value("Seen").toDateTime(),
+                 QDateTime(QDate(2001, 1, 1), QTime(0, 1), QTimeZone::utc()));
+    }
+
+    void malformedGivesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = Plist::toBinary(everyKind());
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text") << QByteArray("hello, world");
+        QTest::newRow("binary magic only") << QByteArray("bplist00");
+        QTest::newRow("binary cut in half") << good.left(good.size() / 2);
+        QTest::newRow("binary without its trailer") << good.left(good.size() - 32);
+        QTest::newRow("xml not closed") << QByteArray("<plist version=\"1.0\"><dict><key>a");
+        QTest::newRow("zero bytes") << QByteArray(64, '\0');
+    }
+
+    void malformedGivesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!Plist::parse(bytes).has_value());
+    }
+
+    void corruptedBinaryNeverCrashes()
+    {
+        // Every single-byte change of a valid binary plist parses or fails, but never
+        // crashes or hangs.
+        const QByteArray good = Plist::toBinary(everyKind());
+        for (qsizetype i = 0; i < good.size(); ++i) {
+            for (const char value : {char(0x00), char(0xff), char(0x7f)}) {
+                QByteArray bad = good;
+                bad[i] = value;
+                (void)Plist::parse(bad);
+            }
+        }
+    }
+
+    void unsupportedValuesWriteNothing_data()
+    {
+        QTest::addColumn<QVariant>("tree");
+        QTest::newRow("point") << QVariant(QPointF(1, 2));
+        QTest::newRow("point inside a list") << QVariant(QVariantList{1, QPointF(1, 2)});
+        QTest::newRow("invalid variant in a map") << QVariant(QVariantMap{{"a", QVariant()}});
+        QTest::newRow("invalid date") << QVariant(QDateTime());
+    }
+
+    void unsupportedValuesWriteNothing()
+    {
+        QFETCH(QVariant, tree);
+        QVERIFY(Plist::toBinary(tree).isEmpty());
+        QVERIFY(Plist::toXml(tree).isEmpty());
+    }
+
+    void readFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Info.plist");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(Plist::toXml(QVariantMap{{"k", QStringLiteral("v")}}));
+        file.close();
+        QCOMPARE(Plist::readFile(path)->toMap().value("k").toString(), QStringLiteral("v"));
+        QVERIFY(!Plist::readFile(dir.filePath("missing.plist")).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlist)
+#include "tst_Plist.moc"
