@@ -1,0 +1,141 @@
+#include "TaskPane.h"
+
+#include "LaunchError.h"
+#include "Sorvick.h"
+
+#include <QPointer>
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+QString trimmedBlanks(const QString &line)
+{
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && isBlank(line.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(line.at(end - 1)))
+        --end;
+    return line.mid(begin, end - begin);
+}
+
+bool isProgressLine(const QString &line)
+{
+    return !line.isEmpty() && line.at(0).isNumber() && line.contains(u'%');
+}
+
+} // namespace
+
+TaskPane::TaskPane(QString title, QString blurb, QStringList dryArgs, QStringList applyArgs,
+                   QString applyLabel, QObject *parent)
+    : QObject(parent), m_title(std::move(title)), m_blurb(std::move(blurb)),
+      m_dryArgs(std::move(dryArgs)), m_applyArgs(std::move(applyArgs)),
+      m_applyLabel(std::move(applyLabel))
+{
+}
+
+QVariant TaskPane::lastExitValue() const
+{
+    return m_lastExit ? QVariant(*m_lastExit) : QVariant();
+}
+
+void TaskPane::run(bool apply)
+{
+    if (m_isBusy) return;
+    setBusy(true);
+    setLastExit(std::nullopt);
+    setLastRunWasApply(apply);
+    const QStringList arguments = apply ? m_applyArgs : m_dryArgs;
+    setLog({QStringLiteral("$ sorvick ") + arguments.join(u' ')});
+
+    // Output lines and the closing step travel the same queued path to this object's
+    // thread, so every line is in the log before the closing line.
+    QPointer<TaskPane> self(this);
+    runSorvick(arguments, [self](const QString &line) {
+        if (self)
+            QMetaObject::invokeMethod(
+                self, [self, line] { self->append(line); }, Qt::QueuedConnection);
+    }).then([self](QFuture<int> future) {
+        std::optional<int> status;
+        QString error;
+        try {
+            status = future.result();
+        } catch (const LaunchError &e) {
+            error = e.message();
+        } catch (const std::exception &e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self, [self, status, error] { self->finishRun(status, error); }, Qt::QueuedConnection);
+    });
+}
+
+void TaskPane::finishRun(std::optional<int> status, const QString &error)
+{
+    QStringList log = m_log;
+    if (status) {
+        setLastExit(status);
+        log.append(*status == 0 ? QStringLiteral("[finished]")
+                                : QStringLiteral("[exited with status %1]").arg(*status));
+        setLog(log);
+    } else {
+        log.append(QStringLiteral("error: ") + error);
+        setLog(log);
+        setLastExit(-1);
+    }
+    setBusy(false);
+    QPointer<TaskPane> self(this);
+    refresh().then(this, [self] {
+        if (self) emit self->finished();
+    });
+}
+
+void TaskPane::append(const QString &line)
+{
+    const QString trimmed = trimmedBlanks(line);
+    if (trimmed.isEmpty()) return;
+    QStringList log = m_log;
+    if (isProgressLine(trimmed) && !log.isEmpty() && isProgressLine(log.constLast()))
+        log.last() = trimmed;
+    else
+        log.append(trimmed);
+    setLog(log);
+}
+
+QFuture<void> TaskPane::refresh()
+{
+    return QtFuture::makeReadyFuture();
+}
+
+void TaskPane::setLog(const QStringList &log)
+{
+    if (m_log == log) return;
+    m_log = log;
+    emit logChanged();
+}
+
+void TaskPane::setBusy(bool busy)
+{
+    if (m_isBusy == busy) return;
+    m_isBusy = busy;
+    emit isBusyChanged();
+}
+
+void TaskPane::setLastExit(std::optional<int> status)
+{
+    if (m_lastExit == status) return;
+    m_lastExit = status;
+    emit lastExitChanged();
+}
+
+void TaskPane::setLastRunWasApply(bool apply)
+{
+    if (m_lastRunWasApply == apply) return;
+    m_lastRunWasApply = apply;
+    emit lastRunWasApplyChanged();
+}
