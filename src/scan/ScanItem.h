@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// One thing a scanner found: what to show, what it reclaims, where it is grouped, how it is
+// removed and how careful the user should be. Rows with equal `id` are one row for ticking
+// and removal.
+struct ScanItem
+{
+    Q_GADGET
+    QML_VALUE_TYPE(scanItem)
+
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString subtitle MEMBER subtitle)
+    Q_PROPERTY(QString path READ pathText)
+    Q_PROPERTY(bool hasPath READ hasPath)
+    Q_PROPERTY(qint64 bytes MEMBER bytes)
+    Q_PROPERTY(QString group MEMBER group)
+    Q_PROPERTY(Action action MEMBER action)
+    Q_PROPERTY(QString actionRaw READ actionRaw)
+    Q_PROPERTY(QString command MEMBER command)
+    Q_PROPERTY(Risk risk MEMBER risk)
+    Q_PROPERTY(QString riskRaw READ riskRaw)
+    Q_PROPERTY(bool tickable READ isTickable)
+    Q_PROPERTY(bool safePick READ isSafePick)
+
+public:
+    // How the row is removed. Command, CommandThenTrash and Admin carry their command line
+    // in `command`; the others leave it empty.
+    enum class Action { Command, CommandThenTrash, Admin, Trash, None };
+    Q_ENUM(Action)
+
+    enum class Risk { Safe, Caution };
+    Q_ENUM(Risk)
+
+    QString id;
+    QString title;
+    QString subtitle;
+    std::optional<QString> path;
+    qint64 bytes = 0;
+    QString group;
+    Action action = Action::None;
+    QString command;
+    Risk risk = Risk::Safe;
+
+    [[nodiscard]] QString pathText() const { return path.value_or(QString()); }
+    [[nodiscard]] bool hasPath() const { return path.has_value(); }
+    [[nodiscard]] QString actionRaw() const { return toRaw(action); }
+    [[nodiscard]] QString riskRaw() const { return toRaw(risk); }
+
+    // Only rows that do something can be ticked; a safe pick is ticked without asking.
+    [[nodiscard]] bool isTickable() const { return action != Action::None; }
+    [[nodiscard]] bool isSafePick() const { return isTickable() && risk == Risk::Safe; }
+
+    // The case names: "command", "commandThenTrash", "admin", "trash", "none";
+    // "safe", "caution".
+    [[nodiscard]] static QString toRaw(Action action);
+    [[nodiscard]] static std::optional<Action> actionFromRaw(const QString &raw);
+    [[nodiscard]] static QString toRaw(Risk risk);
+    [[nodiscard]] static std::optional<Risk> riskFromRaw(const QString &raw);
+
+    friend bool operator==(const ScanItem &, const ScanItem &) = default;
+};
+
+size_t qHash(const ScanItem &item, size_t seed = 0) noexcept;

@@ -1,0 +1,96 @@
+#include "ScanItemListModel.h"
+
+ScanItemListModel::ScanItemListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int ScanItemListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ScanItemListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size()) return {};
+    const ScanItem &item = m_rows.at(index.row());
+    switch (Role(role)) {
+    case Role::Item:
+        return QVariant::fromValue(item);
+    case Role::Id:
+        return item.id;
+    case Role::Title:
+        return item.title;
+    case Role::Subtitle:
+        return item.subtitle;
+    case Role::Path:
+        return item.pathText();
+    case Role::Bytes:
+        return item.bytes;
+    case Role::Group:
+        return item.group;
+    case Role::Action:
+        return item.actionRaw();
+    case Role::Command:
+        return item.command;
+    case Role::Risk:
+        return item.riskRaw();
+    case Role::Tickable:
+        return item.isTickable();
+    case Role::Ticked:
+        return m_selected.contains(item.id);
+    }
+    if (role == Qt::DisplayRole) return item.title;
+    return {};
+}
+
+QHash<int, QByteArray> ScanItemListModel::roleNames() const
+{
+    return {
+        {int(Role::Item), "item"},         {int(Role::Id), "id"},
+        {int(Role::Title), "title"},       {int(Role::Subtitle), "subtitle"},
+        {int(Role::Path), "path"},         {int(Role::Bytes), "bytes"},
+        {int(Role::Group), "group"},       {int(Role::Action), "action"},
+        {int(Role::Command), "command"},   {int(Role::Risk), "risk"},
+        {int(Role::Tickable), "tickable"}, {int(Role::Ticked), "ticked"},
+    };
+}
+
+void ScanItemListModel::setRows(const QList<ScanItem> &rows)
+{
+    if (rows == m_rows) return;
+    const int oldCount = count();
+    const qint64 oldBytes = m_bytes;
+    beginResetModel();
+    m_rows = rows;
+    m_bytes = 0;
+    for (const ScanItem &item : m_rows)
+        m_bytes += item.bytes;
+    endResetModel();
+    if (count() != oldCount) emit countChanged();
+    if (m_bytes != oldBytes) emit bytesChanged();
+}
+
+void ScanItemListModel::setSelection(const QSet<QString> &selected)
+{
+    if (selected == m_selected) return;
+    const QSet<QString> old = std::exchange(m_selected, selected);
+    // Only the rows whose tick flipped are announced, in contiguous runs.
+    int runStart = -1;
+    const auto flush = [&](int end) {
+        if (runStart >= 0) emit dataChanged(index(runStart), index(end - 1), {int(Role::Ticked)});
+        runStart = -1;
+    };
+    for (int row = 0; row < m_rows.size(); ++row) {
+        const QString &id = m_rows.at(row).id;
+        if (old.contains(id) != m_selected.contains(id)) {
+            if (runStart < 0) runStart = row;
+        } else {
+            flush(row);
+        }
+    }
+    flush(int(m_rows.size()));
+}
+
+QVariant ScanItemListModel::get(int row) const
+{
+    if (row < 0 || row >= m_rows.size()) return {};
+    return QVariant::fromValue(m_rows.at(row));
+}

@@ -1,0 +1,574 @@
+#include "ScanListModel.h"
+
+#include "Files.h"
+#include "ScanItemListModel.h"
+#include "Shell.h"
+#include "TrashError.h"
+
+#include <QMetaObject>
+#include <QPromise>
+#include <QQmlEngine>
+
+#include <algorithm>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcScan, "korvane.scan")
+
+namespace {
+
+// Spaces and tabs around the filter text go; line breaks are not white space for this.
+QString trimmedFilter(const QString &text)
+{
+    const auto isBlank = [](QChar c) {
+        return c.isSpace() && c != u'\n' && c != u'\r' && c != QChar(0x2028) &&
+               c != QChar(0x2029) && c != QChar(0x0085) && c != u'\v' && c != u'\f';
+    };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isBlank(text.at(start)))
+        ++start;
+    while (end > start && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QStringList lastNonEmptyLines(const QString &output, int count)
+{
+    QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+    if (lines.size() > count) lines = lines.mid(lines.size() - count);
+    return lines;
+}
+
+} // namespace
+
+ScanListModel::ScanListModel(QString title, QString blurb, QList<ScanOption> options,
+                             Scanner scanner, QObject *parent)
+    : QObject(parent), m_title(std::move(title)), m_blurb(std::move(blurb)),
+      m_options(std::move(options)), m_scanner(std::move(scanner))
+{
+}
+
+ScanListModel::~ScanListModel() = default;
+
+void ScanListModel::setSymbol(const QString &symbol)
+{
+    if (symbol == m_symbol) return;
+    m_symbol = symbol;
+    emit symbolChanged();
+}
+
+void ScanListModel::setTint(const QColor &tint)
+{
+    if (tint == m_tint) return;
+    m_tint = tint;
+    emit tintChanged();
+}
+
+void ScanListModel::setOptions(const QList<ScanOption> &options)
+{
+    if (options == m_options) return;
+    m_options = options;
+    emit optionsChanged();
+}
+
+QVariantList ScanListModel::optionsVariant() const
+{
+    QVariantList list;
+    list.reserve(m_options.size());
+    for (const ScanOption &option : m_options)
+        list.append(QVariant::fromValue(option));
+    return list;
+}
+
+void ScanListModel::setOptionOn(const QString &id, bool on)
+{
+    QList<ScanOption> options = m_options;
+    for (ScanOption &option : options) {
+        if (option.id == id) option.isOn = on;
+    }
+    setOptions(options);
+}
+
+ScanOptionsMap ScanListModel::optionsMap() const
+{
+    ScanOptionsMap map;
+    for (const ScanOption &option : m_options)
+        map.insert(option.id, option.isOn);
+    return map;
+}
+
+void ScanListModel::setItems(const QList<ScanItem> &items)
+{
+    if (items == m_items) return;
+    const qint64 oldSelectedBytes = selectedBytes();
+    m_items = items;
+    emit itemsChanged();
+    if (selectedBytes() != oldSelectedBytes) emit selectedBytesChanged();
+    invalidateView();
+}
+
+QVariantList ScanListModel::itemsVariant() const
+{
+    QVariantList list;
+    list.reserve(m_items.size());
+    for (const ScanItem &item : m_items)
+        list.append(QVariant::fromValue(item));
+    return list;
+}
+
+qint64 ScanListModel::totalBytes() const
+{
+    qint64 total = 0;
+    for (const ScanItem &item : m_items)
+        total += item.bytes;
+    return total;
+}
+
+void ScanListModel::setSelected(const QSet<QString> &selected)
+{
+    if (selected == m_selected) return;
+    const qint64 oldSelectedBytes = selectedBytes();
+    m_selected = selected;
+    ++m_selectionRevision;
+    for (ScanItemListModel *model : std::as_const(m_groupModels))
+        model->setSelection(m_selected);
+    emit selectedChanged();
+    if (selectedBytes() != oldSelectedBytes) emit selectedBytesChanged();
+}
+
+QStringList ScanListModel::selectedList() const
+{
+    QStringList ids(m_selected.cbegin(), m_selected.cend());
+    ids.sort();
+    return ids;
+}
+
+void ScanListModel::setSelectedList(const QStringList &ids)
+{
+    setSelected(QSet<QString>(ids.cbegin(), ids.cend()));
+}
+
+bool ScanListModel::isSelected(const QString &id) const
+{
+    return m_selected.contains(id);
+}
+
+void ScanListModel::setSearch(const QString &search)
+{
+    if (search == m_search) return;
+    m_search = search;
+    emit searchChanged();
+    invalidateView();
+}
+
+void ScanListModel::setActionVerb(const QString &verb)
+{
+    if (verb == m_actionVerb) return;
+    m_actionVerb = verb;
+    emit actionVerbChanged();
+}
+
+void ScanListModel::setBusy(bool busy)
+{
+    if (busy == m_isBusy) return;
+    m_isBusy = busy;
+    emit isBusyChanged();
+}
+
+void ScanListModel::setStatus(const QString &status)
+{
+    if (status == m_status) return;
+    m_status = status;
+    emit statusChanged();
+}
+
+void ScanListModel::appendLog(const QStringList &lines)
+{
+    if (lines.isEmpty()) return;
+    m_log.append(lines);
+    emit logChanged();
+}
+
+QFuture<void> ScanListModel::scan()
+{
+    setBusy(true);
+    setStatus(QStringLiteral("Scanning…"));
+    if (!m_log.isEmpty()) {
+        m_log.clear();
+        emit logChanged();
+    }
+
+    QFuture<QList<ScanItem>> found =
+        m_scanner ? m_scanner(optionsMap()) : QtFuture::makeReadyFuture(QList<ScanItem>());
+    // A scanner reports nothing but rows; one that throws or is cancelled found nothing.
+    return found.then(this, [this](const QList<ScanItem> &rows) { finishScan(rows); })
+        .onFailed(this,
+                  [this] {
+                      qCWarning(lcScan) << "scanner of" << m_title << "failed";
+                      finishScan({});
+                  })
+        .onCanceled(this, [this] { finishScan({}); });
+}
+
+void ScanListModel::finishScan(const QList<ScanItem> &rows)
+{
+    setItems(rows);
+    QSet<QString> safePicks;
+    qint64 total = 0;
+    for (const ScanItem &item : rows) {
+        total += item.bytes;
+        if (item.isSafePick()) safePicks.insert(item.id);
+    }
+    setSelected(safePicks);
+    if (!m_hasScanned) {
+        m_hasScanned = true;
+        emit hasScannedChanged();
+    }
+    setStatus(QString::number(rows.size()) + QStringLiteral(" items · ") + formatBytes(total));
+    setBusy(false);
+}
+
+struct ScanListModel::CleanRun
+{
+    QList<ScanItem> rows;
+    qsizetype next = 0;
+    qint64 reclaimed = 0;
+    int failed = 0;
+    QPromise<void> promise;
+};
+
+QFuture<void> ScanListModel::clean()
+{
+    QList<ScanItem> ticked = tickedItems();
+    if (ticked.isEmpty()) return QtFuture::makeReadyFuture();
+
+    setBusy(true);
+    auto run = std::make_shared<CleanRun>();
+    run->rows = std::move(ticked);
+    run->promise.start();
+    QFuture<void> future = run->promise.future();
+    cleanNext(run);
+    return future;
+}
+
+void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
+{
+    if (run->next >= run->rows.size()) {
+        if (run->reclaimed > 0) {
+            m_reclaimedTotal += run->reclaimed;
+            emit reclaimedTotalChanged();
+        }
+        QString status = QStringLiteral("Reclaimed ") + formatBytes(run->reclaimed);
+        if (run->failed > 0) status += QStringLiteral(" · %1 failed (see log)").arg(run->failed);
+        setStatus(status);
+        setBusy(false);
+        run->promise.finish();
+        return;
+    }
+
+    const ScanItem row = run->rows.at(run->next++);
+    cleanRow(row, [this, run, row](bool succeeded) {
+        if (succeeded) {
+            run->reclaimed += row.bytes;
+            removeRowsWithId(row.id);
+        } else {
+            ++run->failed;
+        }
+        QSet<QString> selected = m_selected;
+        selected.remove(row.id);
+        setSelected(selected);
+        // Queued, so rows that finish at once never deepen the stack and the screen can
+        // redraw between rows.
+        QMetaObject::invokeMethod(
+            this, [this, run] { cleanNext(run); }, Qt::QueuedConnection);
+    });
+}
+
+void ScanListModel::cleanRow(const ScanItem &row, const std::function<void(bool)> &done)
+{
+    switch (row.action) {
+    case ScanItem::Action::Command:
+        appendLog({QStringLiteral("$ ") + row.command});
+        runShellAsync(row.command)
+            .then(this,
+                  [this, done](const ShellResult &result) {
+                      if (result.status == 0) return done(true);
+                      appendLog(lastNonEmptyLines(result.output, 4));
+                      done(false);
+                  })
+            .onFailed(this, [done] { done(false); });
+        return;
+    case ScanItem::Action::CommandThenTrash:
+        appendLog({QStringLiteral("$ ") + row.command});
+        // Only the Trash step decides: the command's outcome is not looked at.
+        runShellAsync(row.command)
+            .then(this, [this, row, done](const ShellResult &) { trashRow(row, false, done); })
+            .onFailed(this, [this, row, done] { trashRow(row, false, done); });
+        return;
+    case ScanItem::Action::Admin:
+        appendLog({QStringLiteral("# ") + row.command});
+        runShellAsAdmin(row.command)
+            .then(this,
+                  [this, done](const ShellResult &result) {
+                      if (result.status == 0) return done(true);
+                      m_log.append(result.output);
+                      emit logChanged();
+                      done(false);
+                  })
+            .onFailed(this, [done] { done(false); });
+        return;
+    case ScanItem::Action::Trash:
+        trashRow(row, true, done);
+        return;
+    case ScanItem::Action::None:
+        break;
+    }
+    done(false);
+}
+
+void ScanListModel::trashRow(const ScanItem &row, bool logSuccess,
+                             const std::function<void(bool)> &done)
+{
+    if (!row.path) {
+        done(true);
+        return;
+    }
+    const QString path = *row.path;
+    moveToTrash(path)
+        .then(this,
+              [this, path, logSuccess, done] {
+                  if (logSuccess) appendLog({QStringLiteral("trashed ") + path});
+                  done(true);
+              })
+        .onFailed(this,
+                  [this, path, done](const TrashError &error) {
+                      appendLog({QStringLiteral("failed ") + path + QStringLiteral(": ") +
+                                 error.message()});
+                      done(false);
+                  })
+        .onFailed(this,
+                  [this, path, done] {
+                      appendLog({QStringLiteral("failed ") + path +
+                                 QStringLiteral(": the move to the Trash did not finish")});
+                      done(false);
+                  })
+        .onCanceled(this, [this, path, done] {
+            appendLog({QStringLiteral("failed ") + path +
+                       QStringLiteral(": the move to the Trash was cancelled")});
+            done(false);
+        });
+}
+
+void ScanListModel::removeRowsWithId(const QString &id)
+{
+    QList<ScanItem> items = m_items;
+    if (items.removeIf([&id](const ScanItem &item) { return item.id == id; }) > 0) setItems(items);
+}
+
+void ScanListModel::startScan()
+{
+    (void)scan();
+}
+
+void ScanListModel::startClean()
+{
+    (void)clean();
+}
+
+void ScanListModel::toggle(const ScanItem &item, bool on)
+{
+    if (!item.isTickable()) return;
+    QSet<QString> selected = m_selected;
+    if (on)
+        selected.insert(item.id);
+    else
+        selected.remove(item.id);
+    setSelected(selected);
+}
+
+void ScanListModel::selectSafe()
+{
+    QSet<QString> ids;
+    for (const ScanItem &item : m_items) {
+        if (item.isSafePick()) ids.insert(item.id);
+    }
+    setSelected(ids);
+}
+
+void ScanListModel::selectAll()
+{
+    QSet<QString> ids;
+    for (const ScanItem &item : m_items) {
+        if (item.isTickable()) ids.insert(item.id);
+    }
+    setSelected(ids);
+}
+
+void ScanListModel::selectNone()
+{
+    setSelected({});
+}
+
+void ScanListModel::selectGroup(const QString &group, bool on)
+{
+    QSet<QString> selected = m_selected;
+    for (const ScanItem &item : itemsInGroup(group)) {
+        if (!item.isTickable()) continue;
+        if (on)
+            selected.insert(item.id);
+        else
+            selected.remove(item.id);
+    }
+    setSelected(selected);
+}
+
+int ScanListModel::tickableCount() const
+{
+    return int(std::count_if(m_items.cbegin(), m_items.cend(),
+                             [](const ScanItem &item) { return item.isTickable(); }));
+}
+
+qint64 ScanListModel::selectedBytes() const
+{
+    qint64 total = 0;
+    for (const ScanItem &item : m_items) {
+        if (m_selected.contains(item.id)) total += item.bytes;
+    }
+    return total;
+}
+
+QList<ScanItem> ScanListModel::tickedItems() const
+{
+    QList<ScanItem> ticked;
+    for (const ScanItem &item : m_items) {
+        if (m_selected.contains(item.id)) ticked.append(item);
+    }
+    return ticked;
+}
+
+QVariantList ScanListModel::tickedItemsVariant() const
+{
+    QVariantList list;
+    for (const ScanItem &item : tickedItems())
+        list.append(QVariant::fromValue(item));
+    return list;
+}
+
+int ScanListModel::hiddenTickedCount() const
+{
+    ensureView();
+    QSet<QString> visibleIds;
+    for (const ScanItem &item : m_visible)
+        visibleIds.insert(item.id);
+    int hidden = 0;
+    for (const ScanItem &item : m_items) {
+        if (m_selected.contains(item.id) && !visibleIds.contains(item.id)) ++hidden;
+    }
+    return hidden;
+}
+
+QList<ScanItem> ScanListModel::visibleItems() const
+{
+    ensureView();
+    return m_visible;
+}
+
+int ScanListModel::visibleCount() const
+{
+    ensureView();
+    return int(m_visible.size());
+}
+
+QStringList ScanListModel::groups() const
+{
+    ensureView();
+    return m_groups;
+}
+
+QList<ScanItem> ScanListModel::itemsInGroup(const QString &group) const
+{
+    ensureView();
+    QList<ScanItem> rows;
+    for (const ScanItem &item : m_visible) {
+        if (item.group == group) rows.append(item);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const ScanItem &a, const ScanItem &b) { return a.bytes > b.bytes; });
+    return rows;
+}
+
+QVariantList ScanListModel::rowsInGroup(const QString &group) const
+{
+    QVariantList list;
+    for (const ScanItem &item : itemsInGroup(group))
+        list.append(QVariant::fromValue(item));
+    return list;
+}
+
+qint64 ScanListModel::bytesInGroup(const QString &group) const
+{
+    qint64 total = 0;
+    for (const ScanItem &item : itemsInGroup(group))
+        total += item.bytes;
+    return total;
+}
+
+ScanItemListModel *ScanListModel::groupRows(const QString &group)
+{
+    ScanItemListModel *&model = m_groupModels[group];
+    if (!model) {
+        model = new ScanItemListModel(this);
+        QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+        model->setSelection(m_selected);
+    }
+    model->setRows(itemsInGroup(group));
+    return model;
+}
+
+void ScanListModel::ensureView() const
+{
+    if (!m_viewDirty) return;
+    m_viewDirty = false;
+    const QString needle = trimmedFilter(m_search).toLower();
+    m_visible.clear();
+    m_groups.clear();
+    QSet<QString> seen;
+    for (const ScanItem &item : m_items) {
+        if (!needle.isEmpty() && !item.title.toLower().contains(needle) &&
+            !item.subtitle.toLower().contains(needle) &&
+            !(item.path && item.path->toLower().contains(needle)))
+            continue;
+        m_visible.append(item);
+        if (!seen.contains(item.group)) {
+            seen.insert(item.group);
+            m_groups.append(item.group);
+        }
+    }
+}
+
+void ScanListModel::invalidateView()
+{
+    m_viewDirty = true;
+    if (m_refreshQueued) return;
+    // Many changes in one turn of the event loop (a clean removing rows one by one, typing
+    // in the filter) are shown once.
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(this, &ScanListModel::refreshView, Qt::QueuedConnection);
+}
+
+void ScanListModel::refreshView()
+{
+    m_refreshQueued = false;
+    ensureView();
+    for (auto it = m_groupModels.cbegin(); it != m_groupModels.cend(); ++it)
+        it.value()->setRows(itemsInGroup(it.key()));
+    if (m_visible != m_shownVisible) {
+        m_shownVisible = m_visible;
+        ++m_viewRevision;
+        emit viewChanged();
+    }
+    if (m_groups != m_shownGroups) {
+        m_shownGroups = m_groups;
+        emit groupsChanged();
+    }
+}

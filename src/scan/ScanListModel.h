@@ -1,0 +1,202 @@
+#pragma once
+
+#include "ScanItem.h"
+#include "ScanOption.h"
+
+#include <QColor>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class ScanItemListModel;
+
+Q_DECLARE_LOGGING_CATEGORY(lcScan)
+
+// The engine behind one cleaning list: its switches and scanner, the rows of the last scan,
+// which of them are ticked, the filter and groups shown on screen, and cleaning the ticked
+// rows by their action with a log, a status line and a running total of reclaimed bytes.
+// Lives on the GUI thread; scanners and cleaning do their blocking work elsewhere.
+class ScanListModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Cleaning lists are created by the app model")
+
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString blurb READ blurb CONSTANT)
+    Q_PROPERTY(QString symbol READ symbol WRITE setSymbol NOTIFY symbolChanged)
+    Q_PROPERTY(QColor tint READ tint WRITE setTint NOTIFY tintChanged)
+    Q_PROPERTY(QVariantList options READ optionsVariant NOTIFY optionsChanged)
+    Q_PROPERTY(QVariantList items READ itemsVariant NOTIFY itemsChanged)
+    Q_PROPERTY(int itemCount READ itemCount NOTIFY itemsChanged)
+    Q_PROPERTY(qint64 totalBytes READ totalBytes NOTIFY itemsChanged)
+    Q_PROPERTY(int tickableCount READ tickableCount NOTIFY itemsChanged)
+    Q_PROPERTY(QStringList selected READ selectedList WRITE setSelectedList NOTIFY selectedChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectedChanged)
+    Q_PROPERTY(int selectionRevision READ selectionRevision NOTIFY selectedChanged)
+    Q_PROPERTY(qint64 selectedBytes READ selectedBytes NOTIFY selectedBytesChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY hasScannedChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(qint64 reclaimedTotal READ reclaimedTotal NOTIFY reclaimedTotalChanged)
+    Q_PROPERTY(QString actionVerb READ actionVerb WRITE setActionVerb NOTIFY actionVerbChanged)
+    Q_PROPERTY(QStringList groups READ groups NOTIFY groupsChanged)
+    Q_PROPERTY(int visibleCount READ visibleCount NOTIFY viewChanged)
+    Q_PROPERTY(int viewRevision READ viewRevision NOTIFY viewChanged)
+
+public:
+    // Asynchronous and never failing: whatever rows it returns become the list.
+    using Scanner = std::function<QFuture<QList<ScanItem>>(const ScanOptionsMap &options)>;
+
+    ScanListModel(QString title, QString blurb, QList<ScanOption> options, Scanner scanner,
+                  QObject *parent = nullptr);
+    ~ScanListModel() override;
+
+    [[nodiscard]] QString title() const { return m_title; }
+    [[nodiscard]] QString blurb() const { return m_blurb; }
+    [[nodiscard]] QString symbol() const { return m_symbol; }
+    void setSymbol(const QString &symbol);
+    [[nodiscard]] QColor tint() const { return m_tint; }
+    void setTint(const QColor &tint);
+
+    [[nodiscard]] const QList<ScanOption> &options() const { return m_options; }
+    void setOptions(const QList<ScanOption> &options);
+    [[nodiscard]] QVariantList optionsVariant() const;
+    // The switch of one option; the new state is used by the next scan.
+    Q_INVOKABLE void setOptionOn(const QString &id, bool on);
+    [[nodiscard]] ScanOptionsMap optionsMap() const;
+
+    [[nodiscard]] const QList<ScanItem> &items() const { return m_items; }
+    void setItems(const QList<ScanItem> &items);
+    [[nodiscard]] QVariantList itemsVariant() const;
+    [[nodiscard]] int itemCount() const { return int(m_items.size()); }
+    [[nodiscard]] qint64 totalBytes() const;
+
+    [[nodiscard]] const QSet<QString> &selected() const { return m_selected; }
+    void setSelected(const QSet<QString> &selected);
+    [[nodiscard]] QStringList selectedList() const;
+    void setSelectedList(const QStringList &ids);
+    [[nodiscard]] int selectedCount() const { return int(m_selected.size()); }
+    // Bumped on every change of the selection, so QML bindings that ask isSelected() update.
+    [[nodiscard]] int selectionRevision() const { return m_selectionRevision; }
+    Q_INVOKABLE [[nodiscard]] bool isSelected(const QString &id) const;
+
+    [[nodiscard]] bool isBusy() const { return m_isBusy; }
+    [[nodiscard]] bool hasScanned() const { return m_hasScanned; }
+    [[nodiscard]] QString status() const { return m_status; }
+    [[nodiscard]] QStringList log() const { return m_log; }
+
+    [[nodiscard]] QString search() const { return m_search; }
+    void setSearch(const QString &search);
+
+    [[nodiscard]] qint64 reclaimedTotal() const { return m_reclaimedTotal; }
+
+    [[nodiscard]] QString actionVerb() const { return m_actionVerb; }
+    void setActionVerb(const QString &verb);
+
+    // Runs the scanner with the switches' states and replaces the rows; ticks the safe picks.
+    QFuture<void> scan();
+    // Handles every ticked row by its action, one after another.
+    QFuture<void> clean();
+    // The same, for QML buttons that start the work and return at once.
+    Q_INVOKABLE void startScan();
+    Q_INVOKABLE void startClean();
+
+    Q_INVOKABLE void toggle(const ScanItem &item, bool on);
+    Q_INVOKABLE void selectSafe();
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void selectNone();
+    // Ticks or unticks the tickable rows of one group that pass the filter.
+    Q_INVOKABLE void selectGroup(const QString &group, bool on);
+
+    [[nodiscard]] int tickableCount() const;
+    [[nodiscard]] qint64 selectedBytes() const;
+    // The ticked rows in list order, hidden by the filter or not: what a clean would handle.
+    [[nodiscard]] QList<ScanItem> tickedItems() const;
+    Q_INVOKABLE [[nodiscard]] QVariantList tickedItemsVariant() const;
+    // Ticked rows that the filter hides right now.
+    Q_INVOKABLE [[nodiscard]] int hiddenTickedCount() const;
+
+    [[nodiscard]] QList<ScanItem> visibleItems() const;
+    [[nodiscard]] int visibleCount() const;
+    [[nodiscard]] QStringList groups() const;
+    // Bumped whenever the rows that pass the filter change, so QML bindings that ask
+    // bytesInGroup() or rowsInGroup() update.
+    [[nodiscard]] int viewRevision() const { return m_viewRevision; }
+    [[nodiscard]] QList<ScanItem> itemsInGroup(const QString &group) const;
+    Q_INVOKABLE [[nodiscard]] QVariantList rowsInGroup(const QString &group) const;
+    Q_INVOKABLE [[nodiscard]] qint64 bytesInGroup(const QString &group) const;
+    // The visible rows of one group, largest first, as a list model that is only reset
+    // when those rows change. Owned by this list.
+    Q_INVOKABLE ScanItemListModel *groupRows(const QString &group);
+
+signals:
+    void symbolChanged();
+    void tintChanged();
+    void optionsChanged();
+    void itemsChanged();
+    void selectedChanged();
+    void selectedBytesChanged();
+    void isBusyChanged();
+    void hasScannedChanged();
+    void statusChanged();
+    void logChanged();
+    void searchChanged();
+    void reclaimedTotalChanged();
+    void actionVerbChanged();
+    void groupsChanged();
+    void viewChanged();
+
+private:
+    struct CleanRun;
+
+    void setBusy(bool busy);
+    void setStatus(const QString &status);
+    void appendLog(const QStringList &lines);
+    void finishScan(const QList<ScanItem> &rows);
+    void cleanNext(const std::shared_ptr<CleanRun> &run);
+    void cleanRow(const ScanItem &row, const std::function<void(bool)> &done);
+    void trashRow(const ScanItem &row, bool logSuccess, const std::function<void(bool)> &done);
+    void removeRowsWithId(const QString &id);
+    void ensureView() const;
+    void invalidateView();
+    void refreshView();
+
+    QString m_title;
+    QString m_blurb;
+    QString m_symbol;
+    QColor m_tint;
+    QList<ScanOption> m_options;
+    Scanner m_scanner;
+    QList<ScanItem> m_items;
+    QSet<QString> m_selected;
+    int m_selectionRevision = 0;
+    bool m_isBusy = false;
+    bool m_hasScanned = false;
+    QString m_status;
+    QStringList m_log;
+    QString m_search;
+    qint64 m_reclaimedTotal = 0;
+    QString m_actionVerb = QStringLiteral("Remove");
+
+    // Filter and grouping, recomputed when the rows or the filter change.
+    mutable bool m_viewDirty = true;
+    mutable QList<ScanItem> m_visible;
+    mutable QStringList m_groups;
+    bool m_refreshQueued = false;
+    QStringList m_shownGroups;
+    QList<ScanItem> m_shownVisible;
+    int m_viewRevision = 0;
+    QHash<QString, ScanItemListModel *> m_groupModels;
+};
