@@ -24,6 +24,16 @@ QFuture<void> moveToTrash(const QString &path)
     // Its own task: the caller may await it from the GUI thread, and cancelling the caller's
     // work must not leave a half-done move behind.
     return QtConcurrent::run([path] {
+#ifndef __APPLE__
+        // Qt creates the home trash with a single mkdir and, when that fails because the data
+        // folder is missing, moves the file into the current folder instead; so the data
+        // folder must exist first, and if it can't, nothing is moved.
+        const QString dataFolder =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (dataFolder.isEmpty() || !QDir().mkpath(dataFolder))
+            throw TrashError(
+                QStringLiteral("Could not create the Trash folder in %1.").arg(dataFolder));
+#endif
         QFile file(path);
         if (!file.moveToTrash()) {
             qCDebug(lcFiles) << "could not move to the Trash:" << path << file.errorString();

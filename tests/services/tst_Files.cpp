@@ -1,0 +1,254 @@
+#include "Files.h"
+#include "HomeFolder.h"
+#include "TempHome.h"
+#include "TrashError.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+// What du -sk counts for one file: its allocated 512-byte blocks, in whole kibibytes.
+qint64 allocatedBytes(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    return (qint64(info.st_blocks) * 512 + 1023) / 1024 * 1024;
+}
+
+} // namespace
+
+class TestFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parseDiskUsage_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<qint64>("bytes");
+
+        QTest::newRow("kibibytes to bytes") << "12\n" << qint64(12288);
+        QTest::newRow("blanks and line breaks around") << " \t8 \n\n" << qint64(8192);
+        QTest::newRow("plus sign") << "+3" << qint64(3072);
+        QTest::newRow("minus sign") << "-2" << qint64(-2048);
+        QTest::newRow("nothing") << "" << qint64(0);
+        QTest::newRow("only blanks") << "  \n" << qint64(0);
+        QTest::newRow("sign without digits") << "+" << qint64(0);
+        QTest::newRow("letter") << "12k" << qint64(0);
+        QTest::newRow("blank inside") << "1 2" << qint64(0);
+        QTest::newRow("two lines") << "4\n8" << qint64(0);
+        QTest::newRow("non-ASCII digit") << QStringLiteral("\u0661\u0662") << qint64(0);
+        QTest::newRow("beyond 64 bits") << "99999999999999999999" << qint64(0);
+        QTest::newRow("fits in 64 bits but not as bytes") << "9223372036854775807" << qint64(0);
+        QTest::newRow("largest that fits as bytes")
+            << "9007199254740991" << qint64(9007199254740991) * 1024;
+    }
+
+    void parseDiskUsage()
+    {
+        QFETCH(QString, output);
+        QFETCH(qint64, bytes);
+        QCOMPARE(::parseDiskUsage(output), bytes);
+    }
+
+    void diskUsageCommandQuotesThePath()
+    {
+        QCOMPARE(diskUsageCommand(QStringLiteral("/a/it's here")),
+                 QStringLiteral("du -sk -- '/a/it'\\''s here' 2>/dev/null | cut -f1"));
+    }
+
+    void diskUsageMeasuresAwkwardPathsAsDuDoes()
+    {
+        TempHome home;
+        const QString oneByte = home.write(QStringLiteral("it's a folder/-one byte"), "x");
+        const QString bigger =
+            home.write(QStringLiteral("it's a folder/big $(touch pwned)"), QByteArray(70000, 'a'));
+        QCOMPARE(diskUsageBytes(oneByte), allocatedBytes(oneByte));
+        QVERIFY(diskUsageBytes(oneByte) > 0);
+        QCOMPARE(diskUsageBytes(bigger), allocatedBytes(bigger));
+        const qint64 folder = diskUsageBytes(home.file(QStringLiteral("it's a folder")));
+        QVERIFY(folder >= allocatedBytes(oneByte) + allocatedBytes(bigger));
+        QVERIFY(!QFile::exists(home.file(QStringLiteral("pwned"))));
+    }
+
+    void diskUsageOfAMissingPathStartsNothing()
+    {
+        TempHome home;
+        const QString marker = home.file(QStringLiteral("du-ran"));
+        home.installScript(QStringLiteral("du"),
+                           "#!/bin/sh\ntouch " + QFile::encodeName(marker) + "\necho 7\n");
+        QCOMPARE(diskUsageBytes(home.file(QStringLiteral("missing"))), qint64(0));
+        QCOMPARE(diskUsageBytes(QString()), qint64(0));
+        QVERIFY(!QFile::exists(marker));
+        // The stand-in is the one the runner finds, so the check above means something.
+        const QString present = home.write(QStringLiteral("present"), "x");
+        QCOMPARE(diskUsageBytes(present), qint64(7 * 1024));
+        QVERIFY(QFile::exists(marker));
+    }
+
+    void diskUsageOfNonNumericOutputIsZero()
+    {
+        TempHome home;
+        home.installScript(QStringLiteral("du"), "#!/bin/sh\necho 'du: cannot read'\n");
+        QCOMPARE(diskUsageBytes(home.write(QStringLiteral("f"), "x")), qint64(0));
+    }
+
+    void lastUsedLabel_data()
+    {
+        QTest::addColumn<qint64>("secondsAgo");
+        QTest::addColumn<QString>("label");
+
+        constexpr qint64 day = 86400;
+        QTest::newRow("23 hours ago") << 23 * 3600LL << "used today";
+        QTest::newRow("in the future") << -5 * day << "used today";
+        QTest::newRow("one day") << day + 60 << "used 1 d ago";
+        QTest::newRow("29 days 23 hours") << 29 * day + 23 * 3600 << "used 29 d ago";
+        QTest::newRow("30 days") << 30 * day + 60 << "used 1 mo ago";
+        QTest::newRow("45 days") << 45 * day << "used 1 mo ago";
+        QTest::newRow("364 days") << 364 * day + 60 << "used 12 mo ago";
+        QTest::newRow("365 days") << 365 * day + 60 << "used 1 y ago";
+        QTest::newRow("800 days") << 800 * day << "used 2 y ago";
+    }
+
+    void lastUsedLabel()
+    {
+        QFETCH(qint64, secondsAgo);
+        QFETCH(QString, label);
+        const QDateTime date = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
+        QCOMPARE(::lastUsedLabel(date), label);
+        QCOMPARE(::lastUsedLabel(date.toLocalTime()), label);
+    }
+
+    void lastUsedLabelWithoutADate()
+    {
+        QCOMPARE(::lastUsedLabel(std::nullopt), QString());
+        QCOMPARE(::lastUsedLabel(QDateTime()), QString());
+    }
+
+    void modificationDateOfTheItemItself()
+    {
+        TempHome home;
+        const QString file = home.write(QStringLiteral("file"), "x");
+        const QDateTime past(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(past, QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(modificationDate(file), std::optional<QDateTime>(past));
+
+        // A link is dated by itself, not by what it points to; a dangling one still has a date.
+        const QString link = home.file(QStringLiteral("link"));
+        QVERIFY(QFile::link(file, link));
+        const auto linkDate = modificationDate(link);
+        QVERIFY(linkDate);
+        QVERIFY(*linkDate > past);
+        QFile::remove(file);
+        QVERIFY(modificationDate(link));
+
+        QCOMPARE(modificationDate(file), std::nullopt);
+        QCOMPARE(modificationDate(QString()), std::nullopt);
+    }
+
+    void prettyPath_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("project") << "/Documents/GitHub/app/src"
+                                 << "app/src";
+        QTest::newRow("inside home") << "/Desktop/a.txt"
+                                     << "~/Desktop/a.txt";
+        QTest::newRow("projects folder itself") << "/Documents/GitHub"
+                                                << "~/Documents/GitHub";
+        QTest::newRow("home itself") << ""
+                                     << "";
+        QTest::newRow("sibling sharing the prefix") << "-other/x"
+                                                    << "";
+    }
+
+    void prettyPath()
+    {
+        QFETCH(QString, relative);
+        QFETCH(QString, shown);
+        TempHome home;
+        const QString path = homeFolder() + relative;
+        QCOMPARE(::prettyPath(path), shown.isEmpty() ? path : shown);
+        QCOMPARE(::prettyPath(QStringLiteral("/Applications/Safari.app")),
+                 QStringLiteral("/Applications/Safari.app"));
+    }
+
+    void formatBytes_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("zero with a digit") << qint64(0) << "0 bytes";
+        QTest::newRow("one byte") << qint64(1) << "1 byte";
+        QTest::newRow("bytes") << qint64(999) << "999 bytes";
+        QTest::newRow("one kilobyte") << qint64(1000) << "1 KB";
+        QTest::newRow("kilobytes are whole") << qint64(12345) << "12 KB";
+        QTest::newRow("kilobytes round") << qint64(1500) << "2 KB";
+        QTest::newRow("rounds up into megabytes") << qint64(999999) << "1 MB";
+        QTest::newRow("whole megabyte drops the decimal") << qint64(1000000) << "1 MB";
+        QTest::newRow("megabytes with one decimal") << qint64(1234567) << "1.2 MB";
+        QTest::newRow("gigabytes with two decimals") << qint64(3450000000) << "3.45 GB";
+        QTest::newRow("trailing zero dropped") << qint64(1200000000) << "1.2 GB";
+        QTest::newRow("terabytes") << qint64(2340000000000) << "2.34 TB";
+        QTest::newRow("negative") << qint64(-12000) << "-12 KB";
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "9.22 EB";
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-9.22 EB";
+    }
+
+    void formatBytes()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(::formatBytes(bytes), text);
+        QCOMPARE(sharedByteFormatter().string(bytes), text);
+        QCOMPARE(&sharedByteFormatter(), &sharedByteFormatter());
+    }
+
+    void moveToTrashPutsTheFileInTheTrashFolder()
+    {
+        TempHome home;
+        const QString file = home.write(QStringLiteral("Documents/it's old.txt"), "bytes");
+        QFuture<void> future = moveToTrash(file);
+        future.waitForFinished();
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(trashFolder(), home.file(QStringLiteral(".local/share/Trash/files")));
+        const QStringList trashed = QDir(trashFolder()).entryList(QDir::Files);
+        QCOMPARE(trashed, QStringList{QStringLiteral("it's old.txt")});
+    }
+
+    void moveToTrashWithoutAUsableDataFolderMovesNothing()
+    {
+        TempHome home;
+        const QString file = home.write(QStringLiteral("keep.txt"), "bytes");
+        home.write(QStringLiteral("blocker"), "a file where a folder should be");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.file(QStringLiteral("blocker/share"))));
+        QString message;
+        moveToTrash(file)
+            .onFailed([&message](const TrashError &e) { message = e.message(); })
+            .waitForFinished();
+        QVERIFY(!message.isEmpty());
+        QVERIFY(QFile::exists(file));
+    }
+
+    void moveToTrashFailsWithTheFileSystemsMessage()
+    {
+        TempHome home;
+        QString message;
+        QFuture<void> future =
+            moveToTrash(home.file(QStringLiteral("missing")))
+                .onFailed([&message](const TrashError &e) { message = e.message(); });
+        future.waitForFinished();
+        QVERIFY2(!message.isEmpty(), "no TrashError for a missing file");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFiles)
+#include "tst_Files.moc"
