@@ -1,0 +1,10 @@
+#include "SQLite.h"
+
+namespace SQLite {
+
+QStringList deletedText(const QString &)
+{
+    return {};
+}
+
+} // namespace SQLite

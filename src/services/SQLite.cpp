@@ -1,0 +1,268 @@
+#include "SQLite.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcSqlite, "korvane.sqlite")
+
+namespace {
+
+constexpr int kReadOnly = SQLITE_OPEN_READONLY;
+constexpr int kReadWrite = SQLITE_OPEN_READWRITE; // never SQLITE_OPEN_CREATE
+constexpr int kReadOnlyUri = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+
+const QString kCouldNotOpen = QStringLiteral("Could not open the database.");
+const QString kCouldNotOpenReadWrite = QStringLiteral("Couldn't open the database.");
+
+sqlite3 *tryOpen(const QByteArray &name, int flags)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) == SQLITE_OK) return db;
+    qCDebug(lcSqlite) << "open failed:" << name << (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+    return nullptr;
+}
+
+// "file:" and the path escaped like a URL path, so a blank, "?", "#" or "%" in a folder
+// name can't end the path or start the query part.
+QByteArray immutableUri(const QString &path)
+{
+    return "file:" + QUrl::toPercentEncoding(path, "!$&'()*+,/:;=@") + "?immutable=1";
+}
+
+bool hasLiveLog(const QString &path)
+{
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    return log.isFile() && log.size() > 0;
+}
+
+// Whether the schema can be read: an open that succeeded may still fail at the first read
+// (a log whose index can't be set up, a locked file).
+bool readsSchema(sqlite3 *db)
+{
+    sqlite3_stmt *statement = nullptr;
+    const bool ok = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &statement,
+                                       nullptr) == SQLITE_OK &&
+                    sqlite3_step(statement) == SQLITE_ROW;
+    sqlite3_finalize(statement);
+    return ok;
+}
+
+sqlite3 *openReadOnly(const QString &path)
+{
+    const QByteArray plain = QFile::encodeName(path);
+    // The immutable form ignores the write-ahead log, whose rows are the newest ones. With a
+    // non-empty log beside the file, a plain read-only connection reads the file with its log
+    // (it takes only shared locks and, being read-only, never checkpoints or truncates the
+    // owner's log); the immutable form stays the fallback when that connection can't read.
+    if (hasLiveLog(path)) {
+        if (sqlite3 *db = tryOpen(plain, kReadOnly)) {
+            if (readsSchema(db)) return db;
+            sqlite3_close(db);
+        }
+    }
+    if (sqlite3 *db = tryOpen(immutableUri(path), kReadOnlyUri)) return db;
+    return tryOpen(plain, kReadOnly);
+}
+
+QString doubleText(double value)
+{
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec != std::errc()) return QString::number(value, 'g', 17);
+    QString text = QString::fromLatin1(buffer, end - buffer);
+    // Whole values keep a point and a zero, so a REAL column never reads like an INTEGER one.
+    if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+enum class BlobStyle { Length, Placeholder };
+
+QString cellText(sqlite3_stmt *statement, int column, BlobStyle blobs)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return doubleText(sqlite3_column_double(statement, column));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+    }
+    case SQLITE_BLOB:
+        if (blobs == BlobStyle::Length)
+            return QStringLiteral("\u2039blob %1 bytes\u203a")
+                .arg(sqlite3_column_bytes(statement, column));
+        return QStringLiteral("\u2039blob\u203a");
+    default:
+        return {};
+    }
+}
+
+bool bind(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (value.isNull()) return sqlite3_bind_null(statement, index) == SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return sqlite3_bind_int64(statement, index, value.toLongLong()) == SQLITE_OK;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        bool fits = false;
+        const qint64 number = value.toLongLong(&fits);
+        if (fits && value.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
+            return sqlite3_bind_int64(statement, index, number) == SQLITE_OK;
+        return sqlite3_bind_double(statement, index, value.toDouble()) == SQLITE_OK;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, index, value.toDouble()) == SQLITE_OK;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob64(statement, index, bytes.constData(), quint64(bytes.size()),
+                                   SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text64(statement, index, text.constData(), quint64(text.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
+    }
+    }
+}
+
+// Prepares, binds, steps and renders. A failed step reports SQLite's message and keeps the
+// rows read before it, so a refused write (a read-only fallback, a locked file) or a corrupt
+// page never reads as success.
+SQLResult run(sqlite3 *db, const QByteArray &sql, const QVariantList &params, BlobStyle blobs)
+{
+    SQLResult result;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) !=
+        SQLITE_OK) {
+        result.error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        return result;
+    }
+    if (!statement) // only blanks or comments
+        return result;
+    for (int i = 0; i < params.size(); ++i) {
+        if (!bind(statement, i + 1, params[i])) {
+            result.error = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(statement);
+            return result;
+        }
+    }
+    const int columns = sqlite3_column_count(statement);
+    for (int i = 0; i < columns; ++i)
+        result.columns.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
+    int status = SQLITE_ROW;
+    while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
+        if (columns == 0) continue;
+        QStringList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.append(cellText(statement, i, blobs));
+        result.rows.append(std::move(row));
+    }
+    if (status != SQLITE_DONE) {
+        result.error = QString::fromUtf8(sqlite3_errmsg(db));
+        qCDebug(lcSqlite) << "step failed:" << result.error;
+    }
+    sqlite3_finalize(statement);
+    return result;
+}
+
+SQLResult openAndRun(const QString &path, bool readWrite, const QString &openError,
+                     const QByteArray &sql, const QVariantList &params, BlobStyle blobs)
+{
+    sqlite3 *db = SQLite::open(path, readWrite);
+    if (!db) return SQLResult{{}, {}, openError};
+    SQLResult result = run(db, sql, params, blobs);
+    sqlite3_close(db);
+    return result;
+}
+
+QByteArray previewSql(const QString &table, int limit)
+{
+    QString quoted = table;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return (QStringLiteral("SELECT * FROM \"") + quoted + QStringLiteral("\" LIMIT ") +
+            QString::number(limit))
+        .toUtf8();
+}
+
+} // namespace
+
+namespace SQLite {
+
+sqlite3 *open(const QString &path, bool readWrite)
+{
+    if (!readWrite) return openReadOnly(path);
+    const QByteArray plain = QFile::encodeName(path);
+    if (sqlite3 *db = tryOpen(plain, kReadWrite)) return db;
+    return tryOpen(plain, kReadOnly);
+}
+
+QStringList tables(const QString &path, bool readWrite)
+{
+    QStringList names;
+    sqlite3 *db = open(path, readWrite);
+    if (!db) return names;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name FROM sqlite_master WHERE type='table' AND name NOT "
+                           "LIKE 'sqlite_%' ORDER BY name",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            if (sqlite3_column_type(statement, 0) == SQLITE_NULL) continue;
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+            names.append(QString::fromUtf8(text, sqlite3_column_bytes(statement, 0)));
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return names;
+}
+
+SQLResult preview(const QString &path, const QString &table, int limit, bool readWrite)
+{
+    if (readWrite)
+        return openAndRun(path, true, kCouldNotOpenReadWrite, previewSql(table, limit), {},
+                          BlobStyle::Placeholder);
+    return openAndRun(path, false, kCouldNotOpen, previewSql(table, limit), {}, BlobStyle::Length);
+}
+
+SQLResult query(const QString &path, const QString &sql, bool readWrite)
+{
+    return query(path, sql, QVariantList(), readWrite);
+}
+
+SQLResult query(const QString &path, const QString &sql, const QVariantList &params, bool readWrite)
+{
+    return openAndRun(path, readWrite, kCouldNotOpen, sql.toUtf8(), params, BlobStyle::Placeholder);
+}
+
+bool isDatabase(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    return file.read(16).startsWith("SQLite format 3");
+}
+
+} // namespace SQLite
