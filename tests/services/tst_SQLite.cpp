@@ -1,0 +1,391 @@
+#include "SQLite.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <unistd.h>
+
+namespace {
+
+// A connection of the test's own, playing the program that owns the database.
+class Owner
+{
+public:
+    explicit Owner(const QString &path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    }
+    ~Owner() { sqlite3_close(m_db); }
+    Owner(const Owner &) = delete;
+    Owner &operator=(const Owner &) = delete;
+
+    void exec(const char *sql)
+    {
+        char *message = nullptr;
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            const QByteArray text = message;
+            sqlite3_free(message);
+            QFAIL(text.constData());
+        }
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+QString makeDatabase(const QTemporaryDir &dir, const QString &name, const char *sql)
+{
+    const QString path = dir.filePath(name);
+    Owner owner(path);
+    owner.exec(sql);
+    return path;
+}
+
+const char *kCells = "CREATE TABLE cells(i, f, t, e, n, b);"
+                     "INSERT INTO cells VALUES(42, 3.0, 'héllo', '', NULL, x'010203');"
+                     "INSERT INTO cells VALUES(-9223372036854775808, 0.1, 'two', 'x', NULL, x'');";
+
+} // namespace
+
+class TestSQLite : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tablesInByteOrderWithoutInternalOnes()
+    {
+        QTemporaryDir dir;
+        const QString path = makeDatabase(
+            dir, QStringLiteral("t.db"),
+            "CREATE TABLE zeta(a); CREATE TABLE \"Alpha \"\"quoted\"\"\"(a);"
+            "CREATE TABLE beta(id INTEGER PRIMARY KEY AUTOINCREMENT);"
+            "INSERT INTO beta DEFAULT VALUES; CREATE INDEX zi ON zeta(a); ANALYZE;"
+            "CREATE VIEW v AS SELECT 1; CREATE TABLE sqlitex(a); CREATE TABLE \"ünï\"(a);");
+        QCOMPARE(SQLite::tables(path),
+                 (QStringList{QStringLiteral("Alpha \"quoted\""), QStringLiteral("beta"),
+                              QStringLiteral("zeta"), QStringLiteral("ünï")}));
+        QCOMPARE(SQLite::tables(path, true), SQLite::tables(path));
+    }
+
+    void tablesOfOnlyInternalOnesIsEmpty()
+    {
+        QTemporaryDir dir;
+        const QString path = makeDatabase(
+            dir, QStringLiteral("t.db"),
+            "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT); INSERT INTO t DEFAULT VALUES;"
+            "DROP TABLE t;");
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(SQLite::tables(path), QStringList());
+        QCOMPARE(SQLite::tables(dir.filePath(QStringLiteral("missing.db"))), QStringList());
+    }
+
+    void previewRendersEveryCellType()
+    {
+        QTemporaryDir dir;
+        const QString path = makeDatabase(dir, QStringLiteral("t.db"), kCells);
+        const SQLResult result = SQLite::preview(path, QStringLiteral("cells"), 1000);
+        QCOMPARE(result.error, QString());
+        QCOMPARE(result.columns,
+                 (QStringList{QStringLiteral("i"), QStringLiteral("f"), QStringLiteral("t"),
+                              QStringLiteral("e"), QStringLiteral("n"), QStringLiteral("b")}));
+        QCOMPARE(result.rows.size(), 2);
+        QCOMPARE(result.rows[0],
+                 (QStringList{QStringLiteral("42"), QStringLiteral("3.0"), QStringLiteral("héllo"),
+                              QString(), QString(), QStringLiteral("‹blob 3 bytes›")}));
+        QCOMPARE(result.rows[1],
+                 (QStringList{QStringLiteral("-9223372036854775808"), QStringLiteral("0.1"),
+                              QStringLiteral("two"), QStringLiteral("x"), QString(),
+                              QStringLiteral("‹blob 0 bytes›")}));
+
+        // A query and the read-write preview write blobs without their length.
+        QCOMPARE(SQLite::query(path, QStringLiteral("SELECT b FROM cells LIMIT 1")).rows,
+                 QList<QStringList>{{QStringLiteral("‹blob›")}});
+        const SQLResult readWrite = SQLite::preview(path, QStringLiteral("cells"), 1, true);
+        QCOMPARE(readWrite.error, QString());
+        QCOMPARE(readWrite.rows.value(0).value(5), QStringLiteral("‹blob›"));
+        QCOMPARE(readWrite.rows.size(), 1);
+    }
+
+    void floatTexts_data()
+    {
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("whole keeps a point") << "3.0"
+                                             << "3.0";
+        QTest::newRow("negative whole") << "-100.0"
+                                        << "-100.0";
+        QTest::newRow("shortest round trip") << "0.1"
+                                             << "0.1";
+        QTest::newRow("sum not exactly 0.3") << "0.1 + 0.2"
+                                             << "0.30000000000000004";
+        QTest::newRow("huge uses an exponent") << "1e300"
+                                               << "1e+300";
+        QTest::newRow("tiny uses an exponent") << "1.5e-300"
+                                               << "1.5e-300";
+        QTest::newRow("negative zero") << "-0.0"
+                                       << "-0.0";
+    }
+
+    void floatTexts()
+    {
+        QFETCH(QString, literal);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = makeDatabase(dir, QStringLiteral("t.db"), "CREATE TABLE t(a);");
+        const SQLResult result = SQLite::query(path, QStringLiteral("SELECT ") + literal);
+        QCOMPARE(result.error, QString());
+        const QString cell = result.rows.value(0).value(0);
+        QCOMPARE(cell, text);
+        QCOMPARE(cell.toDouble(), SQLite::query(path, QStringLiteral("SELECT ") + literal)
+                                      .rows.value(0)
+                                      .value(0)
+                                      .toDouble());
+    }
+
+    void previewQuotesTheTableName()
+    {
+        QTemporaryDir dir;
+        const QString path =
+            makeDatabase(dir, QStringLiteral("t.db"),
+                         "CREATE TABLE \"we\"\"ird; DROP TABLE x\"(a); CREATE TABLE x(a);"
+                         "INSERT INTO \"we\"\"ird; DROP TABLE x\" VALUES(1),(2),(3);");
+        const SQLResult result = SQLite::preview(path, QStringLiteral("we\"ird; DROP TABLE x"), 2);
+        QCOMPARE(result.error, QString());
+        QCOMPARE(result.rows, (QList<QStringList>{{QStringLiteral("1")}, {QStringLiteral("2")}}));
+        QVERIFY(SQLite::tables(path).contains(QStringLiteral("x")));
+
+        const SQLResult missing = SQLite::preview(path, QStringLiteral("nope"), 10);
+        QCOMPARE(missing.error, QStringLiteral("no such table: nope"));
+        QVERIFY(missing.columns.isEmpty());
+    }
+
+    // The immutable form ignores locks, so a database its owner holds exclusively is read;
+    // that only works when the awkward path survives the URI.
+    void awkwardPathsOpenThroughTheImmutableUri_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blank") << "my data.db";
+        QTest::newRow("hash") << "a#b.db";
+        QTest::newRow("question mark") << "a?mode=rw.db";
+        QTest::newRow("percent") << "100%20.db";
+        QTest::newRow("non-ASCII") << "données.db";
+    }
+
+    void awkwardPathsOpenThroughTheImmutableUri()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("sub folder#?"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + u'/' + name;
+        Owner owner(path);
+        owner.exec("CREATE TABLE t(a); INSERT INTO t VALUES('kept');");
+        owner.exec("BEGIN EXCLUSIVE; INSERT INTO t VALUES('uncommitted');");
+        const SQLResult result = SQLite::query(path, QStringLiteral("SELECT a FROM t"));
+        QCOMPARE(result.error, QString());
+        QCOMPARE(result.rows, QList<QStringList>{{QStringLiteral("kept")}});
+        owner.exec("ROLLBACK;");
+    }
+
+    void notADatabase()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        QVERIFY(!SQLite::isDatabase(path));
+        const SQLResult result = SQLite::query(path, QStringLiteral("SELECT 1 FROM t"));
+        QCOMPARE(result.error, QStringLiteral("file is not a database"));
+        QVERIFY(result.rows.isEmpty());
+        QCOMPARE(SQLite::tables(path), QStringList());
+    }
+
+    void isDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("database");
+        QTest::newRow("header") << QByteArray("SQLite format 3\0rest", 20) << true;
+        QTest::newRow("sixteenth byte not looked at") << QByteArray("SQLite format 3X") << true;
+        QTest::newRow("exactly 15 bytes") << QByteArray("SQLite format 3") << true;
+        QTest::newRow("14 bytes") << QByteArray("SQLite format ") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("other version") << QByteArray("SQLite format 4\0", 16) << false;
+    }
+
+    void isDatabase()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, database);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QCOMPARE(SQLite::isDatabase(path), database);
+        QVERIFY(!SQLite::isDatabase(dir.filePath(QStringLiteral("missing"))));
+    }
+
+    void missingFileIsNeverCreated()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("missing.db"));
+        QCOMPARE(SQLite::open(path, true), nullptr);
+        QCOMPARE(SQLite::open(path, false), nullptr);
+        QCOMPARE(SQLite::query(path, QStringLiteral("SELECT 1"), true).error,
+                 QStringLiteral("Could not open the database."));
+        QCOMPARE(SQLite::preview(path, QStringLiteral("t"), 10).error,
+                 QStringLiteral("Could not open the database."));
+        QCOMPARE(SQLite::preview(path, QStringLiteral("t"), 10, true).error,
+                 QStringLiteral("Couldn't open the database."));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void onlyTheFirstStatementRuns()
+    {
+        QTemporaryDir dir;
+        const QString path = makeDatabase(dir, QStringLiteral("t.db"),
+                                          "CREATE TABLE t(a); INSERT INTO t VALUES(1);");
+        const SQLResult select = SQLite::query(path, QStringLiteral("SELECT a FROM t; SELECT 2"));
+        QCOMPARE(select.rows, QList<QStringList>{{QStringLiteral("1")}});
+
+        const SQLResult write =
+            SQLite::query(path, QStringLiteral("INSERT INTO t VALUES(5); DROP TABLE t"), true);
+        QCOMPARE(write, SQLResult());
+        QCOMPARE(SQLite::query(path, QStringLiteral("SELECT count(*) FROM t")).rows,
+                 QList<QStringList>{{QStringLiteral("2")}});
+        QCOMPARE(SQLite::query(path, QStringLiteral("  -- nothing")), SQLResult());
+    }
+
+    void writeThroughAReadOnlyOpenIsAnError()
+    {
+        QTemporaryDir dir;
+        const QString path = makeDatabase(dir, QStringLiteral("t.db"), "CREATE TABLE t(a);");
+        const SQLResult result = SQLite::query(path, QStringLiteral("INSERT INTO t VALUES(1)"));
+        QVERIFY2(!result.error.isEmpty(), "a refused write came back as success");
+        QCOMPARE(SQLite::query(path, QStringLiteral("SELECT count(*) FROM t")).rows,
+                 QList<QStringList>{{QStringLiteral("0")}});
+    }
+
+    void writeAfterFallingBackToReadOnlyIsAnError()
+    {
+        if (geteuid() == 0) QSKIP("file permissions don't stop the superuser");
+        QTemporaryDir dir;
+        const QString path = makeDatabase(dir, QStringLiteral("t.db"), "CREATE TABLE t(a);");
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        const SQLResult result =
+            SQLite::query(path, QStringLiteral("INSERT INTO t VALUES(1)"), true);
+        QVERIFY2(!result.error.isEmpty(), "a write on a read-only fallback came back as success");
+    }
+
+    void failedStepKeepsRowsAndReportsTheError()
+    {
+        QTemporaryDir dir;
+        const QString path =
+            makeDatabase(dir, QStringLiteral("t.db"),
+                         "PRAGMA page_size=1024; CREATE TABLE t(a);"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<400)"
+                         " INSERT INTO t SELECT printf('row %04d %s', i, zeroblob(40)) FROM n;");
+        // Spoil the type byte of the last page, a leaf the scan reaches last.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 pages = file.size() / 1024;
+        QVERIFY(pages > 4);
+        file.seek((pages - 1) * 1024);
+        file.write("\x01", 1);
+        file.close();
+
+        const SQLResult result = SQLite::query(path, QStringLiteral("SELECT a FROM t"));
+        QVERIFY2(!result.error.isEmpty(), "a corrupt page came back as success");
+        QVERIFY(!result.rows.isEmpty());
+        QVERIFY(result.rows.size() < 400);
+        const SQLResult preview = SQLite::preview(path, QStringLiteral("t"), 1000);
+        QCOMPARE(preview.error, result.error);
+        QCOMPARE(preview.rows.size(), result.rows.size());
+    }
+
+    void truncatedDatabase()
+    {
+        QTemporaryDir dir;
+        const QString path = makeDatabase(
+            dir, QStringLiteral("t.db"),
+            "CREATE TABLE t(a);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<2000)"
+            " INSERT INTO t SELECT printf('row %d', i) FROM n;");
+        QFile file(path);
+        QVERIFY(file.resize(file.size() / 2));
+        const SQLResult result = SQLite::query(path, QStringLiteral("SELECT a FROM t"));
+        QVERIFY(!result.error.isEmpty());
+        QVERIFY(result.rows.size() < 2000);
+    }
+
+    void boundParametersAreValuesNeverSql()
+    {
+        QTemporaryDir dir;
+        const QString path = makeDatabase(dir, QStringLiteral("t.db"),
+                                          "CREATE TABLE t(name, n, b); CREATE TABLE keep(a);");
+        const QString hostile = QStringLiteral("x'); DROP TABLE keep; --");
+        QCOMPARE(SQLite::query(path, QStringLiteral("INSERT INTO t VALUES(?1, ?2, ?3)"),
+                               {hostile, qint64(1) << 40, QByteArray("\0\1", 2)}, true),
+                 SQLResult());
+        QCOMPARE(SQLite::query(path, QStringLiteral("INSERT INTO t VALUES(?1, ?2, ?3)"),
+                               {QVariant(), 7, 2.5}, true),
+                 SQLResult());
+        const SQLResult result = SQLite::query(
+            path, QStringLiteral("SELECT name, typeof(n), n, typeof(b) FROM t WHERE name = ?1"),
+            QVariantList{hostile});
+        QCOMPARE(result.error, QString());
+        QCOMPARE(result.rows,
+                 (QList<QStringList>{{hostile, QStringLiteral("integer"),
+                                      QStringLiteral("1099511627776"), QStringLiteral("blob")}}));
+        QCOMPARE(SQLite::query(path, QStringLiteral("SELECT typeof(name), b FROM t WHERE n = ?1"),
+                               QVariantList{7})
+                     .rows,
+                 (QList<QStringList>{{QStringLiteral("null"), QStringLiteral("2.5")}}));
+        QVERIFY(SQLite::tables(path).contains(QStringLiteral("keep")));
+
+        const SQLResult tooMany =
+            SQLite::query(path, QStringLiteral("SELECT ?1"), QVariantList{1, 2});
+        QVERIFY(!tooMany.error.isEmpty());
+    }
+
+    // The owner keeps its connection open and has not checkpointed: the newest rows live only
+    // in the log, and the reader must see them without touching the owner's files.
+    void newestRowsInTheWriteAheadLogAreRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("live.db"));
+        Owner owner(path);
+        owner.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                   "CREATE TABLE t(a); INSERT INTO t VALUES('old');");
+        owner.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+        owner.exec("INSERT INTO t VALUES('new'); CREATE TABLE later(b);");
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+
+        auto contents = [](const QString &file) {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray dbBefore = contents(path);
+        const QByteArray walBefore = contents(path + QStringLiteral("-wal"));
+
+        QCOMPARE(SQLite::query(path, QStringLiteral("SELECT a FROM t ORDER BY rowid")).rows,
+                 (QList<QStringList>{{QStringLiteral("old")}, {QStringLiteral("new")}}));
+        QCOMPARE(SQLite::preview(path, QStringLiteral("t"), 10).rows.size(), 2);
+        QCOMPARE(SQLite::tables(path), (QStringList{QStringLiteral("later"), QStringLiteral("t")}));
+
+        QCOMPARE(contents(path), dbBefore);
+        QCOMPARE(contents(path + QStringLiteral("-wal")), walBefore);
+        owner.exec("INSERT INTO t VALUES('still writable');");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSQLite)
+#include "tst_SQLite.moc"
