@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+// Stateless operations on encrypted phone backups: the keybag and its unlock with the backup
+// password, per-file keys, AES decryption of stored files, the encrypted manifest database
+// and the lookups in it, and a file's kind told from its first bytes.
+//
+// A backup is outside input: every failure is an empty optional or an empty list, never a
+// text, and a wrong password is not told apart from an unusable keybag. Nothing here logs or
+// stores a password or a key. Every call blocks; run them off the GUI thread.
+namespace BackupCrypto {
+
+struct ClassKey
+{
+    quint32 clas = 0;      // protection class
+    quint32 wrap = 0;      // wrap flags; only bit 1 (value 2) means "wrapped by the password"
+    QByteArray wrappedKey; // kept at any length; only 40 bytes are ever unwrapped
+    std::optional<QByteArray> key; // the unwrapped 32-byte class key, once unlocked
+
+    friend bool operator==(const ClassKey &, const ClassKey &) = default;
+};
+
+struct Keybag
+{
+    QMap<QString, QByteArray> attrs; // header records ("SALT", "ITER", "DPSL", "DPIC", ...)
+    std::optional<QByteArray> uuid;
+    std::optional<quint32> wrap;
+    QMap<quint32, ClassKey> classKeys;
+
+    friend bool operator==(const Keybag &, const Keybag &) = default;
+};
+
+// A stored file's encryption record.
+struct FileInfo
+{
+    quint32 protectionClass = 0;
+    QByteArray wrappedKey; // 40-byte RFC 3394 wrapped file key
+    qint64 size = 0;       // plaintext length; 0 when unknown
+    qint64 modified = 0;   // seconds since 1970; 0 when absent
+    qint64 birth = 0;      // seconds since 1970; 0 when absent
+
+    friend bool operator==(const FileInfo &, const FileInfo &) = default;
+};
+
+// An opened encrypted backup: its manifest decrypted into a private temporary file (owned by
+// the caller; see removeDecryptedCopy) and the unlocked keybag.
+struct EncryptedBackup
+{
+    QString manifestDB;
+    Keybag keybag;
+};
+
+// One row of the manifest's "Files" table.
+struct ManifestFile
+{
+    QString fileID;
+    QString relativePath; // filled by listFiles only
+    QByteArray blob;      // the "file" column: the encryption record
+
+    friend bool operator==(const ManifestFile &, const ManifestFile &) = default;
+};
+
+enum class Prf { HmacSha1, HmacSha256 };
+
+// Real backups use at most 10 000 000 rounds per derivation step; a keybag asking for more
+// than this is refused, so a crafted count cannot keep a thread busy for hours.
+inline constexpr quint32 kMaxKeybagRounds = 50'000'000;
+
+// The open class-key block while a keybag is parsed: its records by tag.
+using KeyBlock = std::optional<QMap<QString, QByteArray>>;
+
+// --- Keybag and unlock
+
+[[nodiscard]] Keybag parseKeybag(QByteArrayView bytes);
+// Turns the open block (if any) into a class key of the keybag and closes the block.
+void finishClassKey(KeyBlock &block, Keybag &into);
+[[nodiscard]] std::optional<Keybag> unlock(const Keybag &keybag, const QString &password);
+[[nodiscard]] std::optional<QByteArray> unwrapFileKey(const Keybag &keybag, quint32 protectionClass,
+                                                      const QByteArray &wrappedKey);
+
+// --- Primitives
+
+// PBKDF2 (RFC 8018); empty on failure (no rounds, no length, library error).
+[[nodiscard]] QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, quint32 rounds,
+                                int keyLength, Prf prf);
+// AES key unwrap (RFC 3394, default initial value) with a 16, 24 or 32-byte key; none when
+// the integrity check fails.
+[[nodiscard]] std::optional<QByteArray> aesUnwrap(const QByteArray &kek, const QByteArray &wrapped);
+// AES-CBC decryption, zero initial value, no padding removed; none for empty input or input
+// that is not whole 16-byte blocks.
+[[nodiscard]] std::optional<QByteArray> aesDecrypt(QByteArrayView ciphertext,
+                                                   const QByteArray &key);
+// The same over a whole file, without holding its ciphertext in memory.
+[[nodiscard]] std::optional<QByteArray> aesDecryptFile(const QString &path, const QByteArray &key);
+// The first (at most) four bytes as a number.
+[[nodiscard]] quint32 readUInt32BE(QByteArrayView bytes);
+[[nodiscard]] quint32 readUInt32LE(QByteArrayView bytes);
+
+// --- Stored files
+
+// A manifest "file" record (a keyed archive) read into its encryption record.
+[[nodiscard]] std::optional<FileInfo> fileInfo(const QByteArray &record);
+// The whole stored file decrypted, cut to the recorded size.
+[[nodiscard]] std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
+                                                    const Keybag &keybag);
+// Only the first blocks: count rounded up to whole blocks (at least one), not cut to size.
+[[nodiscard]] std::optional<QByteArray> decryptPrefix(const QString &path, const FileInfo &info,
+                                                      const Keybag &keybag, int count);
+
+// --- Encrypted manifest and lookups
+
+[[nodiscard]] std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder,
+                                                                 const QString &password);
+// Removes a decrypted manifest copy and the private folder that holds it.
+void removeDecryptedCopy(const QString &manifestDB);
+[[nodiscard]] std::optional<ManifestFile> lookupFile(const QString &db, const QString &domain,
+                                                     const QString &relativePath);
+// Every file of a domain that has a record, in database order; a negative limit lists all.
+[[nodiscard]] QList<ManifestFile> listFiles(const QString &db, const QString &domain, int limit);
+// A file known only by its name: a relative path equal to it or ending in "/" and the name
+// (ASCII case ignored).
+[[nodiscard]] std::optional<ManifestFile> findFile(const QString &db, const QString &name);
+
+// --- File kinds (from the first 16 bytes; at least 12 are needed)
+
+[[nodiscard]] bool isImage(QByteArrayView head);
+// Lower-case extension without a dot.
+[[nodiscard]] std::optional<QString> fileExtension(QByteArrayView head);
+
+} // namespace BackupCrypto

@@ -1,0 +1,115 @@
+#include "BackupCrypto.h"
+
+#include "Plist.h"
+
+#include <QFile>
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace BackupCrypto {
+namespace {
+
+std::optional<qint64> integer(const QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::LongLong)
+        return std::nullopt;
+    return value.toLongLong();
+}
+
+// The file key unwrapped with its class key; none when the keybag cannot give it.
+std::optional<QByteArray> fileKey(const FileInfo &info, const Keybag &keybag)
+{
+    return unwrapFileKey(keybag, info.protectionClass, info.wrappedKey);
+}
+
+void wipe(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+}
+
+} // namespace
+
+std::optional<FileInfo> fileInfo(const QByteArray &record)
+{
+    const auto root = Plist::parse(record);
+    if (!root || root->metaType().id() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariant objects = root->toMap().value(QStringLiteral("$objects"));
+    if (objects.metaType().id() != QMetaType::QVariantList)
+        return std::nullopt;
+
+    std::optional<quint32> protectionClass;
+    QByteArray wrappedKey;
+    FileInfo info;
+    // Every object is looked at, in order; a later one overrides what an earlier one set.
+    for (const QVariant &object : objects.toList()) {
+        if (object.metaType().id() == QMetaType::QVariantMap) {
+            const QVariantMap map = object.toMap();
+            if (const auto value = integer(map.value(QStringLiteral("ProtectionClass")))) {
+                // A class outside 32 bits names no class key: the value is not a class.
+                if (*value >= 0 && *value <= std::numeric_limits<quint32>::max())
+                    protectionClass = quint32(*value);
+            }
+            if (const auto value = integer(map.value(QStringLiteral("Size"))))
+                info.size = *value;
+            if (const auto value = integer(map.value(QStringLiteral("LastModified"))))
+                info.modified = *value;
+            if (const auto value = integer(map.value(QStringLiteral("Birth"))))
+                info.birth = *value;
+            const QVariant data = map.value(QStringLiteral("NS.data"));
+            if (data.metaType().id() == QMetaType::QByteArray && data.toByteArray().size() == 44)
+                wrappedKey = data.toByteArray().sliced(4);
+        } else if (object.metaType().id() == QMetaType::QByteArray &&
+                   object.toByteArray().size() == 44) {
+            wrappedKey = object.toByteArray().sliced(4);
+        }
+    }
+    if (!protectionClass || wrappedKey.isEmpty())
+        return std::nullopt;
+    info.protectionClass = *protectionClass;
+    info.wrappedKey = wrappedKey;
+    return info;
+}
+
+std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
+                                      const Keybag &keybag)
+{
+    auto key = fileKey(info, keybag);
+    if (!key)
+        return std::nullopt;
+    auto plain = aesDecryptFile(path, *key);
+    wipe(*key);
+    if (!plain)
+        return std::nullopt;
+    // Stored files are padded to whole blocks; the record knows the real length.
+    if (info.size >= 1 && plain->size() >= info.size)
+        plain->truncate(qsizetype(info.size));
+    return plain;
+}
+
+std::optional<QByteArray> decryptPrefix(const QString &path, const FileInfo &info,
+                                        const Keybag &keybag, int count)
+{
+    auto key = fileKey(info, keybag);
+    if (!key)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        wipe(*key);
+        return std::nullopt;
+    }
+    const qint64 wanted = std::max<qint64>(16, ((qint64(count) + 15) / 16) * 16);
+    // Never ask for more than the file holds: a huge count must not reserve huge memory.
+    const QByteArray head = file.read(std::min(wanted, std::max<qint64>(file.size(), 0)));
+    std::optional<QByteArray> plain;
+    if (head.size() > 15 && head.size() % 16 == 0)
+        plain = aesDecrypt(head, *key);
+    wipe(*key);
+    return plain;
+}
+
+} // namespace BackupCrypto

@@ -1,0 +1,232 @@
+#include "BackupCrypto.h"
+#include "BackupCryptoLog.h"
+
+#include "Plist.h"
+#include "SQLite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <openssl/crypto.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace BackupCrypto {
+namespace {
+
+const QByteArray kSqliteHeader = QByteArrayLiteral("SQLite format 3");
+
+// A new folder only we can enter ("vx_" and six random characters, mode 0700) in the system
+// temporary folder; none when it cannot be made.
+std::optional<QString> makePrivateFolder()
+{
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/vx_XXXXXX"));
+    if (!mkdtemp(pattern.data()))
+        return std::nullopt;
+    return QFile::decodeName(pattern);
+}
+
+// Writes a new file that only we can read (0600); never replaces an existing one.
+bool writePrivateFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    const bool ok = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+void wipe(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+}
+
+struct StatementFinalize
+{
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+struct DatabaseClose
+{
+    void operator()(sqlite3 *db) const { sqlite3_close(db); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalize>;
+using Database = std::unique_ptr<sqlite3, DatabaseClose>;
+
+// Runs one read-only statement with text parameters and hands each row to onRow until it
+// returns false.
+template<typename OnRow>
+void forEachRow(const QString &db, const char *sql, const QStringList &params, OnRow onRow)
+{
+    Database handle(SQLite::open(db));
+    if (!handle)
+        return;
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(handle.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return;
+    }
+    Statement statement(raw);
+    for (int i = 0; i < params.size(); ++i) {
+        const QByteArray text = params.at(i).toUtf8();
+        if (sqlite3_bind_text(statement.get(), i + 1, text.constData(), int(text.size()),
+                              SQLITE_TRANSIENT) != SQLITE_OK)
+            return;
+    }
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        if (!onRow(statement.get()))
+            return;
+    }
+}
+
+QString columnText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+QByteArray columnBlob(sqlite3_stmt *statement, int column)
+{
+    const void *blob = sqlite3_column_blob(statement, column);
+    const int length = sqlite3_column_bytes(statement, column);
+    if (!blob || length <= 0)
+        return {};
+    return QByteArray(static_cast<const char *>(blob), length);
+}
+
+// A row of (fileID, file): none unless the id is there and the record has bytes.
+std::optional<ManifestFile> singleFile(const QString &db, const char *sql,
+                                       const QStringList &params)
+{
+    std::optional<ManifestFile> found;
+    forEachRow(db, sql, params, [&found](sqlite3_stmt *row) {
+        QByteArray blob = columnBlob(row, 1);
+        if (sqlite3_column_type(row, 0) != SQLITE_NULL && !blob.isEmpty())
+            found = ManifestFile{columnText(row, 0), QString(), blob};
+        return false;
+    });
+    return found;
+}
+
+// The text for a LIKE pattern that matches only itself ("\" is the escape character).
+QString likeEscaped(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    text.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return text;
+}
+
+} // namespace
+
+std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder, const QString &password)
+{
+    const auto plist = Plist::readFile(folder + QStringLiteral("/Manifest.plist"));
+    if (!plist || plist->metaType().id() != QMetaType::QVariantMap) {
+        qCDebug(lcBackupCrypto) << "no readable Manifest.plist in" << folder;
+        return std::nullopt;
+    }
+    const QVariantMap manifest = plist->toMap();
+    const QVariant keybagValue = manifest.value(QStringLiteral("BackupKeyBag"));
+    const QVariant manifestKeyValue = manifest.value(QStringLiteral("ManifestKey"));
+    if (keybagValue.metaType().id() != QMetaType::QByteArray ||
+        manifestKeyValue.metaType().id() != QMetaType::QByteArray)
+        return std::nullopt;
+    const QByteArray manifestKey = manifestKeyValue.toByteArray();
+    if (manifestKey.size() < 44)
+        return std::nullopt;
+
+    const auto keybag = unlock(parseKeybag(keybagValue.toByteArray()), password);
+    if (!keybag) {
+        qCDebug(lcBackupCrypto) << "the keybag did not unlock";
+        return std::nullopt;
+    }
+    auto key =
+        unwrapFileKey(*keybag, readUInt32LE(manifestKey.first(4)), manifestKey.sliced(4, 40));
+    if (!key) {
+        qCDebug(lcBackupCrypto) << "the manifest key did not unwrap";
+        return std::nullopt;
+    }
+    auto plain = aesDecryptFile(folder + QStringLiteral("/Manifest.db"), *key);
+    wipe(*key);
+    if (!plain || !plain->startsWith(kSqliteHeader)) {
+        qCDebug(lcBackupCrypto) << "Manifest.db did not decrypt to a database";
+        if (plain)
+            wipe(*plain);
+        return std::nullopt;
+    }
+
+    // The plaintext manifest names every file of the phone: it goes into a folder of our
+    // own, readable by us alone.
+    const auto privateFolder = makePrivateFolder();
+    if (!privateFolder) {
+        wipe(*plain);
+        return std::nullopt;
+    }
+    const QString path = *privateFolder + QStringLiteral("/vx_manifest_") +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                         QStringLiteral(".db");
+    const bool written = writePrivateFile(path, *plain);
+    wipe(*plain);
+    if (!written) {
+        qCWarning(lcBackupCrypto) << "could not write the decrypted manifest to" << path;
+        QFile::remove(path);
+        QDir().rmdir(*privateFolder);
+        return std::nullopt;
+    }
+    return EncryptedBackup{path, *keybag};
+}
+
+void removeDecryptedCopy(const QString &manifestDB)
+{
+    const QFileInfo info(manifestDB);
+    if (!info.fileName().startsWith(QLatin1String("vx_manifest_")))
+        return;
+    QFile::remove(manifestDB);
+    if (info.dir().dirName().startsWith(QLatin1String("vx_")))
+        QDir().rmdir(info.absolutePath()); // only when nothing else is left in it
+}
+
+std::optional<ManifestFile> lookupFile(const QString &db, const QString &domain,
+                                       const QString &relativePath)
+{
+    return singleFile(
+        db, "SELECT fileID, file FROM Files WHERE domain = ? AND relativePath = ? LIMIT 1;",
+        {domain, relativePath});
+}
+
+QList<ManifestFile> listFiles(const QString &db, const QString &domain, int limit)
+{
+    const QByteArray sql = "SELECT fileID, relativePath, file FROM Files WHERE domain = ? AND "
+                           "file IS NOT NULL LIMIT " +
+                           QByteArray::number(limit) + ";";
+    QList<ManifestFile> files;
+    forEachRow(db, sql.constData(), {domain}, [&files](sqlite3_stmt *row) {
+        QByteArray blob = columnBlob(row, 2);
+        if (sqlite3_column_type(row, 0) == SQLITE_NULL || blob.isEmpty())
+            return true;
+        const QString fileID = columnText(row, 0);
+        const QString relativePath =
+            sqlite3_column_type(row, 1) == SQLITE_NULL ? fileID : columnText(row, 1);
+        files.append(ManifestFile{fileID, relativePath, blob});
+        return true;
+    });
+    return files;
+}
+
+std::optional<ManifestFile> findFile(const QString &db, const QString &name)
+{
+    // The name is outside text: escaped, a "%" or "_" in it matches only itself.
+    return singleFile(db,
+                      "SELECT fileID, file FROM Files WHERE (relativePath = ? OR relativePath "
+                      "LIKE ? ESCAPE '\\') AND file IS NOT NULL LIMIT 1;",
+                      {name, QStringLiteral("%/") + likeEscaped(name)});
+}
+
+} // namespace BackupCrypto
