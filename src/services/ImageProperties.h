@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+// The metadata of an image's first picture as one dictionary, laid out the way the rest of
+// the app expects it: "PixelWidth", "PixelHeight" and "Orientation" at the top level, then
+// nested dictionaries "{TIFF}" (main image directory), "{Exif}", "{GPS}" (keys without the
+// "GPS" prefix, positions in degrees), "{IPTC}", "{XMP}" (keys "prefix:name") and one per maker
+// note group. Numbers are qint64 or double, rationals are divided out (a zero denominator
+// leaves the value as its raw text), lists are QVariantList, opaque bytes QByteArray.
+//
+// Formats: everything exiv2 reads (JPEG, PNG, TIFF, WebP, GIF, BMP, the usual camera raws,
+// HEIC and AVIF), HEIF files through libheif when it is present; images exiv2 does not know
+// but Qt can read still give their pixel size.
+namespace ImageProperties {
+
+struct Source
+{
+    QVariantMap properties;
+    // A uniform type identifier where one is known ("public.jpeg"), else the MIME type.
+    QString type;
+};
+
+// Reading a file or bytes. Nothing when the input is not an image at all; metadata that
+// cannot be read (corrupt, truncated, hostile) reads as no metadata. Never throws, prints
+// nothing, decodes no pixels. Safe on any thread.
+[[nodiscard]] std::optional<Source> read(const QString &path);
+[[nodiscard]] std::optional<Source> read(const QByteArray &data);
+
+} // namespace ImageProperties
