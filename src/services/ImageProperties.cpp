@@ -18,7 +18,7 @@
 #include <libheif/heif.h>
 #endif
 
-Q_LOGGING_CATEGORY(lcImageMeta, "korvane.imagemeta")
+Q_LOGGING_CATEGORY(lcImageMeta, "korvane.imagemeta", QtInfoMsg)
 
 namespace {
 
@@ -422,6 +422,7 @@ std::optional<ImageProperties::Source> readAny(const QString &path, const QByteA
 
     ImageProperties::Source source;
     bool recognised = false;
+    bool broken = false;
     Exiv2::Image::AutoPtr image = openImage(path, data);
     if (image.get()) {
         recognised = true;
@@ -437,10 +438,13 @@ std::optional<ImageProperties::Source> readAny(const QString &path, const QByteA
             qCDebug(lcImageMeta) << "unreadable metadata in"
                                  << (data ? QStringLiteral("bytes") : path);
             source.properties.clear();
+            broken = true;
         }
     }
 
-    if (!source.properties.contains(QStringLiteral("PixelWidth"))) {
+    // Qt only for what exiv2 doesn't know or gave no size for; a file exiv2 found broken is
+    // left alone, so Qt's decoder has no chance to complain about it either.
+    if (!broken && !source.properties.contains(QStringLiteral("PixelWidth"))) {
         QtProbe probe;
         if (data) {
             QBuffer buffer;

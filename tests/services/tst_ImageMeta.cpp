@@ -1,0 +1,262 @@
+#include "ImageMeta.h"
+
+#include <QtTest>
+
+#include <limits>
+
+// The rules that turn a property dictionary into fields, display texts and sections.
+class TestImageMeta : public QObject
+{
+    Q_OBJECT
+
+    static ImageMeta filled(const QVariantMap &properties)
+    {
+        ImageMeta meta;
+        meta.fill(properties);
+        return meta;
+    }
+
+private slots:
+    void readsFields()
+    {
+        const ImageMeta meta = filled({
+            {"PixelWidth", qint64(4032)},
+            {"PixelHeight", 3024.0},
+            {"{Exif}", QVariantMap{{"DateTimeOriginal", "2023:07:14 18:02:11"},
+                                   {"ISOSpeedRatings", QVariantList{qint64(64), qint64(80)}},
+                                   {"ExposureTime", 0.01},
+                                   {"FNumber", 1.8},
+                                   {"FocalLength", qint64(5)},
+                                   {"LensModel", "Back camera 5mm"}}},
+            {"{TIFF}", QVariantMap{{"Make", "Acme"}, {"Model", "Phone 12"}}},
+            {"{GPS}", QVariantMap{{"Latitude", 33.5},
+                                  {"LatitudeRef", "S"},
+                                  {"Longitude", 151.25},
+                                  {"LongitudeRef", "W"},
+                                  {"Altitude", -12.5}}},
+        });
+        QCOMPARE(meta.width, 4032);
+        QCOMPARE(meta.height, 3024);
+        QCOMPARE(meta.dateTaken, QStringLiteral("2023:07:14 18:02:11"));
+        QCOMPARE(meta.iso, 64);
+        QCOMPARE(meta.exposure, 0.01);
+        QCOMPARE(meta.aperture, 1.8);
+        QCOMPARE(meta.focalLength, 5.0);
+        QCOMPARE(meta.lens, QStringLiteral("Back camera 5mm"));
+        QCOMPARE(meta.cameraMake, QStringLiteral("Acme"));
+        QCOMPARE(meta.cameraModel, QStringLiteral("Phone 12"));
+        QCOMPARE(meta.latitude, -33.5);
+        QCOMPARE(meta.longitude, -151.25);
+        QCOMPARE(meta.altitude, -12.5); // kept as stored
+        QCOMPARE(meta.dimensions(), QStringLiteral("4032 × 3024"));
+        QCOMPARE(meta.camera(), QStringLiteral("Acme Phone 12"));
+    }
+
+    void wrongKindsLeaveOnlyTheirField()
+    {
+        const ImageMeta meta = filled({
+            {"PixelWidth", 12.5},
+            {"PixelHeight", "300"},
+            {"{Exif}", QVariantMap{{"DateTimeOriginal", qint64(2023)},
+                                   {"ISOSpeedRatings", QVariantList{100.5}},
+                                   {"ExposureTime", "1/0"},
+                                   {"FNumber", 2.0}}},
+            {"{TIFF}", "not a dictionary"},
+        });
+        QCOMPARE(meta.width, std::nullopt);
+        QCOMPARE(meta.height, std::nullopt);
+        QCOMPARE(meta.dateTaken, std::nullopt);
+        QCOMPARE(meta.iso, std::nullopt);
+        QCOMPARE(meta.exposure, std::nullopt);
+        QCOMPARE(meta.aperture, 2.0);
+        QCOMPARE(meta.cameraMake, std::nullopt);
+    }
+
+    void position_data()
+    {
+        QTest::addColumn<QVariantMap>("gps");
+        QTest::addColumn<QVariant>("latitude");
+        QTest::addColumn<QVariant>("longitude");
+        QTest::addColumn<QVariant>("altitude");
+
+        const QVariant none;
+        QTest::newRow("references default to north and east")
+            << QVariantMap{{"Latitude", 48.1}, {"Longitude", 11.5}} << QVariant(48.1)
+            << QVariant(11.5) << none;
+        QTest::newRow("lower-case s is not south") << QVariantMap{{"Latitude", 10.0},
+                                                                  {"LatitudeRef", "s"},
+                                                                  {"Longitude", 20.0},
+                                                                  {"LongitudeRef", "w"}}
+                                                   << QVariant(10.0) << QVariant(20.0) << none;
+        QTest::newRow("reference of another kind reads as the default")
+            << QVariantMap{{"Latitude", 10.0}, {"LatitudeRef", qint64(1)}, {"Longitude", 20.0}}
+            << QVariant(10.0) << QVariant(20.0) << none;
+        QTest::newRow("latitude without longitude: no position, no altitude")
+            << QVariantMap{{"Latitude", 10.0}, {"Altitude", 400.0}} << none << none << none;
+        QTest::newRow("position given as text is not a position")
+            << QVariantMap{{"Latitude", "10"}, {"Longitude", 20.0}, {"Altitude", 1.0}} << none
+            << none << none;
+        QTest::newRow("altitude of another kind is left out")
+            << QVariantMap{{"Latitude", 1.0}, {"Longitude", 2.0}, {"Altitude", "high"}}
+            << QVariant(1.0) << QVariant(2.0) << none;
+    }
+
+    void position()
+    {
+        QFETCH(QVariantMap, gps);
+        QFETCH(QVariant, latitude);
+        QFETCH(QVariant, longitude);
+        QFETCH(QVariant, altitude);
+        const ImageMeta meta = filled({{"{GPS}", gps}});
+        const auto asOptional = [](const QVariant &v) {
+            return v.isValid() ? std::optional<double>(v.toDouble()) : std::nullopt;
+        };
+        QCOMPARE(meta.latitude, asOptional(latitude));
+        QCOMPARE(meta.longitude, asOptional(longitude));
+        QCOMPARE(meta.altitude, asOptional(altitude));
+    }
+
+    void displayTexts_data()
+    {
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<QString>("dimensions");
+        QTest::addColumn<QString>("camera");
+        QTest::addColumn<QString>("summary");
+
+        const auto exif = [](const QVariantMap &values) { return QVariantMap{{"{Exif}", values}}; };
+        QTest::newRow("nothing") << QVariantMap{} << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("width without height") << QVariantMap{{"PixelWidth", 10}} << ""
+                                              << ""
+                                              << "";
+        QTest::newRow("make with blanks, no model")
+            << QVariantMap{{"{TIFF}", QVariantMap{{"Make", " \tAcme  "}}}} << ""
+            << "Acme"
+            << "";
+        QTest::newRow("empty make and model")
+            << QVariantMap{{"{TIFF}", QVariantMap{{"Make", ""}, {"Model", ""}}}} << ""
+            << ""
+            << "";
+        QTest::newRow("model repeating the make is kept")
+            << QVariantMap{{"{TIFF}", QVariantMap{{"Make", "Acme"}, {"Model", "Acme X"}}}} << ""
+            << "Acme Acme X"
+            << "";
+        QTest::newRow("all four parts")
+            << exif({{"FNumber", 1.8},
+                     {"ExposureTime", 0.01},
+                     {"ISOSpeedRatings", QVariantList{64}},
+                     {"FocalLength", 5.1}})
+            << ""
+            << "" << QString::fromUtf8("ƒ/1.8  ·  1/100s  ·  ISO 64  ·  5mm");
+        QTest::newRow("1 second") << exif({{"ExposureTime", 1.0}}) << ""
+                                  << ""
+                                  << "1s";
+        QTest::newRow("2 seconds") << exif({{"ExposureTime", 2.0}}) << ""
+                                   << ""
+                                   << "2s";
+        QTest::newRow("half a second") << exif({{"ExposureTime", 0.5}}) << ""
+                                       << ""
+                                       << "1/2s";
+        QTest::newRow("1/50") << exif({{"ExposureTime", 0.02}}) << ""
+                              << ""
+                              << "1/50s";
+        QTest::newRow("0.3 rounds to 1/3") << exif({{"ExposureTime", 0.3}}) << ""
+                                           << ""
+                                           << "1/3s";
+        QTest::newRow("zero exposure: no shutter part, no failure")
+            << exif({{"ExposureTime", 0.0}, {"ISOSpeedRatings", QVariantList{100}}}) << ""
+            << ""
+            << "ISO 100";
+        QTest::newRow("exposure too close to zero")
+            << exif({{"ExposureTime", 1e-300}, {"FNumber", 2.0}}) << ""
+            << "" << QString::fromUtf8("ƒ/2.0");
+        QTest::newRow("not a number")
+            << exif({{"ExposureTime", std::numeric_limits<double>::quiet_NaN()}}) << ""
+            << ""
+            << "";
+        QTest::newRow("empty ISO list") << exif({{"ISOSpeedRatings", QVariantList{}}}) << ""
+                                        << ""
+                                        << "";
+    }
+
+    void displayTexts()
+    {
+        QFETCH(QVariantMap, properties);
+        QFETCH(QString, dimensions);
+        QFETCH(QString, camera);
+        QFETCH(QString, summary);
+        const ImageMeta meta = filled(properties);
+        QCOMPARE(meta.dimensionsText(), dimensions);
+        QCOMPARE(meta.cameraText(), camera);
+        QCOMPARE(meta.exposureSummaryText(), summary);
+        QCOMPARE(meta.exposureSummary().has_value(), !summary.isEmpty());
+    }
+
+    void valueTexts_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("text") << QVariant("as is ") << "as is ";
+        QTest::newRow("whole real") << QVariant(72.0) << "72";
+        QTest::newRow("integer") << QVariant(qint64(-3)) << "-3";
+        QTest::newRow("fraction") << QVariant(0.0166667) << "0.0166667";
+        QTest::newRow("six significant digits") << QVariant(3.14159265) << "3.14159";
+        QTest::newRow("huge whole number") << QVariant(2e15) << "2e+15";
+        QTest::newRow("boolean") << QVariant(true) << "1";
+        QTest::newRow("list") << QVariant(QVariantList{2, 3, "x"}) << "2, 3, x";
+        QTest::newRow("dictionary in a list")
+            << QVariant(QVariantList{QVariantMap{{"a", 1}, {"b", 2}}}) << "2 fields";
+        QTest::newRow("bytes") << QVariant(QByteArray(12, 'x')) << "12 bytes";
+    }
+
+    void valueTexts()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QCOMPARE(ImageMeta::valueText(value), text);
+    }
+
+    void sections()
+    {
+        const QVariantMap properties{
+            {"PixelWidth", 640},
+            {"Keywords", QVariantList{"sea", "sun"}},
+            {"{Exif}", QVariantMap{{"FNumber", 2.8},
+                                   {"Flash", QVariantMap{{"Fired", false}, {"Mode", 2}}},
+                                   {"ApertureValue", 2.97}}},
+            {"{Empty}", QVariantMap{}},
+            {"{GPS}", QVariantMap{{"Latitude", 1.5}}},
+            {"depth", 8},
+        };
+        const QList<ImageMeta::Section> expected{
+            {"Image",
+             {{"Format", "public.jpeg"},
+              {"Keywords", "sea, sun"},
+              {"PixelWidth", "640"},
+              {"depth", "8"}}},
+            {"Exif",
+             {{"ApertureValue", "2.97"},
+              {"FNumber", "2.8"},
+              {QString::fromUtf8("Flash · Fired"), "0"},
+              {QString::fromUtf8("Flash · Mode"), "2"}}},
+            {"GPS", {{"Latitude", "1.5"}}},
+        };
+        QCOMPARE(ImageMeta::propertySections(properties, "public.jpeg"), expected);
+        QCOMPARE(ImageMeta::propertySections({}, "public.png"),
+                 (QList<ImageMeta::Section>{{"Image", {{"Format", "public.png"}}}}));
+        QCOMPARE(ImageMeta::propertySections({}, {}), QList<ImageMeta::Section>{});
+    }
+
+    void flattenNestsWithItsPrefix()
+    {
+        const QVariantMap inner{{"{Deep}", QVariantMap{{"z", 1}}}, {"A", "x"}};
+        const QList<ImageMeta::Row> expected{{QString::fromUtf8("p · A"), "x"},
+                                             {QString::fromUtf8("p · Deep · z"), "1"}};
+        QCOMPARE(ImageMeta::flatten({{"p", inner}}, {}), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImageMeta)
+#include "tst_ImageMeta.moc"

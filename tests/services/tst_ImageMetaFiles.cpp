@@ -1,0 +1,326 @@
+#include "ImageMeta.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#ifdef KORVANE_HAVE_HEIF
+#include <libheif/heif.h>
+#endif
+
+namespace {
+
+using Tags = QList<QPair<QString, QString>>;
+
+QImage picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+void setTags(Exiv2::ExifData &exif, const Tags &tags)
+{
+    for (const auto &[key, value] : tags)
+        exif[key.toStdString()] = value.toStdString();
+}
+
+// The EXIF and GPS a phone writes, far south and west.
+const Tags kPhoneTags{
+    {"Exif.Image.Make", "Acme"},
+    {"Exif.Image.Model", "Phone 12"},
+    {"Exif.Photo.DateTimeOriginal", "2023:07:14 18:02:11"},
+    {"Exif.Photo.LensModel", "Back camera 4.2mm f/1.8"},
+    {"Exif.GPSInfo.GPSLatitudeRef", "S"},
+    {"Exif.GPSInfo.GPSLatitude", "33/1 52/1 1800/100"},
+    {"Exif.GPSInfo.GPSLongitudeRef", "W"},
+    {"Exif.GPSInfo.GPSLongitude", "70/1 30/1 0/1"},
+    {"Exif.GPSInfo.GPSAltitude", "1234/10"},
+};
+
+} // namespace
+
+// Images that the test writes itself, read back through the real reader.
+class TestImageMetaFiles : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString writeImage(const QString &name, const QImage &image, const Tags &tags = {},
+                       bool withExposure = false)
+    {
+        const QString path = m_dir.filePath(name);
+        if (!image.save(path)) return {};
+        if (tags.isEmpty() && !withExposure) return path;
+        auto file = Exiv2::ImageFactory::open(path.toStdString());
+        file->readMetadata();
+        Exiv2::ExifData exif;
+        setTags(exif, tags);
+        if (withExposure) {
+            exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+            exif["Exif.Photo.FNumber"] = Exiv2::URational(18, 10);
+            exif["Exif.Photo.FocalLength"] = Exiv2::URational(42, 10);
+            exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(125);
+        }
+        file->setExifData(exif);
+        file->writeMetadata();
+        return path;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // Hostile files must not make the reader print anything: screens count warnings.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("."))); }
+
+    void readsPhoneJpeg()
+    {
+        const QString path = writeImage("photo é.jpg", picture(64, 48), kPhoneTags, true);
+        QVERIFY(!path.isEmpty());
+        const ImageMeta meta = ImageMeta::read(QUrl::fromLocalFile(path));
+        QCOMPARE(meta.url, QUrl::fromLocalFile(path));
+        QCOMPARE(meta.dimensions(), QStringLiteral("64 × 48"));
+        QCOMPARE(meta.camera(), QStringLiteral("Acme Phone 12"));
+        QCOMPARE(meta.dateTaken, QStringLiteral("2023:07:14 18:02:11"));
+        QCOMPARE(meta.lens, QStringLiteral("Back camera 4.2mm f/1.8"));
+        QCOMPARE(meta.exposureSummary(), QString::fromUtf8("ƒ/1.8  ·  1/250s  ·  ISO 125  ·  4mm"));
+        QVERIFY(qFuzzyCompare(*meta.latitude, -(33 + 52 / 60.0 + 18 / 3600.0)));
+        QCOMPARE(meta.longitude, -70.5);
+        QCOMPARE(meta.altitude, 123.4);
+
+        const auto where = ImageMeta::coordinate(QUrl::fromLocalFile(path));
+        QVERIFY(where.has_value());
+        QCOMPARE(where->latitude, *meta.latitude);
+        QCOMPARE(where->longitude, -70.5);
+
+        const auto sections = ImageMeta::fullSections(QUrl::fromLocalFile(path));
+        QStringList titles;
+        for (const auto &section : sections)
+            titles.append(section.section);
+        QCOMPARE(titles, (QStringList{"File", "Image", "Exif", "GPS", "TIFF"}));
+        const auto &file = sections.at(0).rows;
+        QCOMPARE(file.at(0), (ImageMeta::Row{"Name", QString::fromUtf8("photo é.jpg")}));
+        QCOMPARE(file.at(1), (ImageMeta::Row{"Folder", m_dir.path()}));
+        QCOMPARE(file.at(2).key, QStringLiteral("Size"));
+        QVERIFY(file.at(2).value.contains(u' '));
+        QCOMPARE(file.last().key, QStringLiteral("Modified"));
+        QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"Format", "public.jpeg"}));
+        QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"PixelHeight", "48"}));
+        QVERIFY(sections.at(2).rows.contains(ImageMeta::Row{"ISOSpeedRatings", "125"}));
+        QVERIFY(sections.at(3).rows.contains(ImageMeta::Row{"LatitudeRef", "S"}));
+        QVERIFY(sections.at(4).rows.contains(ImageMeta::Row{"Make", "Acme"}));
+    }
+
+    void readsBytesInMemory()
+    {
+        QFile file(writeImage("memory.jpg", picture(30, 20), kPhoneTags));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const ImageMeta meta = ImageMeta::read(bytes, "/backup/DCIM/IMG_0001.JPG");
+        QCOMPARE(meta.url, QUrl::fromLocalFile("/backup/DCIM/IMG_0001.JPG"));
+        QCOMPARE(meta.dimensions(), QStringLiteral("30 × 20"));
+        QCOMPARE(meta.camera(), QStringLiteral("Acme Phone 12"));
+        QCOMPARE(meta.longitude, -70.5);
+
+        const auto sections = ImageMeta::fullSections(bytes, "IMG_0001.JPG");
+        QCOMPARE(sections.at(0).section, QStringLiteral("File"));
+        QCOMPARE(sections.at(0).rows.size(), 2);
+        QCOMPARE(sections.at(0).rows.at(0), (ImageMeta::Row{"Name", "IMG_0001.JPG"}));
+        QVERIFY(sections.size() > 2);
+    }
+
+    void missingMetadata_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("type");
+
+        QTest::newRow("PNG without metadata") << "plain.png"
+                                              << "PNG"
+                                              << "public.png";
+        QTest::newRow("JPEG without metadata") << "plain.jpg"
+                                               << "JPEG"
+                                               << "public.jpeg";
+        QTest::newRow("BMP, size through Qt") << "plain.bmp"
+                                              << "BMP"
+                                              << "com.microsoft.bmp";
+    }
+
+    void missingMetadata()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, format);
+        QFETCH(QString, type);
+        const QString path = m_dir.filePath(name);
+        QVERIFY(picture(17, 9).save(path, format.toLatin1()));
+        const ImageMeta meta = ImageMeta::read(QUrl::fromLocalFile(path));
+        ImageMeta expected;
+        expected.url = QUrl::fromLocalFile(path);
+        expected.width = 17;
+        expected.height = 9;
+        QCOMPARE(meta, expected);
+        QCOMPARE(meta.exposureSummary(), std::nullopt);
+        QCOMPARE(ImageMeta::coordinate(QUrl::fromLocalFile(path)), std::nullopt);
+        const auto sections = ImageMeta::fullSections(QUrl::fromLocalFile(path));
+        QVERIFY(sections.size() >= 2);
+        QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"Format", type}));
+    }
+
+    void malformedValues()
+    {
+        // A zero exposure and rationals with zero denominators: no division, no failure.
+        const Tags tags{{"Exif.Photo.ExposureTime", "0/1"},
+                        {"Exif.Photo.FNumber", "28/0"},
+                        {"Exif.Photo.FocalLength", "0/0"},
+                        {"Exif.GPSInfo.GPSLatitude", "10/1 0/0 0/1"},
+                        {"Exif.GPSInfo.GPSLongitude", "20/1 0/1 0/1"},
+                        {"Exif.GPSInfo.GPSAltitude", "5/0"}};
+        const QString path = writeImage("odd.jpg", picture(8, 8), tags);
+        const ImageMeta meta = ImageMeta::read(QUrl::fromLocalFile(path));
+        QCOMPARE(meta.exposure, 0.0);
+        QCOMPARE(meta.aperture, std::nullopt);
+        QCOMPARE(meta.focalLength, std::nullopt);
+        QCOMPARE(meta.latitude, std::nullopt);
+        QCOMPARE(meta.altitude, std::nullopt);
+        QCOMPARE(meta.exposureSummary(), std::nullopt);
+        QCOMPARE(ImageMeta::coordinate(QUrl::fromLocalFile(path)), std::nullopt);
+        const auto sections = ImageMeta::fullSections(QUrl::fromLocalFile(path));
+        bool shownAsStored = false;
+        for (const auto &section : sections)
+            shownAsStored |= section.rows.contains(ImageMeta::Row{"FNumber", "28/0"});
+        QVERIFY(shownAsStored);
+    }
+
+    void unreadableInput_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+
+        QByteArray jpeg;
+        {
+            QFile file(writeImage("whole.jpg", picture(40, 40), kPhoneTags, true));
+            if (file.open(QIODevice::ReadOnly)) jpeg = file.readAll();
+        }
+        QByteArray garbage(4096, '\0');
+        for (int i = 0; i < garbage.size(); ++i)
+            garbage[i] = char((i * 7919) % 251);
+        QByteArray brokenExif = jpeg;
+        const qsizetype tiff = brokenExif.indexOf("II*");
+        if (tiff < 0) brokenExif = jpeg; // big-endian: scribble over the first directory instead
+        for (qsizetype i = std::max<qsizetype>(tiff, 24) + 4;
+             i < std::max<qsizetype>(tiff, 24) + 64; ++i)
+            brokenExif[i] = char(0xff);
+
+        QTest::newRow("not an image") << garbage;
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("JPEG cut inside its EXIF") << jpeg.left(200);
+        QTest::newRow("JPEG with a scribbled EXIF directory") << brokenExif;
+        QTest::newRow("HEIF header and nothing else") << QByteArray("\0\0\0\x18"
+                                                                    "ftypheic\0\0\0\0mif1heic",
+                                                                    24);
+    }
+
+    void unreadableInput()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path =
+            m_dir.filePath(QStringLiteral("broken-%1.jpg").arg(QTest::currentDataTag()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        // Whatever survives is up to the file; reading never throws, prints or hangs.
+        const ImageMeta meta = ImageMeta::read(QUrl::fromLocalFile(path));
+        QCOMPARE(meta.url, QUrl::fromLocalFile(path));
+        const ImageMeta fromBytes = ImageMeta::read(bytes, path);
+        QCOMPARE(fromBytes, meta);
+        (void)meta.exposureSummary();
+        (void)ImageMeta::coordinate(QUrl::fromLocalFile(path));
+        const auto sections = ImageMeta::fullSections(QUrl::fromLocalFile(path));
+        QCOMPARE(sections.at(0).section, QStringLiteral("File"));
+    }
+
+    void notAnImageIsFileSectionOnly()
+    {
+        const QByteArray text("just some text, no picture here\n");
+        const auto fromBytes = ImageMeta::fullSections(text, "notes.txt");
+        QCOMPARE(fromBytes.size(), 1);
+        QCOMPARE(fromBytes.at(0).rows.size(), 2);
+        QCOMPARE(fromBytes.at(0).rows.at(1).key, QStringLiteral("Size"));
+
+        const QString path = m_dir.filePath("notes.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        const auto fromFile = ImageMeta::fullSections(QUrl::fromLocalFile(path));
+        QCOMPARE(fromFile.size(), 1);
+        ImageMeta expected;
+        expected.url = QUrl::fromLocalFile(path);
+        QCOMPARE(ImageMeta::read(QUrl::fromLocalFile(path)), expected);
+
+        // A file that is not there: name and folder only.
+        const auto missing = ImageMeta::fullSections(QUrl::fromLocalFile("/nowhere/gone.jpg"));
+        QCOMPARE(missing, (QList<ImageMeta::Section>{
+                              {"File", {{"Name", "gone.jpg"}, {"Folder", "/nowhere"}}}}));
+    }
+
+    void readsHeif()
+    {
+#ifndef KORVANE_HAVE_HEIF
+        QSKIP("built without libheif");
+#else
+        // Phones store photos as HEIF grids; exiv2 alone misses their Exif.
+        Exiv2::ExifData exif;
+        setTags(exif, kPhoneTags);
+        Exiv2::Blob tiff;
+        Exiv2::ExifParser::encode(tiff, Exiv2::bigEndian, exif);
+        std::vector<uint8_t> block{'E', 'x', 'i', 'f', 0, 0};
+        block.insert(block.end(), tiff.begin(), tiff.end());
+
+        heif_context *context = heif_context_alloc();
+        heif_encoder *encoder = nullptr;
+        if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code) {
+            heif_context_free(context);
+            QSKIP("libheif has no HEVC encoder here");
+        }
+        heif_image *image = nullptr;
+        heif_image_create(64, 48, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+        heif_image_add_plane(image, heif_channel_interleaved, 64, 48, 8);
+        int stride = 0;
+        uint8_t *pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        std::fill(pixels, pixels + stride * 48, uint8_t(90));
+        heif_image_handle *handle = nullptr;
+        QCOMPARE(heif_context_encode_image(context, image, encoder, nullptr, &handle).code,
+                 heif_error_Ok);
+        QCOMPARE(
+            heif_context_add_exif_metadata(context, handle, block.data(), int(block.size())).code,
+            heif_error_Ok);
+        const QString path = m_dir.filePath("IMG_0002.HEIC");
+        QCOMPARE(heif_context_write_to_file(context, QFile::encodeName(path).constData()).code,
+                 heif_error_Ok);
+        heif_image_handle_release(handle);
+        heif_image_release(image);
+        heif_encoder_release(encoder);
+        heif_context_free(context);
+
+        const ImageMeta meta = ImageMeta::read(QUrl::fromLocalFile(path));
+        QCOMPARE(meta.dimensions(), QStringLiteral("64 × 48"));
+        QCOMPARE(meta.camera(), QStringLiteral("Acme Phone 12"));
+        QCOMPARE(meta.longitude, -70.5);
+        QVERIFY(ImageMeta::coordinate(QUrl::fromLocalFile(path)).has_value());
+        const auto sections = ImageMeta::fullSections(QUrl::fromLocalFile(path));
+        QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"Format", "public.heic"}));
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImageMetaFiles)
+#include "tst_ImageMetaFiles.moc"
+
+#pragma GCC diagnostic pop
