@@ -1,0 +1,416 @@
+#include "AdminCommand.h"
+#include "Files.h"
+#include "ScanItemListModel.h"
+#include "ScanListModel.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtConcurrent>
+#include <QtTest>
+
+namespace {
+
+ScanItem row(const QString &id, qint64 bytes, ScanItem::Action action = ScanItem::Action::Trash,
+             ScanItem::Risk risk = ScanItem::Risk::Safe, const QString &group = "G")
+{
+    ScanItem item;
+    item.id = id;
+    item.title = id;
+    item.subtitle = "sub " + id;
+    item.bytes = bytes;
+    item.group = group;
+    item.action = action;
+    item.risk = risk;
+    return item;
+}
+
+ScanListModel::Scanner fixedScanner(QList<ScanItem> rows, ScanOptionsMap *seen = nullptr)
+{
+    return [rows, seen](const ScanOptionsMap &options) -> QFuture<QList<ScanItem>> {
+        if (seen) *seen = options;
+        return QtFuture::makeReadyFuture(QList<ScanItem>(rows));
+    };
+}
+
+bool finished(QFuture<void> future)
+{
+    return QTest::qWaitFor([&] { return future.isFinished(); }, 20000);
+}
+
+QSet<QString> ids(std::initializer_list<const char *> list)
+{
+    QSet<QString> set;
+    for (const char *id : list)
+        set.insert(QString::fromUtf8(id));
+    return set;
+}
+
+} // namespace
+
+class TestScanListModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { setAdminBackendForTesting({}); }
+
+    void cleanHandlesEachActionAndKeepsFailures()
+    {
+        TempHome home;
+        const QString keep = home.write("Library/Caches/keep.bin", "1234");
+        const QString gone = home.write("Library/Caches/gone.bin", "5678");
+        const QString both = home.write("Library/Caches/then-trash", "x");
+        const QString missing = home.file("Library/Caches/missing");
+        QStringList adminCommands;
+        setAdminBackendForTesting([&adminCommands](const QString &command) {
+            adminCommands << command;
+            return ShellResult{1, QString::fromLatin1(kAdminCancelledText)};
+        });
+
+        ScanItem trashed = row(gone, 2000);
+        trashed.path = gone;
+        ScanItem failingCommand = row("cmd-fails", 1000, ScanItem::Action::Command);
+        failingCommand.command = "printf 'a\\nb\\n\\nc\\nd\\n\\ne\\nf\\n'; exit 1";
+        ScanItem admin = row("admin", 500, ScanItem::Action::Admin, ScanItem::Risk::Caution);
+        admin.command = "find /Library/Logs -mindepth 1 -delete";
+        ScanItem commandThenTrash = row(both, 300, ScanItem::Action::CommandThenTrash);
+        commandThenTrash.command = "exit 3";
+        commandThenTrash.path = both;
+        ScanItem pathless = row("pathless", 40);
+        ScanItem vanished = row(missing, 7);
+        vanished.path = missing;
+        ScanItem okCommand = row("cmd-ok", 5, ScanItem::Action::Command);
+        okCommand.command = "true";
+        ScanItem silentCommand = row("cmd-silent", 6, ScanItem::Action::Command);
+        silentCommand.command = "exit 2";
+        ScanItem info = row("info", 9, ScanItem::Action::None);
+        ScanItem untouched = row(keep, 11);
+        untouched.path = keep;
+
+        ScanListModel list("Deep clean", "blurb", {}, {});
+        list.setItems({trashed, failingCommand, admin, commandThenTrash, pathless, vanished,
+                       okCommand, silentCommand, info, untouched});
+        // Callers may set the selection directly; an id matching no row is ignored.
+        list.setSelected(QSet<QString>{gone, "cmd-fails", "admin", both, "pathless", missing,
+                                       "cmd-ok", "cmd-silent", "info", "no-such-row"});
+
+        QFuture<void> cleaning = list.clean();
+        QVERIFY(list.isBusy());
+        QVERIFY(finished(cleaning));
+        QTRY_VERIFY(!list.isBusy());
+
+        const QStringList expectedLog = {
+            "trashed " + gone,
+            "$ " + failingCommand.command,
+            "c",
+            "d",
+            "e",
+            "f",
+            "# " + admin.command,
+            QString::fromLatin1(kAdminCancelledText),
+            "$ exit 3",
+            "failed " + missing + ": ",
+            "$ true",
+            "$ exit 2",
+        };
+        QCOMPARE(list.log().size(), expectedLog.size());
+        for (int i = 0; i < expectedLog.size(); ++i) {
+            if (expectedLog.at(i).endsWith(": "))
+                QVERIFY2(list.log().at(i).startsWith(expectedLog.at(i)),
+                         qPrintable(list.log().at(i)));
+            else
+                QCOMPARE(list.log().at(i), expectedLog.at(i));
+        }
+        QVERIFY(list.log().at(9).size() > expectedLog.at(9).size());
+        QCOMPARE(adminCommands, QStringList{admin.command});
+
+        QStringList left;
+        for (const ScanItem &item : list.items())
+            left << item.id;
+        QCOMPARE(left, (QStringList{"cmd-fails", "admin", missing, "cmd-silent", "info", keep}));
+        QCOMPARE(list.selected(), QSet<QString>{"no-such-row"});
+        const qint64 reclaimed = 2000 + 300 + 40 + 5;
+        QCOMPARE(list.reclaimedTotal(), reclaimed);
+        QCOMPARE(list.status(), "Reclaimed " + formatBytes(reclaimed) + " · 5 failed (see log)");
+
+        QVERIFY(!QFileInfo::exists(gone));
+        QVERIFY(!QFileInfo::exists(both));
+        QVERIFY(QFileInfo::exists(keep));
+        QVERIFY(QFileInfo::exists(QDir(trashFolder()).filePath("gone.bin")));
+
+        // A second clean adds to the total; a scan in between empties the log only.
+        list.selectNone();
+        list.toggle(untouched, true);
+        QVERIFY(finished(list.clean()));
+        QCOMPARE(list.reclaimedTotal(), reclaimed + 11);
+        QCOMPARE(list.log().last(), "trashed " + keep);
+        QCOMPARE(list.status(), "Reclaimed " + formatBytes(11));
+    }
+
+    void cleanWithNothingTickedChangesNothing_data()
+    {
+        QTest::addColumn<QSet<QString>>("selected");
+        QTest::newRow("empty") << QSet<QString>();
+        QTest::newRow("only unknown ids") << ids({"ghost"});
+    }
+
+    void cleanWithNothingTickedChangesNothing()
+    {
+        QFETCH(QSet<QString>, selected);
+        ScanListModel list("t", "b", {}, fixedScanner({row("a", 10)}));
+        QVERIFY(finished(list.scan()));
+        list.setSelected(selected);
+        const QString status = list.status();
+        QSignalSpy busy(&list, &ScanListModel::isBusyChanged);
+        QSignalSpy statusSpy(&list, &ScanListModel::statusChanged);
+        QSignalSpy logSpy(&list, &ScanListModel::logChanged);
+        QVERIFY(finished(list.clean()));
+        QCOMPARE(busy.count(), 0);
+        QCOMPARE(statusSpy.count(), 0);
+        QCOMPARE(logSpy.count(), 0);
+        QCOMPARE(list.status(), status);
+        QCOMPARE(list.reclaimedTotal(), 0);
+        QCOMPARE(list.selected(), selected);
+    }
+
+    void failedRowsAloneReportZeroReclaimed()
+    {
+        ScanListModel list("t", "b", {}, {});
+        ScanItem admin = row("admin", 500, ScanItem::Action::Admin);
+        admin.command = "true";
+        setAdminBackendForTesting([](const QString &) { return ShellResult{1, QString()}; });
+        list.setItems({admin});
+        list.toggle(admin, true);
+        QVERIFY(finished(list.clean()));
+        // A failed administrator run with no output still leaves its (empty) line.
+        QCOMPARE(list.log(), (QStringList{"# true", QString()}));
+        QCOMPARE(list.status(), "Reclaimed " + formatBytes(0) + " · 1 failed (see log)");
+        QCOMPARE(list.itemCount(), 1);
+        QVERIFY(list.selected().isEmpty());
+    }
+
+    void scanReplacesRowsAndTicksSafePicks()
+    {
+        ScanOptionsMap seen{{"stale", true}};
+        const QList<ScanItem> rows = {
+            row("safe", 100),
+            row("caution", 50, ScanItem::Action::Trash, ScanItem::Risk::Caution),
+            row("info", 70, ScanItem::Action::None, ScanItem::Risk::Safe),
+        };
+        // A scanner that takes a moment, so the busy state can be seen.
+        ScanListModel list("t", "b", {}, [rows, &seen](const ScanOptionsMap &options) {
+            seen = options;
+            return QtConcurrent::run([rows] {
+                QThread::msleep(50);
+                return rows;
+            });
+        });
+        list.setItems({row("old", 1)});
+        list.setSelected(ids({"old", "caution"}));
+        QFuture<void> scanning = list.scan();
+        QCOMPARE(list.status(), QStringLiteral("Scanning…"));
+        QVERIFY(list.isBusy());
+        QVERIFY(finished(scanning));
+        QTRY_VERIFY(!list.isBusy());
+        QVERIFY(seen.isEmpty());
+        QCOMPARE(list.items(), rows);
+        QCOMPARE(list.selected(), ids({"safe"}));
+        QVERIFY(list.hasScanned());
+        QCOMPARE(list.status(), "3 items · " + formatBytes(220));
+        QCOMPARE(list.tickableCount(), 2);
+    }
+
+    void scanHandsTheSwitchesToTheScanner()
+    {
+        ScanOptionsMap seen;
+        ScanListModel list("t", "b",
+                           {{"global", "Include global caches", true},
+                            {"keepEnvs", "Keep node_modules & venvs", false}},
+                           fixedScanner({}, &seen));
+        QSignalSpy options(&list, &ScanListModel::optionsChanged);
+        list.setOptionOn("keepEnvs", false);
+        QCOMPARE(options.count(), 0);
+        list.setOptionOn("keepEnvs", true);
+        QCOMPARE(options.count(), 1);
+        QVERIFY(finished(list.scan()));
+        QCOMPARE(seen, (ScanOptionsMap{{"global", true}, {"keepEnvs", true}}));
+        QCOMPARE(list.status(), "0 items · " + formatBytes(0));
+        QVERIFY(list.items().isEmpty());
+        QVERIFY(list.selected().isEmpty());
+        QVERIFY(list.hasScanned());
+    }
+
+    void scanEmptiesTheLogButKeepsTheTotal()
+    {
+        TempHome home;
+        ScanItem command = row("c", 8, ScanItem::Action::Command);
+        command.command = "true";
+        ScanListModel list("t", "b", {}, fixedScanner({command}));
+        QVERIFY(finished(list.scan()));
+        QVERIFY(finished(list.clean()));
+        QCOMPARE(list.reclaimedTotal(), 8);
+        QCOMPARE(list.log().size(), 1);
+        QVERIFY(finished(list.scan()));
+        QVERIFY(list.log().isEmpty());
+        QCOMPARE(list.reclaimedTotal(), 8);
+        QCOMPARE(list.itemCount(), 1);
+    }
+
+    void selectionRules()
+    {
+        const ScanItem safe = row("safe", 100);
+        const ScanItem caution =
+            row("caution", 50, ScanItem::Action::Command, ScanItem::Risk::Caution, "Other");
+        const ScanItem info = row("info", 70, ScanItem::Action::None);
+        ScanItem twin = row("safe", 5);
+        twin.title = "twin";
+        ScanListModel list("t", "b", {}, {});
+        list.setItems({safe, caution, info, twin});
+
+        list.toggle(info, true);
+        QVERIFY(list.selected().isEmpty());
+        list.toggle(caution, true);
+        QCOMPARE(list.selected(), ids({"caution"}));
+        list.selectSafe();
+        QCOMPARE(list.selected(), ids({"safe"}));
+        // Rows sharing an id are ticked together.
+        QCOMPARE(list.selectedBytes(), 105);
+        list.toggle(twin, false);
+        QVERIFY(list.selected().isEmpty());
+
+        // The filter hides "caution"; select all still ticks it and the totals count it.
+        list.setSearch("safe");
+        list.selectAll();
+        QCOMPARE(list.selected(), ids({"safe", "caution"}));
+        QCOMPARE(list.selectedBytes(), 155);
+        QCOMPARE(list.tickableCount(), 3);
+        QCOMPARE(list.hiddenTickedCount(), 1);
+        QCOMPARE(list.tickedItems().size(), 3);
+
+        // A group's buttons only touch its visible tickable rows.
+        list.setSearch(QString());
+        list.selectNone();
+        list.selectGroup("G", true);
+        QCOMPARE(list.selected(), ids({"safe"}));
+        list.selectGroup("Other", true);
+        QCOMPARE(list.selected(), ids({"safe", "caution"}));
+        list.selectGroup("G", false);
+        QCOMPARE(list.selected(), ids({"caution"}));
+
+        QSignalSpy changed(&list, &ScanListModel::selectedChanged);
+        list.setSelectedList({"caution"});
+        list.setSearch(QString());
+        list.setActionVerb("Remove");
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void filterAndGroups_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QStringList>("firstGroupTitles");
+        QTest::addColumn<qint64>("firstGroupBytes");
+
+        QTest::newRow("no filter")
+            << QString() << QStringList{"Caches", "Logs", "Trash"}
+            << QStringList{"Big cache", "Mid Cache", "Small cache"} << qint64(1110);
+        QTest::newRow("spaces, capitals")
+            << "  CACHE\t" << QStringList{"Caches", "Logs"}
+            << QStringList{"Big cache", "Mid Cache", "Small cache"} << qint64(1110);
+        QTest::newRow("subtitle match")
+            << "needle" << QStringList{"Logs"} << QStringList{"Crash reports"} << qint64(20);
+        QTest::newRow("path match")
+            << "/var/EXTRA" << QStringList{"Caches"} << QStringList{"Small cache"} << qint64(10);
+        QTest::newRow("group and id are not searched")
+            << "trash" << QStringList{} << QStringList{} << qint64(0);
+        QTest::newRow("line break is not trimmed") << "cache\n"
+                                                   << QStringList{} << QStringList{} << qint64(0);
+    }
+
+    void filterAndGroups()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, groups);
+        QFETCH(QStringList, firstGroupTitles);
+        QFETCH(qint64, firstGroupBytes);
+
+        ScanItem small = row("a", 10, ScanItem::Action::Trash, ScanItem::Risk::Safe, "Caches");
+        small.title = "Small cache";
+        small.path = "/var/extra/small";
+        ScanItem logs = row("b", 20, ScanItem::Action::Trash, ScanItem::Risk::Safe, "Logs");
+        logs.title = "Crash reports";
+        logs.subtitle = "~/Library/Logs  ·  NEEDLE and cache";
+        ScanItem big = row("c", 1000, ScanItem::Action::Trash, ScanItem::Risk::Safe, "Caches");
+        big.title = "Big cache";
+        ScanItem mid = row("d", 100, ScanItem::Action::Trash, ScanItem::Risk::Safe, "Caches");
+        mid.title = "Mid Cache";
+        ScanItem equal =
+            row("trash-id", 10, ScanItem::Action::Command, ScanItem::Risk::Caution, "Trash");
+        equal.title = "Empty it";
+        equal.subtitle = "permanent";
+        ScanListModel list("t", "b", {}, {});
+        list.setItems({small, logs, big, mid, equal});
+        list.setSearch(search);
+
+        QCOMPARE(list.groups(), groups);
+        if (groups.isEmpty()) {
+            QVERIFY(list.visibleItems().isEmpty());
+            return;
+        }
+        QStringList titles;
+        for (const ScanItem &item : list.itemsInGroup(groups.first()))
+            titles << item.title;
+        QCOMPARE(titles, firstGroupTitles);
+        QCOMPARE(list.bytesInGroup(groups.first()), firstGroupBytes);
+        // Totals ignore the filter.
+        QCOMPARE(list.totalBytes(), 1140);
+        QCOMPARE(list.tickableCount(), 5);
+    }
+
+    void sortWithinGroupIsStable()
+    {
+        ScanListModel list("t", "b", {}, {});
+        list.setItems({row("first", 5), row("big", 9), row("second", 5)});
+        QStringList order;
+        for (const ScanItem &item : list.itemsInGroup("G"))
+            order << item.id;
+        QCOMPARE(order, (QStringList{"big", "first", "second"}));
+    }
+
+    void groupModelsFollowRowsAndTicks()
+    {
+        ScanListModel list("t", "b", {}, {});
+        list.setItems({row("a", 5), row("b", 9),
+                       row("c", 3, ScanItem::Action::Trash, ScanItem::Risk::Safe, "H")});
+        ScanItemListModel *group = list.groupRows("G");
+        QCOMPARE(group->count(), 2);
+        QCOMPARE(group->bytes(), 14);
+        QCOMPARE(group->data(group->index(0), int(ScanItemListModel::Role::Id)).toString(), "b");
+
+        QSignalSpy reset(group, &QAbstractItemModel::modelReset);
+        QSignalSpy ticks(group, &QAbstractItemModel::dataChanged);
+        list.toggle(row("a", 5), true);
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(ticks.count(), 1);
+        QCOMPARE(ticks.at(0).at(0).value<QModelIndex>().row(), 1);
+        QVERIFY(group->data(group->index(1), int(ScanItemListModel::Role::Ticked)).toBool());
+        list.toggle(row("c", 3), true);
+        QCOMPARE(ticks.count(), 1);
+
+        // A change elsewhere in the list does not reset this group.
+        QSignalSpy groups(&list, &ScanListModel::groupsChanged);
+        list.setItems({row("a", 5), row("b", 9)});
+        QTRY_COMPARE(groups.count(), 1);
+        QCOMPARE(reset.count(), 0);
+        list.setSearch("a");
+        QTRY_COMPARE(reset.count(), 1);
+        QCOMPARE(group->count(), 1);
+        QCOMPARE(groups.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestScanListModel)
+#include "tst_ScanListModel.moc"
