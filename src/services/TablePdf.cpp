@@ -84,8 +84,6 @@ std::optional<QByteArray> makeTablePDF(const QString &title, const QStringList &
     if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
     QPdfWriter writer(&buffer);
     writer.setResolution(72); // one unit is one point
-    writer.setCreator(QStringLiteral("Korvane"));
-    writer.setTitle(title);
     const QPageLayout layout(QPageSize(QSizeF(kPageWidth, kPageHeight), QPageSize::Point, QString(),
                                        QPageSize::ExactMatch),
                              QPageLayout::Portrait, QMarginsF());

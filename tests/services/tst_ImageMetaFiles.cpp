@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 #include <QtTest>
 
 #pragma GCC diagnostic push
@@ -268,6 +269,18 @@ private slots:
         const auto missing = ImageMeta::fullSections(QUrl::fromLocalFile("/nowhere/gone.jpg"));
         QCOMPARE(missing, (QList<ImageMeta::Section>{
                               {"File", {{"Name", "gone.jpg"}, {"Folder", "/nowhere"}}}}));
+    }
+
+    void readsFromManyThreadsAtOnce()
+    {
+        const QString path = writeImage("shared.jpg", picture(20, 10), kPhoneTags, true);
+        QList<QUrl> urls(64, QUrl::fromLocalFile(path));
+        const QList<ImageMeta> metas = QtConcurrent::blockingMapped(
+            urls, [](const QUrl &url) { return ImageMeta::read(url); });
+        const ImageMeta first = ImageMeta::read(QUrl::fromLocalFile(path));
+        QCOMPARE(first.camera(), QStringLiteral("Acme Phone 12"));
+        for (const ImageMeta &meta : metas)
+            QCOMPARE(meta, first);
     }
 
     void readsHeif()
