@@ -39,6 +39,12 @@ namespace SQLite {
 
 // Printable texts (at least four characters, one a letter) recovered from a database's
 // free pages, b-tree gaps and freeblocks, and its write-ahead log; at most 4000, distinct.
+// The file is read by pages and never opened through SQLite, so damaged or foreign files
+// work too; corrupt page numbers and chains never lead outside the file or loop.
 [[nodiscard]] QStringList deletedText(const QString &path);
+
+// The texts of deletedText taken from one buffer: runs of tab, line feed and printable bytes
+// that are valid UTF-8, trimmed, at least four characters with a letter; distinct, at most 4000.
+[[nodiscard]] QStringList printableStrings(const QByteArray &bytes);
 
 } // namespace SQLite

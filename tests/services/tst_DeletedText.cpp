@@ -1,0 +1,426 @@
+#include "SQLite.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+void put16(QByteArray &bytes, qsizetype at, quint16 value)
+{
+    bytes[at] = char(value >> 8);
+    bytes[at + 1] = char(value);
+}
+
+void put32(QByteArray &bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (24 - 8 * i));
+}
+
+void putText(QByteArray &bytes, qsizetype at, const QByteArray &text)
+{
+    bytes.replace(at, text.size(), text);
+}
+
+// A zero-filled database file laid out by hand, so that every field can be made corrupt.
+QByteArray handMadeFile(int pages, quint32 pageSize = 512, int sizeField = -1)
+{
+    QByteArray bytes(qsizetype(pages) * pageSize, '\0');
+    putText(bytes, 0, QByteArray("SQLite format 3\0", 16));
+    put16(bytes, 16, quint16(sizeField >= 0 ? sizeField : int(pageSize)));
+    return bytes;
+}
+
+// A b-tree page header at the start of page `number` (1-based) of a 512-byte-page file.
+void putBtreeHeader(QByteArray &bytes, int number, uchar type, quint16 firstFreeblock,
+                    quint16 cells, quint16 content)
+{
+    const qsizetype at = qsizetype(number - 1) * 512 + (number == 1 ? 100 : 0);
+    bytes[at] = char(type);
+    put16(bytes, at + 1, firstFreeblock);
+    put16(bytes, at + 3, cells);
+    put16(bytes, at + 5, content);
+}
+
+void putFreeblock(QByteArray &bytes, qsizetype at, quint16 next, quint16 size)
+{
+    put16(bytes, at, next);
+    put16(bytes, at + 2, size);
+}
+
+class Files
+{
+public:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+        return path;
+    }
+    [[nodiscard]] QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+class Owner
+{
+public:
+    explicit Owner(const QString &path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // The system library may zero deleted content by default; owners in the wild
+        // usually don't.
+        exec("PRAGMA secure_delete=OFF;");
+    }
+    ~Owner() { sqlite3_close(m_db); }
+    Owner(const Owner &) = delete;
+    Owner &operator=(const Owner &) = delete;
+
+    void exec(const QByteArray &sql)
+    {
+        char *message = nullptr;
+        if (sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            qWarning() << message;
+            sqlite3_free(message);
+        }
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+QStringList matching(const QStringList &texts, const QString &part)
+{
+    return texts.filter(part);
+}
+
+} // namespace
+
+class TestDeletedText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void printableStrings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("texts");
+
+        QTest::newRow("three letters dropped") << QByteArray("\1abc\1") << QStringList();
+        QTest::newRow("four digits dropped") << QByteArray("\1"
+                                                           "1234\1")
+                                             << QStringList();
+        QTest::newRow("two letters between blanks dropped")
+            << QByteArray("\1  ab  \1") << QStringList();
+        QTest::newRow("four letters and a line feed")
+            << QByteArray("\1abcd\n\1") << QStringList{"abcd"};
+        QTest::newRow("lone 0x80 drops the whole run") << QByteArray("\1abcd\x80"
+                                                                     "efgh\1")
+                                                       << QStringList();
+        QTest::newRow("carriage return and DEL end runs") << QByteArray("abcd\rwxyz\x7f"
+                                                                        "mnop")
+                                                          << QStringList{"abcd", "wxyz", "mnop"};
+        QTest::newRow("tab and line feed inside a run")
+            << QByteArray("\2one\ttwo\nthree\2") << QStringList{"one\ttwo\nthree"};
+        QTest::newRow("duplicates dropped, first order kept")
+            << QByteArray("beta\0alpha\0 beta \0alpha", 23) << QStringList{"beta", "alpha"};
+        QTest::newRow("UTF-8 letters") << QByteArray("\1h\xc3\xa9llo\1") << QStringList{"héllo"};
+        QTest::newRow("digits with one non-ASCII letter") << QByteArray("\1"
+                                                                        "123\xc3\xa4\1")
+                                                          << QStringList{"123ä"};
+        QTest::newRow("three graphemes of six code points dropped") << QByteArray("\1e\xcc\x81"
+                                                                                  "e\xcc\x81"
+                                                                                  "e\xcc\x81\1")
+                                                                    << QStringList();
+        QTest::newRow("no-break space trimmed like a blank")
+            << QByteArray("\1\xc2\xa0word\xc2\xa0\1word\1") << QStringList{"word"};
+        QTest::newRow("encoded surrogate dropped")
+            << QByteArray("\1abcd\xed\xa0\x80\1") << QStringList();
+        QTest::newRow("overlong form dropped") << QByteArray("\1abcd\xc0\xaf\1") << QStringList();
+        QTest::newRow("sequence cut at the end dropped")
+            << QByteArray("abcd\xe2\x82") << QStringList();
+        QTest::newRow("open run at the end kept") << QByteArray("\1tail") << QStringList{"tail"};
+        QTest::newRow("punctuation only dropped") << QByteArray("\1-----\1") << QStringList();
+    }
+
+    void printableStrings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, texts);
+        QCOMPARE(SQLite::printableStrings(bytes), texts);
+    }
+
+    void printableStringsStopAt4000()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 5000; ++i)
+            bytes += "text" + QByteArray::number(i) + '\0';
+        const QStringList texts = SQLite::printableStrings(bytes);
+        QCOMPARE(texts.size(), 4000);
+        QCOMPARE(texts.first(), QStringLiteral("text0"));
+        QCOMPARE(texts.last(), QStringLiteral("text3999"));
+    }
+
+    void unsuitableFilesGiveNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+
+        QByteArray small = handMadeFile(1).left(100);
+        QTest::newRow("100 bytes") << small;
+        QByteArray foreign = handMadeFile(4);
+        putText(foreign, 0, "SQLite format 4");
+        putText(foreign, 600, "some words here");
+        QTest::newRow("no header text") << foreign;
+        for (const quint16 field : {quint16(0), quint16(256), quint16(1000), quint16(513)}) {
+            QByteArray odd = handMadeFile(4, 512, field);
+            put32(odd, 32, 2);
+            putText(odd, 600, "some words here");
+            QTest::newRow(qPrintable(QStringLiteral("page size %1").arg(field))) << odd;
+        }
+    }
+
+    void unsuitableFilesGiveNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        Files files;
+        QCOMPARE(SQLite::deletedText(files.write(QStringLiteral("x.db"), bytes)), QStringList());
+        QCOMPARE(SQLite::deletedText(files.path(QStringLiteral("missing.db"))), QStringList());
+        QCOMPARE(SQLite::deletedText(files.path(QString())), QStringList());
+    }
+
+    void freeListPagesAreTakenWhole()
+    {
+        QByteArray bytes = handMadeFile(5);
+        put32(bytes, 32, 2);      // first trunk
+        put32(bytes, 512 + 4, 1); // one leaf
+        put32(bytes, 512 + 8, 4);
+        putText(bytes, 512 + 200, "on the trunk page");
+        putText(bytes, 3 * 512 + 10, "on the leaf page");
+        putText(bytes, 2 * 512 + 10, "on a page of no kind");
+        putText(bytes, 4 * 512 + 10, "on a page outside the list");
+        Files files;
+        QCOMPARE(SQLite::deletedText(files.write(QStringLiteral("x.db"), bytes)),
+                 (QStringList{"on the trunk page", "on the leaf page"}));
+    }
+
+    void corruptFreeListsEndQuickly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("texts");
+
+        const int pages = 20000; // about 10 MB
+        QByteArray selfLoop = handMadeFile(pages);
+        put32(selfLoop, 32, 2);
+        put32(selfLoop, 512, 2);              // names itself as the next trunk
+        put32(selfLoop, 512 + 4, 0xFFFFFFFF); // more leaves than a page holds
+        for (qsizetype at = 512 + 8; at < 512 + 200; at += 4)
+            put32(selfLoop, at, 0xFFFFFF00); // leaves beyond the file
+        putText(selfLoop, 512 + 300, "looping trunk");
+        QTest::newRow("trunk names itself") << selfLoop << QStringList{"looping trunk"};
+
+        QByteArray cycle = handMadeFile(pages);
+        put32(cycle, 32, 2);
+        put32(cycle, 512, 3);
+        put32(cycle, 2 * 512, 2);
+        putText(cycle, 512 + 300, "first trunk");
+        putText(cycle, 2 * 512 + 300, "second trunk");
+        QTest::newRow("two trunks in a cycle")
+            << cycle << QStringList{"first trunk", "second trunk"};
+
+        QByteArray outside = handMadeFile(4);
+        put32(outside, 32, 0xFFFFFFFF);
+        putBtreeHeader(outside, 2, 13, 0, 0, 512);
+        putText(outside, 512 + 100, "gap still read");
+        QTest::newRow("trunk beyond the end") << outside << QStringList{"gap still read"};
+
+        QByteArray lastPage = handMadeFile(3);
+        lastPage.resize(3 * 512 - 100);
+        put32(lastPage, 32, 3); // its first 8 bytes lie within the file, the page does not
+        putText(lastPage, 2 * 512 + 50, "partial page");
+        QTest::newRow("trunk on the trailing partial page") << lastPage << QStringList();
+    }
+
+    void corruptFreeListsEndQuickly()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, texts);
+        Files files;
+        const QString path = files.write(QStringLiteral("x.db"), bytes);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(SQLite::deletedText(path), texts);
+        QVERIFY2(timer.elapsed() < 2000, "a corrupt chain kept the walk going");
+    }
+
+    void btreeGapsAndFreeblocks()
+    {
+        QByteArray bytes = handMadeFile(4);
+        // Page 1: its header sits after the 100-byte file header.
+        putBtreeHeader(bytes, 1, 13, 0, 1, 300);
+        putText(bytes, 100 + 8, "XX"); // the cell pointer, not gap
+        putText(bytes, 150, "gap of page one");
+        putText(bytes, 320, "live cell one");
+        // Page 2: a leaf with a gap and two freeblocks between live cells.
+        putBtreeHeader(bytes, 2, 13, 300, 2, 200);
+        putText(bytes, 512 + 20, "gap text");
+        putText(bytes, 512 + 220, "live cell two");
+        putFreeblock(bytes, 512 + 300, 350, 30);
+        putText(bytes, 512 + 304, "freed one");
+        putFreeblock(bytes, 512 + 350, 0, 31);
+        putText(bytes, 512 + 354, "freed two");
+        putText(bytes, 512 + 420, "live cell three");
+        // Page 3: an interior page; its 12-byte header and pointers are not gap.
+        putBtreeHeader(bytes, 3, 5, 0, 1, 100);
+        putText(bytes, 2 * 512 + 8, "HEAD");
+        putText(bytes, 2 * 512 + 14, "interior gap");
+        putText(bytes, 2 * 512 + 200, "interior cell");
+        // Page 4: a freeblock that runs past its page is cut at the page's end.
+        putBtreeHeader(bytes, 4, 10, 500, 0, 0);
+        putFreeblock(bytes, 3 * 512 + 500, 0, 0x0201);
+        putText(bytes, 3 * 512 + 504, "edgetext");
+        putText(bytes, 3 * 512 + 20, "gap of the last");
+        Files files;
+        QCOMPARE(SQLite::deletedText(files.write(QStringLiteral("x.db"), bytes)),
+                 (QStringList{"gap of page one", "gap text", "freed one", "freed two",
+                              "interior gap", "gap of the last", "edgetext"}));
+    }
+
+    void corruptFreeblockChains_data()
+    {
+        QTest::addColumn<quint16>("next");
+        QTest::addColumn<quint16>("size");
+        QTest::addColumn<QStringList>("texts");
+
+        QTest::newRow("points to itself") << quint16(300) << quint16(30) << QStringList{"freed"};
+        QTest::newRow("points back") << quint16(100) << quint16(30) << QStringList{"freed"};
+        QTest::newRow("overlaps its successor")
+            << quint16(310) << quint16(30) << QStringList{"freed"};
+        QTest::newRow("next beyond the page")
+            << quint16(509) << quint16(30) << QStringList{"freed"};
+        QTest::newRow("size below five is a header only")
+            << quint16(0) << quint16(2) << QStringList();
+    }
+
+    void corruptFreeblockChains()
+    {
+        QFETCH(quint16, next);
+        QFETCH(quint16, size);
+        QFETCH(QStringList, texts);
+        const int pages = 8000;
+        QByteArray bytes = handMadeFile(pages);
+        for (int page = 2; page <= pages; ++page) {
+            const qsizetype at = qsizetype(page - 1) * 512;
+            putBtreeHeader(bytes, page, 13, 300, 0, 512);
+            putFreeblock(bytes, at + 300, next, size);
+            putText(bytes, at + 304, "freed");
+            putFreeblock(bytes, at + 310, 0, 20);
+        }
+        // The gap (8 .. 512) covers the freeblocks too; blank it so only the chain is seen.
+        for (int page = 2; page <= pages; ++page)
+            put16(bytes, qsizetype(page - 1) * 512 + 5, 8);
+        Files files;
+        const QString path = files.write(QStringLiteral("x.db"), bytes);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(SQLite::deletedText(path), texts);
+        QVERIFY2(timer.elapsed() < 2000, "a corrupt chain kept the walk going");
+    }
+
+    void pageSizeFieldOfOneMeans65536()
+    {
+        QByteArray bytes = handMadeFile(2, 65536, 1);
+        put32(bytes, 32, 2);
+        putText(bytes, 65536 + 40000, "deep in a large page");
+        Files files;
+        QCOMPARE(SQLite::deletedText(files.write(QStringLiteral("x.db"), bytes)),
+                 QStringList{"deep in a large page"});
+    }
+
+    void trailingPartialPageIsNotExamined()
+    {
+        QByteArray bytes = handMadeFile(3);
+        put32(bytes, 32, 3);
+        putText(bytes, 2 * 512 + 100, "whole page");
+        QByteArray cut = bytes.left(3 * 512 - 1);
+        Files files;
+        QCOMPARE(SQLite::deletedText(files.write(QStringLiteral("whole.db"), bytes)),
+                 QStringList{"whole page"});
+        QCOMPARE(SQLite::deletedText(files.write(QStringLiteral("cut.db"), cut)), QStringList());
+    }
+
+    // Rows deleted from a real database: their texts come back, the live rows' do not.
+    void deletedRowsOfARealDatabase()
+    {
+        Files files;
+        const QString path = files.path(QStringLiteral("notes.db"));
+        {
+            Owner owner(path);
+            owner.exec("PRAGMA page_size=4096; CREATE TABLE notes(id INTEGER PRIMARY KEY, body);"
+                       "CREATE TABLE bulk(body);");
+            QByteArray inserts = "BEGIN;";
+            for (int i = 0; i < 60; ++i)
+                inserts += "INSERT INTO notes(body) VALUES('note " + QByteArray::number(i) +
+                           (i % 2 ? " deleted reminder'" : " still here'") + ");";
+            for (int i = 0; i < 300; ++i)
+                inserts += "INSERT INTO bulk VALUES('bulk message number " + QByteArray::number(i) +
+                           " was removed');";
+            inserts += "COMMIT;";
+            owner.exec(inserts);
+            owner.exec("DELETE FROM notes WHERE id % 2 = 0; DELETE FROM bulk;");
+        }
+        const QStringList texts = SQLite::deletedText(path);
+        QVERIFY2(matching(texts, "still here").isEmpty(), qPrintable(texts.join(u'|')));
+        QVERIFY(matching(texts, "deleted reminder").size() >= 25);
+        // Row ids from 128 on are two-byte varints of high bytes that join the text into a run
+        // that is not UTF-8, so only the first rows are expected whole.
+        for (int i = 0; i < 120; ++i)
+            QVERIFY(!matching(texts, QStringLiteral("number %1 was removed").arg(i)).isEmpty());
+    }
+
+    void writeAheadLogTextsComeLast()
+    {
+        Files files;
+        const QString path = files.path(QStringLiteral("live.db"));
+        Owner owner(path);
+        owner.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                   "CREATE TABLE t(body); INSERT INTO t VALUES('checkpointed text');"
+                   "DELETE FROM t;");
+        owner.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+        owner.exec("INSERT INTO t VALUES('only in the log'); DELETE FROM t;");
+        const QStringList texts = SQLite::deletedText(path);
+        // Record headers next to a text may be printable too, so texts are found by part.
+        const qsizetype main = texts.indexOf(QRegularExpression(".*checkpointed text.*"));
+        const qsizetype log = texts.indexOf(QRegularExpression(".*only in the log.*"));
+        QVERIFY2(main >= 0 && log > main, qPrintable(texts.join(u'|')));
+        QVERIFY(texts.lastIndexOf(QRegularExpression(".*checkpointed text.*")) < log);
+    }
+
+    void truncatedRealDatabase()
+    {
+        Files files;
+        const QString path = files.path(QStringLiteral("t.db"));
+        {
+            Owner owner(path);
+            QByteArray sql = "PRAGMA page_size=1024; CREATE TABLE t(body); BEGIN;";
+            for (int i = 0; i < 500; ++i)
+                sql += "INSERT INTO t VALUES('message " + QByteArray::number(i) + "');";
+            sql += "COMMIT; DELETE FROM t;";
+            owner.exec(sql);
+        }
+        QFile file(path);
+        QVERIFY(file.resize(file.size() / 2 + 300));
+        const QStringList texts = SQLite::deletedText(path);
+        QVERIFY(!texts.isEmpty());
+        QVERIFY(texts.size() < 500);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeletedText)
+#include "tst_DeletedText.moc"
