@@ -142,8 +142,7 @@ QVariant variantOf(const Exiv2::Value &value)
     default:
         return text(value.toString());
     }
-    if (value.size() <= 0)
-        return QByteArray();
+    if (value.size() <= 0) return QByteArray();
     Exiv2::DataBuf buffer(value.size());
     value.copy(buffer.pData_, Exiv2::bigEndian);
     return QByteArray(reinterpret_cast<const char *>(buffer.pData_), buffer.size_);
