@@ -1,0 +1,3 @@
+#include "AdvisorModel.h"
+
+AdvisorModel::AdvisorModel(QObject *parent) : QObject(parent) {}

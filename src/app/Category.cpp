@@ -1,0 +1,160 @@
+#include "Category.h"
+
+#include <array>
+
+namespace Categories {
+namespace {
+
+struct CategoryInfo
+{
+    const char *raw;
+    const char *title;
+    const char *symbol;
+    const char *subtitle;
+    float red, green, blue;
+};
+
+// In declaration order of the enum.
+constexpr std::array<CategoryInfo, 9> kCategories = {{
+    {"smartSweep", "Pulse", "sparkles", "A quick pulse-check that handles the everyday stuff.",
+     0.55f, 0.5f, 1.f},
+    {"reclaim", "Purge", "trash.circle.fill", "Clear out junk and caches to win back space.", 0.26f,
+     0.8f, 0.52f},
+    {"guardian", "Privacy & Security", "shield.lefthalf.filled",
+     "Check your Mac for malware and privacy leaks.", 0.9f, 0.34f, 0.72f},
+    {"boost", "Tune-Up", "bolt.fill", "Small fixes that keep your Mac feeling quick.", 1.f, 0.55f,
+     0.22f},
+    {"apps", "Apps & Updates", "square.grid.2x2.fill",
+     "Uninstall apps cleanly and keep them up to date.", 0.32f, 0.56f, 1.f},
+    {"tidy", "Files & Photos", "photo.on.rectangle",
+     "Find the big files, copies and photos you can drop.", 0.18f, 0.76f, 0.68f},
+    {"spaceMap", "Storage", "chart.pie.fill", "See what is using your space and dig in.", 0.6f,
+     0.45f, 1.f},
+    {"recover", "Data Recovery", "clock.arrow.circlepath",
+     "Bring back files from your Mac, iPhone or Watch.", 1.f, 0.42f, 0.6f},
+    {"vault", "Secure Wipe", "lock.shield.fill", "Erase for good and hunt down every trace.", 1.f,
+     0.46f, 0.3f},
+}};
+
+static_assert(kCategories.size() == std::size_t(Category::Vault) + 1);
+
+const CategoryInfo &info(Category category)
+{
+    return kCategories[std::size_t(category)];
+}
+
+Sub card(Module module, const char *title, const char *blurb)
+{
+    return Sub{module, QString::fromUtf8(title), QString::fromUtf8(blurb)};
+}
+
+QList<QList<Sub>> makeCards()
+{
+    using M = Module;
+    return {
+        // smartSweep
+        {card(M::System, "Quick Scan", "Sweep caches, logs and leftovers in one pass."),
+         card(M::TuneUp, "Tune-Up", "Run quick fixes that free up memory and speed."),
+         card(M::Running, "Running Apps",
+              "See what is open, close frozen apps and free their memory."),
+         card(M::Protection, "Safety Check", "Make sure your Mac's defenses are switched on.")},
+        // reclaim
+        {card(M::System, "System Junk", "App and system caches, logs and crash reports."),
+         card(M::DevCaches, "Developer Caches",
+              "Build output and caches your tools rebuild for free."),
+         card(M::DevTools, "Tool Caches", "Xcode, simulators and package-manager caches."),
+         card(M::Ai, "AI Caches", "Model downloads and AI framework caches.")},
+        // guardian
+        {card(M::Malware, "Malware Scan", "Check files against a local malware database."),
+         card(M::Privacy, "Privacy", "See what macOS and apps collect about you."),
+         card(M::SiriAI, "Siri & AI", "See and clear Siri, dictation and Apple Intelligence data."),
+         card(M::Protection, "Security Level",
+              "Safe, Safer, Safest or Extreme Lockdown, in one move."),
+         card(M::Knows, "Data Trail", "The history your Mac keeps about what you do.")},
+        // boost
+        {card(M::TuneUp, "Tune-Up", "One-click fixes for common Mac slowdowns."),
+         card(M::Services, "Startup & Services",
+              "Login items and background helpers that auto-run."),
+         card(M::Updates, "Updates", "Catch app and macOS updates you are missing.")},
+        // apps
+        {card(M::Uninstaller, "Uninstaller", "Remove an app and everything it left behind."),
+         card(M::Updates, "Updater", "Keep your apps on their latest versions."),
+         card(M::Orphans, "Leftovers", "Files from apps you already deleted."),
+         card(M::Lipo, "Universal Binaries", "Drop the Intel half of apps on Apple silicon."),
+         card(M::Homebrew, "Apps & Packages", "Install, update and remove apps with Homebrew."),
+         card(M::Receipts, "Install Receipts", "Old installer records macOS keeps around.")},
+        // tidy
+        {card(M::LargeFiles, "Large Files", "The biggest files sitting in your folders."),
+         card(M::Duplicates, "Duplicates", "Exact copies you can safely thin out."),
+         card(M::Pictures, "Photos & Videos", "Every image and clip on your Mac in one gallery."),
+         card(M::Geo, "Photo Map", "See where your photos were taken on a map.")},
+        // spaceMap
+        {card(M::Storage, "Storage Map", "A visual map of what fills your disk."),
+         card(M::Drives, "Drives", "Every mounted volume, sorted by kind."),
+         card(M::Inspector, "Inspector", "Peek inside logs, caches and app containers."),
+         card(M::Logs, "Logs", "Read the logs that matter with AI help.")},
+        // recover
+        {card(M::RecoveryMac, "Mac", "Undelete files from the Trash and snapshots."),
+         card(M::Devices, "iPhone & iPad", "Open a backup and pull photos, messages and more."),
+         card(M::RecoveryWatch, "Apple Watch", "See what is saved on your Apple Watch."),
+         card(M::Messages, "Messages", "Recover message photos and older chats.")},
+        // vault
+        {card(M::SecureWipe, "Wipe for Good", "Erase a file and every copy macOS keeps."),
+         card(M::Traces, "Trace Search", "Hunt down every trace of an app by name."),
+         card(M::Sentinel, "Trash Watch", "Offer a full cleanup whenever you trash an app."),
+         card(M::Backup, "Backup", "Snapshot your key folders to an external drive."),
+         card(M::Models, "Model Archive", "Move big model folders off to Storage.")},
+    };
+}
+
+} // namespace
+
+QList<Category> allCases()
+{
+    QList<Category> categories;
+    for (std::size_t i = 0; i < kCategories.size(); ++i)
+        categories.append(Category(i));
+    return categories;
+}
+
+QString toRaw(Category category)
+{
+    return QString::fromLatin1(info(category).raw);
+}
+
+std::optional<Category> fromRaw(const QString &raw)
+{
+    for (std::size_t i = 0; i < kCategories.size(); ++i) {
+        if (raw == QLatin1String(kCategories[i].raw)) return Category(i);
+    }
+    return std::nullopt;
+}
+
+QString title(Category category)
+{
+    return QString::fromUtf8(info(category).title);
+}
+
+QString symbol(Category category)
+{
+    return QString::fromLatin1(info(category).symbol);
+}
+
+QString subtitle(Category category)
+{
+    return QString::fromUtf8(info(category).subtitle);
+}
+
+QColor color(Category category)
+{
+    const CategoryInfo &c = info(category);
+    return QColor::fromRgbF(c.red, c.green, c.blue, 1.f);
+}
+
+const QList<Sub> &subs(Category category)
+{
+    static const QList<QList<Sub>> cards = makeCards();
+    return cards[qsizetype(category)];
+}
+
+} // namespace Categories

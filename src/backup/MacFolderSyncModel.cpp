@@ -1,0 +1,3 @@
+#include "MacFolderSyncModel.h"
+
+MacFolderSyncModel::MacFolderSyncModel(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "DeviceModel.h"
+
+DeviceModel::DeviceModel(QObject *parent) : QObject(parent) {}

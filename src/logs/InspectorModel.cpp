@@ -1,0 +1,3 @@
+#include "InspectorModel.h"
+
+InspectorModel::InspectorModel(QObject *parent) : QObject(parent) {}

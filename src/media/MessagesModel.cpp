@@ -1,0 +1,3 @@
+#include "MessagesModel.h"
+
+MessagesModel::MessagesModel(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "PicturesModel.h"
+
+PicturesModel::PicturesModel(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "KnowsModel.h"
+
+KnowsModel::KnowsModel(QObject *parent) : QObject(parent) {}

@@ -1,0 +1,3 @@
+#include "MacRecoveryModel.h"
+
+MacRecoveryModel::MacRecoveryModel(QObject *parent) : QObject(parent) {}

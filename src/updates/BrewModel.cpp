@@ -1,0 +1,3 @@
+#include "BrewModel.h"
+
+BrewModel::BrewModel(QObject *parent) : QObject(parent) {}

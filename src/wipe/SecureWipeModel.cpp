@@ -1,0 +1,3 @@
+#include "SecureWipeModel.h"
+
+SecureWipeModel::SecureWipeModel(QObject *parent) : QObject(parent) {}
