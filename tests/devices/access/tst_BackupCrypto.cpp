@@ -1,0 +1,673 @@
+#include "BackupCrypto.h"
+
+#include "Plist.h"
+#include "SyntheticBackup.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace BackupCrypto;
+using SB = SyntheticBackup;
+
+Q_DECLARE_METATYPE(BackupCrypto::Prf)
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QByteArray u32(quint32 value)
+{
+    return SB::uint32BE(value);
+}
+
+// A class-key block as the phone writes it.
+QByteArray block(quint32 clas, std::optional<quint32> wrap, const QByteArray &wpky)
+{
+    QByteArray bytes = SB::tlv("UUID", QByteArray(16, 'u')) + SB::tlv("CLAS", u32(clas));
+    if (wrap)
+        bytes += SB::tlv("WRAP", u32(*wrap));
+    return bytes + SB::tlv("KTYP", u32(0)) + SB::tlv("WPKY", wpky);
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+} // namespace
+
+class TestBackupCrypto : public QObject
+{
+    Q_OBJECT
+
+    // One small backup shared by the unlock and decryption cases (derivation is the slow
+    // part).
+    SyntheticBackup m_backup{QStringLiteral("correct horse")};
+    Keybag m_unlocked;
+
+private slots:
+    void initTestCase()
+    {
+        const auto unlocked = unlock(parseKeybag(m_backup.keybag()), "correct horse");
+        QVERIFY(unlocked.has_value());
+        m_unlocked = *unlocked;
+    }
+
+    // --- Primitives against published vectors
+
+    void pbkdf2Vectors_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<quint32>("rounds");
+        QTest::addColumn<Prf>("prf");
+        QTest::addColumn<QByteArray>("expected");
+
+        // RFC 6070 (HMAC-SHA1); its 16 777 216-round case is left out for time.
+        QTest::newRow("RFC 6070 #1")
+            << QByteArray("password") << QByteArray("salt") << 1u << Prf::HmacSha1
+            << hex("0c60c80f961f0e71f3a9b524af6012062fe037a6");
+        QTest::newRow("RFC 6070 #2")
+            << QByteArray("password") << QByteArray("salt") << 2u << Prf::HmacSha1
+            << hex("ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957");
+        QTest::newRow("RFC 6070 #3")
+            << QByteArray("password") << QByteArray("salt") << 4096u << Prf::HmacSha1
+            << hex("4b007901b765489abead49d926f721d065a429c1");
+        QTest::newRow("RFC 6070 #5")
+            << QByteArray("passwordPASSWORDpassword")
+            << QByteArray("saltSALTsaltSALTsaltSALTsaltSALTsalt") << 4096u << Prf::HmacSha1
+            << hex("3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038");
+        QTest::newRow("RFC 6070 #6 (zero bytes inside)")
+            << QByteArray("pass\0word", 9) << QByteArray("sa\0lt", 5) << 4096u << Prf::HmacSha1
+            << hex("56fa6aa75548099dcc37d7f03425e0c3");
+        // RFC 7914 section 11 (HMAC-SHA256).
+        QTest::newRow("RFC 7914 #1")
+            << QByteArray("passwd") << QByteArray("salt") << 1u << Prf::HmacSha256
+            << hex("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                   "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+        QTest::newRow("RFC 7914 #2")
+            << QByteArray("Password") << QByteArray("NaCl") << 80000u << Prf::HmacSha256
+            << hex("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+                   "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
+    }
+
+    void pbkdf2Vectors()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, salt);
+        QFETCH(quint32, rounds);
+        QFETCH(Prf, prf);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(pbkdf2(password, salt, rounds, int(expected.size()), prf).toHex(),
+                 expected.toHex());
+    }
+
+    void pbkdf2Failures()
+    {
+        QVERIFY(pbkdf2("password", "salt", 0, 32, Prf::HmacSha1).isEmpty());
+        QVERIFY(pbkdf2("password", "salt", 1, 0, Prf::HmacSha1).isEmpty());
+        // An empty password is zero bytes, not a failure.
+        QCOMPARE(pbkdf2({}, "salt", 1, 32, Prf::HmacSha256).size(), 32);
+    }
+
+    void aesUnwrapVectors_data()
+    {
+        QTest::addColumn<QByteArray>("kek");
+        QTest::addColumn<QByteArray>("wrapped");
+        QTest::addColumn<QByteArray>("key");
+
+        const QByteArray kek128 = hex("000102030405060708090A0B0C0D0E0F");
+        const QByteArray kek192 = hex("000102030405060708090A0B0C0D0E0F1011121314151617");
+        const QByteArray kek256 =
+            hex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F");
+        const QByteArray key128 = hex("00112233445566778899AABBCCDDEEFF");
+        const QByteArray key192 = hex("00112233445566778899AABBCCDDEEFF0001020304050607");
+        const QByteArray key256 =
+            hex("00112233445566778899AABBCCDDEEFF000102030405060708090A0B0C0D0E0F");
+        // RFC 3394 section 4.
+        QTest::newRow("4.1 128 under 128")
+            << kek128 << hex("1FA68B0A8112B447 AEF34BD8FB5A7B82 9D3E862371D2CFE5") << key128;
+        QTest::newRow("4.2 128 under 192")
+            << kek192 << hex("96778B25AE6CA435 F92B5B97C050AED2 468AB8A17AD84E5D") << key128;
+        QTest::newRow("4.3 128 under 256")
+            << kek256 << hex("64E8C3F9CE0F5BA2 63E9777905818A2A 93C8191E7D6E8AE7") << key128;
+        QTest::newRow("4.4 192 under 192")
+            << kek192 << hex("031D33264E15D332 68F24EC260743EDC E1C6C7DDEE725A93 6BA814915C6762D2")
+            << key192;
+        QTest::newRow("4.5 192 under 256")
+            << kek256 << hex("A8F9BC1612C68B3F F6E6F4FBE30E71E4 769C8B80A32CB895 8CD5D17D6B254DA1")
+            << key192;
+        QTest::newRow("4.6 256 under 256")
+            << kek256
+            << hex("28C9F404C4B810F4 CBCCB35CFB87F826 3F5786E2D80ED326 CBC7F0E71A99F43B "
+                   "FB988B9B7A02DD21")
+            << key256;
+    }
+
+    void aesUnwrapVectors()
+    {
+        QFETCH(QByteArray, kek);
+        QFETCH(QByteArray, wrapped);
+        QFETCH(QByteArray, key);
+        const auto unwrapped = aesUnwrap(kek, wrapped);
+        QVERIFY(unwrapped.has_value());
+        QCOMPARE(unwrapped->toHex(), key.toHex());
+
+        // The integrity value rejects a changed byte anywhere and a wrong key.
+        for (qsizetype i = 0; i < wrapped.size(); ++i) {
+            QByteArray bad = wrapped;
+            bad[i] = char(bad[i] ^ 0x01);
+            QVERIFY2(!aesUnwrap(kek, bad).has_value(), qPrintable(QString::number(i)));
+        }
+        QByteArray otherKek = kek;
+        otherKek[0] = char(otherKek[0] ^ 0x80);
+        QVERIFY(!aesUnwrap(otherKek, wrapped).has_value());
+    }
+
+    void aesUnwrapRefusesBadLengths_data()
+    {
+        QTest::addColumn<QByteArray>("kek");
+        QTest::addColumn<QByteArray>("wrapped");
+        QTest::newRow("kek of 31 bytes") << QByteArray(31, 'k') << QByteArray(40, 'w');
+        QTest::newRow("empty kek") << QByteArray() << QByteArray(40, 'w');
+        QTest::newRow("empty wrapped") << QByteArray(32, 'k') << QByteArray();
+        QTest::newRow("16 wrapped bytes") << QByteArray(32, 'k') << QByteArray(16, 'w');
+        QTest::newRow("not whole 8-byte blocks") << QByteArray(32, 'k') << QByteArray(41, 'w');
+    }
+
+    void aesUnwrapRefusesBadLengths()
+    {
+        QFETCH(QByteArray, kek);
+        QFETCH(QByteArray, wrapped);
+        QVERIFY(!aesUnwrap(kek, wrapped).has_value());
+    }
+
+    void aesDecryptNistVector()
+    {
+        // NIST SP 800-38A F.2.6 (CBC-AES256.Decrypt). Backups use a zero initial value, so
+        // the first plaintext block comes out XORed with the vector's IV.
+        const QByteArray key =
+            hex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+        const QByteArray iv = hex("000102030405060708090a0b0c0d0e0f");
+        const QByteArray ciphertext = hex("f58c4c04d6e5f1ba779eabfb5f7bfbd6"
+                                          "9cfc4e967edb808d679f777bc6702c7d"
+                                          "39f23369a9d9bacfa530e26304231461"
+                                          "b2eb05e2c39be9fcda6c19078c6a9d1b");
+        QByteArray expected = hex("6bc1bee22e409f96e93d7e117393172a"
+                                  "ae2d8a571e03ac9c9eb76fac45af8e51"
+                                  "30c81c46a35ce411e5fbc1191a0a52ef"
+                                  "f69f2445df4f9b17ad2b417be66c3710");
+        for (int i = 0; i < 16; ++i)
+            expected[i] = char(expected[i] ^ iv[i]);
+        const auto plain = aesDecrypt(ciphertext, key);
+        QVERIFY(plain.has_value());
+        QCOMPARE(plain->toHex(), expected.toHex());
+
+        // The same through a file, which is read and decrypted piece by piece.
+        QTemporaryDir dir;
+        QCOMPARE(aesDecryptFile(writeFile(dir, "nist", ciphertext), key)->toHex(),
+                 expected.toHex());
+    }
+
+    void aesDecryptLargeFileMatchesMemory()
+    {
+        // Longer than one read piece and not a multiple of it.
+        QByteArray plain(3 * 256 * 1024 + 48, '\0');
+        for (qsizetype i = 0; i < plain.size(); ++i)
+            plain[i] = char(i * 7 + i / 251);
+        const QByteArray key(32, '\x5a');
+        const QByteArray ciphertext = SB::encrypt(key, plain, false);
+        QTemporaryDir dir;
+        QCOMPARE(aesDecryptFile(writeFile(dir, "large", ciphertext), key), plain);
+        QCOMPARE(aesDecrypt(ciphertext, key), plain);
+    }
+
+    void aesDecryptRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("ciphertext");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("empty") << QByteArray() << QByteArray(32, 'k');
+        QTest::newRow("17 bytes") << QByteArray(17, 'c') << QByteArray(32, 'k');
+        QTest::newRow("15 bytes") << QByteArray(15, 'c') << QByteArray(32, 'k');
+        QTest::newRow("key of 20 bytes") << QByteArray(32, 'c') << QByteArray(20, 'k');
+    }
+
+    void aesDecryptRefuses()
+    {
+        QFETCH(QByteArray, ciphertext);
+        QFETCH(QByteArray, key);
+        QVERIFY(!aesDecrypt(ciphertext, key).has_value());
+        QTemporaryDir dir;
+        QVERIFY(!aesDecryptFile(writeFile(dir, "c", ciphertext), key).has_value());
+    }
+
+    void readUInt32_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<quint32>("bigEndian");
+        QTest::addColumn<quint32>("littleEndian");
+        QTest::newRow("no bytes") << QByteArray() << 0u << 0u;
+        QTest::newRow("two bytes") << hex("0102") << 258u << 513u;
+        QTest::newRow("four bytes") << hex("01020304") << 0x01020304u << 0x04030201u;
+        QTest::newRow("five bytes: the fifth is ignored")
+            << hex("0102030405") << 0x01020304u << 0x04030201u;
+        QTest::newRow("all ones") << hex("ffffffff") << 0xffffffffu << 0xffffffffu;
+    }
+
+    void readUInt32()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(quint32, bigEndian);
+        QFETCH(quint32, littleEndian);
+        QCOMPARE(readUInt32BE(bytes), bigEndian);
+        QCOMPARE(readUInt32LE(bytes), littleEndian);
+    }
+
+    // --- Keybag parse
+
+    void parseShortKeybagIsEmpty()
+    {
+        const Keybag keybag = parseKeybag(QByteArray("UUID\0\0\0", 7));
+        QCOMPARE(keybag, Keybag{});
+        QVERIFY(!unlock(keybag, "x").has_value());
+    }
+
+    void parseHeaderAndBlocks()
+    {
+        const QByteArray wpky(40, 'w');
+        const QByteArray bytes =
+            SB::tlv("VERS", u32(3)) + SB::tlv("UUID", "keybag-uuid") + SB::tlv("WRAP", u32(1)) +
+            SB::tlv("WRAP", u32(7)) /* a second header WRAP is ignored */ +
+            SB::tlv("SALT", "salt") + SB::tlv("ITER", u32(10)) +
+            SB::tlv("\xC3\xA9xx", "non-ASCII tag") + block(1, 3, wpky) +
+            SB::tlv("SALT", "late salt") /* header tags after a block are ignored */ +
+            block(2, std::nullopt, wpky) + block(1, 2, QByteArray(40, 'z')) /* same class */;
+        const Keybag keybag = parseKeybag(bytes);
+
+        QCOMPARE(keybag.uuid, QByteArray("keybag-uuid"));
+        QCOMPARE(keybag.wrap, 1u);
+        QCOMPARE(keybag.attrs.value("SALT"), QByteArray("salt"));
+        QCOMPARE(keybag.attrs.value("VERS"), u32(3));
+        QCOMPARE(keybag.attrs.value(""), QByteArray("non-ASCII tag"));
+        QVERIFY(!keybag.attrs.contains("UUID"));
+        QVERIFY(!keybag.attrs.contains("WRAP"));
+        QCOMPARE(keybag.classKeys.keys(), (QList<quint32>{1, 2}));
+        QCOMPARE(keybag.classKeys.value(1).wrap, 2u);
+        QCOMPARE(keybag.classKeys.value(1).wrappedKey, QByteArray(40, 'z'));
+        QCOMPARE(keybag.classKeys.value(2).wrap, 0u);
+        QVERIFY(!keybag.classKeys.value(1).key.has_value());
+    }
+
+    void parseDropsIncompleteBlocks()
+    {
+        const QByteArray noWpky = SB::tlv("UUID", "k") + SB::tlv("UUID", "b1") +
+                                  SB::tlv("CLAS", u32(5)) + SB::tlv("WRAP", u32(2));
+        const QByteArray noClas = SB::tlv("UUID", "b2") + SB::tlv("WPKY", QByteArray(40, 'w'));
+        QVERIFY(parseKeybag(noWpky + noClas).classKeys.isEmpty());
+        // Block records with no block open are dropped, not taken into the header.
+        QVERIFY(
+            !parseKeybag(SB::tlv("CLAS", u32(1)) + SB::tlv("WPKY", "w")).attrs.contains("CLAS"));
+    }
+
+    void parseStopsAtARecordThatRunsPastTheEnd_data()
+    {
+        QTest::addColumn<quint32>("claimedLength");
+        QTest::newRow("one byte past the end") << 53u;
+        QTest::newRow("length near 2^32") << 0xfffffff8u;
+        QTest::newRow("largest length") << 0xffffffffu;
+    }
+
+    void parseStopsAtARecordThatRunsPastTheEnd()
+    {
+        QFETCH(quint32, claimedLength);
+        const QByteArray good = SB::tlv("UUID", "k") + SB::tlv("SALT", "s") + block(3, 2, "w");
+        const QByteArray bytes =
+            good + "WPKY" + u32(claimedLength) + QByteArray(40, 'x') + SB::tlv("ITER", u32(1));
+        const Keybag keybag = parseKeybag(bytes);
+        QCOMPARE(keybag.attrs.value("SALT"), QByteArray("s"));
+        QVERIFY(!keybag.attrs.contains("ITER"));
+        // The block open at the cut is still finished, with what it had.
+        QCOMPARE(keybag.classKeys.value(3).wrappedKey, QByteArray("w"));
+    }
+
+    void parseNeverCrashesOnAnyPrefix()
+    {
+        const QByteArray bytes = m_backup.keybag();
+        for (qsizetype length = 0; length <= bytes.size(); ++length)
+            (void)parseKeybag(QByteArrayView(bytes).first(length));
+    }
+
+    // --- Unlock
+
+    void unlockRightPassword()
+    {
+        QCOMPARE(m_unlocked.classKeys.size(), m_backup.classes.size());
+        for (const ClassKey &key : m_unlocked.classKeys)
+            QCOMPARE(key.key, m_backup.classKey(key.clas));
+        const Keybag parsed = parseKeybag(m_backup.keybag());
+        QCOMPARE(m_unlocked.attrs, parsed.attrs);
+        QCOMPARE(m_unlocked.uuid, parsed.uuid);
+        QCOMPARE(m_unlocked.wrap, parsed.wrap);
+    }
+
+    void unlockWrongPasswordFails_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("other word") << "correct horse!";
+        QTest::newRow("empty") << "";
+        QTest::newRow("case differs") << "Correct horse";
+    }
+
+    void unlockWrongPasswordFails()
+    {
+        QFETCH(QString, password);
+        QVERIFY(!unlock(parseKeybag(m_backup.keybag()), password).has_value());
+    }
+
+    void unlockSingleStep_data()
+    {
+        QTest::addColumn<bool>("withDpsl");
+        QTest::newRow("older keybag, one HMAC-SHA1 step") << false;
+        QTest::newRow("DPSL without DPIC takes the single step") << true;
+    }
+
+    void unlockSingleStep()
+    {
+        QFETCH(bool, withDpsl);
+        SyntheticBackup backup(QStringLiteral("pässwörd"), 7);
+        backup.dpIterations = 0;
+        QByteArray bytes = backup.keybag();
+        if (withDpsl)
+            bytes = SB::tlv("DPSL", "unused salt") + bytes;
+        const auto unlocked = unlock(parseKeybag(bytes), QStringLiteral("pässwörd"));
+        QVERIFY(unlocked.has_value());
+        QCOMPARE(unlocked->classKeys.value(3).key, backup.classKey(3));
+    }
+
+    void unlockEmptyPassword()
+    {
+        SyntheticBackup backup(QString(), 3);
+        QVERIFY(unlock(parseKeybag(backup.keybag()), QString()).has_value());
+        QVERIFY(!unlock(parseKeybag(backup.keybag()), QStringLiteral(" ")).has_value());
+    }
+
+    void unlockUnwrapsOnlyUsableClassKeys()
+    {
+        SyntheticBackup backup(QStringLiteral("pw"), 9);
+        backup.classes = {1, 2};
+        const QByteArray kek = backup.passwordKey();
+        const QByteArray bytes = backup.keybag() +
+                                 block(3, 3, SB::wrap(kek, QByteArray(32, '3'))) + // bit 1 set
+                                 block(4, 1, SB::wrap(kek, QByteArray(32, '4'))) + // bit 1 clear
+                                 block(5, 2, SB::wrap(kek, QByteArray(24, '5'))) + // 32 bytes
+                                 block(6, 2, QByteArray(40, '6')); // fails integrity
+        const auto unlocked = unlock(parseKeybag(bytes), QStringLiteral("pw"));
+        QVERIFY(unlocked.has_value());
+        QCOMPARE(unlocked->classKeys.value(1).key, backup.classKey(1));
+        QCOMPARE(unlocked->classKeys.value(3).key, QByteArray(32, '3'));
+        for (const quint32 c : {4u, 5u, 6u}) {
+            QVERIFY2(!unlocked->classKeys.value(c).key.has_value(), qPrintable(QString::number(c)));
+            QVERIFY(unlocked->classKeys.contains(c));
+        }
+    }
+
+    void unlockFailsWithoutUsableKeybag_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray full = m_backup.keybag();
+        const Keybag parsed = parseKeybag(full);
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("header only")
+            << SB::tlv("SALT", parsed.attrs.value("SALT")) + SB::tlv("ITER", u32(10));
+        QTest::newRow("cut inside the first class key") << full.left(full.indexOf("WPKY") + 20);
+        QTest::newRow("no SALT") << QByteArray(full).replace("SALT", "SALX");
+        QTest::newRow("no ITER") << QByteArray(full).replace("ITER", "ITEX");
+        QTest::newRow("every class key without the password flag")
+            << QByteArray(full).replace(SB::tlv("WRAP", u32(2)), SB::tlv("WRAP", u32(1)));
+    }
+
+    void unlockFailsWithoutUsableKeybag()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!unlock(parseKeybag(bytes), "correct horse").has_value());
+    }
+
+    void unlockRefusesHugeRoundCounts_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::newRow("ITER") << QByteArray("ITER");
+        QTest::newRow("DPIC") << QByteArray("DPIC");
+    }
+
+    void unlockRefusesHugeRoundCounts()
+    {
+        QFETCH(QByteArray, tag);
+        Keybag keybag = parseKeybag(m_backup.keybag());
+        keybag.attrs.insert(QString::fromLatin1(tag), u32(0xffffffffu));
+        QElapsedTimer timer;
+        timer.start();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("keybag refused"));
+        QVERIFY(!unlock(keybag, "correct horse").has_value());
+        QVERIFY(timer.elapsed() < 2000);
+    }
+
+    void unwrapFileKey()
+    {
+        const QString id = m_backup.addFile({"HomeDomain", "Library/a.txt", "hello", 3});
+        const QByteArray wrapped = m_backup.wrappedFileKey(id);
+        QCOMPARE(BackupCrypto::unwrapFileKey(m_unlocked, 3, wrapped), m_backup.fileKey(id));
+        QVERIFY(!BackupCrypto::unwrapFileKey(m_unlocked, 4, wrapped).has_value());  // other class
+        QVERIFY(!BackupCrypto::unwrapFileKey(m_unlocked, 99, wrapped).has_value()); // no class
+        QVERIFY(!BackupCrypto::unwrapFileKey(m_unlocked, 3, wrapped.left(39)).has_value());
+        QVERIFY(!BackupCrypto::unwrapFileKey(parseKeybag(m_backup.keybag()), 3, wrapped)
+                     .has_value()); // not unlocked
+        QVERIFY(!BackupCrypto::unwrapFileKey(Keybag{}, 3, wrapped).has_value());
+    }
+
+    // --- File records
+
+    void fileInfoKeyPlacements_data()
+    {
+        QTest::addColumn<bool>("nsData");
+        QTest::newRow("under NS.data") << true;
+        QTest::newRow("directly in $objects") << false;
+    }
+
+    void fileInfoKeyPlacements()
+    {
+        QFETCH(bool, nsData);
+        const QByteArray key44 = SB::uint32LE(3) + QByteArray(40, 'k');
+        const auto info =
+            fileInfo(SB::archivedRecord(3, key44, 1234, 1700000000, 1600000000, nsData));
+        QVERIFY(info.has_value());
+        QCOMPARE(info->protectionClass, 3u);
+        QCOMPARE(info->wrappedKey, QByteArray(40, 'k'));
+        QCOMPARE(info->size, 1234);
+        QCOMPARE(info->modified, 1700000000);
+        QCOMPARE(info->birth, 1600000000);
+    }
+
+    void fileInfoRules_data()
+    {
+        using Plist::Uid;
+        QTest::addColumn<QVariantList>("objects");
+        QTest::addColumn<bool>("parses");
+        QTest::addColumn<qint64>("size");
+
+        const QByteArray key44(44, 'k');
+        QTest::newRow("no size gives 0")
+            << QVariantList{QVariantMap{{"ProtectionClass", 3}}, key44} << true << qint64(0);
+        QTest::newRow("the later size wins")
+            << QVariantList{QVariantMap{{"ProtectionClass", 3}, {"Size", 10}}, key44,
+                            QVariantMap{{"Size", 20}}}
+            << true << qint64(20);
+        QTest::newRow("43-byte key ignored")
+            << QVariantList{QVariantMap{{"ProtectionClass", 3}}, QByteArray(43, 'k')} << false
+            << qint64(0);
+        QTest::newRow("45-byte key under NS.data ignored")
+            << QVariantList{QVariantMap{{"ProtectionClass", 3}},
+                            QVariantMap{{"NS.data", QByteArray(45, 'k')}}}
+            << false << qint64(0);
+        QTest::newRow("no protection class")
+            << QVariantList{QVariantMap{{"Size", 5}}, key44} << false << qint64(0);
+        QTest::newRow("protection class as text")
+            << QVariantList{QVariantMap{{"ProtectionClass", "3"}}, key44} << false << qint64(0);
+        QTest::newRow("negative protection class")
+            << QVariantList{QVariantMap{{"ProtectionClass", -1}}, key44} << false << qint64(0);
+        QTest::newRow("protection class beyond 32 bits")
+            << QVariantList{QVariantMap{{"ProtectionClass", qint64(1) << 32}}, key44} << false
+            << qint64(0);
+        QTest::newRow("empty $objects") << QVariantList{} << false << qint64(0);
+        QTest::newRow("references are not followed")
+            << QVariantList{QVariantMap{{"ProtectionClass", 3},
+                                        {"EncryptionKey", QVariant::fromValue(Uid{5})}}}
+            << false << qint64(0);
+    }
+
+    void fileInfoRules()
+    {
+        QFETCH(QVariantList, objects);
+        QFETCH(bool, parses);
+        QFETCH(qint64, size);
+        const auto info = fileInfo(Plist::toBinary(QVariantMap{{"$objects", objects}}));
+        QCOMPARE(info.has_value(), parses);
+        if (info)
+            QCOMPARE(info->size, size);
+    }
+
+    void fileInfoMalformed_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not a plist") << QByteArray("definitely not a plist");
+        QTest::newRow("top level is a list") << Plist::toBinary(QVariantList{1, 2});
+        QTest::newRow("$objects is a dictionary")
+            << Plist::toBinary(QVariantMap{{"$objects", QVariantMap{{"a", 1}}}});
+        const QByteArray good = SB::archivedRecord(3, QByteArray(44, 'k'), 1, 1, 1, true);
+        QTest::newRow("record cut short") << good.left(good.size() - 10);
+    }
+
+    void fileInfoMalformed()
+    {
+        QFETCH(QByteArray, record);
+        QVERIFY(!fileInfo(record).has_value());
+    }
+
+    // --- Stored files
+
+    void decryptFileCutsToSize_data()
+    {
+        QTest::addColumn<int>("storedLength");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("expectedLength");
+        QTest::newRow("32 bytes, size 20") << 32 << qint64(20) << 20;
+        QTest::newRow("32 bytes, size 0") << 32 << qint64(0) << 32;
+        QTest::newRow("32 bytes, size 50") << 32 << qint64(50) << 32;
+        QTest::newRow("32 bytes, negative size") << 32 << qint64(-1) << 32;
+        QTest::newRow("0 bytes") << 0 << qint64(0) << -1;
+        QTest::newRow("17 bytes") << 17 << qint64(0) << -1;
+    }
+
+    void decryptFileCutsToSize()
+    {
+        QFETCH(int, storedLength);
+        QFETCH(qint64, size);
+        QFETCH(int, expectedLength);
+        const QByteArray fileKey(32, 'f');
+        QByteArray plain(storedLength, '\0');
+        for (int i = 0; i < storedLength; ++i)
+            plain[i] = char('a' + i % 26);
+        const QByteArray stored = storedLength % 16 == 0 ? SB::encrypt(fileKey, plain, false)
+                                                         : QByteArray(storedLength, 'x');
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "stored", stored);
+        const FileInfo info{3, SB::wrap(m_backup.classKey(3), fileKey), size, 0, 0};
+        const auto decrypted = decryptFile(path, info, m_unlocked);
+        QCOMPARE(decrypted.has_value(), expectedLength >= 0);
+        if (decrypted)
+            QCOMPARE(*decrypted, plain.left(expectedLength));
+    }
+
+    void decryptPrefix_data()
+    {
+        QTest::addColumn<int>("storedLength");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("expectedLength");
+        QTest::newRow("count 64 of 32 bytes") << 32 << 64 << 32;
+        QTest::newRow("count 64 of 40 bytes") << 40 << 64 << -1;
+        QTest::newRow("count 64 of 160 bytes") << 160 << 64 << 64;
+        QTest::newRow("count 1") << 160 << 1 << 16;
+        QTest::newRow("count 65") << 160 << 65 << 80;
+        QTest::newRow("count 0") << 160 << 0 << 16;
+        QTest::newRow("negative count") << 160 << -5 << 16;
+        QTest::newRow("huge count") << 160 << std::numeric_limits<int>::max() << 160;
+        QTest::newRow("empty file") << 0 << 64 << -1;
+        QTest::newRow("15 bytes") << 15 << 64 << -1;
+    }
+
+    void decryptPrefix()
+    {
+        QFETCH(int, storedLength);
+        QFETCH(int, count);
+        QFETCH(int, expectedLength);
+        const QByteArray fileKey(32, 'p');
+        const QByteArray plain(storedLength - storedLength % 16, 'q');
+        QByteArray stored = SB::encrypt(fileKey, plain, false);
+        stored += QByteArray(storedLength % 16, 'r');
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "stored", stored);
+        // The size is never applied to the first blocks.
+        const FileInfo info{3, SB::wrap(m_backup.classKey(3), fileKey), 5, 0, 0};
+        const auto head = BackupCrypto::decryptPrefix(path, info, m_unlocked, count);
+        QCOMPARE(head.has_value(), expectedLength >= 0);
+        if (head)
+            QCOMPARE(*head, plain.left(expectedLength));
+    }
+
+    void decryptionNeedsTheRightKeys_data()
+    {
+        QTest::addColumn<bool>("unlocked");
+        QTest::addColumn<quint32>("protectionClass");
+        QTest::addColumn<int>("wrappedLength");
+        QTest::addColumn<bool>("tampered");
+        QTest::addColumn<bool>("missingFile");
+        QTest::newRow("keybag parsed, not unlocked") << false << 3u << 40 << false << false;
+        QTest::newRow("class missing from keybag") << true << 12u << 40 << false << false;
+        QTest::newRow("wrapped key of 39 bytes") << true << 3u << 39 << false << false;
+        QTest::newRow("tampered wrapped key") << true << 3u << 40 << true << false;
+        QTest::newRow("stored file missing") << true << 3u << 40 << false << true;
+    }
+
+    void decryptionNeedsTheRightKeys()
+    {
+        QFETCH(bool, unlocked);
+        QFETCH(quint32, protectionClass);
+        QFETCH(int, wrappedLength);
+        QFETCH(bool, tampered);
+        QFETCH(bool, missingFile);
+        const QByteArray fileKey(32, 'f');
+        QByteArray wrapped = SB::wrap(m_backup.classKey(3), fileKey).left(wrappedLength);
+        if (tampered)
+            wrapped[10] = char(wrapped[10] ^ 1);
+        QTemporaryDir dir;
+        const QString path =
+            missingFile
+                ? dir.filePath("missing")
+                : writeFile(dir, "stored", SB::encrypt(fileKey, QByteArray(64, 'x'), false));
+        const FileInfo info{protectionClass, wrapped, 64, 0, 0};
+        const Keybag keybag = unlocked ? m_unlocked : parseKeybag(m_backup.keybag());
+        QVERIFY(!decryptFile(path, info, keybag).has_value());
+        QVERIFY(!BackupCrypto::decryptPrefix(path, info, keybag, 64).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupCrypto)
+#include "tst_BackupCrypto.moc"
