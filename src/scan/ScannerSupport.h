@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ScanItem.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Building blocks shared by the cleaning lists' scanners. Scanners are plain blocking
+// functions run off the GUI thread; a missing or unreadable location only leaves rows out.
+
+// The direct entries of a folder as full paths, hidden ones skipped, in the order the file
+// system lists them. Empty when the folder is missing or cannot be listed.
+[[nodiscard]] QStringList shallowEntries(const QString &folder);
+
+// Row subtitles: the display path, then the last-used label and the note when there are
+// any, joined by "  ·  ".
+[[nodiscard]] QString locationSubtitle(const QString &path, const std::optional<QString> &note);
+
+// What a scanner knows about a location before it is measured.
+struct LocationRow
+{
+    QString path;
+    QString title;
+    QString group;
+    std::optional<QString> note;
+    ScanItem::Action action = ScanItem::Action::Trash;
+    QString command;
+    ScanItem::Risk risk = ScanItem::Risk::Safe;
+};
+
+// The row for a location that exists and takes at least one byte, identified by its path;
+// none otherwise. Measures the location with du.
+[[nodiscard]] std::optional<ScanItem> locationItem(const LocationRow &location);
+
+// locationItem(), appended to rows when there is one.
+void addLocation(QList<ScanItem> &rows, const LocationRow &location);

@@ -1,0 +1,221 @@
+#include "SystemJunkScanner.h"
+
+#include "Files.h"
+#include "HomeFolder.h"
+#include "Plist.h"
+#include "ScannerSupport.h"
+#include "Shell.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QVariantMap>
+
+namespace {
+
+using Action = ScanItem::Action;
+using Risk = ScanItem::Risk;
+
+constexpr qint64 kMinAppCacheBytes = 5'000'000;
+constexpr qint64 kMinContainerCacheBytes = 50'000'000; // strictly larger is listed
+constexpr qint64 kInstallerAgeSeconds = 30 * 24 * 60 * 60;
+
+const QStringList &skippedCacheNames()
+{
+    // These have lists of their own (tool caches) or hold data that is not a plain cache.
+    static const QStringList names = {
+        QStringLiteral("com.apple.dt.Xcode"), QStringLiteral("ms-playwright"),
+        QStringLiteral("Homebrew"),           QStringLiteral("Yarn"),
+        QStringLiteral("CloudKit"),
+    };
+    return names;
+}
+
+struct BackupInfo
+{
+    QString deviceName;
+    QString note;
+};
+
+BackupInfo readBackupInfo(const QString &backupFolder)
+{
+    BackupInfo info{QFileInfo(backupFolder).fileName(),
+                    QStringLiteral("a full iPhone/iPad backup")};
+    const std::optional<QVariant> root =
+        Plist::readFile(QDir(backupFolder).filePath(QStringLiteral("Info.plist")));
+    if (!root || root->typeId() != QMetaType::QVariantMap) return info;
+    const QVariantMap dict = root->toMap();
+    for (const char *key : {"Device Name", "Display Name"}) {
+        const QVariant value = dict.value(QString::fromLatin1(key));
+        if (value.typeId() == QMetaType::QString) {
+            info.deviceName = value.toString();
+            break;
+        }
+    }
+    const QVariant date = dict.value(QStringLiteral("Last Backup Date"));
+    if (date.typeId() == QMetaType::QDateTime && date.toDateTime().isValid()) {
+        info.note = QStringLiteral("last backed up ") +
+                    QLocale::system().toString(date.toDateTime().toLocalTime().date(),
+                                               QStringLiteral("MMM d, yyyy"));
+    }
+    return info;
+}
+
+bool isOldInstaller(const QString &path, const QDateTime &now)
+{
+    static const QStringList extensions = {QStringLiteral("dmg"), QStringLiteral("pkg"),
+                                           QStringLiteral("iso")};
+    if (!extensions.contains(QFileInfo(path).suffix().toLower())) return false;
+    const std::optional<QDateTime> modified = modificationDate(path);
+    if (!modified || !modified->isValid()) return false;
+    return modified->secsTo(now) > kInstallerAgeSeconds;
+}
+
+} // namespace
+
+SystemJunkRoots SystemJunkRoots::current()
+{
+    return {homeFolder(), QStringLiteral("/Library"), trashFolder(), QDateTime::currentDateTime()};
+}
+
+QString emptyTrashCommand(const QString &trash)
+{
+    return QStringLiteral("find ") + shellQuoted(trash) +
+           QStringLiteral(" -mindepth 1 -maxdepth 1 -exec rm -rf {} +");
+}
+
+QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
+{
+    const QDir home(roots.home);
+    const QDir library(home.filePath(QStringLiteral("Library")));
+    const QDir systemLibrary(roots.systemLibrary);
+    const QString needsPassword = QStringLiteral("needs your password");
+    const QString logsGroup = QStringLiteral("Logs & diagnostics");
+    QList<ScanItem> rows;
+
+    // Application caches.
+    for (const QString &entry : shallowEntries(library.filePath(QStringLiteral("Caches")))) {
+        const QString name = QFileInfo(entry).fileName();
+        if (skippedCacheNames().contains(name) || diskUsageBytes(entry) < kMinAppCacheBytes)
+            continue;
+        addLocation(rows, {entry,
+                           name,
+                           QStringLiteral("Application caches"),
+                           QStringLiteral("cache, rebuilt on demand"),
+                           Action::Trash,
+                           {},
+                           Risk::Safe});
+    }
+
+    // Logs, crash reports and saved window state. The crash reports sit inside the user logs
+    // and are listed as well, each with its own size.
+    addLocation(rows, {library.filePath(QStringLiteral("Logs")),
+                       QStringLiteral("User logs"),
+                       logsGroup,
+                       std::nullopt,
+                       Action::Trash,
+                       {},
+                       Risk::Safe});
+    addLocation(rows, {library.filePath(QStringLiteral("Logs/DiagnosticReports")),
+                       QStringLiteral("Crash & diagnostic reports"),
+                       logsGroup,
+                       std::nullopt,
+                       Action::Trash,
+                       {},
+                       Risk::Safe});
+    const QString systemLogs = systemLibrary.filePath(QStringLiteral("Logs"));
+    addLocation(
+        rows,
+        {systemLogs, QStringLiteral("System logs (admin)"), logsGroup, needsPassword, Action::Admin,
+         QStringLiteral("find ") + shellQuoted(systemLogs) + QStringLiteral(" -mindepth 1 -delete"),
+         Risk::Caution});
+    addLocation(rows, {library.filePath(QStringLiteral("Saved Application State")),
+                       QStringLiteral("Saved application state"),
+                       logsGroup,
+                       QStringLiteral("windows reopen fresh"),
+                       Action::Trash,
+                       {},
+                       Risk::Safe});
+
+    // Caches of sandboxed apps; only the big ones are worth a row.
+    for (const QString &container :
+         shallowEntries(library.filePath(QStringLiteral("Containers")))) {
+        const QString caches = container + QStringLiteral("/Data/Library/Caches");
+        if (diskUsageBytes(caches) <= kMinContainerCacheBytes) continue;
+        addLocation(rows, {caches,
+                           QFileInfo(container).fileName(),
+                           QStringLiteral("Sandboxed app caches"),
+                           QStringLiteral("cache"),
+                           Action::Trash,
+                           {},
+                           Risk::Safe});
+    }
+
+    addLocation(rows, {library.filePath(
+                           QStringLiteral("Containers/com.apple.mail/Data/Library/Mail Downloads")),
+                       QStringLiteral("Mail downloads"),
+                       QStringLiteral("Mail"),
+                       QStringLiteral("saved attachments, take a look first"),
+                       Action::Trash,
+                       {},
+                       Risk::Caution});
+
+    // Device backups, named after the device when the backup says which one it is.
+    for (const QString &backup : shallowEntries(
+             library.filePath(QStringLiteral("Application Support/MobileSync/Backup")))) {
+        const BackupInfo info = readBackupInfo(backup);
+        addLocation(rows, {backup,
+                           QStringLiteral("Backup of ") + info.deviceName,
+                           QStringLiteral("Device backups on this Mac"),
+                           info.note,
+                           Action::Trash,
+                           {},
+                           Risk::Caution});
+    }
+
+    for (const QString &entry : shallowEntries(home.filePath(QStringLiteral("Downloads")))) {
+        if (!isOldInstaller(entry, roots.now)) continue;
+        addLocation(rows, {entry,
+                           QFileInfo(entry).fileName(),
+                           QStringLiteral("Installer leftovers in Downloads"),
+                           QStringLiteral("installer, 30+ days old"),
+                           Action::Trash,
+                           {},
+                           Risk::Caution});
+    }
+
+    addLocation(rows,
+                {library.filePath(QStringLiteral("Caches/com.apple.QuickLook.thumbnailcache")),
+                 QStringLiteral("QuickLook thumbnails"),
+                 QStringLiteral("System caches"),
+                 std::nullopt,
+                 Action::Trash,
+                 {},
+                 Risk::Safe});
+    addLocation(rows, {systemLibrary.filePath(QStringLiteral("Caches/com.apple.ATS")),
+                       QStringLiteral("Font caches (admin)"), QStringLiteral("System caches"),
+                       needsPassword, Action::Admin, QStringLiteral("atsutil databases -remove"),
+                       Risk::Caution});
+
+    // The Trash is emptied for good by a command rather than moved anywhere. du counts the
+    // block of an empty folder on some file systems, so an empty Trash is no row either.
+    const bool trashEmpty =
+        QDir(roots.trash)
+            .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const qint64 trashBytes = trashEmpty ? 0 : diskUsageBytes(roots.trash);
+    if (trashBytes >= 1) {
+        ScanItem item;
+        item.id = QStringLiteral("empty-trash");
+        item.title = QStringLiteral("Empty the Trash");
+        item.subtitle = prettyPath(roots.trash) +
+                        QStringLiteral("  ·  this is permanent, unlike everything else in Korvane");
+        item.path = roots.trash;
+        item.bytes = trashBytes;
+        item.group = QStringLiteral("Trash");
+        item.action = Action::Command;
+        item.command = emptyTrashCommand(roots.trash);
+        item.risk = Risk::Caution;
+        rows.append(item);
+    }
+    return rows;
+}

@@ -1,0 +1,262 @@
+#include "Files.h"
+#include "Plist.h"
+#include "ScanListModel.h"
+#include "Shell.h"
+#include "SystemJunkScanner.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+#include <QtTest>
+
+namespace {
+
+// du reports whole kilobytes of disk use; this stand-in reports the size written in a
+// folder's hidden ".kb" file instead, so thresholds can be tested without writing 50 MB.
+const QByteArray kFakeDu = R"sh(#!/bin/sh
+for last; do :; done
+if [ -f "$last/.kb" ]; then
+  printf '%s\t%s\n' "$(cat "$last/.kb")" "$last"
+else
+  exec /usr/bin/du "$@"
+fi
+)sh";
+
+struct Fixture
+{
+    TempHome home;
+    SystemJunkRoots roots;
+
+    Fixture()
+    {
+        home.installScript("du", kFakeDu);
+        roots.home = home.path();
+        roots.systemLibrary = home.file("system/Library");
+        roots.trash = home.file("Trash box/it's here");
+        roots.now = QDateTime::currentDateTime();
+        roots.now.setTime(
+            QTime(roots.now.time().hour(), roots.now.time().minute(), roots.now.time().second()));
+    }
+
+    void sized(const QString &folder, int kilobytes) const
+    {
+        home.write(folder + "/.kb", QByteArray::number(kilobytes));
+    }
+
+    void aged(const QString &relative, qint64 seconds) const
+    {
+        const QString path = home.write(relative, "installer");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(roots.now.addSecs(-seconds), QFileDevice::FileModificationTime));
+    }
+};
+
+QStringList titles(const QList<ScanItem> &rows, const QString &group)
+{
+    QStringList list;
+    for (const ScanItem &row : rows) {
+        if (row.group == group) list << row.title;
+    }
+    return list;
+}
+
+const ScanItem *find(const QList<ScanItem> &rows, const QString &title)
+{
+    for (const ScanItem &row : rows) {
+        if (row.title == title) return &row;
+    }
+    return nullptr;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestSystemJunkScanner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findsEachLocationWithItsGroupRiskAndSize()
+    {
+        Fixture f;
+        f.sized("Library/Caches/big", 4883);
+        f.sized("Library/Caches/small", 4882);
+        f.sized("Library/Caches/Homebrew", 90000);
+        f.sized("Library/Caches/.hidden", 90000);
+        f.sized("Library/Caches/com.apple.QuickLook.thumbnailcache", 5000);
+        f.home.write("Library/Caches/empty/.kb", "0");
+        f.home.write("Library/Logs/app.log", "log");
+        f.home.write("Library/Logs/DiagnosticReports/crash.ips", "crash");
+        f.home.write("Library/Saved Application State/x.savedState/data", "state");
+        f.sized("Library/Containers/com.big.app/Data/Library/Caches", 48829);
+        f.sized("Library/Containers/com.small.app/Data/Library/Caches", 48828);
+        f.home.write("Library/Containers/com.apple.mail/Data/Library/Mail Downloads/a.pdf", "%");
+        const QString backups = "Library/Application Support/MobileSync/Backup/";
+        f.home.write(backups + "plain/Manifest.db", "db");
+        QVariantMap named{
+            {"Device Name", "Ana's iPhone"},
+            {"Display Name", "ignored"},
+            {"Last Backup Date", QDateTime(QDate(2024, 1, 5), QTime(12, 0), Qt::UTC)}};
+        f.home.write(backups + "named/Info.plist", Plist::toXml(named));
+        f.home.write(backups + "display/Info.plist",
+                     Plist::toXml(QVariantMap{{"Display Name", "iPad"}}));
+        f.home.write(backups + "broken/Info.plist", "not a plist");
+        f.aged("Downloads/old.DMG", 31 * 86400);
+        f.aged("Downloads/exact.dmg", 30 * 86400);
+        f.aged("Downloads/new.pkg", 86400);
+        f.aged("Downloads/old.zip", 90 * 86400);
+        f.aged("Downloads/old.iso", 40 * 86400);
+        f.home.write("system/Library/Logs/system.log", "syslog");
+        f.home.write("system/Library/Caches/com.apple.ATS/fonts", "ats");
+        f.home.write("Trash box/it's here/deleted.txt", "gone");
+
+        const QList<ScanItem> rows = scanSystemJunk(f.roots);
+
+        QStringList groups;
+        for (const ScanItem &row : rows) {
+            if (!groups.contains(row.group)) groups << row.group;
+        }
+        QCOMPARE(groups,
+                 (QStringList{"Application caches", "Logs & diagnostics", "Sandboxed app caches",
+                              "Mail", "Device backups on this Mac",
+                              "Installer leftovers in Downloads", "System caches", "Trash"}));
+        QCOMPARE(sorted(titles(rows, "Application caches")),
+                 (QStringList{"big", "com.apple.QuickLook.thumbnailcache"}));
+        QCOMPARE(titles(rows, "Logs & diagnostics"),
+                 (QStringList{"User logs", "Crash & diagnostic reports", "System logs (admin)",
+                              "Saved application state"}));
+        QCOMPARE(titles(rows, "Sandboxed app caches"), QStringList{"com.big.app"});
+        QCOMPARE(titles(rows, "Mail"), QStringList{"Mail downloads"});
+        QCOMPARE(sorted(titles(rows, "Device backups on this Mac")),
+                 (QStringList{"Backup of Ana's iPhone", "Backup of broken", "Backup of iPad",
+                              "Backup of plain"}));
+        QCOMPARE(sorted(titles(rows, "Installer leftovers in Downloads")),
+                 (QStringList{"old.DMG", "old.iso"}));
+        QCOMPARE(titles(rows, "System caches"),
+                 (QStringList{"QuickLook thumbnails", "Font caches (admin)"}));
+        QCOMPARE(titles(rows, "Trash"), QStringList{"Empty the Trash"});
+
+        const ScanItem *big = find(rows, "big");
+        QCOMPARE(big->bytes, qint64(4883) * 1024);
+        QCOMPARE(big->id, f.home.file("Library/Caches/big"));
+        QCOMPARE(big->path, std::optional<QString>(big->id));
+        QCOMPARE(big->subtitle, QStringLiteral("~/Library/Caches/big  ·  used today  ·  cache, "
+                                               "rebuilt on demand"));
+        QCOMPARE(find(rows, "com.big.app")->bytes, qint64(48829) * 1024);
+        QCOMPARE(find(rows, "com.big.app")->path,
+                 std::optional<QString>(
+                     f.home.file("Library/Containers/com.big.app/Data/Library/Caches")));
+        QCOMPARE(find(rows, "User logs")->subtitle,
+                 QStringLiteral("~/Library/Logs  ·  used today"));
+
+        // Both Quick Look rows stand for one folder, so they are ticked together.
+        QCOMPARE(find(rows, "QuickLook thumbnails")->id,
+                 find(rows, "com.apple.QuickLook.thumbnailcache")->id);
+
+        const ScanItem *named_ = find(rows, "Backup of Ana's iPhone");
+        QVERIFY(named_->subtitle.endsWith(
+            "  ·  last backed up " +
+            QLocale::system().toString(QDate(2024, 1, 5), QStringLiteral("MMM d, yyyy"))));
+        QVERIFY(find(rows, "Backup of plain")->subtitle.endsWith("  ·  a full iPhone/iPad backup"));
+        QVERIFY(
+            find(rows, "Backup of broken")->subtitle.endsWith("  ·  a full iPhone/iPad backup"));
+        QVERIFY(find(rows, "Backup of iPad")->subtitle.endsWith("  ·  a full iPhone/iPad backup"));
+
+        const ScanItem *systemLogs = find(rows, "System logs (admin)");
+        QCOMPARE(systemLogs->action, ScanItem::Action::Admin);
+        QCOMPARE(systemLogs->command,
+                 "find " + shellQuoted(f.roots.systemLibrary + "/Logs") + " -mindepth 1 -delete");
+        QVERIFY(systemLogs->subtitle.endsWith("  ·  needs your password"));
+        QCOMPARE(find(rows, "Font caches (admin)")->command,
+                 QStringLiteral("atsutil databases -remove"));
+
+        // Exactly the caches, logs, saved state and thumbnails are safe picks.
+        QStringList safe;
+        for (const ScanItem &row : rows) {
+            if (row.isSafePick()) safe << row.title;
+        }
+        QCOMPARE(sorted(safe), (QStringList{"Crash & diagnostic reports", "QuickLook thumbnails",
+                                            "Saved application state", "User logs", "big",
+                                            "com.apple.QuickLook.thumbnailcache", "com.big.app"}));
+        QCOMPARE(find(rows, "Mail downloads")->risk, ScanItem::Risk::Caution);
+        QCOMPARE(find(rows, "old.DMG")->risk, ScanItem::Risk::Caution);
+
+        // The Trash row empties a folder whose name holds a quote and a space, and keeps it.
+        const ScanItem *trash = find(rows, "Empty the Trash");
+        QCOMPARE(trash->id, QStringLiteral("empty-trash"));
+        QCOMPARE(trash->action, ScanItem::Action::Command);
+        QCOMPARE(trash->risk, ScanItem::Risk::Caution);
+        QCOMPARE(trash->subtitle, prettyPath(f.roots.trash) +
+                                      "  ·  this is permanent, unlike everything else in Korvane");
+        QCOMPARE(trash->command, emptyTrashCommand(f.roots.trash));
+        QCOMPARE(trash->command,
+                 "find '" + f.home.path() +
+                     "/Trash box/it'\\''s here' -mindepth 1 -maxdepth 1 -exec rm -rf {} +");
+        QCOMPARE(runShellBlocking(trash->command).status, 0);
+        QVERIFY(QDir(f.roots.trash).exists());
+        QVERIFY(
+            QDir(f.roots.trash).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
+    void nothingFoundWhenNoLocationExists()
+    {
+        Fixture f;
+        QVERIFY(scanSystemJunk(f.roots).isEmpty());
+        // An empty Trash folder and a location of no size give no row either.
+        QDir().mkpath(f.roots.trash);
+        f.home.write("Library/Logs/.kb", "0");
+        f.home.write("Library/Saved Application State/.kb", "0");
+        QVERIFY(scanSystemJunk(f.roots).isEmpty());
+    }
+
+    void deepCleanListScansAndCleansFixtureHome()
+    {
+        Fixture f;
+        f.roots.trash = trashFolder();
+        f.sized("Library/Caches/big", 6000);
+        f.home.write("Library/Logs/app.log", "log");
+        f.home.write("Library/Logs/DiagnosticReports/crash.ips", "crash");
+        f.aged("Downloads/old.dmg", 60 * 86400);
+        const SystemJunkRoots roots = f.roots;
+        ScanListModel list("Deep clean", "A whole-Mac sweep", {}, [roots](const ScanOptionsMap &) {
+            return QtConcurrent::run([roots] { return scanSystemJunk(roots); });
+        });
+
+        QFuture<void> scanning = list.scan();
+        QVERIFY(QTest::qWaitFor([&] { return scanning.isFinished(); }, 20000));
+        QVERIFY(list.hasScanned() && !list.isBusy());
+        QCOMPARE(list.itemCount(), 4);
+        QCOMPARE(list.groups(), (QStringList{"Application caches", "Logs & diagnostics",
+                                             "Installer leftovers in Downloads"}));
+        // The caches and both log rows are ticked; the installer waits for the user.
+        QCOMPARE(list.selectedCount(), 3);
+        const qint64 cacheBytes = find(list.items(), "big")->bytes;
+        const qint64 logBytes = find(list.items(), "User logs")->bytes;
+
+        QFuture<void> cleaning = list.clean();
+        QVERIFY(QTest::qWaitFor([&] { return cleaning.isFinished(); }, 20000));
+        // The crash reports went to the Trash inside the logs folder, so their own row finds
+        // nothing left to move and fails without being counted.
+        QCOMPARE(list.reclaimedTotal(), cacheBytes + logBytes);
+        QCOMPARE(list.status(),
+                 "Reclaimed " + formatBytes(cacheBytes + logBytes) + " · 1 failed (see log)");
+        QStringList left;
+        for (const ScanItem &row : list.items())
+            left << row.title;
+        QCOMPARE(left, (QStringList{"Crash & diagnostic reports", "old.dmg"}));
+        QVERIFY(QFileInfo::exists(trashFolder() + "/big"));
+        QVERIFY(QFileInfo::exists(trashFolder() + "/Logs/DiagnosticReports/crash.ips"));
+        QVERIFY(QFileInfo::exists(f.home.file("Downloads/old.dmg")));
+    }
+};
+
+QTEST_MAIN(TestSystemJunkScanner)
+#include "tst_SystemJunkScanner.moc"
