@@ -159,17 +159,19 @@ private:
             letter = letter || isAsciiLetter(s[i]);
         }
         if (ascii && !letter) return;
+        // A view of the caller's bytes for the lookup; what is kept is a deep copy, since the
+        // bytes are reused once the run has been judged.
         const QByteArray key = QByteArray::fromRawData(reinterpret_cast<const char *>(s), n);
         if (m_seenBytes.contains(key)) return;
         if (ascii) {
             // Each ASCII byte here is one character: at least four, a letter among them.
-            keep(QByteArray(key), QString::fromLatin1(key));
+            keep(QByteArray(key.constData(), key.size()), QString::fromLatin1(key));
             return;
         }
         if (!isValidUtf8(s, n)) return;
         const QString text = QString::fromUtf8(key).trimmed();
         if (text.size() < 4 || !hasLetter(text) || !hasFourCharacters(text)) return;
-        keep(QByteArray(key), text);
+        keep(QByteArray(key.constData(), key.size()), text);
     }
 
     void keep(QByteArray bytes, const QString &text)
@@ -279,12 +281,12 @@ QStringList deletedText(const QString &path)
     // Read by chunks of whole pages: memory stays flat however large the file, and a file
     // that shrinks while it is read only ends the scan early (a mapping would fault).
     const qint64 pagesPerChunk = std::max<qint64>(1, kChunkBytes / pageSize);
-    QByteArray chunk;
+    QByteArray chunk(pagesPerChunk * pageSize, Qt::Uninitialized);
     bool more = file.seek(0);
     for (qint64 first = 1; more && first <= pageCount; first += pagesPerChunk) {
         const qint64 pages = std::min(pagesPerChunk, pageCount - first + 1);
-        chunk = file.read(pages * pageSize);
-        const qint64 whole = chunk.size() / pageSize;
+        const qint64 got = file.read(chunk.data(), pages * pageSize);
+        const qint64 whole = std::max<qint64>(got, 0) / pageSize;
         const auto *data = reinterpret_cast<const uchar *>(chunk.constData());
         for (qint64 i = 0; more && i < whole; ++i) {
             const qint64 number = first + i;
@@ -301,9 +303,10 @@ QStringList deletedText(const QString &path)
     QFile log(path + QStringLiteral("-wal"));
     if (more && !scanner.full() && QFileInfo(log.fileName()).isFile() &&
         log.open(QIODevice::ReadOnly)) {
-        while (!log.atEnd()) {
-            chunk = log.read(kChunkBytes);
-            if (chunk.isEmpty() || !scanner.feed(chunk.constData(), chunk.size())) break;
+        chunk.resize(std::max<qsizetype>(chunk.size(), kChunkBytes));
+        for (;;) {
+            const qint64 got = log.read(chunk.data(), chunk.size());
+            if (got <= 0 || !scanner.feed(chunk.constData(), got)) break;
         }
     }
     return scanner.finish();

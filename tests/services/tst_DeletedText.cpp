@@ -333,6 +333,29 @@ private slots:
         QVERIFY2(timer.elapsed() < 2000, "a corrupt chain kept the walk going");
     }
 
+    // Runs that continue from one free page into the next are judged from the carried bytes;
+    // thousands of them, each distinct, must all come back in order.
+    void runsAcrossPageBoundaries()
+    {
+        const int pages = 3000;
+        QByteArray bytes = handMadeFile(pages + 2);
+        put32(bytes, 32, 2);
+        QStringList expected;
+        // A chain of trunks, one leaf each: trunk k at page 2k, leaf at page 2k + 1.
+        for (int k = 1; 2 * k + 1 <= pages + 1; ++k) {
+            const qsizetype at = qsizetype(2 * k - 1) * 512;
+            put32(bytes, at, 2 * k + 2 <= pages + 1 ? quint32(2 * k + 2) : 0);
+            put32(bytes, at + 4, 1);
+            put32(bytes, at + 8, quint32(2 * k + 1));
+            const QByteArray head = "run" + QByteArray::number(k).rightJustified(5, '0');
+            putText(bytes, at + 512 - 4, head.left(4));   // end of the trunk page
+            putText(bytes, at + 512, head.mid(4) + "-x"); // start of the leaf page
+            expected.append(QString::fromLatin1(head + "-x"));
+        }
+        Files files;
+        QCOMPARE(SQLite::deletedText(files.write(QStringLiteral("x.db"), bytes)), expected);
+    }
+
     void pageSizeFieldOfOneMeans65536()
     {
         QByteArray bytes = handMadeFile(2, 65536, 1);

@@ -1,0 +1,134 @@
+#include "RatioReporter.h"
+#include "SQLite.h"
+#include "Shell.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+// A database of about 256 MB of message rows, a third deleted one by one (freeblocks and
+// gaps) and a large range deleted whole (free pages), against `cat` of the same file. The
+// texts come from a vocabulary smaller than the result cap, so recovery has to walk the whole
+// file instead of stopping at the cap.
+namespace {
+
+constexpr qint64 kTargetBytes = 256LL * 1000 * 1000;
+
+QStringList vocabulary()
+{
+    const QStringList words = {
+        QStringLiteral("meet"),     QStringLiteral("tomorrow"), QStringLiteral("lunch"),
+        QStringLiteral("call"),     QStringLiteral("photos"),   QStringLiteral("flight"),
+        QStringLiteral("invoice"),  QStringLiteral("birthday"), QStringLiteral("password"),
+        QStringLiteral("address"),  QStringLiteral("café"),     QStringLiteral("station"),
+        QStringLiteral("reminder"), QStringLiteral("weekend"),  QStringLiteral("doctor"),
+        QStringLiteral("grüße"),    QStringLiteral("project"),  QStringLiteral("late"),
+    };
+    QRandomGenerator rng(7);
+    QStringList phrases;
+    for (int i = 0; i < 3000; ++i) {
+        QStringList picked;
+        const int count = 8 + int(rng.bounded(20u));
+        for (int w = 0; w < count; ++w)
+            picked.append(words[int(rng.bounded(quint32(words.size())))]);
+        phrases.append(picked.join(u' ') + QStringLiteral(" #%1").arg(i));
+    }
+    return phrases;
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+QString databaseFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("messages.db"));
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        exec(db, "PRAGMA secure_delete=OFF; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+                 "PRAGMA page_size=4096;"
+                 "CREATE TABLE message(id INTEGER PRIMARY KEY, a BLOB, body TEXT, b BLOB)");
+        // The zero bytes around each text keep record headers out of its run.
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO message(a, body, b) VALUES(x'00', ?1, x'00')", -1,
+                           &insert, nullptr);
+        const QStringList phrases = vocabulary();
+        QList<QByteArray> encoded;
+        for (const QString &phrase : phrases)
+            encoded.append(phrase.toUtf8());
+        QRandomGenerator rng(11);
+        exec(db, "BEGIN");
+        qint64 written = 0;
+        while (written < kTargetBytes) {
+            const QByteArray &text = encoded[int(rng.bounded(quint32(encoded.size())))];
+            sqlite3_bind_text(insert, 1, text.constData(), int(text.size()), SQLITE_STATIC);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+            written += text.size() + 12;
+        }
+        exec(db, "COMMIT");
+        sqlite3_finalize(insert);
+        exec(db, "DELETE FROM message WHERE id % 3 = 0;"
+                 "DELETE FROM message WHERE id BETWEEN 200000 AND 700000;");
+        sqlite3_close(db);
+        return file;
+    }();
+    return path;
+}
+
+qint64 fileBytes()
+{
+    return QFileInfo(databaseFile()).size();
+}
+
+double peakRssMegabytes()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+void BM_DeletedText(benchmark::State &state)
+{
+    const QString path = databaseFile();
+    const double rssBefore = peakRssMegabytes();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const QStringList texts = SQLite::deletedText(path);
+        found = texts.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(state.iterations() * fileBytes());
+    state.counters["file_MB"] = double(fileBytes()) / 1e6;
+    state.counters["texts"] = double(found);
+    state.counters["peak_rss_MB"] = peakRssMegabytes();
+    state.counters["rss_growth_MB"] = peakRssMegabytes() - rssBefore;
+}
+
+void BM_Cat(benchmark::State &state)
+{
+    const QString command =
+        QStringLiteral("cat ") + shellQuoted(databaseFile()) + QStringLiteral(" > /dev/null");
+    benchmark::DoNotOptimize(runShell(command)); // warm the page cache
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runShell(command));
+    state.SetBytesProcessed(state.iterations() * fileBytes());
+}
+
+} // namespace
+
+BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DeletedText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    return runWithRatios(argc, argv, {{"BM_DeletedText", "BM_Cat"}});
+}
