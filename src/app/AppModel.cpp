@@ -1,0 +1,341 @@
+#include "AppModel.h"
+
+#include "AdminShellExecutor.h"
+#include "Category.h"
+#include "SystemJunkScanner.h"
+
+#include <QMetaProperty>
+#include <QUrlQuery>
+#include <QtConcurrent>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcApp, "korvane.app")
+
+namespace {
+
+// The scanner of a tool whose scanning is not available yet finds nothing.
+QFuture<QList<ScanItem>> noRows(const ScanOptionsMap &)
+{
+    return QtFuture::makeReadyFuture(QList<ScanItem>());
+}
+
+// Names of the flags by which models say a task of theirs is under way.
+bool isWorkFlag(const char *name)
+{
+    static const QSet<QByteArray> flags = {"isBusy",     "isScanning",    "isApplying",
+                                           "isReading",  "isLockingDown", "isRunning",
+                                           "isCleaning", "isWiping",      "isErasing"};
+    return flags.contains(QByteArray(name));
+}
+
+bool hasWorkRunning(const QObject *object)
+{
+    const QMetaObject *meta = object->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.metaType().id() == QMetaType::Bool && isWorkFlag(property.name()) &&
+            property.read(object).toBool())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+AppModel::AppModel(QObject *parent) : QObject(parent)
+{
+    const auto run = [](auto scanner) {
+        return [scanner](const ScanOptionsMap &) { return QtConcurrent::run(scanner); };
+    };
+
+    m_uninstaller = new UninstallerModel(this);
+    m_orphans = makeList(Module::Orphans,
+                         QStringLiteral("Folders and preference files in your Library whose app "
+                                        "is no longer installed. Nothing is ticked for you: look "
+                                        "through them and tick what you recognise."),
+                         {}, noRows);
+    m_lipo = new LipoModel(this);
+    m_receipts = makeList(Module::Receipts,
+                          QStringLiteral("Receipts macOS keeps for installer packages. Forgetting "
+                                         "one does not delete files; it only stops the installer "
+                                         "tracking them. Needs your password."),
+                          {}, noRows);
+    m_services = makeList(Module::Services,
+                          QStringLiteral("Things that start on their own: launch agents, daemons "
+                                         "and login items. Ones whose program is missing are "
+                                         "ticked; the rest are yours to decide."),
+                          {}, noRows);
+    m_homebrew = makeList(Module::Homebrew,
+                          QStringLiteral("Outdated packages, download cache and unused "
+                                         "dependencies. Uninstalls are listed but never ticked "
+                                         "for you."),
+                          {}, noRows);
+    m_devCaches = makeList(
+        Module::DevCaches,
+        QStringLiteral("Build output, caches, logs and environments inside ~/Documents/GitHub "
+                       "that your tools rebuild on demand. Anything git tracks is never listed."),
+        {{QStringLiteral("global"), QStringLiteral("Include global caches"), true},
+         {QStringLiteral("keepEnvs"), QStringLiteral("Keep node_modules & venvs"), false}},
+        noRows);
+    m_devTools = makeList(Module::DevTools,
+                          QStringLiteral("Caches kept by Xcode, simulators, package managers and "
+                                         "test tooling. Ticked items are re-downloaded or rebuilt "
+                                         "automatically; the rest take real time to restore."),
+                          {}, noRows);
+    m_backup = new BackupModel(this);
+    m_models = new TaskPane(
+        QStringLiteral("Model archive"),
+        QStringLiteral("Moves the multi-gigabyte model folders inside your repos to "
+                       "/Volumes/Storage/model-archive and leaves links behind, so the GitHub "
+                       "folder stays small."),
+        {QStringLiteral("relocate-models")},
+        {QStringLiteral("relocate-models"), QStringLiteral("--apply")},
+        QStringLiteral("Move models to Storage"), this);
+    m_ai = makeList(
+        Module::Ai,
+        QStringLiteral("Every model download and AI framework cache on this Mac, with "
+                       "when it was last used. Caches are ticked; model weights are "
+                       "shown so you can decide."),
+        {{QStringLiteral("staleOnly"), QStringLiteral("Only unused for 90+ days"), false}}, noRows);
+    m_system = makeList(
+        Module::System,
+        QStringLiteral("A whole-Mac sweep beyond your projects: application and system caches, "
+                       "logs and crash reports, saved window state, Mail downloads, iPhone/iPad "
+                       "backups stored on this Mac, and stale installers. Caches and logs are "
+                       "ticked; anything holding your data is left for you."),
+        {}, run([] { return scanSystemJunk(); }));
+    m_largeFiles = makeList(Module::LargeFiles,
+                            QStringLiteral("The biggest files in your personal folders "
+                                           "(Downloads, Documents, Desktop, Movies, Music, "
+                                           "Pictures). Review and remove what you no longer "
+                                           "need. Nothing is ticked for you."),
+                            {}, noRows);
+    m_tuneUp = makeList(Module::TuneUp,
+                        QStringLiteral("One-click fixes for common macOS annoyances and to free "
+                                       "resources. None of these delete your files."),
+                        {}, noRows);
+    m_stats = new SystemStatsModel(this);
+    m_updates = new UpdatesModel(this);
+    m_storage = new StorageModel(this);
+    m_protection = new ProtectionModel(this);
+    m_posture = new PostureModel(std::make_shared<AdminShellExecutor>(), this);
+    m_processes = new ProcessModel(this);
+    m_brew = new BrewModel(this);
+    m_logs = new LogsModel(this);
+    m_duplicates = makeList(Module::Duplicates,
+                            QStringLiteral("Exact duplicate files in your personal folders, "
+                                           "confirmed by content hash. One copy of each set is "
+                                           "kept; the extra copies are offered for removal."),
+                            {}, noRows);
+    m_advisor = new AdvisorModel(this);
+    m_permissions = new PermissionsModel(this);
+    m_traces = new TraceSearchModel(this);
+    m_inspector = new InspectorModel(this);
+    m_deviceModel = new DeviceModel(this);
+    m_macRecovery = new MacRecoveryModel(this);
+    m_macSync = new MacFolderSyncModel(this);
+    m_watchRecovery = new WatchRecoveryModel(this);
+    m_pictures = new PicturesModel(this);
+    m_privacy = new PrivacyModel(this);
+    m_knows = new KnowsModel(this);
+    m_malware = new MalwareModel(this);
+    m_messages = new MessagesModel(this);
+    m_siriAI = makeList(Module::SiriAI,
+                        QStringLiteral("Everything Siri, dictation and Apple Intelligence keep on "
+                                       "this Mac, gathered in one place. See what's stored and "
+                                       "clear what you want gone. Nothing is ticked for you."),
+                        {}, noRows);
+    m_geo = new GeoModel(this);
+    m_drivesModel = new DrivesModel(this);
+    m_sentinel = new SentinelModel(this);
+    m_secureWipe = new SecureWipeModel(this);
+    m_drives = new DriveEraseModel(this);
+    m_overview = new OverviewModel(this);
+
+    m_overview->setLists({m_system, m_devCaches, m_devTools, m_ai, m_services, m_orphans});
+    m_overview->setProtection(m_protection);
+    m_overview->setUpdates(m_updates);
+    m_overview->setStats(m_stats);
+    m_overview->setLogs(m_logs);
+    m_overview->setMalware(m_malware);
+
+    m_homebrew->setActionVerb(QStringLiteral("Run"));
+    m_tuneUp->setActionVerb(QStringLiteral("Run"));
+
+    // The freed total follows every list it adds up, including the uninstaller's and the
+    // trace search's own lists should those ever be replaced.
+    for (ScanListModel *list :
+         {m_orphans, m_receipts, m_services, m_homebrew, m_devCaches, m_devTools, m_ai})
+        countReclaimed(list);
+    countReclaimed(m_uninstaller->traces());
+    countReclaimed(m_traces->results());
+    connect(m_uninstaller, &UninstallerModel::tracesChanged, this, [this] {
+        countReclaimed(m_uninstaller->traces());
+        emit reclaimedTotalChanged();
+    });
+    connect(m_traces, &TraceSearchModel::resultsChanged, this, [this] {
+        countReclaimed(m_traces->results());
+        emit reclaimedTotalChanged();
+    });
+}
+
+ScanListModel *AppModel::makeList(Module module, const QString &blurb,
+                                  const QList<ScanOption> &options, ScanListModel::Scanner scanner)
+{
+    auto *list =
+        new ScanListModel(Modules::title(module), blurb, options, std::move(scanner), this);
+    list->setSymbol(Modules::symbol(module));
+    list->setTint(Modules::color(module));
+    m_lists.insert(module, list);
+    return list;
+}
+
+void AppModel::countReclaimed(ScanListModel *list)
+{
+    if (list)
+        connect(list, &ScanListModel::reclaimedTotalChanged, this, &AppModel::reclaimedTotalChanged,
+                Qt::UniqueConnection);
+}
+
+void AppModel::setNav(const Nav &nav)
+{
+    if (m_nav == nav) return;
+    m_nav = nav;
+    emit navChanged();
+}
+
+void AppModel::setPath(const QList<Module> &path)
+{
+    if (m_path == path) return;
+    m_path = path;
+    emit pathChanged();
+}
+
+QVariantList AppModel::pathVariant() const
+{
+    QVariantList list;
+    for (const Module module : m_path)
+        list.append(QVariant::fromValue(module));
+    return list;
+}
+
+void AppModel::setPathVariant(const QVariantList &path)
+{
+    QList<Module> modules;
+    for (const QVariant &value : path) {
+        bool ok = false;
+        const int raw = value.toInt(&ok);
+        if (!ok || raw < 0 || raw > int(Module::Schedule)) {
+            qCWarning(lcApp) << "ignoring a navigation path with an unknown tool:" << value;
+            return;
+        }
+        modules.append(Module(raw));
+    }
+    setPath(modules);
+}
+
+void AppModel::setShowSettings(bool show)
+{
+    if (m_showSettings == show) return;
+    m_showSettings = show;
+    emit showSettingsChanged();
+}
+
+void AppModel::setShowOnboarding(bool show)
+{
+    if (m_showOnboarding == show) return;
+    m_showOnboarding = show;
+    emit showOnboardingChanged();
+}
+
+void AppModel::select(const Nav &nav)
+{
+    setNav(nav);
+    m_path.clear();
+    emit pathChanged();
+}
+
+void AppModel::open(Module module)
+{
+    if (module == Module::Schedule) {
+        setShowSettings(true);
+        return;
+    }
+    const Nav home = Nav::forCategory(Modules::category(module));
+    if (m_nav != home) {
+        setNav(home);
+        setPath({});
+    }
+    if (!m_path.isEmpty() && m_path.last() == module) return;
+    m_path.append(module);
+    emit pathChanged();
+}
+
+ScanListModel *AppModel::scanList(Module module) const
+{
+    return m_lists.value(module, nullptr);
+}
+
+qint64 AppModel::reclaimedTotal() const
+{
+    qint64 total = 0;
+    for (const ScanListModel *list :
+         {m_orphans, m_receipts, m_services, m_homebrew, m_devCaches, m_devTools, m_ai})
+        total += list->reclaimedTotal();
+    if (const ScanListModel *traces = m_uninstaller->traces()) total += traces->reclaimedTotal();
+    if (const ScanListModel *results = m_traces->results()) total += results->reclaimedTotal();
+    return total;
+}
+
+QFuture<void> AppModel::runSmartScan()
+{
+    return m_overview->smartScan();
+}
+
+void AppModel::startSmartScan()
+{
+    (void)runSmartScan();
+}
+
+bool AppModel::isWorkRunning() const
+{
+    const QList<QObject *> models = findChildren<QObject *>();
+    return std::any_of(models.cbegin(), models.cend(), hasWorkRunning);
+}
+
+void AppModel::handle(const QUrl &url)
+{
+    if (url.scheme() != u"korvane") return;
+    const QString host = url.host(QUrl::FullyDecoded);
+
+    if (host == u"uninstall") {
+        // Only the first "path" item counts; the link opens the uninstaller on the app and
+        // never removes anything by itself.
+        const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+        const auto first = std::find_if(items.cbegin(), items.cend(),
+                                        [](const auto &item) { return item.first == u"path"; });
+        if (first == items.cend() || first->second.isEmpty()) return;
+        open(Module::Uninstaller);
+        m_uninstaller->inspect(QUrl::fromLocalFile(first->second));
+        return;
+    }
+
+    if (host == u"module") {
+        const QStringList parts =
+            url.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (parts.isEmpty()) return;
+        if (const std::optional<Module> module = Modules::fromRaw(parts.last())) open(*module);
+        return;
+    }
+
+    if (host == u"relaunch") {
+        // Any web page can send this link; ending the app mid-clean or mid-wipe would leave
+        // that work half done, so the link is refused until everything is idle.
+        if (isWorkRunning()) {
+            qCWarning(lcApp) << "relaunch link refused: a task is still running";
+            return;
+        }
+        PermissionsModel::relaunch();
+    }
+}
