@@ -1,0 +1,148 @@
+import QtQuick
+import QtQuick.Layouts
+import Korvane
+
+// The large header of a category page: symbol, title and subtitle on a banner in the
+// category colour, a still pulse line behind them, and the page's one action.
+Item {
+    id: header
+    required property int category
+    property string actionTitle: CategoryAction.title(category)
+    // The root model the action calls.
+    property var model: null
+
+    readonly property color tint: Navigation.categoryColor(category)
+
+    implicitWidth: 720
+    implicitHeight: row.implicitHeight + 52
+
+    // Smart Sweep shows the dashboard and starts a scan there (the button does not wait);
+    // every other category opens its first tool.
+    function runAction() {
+        if (!model)
+            return
+        if (CategoryAction.isSmartSweep(category)) {
+            model.select(Navigation.dashboardNav())
+            model.startSmartScan()
+            return
+        }
+        const tool = CategoryAction.tool(category)
+        if (tool !== undefined)
+            model.open(tool)
+    }
+
+    SoftShadow {
+        anchors.fill: parent
+        cornerRadius: 28
+        radius: 24
+        offsetY: 12
+        color: Theme.alpha(header.tint, 0.4)
+    }
+    SectionBanner {
+        anchors.fill: parent
+        tint: header.tint
+        cornerRadius: 28
+    }
+    PulseGraphic {
+        x: 30
+        width: Math.max(0, header.width - 60)
+        height: 120
+        anchors.verticalCenter: parent.verticalCenter
+        color: "white"
+        opacity: 0.5
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 28
+        color: "transparent"
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, 0.16)
+    }
+
+    RowLayout {
+        id: row
+        x: 26
+        y: 26
+        width: header.width - 52
+        spacing: 22
+
+        Item {
+            Layout.preferredWidth: 74
+            Layout.preferredHeight: 74
+            Layout.alignment: Qt.AlignVCenter
+            SoftShadow {
+                anchors.fill: parent
+                cornerRadius: 20
+                radius: 8
+                offsetY: 4
+                color: Qt.rgba(0, 0, 0, 0.2)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 20
+                color: Qt.rgba(1, 1, 1, 0.16)
+                border.width: 1
+                border.color: Qt.rgba(1, 1, 1, 0.28)
+            }
+            Symbol {
+                anchors.centerIn: parent
+                name: Navigation.categorySymbol(header.category)
+                size: 30
+                font.weight: Font.Bold
+                color: "white"
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 6
+            Text {
+                objectName: "title"
+                Layout.fillWidth: true
+                text: Navigation.categoryTitle(header.category)
+                color: "white"
+                font: Theme.fixedFont(34, Font.ExtraBold, Appearance.Rounded)
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "subtitle"
+                Layout.fillWidth: true
+                text: Navigation.categorySubtitle(header.category)
+                color: Qt.rgba(1, 1, 1, 0.86)
+                // Header texts keep their size at every text scale.
+                font: Appearance.font(Appearance.Title3, 1.0, -1, Appearance.Rounded)
+                wrapMode: Text.Wrap
+            }
+        }
+        GlassButton {
+            id: action
+            objectName: "actionButton"
+            Layout.alignment: Qt.AlignVCenter
+            prominent: true
+            tint: "white"
+            text: header.actionTitle
+            symbol: CategoryAction.symbol(header.category)
+            leftPadding: 20
+            rightPadding: 20
+            topPadding: 12
+            bottomPadding: 12
+            contentItem: Row {
+                spacing: 6
+                Symbol {
+                    name: action.symbol
+                    size: 15
+                    font.weight: Font.DemiBold
+                    color: header.tint
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    text: action.text
+                    font: Appearance.font(Appearance.Headline, 1.0)
+                    color: header.tint
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+            onClicked: header.runAction()
+        }
+    }
+}

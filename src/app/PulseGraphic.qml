@@ -1,0 +1,67 @@
+import QtQuick
+import Korvane
+
+// A still pulse line in one colour: a soft glow, the line with a horizontal fade, and two
+// glowing dots on the beat.
+Canvas {
+    id: graphic
+    property color color: "white"
+
+    readonly property PulseWave wave: PulseWave {}
+
+    onColorChanged: requestPaint()
+    onWidthChanged: requestPaint()
+    onHeightChanged: requestPaint()
+
+    function faded(alpha) {
+        return Qt.rgba(color.r, color.g, color.b, color.a * alpha)
+    }
+
+    function strokeWave(ctx, points) {
+        ctx.beginPath()
+        ctx.moveTo(points[0].x, points[0].y)
+        for (let i = 1; i < points.length; ++i)
+            ctx.lineTo(points[i].x, points[i].y)
+        ctx.stroke()
+    }
+
+    onPaint: {
+        const ctx = getContext("2d")
+        ctx.reset()
+        if (width <= 0 || height <= 0)
+            return
+        const points = wave.path(0, 0, width, height)
+        ctx.lineCap = "round"
+        ctx.lineJoin = "round"
+        ctx.miterLimit = 10
+
+        // Glow: a wide faint stroke, blurred.
+        ctx.save()
+        ctx.strokeStyle = faded(0.18)
+        ctx.lineWidth = 10
+        ctx.shadowColor = faded(0.18)
+        ctx.shadowBlur = 16
+        strokeWave(ctx, points)
+        ctx.restore()
+
+        // The line, fading in from the leading edge and out towards the trailing one.
+        const fade = ctx.createLinearGradient(0, 0, width, 0)
+        fade.addColorStop(0, faded(0.35))
+        fade.addColorStop(0.5, faded(1))
+        fade.addColorStop(1, faded(0.5))
+        ctx.strokeStyle = fade
+        ctx.lineWidth = 3
+        strokeWave(ctx, points)
+
+        ctx.save()
+        ctx.fillStyle = graphic.color
+        ctx.shadowColor = faded(0.8)
+        ctx.shadowBlur = 10
+        for (const d of wave.dots) {
+            ctx.beginPath()
+            ctx.arc(d[0] * width, d[1] * height, 3.5, 0, 2 * Math.PI)
+            ctx.fill()
+        }
+        ctx.restore()
+    }
+}
