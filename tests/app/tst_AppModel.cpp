@@ -1,0 +1,380 @@
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "ScreenHarness.h"
+#include "TempHome.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QtTest>
+
+using Path = QList<Module>;
+
+namespace {
+
+// Cleans one trashable file through a list, so the list's freed bytes are real.
+void freeBytes(const TempHome &home, ScanListModel *list, const QString &name, qint64 bytes)
+{
+    const QString path = home.write(QStringLiteral("junk/") + name, QByteArray(16, 'x'));
+    ScanItem item;
+    item.id = path;
+    item.title = name;
+    item.path = path;
+    item.bytes = bytes;
+    item.action = ScanItem::Action::Trash;
+    list->setItems({item});
+    list->setSelected({item.id});
+    QFuture<void> cleaning = list->clean();
+    QTRY_VERIFY_WITH_TIMEOUT(cleaning.isFinished(), 10000);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestAppModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freshModel()
+    {
+        TempHome home;
+        AppModel app;
+        QCOMPARE(app.nav(), Nav::forCategory(Category::SmartSweep));
+        QVERIFY(app.path().isEmpty());
+        QVERIFY(!app.showSettings());
+        QVERIFY(!app.showOnboarding());
+        QCOMPARE(app.reclaimedTotal(), 0);
+        QVERIFY(!app.isWorkRunning());
+
+        const QList<ScanListModel *> lists = {app.orphans(),  app.receipts(),   app.services(),
+                                              app.homebrew(), app.devCaches(),  app.devTools(),
+                                              app.ai(),       app.system(),     app.largeFiles(),
+                                              app.tuneUp(),   app.duplicates(), app.siriAI()};
+        for (ScanListModel *list : lists) {
+            const bool runs = list == app.homebrew() || list == app.tuneUp();
+            QCOMPARE(list->actionVerb(), runs ? QStringLiteral("Run") : QStringLiteral("Remove"));
+            QVERIFY(list->items().isEmpty());
+            QCOMPARE(list->reclaimedTotal(), 0);
+        }
+        QCOMPARE(app.devCaches()->optionsMap(),
+                 (ScanOptionsMap{{QStringLiteral("global"), true},
+                                 {QStringLiteral("keepEnvs"), false}}));
+        QCOMPARE(app.ai()->optionsMap(), (ScanOptionsMap{{QStringLiteral("staleOnly"), false}}));
+        QCOMPARE(app.orphans()->title(), QStringLiteral("Leftovers"));
+        QVERIFY(app.tuneUp()->blurb().startsWith(QStringLiteral("One-click fixes")));
+
+        QCOMPARE(app.models()->title(), QStringLiteral("Model archive"));
+        QCOMPARE(app.models()->dryArgs(), QStringList{QStringLiteral("relocate-models")});
+        QCOMPARE(app.models()->applyLabel(), QStringLiteral("Move models to Storage"));
+        QCOMPARE(app.backup()->title(), QStringLiteral("Backup to Storage"));
+        QCOMPARE(app.permissions()->fullDisk(), PermissionsModel::Status::Unknown);
+        QCOMPARE(app.updates()->status(),
+                 QStringLiteral("Check for updates to your apps, Homebrew packages and macOS."));
+        QCOMPARE(app.sentinel()->status(), QStringLiteral("Off"));
+        QCOMPARE(app.stats()->snapshot().healthScore, 100);
+        QCOMPARE(app.stats()->snapshot().battery, -1);
+        QCOMPARE(app.posture()->selected(), PostureLevel::Safe);
+        QVERIFY(app.drives() != app.drivesModel()->eraser());
+    }
+
+    void postureReadsAcknowledgedControls()
+    {
+        TempHome home;
+        AppSettings::store(QStringLiteral("postureAcknowledged"),
+                           QStringList{QStringLiteral("firewall"), QStringLiteral("sip")});
+        AppModel app;
+        QCOMPARE(app.posture()->acknowledged(),
+                 (QStringList{QStringLiteral("firewall"), QStringLiteral("sip")}));
+    }
+
+    void overviewIsWiredToTheSameInstances()
+    {
+        TempHome home;
+        AppModel app;
+        OverviewModel *overview = app.overview();
+        QCOMPARE(overview->lists(),
+                 (QList<ScanListModel *>{app.system(), app.devCaches(), app.devTools(), app.ai(),
+                                         app.services(), app.orphans()}));
+        QCOMPARE(overview->protection(), app.protection());
+        QCOMPARE(overview->updates(), app.updates());
+        QCOMPARE(overview->stats(), app.stats());
+        QCOMPARE(overview->logs(), app.logs());
+        QCOMPARE(overview->malware(), app.malware());
+    }
+
+    void scanListForTool()
+    {
+        TempHome home;
+        AppModel app;
+        const QHash<Module, ScanListModel *> expected = {
+            {Module::Orphans, app.orphans()},     {Module::Receipts, app.receipts()},
+            {Module::Services, app.services()},   {Module::Homebrew, app.homebrew()},
+            {Module::DevCaches, app.devCaches()}, {Module::DevTools, app.devTools()},
+            {Module::System, app.system()},       {Module::LargeFiles, app.largeFiles()},
+            {Module::TuneUp, app.tuneUp()},       {Module::Ai, app.ai()},
+            {Module::SiriAI, app.siriAI()},       {Module::Duplicates, app.duplicates()}};
+        for (const Module module : Modules::allCases())
+            QCOMPARE(app.scanList(module), expected.value(module, nullptr));
+        // Tools with lists of their own still have no cleaning list here.
+        QCOMPARE(app.scanList(Module::Uninstaller), nullptr);
+        QCOMPARE(app.scanList(Module::Traces), nullptr);
+        QCOMPARE(app.scanList(Module::Privacy), nullptr);
+    }
+
+    void navigation_data()
+    {
+        QTest::addColumn<Nav>("startNav");
+        QTest::addColumn<Path>("startPath");
+        QTest::addColumn<QString>("action"); // "open:<raw>" or "select:<raw|dashboard|toolkit>"
+        QTest::addColumn<Nav>("nav");
+        QTest::addColumn<Path>("path");
+        QTest::addColumn<bool>("settings");
+
+        const Nav apps = Nav::forCategory(Category::Apps);
+        const Nav reclaim = Nav::forCategory(Category::Reclaim);
+        const Nav pulse = Nav::forCategory(Category::SmartSweep);
+        QTest::newRow("open switches to the tool's first category")
+            << apps << Path{} << "open:updates" << Nav::forCategory(Category::Boost)
+            << Path{Module::Updates} << false;
+        QTest::newRow("open on the shown category pushes on top")
+            << reclaim << Path{Module::System} << "open:devTools" << reclaim
+            << Path{Module::System, Module::DevTools} << false;
+        QTest::newRow("open twice in a row pushes once")
+            << reclaim << Path{Module::System, Module::DevTools} << "open:devTools" << reclaim
+            << Path{Module::System, Module::DevTools} << false;
+        QTest::newRow("open from another category starts a fresh stack")
+            << apps << Path{Module::Lipo} << "open:devTools" << reclaim << Path{Module::DevTools}
+            << false;
+        QTest::newRow("open from the dashboard")
+            << Nav::dashboard() << Path{} << "open:geo" << Nav::forCategory(Category::Tidy)
+            << Path{Module::Geo} << false;
+        QTest::newRow("open a tool no card lists") << Nav::toolkit() << Path{} << "open:browsers"
+                                                   << pulse << Path{Module::Browsers} << false;
+        QTest::newRow("open the daily wipe only shows the settings")
+            << apps << Path{Module::Lipo} << "open:schedule" << apps << Path{Module::Lipo} << true;
+        QTest::newRow("select the tool grid clears the stack")
+            << pulse << Path{Module::System} << "select:toolkit" << Nav::toolkit() << Path{}
+            << false;
+        QTest::newRow("select the shown category clears the stack")
+            << reclaim << Path{Module::System} << "select:reclaim" << reclaim << Path{} << false;
+    }
+
+    void navigation()
+    {
+        QFETCH(Nav, startNav);
+        QFETCH(Path, startPath);
+        QFETCH(QString, action);
+        TempHome home;
+        AppModel app;
+        app.setNav(startNav);
+        app.setPath(startPath);
+
+        const QString verb = action.section(QLatin1Char(':'), 0, 0);
+        const QString what = action.section(QLatin1Char(':'), 1);
+        if (verb == u"open") {
+            app.open(*Modules::fromRaw(what));
+        } else if (what == u"toolkit") {
+            app.select(Nav::toolkit());
+        } else if (what == u"dashboard") {
+            app.select(Nav::dashboard());
+        } else {
+            app.select(Nav::forCategory(*Categories::fromRaw(what)));
+        }
+
+        QTEST(app.nav(), "nav");
+        QTEST(app.path(), "path");
+        QTEST(app.showSettings(), "settings");
+    }
+
+    void selectAnnouncesThePathEvenWhenEmpty()
+    {
+        TempHome home;
+        AppModel app;
+        QSignalSpy nav(&app, &AppModel::navChanged);
+        QSignalSpy path(&app, &AppModel::pathChanged);
+        app.select(Nav::forCategory(Category::SmartSweep));
+        QCOMPARE(nav.count(), 0);
+        QCOMPARE(path.count(), 1);
+    }
+
+    void reclaimedTotalCountsOnlyItsLists()
+    {
+        TempHome home;
+        AppModel app;
+        QSignalSpy changed(&app, &AppModel::reclaimedTotalChanged);
+        freeBytes(home, app.devCaches(), QStringLiteral("build"), 3000);
+        freeBytes(home, app.uninstaller()->traces(), QStringLiteral("prefs.plist"), 500);
+        QCOMPARE(app.reclaimedTotal(), 3500);
+        QVERIFY(changed.count() >= 2);
+
+        freeBytes(home, app.largeFiles(), QStringLiteral("movie.mov"), 7000);
+        freeBytes(home, app.system(), QStringLiteral("cache"), 900);
+        QCOMPARE(app.largeFiles()->reclaimedTotal(), 7000);
+        QCOMPARE(app.reclaimedTotal(), 3500);
+
+        freeBytes(home, app.traces()->results(), QStringLiteral("trace"), 20);
+        QCOMPARE(app.reclaimedTotal(), 3520);
+    }
+
+    void handleUrl_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<Nav>("nav");
+        QTest::addColumn<Path>("path");
+        QTest::addColumn<bool>("settings");
+        QTest::addColumn<QString>("inspected");
+
+        const Nav start = Nav::forCategory(Category::SmartSweep);
+        const Nav apps = Nav::forCategory(Category::Apps);
+        QTest::newRow("module opens the tool")
+            << "korvane://module/geo" << Nav::forCategory(Category::Tidy) << Path{Module::Geo}
+            << false << QString();
+        QTest::newRow("module with a capitalised tool")
+            << "korvane://module/Geo" << start << Path{} << false << QString();
+        QTest::newRow("module without a path")
+            << "korvane://module" << start << Path{} << false << QString();
+        QTest::newRow("module with an unknown tool")
+            << "korvane://module/recovery" << start << Path{} << false << QString();
+        QTest::newRow("another host")
+            << "korvane://tool/geo" << start << Path{} << false << QString();
+        QTest::newRow("no host") << "korvane:geo" << start << Path{} << false << QString();
+        QTest::newRow("another scheme")
+            << "https://module/geo" << start << Path{} << false << QString();
+        QTest::newRow("schedule opens the settings")
+            << "korvane://module/schedule" << start << Path{} << true << QString();
+        QTest::newRow("uninstall inspects the bundle")
+            << "korvane://uninstall?path=/Applications/Foo.app" << apps << Path{Module::Uninstaller}
+            << false << "/Applications/Foo.app";
+        QTest::newRow("uninstall decodes the path")
+            << "korvane://uninstall?path=/Applications/My%20App.app" << apps
+            << Path{Module::Uninstaller} << false << "/Applications/My App.app";
+        QTest::newRow("uninstall with two paths takes the first")
+            << "korvane://uninstall?path=/Applications/A.app&path=/Applications/B.app" << apps
+            << Path{Module::Uninstaller} << false << "/Applications/A.app";
+        QTest::newRow("uninstall with the item under another name")
+            << "korvane://uninstall?file=/Applications/Foo.app" << start << Path{} << false
+            << QString();
+        QTest::newRow("uninstall without a query")
+            << "korvane://uninstall" << start << Path{} << false << QString();
+        QTest::newRow("uninstall with an empty path")
+            << "korvane://uninstall?path=" << start << Path{} << false << QString();
+    }
+
+    void handleUrl()
+    {
+        QFETCH(QString, url);
+        TempHome home;
+        AppModel app;
+        bool relaunched = false;
+        PermissionsModel::setRelauncherForTesting(
+            [&](const QString &, const QStringList &) { relaunched = true; });
+        app.handle(QUrl(url));
+        PermissionsModel::setRelauncherForTesting({});
+
+        QTEST(app.nav(), "nav");
+        QTEST(app.path(), "path");
+        QTEST(app.showSettings(), "settings");
+        QTEST(app.uninstaller()->selectedPath(), "inspected");
+        QVERIFY(!relaunched);
+        // Nothing a link does may start a removal.
+        QVERIFY(!app.isWorkRunning());
+        QVERIFY(app.uninstaller()->traces()->log().isEmpty());
+    }
+
+    void relaunchLinkRestartsWhenIdle()
+    {
+        TempHome home;
+        AppModel app;
+        QString program;
+        QStringList arguments;
+        PermissionsModel::setRelauncherForTesting(
+            [&](const QString &p, const QStringList &a) { program = p, arguments = a; });
+        app.handle(QUrl(QStringLiteral("korvane://relaunch")));
+        PermissionsModel::setRelauncherForTesting({});
+        QCOMPARE(program, QCoreApplication::applicationFilePath());
+        QVERIFY(AppSettings::instance()->resumeAtPermissions());
+    }
+
+    void relaunchLinkRefusedWhileWorkRuns_data()
+    {
+        QTest::addColumn<QString>("busy");
+        QTest::newRow("thinning") << "lipo";
+        QTest::newRow("applying a security level") << "posture";
+        QTest::newRow("uninstaller leftovers list") << "traces";
+        QTest::newRow("model archive pane") << "models";
+    }
+
+    void relaunchLinkRefusedWhileWorkRuns()
+    {
+        QFETCH(QString, busy);
+        TempHome home;
+        AppModel app;
+        QFuture<void> scanning;
+        if (busy == u"lipo") {
+            app.lipo()->setIsBusy(true);
+        } else if (busy == u"posture") {
+            app.posture()->setIsApplying(true);
+        } else if (busy == u"traces") {
+            // Cleaning hands its work to another thread and finishes on this one later.
+            const QString path = home.write(QStringLiteral("leftover.plist"), "x");
+            ScanItem item;
+            item.id = path;
+            item.path = path;
+            item.action = ScanItem::Action::Trash;
+            app.uninstaller()->traces()->setItems({item});
+            app.uninstaller()->traces()->setSelected({item.id});
+            scanning = app.uninstaller()->traces()->clean();
+        } else {
+            // The helper script is not installed here; the run still counts while it starts.
+            app.models()->run(false);
+        }
+        QVERIFY(app.isWorkRunning());
+
+        bool relaunched = false;
+        PermissionsModel::setRelauncherForTesting(
+            [&](const QString &, const QStringList &) { relaunched = true; });
+        app.handle(QUrl(QStringLiteral("korvane://relaunch")));
+        PermissionsModel::setRelauncherForTesting({});
+        QVERIFY(!relaunched);
+        QVERIFY(!AppSettings::instance()->resumeAtPermissions());
+        QTRY_VERIFY(busy != u"models" || !app.models()->isBusy());
+        if (scanning.isValid()) QTRY_VERIFY(scanning.isFinished());
+    }
+
+    void runSmartScanFinishes()
+    {
+        TempHome home;
+        AppModel app;
+        QFuture<void> scan = app.runSmartScan();
+        QTRY_VERIFY(scan.isFinished());
+    }
+
+    void qmlReadsTheModel()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        AppModel app;
+        QQmlComponent component(harness.engine());
+        component.setData("import QtQml\nimport Korvane\nQtObject {\n"
+                          "  required property AppModel app\n"
+                          "  property string verb: app.tuneUp.actionVerb\n"
+                          "  property int depth: app.path.length\n"
+                          "  property bool top: app.path.length > 0 && app.path[0] === Module.Geo\n"
+                          "  function go() { app.open(Module.Geo) }\n"
+                          "}",
+                          QUrl(QStringLiteral("qrc:/app-probe.qml")));
+        std::unique_ptr<QObject> probe(component.createWithInitialProperties(
+            {{QStringLiteral("app"), QVariant::fromValue(&app)}}));
+        QVERIFY2(probe, qPrintable(component.errorString()));
+        QCOMPARE(probe->property("verb").toString(), QStringLiteral("Run"));
+        QMetaObject::invokeMethod(probe.get(), "go");
+        QCOMPARE(app.path(), Path{Module::Geo});
+        QCOMPARE(probe->property("depth").toInt(), 1);
+        QVERIFY(probe->property("top").toBool());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+};
+
+QTEST_MAIN(TestAppModel)
+#include "tst_AppModel.moc"
