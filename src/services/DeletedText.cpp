@@ -6,7 +6,9 @@
 #include <QSet>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcDeletedText, "korvane.deletedtext")
@@ -72,6 +74,25 @@ bool isValidUtf8(const uchar *s, qsizetype n)
     return true;
 }
 
+quint64 load64(const uchar *p)
+{
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Whether any byte of the word is below 32 or is 127: a byte that may end a run (tab and
+// line feed are below 32 too and are then judged one by one).
+bool hasRunEnd(quint64 word)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHigh = 0x8080808080808080ULL;
+    const quint64 below32 = (word - kOnes * 32) & ~word & kHigh;
+    const quint64 del = word ^ (kOnes * 0x7F);
+    const quint64 isDel = (del - kOnes) & ~del & kHigh;
+    return (below32 | isDel) != 0;
+}
+
 bool isAsciiLetter(uchar c)
 {
     return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
@@ -108,6 +129,11 @@ public:
         const uchar *end = p + size;
         const uchar *runStart = p;
         while (p < end) {
+            // Eight bytes at a time while none of them is a control byte or DEL: most of the
+            // bytes scanned are inside runs.
+            while (end - p >= 8 && !hasRunEnd(load64(p)))
+                p += 8;
+            if (p == end) break;
             if (kRunBytes[*p]) {
                 ++p;
                 continue;
@@ -150,15 +176,12 @@ private:
             --n;
         if (n < 4) return;
         bool ascii = true;
-        bool letter = false;
-        for (qsizetype i = 0; i < n; ++i) {
-            if (s[i] >= 0x80) {
-                ascii = false;
-                break;
-            }
-            letter = letter || isAsciiLetter(s[i]);
-        }
-        if (ascii && !letter) return;
+        qsizetype i = 0;
+        for (; i + 8 <= n && ascii; i += 8)
+            ascii = (load64(s + i) & 0x8080808080808080ULL) == 0;
+        for (; i < n && ascii; ++i)
+            ascii = s[i] < 0x80;
+        if (ascii && std::none_of(s, s + n, isAsciiLetter)) return;
         // A view of the caller's bytes for the lookup; what is kept is a deep copy, since the
         // bytes are reused once the run has been judged.
         const QByteArray key = QByteArray::fromRawData(reinterpret_cast<const char *>(s), n);
@@ -264,7 +287,7 @@ QStringList deletedText(const QString &path)
     // Only regular files: a pipe or a device would block or never end.
     if (!QFileInfo(path).isFile()) return {};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
     const qint64 fileSize = file.size();
     if (fileSize <= 100) return {};
     const QByteArray header = file.read(100);
@@ -302,7 +325,7 @@ QStringList deletedText(const QString &path)
 
     QFile log(path + QStringLiteral("-wal"));
     if (more && !scanner.full() && QFileInfo(log.fileName()).isFile() &&
-        log.open(QIODevice::ReadOnly)) {
+        log.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         chunk.resize(std::max<qsizetype>(chunk.size(), kChunkBytes));
         for (;;) {
             const qint64 got = log.read(chunk.data(), chunk.size());
