@@ -1,0 +1,432 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Korvane
+
+// The screen every cleaning list shares: header with totals, switches, filter and "Scan Now";
+// the rows in group cards with their ticks; the status line, log and clean button below.
+// All state that outlives the screen is in the list model.
+Item {
+    id: view
+
+    required property ScanListModel vm
+    // The root model; the routing hands it to every screen.
+    property AppModel model: null
+    // Drawn to an image: full height, no scroll view, no scan of its own.
+    property bool renderMode: false
+    property bool confirm: false
+    property bool showAdvisor: false
+
+    readonly property color tint: vm.tint.valid ? vm.tint : Theme.accent
+    readonly property bool isRun: vm.actionVerb === "Run"
+
+    implicitWidth: 900
+    implicitHeight: renderMode ? stackHolder.implicitHeight + bottomBar.implicitHeight : 700
+
+    // The first time a list's screen opens it scans by itself; a list already scanned, or
+    // scanning for the dashboard, is left alone.
+    Component.onCompleted: {
+        if (!renderMode && !vm.hasScanned && !vm.isBusy)
+            vm.startScan()
+    }
+
+    onConfirmChanged: {
+        if (confirm) {
+            confirmDialog.ticked = vm.tickedItemsVariant()
+            confirmDialog.hidden = vm.hiddenTickedCount()
+            confirmDialog.open()
+        } else {
+            confirmDialog.close()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ScrollView {
+            id: scroll
+            visible: !view.renderMode
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+            Loader {
+                width: scroll.availableWidth
+                active: !view.renderMode
+                sourceComponent: stack
+            }
+        }
+
+        Loader {
+            id: stackHolder
+            visible: view.renderMode
+            active: view.renderMode
+            Layout.fillWidth: true
+            Layout.preferredHeight: item ? item.implicitHeight : 0
+            sourceComponent: stack
+        }
+        // Keeps the drawn content at the top when the image is taller than it.
+        Item {
+            visible: view.renderMode
+            Layout.fillHeight: true
+        }
+
+        Item {
+            id: bottomBar
+            Layout.fillWidth: true
+            implicitHeight: barRow.implicitHeight + 20
+
+            CardGlass {
+                anchors.fill: parent
+                cornerRadius: 0
+            }
+            RowLayout {
+                id: barRow
+                x: 20
+                y: 10
+                width: parent.width - 40
+                spacing: 12
+
+                BusyIndicator {
+                    visible: view.vm.isBusy
+                    running: visible && !Theme.renderMode
+                    implicitWidth: 18
+                    implicitHeight: 18
+                }
+                Text {
+                    text: view.vm.status
+                    color: Theme.textSecondary
+                    font: Theme.font(Appearance.Callout)
+                    elide: Text.ElideRight
+                    Layout.maximumWidth: 360
+                }
+                LogDisclosure {
+                    lines: view.vm.log
+                    Layout.preferredWidth: 320
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Text {
+                    visible: view.vm.hasScanned
+                    text: view.vm.selectedCount + " ticked · " + Appearance.formatBytes(view.vm.selectedBytes)
+                    color: Theme.textSecondary
+                    font: Theme.fixedFont(13)
+                }
+                BigButton {
+                    visible: view.vm.hasScanned
+                    title: view.vm.actionVerb + " ticked"
+                    symbol: view.isRun ? "play.fill" : "trash"
+                    role: view.isRun ? "" : "destructive"
+                    enabled: !view.vm.isBusy && view.vm.selectedCount > 0
+                    onClicked: view.confirm = true
+                }
+            }
+        }
+    }
+
+    Component {
+        id: stack
+
+        ColumnLayout {
+            spacing: 12
+
+            Item {
+                Layout.preferredHeight: 0
+            }
+
+            HeaderCard {
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                title: view.vm.title
+                symbol: view.vm.symbol
+                blurb: view.vm.blurb
+                tint: view.tint
+
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 12
+
+                    RowLayout {
+                        spacing: 24
+                        StatTile {
+                            label: "found"
+                            value: view.vm.hasScanned ? String(view.vm.itemCount) : "-"
+                        }
+                        StatTile {
+                            label: "could go"
+                            value: view.vm.hasScanned ? Appearance.formatBytes(view.vm.totalBytes) : "-"
+                        }
+                        StatTile {
+                            label: "ticked"
+                            value: view.vm.hasScanned ? Appearance.formatBytes(view.vm.selectedBytes) : "-"
+                        }
+                        Item {
+                            Layout.fillWidth: true
+                        }
+                    }
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 14
+
+                        Repeater {
+                            model: view.vm.options
+                            Switch {
+                                id: optionSwitch
+                                required property var modelData
+                                text: modelData.label
+                                checked: modelData.isOn
+                                padding: 0
+                                spacing: 6
+                                onToggled: view.vm.setOptionOn(modelData.id, checked)
+                                indicator: Rectangle {
+                                    implicitWidth: 30
+                                    implicitHeight: 18
+                                    y: (optionSwitch.height - height) / 2
+                                    radius: height / 2
+                                    color: optionSwitch.checked ? Qt.rgba(1, 1, 1, 0.85) : Qt.rgba(0, 0, 0, 0.3)
+                                    border.width: 1
+                                    border.color: Qt.rgba(1, 1, 1, 0.5)
+                                    Rectangle {
+                                        width: 14
+                                        height: 14
+                                        radius: 7
+                                        y: 2
+                                        x: optionSwitch.checked ? parent.width - width - 2 : 2
+                                        color: optionSwitch.checked ? view.tint : "white"
+                                    }
+                                }
+                                contentItem: Text {
+                                    leftPadding: optionSwitch.indicator.width + optionSwitch.spacing
+                                    text: optionSwitch.text
+                                    color: "white"
+                                    font: Theme.font(Appearance.Callout)
+                                    verticalAlignment: Text.AlignVCenter
+                                }
+                            }
+                        }
+                        Item {
+                            Layout.fillWidth: true
+                        }
+                        TextField {
+                            id: filterField
+                            Layout.preferredWidth: 200
+                            placeholderText: "Filter"
+                            text: view.vm.search
+                            onTextEdited: view.vm.search = text
+                            color: Theme.textPrimary
+                            placeholderTextColor: Theme.textSecondary
+                            selectionColor: Theme.alpha(Theme.accent, 0.4)
+                            font: Theme.font(Appearance.Callout)
+                            leftPadding: 8
+                            rightPadding: 8
+                            topPadding: 5
+                            bottomPadding: 5
+                            background: Rectangle {
+                                radius: 6
+                                color: Qt.rgba(0, 0, 0, 0.25)
+                                border.width: 1
+                                border.color: filterField.activeFocus ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(1, 1, 1, 0.25)
+                            }
+                        }
+                        GlassButton {
+                            text: "Scan Now"
+                            symbol: "arrow.clockwise"
+                            prominent: true
+                            tint: "white"
+                            enabled: !view.vm.isBusy
+                            onClicked: view.vm.startScan()
+                        }
+                    }
+                }
+            }
+
+            // Scanned, nothing found.
+            Column {
+                visible: view.vm.hasScanned && view.vm.itemCount === 0
+                Layout.fillWidth: true
+                Layout.topMargin: 40
+                Layout.bottomMargin: 40
+                spacing: 8
+                Symbol {
+                    name: "checkmark.seal"
+                    size: 44
+                    color: Theme.textSecondary
+                    anchors.horizontalCenter: parent.horizontalCenter
+                }
+                Text {
+                    text: "Nothing here"
+                    color: Theme.textPrimary
+                    font: Theme.font(Appearance.Title2, Font.Bold)
+                    anchors.horizontalCenter: parent.horizontalCenter
+                }
+                Text {
+                    text: "This area is already clean."
+                    color: Theme.textSecondary
+                    font: Theme.font(Appearance.Body)
+                    anchors.horizontalCenter: parent.horizontalCenter
+                }
+            }
+
+            // Scanned, with rows.
+            SelectAllBar {
+                visible: view.vm.hasScanned && view.vm.itemCount > 0
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.topMargin: 2
+                Layout.bottomMargin: 2
+                total: view.vm.tickableCount
+                selected: view.vm.selectedCount
+                onSafe: view.vm.selectSafe()
+                onAll: view.vm.selectAll()
+                onNone: view.vm.selectNone()
+            }
+            Repeater {
+                model: view.vm.hasScanned && view.vm.itemCount > 0 ? view.vm.groups : []
+                GroupCard {
+                    required property string modelData
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    title: modelData
+                    tint: view.tint
+                    bytes: {
+                        view.vm.viewRevision
+                        return view.vm.bytesInGroup(modelData)
+                    }
+                    rows: {
+                        view.vm.viewRevision
+                        return view.vm.rowsInGroup(modelData)
+                    }
+                    isOn: function (item) {
+                        return view.vm.selectionRevision >= 0 && view.vm.isSelected(item.id)
+                    }
+                    onAll: view.vm.selectGroup(modelData, true)
+                    onNone: view.vm.selectGroup(modelData, false)
+                    onToggled: (item, on) => view.vm.toggle(item, on)
+                }
+            }
+
+            // The first scan is running.
+            RowLayout {
+                visible: !view.vm.hasScanned && view.vm.isBusy
+                Layout.fillWidth: true
+                Layout.margins: 20
+                spacing: 10
+                Item {
+                    Layout.fillWidth: true
+                }
+                BusyIndicator {
+                    running: parent.visible && !Theme.renderMode
+                    implicitWidth: 24
+                    implicitHeight: 24
+                }
+                Text {
+                    text: "Scanning…"
+                    color: Theme.textSecondary
+                    font: Theme.font(Appearance.Body)
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+            }
+
+            Item {
+                Layout.preferredHeight: 0
+            }
+        }
+    }
+
+    // What a clean will handle, named before it starts: every ticked row, also those the
+    // filter hides right now.
+    Dialog {
+        id: confirmDialog
+        property var ticked: []
+        property int hidden: 0
+
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(480, view.width - 40)
+        title: view.vm.actionVerb + " " + view.vm.selectedCount + " ticked items?"
+        onClosed: view.confirm = false
+
+        palette.window: "#262733"
+        palette.windowText: Theme.textPrimary
+        palette.text: Theme.textPrimary
+        palette.base: "#262733"
+
+        contentItem: ColumnLayout {
+            spacing: 10
+            Text {
+                Layout.fillWidth: true
+                text: view.isRun
+                      ? "Each ticked row runs its command (shown in the row). Upgrades and updates don't delete your data."
+                      : "Files and folders go to the Trash and can be put back. Some rows run a command instead, you'll see it listed in the row. Rows marked “admin” ask for your password in the macOS dialog."
+                color: Theme.textPrimary
+                wrapMode: Text.Wrap
+                font: Theme.fixedFont(13)
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: confirmDialog.hidden > 0
+                text: confirmDialog.hidden === 1
+                      ? "1 of them is hidden by the filter and is included."
+                      : confirmDialog.hidden + " of them are hidden by the filter and are included."
+                color: Theme.systemOrange
+                wrapMode: Text.Wrap
+                font: Theme.fixedFont(13, Font.DemiBold)
+            }
+            ListView {
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(contentHeight, 180)
+                clip: true
+                model: confirmDialog.ticked
+                delegate: RowLayout {
+                    required property var modelData
+                    width: ListView.view ? ListView.view.width : 0
+                    spacing: 8
+                    Text {
+                        Layout.fillWidth: true
+                        text: modelData.title
+                        color: Theme.textPrimary
+                        elide: Text.ElideMiddle
+                        font: Theme.fixedFont(12)
+                    }
+                    Text {
+                        text: Appearance.formatBytes(modelData.bytes)
+                        color: Theme.textSecondary
+                        font: Theme.fixedFont(12)
+                    }
+                }
+            }
+        }
+        footer: RowLayout {
+            spacing: 8
+            Item {
+                Layout.fillWidth: true
+            }
+            GlassButton {
+                text: "Cancel"
+                onClicked: confirmDialog.close()
+            }
+            GlassButton {
+                text: view.vm.actionVerb
+                prominent: true
+                destructive: !view.isRun
+                enabled: !view.vm.isBusy
+                onClicked: {
+                    confirmDialog.close()
+                    view.vm.startClean()
+                }
+            }
+            Item {
+                implicitWidth: 4
+            }
+        }
+    }
+}
