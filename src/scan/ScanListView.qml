@@ -32,8 +32,7 @@ Item {
 
     onConfirmChanged: {
         if (confirm) {
-            confirmDialog.ticked = vm.tickedItemsVariant()
-            confirmDialog.hidden = vm.hiddenTickedCount()
+            confirmDialog.refresh()
             confirmDialog.open()
         } else {
             confirmDialog.close()
@@ -348,6 +347,16 @@ Item {
         id: confirmDialog
         property var ticked: []
         property int hidden: 0
+        property string shown
+
+        function snapshot(rows) {
+            return rows.map(item => item.id + "\u0000" + item.bytes).join("\n")
+        }
+        function refresh() {
+            ticked = view.vm.tickedItemsVariant()
+            hidden = view.vm.hiddenTickedCount()
+            shown = snapshot(ticked)
+        }
 
         anchors.centerIn: parent
         modal: true
@@ -420,6 +429,12 @@ Item {
                 destructive: !view.isRun
                 enabled: !view.vm.isBusy
                 onClicked: {
+                    // The ticks changed while the dialog was open (a scan elsewhere, say):
+                    // show the new list instead of cleaning rows that were not named.
+                    if (confirmDialog.snapshot(view.vm.tickedItemsVariant()) !== confirmDialog.shown) {
+                        confirmDialog.refresh()
+                        return
+                    }
                     confirmDialog.close()
                     view.vm.startClean()
                 }

@@ -42,6 +42,17 @@ QStringList shownTexts(QQuickItem *root)
     return texts;
 }
 
+QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
+{
+    if (root->inherits("QQuickAbstractButton") && root->isVisible() &&
+        root->property("text").toString() == text)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = buttonTitled(child, text)) return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestScanListView : public QObject
@@ -108,6 +119,11 @@ private slots:
                          expected);
             QVERIFY(!harness.savePng("scan-list-scanned").isEmpty());
 
+            list.setActionVerb("Run");
+            harness.settle();
+            QVERIFY(shownTexts(harness.window()->contentItem()).contains("Run ticked"));
+            list.setActionVerb("Remove");
+
             // A filter that hides a ticked row: the dialog says so.
             list.setSearch("pip");
             list.selectAll();
@@ -118,6 +134,21 @@ private slots:
             QVERIFY(dialog.contains("2 of them are hidden by the filter and are included."));
             QVERIFY(dialog.contains("DerivedData"));
             QVERIFY(!harness.savePng("scan-list-confirm").isEmpty());
+
+            // Ticks that change under the open dialog are shown again, not cleaned.
+            const QString before = list.status();
+            list.setSearch(QString());
+            list.setSelected({"DerivedData"});
+            QQuickItem *confirm = buttonTitled(harness.window()->contentItem(), "Remove");
+            QVERIFY(confirm);
+            QMetaObject::invokeMethod(confirm, "clicked");
+            harness.settle(100);
+            QCOMPARE(list.status(), before);
+            QCOMPARE(list.itemCount(), 3);
+            QVERIFY(shownTexts(harness.window()->contentItem()).contains("Remove 1 ticked items?"));
+            QMetaObject::invokeMethod(confirm, "clicked");
+            QTRY_COMPARE(list.itemCount(), 2);
+            QTRY_VERIFY(!harness.root()->property("confirm").toBool());
             KORVANE_VERIFY_NO_QML_WARNINGS(harness);
         }
     }
