@@ -296,6 +296,7 @@ private slots:
         QCOMPARE(card->property("hovering").toBool(), false);
         QCOMPARE(card->property("hoverMs").toInt(), 160);
 
+        QTest::mouseMove(harness.window(), QPoint(2, 2));
         QTest::mouseMove(harness.window(), card->mapToScene(QPointF(30, 30)).toPoint());
         QTRY_VERIFY(card->property("hovering").toBool());
         QTRY_COMPARE(card->scale(), 1.015);

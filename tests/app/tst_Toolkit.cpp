@@ -1,12 +1,79 @@
+#include "AppSettings.h"
+#include "Appearance.h"
 #include "ScreenHarness.h"
 #include "TempHome.h"
 #include "ToolkitFilter.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
 
+#include <memory>
+
+// Stands in for the root model: only the navigation path is read and written here.
+class FakeRootModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList path MEMBER path NOTIFY pathChanged)
+
+public:
+    QVariantList path;
+
+signals:
+    void pathChanged();
+};
+
 namespace {
+
+void setRenderMode(QQmlEngine *engine, bool on)
+{
+    QQmlComponent component(engine);
+    component.setData("import QtQuick\nimport Korvane\nQtObject { Component.onCompleted: "
+                      "Theme.renderMode = " +
+                          QByteArray(on ? "true" : "false") + " }",
+                      QUrl());
+    std::unique_ptr<QObject> setter(component.create());
+    QVERIFY2(setter, qPrintable(component.errorString()));
+}
+
+template<typename Pred> QList<QQuickItem *> findItems(QQuickItem *root, Pred pred)
+{
+    QList<QQuickItem *> found;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (pred(child)) found.append(child);
+        found.append(findItems(child, pred));
+    }
+    return found;
+}
+
+QList<QQuickItem *> cards(QQuickItem *root)
+{
+    return findItems(root, [](QQuickItem *item) {
+        return QByteArray(item->metaObject()->className()).startsWith("ToolCard");
+    });
+}
+
+QQuickItem *named(QQuickItem *root, const QString &name)
+{
+    return findItems(root, [&](QQuickItem *item) { return item->objectName() == name; }).value(0);
+}
+
+void typeText(QWindow *window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
+QStringList cardTitles(QQuickItem *root)
+{
+    QStringList list;
+    for (QQuickItem *card : cards(root))
+        list.append(Modules::title(Module(card->property("module").toInt())));
+    return list;
+}
 
 QStringList titles(const QList<Module> &modules)
 {
@@ -133,6 +200,115 @@ private slots:
         QFETCH(QString, b);
         QVERIFY(ToolkitFilter::titleLess(a, b));
         QVERIFY(!ToolkitFilter::titleLess(b, a));
+    }
+
+    void pageLoads_data()
+    {
+        QTest::addColumn<bool>("still");
+        QTest::newRow("live") << false;
+        QTest::newRow("still") << true;
+    }
+
+    void pageLoads()
+    {
+        QFETCH(bool, still);
+        TempHome home;
+        ScreenHarness harness;
+        setRenderMode(harness.engine(), still);
+        FakeRootModel model;
+        QVERIFY(harness.load(QStringLiteral("app/ToolkitView.qml"),
+                             {{"model", QVariant::fromValue<QObject *>(&model)}},
+                             QSize(1200, 800)));
+        harness.settle();
+        auto *root = qobject_cast<QQuickItem *>(harness.root());
+        QCOMPARE(cardTitles(root), titles(ToolkitFilter::tools(QString())));
+        QCOMPARE(named(root, QStringLiteral("scrollForm"))->isVisible(), !still);
+        for (QQuickItem *card : cards(root))
+            QCOMPARE(card->property("interactive").toBool(), !still);
+        QVERIFY(
+            !harness.savePng(still ? QStringLiteral("toolkit-still") : QStringLiteral("toolkit"))
+                 .isEmpty());
+        setRenderMode(harness.engine(), false);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void typingFiltersTheGrid()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/ToolkitView.qml"), {}, QSize(1200, 800)));
+        harness.settle();
+        auto *root = qobject_cast<QQuickItem *>(harness.root());
+        QQuickItem *field = named(root, QStringLiteral("searchField"));
+        QVERIFY(field);
+        field->forceActiveFocus();
+        typeText(harness.window(), "CACHE");
+        QCOMPARE(harness.root()->property("query").toString(), QStringLiteral("CACHE"));
+        harness.settle();
+        QCOMPARE(cardTitles(root),
+                 (QStringList{"Models & caches", "Project caches", "Tool caches"}));
+        QVERIFY(!harness.savePng(QStringLiteral("toolkit-search")).isEmpty());
+
+        // No match: an empty grid and nothing else.
+        typeText(harness.window(), "zz");
+        harness.settle();
+        QVERIFY(cards(root).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void cardPushesItsToolAndKeepsTheGrid()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        FakeRootModel model;
+        QVERIFY(harness.load(QStringLiteral("app/ToolkitView.qml"),
+                             {{"model", QVariant::fromValue<QObject *>(&model)}},
+                             QSize(1200, 800)));
+        harness.settle();
+        QQuickItem *first = cards(qobject_cast<QQuickItem *>(harness.root())).value(0);
+        QVERIFY(first);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                          first->mapToScene(QPointF(40, 30)).toPoint());
+        QCOMPARE(model.path.size(), 1);
+        QCOMPARE(model.path.first().value<Module>(), Module::RecoveryWatch); // "Apple Watch"
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void hoverFeedbackAndFixedSizes()
+    {
+        TempHome home;
+        AppSettings::instance()->setTextScale(int(Appearance::TextScale::Huge));
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/ToolkitView.qml"), {}, QSize(1200, 800)));
+        harness.settle();
+        QQuickItem *card = cards(qobject_cast<QQuickItem *>(harness.root())).value(0);
+        QVERIFY(card);
+        QCOMPARE(card->property("hoverMs").toInt(), 150);
+        // The largest text scale leaves the cards alone.
+        auto pixelSize = [](QQuickItem *item) {
+            return item->property("font").value<QFont>().pixelSize();
+        };
+        QCOMPARE(pixelSize(named(card, QStringLiteral("title"))), 16);
+        QCOMPARE(pixelSize(named(card, QStringLiteral("tileSymbol"))), 22);
+
+        QTest::mouseMove(harness.window(), QPoint(2, 2));
+        QTest::mouseMove(harness.window(), card->mapToScene(QPointF(40, 30)).toPoint());
+        QTRY_VERIFY(card->property("hovering").toBool());
+        QTRY_COMPARE(card->scale(), 1.02);
+        QQuickItem *border = named(card, QStringLiteral("hoverBorder"));
+        const QColor edge =
+            border->property("border").value<QObject *>()->property("color").value<QColor>();
+        QTRY_COMPARE(border->property("border")
+                         .value<QObject *>()
+                         ->property("color")
+                         .value<QColor>()
+                         .alpha(),
+                     qRound(0.5 * 255));
+        QCOMPARE(edge.rgb(), Modules::color(Module(card->property("module").toInt())).rgb());
+        QTest::mouseMove(harness.window(), QPoint(2, 2));
+        QTRY_COMPARE(card->scale(), 1.0);
+        AppSettings::instance()->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };
 

@@ -1,0 +1,104 @@
+import QtQuick
+import Korvane
+
+// One card of the "Workbench" grid. Unlike the category cards its texts keep their size at
+// every text scale.
+Item {
+    id: card
+    property int module: 0
+    property bool hovering: false
+    // Cards are links only outside the renderer.
+    property bool interactive: !Theme.renderMode
+
+    signal activated()
+
+    readonly property int hoverMs: 150
+    readonly property color tint: Navigation.moduleColor(module)
+
+    implicitWidth: 280
+    implicitHeight: 78
+    transformOrigin: Item.Center
+    scale: hovering ? 1.02 : 1
+    Behavior on scale { NumberAnimation { duration: card.hoverMs; easing.type: Easing.OutQuad } }
+
+    SoftShadow {
+        anchors.fill: parent
+        cornerRadius: 18
+        radius: 10
+        offsetY: 5
+        color: Qt.rgba(0, 0, 0, card.hovering ? 0.25 : 0)
+        Behavior on color { ColorAnimation { duration: card.hoverMs; easing.type: Easing.OutQuad } }
+    }
+    CardGlass {
+        anchors.fill: parent
+        cornerRadius: 18
+    }
+    Rectangle {
+        objectName: "hoverBorder"
+        anchors.fill: parent
+        radius: 18
+        color: "transparent"
+        border.width: 1
+        border.color: card.hovering ? Theme.alpha(card.tint, 0.5) : Qt.rgba(1, 1, 1, 0.07)
+        Behavior on border.color { ColorAnimation { duration: card.hoverMs; easing.type: Easing.OutQuad } }
+    }
+
+    Row {
+        x: 14
+        width: card.width - 28
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 13
+
+        Item {
+            width: 50
+            height: 50
+            anchors.verticalCenter: parent.verticalCenter
+            Rectangle {
+                anchors.fill: parent
+                radius: 15
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Appearance.mix(card.tint, "white", 0.12) }
+                    GradientStop { position: 1; color: Theme.shade(card.tint, 0.3) }
+                }
+                border.width: 1
+                border.color: Qt.rgba(1, 1, 1, 0.18)
+            }
+            Symbol {
+                objectName: "tileSymbol"
+                anchors.centerIn: parent
+                name: Navigation.moduleSymbol(card.module)
+                size: 22
+                font.weight: Font.DemiBold
+                color: "white"
+            }
+        }
+        Column {
+            width: parent.width - 50 - parent.spacing
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Text {
+                objectName: "title"
+                width: parent.width
+                text: Navigation.moduleTitle(card.module)
+                color: "white"
+                font: Theme.fixedFont(16, Font.DemiBold, Appearance.Rounded)
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                text: qsTr("Open")
+                color: Qt.rgba(1, 1, 1, 0.6)
+                font: Appearance.font(Appearance.Caption, 1.0)
+            }
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: card.interactive
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onContainsMouseChanged: card.hovering = containsMouse
+        onClicked: card.activated()
+    }
+}
