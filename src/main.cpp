@@ -1,6 +1,12 @@
+#include "AppModel.h"
+#include "KorvaneApp.h"
+#include "MenuBarItem.h"
+#include "UrlRelay.h"
+
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(KorvanePlugin)
@@ -13,10 +19,32 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
+    // A second start hands its link to the running app and ends.
+    UrlRelay relay;
+    const QUrl link = UrlRelay::linkFromArguments(QCoreApplication::arguments());
+    if (relay.sendToRunning(link.isEmpty() ? QUrl(QStringLiteral("korvane://activate")) : link))
+        return 0;
+    relay.listen();
+
+    KorvaneApp *korvane = KorvaneApp::instance();
     QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Korvane/app/Main.qml")));
+    if (engine.rootObjects().isEmpty()) return 1;
+    auto *mainWindow = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+
+    MenuBarItem menuBarItem(korvane->model(), &engine);
+    menuBarItem.setMainWindow(mainWindow);
+
+    QObject::connect(&relay, &UrlRelay::linkReceived, korvane, [&](const QUrl &url) {
+        // A later start of the app brings the window forward; its link goes to the model.
+        menuBarItem.showMainWindow();
+        korvane->model()->handle(url);
+    });
+    if (!link.isEmpty()) korvane->model()->handle(link);
+
     return app.exec();
 }

@@ -1,22 +1,70 @@
 import QtQuick
 import QtQuick.Controls
+import Korvane
 
-// Stand-in main window until the app shell lands.
+// The main window. Its content gets the one root model; the kit applies the accent and the
+// text scale from the settings, and the windows are always dark. It runs the launch task
+// each time it is put on screen and presents the onboarding sheet.
 ApplicationWindow {
     id: window
+
+    readonly property AppModel model: KorvaneApp.model
+    property bool wasHidden: false
+
     title: "Korvane"
     width: 1200
     height: 800
     minimumWidth: 980
     minimumHeight: 640
     visible: true
-    color: "#14161c"
+    color: Theme.dark ? Qt.rgba(0.06, 0.06, 0.11, 1) : "white"
 
-    Label {
+    Component.onCompleted: KorvaneApp.runLaunchTask()
+    // Reopened from the menu bar item after being closed: the launch task runs again.
+    onVisibleChanged: {
+        if (!visible) {
+            wasHidden = true
+        } else if (wasHidden) {
+            wasHidden = false
+            KorvaneApp.runLaunchTask()
+        }
+    }
+
+    ContentView {
+        objectName: "content"
+        anchors.fill: parent
+        model: window.model
+    }
+
+    Popup {
+        id: onboarding
+        objectName: "onboardingSheet"
+        parent: Overlay.overlay
         anchors.centerIn: parent
-        text: "Korvane"
-        color: "#e8eaf0"
-        font.pixelSize: 32
-        font.weight: Font.DemiBold
+        modal: true
+        padding: 0
+        visible: window.model.showOnboarding
+        closePolicy: Popup.CloseOnEscape
+        // Dismissed by other means than finishing: hidden without recording the version.
+        onClosed: window.model.showOnboarding = false
+
+        background: Rectangle {
+            radius: Theme.cardRadius
+            color: Theme.dark ? Qt.rgba(0.08, 0.08, 0.12, 1) : "white"
+            border.width: Theme.hairline
+            border.color: Qt.rgba(1, 1, 1, 0.12)
+        }
+
+        contentItem: Loader {
+            active: onboarding.visible
+            // The flow asks for at least 820 x 560; the window is never smaller than that.
+            implicitWidth: Math.min(Math.max(820, item ? item.implicitWidth : 820), window.width - 40)
+            implicitHeight: Math.min(Math.max(560, item ? item.implicitHeight : 560), window.height - 40)
+            sourceComponent: OnboardingView {
+                vm: window.model.permissions
+                initialStep: KorvaneApp.onboardStep
+                onDone: KorvaneApp.finishOnboarding()
+            }
+        }
     }
 }

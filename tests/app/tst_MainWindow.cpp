@@ -1,4 +1,7 @@
+#include "AppModel.h"
+#include "KorvaneApp.h"
 #include "ScreenHarness.h"
+#include "TempHome.h"
 
 #include <QQuickWindow>
 #include <QtTest>
@@ -8,12 +11,25 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void opensWithTitleAndRenders()
+    void firstLaunchOpensWithOnboarding()
     {
+        TempHome home;
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/Main.qml")));
         QCOMPARE(harness.window()->title(), QStringLiteral("Korvane"));
+        QCOMPARE(harness.window()->size(), QSize(1200, 800));
+        QCOMPARE(harness.window()->minimumSize(), QSize(980, 640));
+        // Nothing finished yet: the launch task opens onboarding at its first step.
+        AppModel *model = KorvaneApp::instance()->model();
+        QVERIFY(model->showOnboarding());
+        QCOMPARE(KorvaneApp::instance()->onboardStep(), 0);
+        QVERIFY(model->stats()->timer());
+        harness.settle(300);
         QVERIFY(!harness.savePng(QStringLiteral("main-window")).isEmpty());
+
+        KorvaneApp::instance()->finishOnboarding();
+        harness.settle(300);
+        QVERIFY(!harness.savePng(QStringLiteral("main-window-onboarded")).isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };

@@ -1,0 +1,185 @@
+import QtQuick
+import QtQuick.Controls
+import Korvane
+
+// The main window's content: the sidebar, and a detail area over the backdrop whose page
+// stack mirrors the root model's path. The root page follows the sidebar's destination;
+// every tool on the path is a ModuleDetail on top of it.
+Item {
+    id: content
+
+    required property AppModel model
+
+    // The tools the stack shows above its root page, bottom first.
+    function shownModules() {
+        const shown = []
+        for (let i = 1; i < stack.depth; ++i)
+            shown.push(stack.get(i, StackView.DontLoad).module)
+        return shown
+    }
+
+    // Makes the stack show exactly the root model's path: pages already shown for the same
+    // leading tools stay (with their state), the rest is popped or pushed.
+    function syncStack() {
+        const path = content.model.path
+        let keep = 0
+        while (keep < path.length && keep + 1 < stack.depth
+               && stack.get(keep + 1, StackView.DontLoad).module === path[keep])
+            ++keep
+        if (stack.depth > keep + 1)
+            stack.pop(stack.get(keep, StackView.DontLoad), StackView.Immediate)
+        for (let i = keep; i < path.length; ++i)
+            stack.push(moduleDetail, { "module": path[i] }, StackView.Immediate)
+    }
+
+    // Back: drops the topmost tool from the path; the stack follows.
+    function goBack() {
+        const path = Array.from(content.model.path)
+        if (path.length === 0)
+            return
+        path.pop()
+        content.model.path = path
+    }
+
+    function showRoot() {
+        stack.clear(StackView.Immediate)
+        stack.push(rootPage, {}, StackView.Immediate)
+        syncStack()
+    }
+
+    Component.onCompleted: {
+        // One statistics loop for the app's whole life: whichever window shows first
+        // starts it, and showing this content again starts nothing.
+        content.model.stats.startRefreshLoop()
+        showRoot()
+    }
+
+    Connections {
+        target: content.model
+        function onNavChanged() { content.showRoot() }
+        function onPathChanged() { content.syncStack() }
+    }
+
+    SplitView {
+        anchors.fill: parent
+        orientation: Qt.Horizontal
+
+        handle: Rectangle {
+            implicitWidth: 1
+            color: Theme.alpha(Theme.textPrimary, 0.08)
+        }
+
+        Sidebar {
+            objectName: "sidebar"
+            model: content.model
+            SplitView.minimumWidth: 236
+            SplitView.preferredWidth: 256
+            SplitView.maximumWidth: 300
+        }
+
+        Item {
+            id: detailColumn
+            SplitView.fillWidth: true
+
+            Backdrop {
+                anchors.fill: parent
+            }
+
+            Item {
+                id: backBar
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                height: stack.depth > 1 ? 44 : 0
+                visible: height > 0
+
+                GlassButton {
+                    objectName: "backButton"
+                    anchors.left: parent.left
+                    anchors.leftMargin: Theme.pagePadding
+                    anchors.verticalCenter: parent.verticalCenter
+                    small: true
+                    symbol: "chevron.left"
+                    text: "Back"
+                    onClicked: content.goBack()
+                }
+            }
+
+            StackView {
+                id: stack
+                objectName: "stack"
+                anchors.top: backBar.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                clip: true
+                background: null
+            }
+        }
+    }
+
+    Component {
+        id: rootPage
+        ScreenLoader {
+            id: root
+            readonly property var nav: content.model.nav
+            readonly property bool isDashboard: nav.equals(Navigation.dashboardNav())
+            readonly property bool isToolkit: nav.equals(Navigation.toolkitNav())
+            // The root page is no tool; the stack's tools start above it.
+            readonly property int module: -1
+            readonly property url screen: ModuleRoutes.screenUrl(isDashboard ? "OverviewView"
+                                                                 : isToolkit ? "ToolkitView"
+                                                                 : "CategoryLandingView")
+            // The screen's name, or "placeholder" while it is not in this build.
+            readonly property string shows: screen.toString().length === 0 ? "placeholder"
+                                          : isDashboard ? "OverviewView"
+                                          : isToolkit ? "ToolkitView" : "CategoryLandingView"
+            objectName: "rootPage"
+            source: screen.toString().length > 0 ? screen : Qt.resolvedUrl("PlaceholderPage.qml")
+            arguments: screen.toString().length === 0
+                       ? (isDashboard ? { "title": "Vitals", "symbol": "heart.text.square.fill" }
+                                      : { "title": "Workbench", "symbol": "square.stack.3d.up.fill" })
+                       : isDashboard
+                       ? { "model": content.model, "vm": content.model.overview, "renderMode": false }
+                       : isToolkit ? { "model": content.model }
+                       : { "model": content.model, "category": nav.category }
+        }
+    }
+
+    Component {
+        id: moduleDetail
+        ModuleDetail {
+            model: content.model
+        }
+    }
+
+    Popup {
+        id: settings
+        objectName: "settingsPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        visible: content.model.showSettings
+        closePolicy: Popup.CloseOnEscape
+        onClosed: content.model.showSettings = false
+
+        background: Rectangle {
+            radius: Theme.cardRadius
+            color: Theme.dark ? Qt.rgba(0.1, 0.1, 0.14, 0.98) : "white"
+            border.width: Theme.hairline
+            border.color: Qt.rgba(1, 1, 1, 0.12)
+        }
+
+        // The sheet's page lives only as long as the sheet is shown, so every showing
+        // starts on "Daily wipe".
+        contentItem: Loader {
+            active: settings.visible
+            sourceComponent: SettingsSheet {
+                model: content.model
+                availableSize: Qt.size(content.width - 48, content.height - 48)
+                onDismissed: content.model.showSettings = false
+            }
+        }
+    }
+}

@@ -1,0 +1,166 @@
+#include "MenuBarItem.h"
+
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "Appearance.h"
+#include "SymbolMap.h"
+#include "SystemStatsModel.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+MenuBarItem::MenuBarItem(AppModel *model, QQmlEngine *engine, QObject *parent)
+    : QObject(parent), m_model(model), m_engine(engine)
+{
+    connect(AppSettings::instance(), &AppSettings::menuBarExtraChanged, this, &MenuBarItem::update);
+    if (m_model)
+        connect(m_model->stats(), &SystemStatsModel::snapshotChanged, this,
+                &MenuBarItem::updateIcon);
+    update();
+}
+
+MenuBarItem::~MenuBarItem()
+{
+    if (m_widget) delete m_widget;
+}
+
+QString MenuBarItem::scoreLabel(int score)
+{
+    return score >= 1 ? QString::number(score) : QString();
+}
+
+QImage MenuBarItem::renderIcon(int score, int height)
+{
+    Appearance appearance;
+    QFont symbolFont(appearance.iconFontFamily());
+    symbolFont.setPixelSize(height * 8 / 10);
+    QFont textFont;
+    textFont.setPixelSize(height * 6 / 10);
+    textFont.setBold(true);
+
+    const QString symbol = SymbolMap::glyph(QStringLiteral("waveform.path.ecg"));
+    const QString label = scoreLabel(score);
+    const int symbolWidth = QFontMetrics(symbolFont).horizontalAdvance(symbol);
+    const int gap = label.isEmpty() ? 0 : height / 6;
+    const int labelWidth = label.isEmpty() ? 0 : QFontMetrics(textFont).horizontalAdvance(label);
+
+    QImage image(qMax(height, symbolWidth + gap + labelWidth), height,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(Qt::white);
+    painter.setFont(symbolFont);
+    painter.drawText(QRect(0, 0, symbolWidth, height), Qt::AlignCenter, symbol);
+    if (!label.isEmpty()) {
+        painter.setFont(textFont);
+        painter.drawText(QRect(symbolWidth + gap, 0, labelWidth, height), Qt::AlignCenter, label);
+    }
+    return image;
+}
+
+bool MenuBarItem::isShown() const
+{
+    return m_tray && m_tray->isVisible();
+}
+
+void MenuBarItem::setMainWindow(QWindow *window)
+{
+    m_mainWindow = window;
+}
+
+void MenuBarItem::update()
+{
+    const bool wanted =
+        AppSettings::instance()->menuBarExtra() && QSystemTrayIcon::isSystemTrayAvailable();
+    if (wanted && !m_tray) {
+        m_menu = std::make_unique<QMenu>();
+        m_menu->addAction(tr("Open Korvane"), this, &MenuBarItem::showMainWindow);
+        m_menu->addSeparator();
+        m_menu->addAction(tr("Quit Korvane"), qApp, &QCoreApplication::quit);
+        m_tray = std::make_unique<QSystemTrayIcon>();
+        m_tray->setToolTip(QStringLiteral("Korvane"));
+        m_tray->setContextMenu(m_menu.get());
+        connect(m_tray.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger) toggleWidget();
+                });
+        updateIcon();
+        m_tray->show();
+    } else if (!wanted && m_tray) {
+        if (m_widget) m_widget->hide();
+        m_tray.reset();
+        m_menu.reset();
+        // Without the item nothing could bring a closed main window back.
+        if (m_mainWindow && !m_mainWindow->isVisible()) showMainWindow();
+    }
+    // While the item is shown, closing the main window leaves the app running in it.
+    QGuiApplication::setQuitOnLastWindowClosed(!m_tray);
+}
+
+void MenuBarItem::updateIcon()
+{
+    if (!m_tray || !m_model) return;
+    const int score = m_model->stats()->snapshot().healthScore;
+    m_tray->setIcon(QIcon(QPixmap::fromImage(renderIcon(score))));
+    const QString label = scoreLabel(score);
+    m_tray->setToolTip(label.isEmpty() ? QStringLiteral("Korvane")
+                                       : QStringLiteral("Korvane — Mac Health %1").arg(label));
+}
+
+void MenuBarItem::showMainWindow()
+{
+    if (!m_mainWindow) return;
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->requestActivate();
+}
+
+void MenuBarItem::ensureWidgetWindow()
+{
+    if (m_widget || !m_engine || !m_model) return;
+    QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/Korvane/app/MenuBarWindow.qml")));
+    QObject *object = component.createWithInitialProperties(
+        {{QStringLiteral("model"), QVariant::fromValue(m_model.data())}});
+    m_widget = qobject_cast<QQuickWindow *>(object);
+    if (!m_widget) {
+        for (const QQmlError &e : component.errors())
+            qWarning().noquote() << e.toString();
+        delete object;
+    }
+}
+
+void MenuBarItem::toggleWidget()
+{
+    ensureWidgetWindow();
+    if (!m_widget) return;
+    if (m_widget->isVisible()) {
+        m_widget->hide();
+        return;
+    }
+    // Under the item: centred on it, clamped to the screen it is on.
+    const QRect item = m_tray ? m_tray->geometry() : QRect();
+    QScreen *screen = item.isValid() ? QGuiApplication::screenAt(item.center()) : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    QPoint at = item.isValid()
+                    ? QPoint(item.center().x() - m_widget->width() / 2, item.bottom() + 4)
+                    : QPoint(area.right() - m_widget->width() - 8, area.top() + 8);
+    // A tray at the bottom of the screen opens the window above the item.
+    if (at.y() + m_widget->height() > area.bottom() && item.isValid())
+        at.setY(item.top() - m_widget->height() - 4);
+    at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() - m_widget->width())));
+    at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() - m_widget->height())));
+    m_widget->setPosition(at);
+    m_widget->show();
+    m_widget->requestActivate();
+}

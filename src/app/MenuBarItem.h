@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class AppModel;
+class QMenu;
+class QQmlEngine;
+class QQuickWindow;
+class QSystemTrayIcon;
+class QWindow;
+
+// The menu bar item: the "waveform.path.ecg" symbol, followed by the health score when it
+// is 1 or more, drawn into the tray icon. Clicking it shows a frameless window under it
+// with the widget; its menu can bring the main window back, since closing the main window
+// leaves the app running while the item is shown. It exists while "menuBarExtra" is on and
+// the desktop has a system tray.
+class MenuBarItem : public QObject
+{
+    Q_OBJECT
+
+public:
+    MenuBarItem(AppModel *model, QQmlEngine *engine, QObject *parent = nullptr);
+    ~MenuBarItem() override;
+
+    // The text after the symbol: the score as a plain integer, or nothing below 1.
+    [[nodiscard]] static QString scoreLabel(int score);
+    // The icon image for a score: the symbol, then the score label when there is one.
+    [[nodiscard]] static QImage renderIcon(int score, int height = 22);
+
+    [[nodiscard]] bool isShown() const;
+    // The main window the item brings back.
+    void setMainWindow(QWindow *window);
+
+public slots:
+    void showMainWindow();
+    void toggleWidget();
+
+private:
+    void update();
+    void updateIcon();
+    void ensureWidgetWindow();
+
+    QPointer<AppModel> m_model;
+    QPointer<QQmlEngine> m_engine;
+    QPointer<QWindow> m_mainWindow;
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<QMenu> m_menu;
+    QPointer<QQuickWindow> m_widget;
+};

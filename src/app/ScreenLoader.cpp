@@ -1,0 +1,96 @@
+#include "ScreenLoader.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+ScreenLoader::ScreenLoader(QQuickItem *parent) : QQuickItem(parent) {}
+
+ScreenLoader::~ScreenLoader()
+{
+    clear();
+}
+
+void ScreenLoader::setSource(const QUrl &value)
+{
+    if (m_source == value) return;
+    m_source = value;
+    emit sourceChanged();
+    if (isComponentComplete()) reload();
+}
+
+void ScreenLoader::setArguments(const QVariantMap &value)
+{
+    if (m_arguments == value) return;
+    m_arguments = value;
+    emit argumentsChanged();
+    if (isComponentComplete()) reload();
+}
+
+void ScreenLoader::componentComplete()
+{
+    QQuickItem::componentComplete();
+    reload();
+}
+
+void ScreenLoader::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (m_item) m_item->setSize(newGeometry.size());
+}
+
+void ScreenLoader::clear()
+{
+    if (!m_item) return;
+    QQuickItem *old = m_item;
+    m_item = nullptr;
+    old->setParentItem(nullptr);
+    delete old;
+}
+
+void ScreenLoader::reload()
+{
+    clear();
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine || m_source.isEmpty()) {
+        emit itemChanged();
+        return;
+    }
+    QQmlComponent component(engine, m_source, QQmlComponent::PreferSynchronous);
+    if (component.isError()) {
+        for (const QQmlError &e : component.errors())
+            qWarning().noquote() << e.toString();
+        emit itemChanged();
+        return;
+    }
+    QQmlContext *context = qmlContext(this);
+    QObject *object = component.beginCreate(context ? context : engine->rootContext());
+    if (!object) {
+        for (const QQmlError &e : component.errors())
+            qWarning().noquote() << e.toString();
+        emit itemChanged();
+        return;
+    }
+    // Only the arguments the screen declares; a required one it lacks is still reported
+    // by the engine when creation completes.
+    QVariantMap offered;
+    for (auto it = m_arguments.cbegin(); it != m_arguments.cend(); ++it) {
+        if (object->metaObject()->indexOfProperty(it.key().toUtf8().constData()) >= 0)
+            offered.insert(it.key(), it.value());
+    }
+    component.setInitialProperties(object, offered);
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (item) {
+        item->setParentItem(this);
+        item->setSize(size());
+    }
+    component.completeCreate();
+    if (!item) {
+        qWarning("%s: a screen must be an Item", qPrintable(m_source.toString()));
+        delete object;
+    } else {
+        QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+        m_item = item;
+    }
+    emit itemChanged();
+}

@@ -1,0 +1,157 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane
+
+// The settings sheet's "Appearance" page: a grouped form whose controls write their
+// settings as they change.
+Flickable {
+    id: form
+
+    contentHeight: group.implicitHeight + 8
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+
+    palette.button: Theme.quaternaryFill
+    palette.buttonText: Theme.textPrimary
+    palette.window: Theme.dark ? "#262733" : "white"
+    palette.windowText: Theme.textPrimary
+    palette.base: Theme.quaternaryFill
+    palette.text: Theme.textPrimary
+    palette.highlight: Theme.accent
+    palette.highlightedText: "white"
+    palette.light: Theme.alpha(Theme.accent, 0.35)
+    palette.mid: Theme.alpha(Theme.textPrimary, 0.3)
+    palette.dark: Theme.textPrimary
+    palette.midlight: Theme.alpha(Theme.textPrimary, 0.12)
+
+    function capitalised(name) {
+        return name.length > 0 ? name.charAt(0).toUpperCase() + name.slice(1) : name
+    }
+
+    Rectangle {
+        id: group
+        width: form.width
+        implicitHeight: rows.implicitHeight + 24
+        radius: 10
+        color: Theme.alpha(Theme.textPrimary, 0.05)
+        border.width: Theme.hairline
+        border.color: Theme.alpha(Theme.textPrimary, 0.08)
+
+        ColumnLayout {
+            id: rows
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 12
+
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    text: "Appearance"
+                    color: Theme.textPrimary
+                    font: Theme.fixedFont(13)
+                }
+                Item { Layout.fillWidth: true }
+                TabBar {
+                    objectName: "appearancePicker"
+                    Layout.preferredWidth: 260
+                    currentIndex: AppSettings.appearance
+                    background: Rectangle { radius: 8; color: Theme.quaternaryFill }
+                    Repeater {
+                        model: Appearance.appearanceLabels
+                        delegate: SettingsSegment {
+                            required property string modelData
+                            required property int index
+                            text: modelData
+                            onClicked: AppSettings.appearance = index
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    text: "Accent"
+                    color: Theme.textPrimary
+                    font: Theme.fixedFont(13)
+                }
+                Item { Layout.fillWidth: true }
+                ComboBox {
+                    id: accentPicker
+                    objectName: "accentPicker"
+                    Layout.preferredWidth: 200
+                    model: Appearance.accentNames
+                    // A stored name that is not in the palette matches no choice.
+                    currentIndex: Appearance.accentNames.indexOf(AppSettings.accent)
+                    displayText: currentIndex >= 0 ? form.capitalised(currentText) : ""
+                    onActivated: index => AppSettings.accent = Appearance.accentNames[index]
+                    delegate: ItemDelegate {
+                        required property string modelData
+                        required property int index
+                        width: accentPicker.width
+                        highlighted: accentPicker.highlightedIndex === index
+                        contentItem: Row {
+                            spacing: 8
+                            Symbol {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "circle.fill"
+                                size: 14
+                                color: Appearance.accentColor(modelData)
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: form.capitalised(modelData)
+                                color: Theme.textPrimary
+                                font: Theme.fixedFont(13)
+                            }
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    text: "Text size"
+                    color: Theme.textPrimary
+                    font: Theme.fixedFont(13)
+                }
+                Item { Layout.fillWidth: true }
+                ComboBox {
+                    id: sizePicker
+                    objectName: "textSizePicker"
+                    Layout.preferredWidth: 200
+                    model: Appearance.textScaleLabels
+                    currentIndex: AppSettings.textScale >= 0 && AppSettings.textScale < count
+                                  ? AppSettings.textScale : -1
+                    onActivated: index => AppSettings.textScale = index
+                }
+            }
+
+            Text {
+                Layout.fillWidth: true
+                text: "Larger sizes scale the whole app for easier reading."
+                color: Theme.textSecondary
+                font: Theme.fixedFont(Appearance.pointSize(Appearance.Caption, 1))
+                wrapMode: Text.WordWrap
+            }
+
+            SettingsToggle {
+                objectName: "menuBarToggle"
+                Layout.fillWidth: true
+                text: "Show Korvane in the menu bar"
+                checked: AppSettings.menuBarExtra
+                onToggled: AppSettings.menuBarExtra = checked
+            }
+
+            SettingsToggle {
+                objectName: "sentinelToggle"
+                Layout.fillWidth: true
+                text: "Watch the Trash whenever Korvane is open"
+                checked: AppSettings.sentinelAtLaunch
+                onToggled: AppSettings.sentinelAtLaunch = checked
+            }
+        }
+    }
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+import Korvane
+
+// One segment of the settings sheet's segmented pickers.
+TabButton {
+    id: segment
+
+    implicitHeight: 28
+    font: Theme.fixedFont(13, checked ? Font.DemiBold : Font.Normal)
+
+    contentItem: Text {
+        text: segment.text
+        font: segment.font
+        color: Theme.textPrimary
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        radius: 6
+        anchors.margins: 2
+        color: segment.checked ? Theme.alpha(Theme.textPrimary, 0.18)
+                               : segment.hovered ? Theme.alpha(Theme.textPrimary, 0.06) : "transparent"
+    }
+}

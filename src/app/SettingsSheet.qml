@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane
+
+// The one settings surface: the daily-wipe schedule, appearance and behaviour, and the
+// permission checks. Every control writes its setting at once through AppSettings, so the
+// windows, the menu bar item and the Trash watch follow immediately; "Done" only closes.
+Item {
+    id: sheet
+
+    required property AppModel model
+    // Room the presenting window leaves for the sheet.
+    property size availableSize: Qt.size(1200, 800)
+    // 0 "Daily wipe", 1 "Appearance", 2 "Permissions"; starts afresh with every sheet.
+    property int page: 0
+
+    // The onboarding flow needs 820 x 560: its page widens the sheet to give it that much
+    // (and never more than the window leaves), instead of squeezing it into 640.
+    readonly property size onboardingMinimum: Qt.size(820, 560)
+    readonly property bool widened: page === 2
+
+    signal dismissed()
+
+    implicitWidth: widened ? Math.min(onboardingMinimum.width + 32, availableSize.width) : 640
+    implicitHeight: widened ? Math.min(onboardingMinimum.height + 32 + topBar.implicitHeight + 12,
+                                       Math.max(560, availableSize.height))
+                            : 560
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 12
+
+        RowLayout {
+            id: topBar
+            Layout.fillWidth: true
+
+            TabBar {
+                id: pages
+                objectName: "pagePicker"
+                Layout.preferredWidth: 440
+                currentIndex: sheet.page
+                onCurrentIndexChanged: sheet.page = currentIndex
+                background: Rectangle {
+                    radius: 8
+                    color: Theme.quaternaryFill
+                }
+                Repeater {
+                    model: ["Daily wipe", "Appearance", "Permissions"]
+                    delegate: SettingsSegment {
+                        required property string modelData
+                        text: modelData
+                    }
+                }
+            }
+            Item { Layout.fillWidth: true }
+            GlassButton {
+                objectName: "doneButton"
+                prominent: true
+                text: "Done"
+                onClicked: sheet.dismissed()
+            }
+        }
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            // Any page other than the schedule and the permissions is the appearance form.
+            currentIndex: sheet.page === 0 ? 0 : sheet.page === 2 ? 2 : 1
+
+            ScreenLoader {
+                objectName: "schedulePage"
+                readonly property url screen: ModuleRoutes.screenUrl("ScheduleView")
+                source: screen.toString().length > 0 ? screen : Qt.resolvedUrl("PlaceholderPage.qml")
+                arguments: screen.toString().length > 0
+                           ? { "vm": sheet.model.schedule, "model": sheet.model }
+                           : { "title": "Daily wipe", "symbol": "calendar.badge.clock" }
+            }
+
+            SettingsAppearancePage {
+                objectName: "appearancePage"
+            }
+
+            Item {
+                id: permissionsPage
+                objectName: "permissionsPage"
+                clip: true
+                // Only as large as its page when shown: the flow tests permissions as it
+                // appears, which it should do when the user opens the page.
+                Loader {
+                    id: onboarding
+                    active: sheet.page === 2
+                    // Below its minimum the flow is scaled down whole rather than cut off.
+                    readonly property real fit: Math.min(1, permissionsPage.width / sheet.onboardingMinimum.width,
+                                                         permissionsPage.height / sheet.onboardingMinimum.height)
+                    width: permissionsPage.width / fit
+                    height: permissionsPage.height / fit
+                    scale: fit
+                    transformOrigin: Item.TopLeft
+                    sourceComponent: OnboardingView {
+                        vm: sheet.model.permissions
+                        initialStep: 0
+                        // Finishing here only closes the sheet; the onboarded version is the
+                        // app's own onboarding sheet's business.
+                        onDone: sheet.dismissed()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,167 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane
+
+// The main window's left column: name and live health, the nine categories, the tool grid
+// and the dashboard, and a bottom bar with the permissions warning or the space freed this
+// session, and the settings button. It keeps nothing of its own.
+Rectangle {
+    id: sidebar
+
+    required property AppModel model
+
+    readonly property int score: model.stats.snapshot.healthScore
+    readonly property bool needsPermissions: model.permissions.fullDisk === PermissionsModel.Denied
+    readonly property bool showsFreed: !needsPermissions && model.reclaimedTotal > 0
+
+    function isCurrent(nav) {
+        return sidebar.model.nav.equals(nav)
+    }
+
+    color: Theme.alpha(Theme.quaternaryFill, 0.35)
+
+    Flickable {
+        id: list
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: bottomBar.top
+        contentHeight: column.implicitHeight + 24
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: column
+            x: 16
+            y: 12
+            width: list.width - 32
+            spacing: 2
+
+            // Header: not a destination.
+            Column {
+                width: parent.width
+                topPadding: 6
+                bottomPadding: 12
+                spacing: 10
+
+                Row {
+                    spacing: 9
+                    Symbol {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "waveform.path.ecg"
+                        size: 21
+                        color: Theme.accent
+                        font.bold: true
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Korvane"
+                        color: Theme.textPrimary
+                        font: Theme.fixedFont(Appearance.pointSize(Appearance.Title2, 1), Font.Bold)
+                    }
+                }
+                SidebarHealthCard {
+                    objectName: "healthCard"
+                    width: parent.width
+                    score: sidebar.score
+                }
+            }
+
+            Repeater {
+                model: Navigation.categories
+                delegate: SidebarRow {
+                    required property var modelData
+                    readonly property var nav: Navigation.categoryNav(modelData)
+                    objectName: "row-" + Navigation.categoryRaw(modelData)
+                    width: column.width
+                    title: Navigation.categoryTitle(modelData)
+                    symbol: Navigation.categorySymbol(modelData)
+                    selected: sidebar.isCurrent(nav)
+                    onClicked: sidebar.model.select(nav)
+                }
+            }
+
+            Item { width: 1; height: 14 }
+
+            SidebarRow {
+                objectName: "row-toolkit"
+                width: column.width
+                title: "Workbench"
+                symbol: "square.stack.3d.up.fill"
+                selected: sidebar.isCurrent(Navigation.toolkitNav())
+                onClicked: sidebar.model.select(Navigation.toolkitNav())
+            }
+            SidebarRow {
+                objectName: "row-dashboard"
+                width: column.width
+                title: "Vitals"
+                symbol: "heart.text.square.fill"
+                selected: sidebar.isCurrent(Navigation.dashboardNav())
+                onClicked: sidebar.model.select(Navigation.dashboardNav())
+            }
+        }
+    }
+
+    Rectangle {
+        id: bottomBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: bar.implicitHeight + 20
+        color: Theme.alpha(Theme.quaternaryFill, 0.6)
+
+        Rectangle {
+            anchors.top: parent.top
+            width: parent.width
+            height: Theme.hairline
+            color: Theme.textTertiary
+        }
+
+        ColumnLayout {
+            id: bar
+            anchors.fill: parent
+            anchors.margins: 10
+            spacing: 6
+
+            GlassButton {
+                objectName: "permissionsButton"
+                Layout.fillWidth: true
+                visible: sidebar.needsPermissions
+                prominent: true
+                tint: Theme.systemOrange
+                text: "Permissions needed"
+                symbol: "exclamationmark.shield.fill"
+                labelFont: Theme.fixedFont(Appearance.pointSize(Appearance.Callout, 1), Font.DemiBold)
+                onClicked: sidebar.model.showOnboarding = true
+            }
+
+            Row {
+                objectName: "freedLabel"
+                Layout.alignment: Qt.AlignHCenter
+                visible: sidebar.showsFreed
+                spacing: 5
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "arrow.down.circle.fill"
+                    size: 12
+                    color: Theme.accent
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Appearance.formatBytes(sidebar.model.reclaimedTotal) + " freed this session"
+                    color: Theme.accent
+                    font: Theme.fixedFont(Appearance.pointSize(Appearance.Caption, 1))
+                }
+            }
+
+            GlassButton {
+                objectName: "settingsButton"
+                Layout.fillWidth: true
+                text: "Settings & daily wipe"
+                symbol: "gearshape"
+                onClicked: sidebar.model.showSettings = true
+            }
+        }
+    }
+}

@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Shapes
+import Korvane
+
+// The sidebar's live health card: the ring with the score, "Mac Health" and its label.
+Rectangle {
+    id: card
+
+    property int score: 100
+    readonly property color scoreColor: Appearance.scoreColor(score)
+    readonly property string label: score >= 85 ? "Excellent"
+                                  : score >= 70 ? "Good"
+                                  : score >= 50 ? "Fair" : "Needs care"
+
+    implicitHeight: content.implicitHeight + 20
+    radius: 14
+    color: Qt.rgba(1, 1, 1, 0.05)
+
+    Row {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.margins: 10
+        spacing: 11
+
+        Item {
+            id: ring
+            objectName: "healthRing"
+            width: 42
+            height: 42
+            anchors.verticalCenter: parent.verticalCenter
+            // The arc never vanishes: a score of 0 still shows 1 % of the circle.
+            readonly property real fraction: Math.max(card.score, 1) / 100
+
+            Shape {
+                anchors.fill: parent
+                ShapePath {
+                    strokeColor: Qt.rgba(1, 1, 1, 0.14)
+                    strokeWidth: 5
+                    fillColor: "transparent"
+                    capStyle: ShapePath.FlatCap
+                    PathAngleArc {
+                        centerX: 21; centerY: 21; radiusX: 18.5; radiusY: 18.5
+                        startAngle: 0; sweepAngle: 360
+                    }
+                }
+                ShapePath {
+                    strokeColor: card.scoreColor
+                    strokeWidth: 5
+                    fillColor: "transparent"
+                    capStyle: ShapePath.RoundCap
+                    PathAngleArc {
+                        centerX: 21; centerY: 21; radiusX: 18.5; radiusY: 18.5
+                        startAngle: -90; sweepAngle: 360 * ring.fraction
+                    }
+                }
+            }
+            Text {
+                anchors.centerIn: parent
+                text: card.score
+                color: Theme.textPrimary
+                font.pixelSize: 15
+                font.weight: Font.Black
+            }
+        }
+
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 1
+            Text {
+                text: "Mac Health"
+                color: Theme.textPrimary
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "healthLabel"
+                text: card.label
+                color: card.scoreColor
+                font: Theme.fixedFont(Appearance.pointSize(Appearance.Caption, 1), Font.Medium)
+            }
+        }
+    }
+}

@@ -1,0 +1,232 @@
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "KorvaneApp.h"
+#include "MenuBarItem.h"
+#include "ScreenHarness.h"
+#include "TempHome.h"
+#include "UrlRelay.h"
+
+#include <QSignalSpy>
+#include <QUuid>
+#include <QtTest>
+
+using Status = PermissionsModel::Status;
+
+class TestKorvaneApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decideOnboarding_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::addColumn<QString>("onboarded");
+        QTest::addColumn<bool>("resume");
+        QTest::addColumn<bool>("fromLaunch");
+        QTest::addColumn<bool>("shows");
+        QTest::addColumn<int>("step");
+
+        // Every combination; a pending resume always wins and opens at the permissions step.
+        for (const bool fullDisk : {true, false}) {
+            for (const QString &onboarded : {QString(), QStringLiteral("1"), QStringLiteral("0")}) {
+                for (const bool resume : {false, true}) {
+                    for (const bool fromLaunch : {true, false}) {
+                        bool shows = false;
+                        int step = 0;
+                        if (resume) {
+                            shows = true;
+                            step = KorvaneApp::permissionsStep;
+                        } else if (fromLaunch) {
+                            shows = !fullDisk || onboarded != QLatin1String("1");
+                        }
+                        const QString tag =
+                            QStringLiteral("fda=%1 version='%2' resume=%3 launch=%4")
+                                .arg(fullDisk)
+                                .arg(onboarded)
+                                .arg(resume)
+                                .arg(fromLaunch);
+                        QTest::newRow(qPrintable(tag))
+                            << fullDisk << onboarded << resume << fromLaunch << shows << step;
+                    }
+                }
+            }
+        }
+    }
+    void decideOnboarding()
+    {
+        QFETCH(bool, fullDisk);
+        QFETCH(QString, onboarded);
+        QFETCH(bool, resume);
+        QFETCH(bool, fromLaunch);
+        QFETCH(bool, shows);
+        QFETCH(int, step);
+
+        TempHome home;
+        AppSettings *settings = AppSettings::instance();
+        settings->setOnboardedVersion(onboarded);
+        settings->setResumeAtPermissions(resume);
+        KorvaneApp app([fullDisk] { return fullDisk; });
+
+        app.decideOnboarding(fromLaunch);
+
+        QCOMPARE(app.model()->showOnboarding(), shows);
+        if (shows) QCOMPARE(app.onboardStep(), step);
+        // Access is tested every time, shown or not.
+        QCOMPARE(app.model()->permissions()->fullDisk(),
+                 fullDisk ? Status::Granted : Status::Denied);
+        QVERIFY(!settings->resumeAtPermissions());
+        QCOMPARE(settings->onboardedVersion(), onboarded);
+    }
+
+    void decisionNeverHidesAShownSheet()
+    {
+        TempHome home;
+        AppSettings::instance()->setOnboardedVersion(QStringLiteral("1"));
+        KorvaneApp app([] { return true; });
+        app.model()->setShowOnboarding(true);
+        app.decideOnboarding(true);
+        app.decideOnboarding(false);
+        QVERIFY(app.model()->showOnboarding());
+    }
+
+    void finishingRecordsVersionAndTestsAgain()
+    {
+        TempHome home;
+        bool granted = false;
+        KorvaneApp app([&granted] { return granted; });
+        app.runLaunchTask();
+        QVERIFY(app.model()->showOnboarding());
+        QCOMPARE(app.model()->permissions()->fullDisk(), Status::Denied);
+
+        granted = true;
+        app.finishOnboarding();
+        QVERIFY(!app.model()->showOnboarding());
+        QCOMPARE(AppSettings::instance()->onboardedVersion(), QStringLiteral("1"));
+        QCOMPARE(app.model()->permissions()->fullDisk(), Status::Granted);
+
+        // The next launch skips onboarding; dismissing without finishing would not have.
+        app.runLaunchTask();
+        QVERIFY(!app.model()->showOnboarding());
+    }
+
+    void becomingActiveOnlyResumes()
+    {
+        TempHome home;
+        KorvaneApp app([] { return false; });
+        // The first state reported is the start, not a return to the app.
+        AppSettings::instance()->setResumeAtPermissions(true);
+        app.applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(!app.model()->showOnboarding());
+
+        AppSettings::instance()->setResumeAtPermissions(false);
+        app.applicationStateChanged(Qt::ApplicationInactive);
+        app.applicationStateChanged(Qt::ApplicationActive);
+        // Access still missing, but only a pending resume opens the sheet here.
+        QVERIFY(!app.model()->showOnboarding());
+        QCOMPARE(app.model()->permissions()->fullDisk(), Status::Denied);
+
+        AppSettings::instance()->setResumeAtPermissions(true);
+        app.applicationStateChanged(Qt::ApplicationInactive);
+        app.applicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(app.model()->showOnboarding());
+        QCOMPARE(app.onboardStep(), KorvaneApp::permissionsStep);
+    }
+
+    void developerSwitchesRunBeforeTheDecision()
+    {
+        TempHome home;
+        KorvaneApp app([] { return true; });
+        bool ran = false;
+        app.setDeveloperSwitches([&] {
+            ran = true;
+            QVERIFY(!app.model()->showOnboarding());
+        });
+        app.runLaunchTask();
+        QVERIFY(ran);
+        QVERIFY(app.model()->showOnboarding()); // nothing finished yet
+    }
+
+    void menuBarScoreLabel_data()
+    {
+        QTest::addColumn<int>("score");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("zero: symbol alone") << 0 << QString();
+        QTest::newRow("negative") << -3 << QString();
+        QTest::newRow("one") << 1 << QStringLiteral("1");
+        QTest::newRow("87") << 87 << QStringLiteral("87");
+        QTest::newRow("100") << 100 << QStringLiteral("100");
+    }
+    void menuBarScoreLabel()
+    {
+        QFETCH(int, score);
+        QFETCH(QString, label);
+        QCOMPARE(MenuBarItem::scoreLabel(score), label);
+        const QImage icon = MenuBarItem::renderIcon(score);
+        const QImage symbolOnly = MenuBarItem::renderIcon(0);
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.width() > symbolOnly.width(), !label.isEmpty());
+        icon.save(ScreenHarness::screensDir() + QStringLiteral("/menubar-") +
+                  QString::number(score) + ".png");
+    }
+
+    void noMenuBarItemWithoutATray()
+    {
+        // The offscreen platform has no system tray: nothing is created, nothing is printed,
+        // and closing the last window still quits.
+        TempHome home;
+        AppModel model;
+        MenuBarItem item(&model, nullptr);
+        QVERIFY(!item.isShown());
+        QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+    }
+
+    void widgetPanelStartsTheLoop()
+    {
+        TempHome home;
+        AppSettings::instance()->setOnboardedVersion(QStringLiteral("1"));
+        ScreenHarness harness;
+        QVERIFY(harness.load(
+            QStringLiteral("app/MenuBarWindow.qml"),
+            {{QStringLiteral("model"), QVariant::fromValue(KorvaneApp::instance()->model())}}));
+        // The widget starts the shared loop when no window has yet.
+        QVERIFY(KorvaneApp::instance()->model()->stats()->timer());
+        QVERIFY(!harness.savePng(QStringLiteral("menubar-widget")).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void secondStartHandsItsLink()
+    {
+        const QString name =
+            QStringLiteral("korvane-test-") + QUuid::createUuid().toString(QUuid::Id128);
+        UrlRelay first(name);
+        UrlRelay second(name);
+        QVERIFY(!second.sendToRunning(QUrl(QStringLiteral("korvane://module/storage")), 200));
+        QVERIFY(first.listen());
+        QSignalSpy received(&first, &UrlRelay::linkReceived);
+        QVERIFY(second.sendToRunning(QUrl(QStringLiteral("korvane://module/storage"))));
+        QVERIFY(received.wait(2000));
+        QCOMPARE(received.first().first().toUrl(),
+                 QUrl(QStringLiteral("korvane://module/storage")));
+    }
+
+    void linkFromArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QUrl>("link");
+        QTest::newRow("none") << QStringList{"korvane"} << QUrl();
+        QTest::newRow("link") << QStringList{"korvane", "korvane://module/storage"}
+                              << QUrl("korvane://module/storage");
+        QTest::newRow("program name is not a link")
+            << QStringList{"korvane://module/geo"} << QUrl();
+        QTest::newRow("other scheme") << QStringList{"korvane", "https://example.com"} << QUrl();
+    }
+    void linkFromArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QUrl, link);
+        QCOMPARE(UrlRelay::linkFromArguments(arguments), link);
+    }
+};
+
+QTEST_MAIN(TestKorvaneApp)
+#include "tst_KorvaneApp.moc"

@@ -1,0 +1,154 @@
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "ScreenHarness.h"
+#include "TempHome.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QQuickItem *child(QObject *root, const QString &name)
+{
+    return root->findChild<QQuickItem *>(name);
+}
+
+bool loadSheet(ScreenHarness &harness, AppModel &model)
+{
+    return harness.load(QStringLiteral("app/SettingsSheet.qml"),
+                        {{QStringLiteral("model"), QVariant::fromValue(&model)},
+                         {QStringLiteral("availableSize"), QSizeF(1152, 752)}});
+}
+
+} // namespace
+
+class TestSettingsSheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pages_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("daily-wipe") << 0 << QStringLiteral("schedulePage");
+        QTest::newRow("appearance") << 1 << QStringLiteral("appearancePage");
+        QTest::newRow("permissions") << 2 << QStringLiteral("permissionsPage");
+    }
+    void pages()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, shown);
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(loadSheet(harness, model));
+        QCOMPARE(harness.root()->property("page").toInt(), 0);
+        harness.root()->setProperty("page", page);
+        harness.settle();
+        QVERIFY(child(harness.root(), shown)->isVisible());
+        auto *sheet = qobject_cast<QQuickItem *>(harness.root());
+        harness.window()->resize(qRound(sheet->implicitWidth()), qRound(sheet->implicitHeight()));
+        sheet->setSize(QSizeF(sheet->implicitWidth(), sheet->implicitHeight()));
+        harness.settle();
+        if (page == 2) {
+            // Widened so the embedded flow gets its 820 x 560 at the default window size.
+            QQuickItem *area = child(harness.root(), QStringLiteral("permissionsPage"));
+            QVERIFY2(area->width() >= 820 && area->height() >= 560,
+                     qPrintable(QStringLiteral("%1 x %2").arg(area->width()).arg(area->height())));
+        } else {
+            QCOMPARE(QSizeF(sheet->implicitWidth(), sheet->implicitHeight()), QSizeF(640, 560));
+        }
+        QVERIFY(!harness.savePng(QStringLiteral("settings-") + QTest::currentDataTag()).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void permissionsFitASmallWindow()
+    {
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/SettingsSheet.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)},
+                              {QStringLiteral("availableSize"), QSizeF(700, 560)},
+                              {QStringLiteral("page"), 2}}));
+        auto *sheet = qobject_cast<QQuickItem *>(harness.root());
+        QVERIFY(sheet->implicitWidth() <= 700);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void controlsWriteSettingsAtOnce()
+    {
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(loadSheet(harness, model));
+        harness.root()->setProperty("page", 1);
+        harness.settle();
+        AppSettings *settings = AppSettings::instance();
+
+        QQuickItem *appearance = child(harness.root(), QStringLiteral("appearancePicker"));
+        const QList<QQuickItem *> segments = appearance->findChildren<QQuickItem *>();
+        QObject *dark = nullptr;
+        QObject *light = nullptr;
+        for (QQuickItem *item : segments) {
+            if (item->property("text").toString() == QLatin1String("Dark")) dark = item;
+            if (item->property("text").toString() == QLatin1String("Light")) light = item;
+        }
+        QVERIFY(dark && light);
+        QMetaObject::invokeMethod(dark, "clicked");
+        QCOMPARE(settings->appearance(), 2);
+        QMetaObject::invokeMethod(light, "clicked");
+        QCOMPARE(settings->appearance(), 1);
+
+        QQuickItem *sizes = child(harness.root(), QStringLiteral("textSizePicker"));
+        QMetaObject::invokeMethod(sizes, "activated", Q_ARG(int, 4));
+        QCOMPARE(settings->textScale(), 4);
+
+        QQuickItem *accent = child(harness.root(), QStringLiteral("accentPicker"));
+        QCOMPARE(accent->property("currentIndex").toInt(), 0);
+        settings->setAccent(QStringLiteral("no-such-palette"));
+        QCOMPARE(accent->property("currentIndex").toInt(), -1);
+
+        QQuickItem *menuBar = child(harness.root(), QStringLiteral("menuBarToggle"));
+        QVERIFY(menuBar->property("checked").toBool());
+        QMetaObject::invokeMethod(menuBar, "toggle");
+        QMetaObject::invokeMethod(menuBar, "toggled");
+        QVERIFY(!settings->menuBarExtra());
+
+        QQuickItem *sentinel = child(harness.root(), QStringLiteral("sentinelToggle"));
+        QMetaObject::invokeMethod(sentinel, "toggle");
+        QMetaObject::invokeMethod(sentinel, "toggled");
+        QVERIFY(settings->sentinelAtLaunch());
+        harness.settle();
+        QVERIFY(!harness.savePng(QStringLiteral("settings-appearance-changed")).isEmpty());
+        settings->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void doneAndFinishingOnlyClose()
+    {
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(loadSheet(harness, model));
+        QSignalSpy dismissed(harness.root(), SIGNAL(dismissed()));
+        QMetaObject::invokeMethod(child(harness.root(), QStringLiteral("doneButton")), "clicked");
+        QCOMPARE(dismissed.size(), 1);
+
+        harness.root()->setProperty("page", 2);
+        harness.settle();
+        QObject *flow = nullptr;
+        for (QObject *o : harness.root()->findChildren<QObject *>())
+            if (QByteArray(o->metaObject()->className()).startsWith("OnboardingView")) flow = o;
+        QVERIFY(flow);
+        QMetaObject::invokeMethod(flow, "done");
+        QCOMPARE(dismissed.size(), 2);
+        QVERIFY(AppSettings::instance()->onboardedVersion().isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+};
+
+QTEST_MAIN(TestSettingsSheet)
+#include "tst_SettingsSheet.moc"

@@ -1,0 +1,147 @@
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "ScreenHarness.h"
+#include "TempHome.h"
+
+#include <QQuickItem>
+#include <QtTest>
+
+using Status = PermissionsModel::Status;
+
+namespace {
+
+QQuickItem *child(QObject *root, const QString &name)
+{
+    return root->findChild<QQuickItem *>(name);
+}
+
+bool loadSidebar(ScreenHarness &harness, AppModel &model)
+{
+    return harness.load(QStringLiteral("app/Sidebar.qml"),
+                        {{QStringLiteral("model"), QVariant::fromValue(&model)}}, QSize(256, 760));
+}
+
+} // namespace
+
+class TestSidebar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void healthLabel_data()
+    {
+        QTest::addColumn<int>("score");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("100, before the first refresh") << 100 << QStringLiteral("Excellent");
+        QTest::newRow("85") << 85 << QStringLiteral("Excellent");
+        QTest::newRow("84") << 84 << QStringLiteral("Good");
+        QTest::newRow("70") << 70 << QStringLiteral("Good");
+        QTest::newRow("69") << 69 << QStringLiteral("Fair");
+        QTest::newRow("50") << 50 << QStringLiteral("Fair");
+        QTest::newRow("49") << 49 << QStringLiteral("Needs care");
+        QTest::newRow("0") << 0 << QStringLiteral("Needs care");
+    }
+    void healthLabel()
+    {
+        QFETCH(int, score);
+        QFETCH(QString, label);
+        TempHome home;
+        AppModel model;
+        SystemSnapshot snapshot;
+        snapshot.healthScore = score;
+        model.stats()->setSnapshot(snapshot);
+        ScreenHarness harness;
+        QVERIFY(loadSidebar(harness, model));
+        QQuickItem *card = child(harness.root(), QStringLiteral("healthCard"));
+        QCOMPARE(card->property("label").toString(), label);
+        // The arc never disappears: a score of 0 still draws 1 %.
+        QCOMPARE(child(card, QStringLiteral("healthRing"))->property("fraction").toDouble(),
+                 qMax(score, 1) / 100.0);
+        QVERIFY(
+            !harness.savePng(QStringLiteral("sidebar-score-") + QString::number(score)).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void bottomBar_data()
+    {
+        QTest::addColumn<Status>("fullDisk");
+        QTest::addColumn<bool>("permissionsButton");
+        QTest::newRow("denied") << Status::Denied << true;
+        QTest::newRow("unknown") << Status::Unknown << false;
+        QTest::newRow("granted") << Status::Granted << false;
+    }
+    void bottomBar()
+    {
+        QFETCH(Status, fullDisk);
+        QFETCH(bool, permissionsButton);
+        TempHome home;
+        AppModel model;
+        model.permissions()->setFullDisk(fullDisk);
+        ScreenHarness harness;
+        QVERIFY(loadSidebar(harness, model));
+        QCOMPARE(child(harness.root(), QStringLiteral("permissionsButton"))->isVisible(),
+                 permissionsButton);
+        // Nothing reclaimed yet: no freed line.
+        QVERIFY(!child(harness.root(), QStringLiteral("freedLabel"))->isVisible());
+        QVERIFY(child(harness.root(), QStringLiteral("settingsButton"))->isVisible());
+
+        if (permissionsButton) {
+            QMetaObject::invokeMethod(child(harness.root(), QStringLiteral("permissionsButton")),
+                                      "clicked");
+            QVERIFY(model.showOnboarding());
+        }
+        QMetaObject::invokeMethod(child(harness.root(), QStringLiteral("settingsButton")),
+                                  "clicked");
+        QVERIFY(model.showSettings());
+        QVERIFY(!harness.savePng(QStringLiteral("sidebar-") + QTest::currentDataTag()).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void rowsSelectDestinations()
+    {
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(loadSidebar(harness, model));
+        QVERIFY(
+            child(harness.root(), QStringLiteral("row-smartSweep"))->property("selected").toBool());
+
+        model.open(Module::Storage);
+        QMetaObject::invokeMethod(child(harness.root(), QStringLiteral("row-dashboard")),
+                                  "clicked");
+        QCOMPARE(model.nav(), Nav::dashboard());
+        QVERIFY(model.path().isEmpty());
+        QVERIFY(
+            child(harness.root(), QStringLiteral("row-dashboard"))->property("selected").toBool());
+        QVERIFY(!child(harness.root(), QStringLiteral("row-smartSweep"))
+                     ->property("selected")
+                     .toBool());
+
+        QMetaObject::invokeMethod(child(harness.root(), QStringLiteral("row-vault")), "clicked");
+        QCOMPARE(model.nav(), Nav::forCategory(Category::Vault));
+        QMetaObject::invokeMethod(child(harness.root(), QStringLiteral("row-toolkit")), "clicked");
+        QCOMPARE(model.nav(), Nav::toolkit());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void rowsGrowWithTextScale()
+    {
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(loadSidebar(harness, model));
+        QQuickItem *row = child(harness.root(), QStringLiteral("row-reclaim"));
+        const qreal standard = row->implicitHeight();
+        const qreal header = child(harness.root(), QStringLiteral("healthCard"))->implicitHeight();
+        AppSettings::instance()->setTextScale(4);
+        harness.settle();
+        QVERIFY(row->implicitHeight() > standard * 1.5);
+        QCOMPARE(child(harness.root(), QStringLiteral("healthCard"))->implicitHeight(), header);
+        QVERIFY(!harness.savePng(QStringLiteral("sidebar-extra-large")).isEmpty());
+        AppSettings::instance()->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+};
+
+QTEST_MAIN(TestSidebar)
+#include "tst_Sidebar.moc"
