@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+struct AccentEntry
+{
+    QString name;
+    QColor color;
+};
+
+// The look's shared vocabulary: accent palettes, score colours, text scales and the scaled
+// text styles, colour mixing, the icon glyphs. Pure functions; the live values (fontScale,
+// accent, renderMode) are held by the Theme singleton that calls these.
+class Appearance : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
+    Q_PROPERTY(QString monospaceFamily READ monospaceFamily CONSTANT)
+    Q_PROPERTY(QStringList accentNames READ accentNames CONSTANT)
+    Q_PROPERTY(QStringList textScaleLabels READ textScaleLabels CONSTANT)
+    Q_PROPERTY(QStringList appearanceLabels READ appearanceLabels CONSTANT)
+
+public:
+    enum class TextScale { Standard = 0, Large = 1, Larger = 2, Largest = 3, Huge = 4 };
+    Q_ENUM(TextScale)
+
+    // Stored and offered by the settings only; the windows are always dark.
+    enum class AppAppearance { System = 0, Light = 1, Dark = 2 };
+    Q_ENUM(AppAppearance)
+
+    enum class TextStyle {
+        LargeTitle,
+        Title,
+        Title2,
+        Title3,
+        Headline,
+        Subheadline,
+        Body,
+        Callout,
+        Footnote,
+        Caption,
+        Caption2
+    };
+    Q_ENUM(TextStyle)
+
+    enum class Design { Default, Rounded, Monospaced, Serif };
+    Q_ENUM(Design)
+
+    explicit Appearance(QObject *parent = nullptr);
+
+    [[nodiscard]] static std::optional<TextScale> textScaleFromRaw(int raw);
+    [[nodiscard]] static int toRaw(TextScale scale) { return static_cast<int>(scale); }
+    [[nodiscard]] static QString label(TextScale scale);
+    [[nodiscard]] static double factor(TextScale scale);
+    [[nodiscard]] static std::optional<AppAppearance> appearanceFromRaw(int raw);
+    [[nodiscard]] static int toRaw(AppAppearance appearance)
+    {
+        return static_cast<int>(appearance);
+    }
+    [[nodiscard]] static QString label(AppAppearance appearance);
+
+    [[nodiscard]] static const QList<AccentEntry> &accentPalette();
+    // The colour of the named palette entry; "signal" for any other name.
+    [[nodiscard]] static QColor accentColorNamed(const QString &name);
+    [[nodiscard]] static QColor scoreColorOf(qint64 score);
+
+    [[nodiscard]] static int baseSize(TextStyle style);
+    [[nodiscard]] static int scaledSize(TextStyle style, double scale);
+    [[nodiscard]] static QFont::Weight defaultWeight(TextStyle style);
+    [[nodiscard]] static QFont scaledFont(TextStyle style, double scale,
+                                          std::optional<QFont::Weight> weight = std::nullopt,
+                                          Design design = Design::Default);
+
+    // a mixed towards b by fraction, in the OKLab space (alpha mixed linearly).
+    [[nodiscard]] static QColor perceptualMix(const QColor &a, const QColor &b, double fraction);
+    // The window's opacity for a translucency: 1 - t limited to 0...1; not a number gives 1.
+    [[nodiscard]] static double windowAlphaFor(double translucency);
+
+    [[nodiscard]] QString iconFontFamily() const;
+    [[nodiscard]] QString monospaceFamily() const;
+    [[nodiscard]] QStringList accentNames() const;
+    [[nodiscard]] QStringList textScaleLabels() const;
+    [[nodiscard]] QStringList appearanceLabels() const;
+
+    Q_INVOKABLE QColor accentColor(const QString &name) const { return accentColorNamed(name); }
+    Q_INVOKABLE QColor scoreColor(double score) const;
+    // The factor for a stored "textScale" value: 1.0 for values that name no scale.
+    Q_INVOKABLE double textScaleFactor(int raw) const;
+    // weight < 0 leaves the style's own weight.
+    Q_INVOKABLE QFont font(Appearance::TextStyle style, double scale, int weight = -1,
+                           Appearance::Design design = Design::Default) const;
+    Q_INVOKABLE int pointSize(Appearance::TextStyle style, double scale) const
+    {
+        return scaledSize(style, scale);
+    }
+    Q_INVOKABLE QColor mix(const QColor &a, const QColor &b, double fraction) const
+    {
+        return perceptualMix(a, b, fraction);
+    }
+    // c mixed with black by fraction: the darker end of the kit's tinted gradients.
+    Q_INVOKABLE QColor shade(const QColor &c, double fraction) const;
+    Q_INVOKABLE QString glyph(const QString &symbolName) const;
+    // The one byte formatter of the app; 0 and below read as "0" where a pill asks for it.
+    Q_INVOKABLE QString formatBytes(double bytes) const;
+};

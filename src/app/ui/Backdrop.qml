@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Shapes
+import Korvane
+
+// The window background: a deep diagonal gradient with three soft colour glows. Live, it
+// also tints the hosting window; rendered to images it leaves the window alone.
+Item {
+    id: backdrop
+
+    Loader {
+        active: !Theme.renderMode
+        sourceComponent: WindowConfigurator {
+            translucency: 0.02
+            dark: Theme.dark
+        }
+    }
+
+    Shape {
+        anchors.fill: parent
+        RoundedRectPath {
+            w: backdrop.width
+            h: backdrop.height
+            fillGradient: LinearGradient {
+                x1: 0
+                y1: 0
+                x2: backdrop.width
+                y2: backdrop.height
+                GradientStop {
+                    position: 0
+                    color: Theme.dark ? Qt.rgba(0.08, 0.08, 0.15, 1) : Qt.rgba(0.93, 0.95, 0.99, 1)
+                }
+                GradientStop {
+                    position: 1
+                    color: Theme.dark ? Qt.rgba(0.04, 0.04, 0.08, 1) : Qt.rgba(0.86, 0.89, 0.96, 1)
+                }
+            }
+        }
+    }
+    Glow {
+        x: backdrop.width / 2 - 260 - width / 2
+        y: backdrop.height / 2 - 300 - height / 2
+        diameter: Math.min(560, backdrop.height)
+        blur: 150
+        color: Qt.rgba(0.55, 0.45, 1.0, Theme.dark ? 0.3 : 0.16)
+    }
+    Glow {
+        x: backdrop.width / 2 + 280 - width / 2
+        y: backdrop.height / 2 + 260 - height / 2
+        diameter: Math.min(520, backdrop.height)
+        blur: 150
+        color: Qt.rgba(0.24, 0.86, 1.0, Theme.dark ? 0.22 : 0.14)
+    }
+    Glow {
+        x: backdrop.width / 2 + 300 - width / 2
+        y: backdrop.height / 2 - 260 - height / 2
+        diameter: Math.min(420, backdrop.height)
+        blur: 150
+        color: Qt.rgba(1.0, 0.45, 0.78, Theme.dark ? 0.16 : 0.1)
+    }
+}

@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvane
+
+// A monospaced, selectable, scrolling console that follows its newest line. Rows are made
+// lazily and kept by position, so an added line adds one row and a line replaced in place
+// (a progress counter) neither rebuilds the list nor moves it.
+Item {
+    id: consoleView
+    property var lines: []
+
+    visible: store.count > 0
+    implicitWidth: 480
+    implicitHeight: Math.max(120, Math.min(460, list.contentHeight + 24))
+
+    ListModel {
+        id: store
+    }
+
+    // Brings the row model in line with lines: appends, replaces the last row, or rebuilds.
+    function sync() {
+        const next = lines ? lines : [];
+        let same = next.length >= store.count;
+        for (let i = 0; same && i < store.count - 1; ++i)
+            same = store.get(i).line === next[i];
+        if (!same) {
+            store.clear();
+            for (const line of next)
+                store.append({
+                        "line": line
+                    });
+            return;
+        }
+        if (store.count > 0 && store.get(store.count - 1).line !== next[store.count - 1])
+            store.setProperty(store.count - 1, "line", next[store.count - 1]);
+        for (let i = store.count; i < next.length; ++i)
+            store.append({
+                    "line": next[i]
+                });
+    }
+
+    property bool shown: false
+    onLinesChanged: sync()
+    Component.onCompleted: {
+        sync();
+        shown = true;
+    }
+
+    CardGlass {
+        anchors.fill: parent
+        cornerRadius: 20
+    }
+
+    ListView {
+        id: list
+        anchors.fill: parent
+        anchors.margins: 12
+        clip: true
+        spacing: 1
+        model: store
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AlwaysOn
+        }
+
+        // Follow the newest line whenever the number of lines changes (not on first show).
+        onCountChanged: {
+            if (consoleView.shown && count > 0)
+                Qt.callLater(list.positionViewAtEnd);
+        }
+
+        delegate: TextEdit {
+            required property string line
+            required property int index
+            width: ListView.view.width
+            text: line
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.NoWrap
+            color: Theme.textPrimary
+            selectionColor: Theme.alpha(Theme.accent, 0.4)
+            font: Theme.fixedFont(10, Font.Normal, Appearance.Monospaced)
+        }
+    }
+}

@@ -1,0 +1,14 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvane
+
+// A context menu in the kit's dark colours.
+Menu {
+    palette.window: Theme.dark ? "#262733" : "white"
+    palette.windowText: Theme.textPrimary
+    palette.light: Theme.alpha(Theme.accent, 0.35)
+    palette.midlight: Theme.alpha(Theme.accent, 0.5)
+    palette.dark: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.12)
+    palette.mid: Theme.dark ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(0, 0, 0, 0.15)
+    palette.shadow: "black"
+}

@@ -1,0 +1,124 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Korvane
+
+// One tickable finding: tick, size, title with its risk mark, subtitle. The tick state
+// lives in the caller's model: the row shows isOn and asks for changes with toggled().
+// item is a ScanItem (or any object with its fields).
+Item {
+    id: row
+    property var item
+    property bool isOn: false
+    property color tint: Theme.accent
+
+    // The wanted new tick state, once per click.
+    signal toggled(bool on)
+    // "Wipe for good…": the screen hands the path to the wipe model and opens its tool.
+    signal wipeRequested(string path)
+
+    readonly property bool tickable: item ? item.tickable : false
+    readonly property bool hasPath: item ? item.hasPath === true : false
+    readonly property string path: hasPath ? item.path : ""
+    readonly property bool canWipe: hasPath && item.actionRaw === "trash"
+
+    implicitWidth: layout.implicitWidth + 8
+    implicitHeight: layout.implicitHeight + 12
+
+    Rectangle {
+        anchors.fill: parent
+        radius: Theme.rowRadius
+        color: row.isOn ? Theme.alpha(row.tint, 0.08) : "transparent"
+    }
+
+    RowLayout {
+        id: layout
+        x: 4
+        y: 6
+        width: row.width - 8
+        spacing: 12
+
+        Symbol {
+            name: row.isOn ? "checkmark.circle.fill" : "circle"
+            size: 20
+            color: row.isOn ? row.tint : Theme.alpha(Theme.textSecondary, row.tickable ? 0.6 * 0.6 : 0.2 * 0.6)
+        }
+        SizePill {
+            bytes: row.item ? row.item.bytes : 0
+            tint: row.tint
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 1
+
+            // Title on one line, the risk mark right after it (a safe row ends with its title).
+            Item {
+                id: titleLine
+                Layout.fillWidth: true
+                implicitHeight: Math.max(title.implicitHeight, risk.implicitHeight)
+                Text {
+                    id: title
+                    width: Math.min(implicitWidth, titleLine.width - (risk.caution ? risk.implicitWidth + 6 : 0))
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.item ? row.item.title : ""
+                    color: Theme.textPrimary
+                    font: Theme.font(Appearance.Body, Font.Medium)
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                RiskBadge {
+                    id: risk
+                    x: title.width + 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    risk: row.item ? row.item.riskRaw : "safe"
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                text: row.item ? row.item.subtitle : ""
+                visible: text.length > 0
+                color: Theme.textSecondary
+                font: Theme.font(Appearance.Caption)
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+            }
+        }
+    }
+
+    // The whole row takes clicks, its empty parts included.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton) {
+                if (row.hasPath)
+                    menu.popup();
+                return;
+            }
+            if (row.tickable)
+                row.toggled(!row.isOn);
+        }
+    }
+
+    KitMenu {
+        id: menu
+        MenuItem {
+            text: qsTr("Show in Finder")
+            onTriggered: DesktopActions.reveal(row.path)
+        }
+        MenuItem {
+            text: qsTr("Copy path")
+            onTriggered: DesktopActions.copyText(row.path)
+        }
+        MenuSeparator {
+            visible: row.canWipe
+            height: visible ? implicitHeight : 0
+        }
+        MenuItem {
+            text: qsTr("Wipe for good…")
+            visible: row.canWipe
+            height: visible ? implicitHeight : 0
+            onTriggered: row.wipeRequested(row.path)
+        }
+    }
+}

@@ -1,0 +1,61 @@
+pragma Singleton
+import QtQuick
+import Korvane
+
+// The kit's live look: text scale and accent from the settings, the render flag, and the
+// colours, radii, spacing and fonts every screen takes from here.
+QtObject {
+    // Set by the screen renderer: live-only effects give way to still equivalents.
+    property bool renderMode: false
+    // The windows always ask for the dark scheme; the light variants stay for renderers.
+    property bool dark: true
+
+    readonly property real fontScale: Appearance.textScaleFactor(AppSettings.textScale)
+    readonly property color accent: Appearance.accentColor(AppSettings.accent)
+    // The first palette entry: the onboarding's own colour and the backgrounds' cyan.
+    readonly property color signal: Appearance.accentColor("signal")
+
+    readonly property string iconFamily: Appearance.iconFontFamily
+    readonly property string monospaceFamily: Appearance.monospaceFamily
+
+    // The platform's system colours (dark variants).
+    readonly property color systemRed: "#ff453a"
+    readonly property color systemOrange: "#ff9f0a"
+    readonly property color systemGreen: "#30d158"
+    readonly property color systemMint: "#63e6e2"
+    readonly property color goodGreen: Qt.rgba(0.3, 0.82, 0.55, 1)
+    readonly property color headerTint: Qt.rgba(0.45, 0.5, 0.95, 1)
+
+    readonly property color textPrimary: dark ? "#f2f3f7" : "#1c1c1e"
+    readonly property color textSecondary: dark ? Qt.rgba(0.92, 0.92, 0.96, 0.6) : Qt.rgba(0.24, 0.24, 0.26, 0.6)
+    readonly property color textTertiary: dark ? Qt.rgba(0.92, 0.92, 0.96, 0.3) : Qt.rgba(0.24, 0.24, 0.26, 0.3)
+    // The faintest of the four content fills.
+    readonly property color quaternaryFill: dark ? Qt.rgba(0.46, 0.46, 0.5, 0.18) : Qt.rgba(0.45, 0.45, 0.5, 0.08)
+
+    readonly property real cardRadius: 20
+    readonly property real headerRadius: 24
+    readonly property real rowRadius: 8
+    readonly property real hairline: 0.75
+    readonly property real pagePadding: 20
+    readonly property real spacing: 12
+
+    // A text style's font at the current text scale; weight and design may be left out.
+    function font(style, weight, design) {
+        return Appearance.font(style, fontScale, weight === undefined ? -1 : weight, design === undefined ? Appearance.Default : design);
+    }
+    // A fixed-size system font that ignores the text scale.
+    function fixedFont(pixelSize, weight, design) {
+        return Qt.font({
+                "pixelSize": pixelSize,
+                "weight": weight === undefined ? Font.Normal : weight,
+                "family": design === Appearance.Monospaced ? monospaceFamily : Qt.application.font.family
+            });
+    }
+    function alpha(c, a) {
+        return Qt.rgba(c.r, c.g, c.b, a);
+    }
+    // c mixed with black by fraction, perceptually: the far end of tinted gradients.
+    function shade(c, fraction) {
+        return Appearance.shade(c, fraction);
+    }
+}
