@@ -1,0 +1,36 @@
+import QtQuick
+import Korvane
+
+// The last step (and any step past it): the flow is done.
+Item {
+    id: page
+    property bool pulse: false
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width
+        spacing: 20
+
+        CheckBadge {
+            anchors.horizontalCenter: parent.horizontalCenter
+            size: 110
+            discColor: Qt.rgba(0.3, 0.82, 0.55, 1)
+            pulse: page.pulse
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("You're all set!")
+            color: "white"
+            font: Theme.fixedFont(40, Font.ExtraBold, Appearance.Rounded)
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(520, parent.width)
+            text: qsTr("Korvane is ready. Start with a Smart Scan. It checks everything worth knowing about this week.")
+            color: Qt.rgba(1, 1, 1, 0.8)
+            font: Theme.font(Appearance.Title3)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+    }
+}

@@ -1,0 +1,144 @@
+import QtQuick
+import Korvane
+
+// Steps 2 and 3: one permission. While it is not granted the page asks for it; once it is,
+// a granted view offers to continue. Within an animated step change the granted view grows
+// from nothing and fades in; a change outside one (the end of a test) swaps at once.
+Item {
+    id: page
+    property color tint: Theme.signal
+    property string symbol
+    property string title
+    // The permission's state: "granted", "denied" or "unknown".
+    property string status: "unknown"
+    property string description
+    property string note
+    property string firstTitle
+    property string secondTitle
+    property bool pulse: false
+
+    signal firstPressed()
+    signal secondPressed()
+    signal continuePressed()
+
+    readonly property bool granted: status === "granted"
+
+    Column {
+        id: request
+        objectName: "requestView"
+        anchors.centerIn: parent
+        width: parent.width
+        spacing: 22
+        visible: opacity > 0
+        opacity: page.granted ? 0 : 1
+        Behavior on opacity {
+            enabled: StepFlow.animating && !Theme.renderMode
+            NumberAnimation { duration: StepFlow.duration; easing.type: StepFlow.easing }
+        }
+
+        PermissionIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            tint: page.tint
+            symbol: page.symbol
+            pulse: page.pulse
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 10
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: page.title
+                color: "white"
+                font: Theme.fixedFont(30, Font.ExtraBold, Appearance.Rounded)
+            }
+            StatusPill {
+                objectName: "statusPill"
+                anchors.verticalCenter: parent.verticalCenter
+                status: page.status
+            }
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(560, parent.width)
+            text: page.description
+            color: Qt.rgba(1, 1, 1, 0.8)
+            font: Theme.font(Appearance.Title3)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(560, parent.width)
+            text: page.note
+            color: Qt.rgba(1, 1, 1, 0.55)
+            font: Theme.font(Appearance.Callout)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 14
+            PrimaryPill {
+                objectName: "firstButton"
+                text: page.firstTitle
+                tint: page.tint
+                TapHandler { onTapped: page.firstPressed() }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+            }
+            SecondaryPill {
+                objectName: "secondButton"
+                text: page.secondTitle
+                TapHandler { onTapped: page.secondPressed() }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+            }
+        }
+    }
+
+    Column {
+        id: grantedView
+        objectName: "grantedView"
+        anchors.centerIn: parent
+        width: parent.width
+        spacing: 20
+        visible: opacity > 0
+        opacity: page.granted ? 1 : 0
+        scale: page.granted ? 1 : 0.00001
+        Behavior on opacity {
+            enabled: StepFlow.animating && !Theme.renderMode
+            NumberAnimation { duration: StepFlow.duration; easing.type: StepFlow.easing }
+        }
+        Behavior on scale {
+            enabled: StepFlow.animating && !Theme.renderMode
+            NumberAnimation { duration: StepFlow.duration; easing.type: StepFlow.easing }
+        }
+
+        CheckBadge {
+            anchors.horizontalCenter: parent.horizontalCenter
+            size: 104
+            discColor: Theme.goodGreen
+            pulse: page.pulse
+        }
+        Text {
+            objectName: "grantedTitle"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: page.title + qsTr(" granted")
+            color: "white"
+            font: Theme.fixedFont(32, Font.ExtraBold, Appearance.Rounded)
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(520, parent.width)
+            text: qsTr("You're all good. Korvane has what it needs, so tap Continue.")
+            color: Qt.rgba(1, 1, 1, 0.8)
+            font: Theme.font(Appearance.Title3)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        ContinuePill {
+            objectName: "continueButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            TapHandler { onTapped: page.continuePressed() }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+        }
+    }
+}
