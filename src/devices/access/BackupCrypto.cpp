@@ -6,6 +6,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -82,6 +84,24 @@ bool decryptBlocks(EVP_CIPHER_CTX *ctx, const char *in, char *out, qsizetype len
     return true;
 }
 
+// Large plaintexts go into fresh memory; faulting it in 4 KiB pages costs more than the
+// decryption itself on some machines, so ask for huge pages (advice only, failure ignored).
+void preferHugePages(char *data, qsizetype length)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr quintptr kHuge = 2 * 1024 * 1024;
+    if (length < 4 * qsizetype(kHuge))
+        return;
+    const quintptr begin = (quintptr(data) + kHuge - 1) & ~(kHuge - 1);
+    const quintptr end = (quintptr(data) + quintptr(length)) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(length);
+#endif
+}
+
 } // namespace
 
 quint32 readUInt32BE(QByteArrayView bytes)
@@ -152,6 +172,7 @@ std::optional<QByteArray> aesDecrypt(QByteArrayView ciphertext, const QByteArray
     if (!ctx)
         return std::nullopt;
     QByteArray out(ciphertext.size(), Qt::Uninitialized);
+    preferHugePages(out.data(), out.size());
     if (!decryptBlocks(ctx.get(), ciphertext.data(), out.data(), ciphertext.size()))
         return std::nullopt;
     return out;
@@ -171,6 +192,7 @@ std::optional<QByteArray> aesDecryptFile(const QString &path, const QByteArray &
     // Read a piece into the output and decrypt it there while it is still in the cache.
     constexpr qint64 kPiece = 256 * 1024;
     QByteArray out(length, Qt::Uninitialized);
+    preferHugePages(out.data(), out.size());
     for (qint64 done = 0; done < length;) {
         const qint64 piece = std::min(kPiece, length - done);
         if (file.read(out.data() + done, piece) != piece ||

@@ -1,0 +1,219 @@
+#include "BackupCrypto.h"
+#include "RatioReporter.h"
+#include "Shell.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+// Backup decryption against bare OpenSSL in the same run:
+// - a 512 MB stored file decrypted through decryptFile (key unwrap, file read, allocation,
+//   AES-256-CBC, cut to size) against OpenSSL's AES-256-CBC alone over the same bytes,
+//   already in memory, into a buffer it reuses, and against the openssl tool reading and
+//   decrypting the same file;
+// - one unlock of a keybag with the round counts real backups use (10 000 000 HMAC-SHA256,
+//   then 10 000 HMAC-SHA1) against the two bare PKCS5_PBKDF2_HMAC calls.
+namespace {
+
+using namespace BackupCrypto;
+
+constexpr qsizetype kFileBytes = qsizetype(512) * 1024 * 1024;
+constexpr quint32 kDpic = 10'000'000;
+constexpr quint32 kIter = 10'000;
+
+QByteArray randomBytes(qsizetype count, quint32 seed)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    QRandomGenerator rng(seed);
+    rng.fillRange(reinterpret_cast<quint32 *>(bytes.data()), count / 4);
+    return bytes;
+}
+
+QByteArray wrapKey(const QByteArray &kek, const QByteArray &key)
+{
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                        EVP_CIPHER_CTX_free);
+    EVP_CIPHER_CTX_set_flags(ctx.get(), EVP_CIPHER_CTX_FLAG_WRAP_ALLOW);
+    EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_wrap(), nullptr,
+                       reinterpret_cast<const unsigned char *>(kek.constData()), nullptr);
+    QByteArray out(key.size() + 8, '\0');
+    int written = 0;
+    EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &written,
+                      reinterpret_cast<const unsigned char *>(key.constData()), int(key.size()));
+    return out;
+}
+
+QByteArray tlv(const char tag[4], const QByteArray &value)
+{
+    QByteArray bytes(tag, 4);
+    const quint32 n = quint32(value.size());
+    bytes += char(n >> 24);
+    bytes += char(n >> 16);
+    bytes += char(n >> 8);
+    bytes += char(n);
+    return bytes + value;
+}
+
+QByteArray be(quint32 n)
+{
+    const char bytes[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+    return QByteArray(bytes, 4);
+}
+
+struct Stored
+{
+    QTemporaryDir dir;
+    QString path;
+    QByteArray ciphertext; // the same bytes, in memory, for the reference
+    QByteArray classKey = randomBytes(32, 1);
+    QByteArray fileKey = randomBytes(32, 2);
+    Keybag keybag;
+    FileInfo info;
+};
+
+const Stored &stored()
+{
+    static Stored *s = [] {
+        auto *s = new Stored;
+        s->ciphertext = randomBytes(kFileBytes, 3); // any bytes are valid CBC ciphertext
+        s->path = s->dir.filePath(QStringLiteral("stored"));
+        QFile file(s->path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(s->ciphertext);
+        file.close();
+        ClassKey classKey{3, 2, {}, s->classKey};
+        s->keybag.classKeys.insert(3, classKey);
+        s->info = FileInfo{3, wrapKey(s->classKey, s->fileKey), kFileBytes - 5, 0, 0};
+        return s;
+    }();
+    return *s;
+}
+
+void BM_DecryptFile(benchmark::State &state)
+{
+    const Stored &s = stored();
+    benchmark::DoNotOptimize(decryptFile(s.path, s.info, s.keybag)); // warm the page cache
+    for (auto _ : state) {
+        auto plain = decryptFile(s.path, s.info, s.keybag);
+        if (!plain)
+            state.SkipWithError("decryption failed");
+        benchmark::DoNotOptimize(plain);
+    }
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+
+void BM_OpenSslCbc(benchmark::State &state)
+{
+    const Stored &s = stored();
+    static const unsigned char zeroIv[16] = {};
+    // The output is allocated and touched once: this side is the cipher alone.
+    QByteArray out(kFileBytes, '\0');
+    for (auto _ : state) {
+        std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                            EVP_CIPHER_CTX_free);
+        EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
+                           reinterpret_cast<const unsigned char *>(s.fileKey.constData()), zeroIv);
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+        int written = 0;
+        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(out.data()), &written,
+                          reinterpret_cast<const unsigned char *>(s.ciphertext.constData()),
+                          int(s.ciphertext.size()));
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+
+// OpenSSL's own tool doing the whole job: read the stored file and decrypt it.
+void BM_OpenSslTool(benchmark::State &state)
+{
+    const Stored &s = stored();
+    const QString command =
+        QStringLiteral("openssl enc -d -aes-256-cbc -nopad -bufsize 262144 -K %1 -iv %2 -in %3 "
+                       "-out /dev/null && echo ok")
+            .arg(QString::fromLatin1(s.fileKey.toHex()), QString(32, QLatin1Char('0')),
+                 shellQuoted(s.path));
+    if (runShell(command).trimmed() != QLatin1String("ok")) {
+        state.SkipWithError("openssl is not available");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runShell(command));
+    state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+
+struct Bag
+{
+    QByteArray password = "a backup password";
+    QByteArray dpsl = randomBytes(20, 4);
+    QByteArray salt = randomBytes(20, 5);
+    QByteArray bytes;
+};
+
+const Bag &bag()
+{
+    static Bag *b = [] {
+        auto *b = new Bag;
+        const QByteArray first = pbkdf2(b->password, b->dpsl, kDpic, 32, Prf::HmacSha256);
+        const QByteArray kek = pbkdf2(first, b->salt, kIter, 32, Prf::HmacSha1);
+        b->bytes = tlv("VERS", be(3)) + tlv("TYPE", be(1)) + tlv("UUID", randomBytes(16, 6)) +
+                   tlv("WRAP", be(0)) + tlv("SALT", b->salt) + tlv("ITER", be(kIter)) +
+                   tlv("DPWT", be(1)) + tlv("DPIC", be(kDpic)) + tlv("DPSL", b->dpsl);
+        for (quint32 c = 1; c <= 11; ++c)
+            b->bytes += tlv("UUID", randomBytes(16, 10 + c)) + tlv("CLAS", be(c)) +
+                        tlv("WRAP", be(2)) + tlv("KTYP", be(0)) +
+                        tlv("WPKY", wrapKey(kek, randomBytes(32, 30 + c)));
+        return b;
+    }();
+    return *b;
+}
+
+// Unlocks count derivation rounds as their "bytes", so both sides report the same unit.
+void BM_Unlock(benchmark::State &state)
+{
+    const Bag &b = bag();
+    const QString password = QString::fromUtf8(b.password);
+    for (auto _ : state) {
+        auto unlocked = unlock(parseKeybag(b.bytes), password);
+        if (!unlocked)
+            state.SkipWithError("unlock failed");
+        benchmark::DoNotOptimize(unlocked);
+    }
+    state.SetBytesProcessed(state.iterations() * (kDpic + kIter));
+}
+
+void BM_OpenSslPbkdf2(benchmark::State &state)
+{
+    const Bag &b = bag();
+    for (auto _ : state) {
+        unsigned char first[32];
+        unsigned char key[32];
+        PKCS5_PBKDF2_HMAC(b.password.constData(), int(b.password.size()),
+                          reinterpret_cast<const unsigned char *>(b.dpsl.constData()),
+                          int(b.dpsl.size()), int(kDpic), EVP_sha256(), 32, first);
+        PKCS5_PBKDF2_HMAC(reinterpret_cast<const char *>(first), 32,
+                          reinterpret_cast<const unsigned char *>(b.salt.constData()),
+                          int(b.salt.size()), int(kIter), EVP_sha1(), 32, key);
+        benchmark::DoNotOptimize(key);
+    }
+    state.SetBytesProcessed(state.iterations() * (kDpic + kIter));
+}
+
+} // namespace
+
+BENCHMARK(BM_DecryptFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenSslCbc)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_OpenSslTool)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_Unlock)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenSslPbkdf2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    return runWithRatios(argc, argv,
+                         {{"BM_DecryptFile", "BM_OpenSslCbc"},
+                          {"BM_DecryptFile", "BM_OpenSslTool"},
+                          {"BM_Unlock", "BM_OpenSslPbkdf2"}});
+}
