@@ -12,12 +12,14 @@
 //   dict    <-> QVariantMap (QVariantHash is accepted when writing)
 //   array   <-> QVariantList (QStringList is accepted when writing)
 //   string  <-> QString
-//   integer <-> qint64 (any integer type when writing)
+//   integer <-> qint64 (any integer type when writing; libplist keeps 64 bits, so an
+//               unsigned value above the qint64 range reads back negative)
 //   real    <-> double
 //   boolean <-> bool
 //   date    <-> QDateTime (UTC)
 //   data    <-> QByteArray
-//   uid     <-> Plist::Uid, the object references of keyed archives
+//   uid     <-> Plist::Uid, the object references of keyed archives (in XML, where the
+//               reference is a one-entry "CF$UID" dictionary, too)
 //
 // Plists are outside input: a malformed one gives an empty result, never a crash.
 namespace Plist {
