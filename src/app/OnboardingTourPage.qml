@@ -11,6 +11,8 @@ Item {
         anchors.centerIn: parent
         width: Math.min(620, parent.width)
         spacing: 18
+        // Five rows can outgrow a small window; shrink them to fit rather than cut them off.
+        scale: implicitHeight > 0 ? Math.min(1, page.height / implicitHeight) : 1
 
         Column {
             width: parent.width
