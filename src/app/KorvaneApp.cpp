@@ -18,7 +18,7 @@ KorvaneApp::~KorvaneApp() = default;
 KorvaneApp *KorvaneApp::instance()
 {
     static KorvaneApp *app = [] {
-        auto *created = new KorvaneApp();
+        auto *created = new KorvaneApp({});
         if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
             created->setParent(gui);
             QObject::connect(gui, &QGuiApplication::applicationStateChanged, created,

@@ -28,7 +28,9 @@ public:
     // Answers whether Full Disk Access is granted; tests pass a fake.
     using FullDiskProbe = std::function<bool()>;
 
-    explicit KorvaneApp(FullDiskProbe probe = {}, QObject *parent = nullptr);
+    // An empty probe uses the real test. No default: QML must reach the one instance
+    // through create(), never construct its own.
+    explicit KorvaneApp(FullDiskProbe probe, QObject *parent = nullptr);
     ~KorvaneApp() override;
 
     // The process's application, created on first use.

@@ -55,15 +55,20 @@ ApplicationWindow {
             border.color: Qt.rgba(1, 1, 1, 0.12)
         }
 
-        contentItem: Loader {
-            active: onboarding.visible
-            // The flow asks for at least 820 x 560; the window is never smaller than that.
-            implicitWidth: Math.min(Math.max(820, item ? item.implicitWidth : 820), window.width - 40)
-            implicitHeight: Math.min(Math.max(560, item ? item.implicitHeight : 560), window.height - 40)
-            sourceComponent: OnboardingView {
-                vm: window.model.permissions
-                initialStep: KorvaneApp.onboardStep
-                onDone: KorvaneApp.finishOnboarding()
+        // The flow asks for at least 820 x 560; the window is never smaller than that.
+        contentItem: Item {
+            implicitWidth: Math.min(Math.max(820, flow.item ? flow.item.implicitWidth : 820), window.width - 40)
+            implicitHeight: Math.min(Math.max(560, flow.item ? flow.item.implicitHeight : 560), window.height - 40)
+
+            Loader {
+                id: flow
+                anchors.fill: parent
+                active: onboarding.visible
+                sourceComponent: OnboardingView {
+                    vm: window.model.permissions
+                    initialStep: KorvaneApp.onboardStep
+                    onDone: KorvaneApp.finishOnboarding()
+                }
             }
         }
     }

@@ -15,7 +15,8 @@ private slots:
     {
         TempHome home;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/Main.qml")));
+        QVERIFY2(harness.load(QStringLiteral("app/Main.qml")),
+                 qPrintable(harness.warnings().join(u'\n')));
         QCOMPARE(harness.window()->title(), QStringLiteral("Korvane"));
         QCOMPARE(harness.window()->size(), QSize(1200, 800));
         QCOMPARE(harness.window()->minimumSize(), QSize(980, 640));

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 QQuickItem *child(QObject *root, const QString &name)
@@ -89,10 +91,18 @@ private slots:
         AppSettings *settings = AppSettings::instance();
 
         QQuickItem *appearance = child(harness.root(), QStringLiteral("appearancePicker"));
-        const QList<QQuickItem *> segments = appearance->findChildren<QQuickItem *>();
+        QList<QQuickItem *> segments;
+        // Repeated segments have no QObject parent: walk the item tree.
+        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            segments.append(item);
+            for (QQuickItem *c : item->childItems())
+                walk(c);
+        };
+        walk(appearance);
         QObject *dark = nullptr;
         QObject *light = nullptr;
         for (QQuickItem *item : segments) {
+            if (item->metaObject()->indexOfSignal("clicked()") < 0) continue;
             if (item->property("text").toString() == QLatin1String("Dark")) dark = item;
             if (item->property("text").toString() == QLatin1String("Light")) light = item;
         }
