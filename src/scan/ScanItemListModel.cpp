@@ -13,6 +13,7 @@ QVariant ScanItemListModel::data(const QModelIndex &index, int role) const
     const ScanItem &item = m_rows.at(index.row());
     switch (Role(role)) {
     case Role::Item:
+    case Role::ModelData:
         return QVariant::fromValue(item);
     case Role::Id:
         return item.id;
@@ -44,12 +45,13 @@ QVariant ScanItemListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> ScanItemListModel::roleNames() const
 {
     return {
-        {int(Role::Item), "item"},         {int(Role::Id), "id"},
-        {int(Role::Title), "title"},       {int(Role::Subtitle), "subtitle"},
-        {int(Role::Path), "path"},         {int(Role::Bytes), "bytes"},
-        {int(Role::Group), "group"},       {int(Role::Action), "action"},
-        {int(Role::Command), "command"},   {int(Role::Risk), "risk"},
-        {int(Role::Tickable), "tickable"}, {int(Role::Ticked), "ticked"},
+        {int(Role::Item), "item"},           {int(Role::Id), "id"},
+        {int(Role::Title), "title"},         {int(Role::Subtitle), "subtitle"},
+        {int(Role::Path), "path"},           {int(Role::Bytes), "bytes"},
+        {int(Role::Group), "group"},         {int(Role::Action), "action"},
+        {int(Role::Command), "command"},     {int(Role::Risk), "risk"},
+        {int(Role::Tickable), "tickable"},   {int(Role::Ticked), "ticked"},
+        {int(Role::ModelData), "modelData"},
     };
 }
 
@@ -58,14 +60,43 @@ void ScanItemListModel::setRows(const QList<ScanItem> &rows)
     if (rows == m_rows) return;
     const int oldCount = count();
     const qint64 oldBytes = m_bytes;
-    beginResetModel();
-    m_rows = rows;
+    if (!removeMissing(rows)) {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    }
     m_bytes = 0;
     for (const ScanItem &item : m_rows)
         m_bytes += item.bytes;
-    endResetModel();
     if (count() != oldCount) emit countChanged();
     if (m_bytes != oldBytes) emit bytesChanged();
+}
+
+bool ScanItemListModel::removeMissing(const QList<ScanItem> &rows)
+{
+    if (rows.size() >= m_rows.size()) return false;
+    // Only when rows is m_rows with some rows taken out, in the same order.
+    QList<qsizetype> gone;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (kept < rows.size() && m_rows.at(i) == rows.at(kept))
+            ++kept;
+        else
+            gone.append(i);
+    }
+    if (kept != rows.size()) return false;
+    // Back to front, one contiguous run at a time, so earlier indexes stay valid.
+    for (qsizetype at = gone.size() - 1; at >= 0;) {
+        const qsizetype last = gone.at(at);
+        qsizetype first = last;
+        while (at > 0 && gone.at(at - 1) == first - 1)
+            first = gone.at(--at);
+        --at;
+        beginRemoveRows({}, int(first), int(last));
+        m_rows.remove(first, last - first + 1);
+        endRemoveRows();
+    }
+    return true;
 }
 
 void ScanItemListModel::setSelection(const QSet<QString> &selected)

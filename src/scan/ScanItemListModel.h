@@ -8,7 +8,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // Rows of a cleaning list as a QML list model. Replacing the rows with equal ones, or a
-// selection change that does not touch them, emits nothing, so big lists are not rebuilt.
+// selection change that does not touch them, emits nothing; rows that only went away (a
+// clean) are removed one range at a time, so big lists are not rebuilt.
 class ScanItemListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
         Risk,
         Tickable,
         Ticked,
+        // The row again, under the name delegates written for plain lists read.
+        ModelData,
     };
     Q_ENUM(Role)
 
@@ -56,6 +59,8 @@ signals:
     void bytesChanged();
 
 private:
+    bool removeMissing(const QList<ScanItem> &rows);
+
     QList<ScanItem> m_rows;
     QSet<QString> m_selected;
     qint64 m_bytes = 0;

@@ -288,20 +288,18 @@ Item {
             Repeater {
                 model: view.vm.hasScanned && view.vm.itemCount > 0 ? view.vm.groups : []
                 GroupCard {
+                    id: card
                     required property string modelData
+                    // The group's rows as a list model that changes row by row, so a group
+                    // of thousands is not rebuilt for every cleaned row.
+                    readonly property ScanItemListModel groupModel: view.vm.groupRows(modelData)
                     Layout.fillWidth: true
                     Layout.leftMargin: 20
                     Layout.rightMargin: 20
                     title: modelData
                     tint: view.tint
-                    bytes: {
-                        view.vm.viewRevision
-                        return view.vm.bytesInGroup(modelData)
-                    }
-                    rows: {
-                        view.vm.viewRevision
-                        return view.vm.rowsInGroup(modelData)
-                    }
+                    bytes: groupModel.bytes
+                    rows: groupModel
                     isOn: function (item) {
                         return view.vm.selectionRevision >= 0 && view.vm.isSelected(item.id)
                     }

@@ -405,10 +405,20 @@ private slots:
         list.setItems({row("a", 5), row("b", 9)});
         QTRY_COMPARE(groups.count(), 1);
         QCOMPARE(reset.count(), 0);
-        list.setSearch("a");
-        QTRY_COMPARE(reset.count(), 1);
+        // Cleaned rows leave one by one instead of resetting the group.
+        QSignalSpy removed(group, &QAbstractItemModel::rowsRemoved);
+        list.setItems({row("b", 9)});
+        QTRY_COMPARE(removed.count(), 1);
+        QCOMPARE(reset.count(), 0);
         QCOMPARE(group->count(), 1);
-        QCOMPARE(groups.count(), 1);
+        QCOMPARE(group->bytes(), 9);
+        QCOMPARE(group->data(group->index(0), int(ScanItemListModel::Role::Id)).toString(), "b");
+
+        list.setItems({row("a", 5), row("b", 9)});
+        list.setSearch("a");
+        QTRY_COMPARE(group->data(group->index(0), int(ScanItemListModel::Role::Id)).toString(),
+                     QStringLiteral("a"));
+        QCOMPARE(group->count(), 1);
     }
 };
 

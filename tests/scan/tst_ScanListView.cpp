@@ -53,6 +53,17 @@ QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
     return nullptr;
 }
 
+QQuickItem *rowShowing(QQuickItem *root, const QString &id)
+{
+    const QVariant item = root->property("item");
+    if (item.metaType() == QMetaType::fromType<ScanItem>() && item.value<ScanItem>().id == id)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = rowShowing(child, id)) return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestScanListView : public QObject
@@ -118,6 +129,14 @@ private slots:
                                      [&](const QString &t) { return t.startsWith(expected); }),
                          expected);
             QVERIFY(!harness.savePng("scan-list-scanned").isEmpty());
+
+            // A click on a row ticks it through the model.
+            QQuickItem *pip = rowShowing(harness.window()->contentItem(), "pip");
+            QVERIFY(pip);
+            QTest::mouseClick(
+                harness.window(), Qt::LeftButton, {},
+                pip->mapToScene(QPointF(pip->width() / 2, pip->height() / 2)).toPoint());
+            QTRY_VERIFY(list.isSelected("pip"));
 
             list.setActionVerb("Run");
             harness.settle();
