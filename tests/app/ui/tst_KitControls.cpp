@@ -1,0 +1,425 @@
+#include "Files.h"
+#include "KitFixture.h"
+#include "TaskPane.h"
+#include "TempHome.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Every object under root (items and their non-visual children) whose property has value.
+QList<QObject *> findAll(QObject *root, const char *property, const QVariant &value)
+{
+    QList<QObject *> found;
+    QList<QObject *> queue{root};
+    QSet<QObject *> seen;
+    while (!queue.isEmpty()) {
+        QObject *o = queue.takeFirst();
+        if (!o || seen.contains(o)) continue;
+        seen.insert(o);
+        if (o->property(property) == value) found.append(o);
+        queue.append(o->children());
+        if (auto *item = qobject_cast<QQuickItem *>(o)) {
+            for (QQuickItem *child : item->childItems())
+                queue.append(child);
+        }
+    }
+    return found;
+}
+
+QObject *findOne(QObject *root, const char *property, const QVariant &value)
+{
+    const auto all = findAll(root, property, value);
+    return all.isEmpty() ? nullptr : all.first();
+}
+
+QObject *findShown(QObject *root, const char *property, const QVariant &value);
+
+QObject *findByClass(QObject *root, const char *className)
+{
+    QList<QObject *> queue{root};
+    while (!queue.isEmpty()) {
+        QObject *o = queue.takeFirst();
+        if (QString::fromLatin1(o->metaObject()->className()).startsWith(className)) return o;
+        queue.append(o->children());
+        if (auto *item = qobject_cast<QQuickItem *>(o)) {
+            for (QQuickItem *child : item->childItems())
+                queue.append(child);
+        }
+    }
+    return nullptr;
+}
+
+// A real mouse click at the middle of an item, so disabled buttons stay unclicked.
+bool clickItem(QQuickWindow *window, QObject *o)
+{
+    auto *item = qobject_cast<QQuickItem *>(o);
+    if (!item || !window) return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
+bool shownOnScreen(QObject *o)
+{
+    auto *item = qobject_cast<QQuickItem *>(o);
+    return item && item->isVisible() && item->width() > 0;
+}
+
+QObject *findShown(QObject *root, const char *property, const QVariant &value)
+{
+    for (QObject *o : findAll(root, property, value)) {
+        if (shownOnScreen(o)) return o;
+    }
+    return nullptr;
+}
+
+// Inline QML of the module, shown offscreen with the harness recording warnings.
+struct Screen
+{
+    explicit Screen(const QByteArray &qml, const QVariantMap &properties = {},
+                    QSize size = QSize(640, 480))
+        : component(harness.engine())
+    {
+        component.setData(
+            "import QtQuick\nimport Korvane\n" + qml,
+            QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/app/ui/InlineTest.qml")));
+        shown = KitFixture::show(harness, component, properties, size);
+    }
+    QObject *root() const { return shown.item; }
+
+    ScreenHarness harness;
+    QQmlComponent component;
+    KitFixture::Shown shown;
+};
+
+void installSorvick(const TempHome &home, const QByteArray &body)
+{
+    home.write(QStringLiteral("Documents/GitHub/sorvick/sorvick"), body);
+}
+
+} // namespace
+
+class TestKitControls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sizePill_data()
+    {
+        QTest::addColumn<double>("bytes");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("tinted");
+        QTest::newRow("zero") << 0.0 << "0" << false;
+        QTest::newRow("negative") << -5.0 << "0" << false;
+        QTest::newRow("one byte") << 1.0 << formatBytes(1) << true;
+        QTest::newRow("large") << 123456789.0 << formatBytes(123456789) << true;
+    }
+
+    void sizePill()
+    {
+        QFETCH(double, bytes);
+        QFETCH(QString, label);
+        QFETCH(bool, tinted);
+        Screen s("SizePill {}", {{"bytes", bytes}});
+        QVERIFY(s.root());
+        QCOMPARE(s.root()->property("label").toString(), label);
+        QVERIFY(findOne(s.root(), "text", label));
+        const QColor fill = s.root()->property("color").value<QColor>();
+        const QColor tint = s.root()->property("tint").value<QColor>();
+        QCOMPARE(fill.rgb() == tint.rgb(), tinted);
+        QVERIFY(s.root()->property("implicitWidth").toDouble() >= 72);
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    void riskBadgeOfASafeFindingTakesNoSpace()
+    {
+        Screen safe("RiskBadge { risk: \"safe\" }");
+        QVERIFY(!safe.root()->property("visible").toBool());
+        QCOMPARE(safe.root()->property("implicitWidth").toDouble(), 0.0);
+        Screen caution("RiskBadge { risk: \"caution\" }");
+        QVERIFY(caution.root()->property("implicitWidth").toDouble() > 0);
+        QVERIFY(findOne(caution.root(), "text", "review"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(safe.harness);
+        KORVANE_VERIFY_NO_QML_WARNINGS(caution.harness);
+    }
+
+    void rowClicks_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("isOn");
+        QTest::addColumn<QList<bool>>("emitted");
+        QTest::newRow("unticked trash row ticks")
+            << int(ScanItem::Action::Trash) << false << QList<bool>{true};
+        QTest::newRow("ticked command row unticks")
+            << int(ScanItem::Action::Command) << true << QList<bool>{false};
+        QTest::newRow("a row that does nothing ignores clicks")
+            << int(ScanItem::Action::None) << false << QList<bool>{};
+    }
+
+    // The click lands in the empty area right of the subtitle: the whole row takes clicks.
+    void rowClicks()
+    {
+        QFETCH(int, action);
+        QFETCH(bool, isOn);
+        QFETCH(QList<bool>, emitted);
+        const ScanItem it = KitFixture::item("x", "Caches", 2048, ScanItem::Action(action),
+                                             ScanItem::Risk::Safe, QStringLiteral("/tmp/x"));
+        Screen s("ScanItemRow { width: 600 }", {{"item", QVariant::fromValue(it)}, {"isOn", isOn}});
+        QVERIFY(s.root());
+        QSignalSpy toggled(s.root(), SIGNAL(toggled(bool)));
+        auto *row = qobject_cast<QQuickItem *>(s.root());
+        QTest::mouseClick(s.shown.window.get(), Qt::LeftButton, {},
+                          QPoint(590, qRound(row->height() / 2)));
+        QList<bool> got;
+        for (const auto &args : toggled)
+            got.append(args.at(0).toBool());
+        QCOMPARE(got, emitted);
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    void rowMenu_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("withPath");
+        QTest::addColumn<bool>("menu");
+        QTest::addColumn<bool>("wipe");
+        QTest::newRow("trash with a path: all three entries")
+            << int(ScanItem::Action::Trash) << true << true << true;
+        QTest::newRow("command with a path: no wipe")
+            << int(ScanItem::Action::Command) << true << true << false;
+        QTest::newRow("nothing to do, with a path: no wipe")
+            << int(ScanItem::Action::None) << true << true << false;
+        QTest::newRow("no path: no menu")
+            << int(ScanItem::Action::Trash) << false << false << false;
+    }
+
+    void rowMenu()
+    {
+        QFETCH(int, action);
+        QFETCH(bool, withPath);
+        QFETCH(bool, menu);
+        QFETCH(bool, wipe);
+        const QString path = QStringLiteral("/Users/me/Library/Caches/a, b's");
+        const ScanItem it =
+            KitFixture::item("x", "Caches", 2048, ScanItem::Action(action), ScanItem::Risk::Safe,
+                             withPath ? std::optional<QString>(path) : std::nullopt);
+        Screen s("ScanItemRow { width: 600 }", {{"item", QVariant::fromValue(it)}});
+        QCOMPARE(s.root()->property("canWipe").toBool(), wipe);
+        QTest::mouseClick(s.shown.window.get(), Qt::RightButton, {}, QPoint(300, 10));
+        s.harness.settle();
+        QObject *popup = findByClass(s.root(), "KitMenu");
+        QVERIFY(popup);
+        QCOMPARE(popup->property("visible").toBool(), menu);
+        if (!menu) return;
+        QObject *wipeItem = findOne(popup, "text", QStringLiteral("Wipe for good…"));
+        QVERIFY(wipeItem);
+        QCOMPARE(wipeItem->property("visible").toBool(), wipe);
+
+        QObject *copy = findOne(popup, "text", QStringLiteral("Copy path"));
+        QVERIFY(copy);
+        QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+        QVERIFY(clickItem(s.shown.window.get(), copy));
+        QCOMPARE(QGuiApplication::clipboard()->text(), path);
+
+        if (wipe) {
+            QTest::mouseClick(s.shown.window.get(), Qt::RightButton, {}, QPoint(300, 10));
+            s.harness.settle();
+            QSignalSpy requested(s.root(), SIGNAL(wipeRequested(QString)));
+            QVERIFY(clickItem(s.shown.window.get(), wipeItem));
+            QCOMPARE(requested.count(), 1);
+            QCOMPARE(requested.first().at(0).toString(), path);
+        }
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    void selectAllBar()
+    {
+        Screen none("SelectAllBar { width: 600; total: 0; selected: 0 }");
+        QVERIFY(findOne(none.root(), "text", "0 of 0 selected"));
+        QVERIFY(!findOne(none.root(), "text", "Clear")->property("enabled").toBool());
+        QVERIFY(findOne(none.root(), "text", "Select all")->property("enabled").toBool());
+        QVERIFY(findOne(none.root(), "text", "Safe only")->property("enabled").toBool());
+        QSignalSpy all(none.root(), SIGNAL(all()));
+        QVERIFY(clickItem(none.shown.window.get(), findOne(none.root(), "text", "Select all")));
+        QCOMPARE(all.count(), 1);
+
+        Screen some("SelectAllBar { width: 600; total: 12; selected: 3 }");
+        QVERIFY(findOne(some.root(), "text", "3 of 12 selected"));
+        QVERIFY(findOne(some.root(), "text", "Clear")->property("enabled").toBool());
+        KORVANE_VERIFY_NO_QML_WARNINGS(none.harness);
+        KORVANE_VERIFY_NO_QML_WARNINGS(some.harness);
+    }
+
+    void groupCardShowsTheFormattersZeroAndReportsTicks()
+    {
+        Screen s("GroupCard { width: 600; title: \"Caches\"; bytes: 0; "
+                 "isOn: item => item.id === \"a\" }",
+                 {{"rows", KitFixture::sampleItems()}});
+        QVERIFY(findOne(s.root(), "text", formatBytes(0)));
+        const auto rows = findAll(s.root(), "canWipe", true) + findAll(s.root(), "canWipe", false);
+        QCOMPARE(rows.size(), 4);
+        QObject *first = findOne(s.root(), "path",
+                                 QStringLiteral("/Users/me/Library/Developer/Xcode/DerivedData"));
+        QVERIFY(first);
+        QVERIFY(first->property("isOn").toBool());
+
+        QSignalSpy toggled(s.root(), SIGNAL(toggled(QVariant, bool)));
+        QVERIFY(QMetaObject::invokeMethod(first, "toggled", Q_ARG(bool, false)));
+        QCOMPARE(toggled.count(), 1);
+        QCOMPARE(toggled.first().at(0).value<ScanItem>().id, QStringLiteral("a"));
+        QCOMPARE(toggled.first().at(1).toBool(), false);
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    void logDisclosure()
+    {
+        Screen empty("LogDisclosure { width: 400 }");
+        QVERIFY(!empty.root()->property("visible").toBool());
+        QCOMPARE(empty.root()->property("implicitHeight").toDouble(), 0.0);
+
+        Screen s("LogDisclosure { width: 400 }", {{"lines", QStringList{"one", "two", "three"}}});
+        QVERIFY(findOne(s.root(), "text", "Details (3)"));
+        QVERIFY(!s.root()->property("open").toBool());
+        s.root()->setProperty("open", true);
+        s.root()->setProperty("lines", QStringList{"one", "two", "three", "four"});
+        s.harness.settle();
+        QVERIFY(s.root()->property("open").toBool());
+        QVERIFY(findOne(s.root(), "text", "Details (4)"));
+        QVERIFY(findOne(s.root(), "text", "one\ntwo\nthree\nfour"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(empty.harness);
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    void consoleFollowsTheNewestLine()
+    {
+        QStringList lines;
+        for (int i = 0; i < 60; ++i)
+            lines.append(QStringLiteral("line %1").arg(i));
+        Screen s("ConsoleView { width: 400; height: 200 }", {{"lines", lines}});
+        QObject *list = findByClass(s.root(), "QQuickListView");
+        QVERIFY(list);
+        // Not scrolled when first shown.
+        QCOMPARE(list->property("contentY").toDouble(), list->property("originY").toDouble());
+
+        lines.append(QStringLiteral("10% copied"));
+        s.root()->setProperty("lines", lines);
+        s.harness.settle();
+        QVERIFY(list->property("atYEnd").toBool());
+        const double bottom = list->property("contentY").toDouble();
+
+        // A progress line replaced in place leaves the position alone.
+        lines.last() = QStringLiteral("20% copied");
+        s.root()->setProperty("lines", lines);
+        s.harness.settle();
+        QCOMPARE(list->property("contentY").toDouble(), bottom);
+        QCOMPARE(list->property("count").toInt(), 61);
+        QVERIFY(findOne(s.root(), "text", "20% copied"));
+
+        // A new run's single first line replaces the long log.
+        s.root()->setProperty("lines", QStringList{"$ sorvick backup"});
+        s.harness.settle();
+        QCOMPARE(list->property("count").toInt(), 1);
+        QVERIFY(findOne(s.root(), "text", "$ sorvick backup"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    void taskPaneViewBeforeAnyRunAndTheApplyConfirmation()
+    {
+        TempHome home;
+        installSorvick(home, "echo ran\n");
+        TaskPane pane(QStringLiteral("Model archive"), QStringLiteral("blurb"),
+                      {QStringLiteral("relocate-models")},
+                      {QStringLiteral("relocate-models"), QStringLiteral("--apply")},
+                      QStringLiteral("Move models to Storage"));
+        Screen s("TaskPaneView { symbol: \"archivebox\"; destructiveMessage: \"Careful\" }",
+                 {{"vm", QVariant::fromValue(&pane)}}, QSize(900, 700));
+        QVERIFY(s.root());
+        QVERIFY(!shownOnScreen(findByClass(s.root(), "ConsoleView")));
+        QVERIFY(!findOne(s.root(), "text", "Finished"));
+        QVERIFY(!shownOnScreen(findOne(s.root(), "text", "Failed (0)")));
+
+        QVERIFY(clickItem(s.shown.window.get(),
+                          findShown(s.root(), "text", QStringLiteral("Move models to Storage"))));
+        s.harness.settle();
+        QVERIFY(s.root()->property("confirmApply").toBool());
+        QVERIFY(!pane.isBusy());
+        QVERIFY(pane.log().isEmpty());
+        s.root()->setProperty("confirmApply", false);
+        s.harness.settle();
+        QVERIFY(pane.log().isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    void taskPaneViewShowsTheOutcome_data()
+    {
+        QTest::addColumn<QByteArray>("script"); // empty: no script at all
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("exit 0") << QByteArray("echo done\n") << "Finished" << true;
+        QTest::newRow("exit 3") << QByteArray("exit 3\n") << "Failed (3)" << false;
+        QTest::newRow("script missing") << QByteArray() << "Failed (-1)" << false;
+    }
+
+    void taskPaneViewShowsTheOutcome()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, label);
+        QFETCH(bool, ok);
+        TempHome home;
+        if (!script.isEmpty()) installSorvick(home, script);
+        TaskPane pane(QStringLiteral("Model archive"), QStringLiteral("blurb"),
+                      {QStringLiteral("relocate-models")},
+                      {QStringLiteral("relocate-models"), QStringLiteral("--apply")},
+                      QStringLiteral("Move models to Storage"));
+        Screen s("TaskPaneView { symbol: \"archivebox\" }", {{"vm", QVariant::fromValue(&pane)}},
+                 QSize(900, 700));
+        QSignalSpy finished(&pane, &TaskPane::finished);
+        QSignalSpy busy(&pane, &TaskPane::isBusyChanged);
+        QObject *preview = findShown(s.root(), "text", QStringLiteral("Preview"));
+        QVERIFY(clickItem(s.shown.window.get(), preview));
+        if (pane.isBusy()) QVERIFY(!preview->property("enabled").toBool());
+        QVERIFY(finished.count() > 0 || finished.wait(10000));
+        QCOMPARE(busy.count(), 2);
+        s.harness.settle();
+        QVERIFY(preview->property("enabled").toBool());
+        QObject *result = findOne(s.root(), "text", label);
+        QVERIFY2(shownOnScreen(result), qPrintable(label));
+        const QColor color = result->property("color").value<QColor>();
+        QCOMPARE(color.green() > color.red(), ok);
+        QVERIFY(shownOnScreen(findByClass(s.root(), "ConsoleView")));
+        s.harness.savePng(QStringLiteral("unused"));
+        KitFixture::savePng(s.shown.window.get(),
+                            QStringLiteral("task-pane-") +
+                                QString(QTest::currentDataTag()).replace(u' ', u'-'));
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    void statusPillAndStepDots()
+    {
+        Screen unknown("StatusPill { status: \"unknown\" }");
+        QVERIFY(findOne(unknown.root(), "text", "Optional"));
+        QCOMPARE(unknown.root()->property("symbol").toString(),
+                 QStringLiteral("questionmark.circle"));
+        Screen denied("StatusPill { status: \"denied\" }");
+        QVERIFY(findOne(denied.root(), "text", "Not yet"));
+        Screen granted("StatusPill { status: \"granted\" }");
+        QVERIFY(findOne(granted.root(), "text", "Granted"));
+
+        Screen dots(
+            "Row { Repeater { model: 5; Item { required property int index; "
+            "width: d.width; height: 9; StepDot { id: d; index: parent.index; step: 2 } } } }");
+        const auto wide = findAll(dots.root(), "current", true);
+        QCOMPARE(wide.size(), 1);
+        QCOMPARE(wide.first()->property("width").toDouble(), 26.0);
+        QCOMPARE(findAll(dots.root(), "current", false).size(), 4);
+        KORVANE_VERIFY_NO_QML_WARNINGS(dots.harness);
+        KORVANE_VERIFY_NO_QML_WARNINGS(unknown.harness);
+    }
+};
+
+QTEST_MAIN(TestKitControls)
+#include "tst_KitControls.moc"
