@@ -19,8 +19,9 @@ Shape {
             centerRadius: 720
             focalX: centerX
             focalY: centerY
-            focalRadius: 40
+            // Flat inside the start radius (a focal circle would leave a hole there).
             GradientStop { position: 0; color: Qt.rgba(wash.color.r, wash.color.g, wash.color.b, wash.color.a * 0.32) }
+            GradientStop { position: 40 / 720; color: Qt.rgba(wash.color.r, wash.color.g, wash.color.b, wash.color.a * 0.32) }
             GradientStop { position: 1; color: Qt.rgba(wash.color.r, wash.color.g, wash.color.b, 0) }
         }
     }
@@ -33,8 +34,8 @@ Shape {
             centerRadius: 520
             focalX: centerX
             focalY: centerY
-            focalRadius: 20
             GradientStop { position: 0; color: Qt.rgba(wash.paler.r, wash.paler.g, wash.paler.b, wash.paler.a * 0.16) }
+            GradientStop { position: 20 / 520; color: Qt.rgba(wash.paler.r, wash.paler.g, wash.paler.b, wash.paler.a * 0.16) }
             GradientStop { position: 1; color: "transparent" }
         }
     }
