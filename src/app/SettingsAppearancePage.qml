@@ -79,6 +79,12 @@ Flickable {
                 Item { Layout.fillWidth: true }
                 ComboBox {
                     id: accentPicker
+                    palette.button: Theme.alpha(Theme.textPrimary, 0.1)
+                    palette.buttonText: Theme.textPrimary
+                    palette.dark: Theme.textPrimary
+                    palette.window: Theme.dark ? "#262733" : "white"
+                    palette.windowText: Theme.textPrimary
+                    palette.text: Theme.textPrimary
                     objectName: "accentPicker"
                     Layout.preferredWidth: 200
                     model: Appearance.accentNames
@@ -120,6 +126,12 @@ Flickable {
                 Item { Layout.fillWidth: true }
                 ComboBox {
                     id: sizePicker
+                    palette.button: Theme.alpha(Theme.textPrimary, 0.1)
+                    palette.buttonText: Theme.textPrimary
+                    palette.dark: Theme.textPrimary
+                    palette.window: Theme.dark ? "#262733" : "white"
+                    palette.windowText: Theme.textPrimary
+                    palette.text: Theme.textPrimary
                     objectName: "textSizePicker"
                     Layout.preferredWidth: 200
                     model: Appearance.textScaleLabels
