@@ -181,6 +181,8 @@ Item {
         onClicked: flow.done()
     }
     Shortcut {
+        // A host that keeps the flow loaded but hidden must not lose Escape to it.
+        enabled: flow.visible
         sequence: "Escape"
         onActivated: flow.done()
     }
