@@ -391,7 +391,6 @@ private slots:
         const QColor color = result->property("color").value<QColor>();
         QCOMPARE(color.green() > color.red(), ok);
         QVERIFY(shownOnScreen(findByClass(s.root(), "ConsoleView")));
-        s.harness.savePng(QStringLiteral("unused"));
         KitFixture::savePng(s.shown.window.get(),
                             QStringLiteral("task-pane-") +
                                 QString(QTest::currentDataTag()).replace(u' ', u'-'));
