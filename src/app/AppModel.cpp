@@ -151,6 +151,7 @@ AppModel::AppModel(QObject *parent) : QObject(parent)
     m_sentinel = new SentinelModel(this);
     m_secureWipe = new SecureWipeModel(this);
     m_drives = new DriveEraseModel(this);
+    m_schedule = new ScheduleModel(this);
     m_overview = new OverviewModel(this);
 
     m_overview->setLists({m_system, m_devCaches, m_devTools, m_ai, m_services, m_orphans});

@@ -26,6 +26,7 @@
 #include "ProcessModel.h"
 #include "ProtectionModel.h"
 #include "ScanListModel.h"
+#include "ScheduleModel.h"
 #include "SecureWipeModel.h"
 #include "SentinelModel.h"
 #include "StorageModel.h"
@@ -104,6 +105,7 @@ class AppModel : public QObject
     Q_PROPERTY(SentinelModel *sentinel READ sentinel CONSTANT)
     Q_PROPERTY(SecureWipeModel *secureWipe READ secureWipe CONSTANT)
     Q_PROPERTY(DriveEraseModel *drives READ drives CONSTANT)
+    Q_PROPERTY(ScheduleModel *schedule READ schedule CONSTANT)
     Q_PROPERTY(OverviewModel *overview READ overview CONSTANT)
 
     // Bytes freed in this run of the app by the lists that count toward it.
@@ -184,6 +186,7 @@ public:
     [[nodiscard]] SentinelModel *sentinel() const { return m_sentinel; }
     [[nodiscard]] SecureWipeModel *secureWipe() const { return m_secureWipe; }
     [[nodiscard]] DriveEraseModel *drives() const { return m_drives; }
+    [[nodiscard]] ScheduleModel *schedule() const { return m_schedule; }
     [[nodiscard]] OverviewModel *overview() const { return m_overview; }
 
 signals:
@@ -245,6 +248,7 @@ private:
     SentinelModel *m_sentinel = nullptr;
     SecureWipeModel *m_secureWipe = nullptr;
     DriveEraseModel *m_drives = nullptr;
+    ScheduleModel *m_schedule = nullptr;
     OverviewModel *m_overview = nullptr;
 
     QHash<Module, ScanListModel *> m_lists;

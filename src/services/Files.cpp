@@ -124,7 +124,7 @@ QString trashFolder()
 #ifdef __APPLE__
     return homeFolder() + QStringLiteral("/.Trash");
 #else
-    // The home trash of the freedesktop Trash specification, which QFile::moveToTrash fills
+    // The home trash of the freedesktop Trash standard, which QFile::moveToTrash fills
     // for files on the home folder's volume.
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/Trash/files");

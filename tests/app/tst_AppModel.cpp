@@ -76,6 +76,12 @@ private slots:
         QCOMPARE(app.stats()->snapshot().battery, -1);
         QCOMPARE(app.posture()->selected(), PostureLevel::Safe);
         QVERIFY(app.drives() != app.drivesModel()->eraser());
+        // The daily clean starts at 9:00, project and global caches on, not installed.
+        QCOMPARE(app.schedule()->hour(), 9);
+        QCOMPARE(app.schedule()->minute(), 0);
+        QVERIFY(app.schedule()->cleanProjectCaches() && app.schedule()->cleanGlobalCaches());
+        QVERIFY(!app.schedule()->cleanEnvironments() && !app.schedule()->snapshotToStorage());
+        QVERIFY(!app.schedule()->isInstalled());
     }
 
     void postureReadsAcknowledgedControls()

@@ -107,13 +107,13 @@ private slots:
         QStringList candidates = PermissionsModel::fullDiskAccessCandidates(home.path());
         candidates[0] = home.file(QStringLiteral("system/Library/Application "
                                                  "Support/com.apple.TCC/TCC.db"));
-        for (const QString &spec : files) {
-            const int index = spec.left(1).toInt();
+        for (const QString &entry : files) {
+            const int index = entry.left(1).toInt();
             const QString relative = QDir(home.path()).relativeFilePath(candidates[index]);
-            if (spec.at(1) == u'/')
+            if (entry.at(1) == u'/')
                 home.mkdir(relative);
             else
-                home.write(relative, spec.mid(2).toUtf8());
+                home.write(relative, entry.mid(2).toUtf8());
         }
         QTEST(PermissionsModel::canReadAnyOf(candidates), "expected");
     }
