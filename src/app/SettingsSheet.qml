@@ -75,7 +75,7 @@ Item {
                 source: screen.toString().length > 0 ? screen : Qt.resolvedUrl("PlaceholderPage.qml")
                 arguments: screen.toString().length > 0
                            ? { "vm": sheet.model.schedule, "model": sheet.model }
-                           : { "title": "Daily wipe", "symbol": "calendar.badge.clock" }
+                           : { "title": "Daily wipe", "symbol": "clock.arrow.2.circlepath" }
             }
 
             SettingsAppearancePage {
