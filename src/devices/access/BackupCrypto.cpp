@@ -2,15 +2,22 @@
 #include "BackupCryptoLog.h"
 
 #include <QFile>
+#include <QThread>
+#include <QThreadPool>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcBackupCrypto, "korvane.devices.backupcrypto")
 
@@ -102,6 +109,114 @@ void preferHugePages(char *data, qsizetype length)
 #endif
 }
 
+// Bytes read at offset, up to length: fewer only at the end of the file; -1 on an error.
+qint64 readAt(int fd, char *into, qint64 length, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd, into + done, size_t(length - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+// Large files are decrypted in stretches on several threads: CBC decryption of a block needs
+// only that block and the ciphertext block before it, so each stretch starts from the
+// preceding ciphertext block as its initial value.
+constexpr qint64 kStretch = 1024 * 1024;
+// Within a stretch each piece is read into the output and decrypted there while it is still
+// in the processor's cache.
+constexpr qint64 kReadPiece = 256 * 1024;
+
+struct FileDecryption
+{
+    FileDecryption(int fd, const QByteArray &key, char *out, qint64 length)
+        : fd(fd), key(key), out(out), length(length), stretches((length + kStretch - 1) / kStretch)
+    {
+    }
+
+    void helperStarted()
+    {
+        std::lock_guard lock(mutex);
+        ++running;
+    }
+    void helperFinished()
+    {
+        // Notified under the lock: the caller may free this state as soon as it sees zero.
+        std::lock_guard lock(mutex);
+        if (--running == 0)
+            done.notify_all();
+    }
+    void waitForHelpers()
+    {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [this] { return running == 0; });
+    }
+
+    const int fd;
+    const QByteArray &key;
+    char *const out;
+    const qint64 length;
+    const qint64 stretches;
+    std::atomic<qint64> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0; // helpers started and not yet finished
+};
+
+// Claims stretches until none is left or one has failed; one cipher context per thread.
+void decryptStretches(FileDecryption &job)
+{
+    CipherContext ctx;
+    for (qint64 i = job.next++; i < job.stretches && !job.failed; i = job.next++) {
+        if (!ctx && !(ctx = cbcDecryptor(job.key))) {
+            job.failed = true;
+            return;
+        }
+        const qint64 begin = i * kStretch;
+        const qint64 end = std::min(job.length, begin + kStretch);
+        unsigned char iv[16] = {};
+        if (begin > 0 && readAt(job.fd, reinterpret_cast<char *>(iv), 16, begin - 16) != 16) {
+            job.failed = true;
+            return;
+        }
+        if (EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, nullptr, iv) != 1 ||
+            EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
+            job.failed = true;
+            return;
+        }
+        for (qint64 at = begin; at < end; at += kReadPiece) {
+            const qint64 piece = std::min(kReadPiece, end - at);
+            // A file that shrank while it was read ends early here.
+            if (readAt(job.fd, job.out + at, piece, at) != piece ||
+                !decryptBlocks(ctx.get(), job.out + at, job.out + at, piece)) {
+                job.failed = true;
+                return;
+            }
+        }
+    }
+}
+
+// Threads of their own, so that decrypting a large file never takes the threads that scans
+// and child processes run on.
+struct DecryptionPool : QThreadPool
+{
+    DecryptionPool() { setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1)); }
+};
+
+QThreadPool &decryptionPool()
+{
+    static DecryptionPool pool;
+    return pool;
+}
+
 } // namespace
 
 quint32 readUInt32BE(QByteArrayView bytes)
@@ -184,25 +299,33 @@ std::optional<QByteArray> aesDecryptFile(const QString &path, const QByteArray &
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const qint64 length = file.size();
-    if (length <= 0 || length % 16 != 0)
+    if (length <= 0 || length % 16 != 0 || !cbcCipher(key.size()))
         return std::nullopt;
-    CipherContext ctx = cbcDecryptor(key);
-    if (!ctx)
-        return std::nullopt;
-    // Read a piece into the output and decrypt it there while it is still in the cache.
-    constexpr qint64 kPiece = 256 * 1024;
     QByteArray out(length, Qt::Uninitialized);
     preferHugePages(out.data(), out.size());
-    for (qint64 done = 0; done < length;) {
-        const qint64 piece = std::min(kPiece, length - done);
-        if (file.read(out.data() + done, piece) != piece ||
-            !decryptBlocks(ctx.get(), out.constData() + done, out.data() + done, piece))
-            return std::nullopt;
-        done += piece;
+    FileDecryption job(file.handle(), key, out.data(), length);
+
+    // Helpers are only started on idle threads, so a busy pool never makes this call wait:
+    // whatever they don't take, this thread decrypts itself.
+    QThreadPool &pool = decryptionPool();
+    const qint64 helpers = std::min<qint64>(job.stretches - 1, pool.maxThreadCount());
+    for (qint64 h = 0; h < helpers; ++h) {
+        job.helperStarted();
+        if (!pool.tryStart([&job] {
+                decryptStretches(job);
+                job.helperFinished();
+            })) {
+            job.helperFinished();
+            break;
+        }
     }
+    decryptStretches(job);
+    job.waitForHelpers();
+    if (job.failed)
+        return std::nullopt;
     // A file that grew while it was read is not the file that was measured.
     char extra = 0;
-    if (file.read(&extra, 1) != 0)
+    if (readAt(file.handle(), &extra, 1, length) != 0)
         return std::nullopt;
     return out;
 }

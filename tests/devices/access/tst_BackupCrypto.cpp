@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <thread>
+#include <vector>
+
 using namespace BackupCrypto;
 using SB = SyntheticBackup;
 
@@ -31,6 +34,14 @@ QByteArray block(quint32 clas, std::optional<quint32> wrap, const QByteArray &wp
     if (wrap)
         bytes += SB::tlv("WRAP", u32(*wrap));
     return bytes + SB::tlv("KTYP", u32(0)) + SB::tlv("WPKY", wpky);
+}
+
+QByteArray pattern(qsizetype length)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    for (qsizetype i = 0; i < length; ++i)
+        bytes[i] = char(i * 7 + i / 251);
+    return bytes;
 }
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
@@ -217,17 +228,51 @@ private slots:
                  expected.toHex());
     }
 
+    // Files are read piece by piece, and large ones are decrypted in stretches on several
+    // threads, each started from the ciphertext block before it; every length must give the
+    // same bytes as one pass over the whole ciphertext in memory.
+    void aesDecryptLargeFileMatchesMemory_data()
+    {
+        constexpr int kMiB = 1024 * 1024;
+        QTest::addColumn<int>("length");
+        QTest::newRow("longer than one read piece") << 3 * 256 * 1024 + 48;
+        QTest::newRow("two whole stretches") << 2 * kMiB;
+        QTest::newRow("last stretch of one block") << 2 * kMiB + 16;
+        QTest::newRow("many stretches, last one partial") << 9 * kMiB + 256 * 1024 + 48;
+    }
+
     void aesDecryptLargeFileMatchesMemory()
     {
-        // Longer than one read piece and not a multiple of it.
-        QByteArray plain(3 * 256 * 1024 + 48, '\0');
-        for (qsizetype i = 0; i < plain.size(); ++i)
-            plain[i] = char(i * 7 + i / 251);
+        QFETCH(int, length);
+        const QByteArray plain = pattern(length);
         const QByteArray key(32, '\x5a');
         const QByteArray ciphertext = SB::encrypt(key, plain, false);
         QTemporaryDir dir;
-        QCOMPARE(aesDecryptFile(writeFile(dir, "large", ciphertext), key), plain);
-        QCOMPARE(aesDecrypt(ciphertext, key), plain);
+        const auto fromFile = aesDecryptFile(writeFile(dir, "large", ciphertext), key);
+        QVERIFY(fromFile.has_value());
+        QVERIFY(*fromFile == plain);
+        QVERIFY(aesDecrypt(ciphertext, key) == plain);
+    }
+
+    // Several large files at once: the helper threads are shared, and a call that finds
+    // them busy must still finish on its own with the right bytes.
+    void concurrentLargeDecryptionsMatch()
+    {
+        const QByteArray fileKey(32, 'c');
+        const QByteArray plain = pattern(6 * 1024 * 1024 + 32);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "stored", SB::encrypt(fileKey, plain, false));
+        const FileInfo info{3, SB::wrap(m_backup.classKey(3), fileKey), plain.size() - 7, 0, 0};
+        std::vector<std::optional<QByteArray>> results(6);
+        std::vector<std::thread> callers;
+        for (auto &result : results)
+            callers.emplace_back([&] { result = decryptFile(path, info, m_unlocked); });
+        for (auto &caller : callers)
+            caller.join();
+        for (const auto &result : results) {
+            QVERIFY(result.has_value());
+            QVERIFY(*result == plain.left(plain.size() - 7));
+        }
     }
 
     void aesDecryptRefuses_data()
