@@ -14,7 +14,8 @@
 // - a 512 MB stored file decrypted through decryptFile (key unwrap, file read, allocation,
 //   AES-256-CBC, cut to size) against OpenSSL's AES-256-CBC alone over the same bytes,
 //   already in memory, into a buffer it reuses, and against the openssl tool reading and
-//   decrypting the same file;
+//   decrypting the same file. decryptFile spreads a large file over several threads while
+//   both references use one, so all sides are timed by the wall clock;
 // - one unlock of a keybag with the round counts real backups use (10 000 000 HMAC-SHA256,
 //   then 10 000 HMAC-SHA1) against the two bare PKCS5_PBKDF2_HMAC calls.
 namespace {
