@@ -5,15 +5,13 @@
 #include "CategoryAction.h"
 #include "Nav.h"
 #include "ScreenHarness.h"
+#include "ScreenQuery.h"
 #include "TempHome.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
 
-#include <memory>
 #include <optional>
 
 // Stands in for the root model: records what the page asks of it.
@@ -41,44 +39,9 @@ signals:
     void pathChanged();
 };
 
-namespace {
-
-// Sets the kit's render flag the way the renderer does.
-void setRenderMode(QQmlEngine *engine, bool on)
-{
-    QQmlComponent component(engine);
-    component.setData("import QtQuick\nimport Korvane\nQtObject { Component.onCompleted: "
-                      "Theme.renderMode = " +
-                          QByteArray(on ? "true" : "false") + " }",
-                      QUrl());
-    std::unique_ptr<QObject> setter(component.create());
-    QVERIFY2(setter, qPrintable(component.errorString()));
-}
-
-QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
-{
-    QList<QQuickItem *> found;
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children) {
-        if (child->objectName() == name) found.append(child);
-        found.append(itemsNamed(child, name));
-    }
-    return found;
-}
-
-QList<QQuickItem *> cards(QQuickItem *root)
-{
-    QList<QQuickItem *> found;
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children) {
-        if (QByteArray(child->metaObject()->className()).startsWith("SubFeatureCard"))
-            found.append(child);
-        found.append(cards(child));
-    }
-    return found;
-}
-
-} // namespace
+using ScreenQuery::findItem;
+using ScreenQuery::itemsNamed;
+using ScreenQuery::itemsOfType;
 
 class TestCategoryLanding : public QObject
 {
@@ -177,7 +140,7 @@ private slots:
         QFETCH(bool, still);
         TempHome home;
         ScreenHarness harness;
-        setRenderMode(harness.engine(), still);
+        QVERIFY(harness.setRenderMode(still));
         FakeRootModel model;
         QVERIFY(harness.load(
             QStringLiteral("app/CategoryLandingView.qml"),
@@ -187,7 +150,7 @@ private slots:
         auto *root = qobject_cast<QQuickItem *>(harness.root());
         QVERIFY(root);
 
-        QCOMPARE(cards(root).size(), Categories::subs(category).size());
+        QCOMPARE(itemsOfType(root, "SubFeatureCard").size(), Categories::subs(category).size());
         const QList<QQuickItem *> scroll = itemsNamed(root, QStringLiteral("scrollForm"));
         QCOMPARE(scroll.size(), 1);
         QCOMPARE(scroll.first()->isVisible(), !still);
@@ -195,7 +158,7 @@ private slots:
         const QString name = QStringLiteral("category-") + Categories::toRaw(category) +
                              (still ? QStringLiteral("-still") : QString());
         QVERIFY(!harness.savePng(name).isEmpty());
-        setRenderMode(harness.engine(), false);
+        QVERIFY(harness.setRenderMode(false));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -250,7 +213,7 @@ private slots:
             {{"category", int(Category::Boost)}, {"model", QVariant::fromValue<QObject *>(&model)}},
             QSize(1200, 800)));
         harness.settle();
-        const QList<QQuickItem *> found = cards(qobject_cast<QQuickItem *>(harness.root()));
+        const QList<QQuickItem *> found = itemsOfType(harness.rootItem(), "SubFeatureCard");
         QVERIFY(!found.isEmpty());
         QVERIFY(QMetaObject::invokeMethod(found.first(), "activated"));
         QCOMPARE(model.path.size(), 2);
@@ -265,21 +228,21 @@ private slots:
     {
         TempHome home;
         ScreenHarness harness;
-        setRenderMode(harness.engine(), true);
+        QVERIFY(harness.setRenderMode(true));
         FakeRootModel model;
         QVERIFY(harness.load(
             QStringLiteral("app/CategoryLandingView.qml"),
             {{"category", int(Category::Apps)}, {"model", QVariant::fromValue<QObject *>(&model)}},
             QSize(1200, 800)));
         harness.settle();
-        const QList<QQuickItem *> found = cards(qobject_cast<QQuickItem *>(harness.root()));
+        const QList<QQuickItem *> found = itemsOfType(harness.rootItem(), "SubFeatureCard");
         QVERIFY(!found.isEmpty());
         for (QQuickItem *card : found)
             QCOMPARE(card->property("interactive").toBool(), false);
         QTest::mouseClick(harness.window(), Qt::LeftButton, {},
                           found.first()->mapToScene(QPointF(20, 20)).toPoint());
         QVERIFY(model.path.isEmpty());
-        setRenderMode(harness.engine(), false);
+        QVERIFY(harness.setRenderMode(false));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -290,7 +253,7 @@ private slots:
         QVERIFY(harness.load(QStringLiteral("app/CategoryLandingView.qml"),
                              {{"category", int(Category::Guardian)}}, QSize(1200, 800)));
         harness.settle();
-        const QList<QQuickItem *> found = cards(qobject_cast<QQuickItem *>(harness.root()));
+        const QList<QQuickItem *> found = itemsOfType(harness.rootItem(), "SubFeatureCard");
         QVERIFY(!found.isEmpty());
         QQuickItem *card = found.first();
         QCOMPARE(card->property("hovering").toBool(), false);
@@ -301,7 +264,7 @@ private slots:
         QTRY_VERIFY(card->property("hovering").toBool());
         QTRY_COMPARE(card->scale(), 1.015);
         const QColor tint = Categories::color(Category::Guardian);
-        QQuickItem *border = itemsNamed(card, QStringLiteral("hoverBorder")).value(0);
+        QQuickItem *border = findItem(card, QStringLiteral("hoverBorder"));
         QVERIFY(border);
         QTRY_COMPARE(border->property("border")
                          .value<QObject *>()
@@ -328,19 +291,19 @@ private slots:
                              {{"category", int(Category::SmartSweep)}}, QSize(1200, 800)));
         harness.settle();
         auto *root = qobject_cast<QQuickItem *>(harness.root());
-        QQuickItem *card = cards(root).value(0);
+        QQuickItem *card = itemsOfType(root, "SubFeatureCard").value(0);
         QVERIFY(card);
         const double factor = Appearance::factor(Appearance::TextScale::Huge);
         auto pixelSize = [](QQuickItem *item) {
             return item->property("font").value<QFont>().pixelSize();
         };
-        QCOMPARE(pixelSize(itemsNamed(card, "title").value(0)), int(17 * factor));
-        QCOMPARE(pixelSize(itemsNamed(card, "blurb").value(0)), int(12.5 * factor));
-        QCOMPARE(pixelSize(itemsNamed(card, "tileSymbol").value(0)), qRound(22 * factor));
-        QCOMPARE(itemsNamed(card, "tileSymbol").value(0)->parentItem()->width(), 50.0);
+        QCOMPARE(pixelSize(findItem(card, "title")), int(17 * factor));
+        QCOMPARE(pixelSize(findItem(card, "blurb")), int(12.5 * factor));
+        QCOMPARE(pixelSize(findItem(card, "tileSymbol")), qRound(22 * factor));
+        QCOMPARE(findItem(card, "tileSymbol")->parentItem()->width(), 50.0);
         // The header keeps its sizes.
-        QQuickItem *header = itemsNamed(root, "header").value(0);
-        QCOMPARE(pixelSize(itemsNamed(header, "title").value(0)), 34);
+        QQuickItem *header = findItem(root, "header");
+        QCOMPARE(pixelSize(findItem(header, "title")), 34);
         QVERIFY(!harness.savePng(QStringLiteral("category-smartSweep-huge-text")).isEmpty());
         AppSettings::instance()->setTextScale(0);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);

@@ -1,22 +1,20 @@
 #include "AppModel.h"
 #include "ModuleRoutes.h"
 #include "ScreenHarness.h"
+#include "ScreenQuery.h"
 #include "TempHome.h"
 
 #include <QQuickItem>
 #include <QtTest>
 
+using ScreenQuery::findItem;
+
 namespace {
 
-QQuickItem *child(QObject *root, const char *name)
-{
-    return root->findChild<QQuickItem *>(QString::fromLatin1(name));
-}
-
 // The page on top of the detail stack.
-QQuickItem *topPage(QObject *root)
+QQuickItem *topPage(QQuickItem *root)
 {
-    return child(root, "stack")->property("currentItem").value<QQuickItem *>();
+    return findItem(root, "stack")->property("currentItem").value<QQuickItem *>();
 }
 
 QString expectedShow(Module module)
@@ -60,8 +58,8 @@ private slots:
                              QSize(1200, 800)));
         model.select(nav);
         harness.settle();
-        QCOMPARE(child(harness.root(), "stack")->property("depth").toInt(), 1);
-        QCOMPARE(topPage(harness.root())->property("shows").toString(), shows);
+        QCOMPARE(findItem(harness.rootItem(), "stack")->property("depth").toInt(), 1);
+        QCOMPARE(topPage(harness.rootItem())->property("shows").toString(), shows);
         const QString name = nav.isCategory() ? Categories::toRaw(nav.category())
                                               : QString::fromLatin1(QTest::currentDataTag());
         QVERIFY(!harness.savePng(QStringLiteral("content-") + name).isEmpty());
@@ -76,13 +74,13 @@ private slots:
         QVERIFY(harness.load(QStringLiteral("app/ContentView.qml"),
                              {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                              QSize(1200, 800)));
-        QQuickItem *stack = child(harness.root(), "stack");
+        QQuickItem *stack = findItem(harness.rootItem(), "stack");
         model.open(Module::System);
         model.setPath({Module::System, Module::DevTools});
         harness.settle();
         QCOMPARE(stack->property("depth").toInt(), 3);
-        QCOMPARE(topPage(harness.root())->property("module").toInt(), int(Module::DevTools));
-        QVERIFY(child(harness.root(), "backButton")->isVisible());
+        QCOMPARE(topPage(harness.rootItem())->property("module").toInt(), int(Module::DevTools));
+        QVERIFY(findItem(harness.rootItem(), "backButton")->isVisible());
         QVERIFY(!harness.savePng(QStringLiteral("content-tool-pushed")).isEmpty());
 
         QMetaObject::invokeMethod(harness.root(), "goBack");
@@ -94,14 +92,14 @@ private slots:
         model.setPath({Module::LargeFiles, Module::Duplicates});
         harness.settle();
         QCOMPARE(stack->property("depth").toInt(), 3);
-        QCOMPARE(topPage(harness.root())->property("module").toInt(), int(Module::Duplicates));
+        QCOMPARE(topPage(harness.rootItem())->property("module").toInt(), int(Module::Duplicates));
 
         QMetaObject::invokeMethod(harness.root(), "goBack");
         QMetaObject::invokeMethod(harness.root(), "goBack");
         harness.settle();
         QVERIFY(model.path().isEmpty());
         QCOMPARE(stack->property("depth").toInt(), 1);
-        QVERIFY(!child(harness.root(), "backButton")->isVisible());
+        QVERIFY(!findItem(harness.rootItem(), "backButton")->isVisible());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -123,7 +121,7 @@ private slots:
         // Placed on the path directly, as the schedule never is through open().
         model.setPath({module});
         harness.settle();
-        QQuickItem *page = topPage(harness.root());
+        QQuickItem *page = topPage(harness.rootItem());
         QCOMPARE(page->property("module").toInt(), int(module));
         QCOMPARE(page->property("shows").toString(), expectedShow(module));
         QVERIFY(!harness.savePng(QStringLiteral("tool-") + Modules::toRaw(module)).isEmpty());

@@ -1,64 +1,19 @@
 #include "OnboardingSteps.h"
 #include "PermissionsModel.h"
 #include "ScreenHarness.h"
+#include "ScreenQuery.h"
 #include "TempHome.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <memory>
-
-namespace {
-
-void setRenderMode(QQmlEngine *engine, bool on)
-{
-    QQmlComponent component(engine);
-    component.setData("import QtQuick\nimport Korvane\nQtObject { Component.onCompleted: "
-                      "Theme.renderMode = " +
-                          QByteArray(on ? "true" : "false") + " }",
-                      QUrl());
-    std::unique_ptr<QObject> setter(component.create());
-    QVERIFY2(setter, qPrintable(component.errorString()));
-}
-
-template<typename Pred> QList<QQuickItem *> findItems(QQuickItem *root, Pred pred)
-{
-    QList<QQuickItem *> found;
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children) {
-        if (pred(child)) found.append(child);
-        found.append(findItems(child, pred));
-    }
-    return found;
-}
-
-QQuickItem *named(QQuickItem *root, const QString &name)
-{
-    return findItems(
-               root,
-               [&](QQuickItem *item) { return item->objectName() == name && item->isVisible(); })
-        .value(0);
-}
-
-QList<QQuickItem *> dots(QQuickItem *root)
-{
-    return findItems(root, [](QQuickItem *item) {
-        return QByteArray(item->metaObject()->className()).startsWith("StepDot");
-    });
-}
-
-void tap(QQuickWindow *window, QQuickItem *item)
-{
-    QVERIFY(item);
-    QTest::mouseClick(window, Qt::LeftButton, {},
-                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-}
-
-} // namespace
+// Pages fade in and out, so buttons and pages are mostly looked up among visible items.
+using ScreenQuery::clickItem;
+using ScreenQuery::findItem;
+using ScreenQuery::findVisibleItem;
+using ScreenQuery::itemsOfType;
 
 class TestOnboarding : public QObject
 {
@@ -140,7 +95,7 @@ private slots:
         QFETCH(bool, still);
         TempHome home;
         ScreenHarness harness;
-        setRenderMode(harness.engine(), still);
+        QVERIFY(harness.setRenderMode(still));
         PermissionsModel vm;
         QVERIFY(open(harness, vm, step));
         QCOMPARE(TestOnboarding::step(harness), step);
@@ -152,7 +107,7 @@ private slots:
                                   .arg(step)
                                   .arg(still ? QStringLiteral("-still") : QString()))
                      .isEmpty());
-        setRenderMode(harness.engine(), false);
+        QVERIFY(harness.setRenderMode(false));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -162,15 +117,13 @@ private slots:
         ScreenHarness harness;
         PermissionsModel vm;
         QVERIFY(open(harness, vm, 0));
-        QQuickItem *back = findItems(root(harness), [](QQuickItem *item) {
-                               return item->objectName() == QLatin1String("backButton");
-                           }).value(0);
+        QQuickItem *back = findItem(root(harness), QStringLiteral("backButton"));
         QVERIFY(back);
         QCOMPARE(back->opacity(), 0.0);
         QVERIFY(!back->isEnabled());
-        tap(harness.window(), back);
+        QVERIFY(clickItem(harness.window(), back));
         QCOMPARE(step(harness), 0);
-        QCOMPARE(named(root(harness), "nextButton")->property("text").toString(),
+        QCOMPARE(findVisibleItem(root(harness), "nextButton")->property("text").toString(),
                  QStringLiteral("Get Started"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
@@ -182,10 +135,10 @@ private slots:
         PermissionsModel vm;
         QVERIFY(open(harness, vm, 4));
         QSignalSpy done(harness.root(), SIGNAL(done()));
-        QQuickItem *next = named(root(harness), "nextButton");
+        QQuickItem *next = findVisibleItem(root(harness), "nextButton");
         QCOMPARE(next->property("text").toString(), QStringLiteral("Start using Korvane"));
         QCOMPARE(next->property("symbol").toString(), QStringLiteral("sparkles"));
-        tap(harness.window(), next);
+        QVERIFY(clickItem(harness.window(), next));
         QCOMPARE(done.count(), 1);
         QCOMPARE(step(harness), 4);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
@@ -214,7 +167,7 @@ private slots:
             harness.window()->requestActivate();
             QTest::keyClick(harness.window(), Qt::Key_Escape);
         } else {
-            tap(harness.window(), named(root(harness), "closeButton"));
+            QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "closeButton")));
         }
         QCOMPARE(done.count(), 1);
         QCOMPARE(TestOnboarding::step(harness), step);
@@ -227,16 +180,16 @@ private slots:
         ScreenHarness harness;
         PermissionsModel vm;
         QVERIFY(open(harness, vm, 2));
-        const QList<QQuickItem *> indicator = dots(root(harness));
+        const QList<QQuickItem *> indicator = itemsOfType(root(harness), "StepDot");
         QCOMPARE(indicator.size(), 5);
         for (int i = 0; i < indicator.size(); ++i)
             QCOMPARE(indicator.at(i)->property("current").toBool(), i == 2);
-        QVERIFY(named(root(harness), "fullDiskPage"));
+        QVERIFY(findVisibleItem(root(harness), "fullDiskPage"));
 
-        tap(harness.window(), named(root(harness), "backButton"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "backButton")));
         QCOMPARE(step(harness), 1);
         harness.settle(600);
-        QVERIFY(!named(root(harness), "fullDiskPage"));
+        QVERIFY(!findVisibleItem(root(harness), "fullDiskPage"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -246,12 +199,9 @@ private slots:
         ScreenHarness harness;
         PermissionsModel vm;
         QVERIFY(open(harness, vm, 6));
-        for (QQuickItem *dot : dots(root(harness)))
+        for (QQuickItem *dot : itemsOfType(root(harness), "StepDot"))
             QVERIFY(!dot->property("current").toBool());
-        QVERIFY(findItems(root(harness), [](QQuickItem *item) {
-                    return QByteArray(item->metaObject()->className())
-                        .startsWith("OnboardingClosingPage");
-                }).size() == 1);
+        QVERIFY(itemsOfType(root(harness), "OnboardingClosingPage").size() == 1);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -268,30 +218,32 @@ private slots:
 
         // Forgotten in between; going back from Automation looks again.
         vm.setFullDisk(PermissionsModel::Status::Denied);
-        tap(harness.window(), named(root(harness), "backButton"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "backButton")));
         QCOMPARE(step(harness), 2);
         QCOMPARE(vm.fullDisk(), PermissionsModel::Status::Granted);
 
         // Granted: the granted view, whose Continue moves on.
         harness.settle(600);
-        QQuickItem *page = named(root(harness), "fullDiskPage");
+        QQuickItem *page = findVisibleItem(root(harness), "fullDiskPage");
         QVERIFY(page);
-        QTRY_VERIFY(named(page, "grantedView"));
-        QCOMPARE(named(page, "grantedTitle")->property("text").toString(),
+        QTRY_VERIFY(findVisibleItem(page, "grantedView"));
+        QCOMPARE(findVisibleItem(page, "grantedTitle")->property("text").toString(),
                  QStringLiteral("Full Disk Access granted"));
-        QVERIFY(!named(page, "requestView"));
+        QVERIFY(!findVisibleItem(page, "requestView"));
         QVERIFY(!harness.savePng(QStringLiteral("onboarding-full-disk-granted")).isEmpty());
         vm.setFullDisk(PermissionsModel::Status::Denied);
-        tap(harness.window(), named(root(harness), "nextButton"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "nextButton")));
         QCOMPARE(step(harness), 3);
         QCOMPARE(vm.fullDisk(), PermissionsModel::Status::Granted);
 
         // Next back to step 2 is another change, and another look.
         vm.setFullDisk(PermissionsModel::Status::Denied);
-        tap(harness.window(), named(root(harness), "backButton"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "backButton")));
         harness.settle(600);
         QCOMPARE(vm.fullDisk(), PermissionsModel::Status::Granted);
-        tap(harness.window(), named(named(root(harness), "fullDiskPage"), "continueButton"));
+        QVERIFY(clickItem(
+            harness.window(),
+            findVisibleItem(findVisibleItem(root(harness), "fullDiskPage"), "continueButton")));
         QCOMPARE(step(harness), 3);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
@@ -322,14 +274,14 @@ private slots:
         ScreenHarness harness;
         PermissionsModel vm;
         QVERIFY(open(harness, vm, 3));
-        QQuickItem *page = named(root(harness), "automationPage");
+        QQuickItem *page = findVisibleItem(root(harness), "automationPage");
         QVERIFY(page);
-        QCOMPARE(named(page, "statusPill")->property("label").toString(),
+        QCOMPARE(findVisibleItem(page, "statusPill")->property("label").toString(),
                  QStringLiteral("Optional"));
-        QQuickItem *first = named(page, "firstButton");
+        QQuickItem *first = findVisibleItem(page, "firstButton");
         QCOMPARE(first->property("text").toString(), QStringLiteral("Enable & grant"));
 
-        tap(harness.window(), first);
+        QVERIFY(clickItem(harness.window(), first));
         QVERIFY(vm.isTesting());
         QCOMPARE(first->property("text").toString(), QString::fromUtf8("Requesting\u2026"));
         QTRY_VERIFY_WITH_TIMEOUT(!vm.isTesting(), 10000);
@@ -337,11 +289,11 @@ private slots:
         if (granted) {
             QCOMPARE(vm.automation(), PermissionsModel::Status::Granted);
             // Outside a step change the views swap at once.
-            QVERIFY(named(page, "grantedView"));
-            QVERIFY(!named(page, "requestView"));
+            QVERIFY(findVisibleItem(page, "grantedView"));
+            QVERIFY(!findVisibleItem(page, "requestView"));
         } else {
-            QVERIFY(named(page, "requestView"));
-            QCOMPARE(named(page, "statusPill")->property("label").toString(), pill);
+            QVERIFY(findVisibleItem(page, "requestView"));
+            QCOMPARE(findVisibleItem(page, "statusPill")->property("label").toString(), pill);
             QCOMPARE(first->property("text").toString(), QStringLiteral("Enable & grant"));
         }
         QCOMPARE(step(harness), 3);
@@ -355,12 +307,12 @@ private slots:
         PermissionsModel vm;
         QVERIFY(open(harness, vm, 0));
         QCOMPARE(harness.root()->property("appeared").toBool(), false);
-        tap(harness.window(), named(root(harness), "nextButton"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "nextButton")));
         QTRY_VERIFY(harness.root()->property("appeared").toBool());
         harness.settle(1200);
         QVERIFY(!harness.savePng(QStringLiteral("onboarding-tour-entered")).isEmpty());
-        tap(harness.window(), named(root(harness), "nextButton"));
-        tap(harness.window(), named(root(harness), "backButton"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "nextButton")));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "backButton")));
         QCOMPARE(step(harness), 1);
         QVERIFY(harness.root()->property("appeared").toBool());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);

@@ -1,20 +1,16 @@
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "ScreenHarness.h"
+#include "ScreenQuery.h"
 #include "TempHome.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <functional>
+using ScreenQuery::findItem;
 
 namespace {
-
-QQuickItem *child(QObject *root, const QString &name)
-{
-    return root->findChild<QQuickItem *>(name);
-}
 
 bool loadSheet(ScreenHarness &harness, AppModel &model)
 {
@@ -49,14 +45,14 @@ private slots:
         QCOMPARE(harness.root()->property("page").toInt(), 0);
         harness.root()->setProperty("page", page);
         harness.settle();
-        QVERIFY(child(harness.root(), shown)->isVisible());
+        QVERIFY(findItem(harness.rootItem(), shown)->isVisible());
         auto *sheet = qobject_cast<QQuickItem *>(harness.root());
         harness.window()->resize(qRound(sheet->implicitWidth()), qRound(sheet->implicitHeight()));
         sheet->setSize(QSizeF(sheet->implicitWidth(), sheet->implicitHeight()));
         harness.settle();
         if (page == 2) {
             // Widened so the embedded flow gets its 820 x 560 at the default window size.
-            QQuickItem *area = child(harness.root(), QStringLiteral("permissionsPage"));
+            QQuickItem *area = findItem(harness.rootItem(), QStringLiteral("permissionsPage"));
             QVERIFY2(area->width() >= 820 && area->height() >= 560,
                      qPrintable(QStringLiteral("%1 x %2").arg(area->width()).arg(area->height())));
         } else {
@@ -90,19 +86,15 @@ private slots:
         harness.settle();
         AppSettings *settings = AppSettings::instance();
 
-        QQuickItem *appearance = child(harness.root(), QStringLiteral("appearancePicker"));
-        QList<QQuickItem *> segments;
+        QQuickItem *appearance = findItem(harness.rootItem(), QStringLiteral("appearancePicker"));
         // Repeated segments have no QObject parent: walk the item tree.
-        std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-            segments.append(item);
-            for (QQuickItem *c : item->childItems())
-                walk(c);
-        };
-        walk(appearance);
+        const QList<QQuickItem *> segments =
+            ScreenQuery::findItems(appearance, [](QQuickItem *item) {
+                return item->metaObject()->indexOfSignal("clicked()") >= 0;
+            });
         QObject *dark = nullptr;
         QObject *light = nullptr;
         for (QQuickItem *item : segments) {
-            if (item->metaObject()->indexOfSignal("clicked()") < 0) continue;
             if (item->property("text").toString() == QLatin1String("Dark")) dark = item;
             if (item->property("text").toString() == QLatin1String("Light")) light = item;
         }
@@ -112,22 +104,22 @@ private slots:
         QMetaObject::invokeMethod(light, "clicked");
         QCOMPARE(settings->appearance(), 1);
 
-        QQuickItem *sizes = child(harness.root(), QStringLiteral("textSizePicker"));
+        QQuickItem *sizes = findItem(harness.rootItem(), QStringLiteral("textSizePicker"));
         QMetaObject::invokeMethod(sizes, "activated", Q_ARG(int, 4));
         QCOMPARE(settings->textScale(), 4);
 
-        QQuickItem *accent = child(harness.root(), QStringLiteral("accentPicker"));
+        QQuickItem *accent = findItem(harness.rootItem(), QStringLiteral("accentPicker"));
         QCOMPARE(accent->property("currentIndex").toInt(), 0);
         settings->setAccent(QStringLiteral("no-such-palette"));
         QCOMPARE(accent->property("currentIndex").toInt(), -1);
 
-        QQuickItem *menuBar = child(harness.root(), QStringLiteral("menuBarToggle"));
+        QQuickItem *menuBar = findItem(harness.rootItem(), QStringLiteral("menuBarToggle"));
         QVERIFY(menuBar->property("checked").toBool());
         QMetaObject::invokeMethod(menuBar, "toggle");
         QMetaObject::invokeMethod(menuBar, "toggled");
         QVERIFY(!settings->menuBarExtra());
 
-        QQuickItem *sentinel = child(harness.root(), QStringLiteral("sentinelToggle"));
+        QQuickItem *sentinel = findItem(harness.rootItem(), QStringLiteral("sentinelToggle"));
         QMetaObject::invokeMethod(sentinel, "toggle");
         QMetaObject::invokeMethod(sentinel, "toggled");
         QVERIFY(settings->sentinelAtLaunch());
@@ -144,14 +136,13 @@ private slots:
         ScreenHarness harness;
         QVERIFY(loadSheet(harness, model));
         QSignalSpy dismissed(harness.root(), SIGNAL(dismissed()));
-        QMetaObject::invokeMethod(child(harness.root(), QStringLiteral("doneButton")), "clicked");
+        QMetaObject::invokeMethod(findItem(harness.rootItem(), QStringLiteral("doneButton")),
+                                  "clicked");
         QCOMPARE(dismissed.size(), 1);
 
         harness.root()->setProperty("page", 2);
         harness.settle();
-        QObject *flow = nullptr;
-        for (QObject *o : harness.root()->findChildren<QObject *>())
-            if (QByteArray(o->metaObject()->className()).startsWith("OnboardingView")) flow = o;
+        QObject *flow = ScreenQuery::findByClass(harness.root(), "OnboardingView");
         QVERIFY(flow);
         QMetaObject::invokeMethod(flow, "done");
         QCOMPARE(dismissed.size(), 2);

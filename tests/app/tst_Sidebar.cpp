@@ -1,6 +1,7 @@
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "ScreenHarness.h"
+#include "ScreenQuery.h"
 #include "TempHome.h"
 
 #include <QQuickItem>
@@ -10,18 +11,11 @@ using Status = PermissionsModel::Status;
 
 namespace {
 
-// Repeated rows have no QObject parent, so the search walks the item tree.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name) return item;
-    for (QQuickItem *c : item->childItems())
-        if (QQuickItem *found = findItem(c, name)) return found;
-    return nullptr;
-}
-
+// Repeated rows have no QObject parent, so the search walks the item tree; a missing
+// name stops the run here rather than as a crash on a null item further on.
 QQuickItem *child(QObject *root, const QString &name)
 {
-    QQuickItem *found = findItem(qobject_cast<QQuickItem *>(root), name);
+    QQuickItem *found = ScreenQuery::findItem(qobject_cast<QQuickItem *>(root), name);
     if (!found) qFatal("no item %s", qPrintable(name));
     return found;
 }

@@ -1,16 +1,13 @@
 #include "AppSettings.h"
 #include "Appearance.h"
 #include "ScreenHarness.h"
+#include "ScreenQuery.h"
 #include "TempHome.h"
 #include "ToolkitFilter.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
-
-#include <memory>
 
 // Stands in for the root model: only the navigation path is read and written here.
 class FakeRootModel : public QObject
@@ -25,52 +22,16 @@ signals:
     void pathChanged();
 };
 
+using ScreenQuery::findItem;
+using ScreenQuery::itemsOfType;
+using ScreenQuery::typeText;
+
 namespace {
-
-void setRenderMode(QQmlEngine *engine, bool on)
-{
-    QQmlComponent component(engine);
-    component.setData("import QtQuick\nimport Korvane\nQtObject { Component.onCompleted: "
-                      "Theme.renderMode = " +
-                          QByteArray(on ? "true" : "false") + " }",
-                      QUrl());
-    std::unique_ptr<QObject> setter(component.create());
-    QVERIFY2(setter, qPrintable(component.errorString()));
-}
-
-template<typename Pred> QList<QQuickItem *> findItems(QQuickItem *root, Pred pred)
-{
-    QList<QQuickItem *> found;
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children) {
-        if (pred(child)) found.append(child);
-        found.append(findItems(child, pred));
-    }
-    return found;
-}
-
-QList<QQuickItem *> cards(QQuickItem *root)
-{
-    return findItems(root, [](QQuickItem *item) {
-        return QByteArray(item->metaObject()->className()).startsWith("ToolCard");
-    });
-}
-
-QQuickItem *named(QQuickItem *root, const QString &name)
-{
-    return findItems(root, [&](QQuickItem *item) { return item->objectName() == name; }).value(0);
-}
-
-void typeText(QWindow *window, const char *text)
-{
-    for (const char *c = text; *c; ++c)
-        QTest::keyClick(window, *c);
-}
 
 QStringList cardTitles(QQuickItem *root)
 {
     QStringList list;
-    for (QQuickItem *card : cards(root))
+    for (QQuickItem *card : itemsOfType(root, "ToolCard"))
         list.append(Modules::title(Module(card->property("module").toInt())));
     return list;
 }
@@ -214,7 +175,7 @@ private slots:
         QFETCH(bool, still);
         TempHome home;
         ScreenHarness harness;
-        setRenderMode(harness.engine(), still);
+        QVERIFY(harness.setRenderMode(still));
         FakeRootModel model;
         QVERIFY(harness.load(QStringLiteral("app/ToolkitView.qml"),
                              {{"model", QVariant::fromValue<QObject *>(&model)}},
@@ -222,13 +183,13 @@ private slots:
         harness.settle();
         auto *root = qobject_cast<QQuickItem *>(harness.root());
         QCOMPARE(cardTitles(root), titles(ToolkitFilter::tools(QString())));
-        QCOMPARE(named(root, QStringLiteral("scrollForm"))->isVisible(), !still);
-        for (QQuickItem *card : cards(root))
+        QCOMPARE(findItem(root, QStringLiteral("scrollForm"))->isVisible(), !still);
+        for (QQuickItem *card : itemsOfType(root, "ToolCard"))
             QCOMPARE(card->property("interactive").toBool(), !still);
         QVERIFY(
             !harness.savePng(still ? QStringLiteral("toolkit-still") : QStringLiteral("toolkit"))
                  .isEmpty());
-        setRenderMode(harness.engine(), false);
+        QVERIFY(harness.setRenderMode(false));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -239,7 +200,7 @@ private slots:
         QVERIFY(harness.load(QStringLiteral("app/ToolkitView.qml"), {}, QSize(1200, 800)));
         harness.settle();
         auto *root = qobject_cast<QQuickItem *>(harness.root());
-        QQuickItem *field = named(root, QStringLiteral("searchField"));
+        QQuickItem *field = findItem(root, QStringLiteral("searchField"));
         QVERIFY(field);
         field->forceActiveFocus();
         typeText(harness.window(), "CACHE");
@@ -252,7 +213,7 @@ private slots:
         // No match: an empty grid and nothing else.
         typeText(harness.window(), "zz");
         harness.settle();
-        QVERIFY(cards(root).isEmpty());
+        QVERIFY(itemsOfType(root, "ToolCard").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -265,7 +226,7 @@ private slots:
                              {{"model", QVariant::fromValue<QObject *>(&model)}},
                              QSize(1200, 800)));
         harness.settle();
-        QQuickItem *first = cards(qobject_cast<QQuickItem *>(harness.root())).value(0);
+        QQuickItem *first = itemsOfType(harness.rootItem(), "ToolCard").value(0);
         QVERIFY(first);
         QTest::mouseClick(harness.window(), Qt::LeftButton, {},
                           first->mapToScene(QPointF(40, 30)).toPoint());
@@ -281,21 +242,21 @@ private slots:
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/ToolkitView.qml"), {}, QSize(1200, 800)));
         harness.settle();
-        QQuickItem *card = cards(qobject_cast<QQuickItem *>(harness.root())).value(0);
+        QQuickItem *card = itemsOfType(harness.rootItem(), "ToolCard").value(0);
         QVERIFY(card);
         QCOMPARE(card->property("hoverMs").toInt(), 150);
         // The largest text scale leaves the cards alone.
         auto pixelSize = [](QQuickItem *item) {
             return item->property("font").value<QFont>().pixelSize();
         };
-        QCOMPARE(pixelSize(named(card, QStringLiteral("title"))), 16);
-        QCOMPARE(pixelSize(named(card, QStringLiteral("tileSymbol"))), 22);
+        QCOMPARE(pixelSize(findItem(card, QStringLiteral("title"))), 16);
+        QCOMPARE(pixelSize(findItem(card, QStringLiteral("tileSymbol"))), 22);
 
         QTest::mouseMove(harness.window(), QPoint(2, 2));
         QTest::mouseMove(harness.window(), card->mapToScene(QPointF(40, 30)).toPoint());
         QTRY_VERIFY(card->property("hovering").toBool());
         QTRY_COMPARE(card->scale(), 1.02);
-        QQuickItem *border = named(card, QStringLiteral("hoverBorder"));
+        QQuickItem *border = findItem(card, QStringLiteral("hoverBorder"));
         const QColor edge =
             border->property("border").value<QObject *>()->property("color").value<QColor>();
         QTRY_COMPARE(border->property("border")

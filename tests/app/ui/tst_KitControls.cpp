@@ -1,5 +1,6 @@
 #include "Files.h"
 #include "KitFixture.h"
+#include "ScreenQuery.h"
 #include "TaskPane.h"
 #include "TempHome.h"
 
@@ -8,74 +9,14 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+using ScreenQuery::clickItem;
+using ScreenQuery::findAllByProperty;
+using ScreenQuery::findByClass;
+using ScreenQuery::findByProperty;
+using ScreenQuery::findShownByProperty;
+using ScreenQuery::isShown;
+
 namespace {
-
-// Every object under root (items and their non-visual children) whose property has value.
-QList<QObject *> findAll(QObject *root, const char *property, const QVariant &value)
-{
-    QList<QObject *> found;
-    QList<QObject *> queue{root};
-    QSet<QObject *> seen;
-    while (!queue.isEmpty()) {
-        QObject *o = queue.takeFirst();
-        if (!o || seen.contains(o)) continue;
-        seen.insert(o);
-        if (o->property(property) == value) found.append(o);
-        queue.append(o->children());
-        if (auto *item = qobject_cast<QQuickItem *>(o)) {
-            for (QQuickItem *child : item->childItems())
-                queue.append(child);
-        }
-    }
-    return found;
-}
-
-QObject *findOne(QObject *root, const char *property, const QVariant &value)
-{
-    const auto all = findAll(root, property, value);
-    return all.isEmpty() ? nullptr : all.first();
-}
-
-QObject *findShown(QObject *root, const char *property, const QVariant &value);
-
-QObject *findByClass(QObject *root, const char *className)
-{
-    QList<QObject *> queue{root};
-    while (!queue.isEmpty()) {
-        QObject *o = queue.takeFirst();
-        if (QString::fromLatin1(o->metaObject()->className()).startsWith(className)) return o;
-        queue.append(o->children());
-        if (auto *item = qobject_cast<QQuickItem *>(o)) {
-            for (QQuickItem *child : item->childItems())
-                queue.append(child);
-        }
-    }
-    return nullptr;
-}
-
-// A real mouse click at the middle of an item, so disabled buttons stay unclicked.
-bool clickItem(QQuickWindow *window, QObject *o)
-{
-    auto *item = qobject_cast<QQuickItem *>(o);
-    if (!item || !window) return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    return true;
-}
-
-bool shownOnScreen(QObject *o)
-{
-    auto *item = qobject_cast<QQuickItem *>(o);
-    return item && item->isVisible() && item->width() > 0;
-}
-
-QObject *findShown(QObject *root, const char *property, const QVariant &value)
-{
-    for (QObject *o : findAll(root, property, value)) {
-        if (shownOnScreen(o)) return o;
-    }
-    return nullptr;
-}
 
 // Inline QML of the module, shown offscreen with the harness recording warnings.
 struct Screen
@@ -127,7 +68,7 @@ private slots:
         Screen s("SizePill {}", {{"bytes", bytes}});
         QVERIFY(s.root());
         QCOMPARE(s.root()->property("label").toString(), label);
-        QVERIFY(findOne(s.root(), "text", label));
+        QVERIFY(findByProperty(s.root(), "text", label));
         const QColor fill = s.root()->property("color").value<QColor>();
         const QColor tint = s.root()->property("tint").value<QColor>();
         QCOMPARE(fill.rgb() == tint.rgb(), tinted);
@@ -142,7 +83,7 @@ private slots:
         QCOMPARE(safe.root()->property("implicitWidth").toDouble(), 0.0);
         Screen caution("RiskBadge { risk: \"caution\" }");
         QVERIFY(caution.root()->property("implicitWidth").toDouble() > 0);
-        QVERIFY(findOne(caution.root(), "text", "review"));
+        QVERIFY(findByProperty(caution.root(), "text", "review"));
         KORVANE_VERIFY_NO_QML_WARNINGS(safe.harness);
         KORVANE_VERIFY_NO_QML_WARNINGS(caution.harness);
     }
@@ -215,11 +156,11 @@ private slots:
         QVERIFY(popup);
         QCOMPARE(popup->property("visible").toBool(), menu);
         if (!menu) return;
-        QObject *wipeItem = findOne(popup, "text", QStringLiteral("Wipe for good…"));
+        QObject *wipeItem = findByProperty(popup, "text", QStringLiteral("Wipe for good…"));
         QVERIFY(wipeItem);
         QCOMPARE(wipeItem->property("visible").toBool(), wipe);
 
-        QObject *copy = findOne(popup, "text", QStringLiteral("Copy path"));
+        QObject *copy = findByProperty(popup, "text", QStringLiteral("Copy path"));
         QVERIFY(copy);
         QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
         QVERIFY(clickItem(s.shown.window.get(), copy));
@@ -239,17 +180,18 @@ private slots:
     void selectAllBar()
     {
         Screen none("SelectAllBar { width: 600; total: 0; selected: 0 }");
-        QVERIFY(findOne(none.root(), "text", "0 of 0 selected"));
-        QVERIFY(!findOne(none.root(), "text", "Clear")->property("enabled").toBool());
-        QVERIFY(findOne(none.root(), "text", "Select all")->property("enabled").toBool());
-        QVERIFY(findOne(none.root(), "text", "Safe only")->property("enabled").toBool());
+        QVERIFY(findByProperty(none.root(), "text", "0 of 0 selected"));
+        QVERIFY(!findByProperty(none.root(), "text", "Clear")->property("enabled").toBool());
+        QVERIFY(findByProperty(none.root(), "text", "Select all")->property("enabled").toBool());
+        QVERIFY(findByProperty(none.root(), "text", "Safe only")->property("enabled").toBool());
         QSignalSpy all(none.root(), SIGNAL(all()));
-        QVERIFY(clickItem(none.shown.window.get(), findOne(none.root(), "text", "Select all")));
+        QVERIFY(
+            clickItem(none.shown.window.get(), findByProperty(none.root(), "text", "Select all")));
         QCOMPARE(all.count(), 1);
 
         Screen some("SelectAllBar { width: 600; total: 12; selected: 3 }");
-        QVERIFY(findOne(some.root(), "text", "3 of 12 selected"));
-        QVERIFY(findOne(some.root(), "text", "Clear")->property("enabled").toBool());
+        QVERIFY(findByProperty(some.root(), "text", "3 of 12 selected"));
+        QVERIFY(findByProperty(some.root(), "text", "Clear")->property("enabled").toBool());
         KORVANE_VERIFY_NO_QML_WARNINGS(none.harness);
         KORVANE_VERIFY_NO_QML_WARNINGS(some.harness);
     }
@@ -259,11 +201,12 @@ private slots:
         Screen s("GroupCard { width: 600; title: \"Caches\"; bytes: 0; "
                  "isOn: item => item.id === \"a\" }",
                  {{"rows", KitFixture::sampleItems()}});
-        QVERIFY(findOne(s.root(), "text", formatBytes(0)));
-        const auto rows = findAll(s.root(), "canWipe", true) + findAll(s.root(), "canWipe", false);
+        QVERIFY(findByProperty(s.root(), "text", formatBytes(0)));
+        const auto rows = findAllByProperty(s.root(), "canWipe", true) +
+                          findAllByProperty(s.root(), "canWipe", false);
         QCOMPARE(rows.size(), 4);
-        QObject *first = findOne(s.root(), "path",
-                                 QStringLiteral("/Users/me/Library/Developer/Xcode/DerivedData"));
+        QObject *first = findByProperty(
+            s.root(), "path", QStringLiteral("/Users/me/Library/Developer/Xcode/DerivedData"));
         QVERIFY(first);
         QVERIFY(first->property("isOn").toBool());
 
@@ -282,14 +225,14 @@ private slots:
         QCOMPARE(empty.root()->property("implicitHeight").toDouble(), 0.0);
 
         Screen s("LogDisclosure { width: 400 }", {{"lines", QStringList{"one", "two", "three"}}});
-        QVERIFY(findOne(s.root(), "text", "Details (3)"));
+        QVERIFY(findByProperty(s.root(), "text", "Details (3)"));
         QVERIFY(!s.root()->property("open").toBool());
         s.root()->setProperty("open", true);
         s.root()->setProperty("lines", QStringList{"one", "two", "three", "four"});
         s.harness.settle();
         QVERIFY(s.root()->property("open").toBool());
-        QVERIFY(findOne(s.root(), "text", "Details (4)"));
-        QVERIFY(findOne(s.root(), "text", "one\ntwo\nthree\nfour"));
+        QVERIFY(findByProperty(s.root(), "text", "Details (4)"));
+        QVERIFY(findByProperty(s.root(), "text", "one\ntwo\nthree\nfour"));
         KORVANE_VERIFY_NO_QML_WARNINGS(empty.harness);
         KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
     }
@@ -317,13 +260,13 @@ private slots:
         s.harness.settle();
         QCOMPARE(list->property("contentY").toDouble(), bottom);
         QCOMPARE(list->property("count").toInt(), 61);
-        QVERIFY(findOne(s.root(), "text", "20% copied"));
+        QVERIFY(findByProperty(s.root(), "text", "20% copied"));
 
         // A new run's single first line replaces the long log.
         s.root()->setProperty("lines", QStringList{"$ sorvick backup"});
         s.harness.settle();
         QCOMPARE(list->property("count").toInt(), 1);
-        QVERIFY(findOne(s.root(), "text", "$ sorvick backup"));
+        QVERIFY(findByProperty(s.root(), "text", "$ sorvick backup"));
         KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
     }
 
@@ -338,12 +281,13 @@ private slots:
         Screen s("TaskPaneView { symbol: \"archivebox\"; destructiveMessage: \"Careful\" }",
                  {{"vm", QVariant::fromValue(&pane)}}, QSize(900, 700));
         QVERIFY(s.root());
-        QVERIFY(!shownOnScreen(findByClass(s.root(), "ConsoleView")));
-        QVERIFY(!findOne(s.root(), "text", "Finished"));
-        QVERIFY(!shownOnScreen(findOne(s.root(), "text", "Failed (0)")));
+        QVERIFY(!isShown(findByClass(s.root(), "ConsoleView")));
+        QVERIFY(!findByProperty(s.root(), "text", "Finished"));
+        QVERIFY(!isShown(findByProperty(s.root(), "text", "Failed (0)")));
 
-        QVERIFY(clickItem(s.shown.window.get(),
-                          findShown(s.root(), "text", QStringLiteral("Move models to Storage"))));
+        QVERIFY(clickItem(
+            s.shown.window.get(),
+            findShownByProperty(s.root(), "text", QStringLiteral("Move models to Storage"))));
         s.harness.settle();
         QVERIFY(s.root()->property("confirmApply").toBool());
         QVERIFY(!pane.isBusy());
@@ -379,18 +323,18 @@ private slots:
                  QSize(900, 700));
         QSignalSpy finished(&pane, &TaskPane::finished);
         QSignalSpy busy(&pane, &TaskPane::isBusyChanged);
-        QObject *preview = findShown(s.root(), "text", QStringLiteral("Preview"));
+        QObject *preview = findShownByProperty(s.root(), "text", QStringLiteral("Preview"));
         QVERIFY(clickItem(s.shown.window.get(), preview));
         if (pane.isBusy()) QVERIFY(!preview->property("enabled").toBool());
         QVERIFY(finished.count() > 0 || finished.wait(10000));
         QCOMPARE(busy.count(), 2);
         s.harness.settle();
         QVERIFY(preview->property("enabled").toBool());
-        QObject *result = findOne(s.root(), "text", label);
-        QVERIFY2(shownOnScreen(result), qPrintable(label));
+        QObject *result = findByProperty(s.root(), "text", label);
+        QVERIFY2(isShown(result), qPrintable(label));
         const QColor color = result->property("color").value<QColor>();
         QCOMPARE(color.green() > color.red(), ok);
-        QVERIFY(shownOnScreen(findByClass(s.root(), "ConsoleView")));
+        QVERIFY(isShown(findByClass(s.root(), "ConsoleView")));
         KitFixture::savePng(s.shown.window.get(),
                             QStringLiteral("task-pane-") +
                                 QString(QTest::currentDataTag()).replace(u' ', u'-'));
@@ -400,21 +344,21 @@ private slots:
     void statusPillAndStepDots()
     {
         Screen unknown("StatusPill { status: \"unknown\" }");
-        QVERIFY(findOne(unknown.root(), "text", "Optional"));
+        QVERIFY(findByProperty(unknown.root(), "text", "Optional"));
         QCOMPARE(unknown.root()->property("symbol").toString(),
                  QStringLiteral("questionmark.circle"));
         Screen denied("StatusPill { status: \"denied\" }");
-        QVERIFY(findOne(denied.root(), "text", "Not yet"));
+        QVERIFY(findByProperty(denied.root(), "text", "Not yet"));
         Screen granted("StatusPill { status: \"granted\" }");
-        QVERIFY(findOne(granted.root(), "text", "Granted"));
+        QVERIFY(findByProperty(granted.root(), "text", "Granted"));
 
         Screen dots(
             "Row { Repeater { model: 5; Item { required property int index; "
             "width: d.width; height: 9; StepDot { id: d; index: parent.index; step: 2 } } } }");
-        const auto wide = findAll(dots.root(), "current", true);
+        const auto wide = findAllByProperty(dots.root(), "current", true);
         QCOMPARE(wide.size(), 1);
         QCOMPARE(wide.first()->property("width").toDouble(), 26.0);
-        QCOMPARE(findAll(dots.root(), "current", false).size(), 4);
+        QCOMPARE(findAllByProperty(dots.root(), "current", false).size(), 4);
         KORVANE_VERIFY_NO_QML_WARNINGS(dots.harness);
         KORVANE_VERIFY_NO_QML_WARNINGS(unknown.harness);
     }

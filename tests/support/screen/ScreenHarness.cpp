@@ -95,6 +95,11 @@ bool ScreenHarness::load(const QString &path, const QVariantMap &properties, QSi
     return true;
 }
 
+QQuickItem *ScreenHarness::rootItem() const
+{
+    return qobject_cast<QQuickItem *>(m_root);
+}
+
 void ScreenHarness::settle(int milliseconds)
 {
     QCoreApplication::processEvents();
@@ -112,6 +117,19 @@ QString ScreenHarness::savePng(const QString &name)
     QDir().mkpath(screensDir());
     const QString file = screensDir() + u'/' + name + QStringLiteral(".png");
     return image.save(file) ? file : QString();
+}
+
+bool ScreenHarness::setRenderMode(bool on)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData("import QtQuick\nimport Korvane\nQtObject { Component.onCompleted: "
+                      "Theme.renderMode = " +
+                          QByteArray(on ? "true" : "false") + " }",
+                      QUrl());
+    const std::unique_ptr<QObject> setter(component.create());
+    if (!setter)
+        m_warnings.append(component.errorString());
+    return setter != nullptr;
 }
 
 bool ScreenHarness::verifyNoWarnings()

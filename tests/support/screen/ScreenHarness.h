@@ -30,6 +30,8 @@ public:
     bool load(const QString &path, const QVariantMap &properties = {}, QSize size = {});
 
     [[nodiscard]] QObject *root() const { return m_root; }
+    // The root as an item; nullptr when it is a window.
+    [[nodiscard]] QQuickItem *rootItem() const;
     [[nodiscard]] QQuickWindow *window() const { return m_window; }
 
     // Lets bindings, animations and pending events settle.
@@ -37,6 +39,11 @@ public:
 
     // Renders the window and writes it as a PNG; returns the file's path (empty on failure).
     QString savePng(const QString &name);
+
+    // Sets the kit's still-image flag (Theme.renderMode) in this engine, the way the
+    // renderer does; screens then draw without motion or interaction. False, with the
+    // error recorded as a warning, when it could not be set.
+    [[nodiscard]] bool setRenderMode(bool on);
 
     [[nodiscard]] QStringList warnings() const { return m_warnings; }
     void clearWarnings() { m_warnings.clear(); }

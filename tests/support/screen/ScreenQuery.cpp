@@ -1,0 +1,131 @@
+#include "ScreenQuery.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+
+namespace ScreenQuery {
+
+namespace {
+
+void collect(QQuickItem *root, const std::function<bool(QQuickItem *)> &pred,
+             QList<QQuickItem *> &found)
+{
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (pred(child)) found.append(child);
+        collect(child, pred, found);
+    }
+}
+
+// Calls visit on root and everything below it, once each, until visit returns false.
+void walkObjects(QObject *root, const std::function<bool(QObject *)> &visit)
+{
+    QList<QObject *> queue{root};
+    QSet<QObject *> seen;
+    while (!queue.isEmpty()) {
+        QObject *o = queue.takeFirst();
+        if (!o || seen.contains(o)) continue;
+        seen.insert(o);
+        if (!visit(o)) return;
+        queue.append(o->children());
+        if (auto *item = qobject_cast<QQuickItem *>(o)) {
+            const QList<QQuickItem *> children = item->childItems();
+            for (QQuickItem *child : children)
+                queue.append(child);
+        }
+    }
+}
+
+} // namespace
+
+QList<QQuickItem *> findItems(QQuickItem *root, const std::function<bool(QQuickItem *)> &pred)
+{
+    QList<QQuickItem *> found;
+    if (root) collect(root, pred, found);
+    return found;
+}
+
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &objectName)
+{
+    return findItems(root, [&](QQuickItem *item) { return item->objectName() == objectName; });
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &objectName)
+{
+    return itemsNamed(root, objectName).value(0);
+}
+
+QQuickItem *findVisibleItem(QQuickItem *root, const QString &objectName)
+{
+    return findItems(root,
+                     [&](QQuickItem *item) {
+                         return item->objectName() == objectName && item->isVisible();
+                     })
+        .value(0);
+}
+
+QList<QQuickItem *> itemsOfType(QQuickItem *root, const char *typeName)
+{
+    return findItems(root, [&](QQuickItem *item) {
+        return QByteArray(item->metaObject()->className()).startsWith(typeName);
+    });
+}
+
+QList<QObject *> findAllByProperty(QObject *root, const char *property, const QVariant &value)
+{
+    QList<QObject *> found;
+    walkObjects(root, [&](QObject *o) {
+        if (o->property(property) == value) found.append(o);
+        return true;
+    });
+    return found;
+}
+
+QObject *findByProperty(QObject *root, const char *property, const QVariant &value)
+{
+    return findAllByProperty(root, property, value).value(0);
+}
+
+QObject *findShownByProperty(QObject *root, const char *property, const QVariant &value)
+{
+    const QList<QObject *> all = findAllByProperty(root, property, value);
+    for (QObject *o : all) {
+        if (isShown(o)) return o;
+    }
+    return nullptr;
+}
+
+QObject *findByClass(QObject *root, const char *className)
+{
+    QObject *found = nullptr;
+    walkObjects(root, [&](QObject *o) {
+        if (QByteArray(o->metaObject()->className()).startsWith(className)) found = o;
+        return !found;
+    });
+    return found;
+}
+
+bool isShown(QObject *object)
+{
+    auto *item = qobject_cast<QQuickItem *>(object);
+    return item && item->isVisible() && item->width() > 0;
+}
+
+bool clickItem(QQuickWindow *window, QObject *object)
+{
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item || !window) return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
+void typeText(QWindow *window, const char *text)
+{
+    for (const char *c = text; *c; ++c)
+        QTest::keyClick(window, *c);
+}
+
+} // namespace ScreenQuery

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class QObject;
+class QQuickItem;
+class QQuickWindow;
+class QWindow;
+
+// Finding and driving what a screen shows. Two walks, for two needs:
+// - the item tree (childItems), depth first in child order, root left out: repeated
+//   delegates have no QObject parent, and the order is the order on screen;
+// - items and their non-visual children together, breadth first, root included: reaches
+//   menus, popups and list views that the item tree alone does not.
+namespace ScreenQuery {
+
+// Item tree.
+[[nodiscard]] QList<QQuickItem *> findItems(QQuickItem *root,
+                                            const std::function<bool(QQuickItem *)> &pred);
+[[nodiscard]] QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &objectName);
+// The first item with that objectName; nullptr when there is none.
+[[nodiscard]] QQuickItem *findItem(QQuickItem *root, const QString &objectName);
+// The same, among visible items only: a page fading out still exists but no longer counts.
+[[nodiscard]] QQuickItem *findVisibleItem(QQuickItem *root, const QString &objectName);
+// Instances of a QML type, whose class names read "<Type>_QMLTYPE_<n>".
+[[nodiscard]] QList<QQuickItem *> itemsOfType(QQuickItem *root, const char *typeName);
+
+// Items and non-visual objects together.
+[[nodiscard]] QList<QObject *> findAllByProperty(QObject *root, const char *property,
+                                                 const QVariant &value);
+[[nodiscard]] QObject *findByProperty(QObject *root, const char *property, const QVariant &value);
+// The first match that is on screen (see isShown).
+[[nodiscard]] QObject *findShownByProperty(QObject *root, const char *property,
+                                           const QVariant &value);
+// The first object whose class name starts with className.
+[[nodiscard]] QObject *findByClass(QObject *root, const char *className);
+// Visible and of some width: hidden parts of a layout keep their place but take no room.
+[[nodiscard]] bool isShown(QObject *object);
+
+// Input.
+// A real mouse click at the middle of an item, so disabled buttons stay unclicked. False
+// when there is no item or no window.
+[[nodiscard]] bool clickItem(QQuickWindow *window, QObject *object);
+// One key click per character, into whatever has the focus.
+void typeText(QWindow *window, const char *text);
+
+} // namespace ScreenQuery
