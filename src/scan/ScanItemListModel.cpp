@@ -37,6 +37,12 @@ QVariant ScanItemListModel::data(const QModelIndex &index, int role) const
         return item.isTickable();
     case Role::Ticked:
         return m_selected.contains(item.id);
+    case Role::GroupRow:
+        return m_groupRow.at(index.row());
+    case Role::GroupSize:
+        return m_groupTotals.value(item.group).size;
+    case Role::GroupBytes:
+        return m_groupTotals.value(item.group).bytes;
     }
     if (role == Qt::DisplayRole) return item.title;
     return {};
@@ -51,7 +57,8 @@ QHash<int, QByteArray> ScanItemListModel::roleNames() const
         {int(Role::Group), "group"},         {int(Role::Action), "action"},
         {int(Role::Command), "command"},     {int(Role::Risk), "risk"},
         {int(Role::Tickable), "tickable"},   {int(Role::Ticked), "ticked"},
-        {int(Role::ModelData), "modelData"},
+        {int(Role::ModelData), "modelData"}, {int(Role::GroupRow), "groupRow"},
+        {int(Role::GroupSize), "groupSize"}, {int(Role::GroupBytes), "groupBytes"},
     };
 }
 
@@ -60,9 +67,17 @@ void ScanItemListModel::setRows(const QList<ScanItem> &rows)
     if (rows == m_rows) return;
     const int oldCount = count();
     const qint64 oldBytes = m_bytes;
-    if (!removeMissing(rows)) {
+    if (removeMissing(rows)) {
+        // The rows that stayed may have moved up in their group and their groups shrank;
+        // only delegates that exist re-read these, so announcing all rows is cheap.
+        countGroups();
+        if (!m_rows.isEmpty())
+            emit dataChanged(index(0), index(count() - 1),
+                             {int(Role::GroupRow), int(Role::GroupSize), int(Role::GroupBytes)});
+    } else {
         beginResetModel();
         m_rows = rows;
+        countGroups();
         endResetModel();
     }
     m_bytes = 0;
@@ -94,9 +109,22 @@ bool ScanItemListModel::removeMissing(const QList<ScanItem> &rows)
         --at;
         beginRemoveRows({}, int(first), int(last));
         m_rows.remove(first, last - first + 1);
+        m_groupRow.remove(first, last - first + 1);
         endRemoveRows();
     }
     return true;
+}
+
+void ScanItemListModel::countGroups()
+{
+    m_groupTotals.clear();
+    m_groupRow.resize(m_rows.size());
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        const ScanItem &item = m_rows.at(row);
+        GroupTotal &total = m_groupTotals[item.group];
+        m_groupRow[row] = total.size++;
+        total.bytes += item.bytes;
+    }
 }
 
 void ScanItemListModel::setSelection(const QSet<QString> &selected)

@@ -3,6 +3,7 @@
 #include "ScanItem.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
@@ -35,6 +36,11 @@ public:
         Ticked,
         // The row again, under the name delegates written for plain lists read.
         ModelData,
+        // Where the row sits among the rows of its group here (0 = first), how many rows
+        // that group has here and their byte sum: a flat list draws group cards from these.
+        GroupRow,
+        GroupSize,
+        GroupBytes,
     };
     Q_ENUM(Role)
 
@@ -60,8 +66,17 @@ signals:
 
 private:
     bool removeMissing(const QList<ScanItem> &rows);
+    void countGroups();
+
+    struct GroupTotal
+    {
+        int size = 0;
+        qint64 bytes = 0;
+    };
 
     QList<ScanItem> m_rows;
+    QList<int> m_groupRow;
+    QHash<QString, GroupTotal> m_groupTotals;
     QSet<QString> m_selected;
     qint64 m_bytes = 0;
 };

@@ -132,6 +132,8 @@ void ScanListModel::setSelected(const QSet<QString> &selected)
     ++m_selectionRevision;
     for (ScanItemListModel *model : std::as_const(m_groupModels))
         model->setSelection(m_selected);
+    if (m_groupedModel)
+        m_groupedModel->setSelection(m_selected);
     emit selectedChanged();
     if (selectedBytes() != oldSelectedBytes) emit selectedBytesChanged();
 }
@@ -525,6 +527,42 @@ ScanItemListModel *ScanListModel::groupRows(const QString &group)
     return model;
 }
 
+ScanItemListModel *ScanListModel::groupedRows()
+{
+    if (!m_groupedModel) {
+        m_groupedModel = new ScanItemListModel(this);
+        QQmlEngine::setObjectOwnership(m_groupedModel, QQmlEngine::CppOwnership);
+        m_groupedModel->setSelection(m_selected);
+    }
+    m_groupedModel->setRows(groupedItems());
+    return m_groupedModel;
+}
+
+QList<ScanItem> ScanListModel::groupedItems() const
+{
+    ensureView();
+    // One pass into a bucket per group, so many small groups (duplicates) cost no more
+    // than a few big ones.
+    QHash<QString, qsizetype> bucketOf;
+    QList<QList<ScanItem>> buckets;
+    for (const ScanItem &item : std::as_const(m_visible)) {
+        auto it = bucketOf.constFind(item.group);
+        if (it == bucketOf.cend()) {
+            it = bucketOf.insert(item.group, buckets.size());
+            buckets.emplace_back();
+        }
+        buckets[*it].append(item);
+    }
+    QList<ScanItem> rows;
+    rows.reserve(m_visible.size());
+    for (QList<ScanItem> &bucket : buckets) {
+        std::stable_sort(bucket.begin(), bucket.end(),
+                         [](const ScanItem &a, const ScanItem &b) { return a.bytes > b.bytes; });
+        rows.append(bucket);
+    }
+    return rows;
+}
+
 void ScanListModel::ensureView() const
 {
     if (!m_viewDirty) return;
@@ -562,6 +600,8 @@ void ScanListModel::refreshView()
     ensureView();
     for (auto it = m_groupModels.cbegin(); it != m_groupModels.cend(); ++it)
         it.value()->setRows(itemsInGroup(it.key()));
+    if (m_groupedModel)
+        m_groupedModel->setRows(groupedItems());
     if (m_visible != m_shownVisible) {
         m_shownVisible = m_visible;
         ++m_viewRevision;

@@ -140,6 +140,10 @@ public:
     // The visible rows of one group, largest first, as a list model that is only reset
     // when those rows change. Owned by this list.
     Q_INVOKABLE ScanItemListModel *groupRows(const QString &group);
+    // The visible rows of every group, group after group in the order of groups(), each
+    // largest first: one list model for a view that creates rows only near its viewport.
+    // Changes row by row like groupRows(); owned by this list.
+    Q_INVOKABLE ScanItemListModel *groupedRows();
 
 signals:
     void symbolChanged();
@@ -170,6 +174,7 @@ private:
     void trashRow(const ScanItem &row, bool logSuccess, const std::function<void(bool)> &done);
     void removeRowsWithId(const QString &id);
     void ensureView() const;
+    [[nodiscard]] QList<ScanItem> groupedItems() const;
     void invalidateView();
     void refreshView();
 
@@ -199,4 +204,5 @@ private:
     QList<ScanItem> m_shownVisible;
     int m_viewRevision = 0;
     QHash<QString, ScanItemListModel *> m_groupModels;
+    ScanItemListModel *m_groupedModel = nullptr;
 };
