@@ -20,6 +20,11 @@ Item {
     readonly property color tint: vm.tint.valid ? vm.tint : Theme.accent
     readonly property bool isRun: vm.actionVerb === "Run"
 
+    // The rows that pass the filter, group after group; the list model follows the rows by
+    // itself, so it is fetched once.
+    readonly property ScanItemListModel groupedRows: vm.groupedRows()
+    readonly property ScanItemListModel shownRows: vm.hasScanned && vm.itemCount > 0 ? groupedRows : null
+
     implicitWidth: 900
     implicitHeight: renderMode ? stackHolder.implicitHeight + bottomBar.implicitHeight : 700
 
@@ -43,28 +48,52 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        ScrollView {
-            id: scroll
-            visible: !view.renderMode
+        // Live: one list over every shown row, so only rows near the viewport exist, however
+        // long the list; the header parts scroll with it.
+        Loader {
+            active: !view.renderMode
+            visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: availableWidth
-            ScrollBar.vertical.policy: ScrollBar.AsNeeded
-
-            Loader {
-                width: scroll.availableWidth
-                active: !view.renderMode
-                sourceComponent: stack
+            sourceComponent: ListView {
+                id: rowList
+                clip: true
+                pixelAligned: true
+                reuseItems: true
+                model: view.shownRows
+                header: aboveCards
+                delegate: groupRow
+                footer: Item {
+                    width: rowList.width
+                    height: 12
+                }
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                }
             }
         }
 
+        // Still: everything laid out at its full height; renders show small lists only.
         Loader {
             id: stackHolder
             visible: view.renderMode
             active: view.renderMode
             Layout.fillWidth: true
             Layout.preferredHeight: item ? item.implicitHeight : 0
-            sourceComponent: stack
+            sourceComponent: Column {
+                Loader {
+                    width: view.width
+                    sourceComponent: aboveCards
+                }
+                Repeater {
+                    model: view.shownRows
+                    delegate: groupRow
+                }
+                Item {
+                    width: 1
+                    height: 12
+                }
+            }
         }
         // Keeps the drawn content at the top when the image is taller than it.
         Item {
@@ -126,10 +155,13 @@ Item {
         }
     }
 
+    // What sits above the group cards: the header card, then the select bar, the empty
+    // state or the first scan's progress. The cards' rows follow it, and a gap of 12 below.
     Component {
-        id: stack
+        id: aboveCards
 
         ColumnLayout {
+            width: view.width
             spacing: 12
 
             Item {
@@ -285,30 +317,6 @@ Item {
                 onAll: view.vm.selectAll()
                 onNone: view.vm.selectNone()
             }
-            Repeater {
-                model: view.vm.hasScanned && view.vm.itemCount > 0 ? view.vm.groups : []
-                GroupCard {
-                    id: card
-                    required property string modelData
-                    // The group's rows as a list model that changes row by row, so a group
-                    // of thousands is not rebuilt for every cleaned row.
-                    readonly property ScanItemListModel groupModel: view.vm.groupRows(modelData)
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 20
-                    Layout.rightMargin: 20
-                    title: modelData
-                    tint: view.tint
-                    bytes: groupModel.bytes
-                    rows: groupModel
-                    isOn: function (item) {
-                        return view.vm.selectionRevision >= 0 && view.vm.isSelected(item.id)
-                    }
-                    onAll: view.vm.selectGroup(modelData, true)
-                    onNone: view.vm.selectGroup(modelData, false)
-                    onToggled: (item, on) => view.vm.toggle(item, on)
-                }
-            }
-
             // The first scan is running.
             RowLayout {
                 visible: !view.vm.hasScanned && view.vm.isBusy
@@ -332,10 +340,27 @@ Item {
                     Layout.fillWidth: true
                 }
             }
+        }
+    }
 
-            Item {
-                Layout.preferredHeight: 0
-            }
+    // One row of a group card; the list's first row of a group also draws the card's header.
+    Component {
+        id: groupRow
+
+        GroupCardSlice {
+            required property var model
+            x: 20
+            width: view.width - 40
+            title: model.group
+            bytes: model.groupBytes
+            rowIndex: model.groupRow
+            rowCount: model.groupSize
+            item: model.item
+            isOn: model.ticked
+            tint: view.tint
+            onAll: view.vm.selectGroup(model.group, true)
+            onNone: view.vm.selectGroup(model.group, false)
+            onToggled: on => view.vm.toggle(model.item, on)
         }
     }
 

@@ -5,7 +5,9 @@
 #include "TempHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -53,15 +55,57 @@ QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
     return nullptr;
 }
 
+// The row that shows the finding, innermost first: a list row sits inside the slice of its
+// group card, which carries the same finding.
 QQuickItem *rowShowing(QQuickItem *root, const QString &id)
 {
-    const QVariant item = root->property("item");
-    if (item.metaType() == QMetaType::fromType<ScanItem>() && item.value<ScanItem>().id == id)
-        return root;
+    if (!root->isVisible())
+        return nullptr;
     for (QQuickItem *child : root->childItems()) {
         if (QQuickItem *found = rowShowing(child, id)) return found;
     }
+    const QVariant item = root->property("item");
+    if (item.metaType() == QMetaType::fromType<ScanItem>() && item.value<ScanItem>().id == id)
+        return root;
     return nullptr;
+}
+
+// The rows that have a delegate right now: ScanItemRow instances anywhere on screen.
+int rowDelegates(QQuickItem *root)
+{
+    int count = QString::fromLatin1(root->metaObject()->className()).startsWith("ScanItemRow");
+    for (QQuickItem *child : root->childItems())
+        count += rowDelegates(child);
+    return count;
+}
+
+QQuickItem *firstOfClass(QQuickItem *root, const char *className)
+{
+    if (root->inherits(className))
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = firstOfClass(child, className))
+            return found;
+    }
+    return nullptr;
+}
+
+// The delegate a list view has made for a row; nullptr when it has none right now. Rows
+// scrolled away may be kept for reuse, so the item tree alone can't say which are live.
+QQuickItem *delegateAt(QQuickItem *list, int index)
+{
+    QQuickItem *item = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item),
+                              Q_ARG(int, index));
+    return item;
+}
+
+QQuickItem *scrolledTo(ScreenHarness &harness, QQuickItem *list, int index)
+{
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index),
+                              Q_ARG(int, 1 /* ListView.Beginning */));
+    harness.settle(0);
+    return delegateAt(list, index);
 }
 
 } // namespace
@@ -170,6 +214,118 @@ private slots:
             QTRY_VERIFY(!harness.root()->property("confirm").toBool());
             KORVANE_VERIFY_NO_QML_WARNINGS(harness);
         }
+    }
+
+    void aHugeListCreatesRowsOnlyNearTheViewport()
+    {
+        TempHome home;
+        constexpr int groupCount = 5;
+        constexpr int perGroup = 4000;
+        QList<ScanItem> found;
+        QList<qint64> sums(groupCount, 0);
+        for (int i = 0; i < groupCount * perGroup; ++i) {
+            const int group = i % groupCount;
+            // Review rows, so the scan ticks none of them by itself.
+            found.append(row(QStringLiteral("file-%1").arg(i), 1000 + qint64(i) * 7,
+                             QStringLiteral("Group %1").arg(group), ScanItem::Risk::Caution));
+            sums[group] += found.last().bytes;
+        }
+        ScanListModel list("Large files", "Big files.", {}, [&found](const ScanOptionsMap &) {
+            return QtFuture::makeReadyFuture(QList<ScanItem>(found));
+        });
+        QVERIFY(QTest::qWaitFor([&] { return list.scan().isFinished(); }));
+        QTRY_VERIFY(!list.isBusy());
+        QCOMPARE(list.selectedCount(), 0);
+
+        ScreenHarness harness;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(harness.load("scan/ScanListView.qml", {{"vm", QVariant::fromValue(&list)}},
+                             QSize(1000, 700)));
+        harness.settle(0);
+        QQuickItem *first = rowShowing(harness.window()->contentItem(), "file-19995");
+        const qint64 loadMs = timer.elapsed();
+        qInfo("20000 rows in 5 groups: loaded in %lld ms with %d row delegates", loadMs,
+              rowDelegates(harness.window()->contentItem()));
+        QVERIFY(first);
+        QVERIFY2(loadMs < 5000, qPrintable(QString::number(loadMs)));
+        QVERIFY(rowDelegates(harness.window()->contentItem()) < 200);
+
+        // Each group's card shows the sum of all its rows, also far down the list, and
+        // jumping there still creates only the rows around the viewport.
+        QQuickItem *rows = firstOfClass(harness.window()->contentItem(), "QQuickListView");
+        QVERIFY(rows);
+        for (int group = groupCount - 1; group >= 0; --group) {
+            QQuickItem *slice = scrolledTo(harness, rows, group * perGroup);
+            QVERIFY(slice);
+            QCOMPARE(slice->property("bytes").toDouble(), double(sums[group]));
+            const QStringList texts = shownTexts(slice);
+            QVERIFY(texts.contains(QStringLiteral("Group %1").arg(group)));
+            QVERIFY2(texts.contains(formatBytes(sums[group])),
+                     qPrintable(formatBytes(sums[group])));
+            QVERIFY(rowDelegates(harness.window()->contentItem()) < 200);
+        }
+
+        // A click ticks one row: the counts follow, and the other rows are left as they were.
+        first = rowShowing(delegateAt(rows, 0), "file-19995");
+        QPointer<QQuickItem> neighbour = delegateAt(rows, 1);
+        QVERIFY(first && neighbour);
+        timer.restart();
+        QTest::mouseClick(
+            harness.window(), Qt::LeftButton, {},
+            first->mapToScene(QPointF(first->width() / 2, first->height() / 2)).toPoint());
+        QTRY_COMPARE(list.selectedCount(), 1);
+        harness.settle(0);
+        qInfo("ticking one row took %lld ms", timer.elapsed());
+        QVERIFY(list.isSelected("file-19995"));
+        QVERIFY(first->property("isOn").toBool());
+        QCOMPARE(delegateAt(rows, 1), neighbour.data());
+        QVERIFY(!neighbour->property("isOn").toBool());
+        QVERIFY(shownTexts(harness.window()->contentItem())
+                    .contains("1 ticked · " + formatBytes(found.at(19995).bytes)));
+        QVERIFY(shownTexts(harness.window()->contentItem()).contains("1 of 20000 selected"));
+
+        // A filter takes rows out of the cards that stay: each card keeps one header, its
+        // rows in order and the sum of the rows that pass.
+        list.setSearch("file-1999");
+        QList<qint64> filteredSums(groupCount, 0);
+        QList<int> filteredSizes(groupCount, 0);
+        for (const ScanItem &item : std::as_const(found)) {
+            if (!item.title.contains("file-1999"))
+                continue;
+            filteredSums[item.group.back().digitValue()] += item.bytes;
+            ++filteredSizes[item.group.back().digitValue()];
+        }
+        QTRY_COMPARE(rows->property("count").toInt(), 11);
+        QList<int> seen(groupCount, 0);
+        for (int index = 0; index < 11; ++index) {
+            QQuickItem *slice = scrolledTo(harness, rows, index);
+            QVERIFY(slice);
+            const int group = slice->property("title").toString().back().digitValue();
+            QCOMPARE(slice->property("rowIndex").toInt(), seen[group]++);
+            QCOMPARE(slice->property("rowCount").toInt(), filteredSizes[group]);
+            QCOMPARE(slice->property("bytes").toDouble(), double(filteredSums[group]));
+        }
+        QCOMPARE(seen, filteredSizes);
+
+        // A row that goes (a clean) leaves the rest of its card in place: here the card's
+        // first row goes, so the next one takes over the header, with one row less summed.
+        // Group 4 comes first (file-1999 is the first row that passes), so group 0 is rows
+        // 3 (file-19995) and 4 (file-19990).
+        QPointer<QQuickItem> kept = scrolledTo(harness, rows, 4);
+        QVERIFY(kept && rowShowing(kept, "file-19990"));
+        QCOMPARE(kept->property("rowIndex").toInt(), 1);
+        QList<ScanItem> fewer = found;
+        fewer.removeAt(19995);
+        list.setItems(fewer);
+        QTRY_COMPARE(rows->property("count").toInt(), 10);
+        harness.settle(0);
+        QCOMPARE(delegateAt(rows, 3), kept.data());
+        QCOMPARE(kept->property("rowIndex").toInt(), 0);
+        QCOMPARE(kept->property("rowCount").toInt(), 1);
+        QCOMPARE(kept->property("bytes").toDouble(), double(found.at(19990).bytes));
+        QVERIFY(shownTexts(kept).contains("Group 0"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
     void deepCleanEndToEnd()

@@ -23,31 +23,46 @@ Card {
     padding: 14
     spacing: 4
 
-    RowLayout {
-        width: parent.width
+    // The card's first line, also drawn by GroupCardSlice where a long list lays a card out
+    // row by row.
+    component Header: RowLayout {
+        id: header
+        property string title
+        property real bytes: 0
+        signal all
+        signal none
+
         spacing: 8
         Text {
-            text: group.title
+            text: header.title
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
             elide: Text.ElideRight
             Layout.fillWidth: true
         }
         Text {
-            text: Appearance.formatBytes(group.bytes)
+            text: Appearance.formatBytes(header.bytes)
             color: Theme.textSecondary
             font: Theme.fixedFont(13)
         }
         GlassButton {
             text: qsTr("Select all")
             small: true
-            onClicked: group.all()
+            onClicked: header.all()
         }
         GlassButton {
             text: qsTr("Clear")
             small: true
-            onClicked: group.none()
+            onClicked: header.none()
         }
+    }
+
+    Header {
+        width: parent.width
+        title: group.title
+        bytes: group.bytes
+        onAll: group.all()
+        onNone: group.none()
     }
     Repeater {
         model: group.rows

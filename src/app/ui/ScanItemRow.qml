@@ -91,8 +91,9 @@ Item {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: mouse => {
             if (mouse.button === Qt.RightButton) {
+                menu.active = true;
                 if (row.hasPath)
-                    menu.popup();
+                    menu.item.popup();
                 return;
             }
             if (row.tickable)
@@ -100,25 +101,34 @@ Item {
         }
     }
 
-    KitMenu {
+    // Made on the first right click: long lists create rows as they scroll into view, and a
+    // menu in every row adds about a quarter to the cost of each.
+    Loader {
         id: menu
-        MenuItem {
-            text: qsTr("Show in Finder")
-            onTriggered: DesktopActions.reveal(row.path)
-        }
-        MenuItem {
-            text: qsTr("Copy path")
-            onTriggered: DesktopActions.copyText(row.path)
-        }
-        MenuSeparator {
-            visible: row.canWipe
-            height: visible ? implicitHeight : 0
-        }
-        MenuItem {
-            text: qsTr("Wipe for good…")
-            visible: row.canWipe
-            height: visible ? implicitHeight : 0
-            onTriggered: row.wipeRequested(row.path)
+        active: false
+        sourceComponent: rowMenu
+    }
+    Component {
+        id: rowMenu
+        KitMenu {
+            MenuItem {
+                text: qsTr("Show in Finder")
+                onTriggered: DesktopActions.reveal(row.path)
+            }
+            MenuItem {
+                text: qsTr("Copy path")
+                onTriggered: DesktopActions.copyText(row.path)
+            }
+            MenuSeparator {
+                visible: row.canWipe
+                height: visible ? implicitHeight : 0
+            }
+            MenuItem {
+                text: qsTr("Wipe for good…")
+                visible: row.canWipe
+                height: visible ? implicitHeight : 0
+                onTriggered: row.wipeRequested(row.path)
+            }
         }
     }
 }
