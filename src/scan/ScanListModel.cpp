@@ -1,5 +1,7 @@
 #include "ScanListModel.h"
 
+#include <QElapsedTimer>
+
 #include "Files.h"
 #include "ScanItemListModel.h"
 #include "Shell.h"
@@ -35,7 +37,8 @@ QString trimmedFilter(const QString &text)
 QStringList lastNonEmptyLines(const QString &output, int count)
 {
     QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
-    if (lines.size() > count) lines = lines.mid(lines.size() - count);
+    if (lines.size() > count)
+        lines = lines.mid(lines.size() - count);
     return lines;
 }
 
@@ -52,21 +55,24 @@ ScanListModel::~ScanListModel() = default;
 
 void ScanListModel::setSymbol(const QString &symbol)
 {
-    if (symbol == m_symbol) return;
+    if (symbol == m_symbol)
+        return;
     m_symbol = symbol;
     emit symbolChanged();
 }
 
 void ScanListModel::setTint(const QColor &tint)
 {
-    if (tint == m_tint) return;
+    if (tint == m_tint)
+        return;
     m_tint = tint;
     emit tintChanged();
 }
 
 void ScanListModel::setOptions(const QList<ScanOption> &options)
 {
-    if (options == m_options) return;
+    if (options == m_options)
+        return;
     m_options = options;
     emit optionsChanged();
 }
@@ -84,7 +90,8 @@ void ScanListModel::setOptionOn(const QString &id, bool on)
 {
     QList<ScanOption> options = m_options;
     for (ScanOption &option : options) {
-        if (option.id == id) option.isOn = on;
+        if (option.id == id)
+            option.isOn = on;
     }
     setOptions(options);
 }
@@ -99,11 +106,13 @@ ScanOptionsMap ScanListModel::optionsMap() const
 
 void ScanListModel::setItems(const QList<ScanItem> &items)
 {
-    if (items == m_items) return;
+    if (items == m_items)
+        return;
     const qint64 oldSelectedBytes = selectedBytes();
     m_items = items;
     emit itemsChanged();
-    if (selectedBytes() != oldSelectedBytes) emit selectedBytesChanged();
+    if (selectedBytes() != oldSelectedBytes)
+        emit selectedBytesChanged();
     invalidateView();
 }
 
@@ -126,7 +135,8 @@ qint64 ScanListModel::totalBytes() const
 
 void ScanListModel::setSelected(const QSet<QString> &selected)
 {
-    if (selected == m_selected) return;
+    if (selected == m_selected)
+        return;
     const qint64 oldSelectedBytes = selectedBytes();
     m_selected = selected;
     ++m_selectionRevision;
@@ -135,7 +145,8 @@ void ScanListModel::setSelected(const QSet<QString> &selected)
     if (m_groupedModel)
         m_groupedModel->setSelection(m_selected);
     emit selectedChanged();
-    if (selectedBytes() != oldSelectedBytes) emit selectedBytesChanged();
+    if (selectedBytes() != oldSelectedBytes)
+        emit selectedBytesChanged();
 }
 
 QStringList ScanListModel::selectedList() const
@@ -157,7 +168,8 @@ bool ScanListModel::isSelected(const QString &id) const
 
 void ScanListModel::setSearch(const QString &search)
 {
-    if (search == m_search) return;
+    if (search == m_search)
+        return;
     m_search = search;
     emit searchChanged();
     invalidateView();
@@ -165,28 +177,32 @@ void ScanListModel::setSearch(const QString &search)
 
 void ScanListModel::setActionVerb(const QString &verb)
 {
-    if (verb == m_actionVerb) return;
+    if (verb == m_actionVerb)
+        return;
     m_actionVerb = verb;
     emit actionVerbChanged();
 }
 
 void ScanListModel::setBusy(bool busy)
 {
-    if (busy == m_isBusy) return;
+    if (busy == m_isBusy)
+        return;
     m_isBusy = busy;
     emit isBusyChanged();
 }
 
 void ScanListModel::setStatus(const QString &status)
 {
-    if (status == m_status) return;
+    if (status == m_status)
+        return;
     m_status = status;
     emit statusChanged();
 }
 
 void ScanListModel::appendLog(const QStringList &lines)
 {
-    if (lines.isEmpty()) return;
+    if (lines.isEmpty())
+        return;
     m_log.append(lines);
     emit logChanged();
 }
@@ -219,7 +235,8 @@ void ScanListModel::finishScan(const QList<ScanItem> &rows)
     qint64 total = 0;
     for (const ScanItem &item : rows) {
         total += item.bytes;
-        if (item.isSafePick()) safePicks.insert(item.id);
+        if (item.isSafePick())
+            safePicks.insert(item.id);
     }
     setSelected(safePicks);
     if (!m_hasScanned) {
@@ -237,16 +254,23 @@ struct ScanListModel::CleanRun
     qint64 reclaimed = 0;
     int failed = 0;
     QPromise<void> promise;
+    // Rows done since the list last showed them, applied together: a pass over the whole
+    // list per row would make a clean of many rows quadratic.
+    QSet<QString> doneIds;
+    QSet<QString> removedIds;
+    QElapsedTimer sinceShown;
 };
 
 QFuture<void> ScanListModel::clean()
 {
     QList<ScanItem> ticked = tickedItems();
-    if (ticked.isEmpty()) return QtFuture::makeReadyFuture();
+    if (ticked.isEmpty())
+        return QtFuture::makeReadyFuture();
 
     setBusy(true);
     auto run = std::make_shared<CleanRun>();
     run->rows = std::move(ticked);
+    run->sinceShown.start();
     run->promise.start();
     QFuture<void> future = run->promise.future();
     cleanNext(run);
@@ -256,12 +280,14 @@ QFuture<void> ScanListModel::clean()
 void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
 {
     if (run->next >= run->rows.size()) {
+        showCleanedRows(*run);
         if (run->reclaimed > 0) {
             m_reclaimedTotal += run->reclaimed;
             emit reclaimedTotalChanged();
         }
         QString status = QStringLiteral("Reclaimed ") + formatBytes(run->reclaimed);
-        if (run->failed > 0) status += QStringLiteral(" · %1 failed (see log)").arg(run->failed);
+        if (run->failed > 0)
+            status += QStringLiteral(" · %1 failed (see log)").arg(run->failed);
         setStatus(status);
         setBusy(false);
         run->promise.finish();
@@ -272,13 +298,14 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
     cleanRow(row, [this, run, row](bool succeeded) {
         if (succeeded) {
             run->reclaimed += row.bytes;
-            removeRowsWithId(row.id);
+            run->removedIds.insert(row.id);
         } else {
             ++run->failed;
         }
-        QSet<QString> selected = m_selected;
-        selected.remove(row.id);
-        setSelected(selected);
+        run->doneIds.insert(row.id);
+        // The screen still sees rows go as they are cleaned, a few times a second.
+        if (run->sinceShown.elapsed() >= 100)
+            showCleanedRows(*run);
         // Queued, so rows that finish at once never deepen the stack and the screen can
         // redraw between rows.
         QMetaObject::invokeMethod(
@@ -294,7 +321,8 @@ void ScanListModel::cleanRow(const ScanItem &row, const std::function<void(bool)
         runShellAsync(row.command)
             .then(this,
                   [this, done](const ShellResult &result) {
-                      if (result.status == 0) return done(true);
+                      if (result.status == 0)
+                          return done(true);
                       appendLog(lastNonEmptyLines(result.output, 4));
                       done(false);
                   })
@@ -312,7 +340,8 @@ void ScanListModel::cleanRow(const ScanItem &row, const std::function<void(bool)
         runShellAsAdmin(row.command)
             .then(this,
                   [this, done](const ShellResult &result) {
-                      if (result.status == 0) return done(true);
+                      if (result.status == 0)
+                          return done(true);
                       m_log.append(result.output);
                       emit logChanged();
                       done(false);
@@ -339,7 +368,8 @@ void ScanListModel::trashRow(const ScanItem &row, bool logSuccess,
     moveToTrash(path)
         .then(this,
               [this, path, logSuccess, done] {
-                  if (logSuccess) appendLog({QStringLiteral("trashed ") + path});
+                  if (logSuccess)
+                      appendLog({QStringLiteral("trashed ") + path});
                   done(true);
               })
         .onFailed(this,
@@ -361,10 +391,21 @@ void ScanListModel::trashRow(const ScanItem &row, bool logSuccess,
         });
 }
 
-void ScanListModel::removeRowsWithId(const QString &id)
+void ScanListModel::showCleanedRows(CleanRun &run)
 {
-    QList<ScanItem> items = m_items;
-    if (items.removeIf([&id](const ScanItem &item) { return item.id == id; }) > 0) setItems(items);
+    if (!run.removedIds.isEmpty()) {
+        QList<ScanItem> items = m_items;
+        items.removeIf([&run](const ScanItem &item) { return run.removedIds.contains(item.id); });
+        setItems(items);
+        run.removedIds.clear();
+    }
+    if (!run.doneIds.isEmpty()) {
+        QSet<QString> selected = m_selected;
+        selected.subtract(run.doneIds);
+        setSelected(selected);
+        run.doneIds.clear();
+    }
+    run.sinceShown.restart();
 }
 
 void ScanListModel::startScan()
@@ -379,7 +420,8 @@ void ScanListModel::startClean()
 
 void ScanListModel::toggle(const ScanItem &item, bool on)
 {
-    if (!item.isTickable()) return;
+    if (!item.isTickable())
+        return;
     QSet<QString> selected = m_selected;
     if (on)
         selected.insert(item.id);
@@ -392,7 +434,8 @@ void ScanListModel::selectSafe()
 {
     QSet<QString> ids;
     for (const ScanItem &item : m_items) {
-        if (item.isSafePick()) ids.insert(item.id);
+        if (item.isSafePick())
+            ids.insert(item.id);
     }
     setSelected(ids);
 }
@@ -401,7 +444,8 @@ void ScanListModel::selectAll()
 {
     QSet<QString> ids;
     for (const ScanItem &item : m_items) {
-        if (item.isTickable()) ids.insert(item.id);
+        if (item.isTickable())
+            ids.insert(item.id);
     }
     setSelected(ids);
 }
@@ -415,7 +459,8 @@ void ScanListModel::selectGroup(const QString &group, bool on)
 {
     QSet<QString> selected = m_selected;
     for (const ScanItem &item : itemsInGroup(group)) {
-        if (!item.isTickable()) continue;
+        if (!item.isTickable())
+            continue;
         if (on)
             selected.insert(item.id);
         else
@@ -434,7 +479,8 @@ qint64 ScanListModel::selectedBytes() const
 {
     qint64 total = 0;
     for (const ScanItem &item : m_items) {
-        if (m_selected.contains(item.id)) total += item.bytes;
+        if (m_selected.contains(item.id))
+            total += item.bytes;
     }
     return total;
 }
@@ -443,7 +489,8 @@ QList<ScanItem> ScanListModel::tickedItems() const
 {
     QList<ScanItem> ticked;
     for (const ScanItem &item : m_items) {
-        if (m_selected.contains(item.id)) ticked.append(item);
+        if (m_selected.contains(item.id))
+            ticked.append(item);
     }
     return ticked;
 }
@@ -464,7 +511,8 @@ int ScanListModel::hiddenTickedCount() const
         visibleIds.insert(item.id);
     int hidden = 0;
     for (const ScanItem &item : m_items) {
-        if (m_selected.contains(item.id) && !visibleIds.contains(item.id)) ++hidden;
+        if (m_selected.contains(item.id) && !visibleIds.contains(item.id))
+            ++hidden;
     }
     return hidden;
 }
@@ -492,7 +540,8 @@ QList<ScanItem> ScanListModel::itemsInGroup(const QString &group) const
     ensureView();
     QList<ScanItem> rows;
     for (const ScanItem &item : m_visible) {
-        if (item.group == group) rows.append(item);
+        if (item.group == group)
+            rows.append(item);
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const ScanItem &a, const ScanItem &b) { return a.bytes > b.bytes; });
@@ -565,7 +614,8 @@ QList<ScanItem> ScanListModel::groupedItems() const
 
 void ScanListModel::ensureView() const
 {
-    if (!m_viewDirty) return;
+    if (!m_viewDirty)
+        return;
     m_viewDirty = false;
     const QString needle = trimmedFilter(m_search).toLower();
     m_visible.clear();
@@ -587,7 +637,8 @@ void ScanListModel::ensureView() const
 void ScanListModel::invalidateView()
 {
     m_viewDirty = true;
-    if (m_refreshQueued) return;
+    if (m_refreshQueued)
+        return;
     // Many changes in one turn of the event loop (a clean removing rows one by one, typing
     // in the filter) are shown once.
     m_refreshQueued = true;

@@ -172,7 +172,7 @@ private:
     void cleanNext(const std::shared_ptr<CleanRun> &run);
     void cleanRow(const ScanItem &row, const std::function<void(bool)> &done);
     void trashRow(const ScanItem &row, bool logSuccess, const std::function<void(bool)> &done);
-    void removeRowsWithId(const QString &id);
+    void showCleanedRows(CleanRun &run);
     void ensureView() const;
     [[nodiscard]] QList<ScanItem> groupedItems() const;
     void invalidateView();

@@ -420,6 +420,38 @@ private slots:
                      QStringLiteral("a"));
         QCOMPARE(group->count(), 1);
     }
+
+    // A large-files or duplicates list can hold tens of thousands of ticked rows; cleaning
+    // them must not cost a pass over the whole list per row.
+    void cleaningAHugeListStaysLinear()
+    {
+        QList<ScanItem> rows;
+        QSet<QString> all;
+        for (int i = 0; i < 20000; ++i) {
+            // No path: the Trash step has nothing to move, so only the list's own work counts.
+            rows.append(row(QStringLiteral("r%1").arg(i), 1, ScanItem::Action::Trash,
+                            ScanItem::Risk::Safe, QStringLiteral("G%1").arg(i % 5)));
+            all.insert(rows.last().id);
+        }
+        ScanListModel list("t", "b", {}, fixedScanner(rows));
+        QVERIFY(finished(list.scan()));
+        list.setSelected(all);
+        QElapsedTimer timer;
+        timer.start();
+        // A plain event loop, as the app runs: QTest's waits sleep between batches of events.
+        QFutureWatcher<void> watcher;
+        QEventLoop loop;
+        connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        watcher.setFuture(list.clean());
+        loop.exec();
+        QVERIFY(watcher.isFinished());
+        qInfo("cleaned 20000 rows in %lld ms", timer.elapsed());
+        QVERIFY(list.items().isEmpty());
+        QVERIFY(list.selected().isEmpty());
+        QCOMPARE(list.reclaimedTotal(), 20000);
+        QVERIFY2(timer.elapsed() < 15000, "cleaning is not linear in the rows");
+    }
 };
 
 QTEST_MAIN(TestScanListModel)
