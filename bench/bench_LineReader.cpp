@@ -22,9 +22,9 @@ const QByteArray &sample()
         const QByteArray alphabet = "abcdefghijklmnopqrstuvwxyz0123456789 /._-ABCDEF";
         while (out.size() < kTotal) {
             const quint32 pick = rng.bounded(100u);
-            const int length = pick < 70 ? int(rng.bounded(120u))
-                              : pick < 95 ? int(rng.bounded(600u))
-                                          : int(rng.bounded(4000u));
+            const int length = pick < 70   ? int(rng.bounded(120u))
+                               : pick < 95 ? int(rng.bounded(600u))
+                                           : int(rng.bounded(4000u));
             for (int i = 0; i < length; ++i)
                 out.append(alphabet[int(rng.bounded(quint32(alphabet.size())))]);
             out.append(pick % 10 == 0 ? "\r\n" : "\n");

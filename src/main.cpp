@@ -33,7 +33,8 @@ int main(int argc, char *argv[])
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Korvane/app/Main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
+    if (engine.rootObjects().isEmpty())
+        return 1;
     auto *mainWindow = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
 
     MenuBarItem menuBarItem(korvane->model(), &engine);
@@ -44,7 +45,8 @@ int main(int argc, char *argv[])
         menuBarItem.showMainWindow();
         korvane->model()->handle(url);
     });
-    if (!link.isEmpty()) korvane->model()->handle(link);
+    if (!link.isEmpty())
+        korvane->model()->handle(link);
 
     return app.exec();
 }

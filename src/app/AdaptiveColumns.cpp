@@ -5,7 +5,8 @@
 
 int AdaptiveColumns::countFor(double available, double minimum, double spacing)
 {
-    if (!(available > 0) || !(minimum > 0)) return 1;
+    if (!(available > 0) || !(minimum > 0))
+        return 1;
     // n columns fit when n * minimum + (n - 1) * spacing <= available.
     const double fitting = std::floor((available + spacing) / (minimum + spacing));
     return std::max(1, int(fitting));

@@ -201,14 +201,16 @@ void AppModel::countReclaimed(ScanListModel *list)
 
 void AppModel::setNav(const Nav &nav)
 {
-    if (m_nav == nav) return;
+    if (m_nav == nav)
+        return;
     m_nav = nav;
     emit navChanged();
 }
 
 void AppModel::setPath(const QList<Module> &path)
 {
-    if (m_path == path) return;
+    if (m_path == path)
+        return;
     m_path = path;
     emit pathChanged();
 }
@@ -238,14 +240,16 @@ void AppModel::setPathVariant(const QVariantList &path)
 
 void AppModel::setShowSettings(bool show)
 {
-    if (m_showSettings == show) return;
+    if (m_showSettings == show)
+        return;
     m_showSettings = show;
     emit showSettingsChanged();
 }
 
 void AppModel::setShowOnboarding(bool show)
 {
-    if (m_showOnboarding == show) return;
+    if (m_showOnboarding == show)
+        return;
     m_showOnboarding = show;
     emit showOnboardingChanged();
 }
@@ -268,7 +272,8 @@ void AppModel::open(Module module)
         setNav(home);
         setPath({});
     }
-    if (!m_path.isEmpty() && m_path.last() == module) return;
+    if (!m_path.isEmpty() && m_path.last() == module)
+        return;
     m_path.append(module);
     emit pathChanged();
 }
@@ -284,8 +289,10 @@ qint64 AppModel::reclaimedTotal() const
     for (const ScanListModel *list :
          {m_orphans, m_receipts, m_services, m_homebrew, m_devCaches, m_devTools, m_ai})
         total += list->reclaimedTotal();
-    if (const ScanListModel *traces = m_uninstaller->traces()) total += traces->reclaimedTotal();
-    if (const ScanListModel *results = m_traces->results()) total += results->reclaimedTotal();
+    if (const ScanListModel *traces = m_uninstaller->traces())
+        total += traces->reclaimedTotal();
+    if (const ScanListModel *results = m_traces->results())
+        total += results->reclaimedTotal();
     return total;
 }
 
@@ -307,7 +314,8 @@ bool AppModel::isWorkRunning() const
 
 void AppModel::handle(const QUrl &url)
 {
-    if (url.scheme() != u"korvane") return;
+    if (url.scheme() != u"korvane")
+        return;
     const QString host = url.host(QUrl::FullyDecoded);
 
     if (host == u"uninstall") {
@@ -316,7 +324,8 @@ void AppModel::handle(const QUrl &url)
         const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
         const auto first = std::find_if(items.cbegin(), items.cend(),
                                         [](const auto &item) { return item.first == u"path"; });
-        if (first == items.cend() || first->second.isEmpty()) return;
+        if (first == items.cend() || first->second.isEmpty())
+            return;
         open(Module::Uninstaller);
         m_uninstaller->inspect(QUrl::fromLocalFile(first->second));
         return;
@@ -325,8 +334,10 @@ void AppModel::handle(const QUrl &url)
     if (host == u"module") {
         const QStringList parts =
             url.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (parts.isEmpty()) return;
-        if (const std::optional<Module> module = Modules::fromRaw(parts.last())) open(*module);
+        if (parts.isEmpty())
+            return;
+        if (const std::optional<Module> module = Modules::fromRaw(parts.last()))
+            open(*module);
         return;
     }
 

@@ -41,18 +41,22 @@ AppSettings *AppSettings::create(QQmlEngine *, QJSEngine *)
 bool AppSettings::boolValue(const QString &key, bool fallback)
 {
     const QVariant value = openStore().value(key);
-    if (value.typeId() == QMetaType::Bool) return value.toBool();
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
     // The text store writes booleans as "true" / "false"; anything else is malformed.
     const QString text = value.toString().trimmed().toLower();
-    if (text == u"true" || text == u"1") return true;
-    if (text == u"false" || text == u"0") return false;
+    if (text == u"true" || text == u"1")
+        return true;
+    if (text == u"false" || text == u"0")
+        return false;
     return fallback;
 }
 
 int AppSettings::intValue(const QString &key, int fallback)
 {
     const QVariant value = openStore().value(key);
-    if (!value.isValid()) return fallback;
+    if (!value.isValid())
+        return fallback;
     bool ok = false;
     const int number = value.toString().trimmed().toInt(&ok);
     return ok ? number : fallback;
@@ -61,21 +65,24 @@ int AppSettings::intValue(const QString &key, int fallback)
 QString AppSettings::stringValue(const QString &key, const QString &fallback)
 {
     const QVariant value = openStore().value(key);
-    if (!value.isValid() || !value.canConvert<QString>()) return fallback;
+    if (!value.isValid() || !value.canConvert<QString>())
+        return fallback;
     return value.toString();
 }
 
 QStringList AppSettings::stringListValue(const QString &key)
 {
     const QVariant value = openStore().value(key);
-    if (!value.isValid()) return {};
+    if (!value.isValid())
+        return {};
     return value.toStringList();
 }
 
 bool AppSettings::store(const QString &key, const QVariant &value)
 {
     QSettings settings = openStore();
-    if (settings.contains(key) && settings.value(key) == value) return false;
+    if (settings.contains(key) && settings.value(key) == value)
+        return false;
     settings.setValue(key, value);
     return true;
 }
@@ -87,7 +94,8 @@ QString AppSettings::accent() const
 
 void AppSettings::setAccent(const QString &value)
 {
-    if (value == accent()) return;
+    if (value == accent())
+        return;
     store(kAccent, value);
     emit accentChanged();
 }
@@ -99,7 +107,8 @@ bool AppSettings::menuBarExtra() const
 
 void AppSettings::setMenuBarExtra(bool value)
 {
-    if (value == menuBarExtra()) return;
+    if (value == menuBarExtra())
+        return;
     store(kMenuBarExtra, value);
     emit menuBarExtraChanged();
 }
@@ -111,7 +120,8 @@ int AppSettings::textScale() const
 
 void AppSettings::setTextScale(int value)
 {
-    if (value == textScale()) return;
+    if (value == textScale())
+        return;
     store(kTextScale, value);
     emit textScaleChanged();
 }
@@ -123,7 +133,8 @@ int AppSettings::appearance() const
 
 void AppSettings::setAppearance(int value)
 {
-    if (value == appearance()) return;
+    if (value == appearance())
+        return;
     store(kAppearance, value);
     emit appearanceChanged();
 }
@@ -135,7 +146,8 @@ QString AppSettings::onboardedVersion() const
 
 void AppSettings::setOnboardedVersion(const QString &value)
 {
-    if (value == onboardedVersion()) return;
+    if (value == onboardedVersion())
+        return;
     store(kOnboardedVersion, value);
     emit onboardedVersionChanged();
 }
@@ -147,7 +159,8 @@ bool AppSettings::resumeAtPermissions() const
 
 void AppSettings::setResumeAtPermissions(bool value)
 {
-    if (value == resumeAtPermissions()) return;
+    if (value == resumeAtPermissions())
+        return;
     store(kResumeAtPermissions, value);
     emit resumeAtPermissionsChanged();
 }
@@ -159,7 +172,8 @@ bool AppSettings::allowAutomation() const
 
 void AppSettings::setAllowAutomation(bool value)
 {
-    if (value == allowAutomation()) return;
+    if (value == allowAutomation())
+        return;
     store(kAllowAutomation, value);
     emit allowAutomationChanged();
 }
@@ -171,7 +185,8 @@ bool AppSettings::sentinelAtLaunch() const
 
 void AppSettings::setSentinelAtLaunch(bool value)
 {
-    if (value == sentinelAtLaunch()) return;
+    if (value == sentinelAtLaunch())
+        return;
     store(kSentinelAtLaunch, value);
     emit sentinelAtLaunchChanged();
 }

@@ -125,7 +125,8 @@ QString toRaw(Category category)
 std::optional<Category> fromRaw(const QString &raw)
 {
     for (std::size_t i = 0; i < kCategories.size(); ++i) {
-        if (raw == QLatin1String(kCategories[i].raw)) return Category(i);
+        if (raw == QLatin1String(kCategories[i].raw))
+            return Category(i);
     }
     return std::nullopt;
 }

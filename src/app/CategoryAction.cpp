@@ -31,9 +31,11 @@ bool CategoryAction::runsSmartSweep(Category category)
 
 std::optional<Module> CategoryAction::toolFor(Category category)
 {
-    if (runsSmartSweep(category)) return std::nullopt;
+    if (runsSmartSweep(category))
+        return std::nullopt;
     const QList<Sub> &subs = Categories::subs(category);
-    if (subs.isEmpty()) return std::nullopt;
+    if (subs.isEmpty())
+        return std::nullopt;
     return subs.first().module;
 }
 

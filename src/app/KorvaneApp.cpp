@@ -52,7 +52,8 @@ void KorvaneApp::setDeveloperSwitches(std::function<void()> switches)
 
 void KorvaneApp::runLaunchTask()
 {
-    if (m_developerSwitches) m_developerSwitches();
+    if (m_developerSwitches)
+        m_developerSwitches();
     decideOnboarding(true);
 }
 
@@ -74,10 +75,13 @@ void KorvaneApp::decideOnboarding(bool fromLaunch)
         model()->setShowOnboarding(true);
         return;
     }
-    if (!fromLaunch) return;
-    if (granted && settings->onboardedVersion() == onboardingVersion()) return;
+    if (!fromLaunch)
+        return;
+    if (granted && settings->onboardedVersion() == onboardingVersion())
+        return;
     // A sheet already on screen keeps its step: the decision never moves or hides it.
-    if (model()->showOnboarding()) return;
+    if (model()->showOnboarding())
+        return;
     setOnboardStep(0);
     model()->setShowOnboarding(true);
 }
@@ -93,12 +97,14 @@ void KorvaneApp::applicationStateChanged(Qt::ApplicationState state)
 {
     const bool first = !m_sawFirstState;
     m_sawFirstState = true;
-    if (!first && state == Qt::ApplicationActive) decideOnboarding(false);
+    if (!first && state == Qt::ApplicationActive)
+        decideOnboarding(false);
 }
 
 void KorvaneApp::setOnboardStep(int step)
 {
-    if (m_onboardStep == step) return;
+    if (m_onboardStep == step)
+        return;
     m_onboardStep = step;
     emit onboardStepChanged();
 }

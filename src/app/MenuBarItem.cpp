@@ -29,7 +29,8 @@ MenuBarItem::MenuBarItem(AppModel *model, QQmlEngine *engine, QObject *parent)
 
 MenuBarItem::~MenuBarItem()
 {
-    if (m_widget) delete m_widget;
+    if (m_widget)
+        delete m_widget;
 }
 
 QString MenuBarItem::scoreLabel(int score)
@@ -92,16 +93,19 @@ void MenuBarItem::update()
         m_tray->setContextMenu(m_menu.get());
         connect(m_tray.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger) toggleWidget();
+                    if (reason == QSystemTrayIcon::Trigger)
+                        toggleWidget();
                 });
         updateIcon();
         m_tray->show();
     } else if (!wanted && m_tray) {
-        if (m_widget) m_widget->hide();
+        if (m_widget)
+            m_widget->hide();
         m_tray.reset();
         m_menu.reset();
         // Without the item nothing could bring a closed main window back.
-        if (m_mainWindow && !m_mainWindow->isVisible()) showMainWindow();
+        if (m_mainWindow && !m_mainWindow->isVisible())
+            showMainWindow();
     }
     // While the item is shown, closing the main window leaves the app running in it.
     QGuiApplication::setQuitOnLastWindowClosed(!m_tray);
@@ -109,7 +113,8 @@ void MenuBarItem::update()
 
 void MenuBarItem::updateIcon()
 {
-    if (!m_tray || !m_model) return;
+    if (!m_tray || !m_model)
+        return;
     const int score = m_model->stats()->snapshot().healthScore;
     m_tray->setIcon(QIcon(QPixmap::fromImage(renderIcon(score))));
     const QString label = scoreLabel(score);
@@ -119,7 +124,8 @@ void MenuBarItem::updateIcon()
 
 void MenuBarItem::showMainWindow()
 {
-    if (!m_mainWindow) return;
+    if (!m_mainWindow)
+        return;
     m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->requestActivate();
@@ -127,7 +133,8 @@ void MenuBarItem::showMainWindow()
 
 void MenuBarItem::ensureWidgetWindow()
 {
-    if (m_widget || !m_engine || !m_model) return;
+    if (m_widget || !m_engine || !m_model)
+        return;
     QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/Korvane/app/MenuBarWindow.qml")));
     QObject *object = component.createWithInitialProperties(
         {{QStringLiteral("model"), QVariant::fromValue(m_model.data())}});
@@ -142,7 +149,8 @@ void MenuBarItem::ensureWidgetWindow()
 void MenuBarItem::toggleWidget()
 {
     ensureWidgetWindow();
-    if (!m_widget) return;
+    if (!m_widget)
+        return;
     if (m_widget->isVisible()) {
         m_widget->hide();
         return;
@@ -150,7 +158,8 @@ void MenuBarItem::toggleWidget()
     // Under the item: centred on it, clamped to the screen it is on.
     const QRect item = m_tray ? m_tray->geometry() : QRect();
     QScreen *screen = item.isValid() ? QGuiApplication::screenAt(item.center()) : nullptr;
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     QPoint at = item.isValid()
                     ? QPoint(item.center().x() - m_widget->width() / 2, item.bottom() + 4)

@@ -82,7 +82,8 @@ QString toRaw(Module module)
 std::optional<Module> fromRaw(const QString &raw)
 {
     for (std::size_t i = 0; i < kModules.size(); ++i) {
-        if (raw == QLatin1String(kModules[i].raw)) return Module(i);
+        if (raw == QLatin1String(kModules[i].raw))
+            return Module(i);
     }
     return std::nullopt;
 }
@@ -107,7 +108,8 @@ Categories::Category category(Module module)
 {
     for (const Category c : Categories::allCases()) {
         for (const Sub &card : Categories::subs(c)) {
-            if (card.module == module) return c;
+            if (card.module == module)
+                return c;
         }
     }
     return Category::SmartSweep;

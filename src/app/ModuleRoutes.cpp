@@ -116,11 +116,14 @@ QString ModuleRoutes::screenName(Module module)
 QVariantMap ModuleRoutes::arguments(QObject *appModel, Module module)
 {
     QVariantMap args;
-    if (!appModel) return args;
+    if (!appModel)
+        return args;
     const Route route = routeOf(module);
-    if (!*route.screen) return args;
+    if (!*route.screen)
+        return args;
     args.insert(QStringLiteral("model"), QVariant::fromValue(appModel));
-    if (route.renderModeOff) args.insert(QStringLiteral("renderMode"), false);
+    if (route.renderModeOff)
+        args.insert(QStringLiteral("renderMode"), false);
     if (route.models.isEmpty()) {
         auto *root = qobject_cast<AppModel *>(appModel);
         if (ScanListModel *list = root ? root->scanList(module) : nullptr)

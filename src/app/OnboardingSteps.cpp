@@ -18,8 +18,10 @@ OnboardingSteps::Page OnboardingSteps::pageFor(int step)
 
 QString OnboardingSteps::nextTitleFor(int step)
 {
-    if (step == 0) return QStringLiteral("Get Started");
-    if (step == lastStep) return QStringLiteral("Start using Korvane");
+    if (step == 0)
+        return QStringLiteral("Get Started");
+    if (step == lastStep)
+        return QStringLiteral("Start using Korvane");
     return QStringLiteral("Continue");
 }
 

@@ -27,21 +27,24 @@ PermissionsModel::PermissionsModel(QObject *parent) : QObject(parent) {}
 
 void PermissionsModel::setFullDisk(Status status)
 {
-    if (m_fullDisk == status) return;
+    if (m_fullDisk == status)
+        return;
     m_fullDisk = status;
     emit fullDiskChanged();
 }
 
 void PermissionsModel::setAutomation(Status status)
 {
-    if (m_automation == status) return;
+    if (m_automation == status)
+        return;
     m_automation = status;
     emit automationChanged();
 }
 
 void PermissionsModel::setTesting(bool testing)
 {
-    if (m_isTesting == testing) return;
+    if (m_isTesting == testing)
+        return;
     m_isTesting = testing;
     emit isTestingChanged();
 }
@@ -70,10 +73,12 @@ bool PermissionsModel::canReadAnyOf(const QStringList &paths)
 {
     for (const QString &path : paths) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) continue;
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
         char byte = 0;
         // An empty or unreadable file proves nothing; the next one may still.
-        if (file.read(&byte, 1) == 1) return true;
+        if (file.read(&byte, 1) == 1)
+            return true;
     }
     return false;
 }
@@ -95,7 +100,8 @@ QString PermissionsModel::automationCommand()
 
 PermissionsModel::Status PermissionsModel::classifyAutomation(const ShellResult &result)
 {
-    if (result.status == 0) return Status::Granted;
+    if (result.status == 0)
+        return Status::Granted;
     const QString lower = result.output.toLower();
     if (result.output.contains(QLatin1String("-1743")) ||
         lower.contains(QLatin1String("not authorized")) ||
@@ -106,7 +112,8 @@ PermissionsModel::Status PermissionsModel::classifyAutomation(const ShellResult 
 
 QFuture<void> PermissionsModel::testAutomation()
 {
-    if (m_isTesting) return QtFuture::makeReadyFuture();
+    if (m_isTesting)
+        return QtFuture::makeReadyFuture();
     setTesting(true);
     return runShellAsync(automationCommand()).then(this, [this](const ShellResult &result) {
         const Status status = classifyAutomation(result);
@@ -181,7 +188,8 @@ void PermissionsModel::relaunch()
 void PermissionsModel::openSettings(const QString &link)
 {
     const QUrl url(link, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty()) return;
+    if (!url.isValid() || url.scheme().isEmpty())
+        return;
 #ifdef Q_OS_MACOS
     QDesktopServices::openUrl(url);
 #else

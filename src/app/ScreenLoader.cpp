@@ -13,18 +13,22 @@ ScreenLoader::~ScreenLoader()
 
 void ScreenLoader::setSource(const QUrl &value)
 {
-    if (m_source == value) return;
+    if (m_source == value)
+        return;
     m_source = value;
     emit sourceChanged();
-    if (isComponentComplete()) reload();
+    if (isComponentComplete())
+        reload();
 }
 
 void ScreenLoader::setArguments(const QVariantMap &value)
 {
-    if (m_arguments == value) return;
+    if (m_arguments == value)
+        return;
     m_arguments = value;
     emit argumentsChanged();
-    if (isComponentComplete()) reload();
+    if (isComponentComplete())
+        reload();
 }
 
 void ScreenLoader::componentComplete()
@@ -36,12 +40,14 @@ void ScreenLoader::componentComplete()
 void ScreenLoader::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (m_item) m_item->setSize(newGeometry.size());
+    if (m_item)
+        m_item->setSize(newGeometry.size());
 }
 
 void ScreenLoader::clear()
 {
-    if (!m_item) return;
+    if (!m_item)
+        return;
     QQuickItem *old = m_item;
     m_item = nullptr;
     old->setParentItem(nullptr);

@@ -20,7 +20,8 @@ bool isOurLink(const QUrl &url)
 UrlRelay::UrlRelay(QString serverName, QObject *parent)
     : QObject(parent), m_serverName(std::move(serverName))
 {
-    if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
 }
 
 UrlRelay::~UrlRelay() = default;
@@ -28,7 +29,8 @@ UrlRelay::~UrlRelay() = default;
 QString UrlRelay::defaultServerName()
 {
     QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USERNAME");
     return QStringLiteral("korvane-") + (user.isEmpty() ? QStringLiteral("user") : user);
 }
 
@@ -36,7 +38,8 @@ QUrl UrlRelay::linkFromArguments(const QStringList &arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QUrl url(arguments.at(i), QUrl::StrictMode);
-        if (isOurLink(url)) return url;
+        if (isOurLink(url))
+            return url;
     }
     return {};
 }
@@ -45,7 +48,8 @@ bool UrlRelay::sendToRunning(const QUrl &link, int timeoutMs) const
 {
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
     socket.write(link.toEncoded() + '\n');
     socket.waitForBytesWritten(timeoutMs);
     socket.disconnectFromServer();
@@ -54,14 +58,16 @@ bool UrlRelay::sendToRunning(const QUrl &link, int timeoutMs) const
 
 bool UrlRelay::listen()
 {
-    if (m_server) return true;
+    if (m_server)
+        return true;
     m_server = new QLocalServer(this);
     // Only this user may connect: another account must not drive our app.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_serverName)) {
         // A name left behind by a crashed instance: nobody answers it, so take it over.
         QLocalServer::removeServer(m_serverName);
-        if (!m_server->listen(m_serverName)) return false;
+        if (!m_server->listen(m_serverName))
+            return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
@@ -74,7 +80,8 @@ bool UrlRelay::listen()
                 while (socket->canReadLine()) {
                     const QUrl url(QString::fromUtf8(socket->readLine().trimmed()),
                                    QUrl::StrictMode);
-                    if (isOurLink(url)) emit linkReceived(url);
+                    if (isOurLink(url))
+                        emit linkReceived(url);
                 }
             });
         }

@@ -4,21 +4,24 @@ SentinelModel::SentinelModel(QObject *parent) : QObject(parent) {}
 
 void SentinelModel::setIsEnabled(bool value)
 {
-    if (m_isEnabled == value) return;
+    if (m_isEnabled == value)
+        return;
     m_isEnabled = value;
     emit isEnabledChanged();
 }
 
 void SentinelModel::setTrashedApps(const QVariantList &value)
 {
-    if (m_trashedApps == value) return;
+    if (m_trashedApps == value)
+        return;
     m_trashedApps = value;
     emit trashedAppsChanged();
 }
 
 void SentinelModel::setStatus(const QString &value)
 {
-    if (m_status == value) return;
+    if (m_status == value)
+        return;
     m_status = value;
     emit statusChanged();
 }

@@ -15,7 +15,8 @@ UninstallerModel::UninstallerModel(QObject *parent) : QObject(parent)
 void UninstallerModel::inspect(const QUrl &url)
 {
     const QString path = url.toLocalFile();
-    if (path.isEmpty() || path == m_selectedPath) return;
+    if (path.isEmpty() || path == m_selectedPath)
+        return;
     m_selectedPath = path;
     emit selectedPathChanged();
 }

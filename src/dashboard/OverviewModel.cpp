@@ -4,7 +4,8 @@ OverviewModel::OverviewModel(QObject *parent) : QObject(parent) {}
 
 void OverviewModel::setLists(const QList<ScanListModel *> &value)
 {
-    if (m_lists == value) return;
+    if (m_lists == value)
+        return;
     m_lists = value;
     emit listsChanged();
 }
@@ -19,35 +20,40 @@ QVariantList OverviewModel::listsVariant() const
 
 void OverviewModel::setProtection(ProtectionModel *value)
 {
-    if (m_protection == value) return;
+    if (m_protection == value)
+        return;
     m_protection = value;
     emit protectionChanged();
 }
 
 void OverviewModel::setUpdates(UpdatesModel *value)
 {
-    if (m_updates == value) return;
+    if (m_updates == value)
+        return;
     m_updates = value;
     emit updatesChanged();
 }
 
 void OverviewModel::setStats(SystemStatsModel *value)
 {
-    if (m_stats == value) return;
+    if (m_stats == value)
+        return;
     m_stats = value;
     emit statsChanged();
 }
 
 void OverviewModel::setLogs(LogsModel *value)
 {
-    if (m_logs == value) return;
+    if (m_logs == value)
+        return;
     m_logs = value;
     emit logsChanged();
 }
 
 void OverviewModel::setMalware(MalwareModel *value)
 {
-    if (m_malware == value) return;
+    if (m_malware == value)
+        return;
     m_malware = value;
     emit malwareChanged();
 }

@@ -4,28 +4,32 @@ SystemStatsModel::SystemStatsModel(QObject *parent) : QObject(parent) {}
 
 void SystemStatsModel::setSnapshot(const SystemSnapshot &value)
 {
-    if (m_snapshot == value) return;
+    if (m_snapshot == value)
+        return;
     m_snapshot = value;
     emit snapshotChanged();
 }
 
 void SystemStatsModel::setIsLoading(bool value)
 {
-    if (m_isLoading == value) return;
+    if (m_isLoading == value)
+        return;
     m_isLoading = value;
     emit isLoadingChanged();
 }
 
 void SystemStatsModel::setCpuHistory(const QList<double> &value)
 {
-    if (m_cpuHistory == value) return;
+    if (m_cpuHistory == value)
+        return;
     m_cpuHistory = value;
     emit cpuHistoryChanged();
 }
 
 void SystemStatsModel::setMemHistory(const QList<double> &value)
 {
-    if (m_memHistory == value) return;
+    if (m_memHistory == value)
+        return;
     m_memHistory = value;
     emit memHistoryChanged();
 }
@@ -34,7 +38,8 @@ bool SystemStatsModel::startRefreshLoop()
 {
     // The check and the store happen in one step on the GUI thread, so two windows shown at
     // once cannot start two loops.
-    if (m_timer) return false;
+    if (m_timer)
+        return false;
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setInterval(refreshIntervalMs);

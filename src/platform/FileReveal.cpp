@@ -24,6 +24,7 @@ void revealInFileManager(const QString &path)
     const QString folder = QFileInfo(path).absolutePath();
     runShellAsync(showItemsCommand(path))
         .then(QCoreApplication::instance(), [folder](const ShellResult &result) {
-            if (result.status != 0) QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            if (result.status != 0)
+                QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
         });
 }

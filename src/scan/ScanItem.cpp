@@ -23,7 +23,8 @@ std::optional<ScanItem::Action> ScanItem::actionFromRaw(const QString &raw)
 {
     for (auto action :
          {Action::Command, Action::CommandThenTrash, Action::Admin, Action::Trash, Action::None}) {
-        if (toRaw(action) == raw) return action;
+        if (toRaw(action) == raw)
+            return action;
     }
     return std::nullopt;
 }
@@ -35,8 +36,10 @@ QString ScanItem::toRaw(Risk risk)
 
 std::optional<ScanItem::Risk> ScanItem::riskFromRaw(const QString &raw)
 {
-    if (raw == QLatin1String("safe")) return Risk::Safe;
-    if (raw == QLatin1String("caution")) return Risk::Caution;
+    if (raw == QLatin1String("safe"))
+        return Risk::Safe;
+    if (raw == QLatin1String("caution"))
+        return Risk::Caution;
     return std::nullopt;
 }
 

@@ -9,7 +9,8 @@ int ScanItemListModel::rowCount(const QModelIndex &parent) const
 
 QVariant ScanItemListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size()) return {};
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
+        return {};
     const ScanItem &item = m_rows.at(index.row());
     switch (Role(role)) {
     case Role::Item:
@@ -44,7 +45,8 @@ QVariant ScanItemListModel::data(const QModelIndex &index, int role) const
     case Role::GroupBytes:
         return m_groupTotals.value(item.group).bytes;
     }
-    if (role == Qt::DisplayRole) return item.title;
+    if (role == Qt::DisplayRole)
+        return item.title;
     return {};
 }
 
@@ -64,7 +66,8 @@ QHash<int, QByteArray> ScanItemListModel::roleNames() const
 
 void ScanItemListModel::setRows(const QList<ScanItem> &rows)
 {
-    if (rows == m_rows) return;
+    if (rows == m_rows)
+        return;
     const int oldCount = count();
     const qint64 oldBytes = m_bytes;
     if (removeMissing(rows)) {
@@ -83,13 +86,16 @@ void ScanItemListModel::setRows(const QList<ScanItem> &rows)
     m_bytes = 0;
     for (const ScanItem &item : m_rows)
         m_bytes += item.bytes;
-    if (count() != oldCount) emit countChanged();
-    if (m_bytes != oldBytes) emit bytesChanged();
+    if (count() != oldCount)
+        emit countChanged();
+    if (m_bytes != oldBytes)
+        emit bytesChanged();
 }
 
 bool ScanItemListModel::removeMissing(const QList<ScanItem> &rows)
 {
-    if (rows.size() >= m_rows.size()) return false;
+    if (rows.size() >= m_rows.size())
+        return false;
     // Only when rows is m_rows with some rows taken out, in the same order.
     QList<qsizetype> gone;
     qsizetype kept = 0;
@@ -99,7 +105,8 @@ bool ScanItemListModel::removeMissing(const QList<ScanItem> &rows)
         else
             gone.append(i);
     }
-    if (kept != rows.size()) return false;
+    if (kept != rows.size())
+        return false;
     // Back to front, one contiguous run at a time, so earlier indexes stay valid.
     for (qsizetype at = gone.size() - 1; at >= 0;) {
         const qsizetype last = gone.at(at);
@@ -129,18 +136,21 @@ void ScanItemListModel::countGroups()
 
 void ScanItemListModel::setSelection(const QSet<QString> &selected)
 {
-    if (selected == m_selected) return;
+    if (selected == m_selected)
+        return;
     const QSet<QString> old = std::exchange(m_selected, selected);
     // Only the rows whose tick flipped are announced, in contiguous runs.
     int runStart = -1;
     const auto flush = [&](int end) {
-        if (runStart >= 0) emit dataChanged(index(runStart), index(end - 1), {int(Role::Ticked)});
+        if (runStart >= 0)
+            emit dataChanged(index(runStart), index(end - 1), {int(Role::Ticked)});
         runStart = -1;
     };
     for (int row = 0; row < m_rows.size(); ++row) {
         const QString &id = m_rows.at(row).id;
         if (old.contains(id) != m_selected.contains(id)) {
-            if (runStart < 0) runStart = row;
+            if (runStart < 0)
+                runStart = row;
         } else {
             flush(row);
         }
@@ -150,6 +160,7 @@ void ScanItemListModel::setSelection(const QSet<QString> &selected)
 
 QVariant ScanItemListModel::get(int row) const
 {
-    if (row < 0 || row >= m_rows.size()) return {};
+    if (row < 0 || row >= m_rows.size())
+        return {};
     return QVariant::fromValue(m_rows.at(row));
 }

@@ -8,7 +8,8 @@
 QStringList shallowEntries(const QString &folder)
 {
     QDir dir(folder);
-    if (!dir.exists()) return {};
+    if (!dir.exists())
+        return {};
     const QStringList names =
         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
     QStringList paths;
@@ -23,8 +24,10 @@ QString locationSubtitle(const QString &path, const std::optional<QString> &note
     static const QString separator = QStringLiteral("  ·  ");
     QString subtitle = prettyPath(path);
     const QString label = lastUsedLabel(modificationDate(path));
-    if (!label.isEmpty()) subtitle += separator + label;
-    if (note) subtitle += separator + *note;
+    if (!label.isEmpty())
+        subtitle += separator + label;
+    if (note)
+        subtitle += separator + *note;
     return subtitle;
 }
 
@@ -32,9 +35,11 @@ std::optional<ScanItem> locationItem(const LocationRow &location)
 {
     // A dangling symbolic link still names something that can go to the Trash.
     const QFileInfo info(location.path);
-    if (!info.exists() && !info.isSymLink()) return std::nullopt;
+    if (!info.exists() && !info.isSymLink())
+        return std::nullopt;
     const qint64 size = diskUsageBytes(location.path);
-    if (size < 1) return std::nullopt;
+    if (size < 1)
+        return std::nullopt;
     ScanItem item;
     item.id = location.path;
     item.title = location.title;
@@ -50,5 +55,6 @@ std::optional<ScanItem> locationItem(const LocationRow &location)
 
 void addLocation(QList<ScanItem> &rows, const LocationRow &location)
 {
-    if (auto item = locationItem(location)) rows.append(std::move(*item));
+    if (auto item = locationItem(location))
+        rows.append(std::move(*item));
 }

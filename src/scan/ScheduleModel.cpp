@@ -14,7 +14,10 @@ void assign(ScheduleModel *model, T &field, const T &value, Signal changed)
 }
 } // namespace
 
-void ScheduleModel::setHour(int value) { assign(this, m_hour, value, &ScheduleModel::hourChanged); }
+void ScheduleModel::setHour(int value)
+{
+    assign(this, m_hour, value, &ScheduleModel::hourChanged);
+}
 void ScheduleModel::setMinute(int value)
 {
     assign(this, m_minute, value, &ScheduleModel::minuteChanged);

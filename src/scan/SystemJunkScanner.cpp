@@ -43,7 +43,8 @@ BackupInfo readBackupInfo(const QString &backupFolder)
                     QStringLiteral("a full iPhone/iPad backup")};
     const std::optional<QVariant> root =
         Plist::readFile(QDir(backupFolder).filePath(QStringLiteral("Info.plist")));
-    if (!root || root->typeId() != QMetaType::QVariantMap) return info;
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return info;
     const QVariantMap dict = root->toMap();
     for (const char *key : {"Device Name", "Display Name"}) {
         const QVariant value = dict.value(QString::fromLatin1(key));
@@ -65,9 +66,11 @@ bool isOldInstaller(const QString &path, const QDateTime &now)
 {
     static const QStringList extensions = {QStringLiteral("dmg"), QStringLiteral("pkg"),
                                            QStringLiteral("iso")};
-    if (!extensions.contains(QFileInfo(path).suffix().toLower())) return false;
+    if (!extensions.contains(QFileInfo(path).suffix().toLower()))
+        return false;
     const std::optional<QDateTime> modified = modificationDate(path);
-    if (!modified || !modified->isValid()) return false;
+    if (!modified || !modified->isValid())
+        return false;
     return modified->secsTo(now) > kInstallerAgeSeconds;
 }
 
@@ -141,7 +144,8 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
     for (const QString &container :
          shallowEntries(library.filePath(QStringLiteral("Containers")))) {
         const QString caches = container + QStringLiteral("/Data/Library/Caches");
-        if (diskUsageBytes(caches) <= kMinContainerCacheBytes) continue;
+        if (diskUsageBytes(caches) <= kMinContainerCacheBytes)
+            continue;
         addLocation(rows, {caches,
                            QFileInfo(container).fileName(),
                            QStringLiteral("Sandboxed app caches"),
@@ -174,7 +178,8 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
     }
 
     for (const QString &entry : shallowEntries(home.filePath(QStringLiteral("Downloads")))) {
-        if (!isOldInstaller(entry, roots.now)) continue;
+        if (!isOldInstaller(entry, roots.now))
+            continue;
         addLocation(rows, {entry,
                            QFileInfo(entry).fileName(),
                            QStringLiteral("Installer leftovers in Downloads"),

@@ -22,8 +22,7 @@ AdminInvocation adminInvocation(const QString &command, AdminPlatform platform)
     if (platform == AdminPlatform::MacOS)
         return {QStringLiteral("/usr/bin/osascript"),
                 {QStringLiteral("-e"), appleScriptForAdmin(command)}};
-    return {QStringLiteral("pkexec"),
-            {QStringLiteral("/bin/zsh"), QStringLiteral("-lc"), command}};
+    return {QStringLiteral("pkexec"), {QStringLiteral("/bin/zsh"), QStringLiteral("-lc"), command}};
 }
 
 ShellResult normalizedAdminResult(const ShellResult &raw, AdminPlatform platform)
@@ -33,8 +32,9 @@ ShellResult normalizedAdminResult(const ShellResult &raw, AdminPlatform platform
     // 126: the prompt was dismissed. 127: not authorized, but zsh also uses 127 for an
     // unknown command, so only pkexec's own message counts as a refusal.
     const bool dismissed = raw.status == 126;
-    const bool refused = raw.status == 127 &&
-                         raw.output.contains(QLatin1String("Error executing command as another user"));
+    const bool refused =
+        raw.status == 127 &&
+        raw.output.contains(QLatin1String("Error executing command as another user"));
     if (!dismissed && !refused)
         return raw;
     ShellResult result = raw;

@@ -4,8 +4,7 @@
 #include <QMutex>
 
 // A list that concurrent code appends to; readers take a copy.
-template<typename T>
-class Collector
+template<typename T> class Collector
 {
 public:
     void append(const T &item)

@@ -39,7 +39,8 @@ QStringList splitList(const QString &text)
     QStringList pieces;
     for (const QString &piece : text.split(u';')) {
         const QString trimmed = trimmedBlanks(piece);
-        if (!trimmed.isEmpty()) pieces.append(trimmed);
+        if (!trimmed.isEmpty())
+            pieces.append(trimmed);
     }
     return pieces;
 }
@@ -91,7 +92,8 @@ QString makeVCard(const SQLResult &contacts)
                             escapedContentValue(firstName) + QStringLiteral(";;;"));
         appendLine(out, QStringLiteral("FN:") +
                             escapedContentValue(fullName.isEmpty() ? org : fullName));
-        if (!org.isEmpty()) appendLine(out, QStringLiteral("ORG:") + escapedContentValue(org));
+        if (!org.isEmpty())
+            appendLine(out, QStringLiteral("ORG:") + escapedContentValue(org));
         for (const QString &phone : splitList(phonesText))
             appendLine(out, QStringLiteral("TEL;TYPE=CELL:") + escapedContentValue(phone));
         for (const QString &email : splitList(emailsText))
@@ -118,10 +120,12 @@ QString makeICalendar(const SQLResult &events, const QDateTime &stamp)
     // gap as written instead of shifting or losing it.
     const auto localTime = [&](const QString &text) -> QString {
         const QStringList parts = text.split(u' ');
-        if (parts.size() != 2) return {};
+        if (parts.size() != 2)
+            return {};
         const QDate date = QDate::fromString(parts.at(0), QStringLiteral("yyyy-MM-dd"));
         const QTime time = QTime::fromString(parts.at(1), QStringLiteral("HH:mm:ss"));
-        if (!date.isValid() || !time.isValid()) return {};
+        if (!date.isValid() || !time.isValid())
+            return {};
         return QDateTime(date, time, Qt::UTC).toString(writePattern);
     };
     // Every event needs a DTSTAMP; one moment for the whole document, in UTC as required.
@@ -134,7 +138,8 @@ QString makeICalendar(const SQLResult &events, const QDateTime &stamp)
     for (qsizetype number = 0; number < events.rows.size(); ++number) {
         const QStringList &row = events.rows.at(number);
         const QString summary = cell(row, title);
-        if (summary.isEmpty()) continue;
+        if (summary.isEmpty())
+            continue;
         appendLine(out, QStringLiteral("BEGIN:VEVENT"));
         appendLine(out, QStringLiteral("UID:vx-%1@korvane").arg(number));
         appendLine(out, QStringLiteral("DTSTAMP:") + stampText);

@@ -62,13 +62,17 @@ bool isValidUtf8(const uchar *s, qsizetype n)
         } else {
             return false;
         }
-        if (n - i < length) return false;
+        if (n - i < length)
+            return false;
         for (int k = 1; k < length; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
             code = code << 6 | (s[i + k] & 0x3F);
         }
-        if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) return false;
-        if (length == 4 && (code < 0x10000 || code > 0x10FFFF)) return false;
+        if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
+            return false;
+        if (length == 4 && (code < 0x10000 || code > 0x10FFFF))
+            return false;
         i += length;
     }
     return true;
@@ -101,7 +105,8 @@ bool isAsciiLetter(uchar c)
 bool hasLetter(QStringView text)
 {
     for (const char32_t code : text.toUcs4()) {
-        if (QChar::isLetter(code) || QChar::isMark(code)) return true;
+        if (QChar::isLetter(code) || QChar::isMark(code))
+            return true;
     }
     return false;
 }
@@ -111,7 +116,8 @@ bool hasFourCharacters(const QString &text)
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
     while (finder.toNextBoundary() != -1) {
-        if (++count >= 4) return true;
+        if (++count >= 4)
+            return true;
     }
     return false;
 }
@@ -133,7 +139,8 @@ public:
             // bytes scanned are inside runs.
             while (end - p >= 8 && !hasRunEnd(load64(p)))
                 p += 8;
-            if (p == end) break;
+            if (p == end)
+                break;
             if (kRunBytes[*p]) {
                 ++p;
                 continue;
@@ -145,7 +152,8 @@ public:
             } else if (p - runStart >= 4) {
                 endRun(runStart, p - runStart);
             }
-            if (full()) return false;
+            if (full())
+                return false;
             runStart = ++p;
         }
         m_open.append(reinterpret_cast<const char *>(runStart), end - runStart);
@@ -165,7 +173,8 @@ public:
 private:
     void endRun(const uchar *s, qsizetype n)
     {
-        if (n < 4) return;
+        if (n < 4)
+            return;
         // Trimming ASCII blanks on the bytes first is what lets the common all-ASCII run be
         // judged and deduplicated without building a string.
         while (n > 0 && (s[0] == ' ' || s[0] == '\t' || s[0] == '\n')) {
@@ -174,33 +183,39 @@ private:
         }
         while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\n'))
             --n;
-        if (n < 4) return;
+        if (n < 4)
+            return;
         bool ascii = true;
         qsizetype i = 0;
         for (; i + 8 <= n && ascii; i += 8)
             ascii = (load64(s + i) & 0x8080808080808080ULL) == 0;
         for (; i < n && ascii; ++i)
             ascii = s[i] < 0x80;
-        if (ascii && std::none_of(s, s + n, isAsciiLetter)) return;
+        if (ascii && std::none_of(s, s + n, isAsciiLetter))
+            return;
         // A view of the caller's bytes for the lookup; what is kept is a deep copy, since the
         // bytes are reused once the run has been judged.
         const QByteArray key = QByteArray::fromRawData(reinterpret_cast<const char *>(s), n);
-        if (m_seenBytes.contains(key)) return;
+        if (m_seenBytes.contains(key))
+            return;
         if (ascii) {
             // Each ASCII byte here is one character: at least four, a letter among them.
             keep(QByteArray(key.constData(), key.size()), QString::fromLatin1(key));
             return;
         }
-        if (!isValidUtf8(s, n)) return;
+        if (!isValidUtf8(s, n))
+            return;
         const QString text = QString::fromUtf8(key).trimmed();
-        if (text.size() < 4 || !hasLetter(text) || !hasFourCharacters(text)) return;
+        if (text.size() < 4 || !hasLetter(text) || !hasFourCharacters(text))
+            return;
         keep(QByteArray(key.constData(), key.size()), text);
     }
 
     void keep(QByteArray bytes, const QString &text)
     {
         // Different bytes may trim to the same text (non-ASCII blanks at the ends).
-        if (m_seenTexts.contains(text)) return;
+        if (m_seenTexts.contains(text))
+            return;
         m_seenBytes.insert(std::move(bytes));
         m_seenTexts.insert(text);
         m_texts.append(text);
@@ -223,17 +238,22 @@ std::vector<bool> freePages(QFile &file, qint64 fileSize, quint32 pageSize, quin
     quint32 trunk = firstTrunk;
     for (quint32 taken = 0; trunk != 0 && taken < kMaxTrunks; ++taken) {
         const qint64 start = qint64(trunk - 1) * pageSize;
-        if (start + 8 > fileSize || seenTrunk[trunk]) break;
+        if (start + 8 > fileSize || seenTrunk[trunk])
+            break;
         seenTrunk[trunk] = true;
-        if (trunk <= pageCount) isFree[trunk] = true;
-        if (!file.seek(start)) break;
+        if (trunk <= pageCount)
+            isFree[trunk] = true;
+        if (!file.seek(start))
+            break;
         page = file.read(std::min<qint64>(pageSize, fileSize - start));
-        if (page.size() < 8) break;
+        if (page.size() < 8)
+            break;
         const auto *bytes = reinterpret_cast<const uchar *>(page.constData());
         const quint32 count = std::min(be32(bytes + 4), (pageSize - 8) / 4);
         for (quint32 i = 0; i < count && 8 + 4 * qsizetype(i) + 4 <= page.size(); ++i) {
             const quint32 leaf = be32(bytes + 8 + 4 * i);
-            if (leaf != 0 && leaf <= pageCount) isFree[leaf] = true;
+            if (leaf != 0 && leaf <= pageCount)
+                isFree[leaf] = true;
         }
         trunk = be32(bytes);
     }
@@ -245,7 +265,8 @@ bool scanBtreePage(const uchar *page, quint32 pageSize, bool firstPage, Printabl
 {
     const quint32 header = firstPage ? 100 : 0;
     const uchar type = page[header];
-    if (type != 2 && type != 5 && type != 10 && type != 13) return true;
+    if (type != 2 && type != 5 && type != 10 && type != 13)
+        return true;
     const quint32 headerLength = (type == 2 || type == 5) ? 12 : 8;
     const quint32 cells = be16(page + header + 3);
     const quint32 content = be16(page + header + 5);
@@ -264,7 +285,8 @@ bool scanBtreePage(const uchar *page, quint32 pageSize, bool firstPage, Printabl
          ++taken) {
         const quint32 size = std::max<quint32>(be16(page + offset + 2), 4);
         const quint32 end = std::min(offset + size, pageSize);
-        if (!out.feed(reinterpret_cast<const char *>(page + offset), end - offset)) return false;
+        if (!out.feed(reinterpret_cast<const char *>(page + offset), end - offset))
+            return false;
         floor = end;
         offset = be16(page + offset);
     }
@@ -285,17 +307,22 @@ QStringList printableStrings(const QByteArray &bytes)
 QStringList deletedText(const QString &path)
 {
     // Only regular files: a pipe or a device would block or never end.
-    if (!QFileInfo(path).isFile()) return {};
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
     const qint64 fileSize = file.size();
-    if (fileSize <= 100) return {};
+    if (fileSize <= 100)
+        return {};
     const QByteArray header = file.read(100);
-    if (header.size() < 100 || !header.startsWith("SQLite format 3")) return {};
+    if (header.size() < 100 || !header.startsWith("SQLite format 3"))
+        return {};
     const auto *head = reinterpret_cast<const uchar *>(header.constData());
     const quint32 sizeField = be16(head + 16);
     const quint32 pageSize = sizeField == 1 ? 65536 : sizeField;
-    if (pageSize < 512 || pageSize % 512 != 0) return {};
+    if (pageSize < 512 || pageSize % 512 != 0)
+        return {};
 
     PrintableScanner scanner;
     const qint64 pageCount = fileSize / pageSize;
@@ -319,7 +346,8 @@ QStringList deletedText(const QString &path)
             else
                 more = scanBtreePage(page, pageSize, number == 1, scanner);
         }
-        if (whole < pages) break;
+        if (whole < pages)
+            break;
     }
     file.close();
 
@@ -329,7 +357,8 @@ QStringList deletedText(const QString &path)
         chunk.resize(std::max<qsizetype>(chunk.size(), kChunkBytes));
         for (;;) {
             const qint64 got = log.read(chunk.data(), chunk.size());
-            if (got <= 0 || !scanner.feed(chunk.constData(), got)) break;
+            if (got <= 0 || !scanner.feed(chunk.constData(), got))
+                break;
         }
     }
     return scanner.finish();

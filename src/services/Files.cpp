@@ -52,45 +52,56 @@ QString diskUsageCommand(const QString &path)
 qint64 parseDiskUsage(const QString &output)
 {
     const QString text = output.trimmed();
-    if (text.isEmpty()) return 0;
+    if (text.isEmpty())
+        return 0;
     qsizetype at = 0;
     bool negative = false;
     if (text[0] == u'+' || text[0] == u'-') {
         negative = text[0] == u'-';
         ++at;
     }
-    if (at == text.size()) return 0;
+    if (at == text.size())
+        return 0;
     // Accumulated as a negative number so that the most negative value still fits.
     constexpr qint64 kMin = std::numeric_limits<qint64>::min();
     qint64 value = 0;
     for (; at < text.size(); ++at) {
         const char16_t c = text[at].unicode();
-        if (c < u'0' || c > u'9') return 0;
+        if (c < u'0' || c > u'9')
+            return 0;
         const int digit = c - u'0';
-        if (value < (kMin + digit) / 10) return 0;
+        if (value < (kMin + digit) / 10)
+            return 0;
         value = value * 10 - digit;
     }
-    if (!negative && value == kMin) return 0;
+    if (!negative && value == kMin)
+        return 0;
     const qint64 blocks = negative ? value : -value;
     // A count that would overflow in bytes is no number we can show.
     constexpr qint64 kLimit = std::numeric_limits<qint64>::max() / 1024;
-    if (blocks > kLimit || blocks < -kLimit) return 0;
+    if (blocks > kLimit || blocks < -kLimit)
+        return 0;
     return blocks * 1024;
 }
 
 qint64 diskUsageBytes(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path)) return 0;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return 0;
     return parseDiskUsage(runShell(diskUsageCommand(path)));
 }
 
 QString lastUsedLabel(const std::optional<QDateTime> &date)
 {
-    if (!date || !date->isValid()) return {};
+    if (!date || !date->isValid())
+        return {};
     const qint64 days = date->secsTo(QDateTime::currentDateTimeUtc()) / 86400;
-    if (days < 1) return QStringLiteral("used today");
-    if (days < 30) return QStringLiteral("used %1 d ago").arg(days);
-    if (days < 365) return QStringLiteral("used %1 mo ago").arg(days / 30);
+    if (days < 1)
+        return QStringLiteral("used today");
+    if (days < 30)
+        return QStringLiteral("used %1 d ago").arg(days);
+    if (days < 365)
+        return QStringLiteral("used %1 mo ago").arg(days / 30);
     return QStringLiteral("used %1 y ago").arg(days / 365);
 }
 
@@ -113,9 +124,11 @@ QString prettyPath(const QString &path)
 {
     const QString home = homeFolder();
     const QString projects = home + QStringLiteral("/Documents/GitHub/");
-    if (path.startsWith(projects)) return path.mid(projects.size());
+    if (path.startsWith(projects))
+        return path.mid(projects.size());
     const QString homePrefix = home + u'/';
-    if (path.startsWith(homePrefix)) return QStringLiteral("~/") + path.mid(homePrefix.size());
+    if (path.startsWith(homePrefix))
+        return QStringLiteral("~/") + path.mid(homePrefix.size());
     return path;
 }
 
@@ -170,7 +183,8 @@ QString ByteFormatter::string(qint64 bytes) const
     if (number.contains(u'.')) {
         while (number.endsWith(u'0'))
             number.chop(1);
-        if (number.endsWith(u'.')) number.chop(1);
+        if (number.endsWith(u'.'))
+            number.chop(1);
     }
     return sign + number + u' ' + QLatin1String(kUnits[unit].name);
 }

@@ -35,7 +35,8 @@ bool isNumber(const QVariant &value)
 
 std::optional<double> realValue(const QVariant &value)
 {
-    if (!isNumber(value)) return std::nullopt;
+    if (!isNumber(value))
+        return std::nullopt;
     return value.toDouble();
 }
 
@@ -53,14 +54,16 @@ std::optional<qint64> integerValue(const QVariant &value)
 
 std::optional<QString> textValue(const QVariant &value)
 {
-    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
     return value.toString();
 }
 
 std::optional<QVariantMap> dictionaryValue(const QVariantMap &map, const QString &key)
 {
     const QVariant value = map.value(key);
-    if (value.typeId() != QMetaType::QVariantMap) return std::nullopt;
+    if (value.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
     return value.toMap();
 }
 
@@ -80,8 +83,10 @@ bool ordinalLess(const QString &a, const QString &b)
 QString withoutBraces(const QString &key)
 {
     QString name = key;
-    if (name.startsWith(u'{')) name.remove(0, 1);
-    if (name.endsWith(u'}')) name.chop(1);
+    if (name.startsWith(u'{'))
+        name.remove(0, 1);
+    if (name.endsWith(u'}'))
+        name.chop(1);
     return name;
 }
 
@@ -97,7 +102,8 @@ std::optional<ImageMeta::Coordinate> position(const QVariantMap &gps)
 {
     const auto lat = realValue(gps.value(QStringLiteral("Latitude")));
     const auto lon = realValue(gps.value(QStringLiteral("Longitude")));
-    if (!lat || !lon) return std::nullopt;
+    if (!lat || !lon)
+        return std::nullopt;
     const QString latRef =
         textValue(gps.value(QStringLiteral("LatitudeRef"))).value_or(QStringLiteral("N"));
     const QString lonRef =
@@ -113,7 +119,8 @@ QString mediumDateTime(const QDateTime &moment)
     QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
     if (!timeFormat.contains(u's')) {
         const qsizetype minutes = timeFormat.indexOf(QStringLiteral("mm"));
-        if (minutes >= 0) timeFormat.insert(minutes + 2, QStringLiteral(":ss"));
+        if (minutes >= 0)
+            timeFormat.insert(minutes + 2, QStringLiteral(":ss"));
     }
     const QDateTime local = moment.toLocalTime();
     return locale.toString(local.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
@@ -151,7 +158,8 @@ ImageMeta ImageMeta::read(const QUrl &url)
 {
     ImageMeta meta;
     meta.url = url;
-    if (const auto source = ImageProperties::read(url.toLocalFile())) meta.fill(source->properties);
+    if (const auto source = ImageProperties::read(url.toLocalFile()))
+        meta.fill(source->properties);
     return meta;
 }
 
@@ -159,7 +167,8 @@ ImageMeta ImageMeta::read(const QByteArray &data, const QString &path)
 {
     ImageMeta meta;
     meta.url = QUrl::fromLocalFile(path);
-    if (const auto source = ImageProperties::read(data)) meta.fill(source->properties);
+    if (const auto source = ImageProperties::read(data))
+        meta.fill(source->properties);
     return meta;
 }
 
@@ -176,7 +185,8 @@ void ImageMeta::fill(const QVariantMap &properties)
             const bool allIntegers = std::all_of(list.begin(), list.end(), [](const QVariant &v) {
                 return integerValue(v).has_value();
             });
-            if (!list.isEmpty() && allIntegers) iso = integerValue(list.first());
+            if (!list.isEmpty() && allIntegers)
+                iso = integerValue(list.first());
         }
         exposure = realValue(exif->value(QStringLiteral("ExposureTime")));
         aperture = realValue(exif->value(QStringLiteral("FNumber")));
@@ -198,15 +208,18 @@ void ImageMeta::fill(const QVariantMap &properties)
 
 std::optional<QString> ImageMeta::dimensions() const
 {
-    if (!width || !height) return std::nullopt;
+    if (!width || !height)
+        return std::nullopt;
     return QStringLiteral("%1 × %2").arg(*width).arg(*height);
 }
 
 std::optional<QString> ImageMeta::camera() const
 {
     QStringList parts;
-    if (cameraMake) parts.append(*cameraMake);
-    if (cameraModel) parts.append(*cameraModel);
+    if (cameraMake)
+        parts.append(*cameraMake);
+    if (cameraModel)
+        parts.append(*cameraModel);
     QString joined = parts.join(u' ');
     qsizetype begin = 0;
     qsizetype end = joined.size();
@@ -216,14 +229,16 @@ std::optional<QString> ImageMeta::camera() const
     while (end > begin && blank(joined.at(end - 1)))
         --end;
     joined = joined.mid(begin, end - begin);
-    if (joined.isEmpty()) return std::nullopt;
+    if (joined.isEmpty())
+        return std::nullopt;
     return joined;
 }
 
 std::optional<QString> ImageMeta::exposureSummary() const
 {
     QStringList parts;
-    if (aperture) parts.append(QStringLiteral("ƒ/") + printed("%.1f", *aperture));
+    if (aperture)
+        parts.append(QStringLiteral("ƒ/") + printed("%.1f", *aperture));
     if (exposure && std::isfinite(*exposure)) {
         if (*exposure >= 1.0) {
             parts.append(printed("%.0fs", *exposure));
@@ -234,9 +249,12 @@ std::optional<QString> ImageMeta::exposureSummary() const
                 parts.append(QStringLiteral("1/%1s").arg(qint64(reciprocal)));
         }
     }
-    if (iso) parts.append(QStringLiteral("ISO %1").arg(*iso));
-    if (focalLength) parts.append(printed("%.0fmm", *focalLength));
-    if (parts.isEmpty()) return std::nullopt;
+    if (iso)
+        parts.append(QStringLiteral("ISO %1").arg(*iso));
+    if (focalLength)
+        parts.append(printed("%.0fmm", *focalLength));
+    if (parts.isEmpty())
+        return std::nullopt;
     return parts.join(QStringLiteral("  ·  "));
 }
 
@@ -261,7 +279,8 @@ QList<ImageMeta::Section> ImageMeta::fullSections(const QByteArray &data, const 
 std::optional<ImageMeta::Coordinate> ImageMeta::coordinate(const QUrl &url)
 {
     const auto source = ImageProperties::read(url.toLocalFile());
-    if (!source) return std::nullopt;
+    if (!source)
+        return std::nullopt;
     const auto gps = dictionaryValue(source->properties, QStringLiteral("{GPS}"));
     return gps ? position(*gps) : std::nullopt;
 }
@@ -270,14 +289,16 @@ QList<ImageMeta::Section> ImageMeta::propertySections(const QVariantMap &propert
                                                       const QString &typeIdentifier)
 {
     QList<Row> imageRows;
-    if (!typeIdentifier.isEmpty()) imageRows.append({QStringLiteral("Format"), typeIdentifier});
+    if (!typeIdentifier.isEmpty())
+        imageRows.append({QStringLiteral("Format"), typeIdentifier});
     QList<Section> sections;
     for (const QString &key : sortedKeys(properties)) {
         const QString name = withoutBraces(key);
         const QVariant value = properties.value(key);
         if (value.typeId() == QMetaType::QVariantMap) {
             const QList<Row> rows = flatten(value.toMap(), QString());
-            if (!rows.isEmpty()) sections.append({name, rows});
+            if (!rows.isEmpty())
+                sections.append({name, rows});
         } else {
             imageRows.append({name, valueText(value)});
         }
@@ -306,7 +327,8 @@ QList<ImageMeta::Row> ImageMeta::flatten(const QVariantMap &dictionary, const QS
 
 QString ImageMeta::valueText(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::QString) return value.toString();
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
     if (isNumber(value)) {
         const double number = value.toDouble();
         if (number == std::round(number) && std::abs(number) < 1e15)

@@ -63,18 +63,21 @@ QString text(const std::string &s)
 // A rational as a number, or nothing when its denominator is zero.
 template<typename Pair> std::optional<double> ratio(const Pair &r)
 {
-    if (r.second == 0) return std::nullopt;
+    if (r.second == 0)
+        return std::nullopt;
     return double(r.first) / double(r.second);
 }
 
 template<typename Pair> std::optional<QVariantList> ratios(const Exiv2::Value &value)
 {
     const auto *typed = dynamic_cast<const Exiv2::ValueType<Pair> *>(&value);
-    if (!typed) return std::nullopt;
+    if (!typed)
+        return std::nullopt;
     QVariantList list;
     for (const Pair &r : typed->value_) {
         const auto number = ratio(r);
-        if (!number) return std::nullopt;
+        if (!number)
+            return std::nullopt;
         list.append(*number);
     }
     return list;
@@ -82,7 +85,8 @@ template<typename Pair> std::optional<QVariantList> ratios(const Exiv2::Value &v
 
 QVariant listOrSingle(const QVariantList &list)
 {
-    if (list.size() == 1) return list.first();
+    if (list.size() == 1)
+        return list.first();
     return list;
 }
 
@@ -142,7 +146,8 @@ QVariant variantOf(const Exiv2::Value &value)
     default:
         return text(value.toString());
     }
-    if (value.size() <= 0) return QByteArray();
+    if (value.size() <= 0)
+        return QByteArray();
     Exiv2::DataBuf buffer(value.size());
     value.copy(buffer.pData_, Exiv2::bigEndian);
     return QByteArray(reinterpret_cast<const char *>(buffer.pData_), buffer.size_);
@@ -152,7 +157,8 @@ QVariant variantOf(const Exiv2::Value &value)
 QVariant degrees(const Exiv2::Value &value)
 {
     QVariant parts = variantOf(value);
-    if (parts.typeId() == QMetaType::Double) return parts;
+    if (parts.typeId() == QMetaType::Double)
+        return parts;
     const QVariantList list = parts.toList();
     if (parts.typeId() != QMetaType::QVariantList || list.isEmpty() || list.size() > 3)
         return parts;
@@ -178,7 +184,8 @@ bool isPointer(const std::string &tag)
                                            "JPEGInterchangeFormat",
                                            "JPEGInterchangeFormatLength"};
     for (const char *pointer : pointers) {
-        if (tag == pointer) return true;
+        if (tag == pointer)
+            return true;
     }
     return false;
 }
@@ -186,7 +193,8 @@ bool isPointer(const std::string &tag)
 void insertOnce(QVariantMap &map, const QString &block, const QString &key, const QVariant &value)
 {
     QVariantMap inner = map.value(block).toMap();
-    if (inner.contains(key)) return;
+    if (inner.contains(key))
+        return;
     inner.insert(key, value);
     map.insert(block, inner);
 }
@@ -196,7 +204,8 @@ void addExif(QVariantMap &map, const Exiv2::ExifData &exif)
     for (const Exiv2::Exifdatum &datum : exif) {
         const std::string group = datum.groupName();
         const std::string tag = datum.tagName();
-        if (isPointer(tag)) continue;
+        if (isPointer(tag))
+            continue;
         if (group == "Image") {
             const QVariant value = variantOf(datum.value());
             insertOnce(map, kTiff, QString::fromStdString(tag), value);
@@ -210,7 +219,8 @@ void addExif(QVariantMap &map, const Exiv2::ExifData &exif)
             insertOnce(map, kExif, QString::fromStdString(tag), value);
         } else if (group == "GPSInfo") {
             QString key = QString::fromStdString(tag);
-            if (key.startsWith(QStringLiteral("GPS"))) key = key.mid(3);
+            if (key.startsWith(QStringLiteral("GPS")))
+                key = key.mid(3);
             const bool position =
                 key == QStringLiteral("Latitude") || key == QStringLiteral("Longitude") ||
                 key == QStringLiteral("DestLatitude") || key == QStringLiteral("DestLongitude");
@@ -244,7 +254,8 @@ void addIptc(QVariantMap &map, const Exiv2::IptcData &iptc)
             block.insert(key, value);
         }
     }
-    if (!block.isEmpty()) map.insert(kIptc, block);
+    if (!block.isEmpty())
+        map.insert(kIptc, block);
 }
 
 void addXmp(QVariantMap &map, const Exiv2::XmpData &xmp)
@@ -327,7 +338,8 @@ Exiv2::Image::AutoPtr openImage(const QString &path, const QByteArray *data)
 
 bool looksLikeHeif(const QByteArray &head)
 {
-    if (head.size() < 12 || head.mid(4, 4) != "ftyp") return false;
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
+        return false;
     static const QByteArrayList brands{"heic", "heix", "hevc", "hevx", "heim",
                                        "heis", "mif1", "msf1", "avif", "avis"};
     return brands.contains(head.mid(8, 4));
@@ -342,13 +354,15 @@ std::optional<ImageProperties::Source> readHeif(const QString &path, const QByte
     using ContextPtr = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
     using HandlePtr = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
     ContextPtr context(heif_context_alloc(), &heif_context_free);
-    if (!context) return std::nullopt;
+    if (!context)
+        return std::nullopt;
     const heif_error opened =
         data ? heif_context_read_from_memory_without_copy(context.get(), data->constData(),
                                                           size_t(data->size()), nullptr)
              : heif_context_read_from_file(context.get(), QFile::encodeName(path).constData(),
                                            nullptr);
-    if (opened.code != heif_error_Ok) return std::nullopt;
+    if (opened.code != heif_error_Ok)
+        return std::nullopt;
     heif_image_handle *rawHandle = nullptr;
     if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
         return std::nullopt;
@@ -367,7 +381,8 @@ std::optional<ImageProperties::Source> readHeif(const QString &path, const QByte
         const QByteArray contentType =
             heif_image_handle_get_metadata_content_type(handle.get(), id);
         const size_t size = heif_image_handle_get_metadata_size(handle.get(), id);
-        if (size == 0 || size > size_t(64) * 1024 * 1024) continue;
+        if (size == 0 || size > size_t(64) * 1024 * 1024)
+            continue;
         QByteArray block(qsizetype(size), Qt::Uninitialized);
         if (heif_image_handle_get_metadata(handle.get(), id, block.data()).code != heif_error_Ok)
             continue;
@@ -377,7 +392,8 @@ std::optional<ImageProperties::Source> readHeif(const QString &path, const QByte
                 const quint32 offset = (quint32(quint8(block[0])) << 24) |
                                        (quint32(quint8(block[1])) << 16) |
                                        (quint32(quint8(block[2])) << 8) | quint32(quint8(block[3]));
-                if (offset > quint32(block.size() - 4)) continue;
+                if (offset > quint32(block.size() - 4))
+                    continue;
                 const qsizetype start = 4 + qsizetype(offset);
                 Exiv2::ExifData exif;
                 Exiv2::ExifParser::decode(
@@ -407,7 +423,8 @@ std::optional<ImageProperties::Source> readAny(const QString &path, const QByteA
         head = data->left(12);
     } else {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) head = file.read(12);
+        if (file.open(QIODevice::ReadOnly))
+            head = file.read(12);
     }
 #ifdef KORVANE_HAVE_HEIF
     if (looksLikeHeif(head)) {
@@ -450,19 +467,23 @@ std::optional<ImageProperties::Source> readAny(const QString &path, const QByteA
         if (data) {
             QBuffer buffer;
             buffer.setData(*data); // shared, not copied
-            if (buffer.open(QIODevice::ReadOnly)) probe = probeWithQt(&buffer);
+            if (buffer.open(QIODevice::ReadOnly))
+                probe = probeWithQt(&buffer);
         } else {
             QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) probe = probeWithQt(&file);
+            if (file.open(QIODevice::ReadOnly))
+                probe = probeWithQt(&file);
         }
         if (probe.readable) {
-            if (!recognised) source.type = typeIdentifier(QStringLiteral("image/") + probe.format);
+            if (!recognised)
+                source.type = typeIdentifier(QStringLiteral("image/") + probe.format);
             recognised = true;
             if (probe.size.isValid())
                 setPixelSize(source.properties, probe.size.width(), probe.size.height());
         }
     }
-    if (!recognised) return std::nullopt;
+    if (!recognised)
+        return std::nullopt;
     return source;
 }
 

@@ -24,7 +24,8 @@ const QString kCouldNotOpenReadWrite = QStringLiteral("Couldn't open the databas
 sqlite3 *tryOpen(const QByteArray &name, int flags)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) == SQLITE_OK) return db;
+    if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) == SQLITE_OK)
+        return db;
     qCDebug(lcSqlite) << "open failed:" << name << (db ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
     return nullptr;
@@ -64,11 +65,13 @@ sqlite3 *openReadOnly(const QString &path)
     // owner's log); the immutable form stays the fallback when that connection can't read.
     if (hasLiveLog(path)) {
         if (sqlite3 *db = tryOpen(plain, kReadOnly)) {
-            if (readsSchema(db)) return db;
+            if (readsSchema(db))
+                return db;
             sqlite3_close(db);
         }
     }
-    if (sqlite3 *db = tryOpen(immutableUri(path), kReadOnlyUri)) return db;
+    if (sqlite3 *db = tryOpen(immutableUri(path), kReadOnlyUri))
+        return db;
     return tryOpen(plain, kReadOnly);
 }
 
@@ -76,7 +79,8 @@ QString doubleText(double value)
 {
     char buffer[64];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec != std::errc()) return QString::number(value, 'g', 17);
+    if (ec != std::errc())
+        return QString::number(value, 'g', 17);
     QString text = QString::fromLatin1(buffer, end - buffer);
     // Whole values keep a point and a zero, so a REAL column never reads like an INTEGER one.
     if (std::isfinite(value) && !text.contains(u'.') && !text.contains(u'e'))
@@ -109,7 +113,8 @@ QString cellText(sqlite3_stmt *statement, int column, BlobStyle blobs)
 
 bool bind(sqlite3_stmt *statement, int index, const QVariant &value)
 {
-    if (value.isNull()) return sqlite3_bind_null(statement, index) == SQLITE_OK;
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index) == SQLITE_OK;
     switch (value.typeId()) {
     case QMetaType::Bool:
     case QMetaType::Int:
@@ -173,7 +178,8 @@ SQLResult run(sqlite3 *db, const QByteArray &sql, const QVariantList &params, Bl
         result.columns.append(QString::fromUtf8(sqlite3_column_name(statement, i)));
     int status = SQLITE_ROW;
     while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
-        if (columns == 0) continue;
+        if (columns == 0)
+            continue;
         QStringList row;
         row.reserve(columns);
         for (int i = 0; i < columns; ++i)
@@ -192,7 +198,8 @@ SQLResult openAndRun(const QString &path, bool readWrite, const QString &openErr
                      const QByteArray &sql, const QVariantList &params, BlobStyle blobs)
 {
     sqlite3 *db = SQLite::open(path, readWrite);
-    if (!db) return SQLResult{{}, {}, openError};
+    if (!db)
+        return SQLResult{{}, {}, openError};
     SQLResult result = run(db, sql, params, blobs);
     sqlite3_close(db);
     return result;
@@ -213,9 +220,11 @@ namespace SQLite {
 
 sqlite3 *open(const QString &path, bool readWrite)
 {
-    if (!readWrite) return openReadOnly(path);
+    if (!readWrite)
+        return openReadOnly(path);
     const QByteArray plain = QFile::encodeName(path);
-    if (sqlite3 *db = tryOpen(plain, kReadWrite)) return db;
+    if (sqlite3 *db = tryOpen(plain, kReadWrite))
+        return db;
     return tryOpen(plain, kReadOnly);
 }
 
@@ -223,14 +232,16 @@ QStringList tables(const QString &path, bool readWrite)
 {
     QStringList names;
     sqlite3 *db = open(path, readWrite);
-    if (!db) return names;
+    if (!db)
+        return names;
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(db,
                            "SELECT name FROM sqlite_master WHERE type='table' AND name NOT "
                            "LIKE 'sqlite_%' ORDER BY name",
                            -1, &statement, nullptr) == SQLITE_OK) {
         while (sqlite3_step(statement) == SQLITE_ROW) {
-            if (sqlite3_column_type(statement, 0) == SQLITE_NULL) continue;
+            if (sqlite3_column_type(statement, 0) == SQLITE_NULL)
+                continue;
             const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
             names.append(QString::fromUtf8(text, sqlite3_column_bytes(statement, 0)));
         }
@@ -261,7 +272,8 @@ SQLResult query(const QString &path, const QString &sql, const QVariantList &par
 bool isDatabase(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
     return file.read(16).startsWith("SQLite format 3");
 }
 

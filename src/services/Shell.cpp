@@ -68,9 +68,12 @@ QMap<QString, QString> shellEnvironment()
     for (const QString &key : own.keys())
         env.insert(key, own.value(key));
     const QString home = systemHomeFolder();
-    QStringList path = {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
-                        home + QStringLiteral("/.local/bin"), QStringLiteral("/usr/bin"),
-                        QStringLiteral("/bin"), QStringLiteral("/usr/sbin"),
+    QStringList path = {QStringLiteral("/opt/homebrew/bin"),
+                        QStringLiteral("/usr/local/bin"),
+                        home + QStringLiteral("/.local/bin"),
+                        QStringLiteral("/usr/bin"),
+                        QStringLiteral("/bin"),
+                        QStringLiteral("/usr/sbin"),
                         QStringLiteral("/sbin")};
     // An empty entry would make the shell search the current folder, so none is added.
     const QString inherited = own.value(QStringLiteral("PATH"));
@@ -94,12 +97,23 @@ QString appleScriptEscaped(const QString &text)
     out.reserve(text.size() + 16);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
-        default: out += c;
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case u'"':
+            out += QLatin1String("\\\"");
+            break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -179,8 +193,8 @@ ShellResult collectRun(const QString &executable, const QStringList &arguments)
 {
     Collector<QString> lines;
     try {
-        const int status =
-            runProcess(executable, arguments, [&lines](const QString &line) { lines.append(line); });
+        const int status = runProcess(executable, arguments,
+                                      [&lines](const QString &line) { lines.append(line); });
         return {status, joinedLines(lines)};
     } catch (const LaunchError &) {
         return {-1, joinedLines(lines)};

@@ -17,7 +17,8 @@ QUrl sorvickURL()
 {
     if (QCoreApplication::instance()) {
         const QString bundled = QCoreApplication::applicationDirPath() + u'/' + kScriptName;
-        if (QFileInfo(bundled).isFile()) return QUrl::fromLocalFile(bundled);
+        if (QFileInfo(bundled).isFile())
+            return QUrl::fromLocalFile(bundled);
     }
     return QUrl::fromLocalFile(homeFolder() + QStringLiteral("/Documents/GitHub/sorvick/") +
                                kScriptName);

@@ -58,14 +58,17 @@ int tablePDFCellLimit(qsizetype columnCount)
 
 QString tablePDFCellText(const QString &text, int limit)
 {
-    if (text.size() <= limit) return text; // never more characters than code units
+    if (text.size() <= limit)
+        return text; // never more characters than code units
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
     qsizetype cut = -1;
     for (qsizetype pos = graphemes.toNextBoundary(); pos != -1; pos = graphemes.toNextBoundary()) {
         ++count;
-        if (count == limit - 1) cut = pos;
-        if (count > limit) return text.left(cut) + QStringLiteral("…");
+        if (count == limit - 1)
+            cut = pos;
+        if (count > limit)
+            return text.left(cut) + QStringLiteral("…");
     }
     return text;
 }
@@ -81,13 +84,15 @@ std::optional<QByteArray> makeTablePDF(const QString &title, const QStringList &
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;
+    if (!buffer.open(QIODevice::WriteOnly))
+        return std::nullopt;
     QPdfWriter writer(&buffer);
     writer.setResolution(72); // one unit is one point
     const QPageLayout layout(QPageSize(QSizeF(kPageWidth, kPageHeight), QPageSize::Point, QString(),
                                        QPageSize::ExactMatch),
                              QPageLayout::Portrait, QMarginsF());
-    if (!writer.setPageLayout(layout)) return std::nullopt;
+    if (!writer.setPageLayout(layout))
+        return std::nullopt;
 
     QPainter painter;
     if (!painter.begin(&writer)) {
@@ -114,7 +119,8 @@ std::optional<QByteArray> makeTablePDF(const QString &title, const QStringList &
         for (qsizetype i = 0; i < columns.size(); ++i)
             drawText(painter, kLeft + columnWidth * qreal(i), top - kHeaderDrop,
                      tablePDFCellText(columns.at(i), limit));
-        if (r >= rows.size()) break;
+        if (r >= rows.size())
+            break;
 
         painter.setFont(cellFont);
         qreal y = top - kFirstSlotDrop;
@@ -126,14 +132,16 @@ std::optional<QByteArray> makeTablePDF(const QString &title, const QStringList &
             y -= kRowPitch;
             ++r;
         }
-        if (r >= rows.size()) break;
+        if (r >= rows.size())
+            break;
         if (!writer.newPage()) {
             painter.end();
             return std::nullopt;
         }
         firstPage = false;
     }
-    if (!painter.end()) return std::nullopt;
+    if (!painter.end())
+        return std::nullopt;
     return bytes;
 }
 

@@ -45,7 +45,8 @@ QVariant TaskPane::lastExitValue() const
 
 void TaskPane::run(bool apply)
 {
-    if (m_isBusy) return;
+    if (m_isBusy)
+        return;
     setBusy(true);
     setLastExit(std::nullopt);
     setLastRunWasApply(apply);
@@ -69,7 +70,8 @@ void TaskPane::run(bool apply)
         } catch (const std::exception &e) {
             error = QString::fromLocal8Bit(e.what());
         }
-        if (!self) return;
+        if (!self)
+            return;
         QMetaObject::invokeMethod(
             self, [self, status, error] { self->finishRun(status, error); }, Qt::QueuedConnection);
     });
@@ -91,14 +93,16 @@ void TaskPane::finishRun(std::optional<int> status, const QString &error)
     setBusy(false);
     QPointer<TaskPane> self(this);
     refresh().then(this, [self] {
-        if (self) emit self->finished();
+        if (self)
+            emit self->finished();
     });
 }
 
 void TaskPane::append(const QString &line)
 {
     const QString trimmed = trimmedBlanks(line);
-    if (trimmed.isEmpty()) return;
+    if (trimmed.isEmpty())
+        return;
     QStringList log = m_log;
     if (isProgressLine(trimmed) && !log.isEmpty() && isProgressLine(log.constLast()))
         log.last() = trimmed;
@@ -114,28 +118,32 @@ QFuture<void> TaskPane::refresh()
 
 void TaskPane::setLog(const QStringList &log)
 {
-    if (m_log == log) return;
+    if (m_log == log)
+        return;
     m_log = log;
     emit logChanged();
 }
 
 void TaskPane::setBusy(bool busy)
 {
-    if (m_isBusy == busy) return;
+    if (m_isBusy == busy)
+        return;
     m_isBusy = busy;
     emit isBusyChanged();
 }
 
 void TaskPane::setLastExit(std::optional<int> status)
 {
-    if (m_lastExit == status) return;
+    if (m_lastExit == status)
+        return;
     m_lastExit = status;
     emit lastExitChanged();
 }
 
 void TaskPane::setLastRunWasApply(bool apply)
 {
-    if (m_lastRunWasApply == apply) return;
+    if (m_lastRunWasApply == apply)
+        return;
     m_lastRunWasApply = apply;
     emit lastRunWasApplyChanged();
 }

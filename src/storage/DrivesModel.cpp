@@ -6,7 +6,8 @@ DrivesModel::DrivesModel(QObject *parent) : QObject(parent), m_eraser(new DriveE
 
 void DrivesModel::setVolumes(const QVariantList &value)
 {
-    if (m_volumes == value) return;
+    if (m_volumes == value)
+        return;
     m_volumes = value;
     emit volumesChanged();
 }

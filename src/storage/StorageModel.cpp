@@ -4,7 +4,8 @@ StorageModel::StorageModel(QObject *parent) : QObject(parent) {}
 
 void StorageModel::setStatus(const QString &value)
 {
-    if (m_status == value) return;
+    if (m_status == value)
+        return;
     m_status = value;
     emit statusChanged();
 }

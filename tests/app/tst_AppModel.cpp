@@ -345,7 +345,8 @@ private slots:
         QVERIFY(!relaunched);
         QVERIFY(!AppSettings::instance()->resumeAtPermissions());
         QTRY_VERIFY(busy != u"models" || !app.models()->isBusy());
-        if (scanning.isValid()) QTRY_VERIFY(scanning.isFinished());
+        if (scanning.isValid())
+            QTRY_VERIFY(scanning.isFinished());
     }
 
     void runSmartScanFinishes()

@@ -20,7 +20,8 @@ QQuickItem *topPage(QQuickItem *root)
 QString expectedShow(Module module)
 {
     const QString screen = ModuleRoutes::screenName(module);
-    if (screen.isEmpty()) return {};
+    if (screen.isEmpty())
+        return {};
     return ModuleRoutes::screenUrl(screen).isEmpty() ? QStringLiteral("placeholder") : screen;
 }
 
@@ -140,7 +141,8 @@ private slots:
                                  {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                                  QSize(1200, 800)));
             QVERIFY(model.stats()->timer());
-            if (!first) first = model.stats()->timer();
+            if (!first)
+                first = model.stats()->timer();
             QCOMPARE(model.stats()->timer(), first);
             KORVANE_VERIFY_NO_QML_WARNINGS(harness);
         }

@@ -70,7 +70,8 @@ private slots:
         app.decideOnboarding(fromLaunch);
 
         QCOMPARE(app.model()->showOnboarding(), shows);
-        if (shows) QCOMPARE(app.onboardStep(), step);
+        if (shows)
+            QCOMPARE(app.onboardStep(), step);
         // Access is tested every time, shown or not.
         QCOMPARE(app.model()->permissions()->fullDisk(),
                  fullDisk ? Status::Granted : Status::Denied);

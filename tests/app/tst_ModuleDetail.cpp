@@ -65,7 +65,8 @@ private slots:
         QSet<QObject *> lists;
         int count = 0;
         for (const Module module : Modules::allCases()) {
-            if (ModuleRoutes::screenName(module) != QLatin1String("ScanListView")) continue;
+            if (ModuleRoutes::screenName(module) != QLatin1String("ScanListView"))
+                continue;
             ++count;
             QObject *vm = ModuleRoutes::arguments(&model, module)
                               .value(QStringLiteral("vm"))

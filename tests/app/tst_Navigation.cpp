@@ -106,7 +106,8 @@ private slots:
         QCOMPARE(sizes, (QList<int>{4, 4, 5, 3, 6, 4, 4, 4, 5}));
         QList<Module> twice;
         for (auto it = placements.cbegin(); it != placements.cend(); ++it) {
-            if (it.value() == 2) twice.append(it.key());
+            if (it.value() == 2)
+                twice.append(it.key());
         }
         std::sort(twice.begin(), twice.end());
         QCOMPARE(twice, (QList<Module>{Module::System, Module::TuneUp, Module::Updates,

@@ -100,7 +100,8 @@ private slots:
         QVERIFY(open(harness, vm, step));
         QCOMPARE(TestOnboarding::step(harness), step);
         // Show a permission page asking, not granted, so both views get drawn.
-        if (step == 2 && still) vm.setFullDisk(PermissionsModel::Status::Denied);
+        if (step == 2 && still)
+            vm.setFullDisk(PermissionsModel::Status::Denied);
         harness.settle(400);
         QVERIFY(!harness
                      .savePng(QStringLiteral("onboarding-step-%1%2")

@@ -72,7 +72,8 @@ private slots:
         QFETCH(QByteArray, script);
         QFETCH(bool, allowedBefore);
         TempHome home;
-        if (!script.isEmpty()) home.installScript(QStringLiteral("osascript"), script);
+        if (!script.isEmpty())
+            home.installScript(QStringLiteral("osascript"), script);
         AppSettings::instance()->setAllowAutomation(allowedBefore);
 
         PermissionsModel permissions;

@@ -95,8 +95,10 @@ private slots:
         QObject *dark = nullptr;
         QObject *light = nullptr;
         for (QQuickItem *item : segments) {
-            if (item->property("text").toString() == QLatin1String("Dark")) dark = item;
-            if (item->property("text").toString() == QLatin1String("Light")) light = item;
+            if (item->property("text").toString() == QLatin1String("Dark"))
+                dark = item;
+            if (item->property("text").toString() == QLatin1String("Light"))
+                light = item;
         }
         QVERIFY(dark && light);
         QMetaObject::invokeMethod(dark, "clicked");

@@ -16,7 +16,8 @@ namespace {
 QQuickItem *child(QObject *root, const QString &name)
 {
     QQuickItem *found = ScreenQuery::findItem(qobject_cast<QQuickItem *>(root), name);
-    if (!found) qFatal("no item %s", qPrintable(name));
+    if (!found)
+        qFatal("no item %s", qPrintable(name));
     return found;
 }
 

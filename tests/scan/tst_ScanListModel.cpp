@@ -30,7 +30,8 @@ ScanItem row(const QString &id, qint64 bytes, ScanItem::Action action = ScanItem
 ScanListModel::Scanner fixedScanner(QList<ScanItem> rows, ScanOptionsMap *seen = nullptr)
 {
     return [rows, seen](const ScanOptionsMap &options) -> QFuture<QList<ScanItem>> {
-        if (seen) *seen = options;
+        if (seen)
+            *seen = options;
         return QtFuture::makeReadyFuture(QList<ScanItem>(rows));
     };
 }

@@ -32,10 +32,12 @@ QStringList shownTexts(QQuickItem *root)
 {
     QStringList texts;
     const auto walk = [&texts](auto &&self, QQuickItem *item) -> void {
-        if (!item->isVisible()) return;
+        if (!item->isVisible())
+            return;
         if (item->inherits("QQuickText")) {
             const QString text = item->property("text").toString();
-            if (!text.isEmpty()) texts << text;
+            if (!text.isEmpty())
+                texts << text;
         }
         for (QQuickItem *child : item->childItems())
             self(self, child);
@@ -50,7 +52,8 @@ QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
         root->property("text").toString() == text)
         return root;
     for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = buttonTitled(child, text)) return found;
+        if (QQuickItem *found = buttonTitled(child, text))
+            return found;
     }
     return nullptr;
 }
@@ -62,7 +65,8 @@ QQuickItem *rowShowing(QQuickItem *root, const QString &id)
     if (!root->isVisible())
         return nullptr;
     for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = rowShowing(child, id)) return found;
+        if (QQuickItem *found = rowShowing(child, id))
+            return found;
     }
     const QVariant item = root->property("item");
     if (item.metaType() == QMetaType::fromType<ScanItem>() && item.value<ScanItem>().id == id)

@@ -58,7 +58,8 @@ QStringList titles(const QList<ScanItem> &rows, const QString &group)
 {
     QStringList list;
     for (const ScanItem &row : rows) {
-        if (row.group == group) list << row.title;
+        if (row.group == group)
+            list << row.title;
     }
     return list;
 }
@@ -66,7 +67,8 @@ QStringList titles(const QList<ScanItem> &rows, const QString &group)
 const ScanItem *find(const QList<ScanItem> &rows, const QString &title)
 {
     for (const ScanItem &row : rows) {
-        if (row.title == title) return &row;
+        if (row.title == title)
+            return &row;
     }
     return nullptr;
 }
@@ -122,7 +124,8 @@ private slots:
 
         QStringList groups;
         for (const ScanItem &row : rows) {
-            if (!groups.contains(row.group)) groups << row.group;
+            if (!groups.contains(row.group))
+                groups << row.group;
         }
         QCOMPARE(groups,
                  (QStringList{"Application caches", "Logs & diagnostics", "Sandboxed app caches",
@@ -181,7 +184,8 @@ private slots:
         // Exactly the caches, logs, saved state and thumbnails are safe picks.
         QStringList safe;
         for (const ScanItem &row : rows) {
-            if (row.isSafePick()) safe << row.title;
+            if (row.isSafePick())
+                safe << row.title;
         }
         QCOMPARE(sorted(safe), (QStringList{"Crash & diagnostic reports", "QuickLook thumbnails",
                                             "Saved application state", "User logs", "big",

@@ -59,7 +59,8 @@ public:
     {
         const QString path = m_dir.filePath(name);
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes);
         return path;
     }
     [[nodiscard]] QString path(const QString &name) const { return m_dir.filePath(name); }

@@ -14,7 +14,8 @@ namespace {
 qint64 allocatedBytes(const QString &path)
 {
     struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
     return (qint64(info.st_blocks) * 512 + 1023) / 1024 * 1024;
 }
 

@@ -56,8 +56,10 @@ class TestImageMetaFiles : public QObject
                        bool withExposure = false)
     {
         const QString path = m_dir.filePath(name);
-        if (!image.save(path)) return {};
-        if (tags.isEmpty() && !withExposure) return path;
+        if (!image.save(path))
+            return {};
+        if (tags.isEmpty() && !withExposure)
+            return path;
         auto file = Exiv2::ImageFactory::open(path.toStdString());
         file->readMetadata();
         Exiv2::ExifData exif;
@@ -204,14 +206,16 @@ private slots:
         QByteArray jpeg;
         {
             QFile file(writeImage("whole.jpg", picture(40, 40), kPhoneTags, true));
-            if (file.open(QIODevice::ReadOnly)) jpeg = file.readAll();
+            if (file.open(QIODevice::ReadOnly))
+                jpeg = file.readAll();
         }
         QByteArray garbage(4096, '\0');
         for (int i = 0; i < garbage.size(); ++i)
             garbage[i] = char((i * 7919) % 251);
         QByteArray brokenExif = jpeg;
         const qsizetype tiff = brokenExif.indexOf("II*");
-        if (tiff < 0) brokenExif = jpeg; // big-endian: scribble over the first directory instead
+        if (tiff < 0)
+            brokenExif = jpeg; // big-endian: scribble over the first directory instead
         for (qsizetype i = std::max<qsizetype>(tiff, 24) + 4;
              i < std::max<qsizetype>(tiff, 24) + 64; ++i)
             brokenExif[i] = char(0xff);

@@ -17,15 +17,18 @@ private slots:
         QTest::newRow("nothing") << QList<QByteArray>{} << QStringList{};
         QTest::newRow("CR LF yields an empty line")
             << QList<QByteArray>{"a\r\nb\n"} << QStringList{"a", "", "b"};
-        QTest::newRow("two line feeds") << QList<QByteArray>{"a\n\nb\n"} << QStringList{"a", "", "b"};
+        QTest::newRow("two line feeds")
+            << QList<QByteArray>{"a\n\nb\n"} << QStringList{"a", "", "b"};
         QTest::newRow("progress rewritten by CR")
             << QList<QByteArray>{"10%\r20%\r30%\n"} << QStringList{"10%", "20%", "30%"};
         QTest::newRow("line split across chunks")
-            << QList<QByteArray>{"hel", "lo wo", "rld\nnext\n"} << QStringList{"hello world", "next"};
+            << QList<QByteArray>{"hel", "lo wo", "rld\nnext\n"}
+            << QStringList{"hello world", "next"};
         QTest::newRow("multi-byte character split across chunks")
             << QList<QByteArray>{"caf\xc3", "\xa9\n"} << QStringList{QString::fromUtf8("café")};
-        QTest::newRow("invalid UTF-8 becomes U+FFFD")
-            << QList<QByteArray>{"a\xff" "b\n"} << QStringList{QStringLiteral("a\uFFFDb")};
+        QTest::newRow("invalid UTF-8 becomes U+FFFD") << QList<QByteArray>{"a\xff"
+                                                                           "b\n"}
+                                                      << QStringList{QStringLiteral("a\uFFFDb")};
         QTest::newRow("blank rest still delivered")
             << QList<QByteArray>{"x\n  "} << QStringList{"x", "  "};
         QTest::newRow("terminator alone in a chunk")

@@ -276,7 +276,8 @@ private slots:
 
     void writeAfterFallingBackToReadOnlyIsAnError()
     {
-        if (geteuid() == 0) QSKIP("file permissions don't stop the superuser");
+        if (geteuid() == 0)
+            QSKIP("file permissions don't stop the superuser");
         QTemporaryDir dir;
         const QString path = makeDatabase(dir, QStringLiteral("t.db"), "CREATE TABLE t(a);");
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));

@@ -49,12 +49,13 @@ private slots:
     {
         QStringList lines;
         QMutex lock;
-        auto future = shell(QStringLiteral("/bin/zsh"),
-                            {QStringLiteral("-c"), QStringLiteral("echo one; echo two; printf three")},
-                            [&](const QString &line) {
-                                QMutexLocker locker(&lock);
-                                lines.append(line);
-                            });
+        auto future =
+            shell(QStringLiteral("/bin/zsh"),
+                  {QStringLiteral("-c"), QStringLiteral("echo one; echo two; printf three")},
+                  [&](const QString &line) {
+                      QMutexLocker locker(&lock);
+                      lines.append(line);
+                  });
         QCOMPARE(future.result(), 0);
         QMutexLocker locker(&lock);
         QCOMPARE(lines, (QStringList{"one", "two", "three"}));
@@ -63,14 +64,16 @@ private slots:
     void shellWithSilentChildNeverCallsBack()
     {
         int calls = 0;
-        QCOMPARE(shell(QStringLiteral("/bin/true"), {}, [&](const QString &) { ++calls; }).result(), 0);
+        QCOMPARE(shell(QStringLiteral("/bin/true"), {}, [&](const QString &) { ++calls; }).result(),
+                 0);
         QCOMPARE(calls, 0);
     }
 
     void missingExecutableFailsWithoutLines()
     {
         int calls = 0;
-        auto future = shell(QStringLiteral("/no/such/program"), {}, [&](const QString &) { ++calls; });
+        auto future =
+            shell(QStringLiteral("/no/such/program"), {}, [&](const QString &) { ++calls; });
         bool failed = false;
         try {
             future.waitForFinished();
@@ -84,7 +87,8 @@ private slots:
     void childReadsNothingFromStandardInput()
     {
         // `cat` would wait forever on an inherited terminal; the null device ends it at once.
-        QCOMPARE(::runShellAsync(QStringLiteral("cat; echo done")).result().output, QStringLiteral("done"));
+        QCOMPARE(::runShellAsync(QStringLiteral("cat; echo done")).result().output,
+                 QStringLiteral("done"));
     }
 
     void childRunsInHomeWithItsToolsFirst()
@@ -136,8 +140,10 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("escaped");
-        QTest::newRow("five escapes") << "a\\b\"c\nd\re\tf" << "a\\\\b\\\"c\\nd\\re\\tf";
-        QTest::newRow("single quote and dollar unchanged") << "rm -rf '$HOME/x'" << "rm -rf '$HOME/x'";
+        QTest::newRow("five escapes") << "a\\b\"c\nd\re\tf"
+                                      << "a\\\\b\\\"c\\nd\\re\\tf";
+        QTest::newRow("single quote and dollar unchanged") << "rm -rf '$HOME/x'"
+                                                           << "rm -rf '$HOME/x'";
     }
 
     void appleScriptEscaping()
@@ -168,8 +174,8 @@ private slots:
         QTest::newRow("dismissed") << 126 << "" << true;
         QTest::newRow("not authorized")
             << 127 << "Error executing command as another user: Not authorized" << true;
-        QTest::newRow("command not found is not a cancel") << 127 << "zsh:1: command not found: x"
-                                                            << false;
+        QTest::newRow("command not found is not a cancel")
+            << 127 << "zsh:1: command not found: x" << false;
         QTest::newRow("ordinary failure") << 1 << "rm: denied" << false;
         QTest::newRow("success") << 0 << "" << false;
     }

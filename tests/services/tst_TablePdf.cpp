@@ -36,7 +36,8 @@ class TestTablePdf : public QObject
     {
         const QString path = m_dir.filePath(QStringLiteral("table %1 'x'.pdf").arg(++m_files));
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
         return path;
     }
 
@@ -230,7 +231,8 @@ private slots:
         QVERIFY2(
             callTime < buildTime / 4 || buildTime < 20,
             qPrintable(QStringLiteral("call %1 ms, build %2 ms").arg(callTime).arg(buildTime)));
-        if (buildTime > 100) QVERIFY(ticks > 0);
+        if (buildTime > 100)
+            QVERIFY(ticks > 0);
         const auto pdf = future.result();
         QVERIFY(pdf.has_value());
         QCOMPARE(pageCount(pdfInfo(save(*pdf))), 2 + (10000 - 39 - 1) / 41);

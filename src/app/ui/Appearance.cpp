@@ -61,7 +61,8 @@ Appearance::Appearance(QObject *parent) : QObject(parent) {}
 
 std::optional<Appearance::TextScale> Appearance::textScaleFromRaw(int raw)
 {
-    if (raw < 0 || raw > 4) return std::nullopt;
+    if (raw < 0 || raw > 4)
+        return std::nullopt;
     return static_cast<TextScale>(raw);
 }
 
@@ -101,7 +102,8 @@ double Appearance::factor(TextScale scale)
 
 std::optional<Appearance::AppAppearance> Appearance::appearanceFromRaw(int raw)
 {
-    if (raw < 0 || raw > 2) return std::nullopt;
+    if (raw < 0 || raw > 2)
+        return std::nullopt;
     return static_cast<AppAppearance>(raw);
 }
 
@@ -135,7 +137,8 @@ QColor Appearance::accentColorNamed(const QString &name)
 {
     const auto &palette = accentPalette();
     for (const AccentEntry &entry : palette) {
-        if (entry.name == name) return entry.color;
+        if (entry.name == name)
+            return entry.color;
     }
     return palette.first().color;
 }
@@ -143,10 +146,13 @@ QColor Appearance::accentColorNamed(const QString &name)
 QColor Appearance::scoreColorOf(qint64 score)
 {
     // The platform's system colours in their dark variants, since the windows are dark.
-    if (score >= 85) return rgb(0.3, 0.82, 0.55);
-    if (score >= 70) return QColor(99, 230, 226); // mint
-    if (score < 50) return QColor(255, 69, 58);   // red
-    return QColor(255, 159, 10);                  // orange
+    if (score >= 85)
+        return rgb(0.3, 0.82, 0.55);
+    if (score >= 70)
+        return QColor(99, 230, 226); // mint
+    if (score < 50)
+        return QColor(255, 69, 58); // red
+    return QColor(255, 159, 10);    // orange
 }
 
 int Appearance::baseSize(TextStyle style)
@@ -192,7 +198,8 @@ QFont Appearance::scaledFont(TextStyle style, double scale, std::optional<QFont:
 {
     QFont font = design == Design::Monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
                                               : QFont();
-    if (design == Design::Serif) font.setStyleHint(QFont::Serif);
+    if (design == Design::Serif)
+        font.setStyleHint(QFont::Serif);
     font.setPixelSize(scaledSize(style, scale));
     font.setWeight(weight.value_or(defaultWeight(style)));
     return font;
@@ -209,7 +216,8 @@ QColor Appearance::perceptualMix(const QColor &a, const QColor &b, double fracti
 
 double Appearance::windowAlphaFor(double translucency)
 {
-    if (std::isnan(translucency)) return 1.0;
+    if (std::isnan(translucency))
+        return 1.0;
     return std::clamp(1.0 - translucency, 0.0, 1.0);
 }
 
@@ -272,7 +280,8 @@ double Appearance::textScaleFactor(int raw) const
 QFont Appearance::font(TextStyle style, double scale, int weight, Design design) const
 {
     std::optional<QFont::Weight> w;
-    if (weight >= 0) w = static_cast<QFont::Weight>(weight);
+    if (weight >= 0)
+        w = static_cast<QFont::Weight>(weight);
     return scaledFont(style, scale, w, design);
 }
 

@@ -10,7 +10,8 @@ WindowConfigurator::WindowConfigurator(QQuickItem *parent) : QQuickItem(parent) 
 
 void WindowConfigurator::setTranslucency(double translucency)
 {
-    if (m_translucency == translucency) return;
+    if (m_translucency == translucency)
+        return;
     m_translucency = translucency;
     emit translucencyChanged();
     configure();
@@ -18,7 +19,8 @@ void WindowConfigurator::setTranslucency(double translucency)
 
 void WindowConfigurator::setDark(bool dark)
 {
-    if (m_dark == dark) return;
+    if (m_dark == dark)
+        return;
     m_dark = dark;
     emit darkChanged();
     configure();
@@ -32,7 +34,8 @@ QColor WindowConfigurator::windowColor(bool dark)
 void WindowConfigurator::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange) configure();
+    if (change == ItemSceneChange)
+        configure();
 }
 
 void WindowConfigurator::configure()
@@ -45,7 +48,8 @@ void WindowConfigurator::configure()
     QMetaObject::invokeMethod(
         this,
         [self, color, alpha] {
-            if (!self || !self->window()) return;
+            if (!self || !self->window())
+                return;
             self->window()->setColor(color);
             // Offscreen platforms draw no window and only warn about opacity.
             const QString platform = QGuiApplication::platformName();

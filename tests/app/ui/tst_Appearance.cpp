@@ -228,7 +228,8 @@ private slots:
             for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
                 inSymbol = property.match(line).hasMatch() ||
                            (inSymbol && continuation.match(line).hasMatch());
-                if (!inSymbol) continue;
+                if (!inSymbol)
+                    continue;
                 for (const auto &match : literal.globalMatch(line)) {
                     ++checked;
                     if (!SymbolMap::contains(match.captured(1)))

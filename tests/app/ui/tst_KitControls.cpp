@@ -155,7 +155,8 @@ private slots:
         QObject *popup = findByClass(s.root(), "KitMenu");
         QVERIFY(popup);
         QCOMPARE(popup->property("visible").toBool(), menu);
-        if (!menu) return;
+        if (!menu)
+            return;
         QObject *wipeItem = findByProperty(popup, "text", QStringLiteral("Wipe for good…"));
         QVERIFY(wipeItem);
         QCOMPARE(wipeItem->property("visible").toBool(), wipe);
@@ -314,7 +315,8 @@ private slots:
         QFETCH(QString, label);
         QFETCH(bool, ok);
         TempHome home;
-        if (!script.isEmpty()) installSorvick(home, script);
+        if (!script.isEmpty())
+            installSorvick(home, script);
         TaskPane pane(QStringLiteral("Model archive"), QStringLiteral("blurb"),
                       {QStringLiteral("relocate-models")},
                       {QStringLiteral("relocate-models"), QStringLiteral("--apply")},
@@ -325,7 +327,8 @@ private slots:
         QSignalSpy busy(&pane, &TaskPane::isBusyChanged);
         QObject *preview = findShownByProperty(s.root(), "text", QStringLiteral("Preview"));
         QVERIFY(clickItem(s.shown.window.get(), preview));
-        if (pane.isBusy()) QVERIFY(!preview->property("enabled").toBool());
+        if (pane.isBusy())
+            QVERIFY(!preview->property("enabled").toBool());
         QVERIFY(finished.count() > 0 || finished.wait(10000));
         QCOMPARE(busy.count(), 2);
         s.harness.settle();

@@ -14,7 +14,8 @@ void collect(QQuickItem *root, const std::function<bool(QQuickItem *)> &pred,
 {
     const QList<QQuickItem *> children = root->childItems();
     for (QQuickItem *child : children) {
-        if (pred(child)) found.append(child);
+        if (pred(child))
+            found.append(child);
         collect(child, pred, found);
     }
 }
@@ -26,9 +27,11 @@ void walkObjects(QObject *root, const std::function<bool(QObject *)> &visit)
     QSet<QObject *> seen;
     while (!queue.isEmpty()) {
         QObject *o = queue.takeFirst();
-        if (!o || seen.contains(o)) continue;
+        if (!o || seen.contains(o))
+            continue;
         seen.insert(o);
-        if (!visit(o)) return;
+        if (!visit(o))
+            return;
         queue.append(o->children());
         if (auto *item = qobject_cast<QQuickItem *>(o)) {
             const QList<QQuickItem *> children = item->childItems();
@@ -43,7 +46,8 @@ void walkObjects(QObject *root, const std::function<bool(QObject *)> &visit)
 QList<QQuickItem *> findItems(QQuickItem *root, const std::function<bool(QQuickItem *)> &pred)
 {
     QList<QQuickItem *> found;
-    if (root) collect(root, pred, found);
+    if (root)
+        collect(root, pred, found);
     return found;
 }
 
@@ -77,7 +81,8 @@ QList<QObject *> findAllByProperty(QObject *root, const char *property, const QV
 {
     QList<QObject *> found;
     walkObjects(root, [&](QObject *o) {
-        if (o->property(property) == value) found.append(o);
+        if (o->property(property) == value)
+            found.append(o);
         return true;
     });
     return found;
@@ -92,7 +97,8 @@ QObject *findShownByProperty(QObject *root, const char *property, const QVariant
 {
     const QList<QObject *> all = findAllByProperty(root, property, value);
     for (QObject *o : all) {
-        if (isShown(o)) return o;
+        if (isShown(o))
+            return o;
     }
     return nullptr;
 }
@@ -101,7 +107,8 @@ QObject *findByClass(QObject *root, const char *className)
 {
     QObject *found = nullptr;
     walkObjects(root, [&](QObject *o) {
-        if (QByteArray(o->metaObject()->className()).startsWith(className)) found = o;
+        if (QByteArray(o->metaObject()->className()).startsWith(className))
+            found = o;
         return !found;
     });
     return found;
@@ -116,7 +123,8 @@ bool isShown(QObject *object)
 bool clickItem(QQuickWindow *window, QObject *object)
 {
     auto *item = qobject_cast<QQuickItem *>(object);
-    if (!item || !window) return false;
+    if (!item || !window)
+        return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     return true;
