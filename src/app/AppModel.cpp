@@ -278,6 +278,14 @@ void AppModel::open(Module module)
     emit pathChanged();
 }
 
+void AppModel::wipeForGood(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    m_secureWipe->add({QUrl::fromLocalFile(path)});
+    open(Module::SecureWipe);
+}
+
 ScanListModel *AppModel::scanList(Module module) const
 {
     return m_lists.value(module, nullptr);

@@ -130,6 +130,8 @@ public:
     // Shows a tool: its own category first, then the tool on top unless it is there already.
     // The daily wipe lives in the settings sheet instead.
     Q_INVOKABLE void open(Module module);
+    // "Wipe for good…" on a finding: the file joins the wipe targets and the wipe tool opens.
+    Q_INVOKABLE void wipeForGood(const QString &path);
     // The cleaning list of a tool shown by the shared list screen; null for any other tool.
     Q_INVOKABLE [[nodiscard]] ScanListModel *scanList(Module module) const;
     [[nodiscard]] qint64 reclaimedTotal() const;

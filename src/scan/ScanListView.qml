@@ -361,6 +361,10 @@ Item {
             onAll: view.vm.selectGroup(model.group, true)
             onNone: view.vm.selectGroup(model.group, false)
             onToggled: on => view.vm.toggle(model.item, on)
+            onWipeRequested: path => {
+                if (view.model)
+                    view.model.wipeForGood(path)
+            }
         }
     }
 

@@ -193,6 +193,22 @@ private slots:
         QTEST(app.showSettings(), "settings");
     }
 
+    void wipeForGoodHandsTheFileOverAndOpensTheTool()
+    {
+        TempHome home;
+        AppModel app;
+        // A name holding "#" and "?" must stay one local file, not a URL with a fragment.
+        const QString path = home.file(QStringLiteral("Downloads/old #1?.zip"));
+        app.wipeForGood(path);
+        app.wipeForGood(path);
+        QCOMPARE(app.secureWipe()->targets(), QList<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(app.secureWipe()->targets().constFirst().toLocalFile(), path);
+        QCOMPARE(app.path(), QList<Module>{Module::SecureWipe});
+        QCOMPARE(app.nav(), Nav::forCategory(Modules::category(Module::SecureWipe)));
+        app.wipeForGood(QString());
+        QCOMPARE(app.secureWipe()->targets().size(), 1);
+    }
+
     void selectAnnouncesThePathEvenWhenEmpty()
     {
         TempHome home;

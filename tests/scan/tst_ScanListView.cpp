@@ -332,6 +332,34 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    void wipeForGoodFromARowOpensTheWipeTool()
+    {
+        TempHome home;
+        AppModel app;
+        const QString path = home.write("Downloads/old.dmg", "x");
+        ScanItem found = row("old.dmg", 1, "Installers");
+        found.path = path;
+        ScanListModel list("t", "b", {},
+                           [found](const ScanOptionsMap &) -> QFuture<QList<ScanItem>> {
+                               return QtFuture::makeReadyFuture(QList<ScanItem>{found});
+                           });
+        ScreenHarness harness;
+        QVERIFY(
+            harness.load("scan/ScanListView.qml",
+                         {{"vm", QVariant::fromValue(&list)}, {"model", QVariant::fromValue(&app)}},
+                         QSize(1000, 700)));
+        QTRY_VERIFY(list.hasScanned() && !list.isBusy());
+        harness.settle();
+        QQuickItem *shown = rowShowing(harness.window()->contentItem(), "old.dmg");
+        QVERIFY(shown);
+        // What the row's "Wipe for good…" entry sends.
+        QVERIFY(QMetaObject::invokeMethod(shown, "wipeRequested", Q_ARG(QString, path)));
+        QCOMPARE(app.secureWipe()->targets(), QList<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(app.path(), QList<Module>{Module::SecureWipe});
+        QVERIFY(QFileInfo::exists(path));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void deepCleanEndToEnd()
     {
         TempHome home;
