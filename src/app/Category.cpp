@@ -1,4 +1,5 @@
 #include "Category.h"
+#include "VocabularyTable.h"
 
 #include <array>
 
@@ -111,10 +112,7 @@ QList<QList<Sub>> makeCards()
 
 QList<Category> allCases()
 {
-    QList<Category> categories;
-    for (std::size_t i = 0; i < kCategories.size(); ++i)
-        categories.append(Category(i));
-    return categories;
+    return VocabularyTable::allCases<Category>(kCategories);
 }
 
 QString toRaw(Category category)
@@ -124,11 +122,7 @@ QString toRaw(Category category)
 
 std::optional<Category> fromRaw(const QString &raw)
 {
-    for (std::size_t i = 0; i < kCategories.size(); ++i) {
-        if (raw == QLatin1String(kCategories[i].raw))
-            return Category(i);
-    }
-    return std::nullopt;
+    return VocabularyTable::fromRaw<Category>(kCategories, raw);
 }
 
 QString title(Category category)

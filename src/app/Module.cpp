@@ -1,4 +1,5 @@
 #include "Module.h"
+#include "VocabularyTable.h"
 
 #include "Category.h"
 
@@ -67,11 +68,7 @@ const ModuleInfo &info(Module module)
 
 QList<Module> allCases()
 {
-    QList<Module> modules;
-    modules.reserve(qsizetype(kModules.size()));
-    for (std::size_t i = 0; i < kModules.size(); ++i)
-        modules.append(Module(i));
-    return modules;
+    return VocabularyTable::allCases<Module>(kModules);
 }
 
 QString toRaw(Module module)
@@ -81,11 +78,7 @@ QString toRaw(Module module)
 
 std::optional<Module> fromRaw(const QString &raw)
 {
-    for (std::size_t i = 0; i < kModules.size(); ++i) {
-        if (raw == QLatin1String(kModules[i].raw))
-            return Module(i);
-    }
-    return std::nullopt;
+    return VocabularyTable::fromRaw<Module>(kModules, raw);
 }
 
 QString title(Module module)
