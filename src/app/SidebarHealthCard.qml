@@ -58,6 +58,11 @@ Rectangle {
             }
             Text {
                 anchors.centerIn: parent
+                // Our fonts are wider than the design's, so "100" shrinks to stay inside the ring.
+                width: 26
+                horizontalAlignment: Text.AlignHCenter
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
                 text: card.score
                 color: Theme.textPrimary
                 font.pixelSize: 15
