@@ -58,7 +58,7 @@ Rectangle {
             }
             Text {
                 anchors.centerIn: parent
-                // Our fonts are wider than the design's, so "100" shrinks to stay inside the ring.
+                // Debian's fonts run wide, so "100" shrinks to stay inside the ring.
                 width: 26
                 horizontalAlignment: Text.AlignHCenter
                 fontSizeMode: Text.HorizontalFit

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// The app names its icons with the symbol names of its design ("trash", "waveform.path.ecg");
+// The app names its icons with symbol names ("trash", "waveform.path.ecg");
 // this table turns each into a glyph of the embedded Material Design Icons font.
 namespace SymbolMap {
 
