@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Korvane/app/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Korvane/app/window/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     auto *mainWindow = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

@@ -2,7 +2,7 @@
 
 #include "AdminShellExecutor.h"
 #include "Category.h"
-#include "SystemJunkScanner.h"
+#include "ScanListCatalogue.h"
 
 #include <QMetaProperty>
 #include <QUrlQuery>
@@ -13,12 +13,6 @@
 Q_LOGGING_CATEGORY(lcApp, "korvane.app")
 
 namespace {
-
-// The scanner of a tool whose scanning is not available yet finds nothing.
-QFuture<QList<ScanItem>> noRows(const ScanOptionsMap &)
-{
-    return QtFuture::makeReadyFuture(QList<ScanItem>());
-}
 
 // Names of the flags by which models say a task of theirs is under way.
 bool isWorkFlag(const char *name)
@@ -45,44 +39,14 @@ bool hasWorkRunning(const QObject *object)
 
 AppModel::AppModel(QObject *parent) : QObject(parent)
 {
-    const auto run = [](auto scanner) {
-        return [scanner](const ScanOptionsMap &) { return QtConcurrent::run(scanner); };
-    };
-
     m_uninstaller = new UninstallerModel(this);
-    m_orphans = makeList(Module::Orphans,
-                         QStringLiteral("Folders and preference files in your Library whose app "
-                                        "is no longer installed. Nothing is ticked for you: look "
-                                        "through them and tick what you recognise."),
-                         {}, noRows);
+    m_orphans = makeList(Module::Orphans);
     m_lipo = new LipoModel(this);
-    m_receipts = makeList(Module::Receipts,
-                          QStringLiteral("Receipts macOS keeps for installer packages. Forgetting "
-                                         "one does not delete files; it only stops the installer "
-                                         "tracking them. Needs your password."),
-                          {}, noRows);
-    m_services = makeList(Module::Services,
-                          QStringLiteral("Things that start on their own: launch agents, daemons "
-                                         "and login items. Ones whose program is missing are "
-                                         "ticked; the rest are yours to decide."),
-                          {}, noRows);
-    m_homebrew = makeList(Module::Homebrew,
-                          QStringLiteral("Outdated packages, download cache and unused "
-                                         "dependencies. Uninstalls are listed but never ticked "
-                                         "for you."),
-                          {}, noRows);
-    m_devCaches = makeList(
-        Module::DevCaches,
-        QStringLiteral("Build output, caches, logs and environments inside ~/Documents/GitHub "
-                       "that your tools rebuild on demand. Anything git tracks is never listed."),
-        {{QStringLiteral("global"), QStringLiteral("Include global caches"), true},
-         {QStringLiteral("keepEnvs"), QStringLiteral("Keep node_modules & venvs"), false}},
-        noRows);
-    m_devTools = makeList(Module::DevTools,
-                          QStringLiteral("Caches kept by Xcode, simulators, package managers and "
-                                         "test tooling. Ticked items are re-downloaded or rebuilt "
-                                         "automatically; the rest take real time to restore."),
-                          {}, noRows);
+    m_receipts = makeList(Module::Receipts);
+    m_services = makeList(Module::Services);
+    m_homebrew = makeList(Module::Homebrew);
+    m_devCaches = makeList(Module::DevCaches);
+    m_devTools = makeList(Module::DevTools);
     m_backup = new BackupModel(this);
     m_models = new TaskPane(
         QStringLiteral("Model archive"),
@@ -92,29 +56,10 @@ AppModel::AppModel(QObject *parent) : QObject(parent)
         {QStringLiteral("relocate-models")},
         {QStringLiteral("relocate-models"), QStringLiteral("--apply")},
         QStringLiteral("Move models to Storage"), this);
-    m_ai = makeList(
-        Module::Ai,
-        QStringLiteral("Every model download and AI framework cache on this Mac, with "
-                       "when it was last used. Caches are ticked; model weights are "
-                       "shown so you can decide."),
-        {{QStringLiteral("staleOnly"), QStringLiteral("Only unused for 90+ days"), false}}, noRows);
-    m_system = makeList(
-        Module::System,
-        QStringLiteral("A whole-Mac sweep beyond your projects: application and system caches, "
-                       "logs and crash reports, saved window state, Mail downloads, iPhone/iPad "
-                       "backups stored on this Mac, and stale installers. Caches and logs are "
-                       "ticked; anything holding your data is left for you."),
-        {}, run([] { return scanSystemJunk(); }));
-    m_largeFiles = makeList(Module::LargeFiles,
-                            QStringLiteral("The biggest files in your personal folders "
-                                           "(Downloads, Documents, Desktop, Movies, Music, "
-                                           "Pictures). Review and remove what you no longer "
-                                           "need. Nothing is ticked for you."),
-                            {}, noRows);
-    m_tuneUp = makeList(Module::TuneUp,
-                        QStringLiteral("One-click fixes for common macOS annoyances and to free "
-                                       "resources. None of these delete your files."),
-                        {}, noRows);
+    m_ai = makeList(Module::Ai);
+    m_system = makeList(Module::System);
+    m_largeFiles = makeList(Module::LargeFiles);
+    m_tuneUp = makeList(Module::TuneUp);
     m_stats = new SystemStatsModel(this);
     m_updates = new UpdatesModel(this);
     m_storage = new StorageModel(this);
@@ -123,11 +68,7 @@ AppModel::AppModel(QObject *parent) : QObject(parent)
     m_processes = new ProcessModel(this);
     m_brew = new BrewModel(this);
     m_logs = new LogsModel(this);
-    m_duplicates = makeList(Module::Duplicates,
-                            QStringLiteral("Exact duplicate files in your personal folders, "
-                                           "confirmed by content hash. One copy of each set is "
-                                           "kept; the extra copies are offered for removal."),
-                            {}, noRows);
+    m_duplicates = makeList(Module::Duplicates);
     m_advisor = new AdvisorModel(this);
     m_permissions = new PermissionsModel(this);
     m_traces = new TraceSearchModel(this);
@@ -141,11 +82,7 @@ AppModel::AppModel(QObject *parent) : QObject(parent)
     m_knows = new KnowsModel(this);
     m_malware = new MalwareModel(this);
     m_messages = new MessagesModel(this);
-    m_siriAI = makeList(Module::SiriAI,
-                        QStringLiteral("Everything Siri, dictation and Apple Intelligence keep on "
-                                       "this Mac, gathered in one place. See what's stored and "
-                                       "clear what you want gone. Nothing is ticked for you."),
-                        {}, noRows);
+    m_siriAI = makeList(Module::SiriAI);
     m_geo = new GeoModel(this);
     m_drivesModel = new DrivesModel(this);
     m_sentinel = new SentinelModel(this);
@@ -160,9 +97,6 @@ AppModel::AppModel(QObject *parent) : QObject(parent)
     m_overview->setStats(m_stats);
     m_overview->setLogs(m_logs);
     m_overview->setMalware(m_malware);
-
-    m_homebrew->setActionVerb(QStringLiteral("Run"));
-    m_tuneUp->setActionVerb(QStringLiteral("Run"));
 
     // The freed total follows every list it adds up, including the uninstaller's and the
     // trace search's own lists should those ever be replaced.
@@ -181,13 +115,14 @@ AppModel::AppModel(QObject *parent) : QObject(parent)
     });
 }
 
-ScanListModel *AppModel::makeList(Module module, const QString &blurb,
-                                  const QList<ScanOption> &options, ScanListModel::Scanner scanner)
+ScanListModel *AppModel::makeList(Module module)
 {
-    auto *list =
-        new ScanListModel(Modules::title(module), blurb, options, std::move(scanner), this);
+    const ScanListSpec spec = ScanLists::spec(module);
+    auto *list = new ScanListModel(Modules::title(module), spec.blurb, spec.options,
+                                   ScanLists::scanner(module), this);
     list->setSymbol(Modules::symbol(module));
     list->setTint(Modules::color(module));
+    list->setActionVerb(spec.actionVerb);
     m_lists.insert(module, list);
     return list;
 }

@@ -199,8 +199,7 @@ signals:
     void reclaimedTotalChanged();
 
 private:
-    ScanListModel *makeList(Module module, const QString &blurb, const QList<ScanOption> &options,
-                            ScanListModel::Scanner scanner);
+    ScanListModel *makeList(Module module);
     void countReclaimed(ScanListModel *list);
 
     Nav m_nav = Nav::forCategory(Category::SmartSweep);

@@ -187,7 +187,7 @@ private slots:
         AppSettings::instance()->setOnboardedVersion(QStringLiteral("1"));
         ScreenHarness harness;
         QVERIFY(harness.load(
-            QStringLiteral("app/MenuBarWindow.qml"),
+            QStringLiteral("app/menubar/MenuBarWindow.qml"),
             {{QStringLiteral("model"), QVariant::fromValue(KorvaneApp::instance()->model())}}));
         // The widget starts the shared loop when no window has yet.
         QVERIFY(KorvaneApp::instance()->model()->stats()->timer());

@@ -135,7 +135,7 @@ void MenuBarItem::ensureWidgetWindow()
 {
     if (m_widget || !m_engine || !m_model)
         return;
-    QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/Korvane/app/MenuBarWindow.qml")));
+    QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/Korvane/app/menubar/MenuBarWindow.qml")));
     QObject *object = component.createWithInitialProperties(
         {{QStringLiteral("model"), QVariant::fromValue(m_model.data())}});
     m_widget = qobject_cast<QQuickWindow *>(object);

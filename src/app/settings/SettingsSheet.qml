@@ -72,7 +72,7 @@ Item {
             ScreenLoader {
                 objectName: "schedulePage"
                 readonly property url screen: ModuleRoutes.screenUrl("ScheduleView")
-                source: screen.toString().length > 0 ? screen : Qt.resolvedUrl("PlaceholderPage.qml")
+                source: screen.toString().length > 0 ? screen : Qt.resolvedUrl("../window/PlaceholderPage.qml")
                 arguments: screen.toString().length > 0
                            ? { "vm": sheet.model.schedule, "model": sheet.model }
                            : { "title": "Daily wipe", "symbol": "clock.arrow.2.circlepath" }

@@ -143,7 +143,7 @@ private slots:
         QVERIFY(harness.setRenderMode(still));
         FakeRootModel model;
         QVERIFY(harness.load(
-            QStringLiteral("app/CategoryLandingView.qml"),
+            QStringLiteral("app/categories/CategoryLandingView.qml"),
             {{"category", int(category)}, {"model", QVariant::fromValue<QObject *>(&model)}},
             QSize(1200, 800)));
         harness.settle();
@@ -170,7 +170,7 @@ private slots:
         model.path = {QVariant::fromValue(Module::Privacy)};
 
         // Smart Sweep: the dashboard, then one more scan for every press.
-        QVERIFY(harness.load(QStringLiteral("app/CategoryHeader.qml"),
+        QVERIFY(harness.load(QStringLiteral("app/categories/CategoryHeader.qml"),
                              {{"category", int(Category::SmartSweep)},
                               {"model", QVariant::fromValue<QObject *>(&model)}},
                              QSize(900, 200)));
@@ -189,7 +189,7 @@ private slots:
         TempHome home;
         ScreenHarness harness;
         FakeRootModel model;
-        QVERIFY(harness.load(QStringLiteral("app/CategoryHeader.qml"),
+        QVERIFY(harness.load(QStringLiteral("app/categories/CategoryHeader.qml"),
                              {{"category", int(Category::Reclaim)},
                               {"model", QVariant::fromValue<QObject *>(&model)}},
                              QSize(900, 200)));
@@ -209,7 +209,7 @@ private slots:
         FakeRootModel model;
         model.path = {QVariant::fromValue(Module::System)};
         QVERIFY(harness.load(
-            QStringLiteral("app/CategoryLandingView.qml"),
+            QStringLiteral("app/categories/CategoryLandingView.qml"),
             {{"category", int(Category::Boost)}, {"model", QVariant::fromValue<QObject *>(&model)}},
             QSize(1200, 800)));
         harness.settle();
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(harness.setRenderMode(true));
         FakeRootModel model;
         QVERIFY(harness.load(
-            QStringLiteral("app/CategoryLandingView.qml"),
+            QStringLiteral("app/categories/CategoryLandingView.qml"),
             {{"category", int(Category::Apps)}, {"model", QVariant::fromValue<QObject *>(&model)}},
             QSize(1200, 800)));
         harness.settle();
@@ -250,7 +250,7 @@ private slots:
     {
         TempHome home;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/CategoryLandingView.qml"),
+        QVERIFY(harness.load(QStringLiteral("app/categories/CategoryLandingView.qml"),
                              {{"category", int(Category::Guardian)}}, QSize(1200, 800)));
         harness.settle();
         const QList<QQuickItem *> found = itemsOfType(harness.rootItem(), "SubFeatureCard");
@@ -287,7 +287,7 @@ private slots:
         TempHome home;
         AppSettings::instance()->setTextScale(int(Appearance::TextScale::Huge));
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/CategoryLandingView.qml"),
+        QVERIFY(harness.load(QStringLiteral("app/categories/CategoryLandingView.qml"),
                              {{"category", int(Category::SmartSweep)}}, QSize(1200, 800)));
         harness.settle();
         auto *root = qobject_cast<QQuickItem *>(harness.root());

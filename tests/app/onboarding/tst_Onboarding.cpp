@@ -23,7 +23,7 @@ class TestOnboarding : public QObject
     bool open(ScreenHarness &harness, PermissionsModel &vm, int initialStep)
     {
         if (!harness.load(
-                QStringLiteral("app/OnboardingView.qml"),
+                QStringLiteral("app/onboarding/OnboardingView.qml"),
                 {{"vm", QVariant::fromValue<QObject *>(&vm)}, {"initialStep", initialStep}},
                 QSize(900, 620)))
             return false;

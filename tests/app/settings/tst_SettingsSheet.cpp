@@ -14,7 +14,7 @@ namespace {
 
 bool loadSheet(ScreenHarness &harness, AppModel &model)
 {
-    return harness.load(QStringLiteral("app/SettingsSheet.qml"),
+    return harness.load(QStringLiteral("app/settings/SettingsSheet.qml"),
                         {{QStringLiteral("model"), QVariant::fromValue(&model)},
                          {QStringLiteral("availableSize"), QSizeF(1152, 752)}});
 }
@@ -67,7 +67,7 @@ private slots:
         TempHome home;
         AppModel model;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/SettingsSheet.qml"),
+        QVERIFY(harness.load(QStringLiteral("app/settings/SettingsSheet.qml"),
                              {{QStringLiteral("model"), QVariant::fromValue(&model)},
                               {QStringLiteral("availableSize"), QSizeF(700, 560)},
                               {QStringLiteral("page"), 2}}));

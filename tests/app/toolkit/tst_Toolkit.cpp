@@ -177,7 +177,7 @@ private slots:
         ScreenHarness harness;
         QVERIFY(harness.setRenderMode(still));
         FakeRootModel model;
-        QVERIFY(harness.load(QStringLiteral("app/ToolkitView.qml"),
+        QVERIFY(harness.load(QStringLiteral("app/toolkit/ToolkitView.qml"),
                              {{"model", QVariant::fromValue<QObject *>(&model)}},
                              QSize(1200, 800)));
         harness.settle();
@@ -197,7 +197,7 @@ private slots:
     {
         TempHome home;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/ToolkitView.qml"), {}, QSize(1200, 800)));
+        QVERIFY(harness.load(QStringLiteral("app/toolkit/ToolkitView.qml"), {}, QSize(1200, 800)));
         harness.settle();
         auto *root = qobject_cast<QQuickItem *>(harness.root());
         QQuickItem *field = findItem(root, QStringLiteral("searchField"));
@@ -222,7 +222,7 @@ private slots:
         TempHome home;
         ScreenHarness harness;
         FakeRootModel model;
-        QVERIFY(harness.load(QStringLiteral("app/ToolkitView.qml"),
+        QVERIFY(harness.load(QStringLiteral("app/toolkit/ToolkitView.qml"),
                              {{"model", QVariant::fromValue<QObject *>(&model)}},
                              QSize(1200, 800)));
         harness.settle();
@@ -240,7 +240,7 @@ private slots:
         TempHome home;
         AppSettings::instance()->setTextScale(int(Appearance::TextScale::Huge));
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/ToolkitView.qml"), {}, QSize(1200, 800)));
+        QVERIFY(harness.load(QStringLiteral("app/toolkit/ToolkitView.qml"), {}, QSize(1200, 800)));
         harness.settle();
         QQuickItem *card = itemsOfType(harness.rootItem(), "ToolCard").value(0);
         QVERIFY(card);

@@ -54,7 +54,7 @@ private slots:
         AppModel model;
         model.open(Module::Storage); // something pushed, to see it cleared
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/ContentView.qml"),
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
                              {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                              QSize(1200, 800)));
         model.select(nav);
@@ -72,7 +72,7 @@ private slots:
         TempHome home;
         AppModel model;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/ContentView.qml"),
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
                              {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                              QSize(1200, 800)));
         QQuickItem *stack = findItem(harness.rootItem(), "stack");
@@ -116,7 +116,7 @@ private slots:
         TempHome home;
         AppModel model;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/ContentView.qml"),
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
                              {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                              QSize(1200, 800)));
         // Placed on the path directly, as the schedule never is through open().
@@ -137,7 +137,7 @@ private slots:
         QObject *first = nullptr;
         for (int shown = 0; shown < 3; ++shown) {
             ScreenHarness harness;
-            QVERIFY(harness.load(QStringLiteral("app/ContentView.qml"),
+            QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
                                  {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                                  QSize(1200, 800)));
             QVERIFY(model.stats()->timer());
@@ -155,7 +155,7 @@ private slots:
         TempHome home;
         AppModel model;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/ContentView.qml"),
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
                              {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                              QSize(1200, 800)));
         QObject *popup = harness.root()->findChild<QObject *>(QStringLiteral("settingsPopup"));

@@ -15,7 +15,7 @@ private slots:
     {
         TempHome home;
         ScreenHarness harness;
-        QVERIFY2(harness.load(QStringLiteral("app/Main.qml")),
+        QVERIFY2(harness.load(QStringLiteral("app/window/Main.qml")),
                  qPrintable(harness.warnings().join(u'\n')));
         QCOMPARE(harness.window()->title(), QStringLiteral("Korvane"));
         QCOMPARE(harness.window()->size(), QSize(1200, 800));

@@ -93,7 +93,7 @@ private slots:
         TempHome home;
         AppModel model;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/ModuleDetail.qml"),
+        QVERIFY(harness.load(QStringLiteral("app/window/ModuleDetail.qml"),
                              {{QStringLiteral("model"), QVariant::fromValue(&model)},
                               {QStringLiteral("module"), int(module)}},
                              QSize(960, 700)));

@@ -23,7 +23,7 @@ QQuickItem *child(QObject *root, const QString &name)
 
 bool loadSidebar(ScreenHarness &harness, AppModel &model)
 {
-    return harness.load(QStringLiteral("app/Sidebar.qml"),
+    return harness.load(QStringLiteral("app/window/Sidebar.qml"),
                         {{QStringLiteral("model"), QVariant::fromValue(&model)}}, QSize(256, 760));
 }
 

@@ -24,7 +24,7 @@ public:
 
     [[nodiscard]] QQmlEngine *engine() const { return m_engine.get(); }
 
-    // path is the file's path inside the module, e.g. "app/Main.qml". A component whose
+    // path is the file's path inside the module, e.g. "app/window/Main.qml". A component whose
     // root is an Item is shown in a window of the given size (its implicit size, else
     // 1200 x 800, when none is given). False when it failed to load.
     bool load(const QString &path, const QVariantMap &properties = {}, QSize size = {});

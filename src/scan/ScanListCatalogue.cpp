@@ -1,0 +1,107 @@
+#include "ScanListCatalogue.h"
+
+#include "SystemJunkScanner.h"
+
+#include <QtConcurrent>
+
+namespace {
+
+QFuture<QList<ScanItem>> noRows(const ScanOptionsMap &)
+{
+    return QtFuture::makeReadyFuture(QList<ScanItem>());
+}
+
+// A scanner that ignores the options and does its blocking walk off the GUI thread.
+template<typename Scan> ScanListModel::Scanner offThread(Scan scan)
+{
+    return [scan](const ScanOptionsMap &) { return QtConcurrent::run(scan); };
+}
+
+} // namespace
+
+namespace ScanLists {
+
+ScanListSpec spec(Module module)
+{
+    switch (module) {
+    case Module::Orphans:
+        return {QStringLiteral("Folders and preference files in your Library whose app "
+                               "is no longer installed. Nothing is ticked for you: look "
+                               "through them and tick what you recognise."),
+                {}};
+    case Module::Receipts:
+        return {QStringLiteral("Receipts macOS keeps for installer packages. Forgetting "
+                               "one does not delete files; it only stops the installer "
+                               "tracking them. Needs your password."),
+                {}};
+    case Module::Services:
+        return {QStringLiteral("Things that start on their own: launch agents, daemons "
+                               "and login items. Ones whose program is missing are "
+                               "ticked; the rest are yours to decide."),
+                {}};
+    case Module::Homebrew:
+        return {QStringLiteral("Outdated packages, download cache and unused "
+                               "dependencies. Uninstalls are listed but never ticked "
+                               "for you."),
+                {},
+                QStringLiteral("Run")};
+    case Module::DevCaches:
+        return {QStringLiteral(
+                    "Build output, caches, logs and environments inside ~/Documents/GitHub "
+                    "that your tools rebuild on demand. Anything git tracks is never listed."),
+                {{QStringLiteral("global"), QStringLiteral("Include global caches"), true},
+                 {QStringLiteral("keepEnvs"), QStringLiteral("Keep node_modules & venvs"), false}}};
+    case Module::DevTools:
+        return {QStringLiteral("Caches kept by Xcode, simulators, package managers and "
+                               "test tooling. Ticked items are re-downloaded or rebuilt "
+                               "automatically; the rest take real time to restore."),
+                {}};
+    case Module::Ai:
+        return {QStringLiteral("Every model download and AI framework cache on this Mac, with "
+                               "when it was last used. Caches are ticked; model weights are "
+                               "shown so you can decide."),
+                {{QStringLiteral("staleOnly"), QStringLiteral("Only unused for 90+ days"), false}}};
+    case Module::System:
+        return {QStringLiteral(
+                    "A whole-Mac sweep beyond your projects: application and system caches, "
+                    "logs and crash reports, saved window state, Mail downloads, iPhone/iPad "
+                    "backups stored on this Mac, and stale installers. Caches and logs are "
+                    "ticked; anything holding your data is left for you."),
+                {}};
+    case Module::LargeFiles:
+        return {QStringLiteral("The biggest files in your personal folders "
+                               "(Downloads, Documents, Desktop, Movies, Music, "
+                               "Pictures). Review and remove what you no longer "
+                               "need. Nothing is ticked for you."),
+                {}};
+    case Module::TuneUp:
+        return {QStringLiteral("One-click fixes for common macOS annoyances and to free "
+                               "resources. None of these delete your files."),
+                {},
+                QStringLiteral("Run")};
+    case Module::Duplicates:
+        return {QStringLiteral("Exact duplicate files in your personal folders, "
+                               "confirmed by content hash. One copy of each set is "
+                               "kept; the extra copies are offered for removal."),
+                {}};
+    case Module::SiriAI:
+        return {QStringLiteral("Everything Siri, dictation and Apple Intelligence keep on "
+                               "this Mac, gathered in one place. See what's stored and "
+                               "clear what you want gone. Nothing is ticked for you."),
+                {}};
+    default:
+        return {};
+    }
+}
+
+ScanListModel::Scanner scanner(Module module)
+{
+    switch (module) {
+    case Module::System:
+        return offThread([] { return scanSystemJunk(); });
+    default:
+        return noRows;
+    }
+}
+
+} // namespace ScanLists
