@@ -1,3 +1,744 @@
 #include "AdvisorModel.h"
 
-AdvisorModel::AdvisorModel(QObject *parent) : QObject(parent) {}
+#include "Files.h"
+#include "HomeFolder.h"
+#include "Shell.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPromise>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcAdvisor, "korvane.advisor")
+
+namespace {
+
+const QString kNoModel = QStringLiteral("No local model is loaded. Press “Start local model”.");
+const QString kServerError = QStringLiteral("server returned an error");
+const char *kTimedOut = "korvaneTimedOut";
+const char *kCancelled = "korvaneCancelled";
+
+QUrl loopbackBase(quint16 port)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("localhost"));
+    url.setPort(port);
+    return url;
+}
+
+QUrl withPath(const QUrl &base, const QString &path)
+{
+    QUrl url = base;
+    url.setPath(QLatin1Char('/') + path);
+    return url;
+}
+
+QNetworkRequest requestFor(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    // A redirect could lead off this machine; a server that answers with one simply did not
+    // answer with 200.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+int statusCode(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// What a reply that ended without a usable answer says to the user.
+QString transportMessage(const QNetworkReply *reply)
+{
+    if (reply->property(kTimedOut).toBool())
+        return QStringLiteral("the local model server did not answer in time");
+    if (reply->property(kCancelled).toBool())
+        return QStringLiteral("cancelled");
+    return reply->errorString();
+}
+
+QJsonArray messages(const QString &system, const QString &user)
+{
+    return QJsonArray{QJsonObject{{"role", "system"}, {"content", system}},
+                      QJsonObject{{"role", "user"}, {"content", user}}};
+}
+
+// The text members found by walking arrays of objects: listing["data"][*]["id"] and the like.
+QStringList namesIn(const QByteArray &body, const QString &arrayKey, const QString &nameKey)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw AdvisorError(QStringLiteral("the server's model list is not JSON"));
+    QStringList names;
+    const QJsonValue array = doc.object().value(arrayKey);
+    if (!doc.isObject() || !array.isArray())
+        return names;
+    for (const QJsonValue &entry : array.toArray()) {
+        const QJsonValue name = entry.toObject().value(nameKey);
+        if (name.isString())
+            names << name.toString();
+    }
+    return names;
+}
+
+} // namespace
+
+struct AdvisorModel::Stream
+{
+    bool lmStudio = true;
+    QByteArray pending; // bytes after the last complete line
+    QString buffer;
+    int count = 0;
+    bool ended = false;
+};
+
+const QString AdvisorModel::cleanupAdvisorPrompt = QStringLiteral(
+    "You are a meticulous macOS cleanup advisor. You are given a list of files and folders a "
+    "cleaning tool found, each with a path, size and the tool's current safety guess. For the "
+    "set as a whole, in plain language:\n"
+    "1. Group them and say what each kind of item is and why it exists.\n"
+    "2. State clearly which are safe to delete, which to keep, and which need thought, and why. "
+    "Caches, build output and logs are normally safe; anything holding user data, credentials, "
+    "backups or the only copy of something is not.\n"
+    "3. End with a short recommendation of what to remove first for the most space at the least "
+    "risk. Be concise. Never invent paths that are not in the list.");
+
+QString AdvisorModel::toRaw(Backend backend)
+{
+    switch (backend) {
+    case Backend::LmStudio:
+        return QStringLiteral("LM Studio");
+    case Backend::Ollama:
+        return QStringLiteral("Ollama");
+    case Backend::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+std::optional<AdvisorModel::Backend> AdvisorModel::fromRaw(const QString &raw)
+{
+    for (Backend b : {Backend::LmStudio, Backend::Ollama, Backend::None}) {
+        if (toRaw(b) == raw)
+            return b;
+    }
+    return std::nullopt;
+}
+
+AdvisorModel::AdvisorModel(QObject *parent)
+    : QObject(parent), m_lmStudioBase(loopbackBase(1234)), m_ollamaBase(loopbackBase(11434)),
+      m_network(new QNetworkAccessManager(this))
+{
+    // Loopback only: no proxy may carry a request elsewhere.
+    m_network->setProxy(QNetworkProxy::NoProxy);
+}
+
+AdvisorModel::~AdvisorModel()
+{
+    // Replies end with the model; their handlers must not run on a half-destroyed model.
+    for (const QPointer<QNetworkReply> &reply : std::as_const(m_replies)) {
+        if (reply) {
+            disconnect(reply, nullptr, this, nullptr);
+            reply->abort();
+        }
+    }
+}
+
+void AdvisorModel::setPorts(quint16 lmStudio, quint16 ollama)
+{
+    m_lmStudioBase = loopbackBase(lmStudio);
+    m_ollamaBase = loopbackBase(ollama);
+}
+
+QString AdvisorModel::lmsTool() const
+{
+    return homeFolder() + QStringLiteral("/.lmstudio/bin/lms");
+}
+
+void AdvisorModel::setTimeouts(int listingMs, int chatMs)
+{
+    m_listingTimeoutMs = listingMs;
+    m_chatTimeoutMs = chatMs;
+}
+
+// Setters: only a real change notifies.
+
+void AdvisorModel::setBackend(Backend backend)
+{
+    if (m_backend == backend)
+        return;
+    m_backend = backend;
+    emit backendChanged();
+}
+
+void AdvisorModel::setModel(const QString &model)
+{
+    if (m_model == model)
+        return;
+    m_model = model;
+    emit modelChanged();
+}
+
+void AdvisorModel::setAvailableModels(const QStringList &models)
+{
+    if (m_availableModels == models)
+        return;
+    m_availableModels = models;
+    emit availableModelsChanged();
+}
+
+void AdvisorModel::setServerReady(bool ready)
+{
+    if (m_serverReady == ready)
+        return;
+    m_serverReady = ready;
+    emit serverReadyChanged();
+}
+
+void AdvisorModel::setPreparing(bool preparing)
+{
+    if (m_isPreparing == preparing)
+        return;
+    m_isPreparing = preparing;
+    emit isPreparingChanged();
+}
+
+void AdvisorModel::setThinking(bool thinking)
+{
+    if (m_isThinking == thinking)
+        return;
+    m_isThinking = thinking;
+    emit isThinkingChanged();
+}
+
+void AdvisorModel::setOutput(const QString &output)
+{
+    if (m_output == output)
+        return;
+    m_output = output;
+    emit outputChanged();
+}
+
+void AdvisorModel::setStatus(const QString &status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+void AdvisorModel::setLastError(const std::optional<QString> &error)
+{
+    if (m_lastError == error)
+        return;
+    m_lastError = error;
+    emit lastErrorChanged();
+}
+
+// Parsing.
+
+QStringList AdvisorModel::parseLMStudioModels(const QByteArray &body)
+{
+    QStringList names = namesIn(body, QStringLiteral("data"), QStringLiteral("id"));
+    // Embedding models can't chat; a server with only those has nothing to offer.
+    names.removeIf([](const QString &name) { return name.contains(QLatin1String("embed")); });
+    return names;
+}
+
+QStringList AdvisorModel::parseOllamaModels(const QByteArray &body)
+{
+    return namesIn(body, QStringLiteral("models"), QStringLiteral("name"));
+}
+
+std::optional<QString> AdvisorModel::parseModelLine(const QString &line)
+{
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (start < end && blank(line.at(start)))
+        ++start;
+    while (end > start && blank(line.at(end - 1)))
+        --end;
+    const QString trimmed = line.mid(start, end - start);
+    if (trimmed.isEmpty() || trimmed.toLower().contains(QLatin1String("embedding")))
+        return std::nullopt;
+    for (const char *skip : {"You have", "LLM", "PARAMS"}) {
+        if (trimmed.startsWith(QLatin1String(skip)))
+            return std::nullopt;
+    }
+    const QStringList pieces = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return std::nullopt;
+    return pieces.first();
+}
+
+QByteArray AdvisorModel::lmStudioBody(const QString &model, const QString &system,
+                                      const QString &user)
+{
+    const QJsonObject body{{"model", model},
+                           {"temperature", 0.2},
+                           {"max_tokens", 900},
+                           {"stream", true},
+                           {"messages", messages(system, user)}};
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+QByteArray AdvisorModel::ollamaBody(const QString &model, const QString &system,
+                                    const QString &user)
+{
+    const QJsonObject body{
+        {"model", model}, {"stream", true}, {"messages", messages(system, user)}};
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QString> AdvisorModel::lmStudioPiece(const QByteArray &line, bool *done)
+{
+    if (!line.startsWith("data: "))
+        return std::nullopt;
+    const QByteArray rest = line.mid(6);
+    if (rest == "[DONE]") {
+        if (done)
+            *done = true;
+        return std::nullopt;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(rest);
+    const QJsonArray choices = doc.object().value(QStringLiteral("choices")).toArray();
+    if (choices.isEmpty())
+        return std::nullopt;
+    const QJsonValue content = choices.first()
+                                   .toObject()
+                                   .value(QStringLiteral("delta"))
+                                   .toObject()
+                                   .value(QStringLiteral("content"));
+    if (!content.isString())
+        return std::nullopt;
+    return content.toString();
+}
+
+std::optional<QString> AdvisorModel::ollamaPiece(const QByteArray &line)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(line);
+    const QJsonValue content =
+        doc.object().value(QStringLiteral("message")).toObject().value(QStringLiteral("content"));
+    if (!content.isString())
+        return std::nullopt;
+    return content.toString();
+}
+
+QString AdvisorModel::itemLine(const ScanItem &item)
+{
+    return QStringLiteral("- ") + item.title + QStringLiteral(" | ") + item.group +
+           QStringLiteral(" | ") + sharedByteFormatter().string(item.bytes) +
+           QStringLiteral(" | ") +
+           (item.risk == ScanItem::Risk::Safe ? QStringLiteral("guess: safe")
+                                              : QStringLiteral("guess: review")) +
+           QStringLiteral(" | ") + item.path.value_or(QStringLiteral("no path"));
+}
+
+QString AdvisorModel::itemsText(const QList<ScanItem> &items, int limit)
+{
+    QList<ScanItem> sorted = items;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const ScanItem &a, const ScanItem &b) { return a.bytes > b.bytes; });
+    QStringList lines;
+    for (qsizetype i = 0; i < sorted.size() && i < limit; ++i)
+        lines << itemLine(sorted.at(i));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString AdvisorModel::adviceUserText(const QList<ScanItem> &items, const QString &context)
+{
+    return QStringLiteral("Context: ") + context + QStringLiteral("\n\nItems found:\n") +
+           itemsText(items, 40);
+}
+
+// Network.
+
+QNetworkReply *AdvisorModel::track(QNetworkReply *reply, int timeoutMs)
+{
+    m_replies.removeIf([](const QPointer<QNetworkReply> &r) { return r.isNull(); });
+    m_replies << reply;
+    // A time-out of silence, not of the whole answer: every arriving byte restarts it, so a
+    // long answer streams on while a half-open port is given up.
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setInterval(timeoutMs);
+    connect(timer, &QTimer::timeout, reply, [reply] {
+        reply->setProperty(kTimedOut, true);
+        reply->abort();
+    });
+    const auto restart = [timer] { timer->start(); };
+    connect(reply, &QNetworkReply::readyRead, timer, restart);
+    connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+    connect(reply, &QNetworkReply::metaDataChanged, timer, restart);
+    connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    timer->start();
+    return reply;
+}
+
+QFuture<QStringList> AdvisorModel::fetchModels(const QUrl &base, const QString &path,
+                                               QStringList (*parse)(const QByteArray &))
+{
+    auto promise = std::make_shared<QPromise<QStringList>>();
+    promise->start();
+    QNetworkReply *reply =
+        track(m_network->get(requestFor(withPath(base, path))), m_listingTimeoutMs);
+    connect(reply, &QNetworkReply::finished, this, [reply, promise, parse] {
+        reply->deleteLater();
+        const int code = statusCode(reply);
+        if (code == 0) {
+            promise->setException(AdvisorError(transportMessage(reply)));
+        } else if (code != 200) {
+            promise->addResult(QStringList());
+        } else {
+            try {
+                promise->addResult(parse(reply->readAll()));
+            } catch (const AdvisorError &error) {
+                promise->setException(error);
+            }
+        }
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QFuture<QStringList> AdvisorModel::fetchLMStudioModels()
+{
+    return fetchModels(m_lmStudioBase, QStringLiteral("v1/models"), &parseLMStudioModels);
+}
+
+QFuture<QStringList> AdvisorModel::fetchOllamaModels()
+{
+    return fetchModels(m_ollamaBase, QStringLiteral("api/tags"), &parseOllamaModels);
+}
+
+QFuture<void> AdvisorModel::detect()
+{
+    // One detection at a time: a second ask shares the running one's outcome.
+    if (m_detecting && !m_detecting->isFinished())
+        return *m_detecting;
+
+    setStatus(QStringLiteral("Looking for a local model server…"));
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    m_detecting = promise->future();
+
+    const auto ready = [this, promise](Backend backend, const QStringList &models) {
+        setBackend(backend);
+        setAvailableModels(models);
+        setModel(models.first());
+        setServerReady(true);
+        setStatus(toRaw(backend) + QStringLiteral(" ready · ") + m_model);
+        promise->finish();
+    };
+    const auto tryOllama = [this, promise, ready] {
+        fetchOllamaModels()
+            .then(this,
+                  [this, promise, ready](const QStringList &models) {
+                      if (!models.isEmpty())
+                          return ready(Backend::Ollama, models);
+                      setServerReady(false);
+                      setBackend(Backend::None);
+                      setStatus(kNoModel);
+                      promise->finish();
+                  })
+            .onFailed(this, [this, promise] {
+                setServerReady(false);
+                setBackend(Backend::None);
+                setStatus(kNoModel);
+                promise->finish();
+            });
+    };
+    fetchLMStudioModels()
+        .then(this,
+              [ready, tryOllama](const QStringList &models) {
+                  if (!models.isEmpty())
+                      return ready(Backend::LmStudio, models);
+                  tryOllama();
+              })
+        .onFailed(this, [tryOllama] { tryOllama(); });
+    return promise->future();
+}
+
+QFuture<void> AdvisorModel::startLocalModel()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    const QString tool = lmsTool();
+    const bool haveLms = QFileInfo::exists(tool);
+    if (m_isPreparing || (!haveLms && !QFileInfo::exists(m_ollamaProgram))) {
+        if (!m_isPreparing)
+            setStatus(QStringLiteral("Install LM Studio (lmstudio.ai) or Ollama (ollama.com), "
+                                     "then load a model."));
+        promise->finish();
+        return promise->future();
+    }
+    const auto detectThenFinish = [this, promise] {
+        detect().then(this, [promise] { promise->finish(); });
+    };
+    // Only Ollama is installed: the system never starts it, so there is nothing to run and
+    // the detection says whether its server is up.
+    if (!haveLms) {
+        detectThenFinish();
+        return promise->future();
+    }
+
+    setPreparing(true);
+    setStatus(QStringLiteral("Starting the local model server…"));
+    const QString quoted = shellQuoted(tool);
+    runShellAsync(quoted + QStringLiteral(" server start 2>&1"))
+        .then(this, [this, quoted, detectThenFinish](const ShellResult &) {
+            runShellAsync(quoted + QStringLiteral(" ls 2>&1"))
+                .then(this, [this, quoted, detectThenFinish](const ShellResult &listing) {
+                    QStringList keys;
+                    for (const QString &line :
+                         listing.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                        if (const auto key = parseModelLine(line))
+                            keys << *key;
+                    }
+                    if (keys.isEmpty()) {
+                        setPreparing(false);
+                        return detectThenFinish();
+                    }
+                    const QString key = keys.first();
+                    setStatus(QStringLiteral("Loading ") + key + QStringLiteral(" into memory…"));
+                    runShellAsync(quoted + QStringLiteral(" load ") + shellQuoted(key) +
+                                  QStringLiteral(" --yes 2>&1"))
+                        .then(this, [this, detectThenFinish](const ShellResult &) {
+                            setPreparing(false);
+                            detectThenFinish();
+                        });
+                });
+        });
+    return promise->future();
+}
+
+QFuture<void> AdvisorModel::streamLMStudio(const QString &system, const QString &user)
+{
+    return stream(true, system, user);
+}
+
+QFuture<void> AdvisorModel::streamOllama(const QString &system, const QString &user)
+{
+    return stream(false, system, user);
+}
+
+QFuture<void> AdvisorModel::stream(bool lmStudio, const QString &system, const QString &user)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QNetworkRequest request = requestFor(
+        withPath(lmStudio ? m_lmStudioBase : m_ollamaBase,
+                 lmStudio ? QStringLiteral("v1/chat/completions") : QStringLiteral("api/chat")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QByteArray body =
+        lmStudio ? lmStudioBody(m_model, system, user) : ollamaBody(m_model, system, user);
+    QNetworkReply *reply = track(m_network->post(request, body), m_chatTimeoutMs);
+    m_chatReply = reply;
+
+    auto state = std::make_shared<Stream>();
+    state->lmStudio = lmStudio;
+
+    const auto end = [this, reply, state, promise](const std::optional<QString> &error) {
+        if (state->ended)
+            return;
+        state->ended = true;
+        disconnect(reply, nullptr, this, nullptr);
+        reply->deleteLater();
+        if (error) {
+            promise->setException(AdvisorError(*error));
+        } else {
+            setOutput(state->buffer);
+        }
+        promise->finish();
+    };
+    // Feeds complete lines; true once the answer is over ("[DONE]").
+    const auto feed = [this, state](const QByteArray &bytes, bool last) {
+        state->pending += bytes;
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype nl = state->pending.indexOf('\n', from);
+            if (nl < 0 && !(last && from < state->pending.size()))
+                break;
+            const qsizetype stop = nl < 0 ? state->pending.size() : nl;
+            QByteArray line = state->pending.mid(from, stop - from);
+            from = stop + 1;
+            if (line.endsWith('\r'))
+                line.chop(1);
+            bool done = false;
+            const std::optional<QString> piece =
+                state->lmStudio ? lmStudioPiece(line, &done) : ollamaPiece(line);
+            if (done)
+                return true;
+            if (!piece)
+                continue;
+            state->buffer += *piece;
+            if (++state->count == piecesPerPublish) {
+                setOutput(state->buffer);
+                state->count = 0;
+            }
+        }
+        state->pending.remove(0, std::min(from, state->pending.size()));
+        return false;
+    };
+
+    connect(reply, &QNetworkReply::readyRead, this, [reply, end, feed] {
+        // A refused answer: its body is not read.
+        if (statusCode(reply) != 200)
+            return end(kServerError);
+        if (feed(reply->readAll(), false)) {
+            end(std::nullopt);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [reply, end, feed] {
+        const int code = statusCode(reply);
+        if (code == 0)
+            return end(reply->error() != QNetworkReply::NoError
+                           ? std::optional<QString>(transportMessage(reply))
+                           : std::optional<QString>(kServerError));
+        if (code != 200)
+            return end(kServerError);
+        if (reply->error() != QNetworkReply::NoError)
+            return end(transportMessage(reply));
+        feed(reply->readAll(), true);
+        end(std::nullopt);
+    });
+    return promise->future();
+}
+
+void AdvisorModel::cancel()
+{
+    if (m_chatReply) {
+        m_chatReply->setProperty(kCancelled, true);
+        m_chatReply->abort();
+    }
+}
+
+// Requests.
+
+QFuture<void> AdvisorModel::runRequest(const QString &system, QFuture<QString> user,
+                                       const QString &thinkingStatus)
+{
+    setThinking(true);
+    setOutput(QString());
+    setLastError(std::nullopt);
+    setStatus(thinkingStatus);
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    const auto settle = [this, promise](const std::optional<QString> &error) {
+        if (error) {
+            setLastError(error);
+            setStatus(QStringLiteral("Analysis failed: ") + *error);
+        } else {
+            setStatus(QStringLiteral("Analysis complete · ") + m_model);
+        }
+        setThinking(false);
+        promise->finish();
+    };
+    user.then(this,
+              [this, system, settle](const QString &text) {
+                  (m_backend == Backend::LmStudio ? streamLMStudio(system, text)
+                                                  : streamOllama(system, text))
+                      .then(this, [settle] { settle(std::nullopt); })
+                      .onFailed(this,
+                                [settle](const AdvisorError &error) { settle(error.message()); })
+                      .onFailed(this, [settle] { settle(QStringLiteral("cancelled")); });
+              })
+        .onFailed(this,
+                  [settle] { settle(QStringLiteral("the text to analyse could not be read")); });
+    return promise->future();
+}
+
+QFuture<void> AdvisorModel::whenReady(const std::function<QFuture<void>()> &start)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    // One request at a time: a second would write the same answer and flags.
+    if (m_requestActive) {
+        promise->finish();
+        return promise->future();
+    }
+    m_requestActive = true;
+    const auto proceed = [this, promise, start] {
+        const auto done = [this, promise] {
+            m_requestActive = false;
+            promise->finish();
+        };
+        if (!m_serverReady) {
+            setStatus(kNoModel);
+            return done();
+        }
+        start().then(this, done).onCanceled(this, done);
+    };
+    if (m_serverReady)
+        proceed();
+    else
+        detect().then(this, proceed).onCanceled(this, proceed);
+    return promise->future();
+}
+
+QFuture<void> AdvisorModel::analyse(const QString &system, const QString &user)
+{
+    return analyse(system, [user] { return QtFuture::makeReadyFuture(user); });
+}
+
+QFuture<void> AdvisorModel::analyse(const QString &system,
+                                    const std::function<QFuture<QString>()> &user)
+{
+    return whenReady([this, system, user] {
+        return runRequest(system, user(), m_model + QStringLiteral(" is analysing locally…"));
+    });
+}
+
+QFuture<void> AdvisorModel::advise(const QList<ScanItem> &items, const QString &context)
+{
+    return whenReady([this, items, context] {
+        if (items.isEmpty()) {
+            setStatus(QStringLiteral("Nothing to analyse yet. Run a scan first."));
+            return QtFuture::makeReadyFuture();
+        }
+        return runRequest(cleanupAdvisorPrompt,
+                          QtFuture::makeReadyFuture(adviceUserText(items, context)),
+                          m_model + QStringLiteral(" is analysing ") +
+                              QString::number(items.size()) + QStringLiteral(" items…"));
+    });
+}
+
+void AdvisorModel::requestDetect()
+{
+    (void)detect();
+}
+
+void AdvisorModel::requestStartLocalModel()
+{
+    (void)startLocalModel();
+}
+
+void AdvisorModel::requestAnalyse(const QString &system, const QString &user)
+{
+    (void)analyse(system, user);
+}
+
+void AdvisorModel::requestAdvise(const QVariantList &items, const QString &context)
+{
+    QList<ScanItem> list;
+    list.reserve(items.size());
+    for (const QVariant &item : items) {
+        if (item.canConvert<ScanItem>())
+            list << item.value<ScanItem>();
+    }
+    (void)advise(list, context);
+}

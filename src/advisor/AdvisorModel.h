@@ -1,16 +1,203 @@
 #pragma once
 
+#include "ScanItem.h"
+
+#include <QException>
+#include <QFuture>
+#include <QList>
+#include <QLoggingCategory>
 #include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-// Second opinions from a language model running on this Mac; starts with no backend. Its state is
-// completed by its own tool; for now only what the app shell needs.
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+Q_DECLARE_LOGGING_CATEGORY(lcAdvisor)
+
+// A failed request to a local model server: what the server or the connection said.
+class AdvisorError : public QException
+{
+public:
+    explicit AdvisorError(QString message) : m_message(std::move(message)) {}
+
+    void raise() const override { throw *this; }
+    [[nodiscard]] AdvisorError *clone() const override { return new AdvisorError(*this); }
+    [[nodiscard]] QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Second opinions from a language model running on this Mac: finds an LM Studio or Ollama
+// server on the loopback host, can start LM Studio's server with a model, and streams the
+// answer to a question into `output`. Nothing leaves the machine. GUI thread only.
+//
+// Overlapping work: a detection asked for while one runs joins it; a start while one runs
+// and a request while one runs are refused. Every network call has a time-out, and a
+// running request can be cancelled.
 class AdvisorModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the app model")
 
+    Q_PROPERTY(Backend backend READ backend NOTIFY backendChanged)
+    Q_PROPERTY(QString backendRaw READ backendRaw NOTIFY backendChanged)
+    Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(QStringList availableModels READ availableModels NOTIFY availableModelsChanged)
+    Q_PROPERTY(bool serverReady READ serverReady NOTIFY serverReadyChanged)
+    Q_PROPERTY(bool isPreparing READ isPreparing NOTIFY isPreparingChanged)
+    Q_PROPERTY(bool isThinking READ isThinking NOTIFY isThinkingChanged)
+    Q_PROPERTY(QString output READ output NOTIFY outputChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    // Empty while there is none.
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+
 public:
+    enum class Backend { LmStudio, Ollama, None };
+    Q_ENUM(Backend)
+
+    [[nodiscard]] static QString toRaw(Backend backend);
+    [[nodiscard]] static std::optional<Backend> fromRaw(const QString &raw);
+
     explicit AdvisorModel(QObject *parent = nullptr);
+    ~AdvisorModel() override;
+
+    [[nodiscard]] Backend backend() const { return m_backend; }
+    [[nodiscard]] QString backendRaw() const { return toRaw(m_backend); }
+    [[nodiscard]] QString model() const { return m_model; }
+    void setModel(const QString &model);
+    [[nodiscard]] QStringList availableModels() const { return m_availableModels; }
+    [[nodiscard]] bool serverReady() const { return m_serverReady; }
+    [[nodiscard]] bool isPreparing() const { return m_isPreparing; }
+    [[nodiscard]] bool isThinking() const { return m_isThinking; }
+    [[nodiscard]] QString output() const { return m_output; }
+    [[nodiscard]] QString status() const { return m_status; }
+    [[nodiscard]] std::optional<QString> lastError() const { return m_lastError; }
+    [[nodiscard]] QString lastErrorText() const { return m_lastError.value_or(QString()); }
+
+    // Looks for a server with a chat model: LM Studio first, then Ollama.
+    QFuture<void> detect();
+    // Starts LM Studio's server, loads its first listed model, then detects.
+    QFuture<void> startLocalModel();
+    // One streamed question with the caller's system and user texts.
+    QFuture<void> analyse(const QString &system, const QString &user);
+    // The same with a user text that is made when the request starts, off the GUI thread
+    // where making it takes a while.
+    QFuture<void> analyse(const QString &system, const std::function<QFuture<QString>()> &user);
+    // A second opinion on a cleaning list's findings.
+    QFuture<void> advise(const QList<ScanItem> &items, const QString &context);
+    // Stops a running request; it ends as failed with what was published so far.
+    Q_INVOKABLE void cancel();
+
+    // The same operations for QML buttons, which start the work and return at once.
+    Q_INVOKABLE void requestDetect();
+    Q_INVOKABLE void requestStartLocalModel();
+    Q_INVOKABLE void requestAnalyse(const QString &system, const QString &user);
+    // items: ScanItem values, as a cleaning list hands them to QML.
+    Q_INVOKABLE void requestAdvise(const QVariantList &items, const QString &context);
+
+    // The model names of a server's listing, empty when the body is JSON of another shape.
+    // Throws AdvisorError when the body is not JSON.
+    [[nodiscard]] static QStringList parseLMStudioModels(const QByteArray &body);
+    [[nodiscard]] static QStringList parseOllamaModels(const QByteArray &body);
+    // One line of `lms ls` to the model key it lists, if any.
+    [[nodiscard]] static std::optional<QString> parseModelLine(const QString &line);
+
+    // The chat request bodies, compact JSON.
+    [[nodiscard]] static QByteArray lmStudioBody(const QString &model, const QString &system,
+                                                 const QString &user);
+    [[nodiscard]] static QByteArray ollamaBody(const QString &model, const QString &system,
+                                               const QString &user);
+    // One line of a streamed answer to its piece; none for lines that carry no piece.
+    // For LM Studio, done is set on the closing "[DONE]" line.
+    [[nodiscard]] static std::optional<QString> lmStudioPiece(const QByteArray &line, bool *done);
+    [[nodiscard]] static std::optional<QString> ollamaPiece(const QByteArray &line);
+
+    static const QString cleanupAdvisorPrompt;
+    [[nodiscard]] static QString itemLine(const ScanItem &item);
+    [[nodiscard]] static QString itemsText(const QList<ScanItem> &items, int limit);
+    [[nodiscard]] static QString adviceUserText(const QList<ScanItem> &items,
+                                                const QString &context);
+
+    // Where the servers and programs are looked for; tests point them at their own
+    // stand-ins. The servers are always on the loopback host, only their ports move.
+    void setPorts(quint16 lmStudio, quint16 ollama);
+    [[nodiscard]] QUrl lmStudioBase() const { return m_lmStudioBase; }
+    [[nodiscard]] QUrl ollamaBase() const { return m_ollamaBase; }
+    void setOllamaProgram(const QString &path) { m_ollamaProgram = path; }
+    [[nodiscard]] QString lmsTool() const;
+    // How long a server may stay silent: while listing models, and while answering.
+    void setTimeouts(int listingMs, int chatMs);
+
+    // Published answers arrive in batches of this many pieces.
+    static constexpr int piecesPerPublish = 12;
+
+signals:
+    void backendChanged();
+    void modelChanged();
+    void availableModelsChanged();
+    void serverReadyChanged();
+    void isPreparingChanged();
+    void isThinkingChanged();
+    void outputChanged();
+    void statusChanged();
+    void lastErrorChanged();
+
+private:
+    struct Stream;
+
+    void setBackend(Backend backend);
+    void setAvailableModels(const QStringList &models);
+    void setServerReady(bool ready);
+    void setPreparing(bool preparing);
+    void setThinking(bool thinking);
+    void setOutput(const QString &output);
+    void setStatus(const QString &status);
+    void setLastError(const std::optional<QString> &error);
+
+    // GET of a server's model list: the names, or empty for any status but 200. Fails with
+    // AdvisorError on a transport error, a time-out or a body that is not JSON.
+    QFuture<QStringList> fetchModels(const QUrl &base, const QString &path,
+                                     QStringList (*parse)(const QByteArray &));
+    QFuture<QStringList> fetchLMStudioModels();
+    QFuture<QStringList> fetchOllamaModels();
+    // The streamed chat with the present backend; fails with AdvisorError.
+    QFuture<void> streamLMStudio(const QString &system, const QString &user);
+    QFuture<void> streamOllama(const QString &system, const QString &user);
+    QFuture<void> stream(bool lmStudio, const QString &system, const QString &user);
+    QFuture<void> runRequest(const QString &system, QFuture<QString> user,
+                             const QString &thinkingStatus);
+    QNetworkReply *track(QNetworkReply *reply, int timeoutMs);
+    // Makes sure a server is ready (detecting when it is not), then runs start.
+    QFuture<void> whenReady(const std::function<QFuture<void>()> &start);
+
+    Backend m_backend = Backend::None;
+    QString m_model;
+    QStringList m_availableModels;
+    bool m_serverReady = false;
+    bool m_isPreparing = false;
+    bool m_isThinking = false;
+    QString m_output;
+    QString m_status = QStringLiteral("Not connected.");
+    std::optional<QString> m_lastError;
+
+    QUrl m_lmStudioBase;
+    QUrl m_ollamaBase;
+    QString m_ollamaProgram = QStringLiteral("/usr/local/bin/ollama");
+    int m_listingTimeoutMs = 5000;
+    int m_chatTimeoutMs = 300000;
+
+    QNetworkAccessManager *m_network = nullptr;
+    std::optional<QFuture<void>> m_detecting;
+    bool m_requestActive = false;
+    QPointer<QNetworkReply> m_chatReply;
+    QList<QPointer<QNetworkReply>> m_replies;
 };

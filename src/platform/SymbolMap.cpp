@@ -70,6 +70,7 @@ const QHash<QString, char32_t> &table()
         {QStringLiteral("checkmark.seal.fill"), 0xF47A},                // seal
         {QStringLiteral("checkmark.shield"), 0xF565},                   // verified
         {QStringLiteral("checkmark.shield.fill"), 0xF565},              // verified
+        {QStringLiteral("chevron.down"), 0xF140},                       // chevron-down
         {QStringLiteral("chevron.down.circle.fill"), 0xF04A},           // arrow-down-drop-circle
         {QStringLiteral("chevron.left"), 0xF141},                       // chevron-left
         {QStringLiteral("chevron.left.circle.fill"), 0xF052},           // arrow-left-drop-circle

@@ -143,6 +143,14 @@ Item {
                     color: Theme.textSecondary
                     font: Theme.fixedFont(13)
                 }
+                // A second opinion on the findings from a model on this Mac.
+                GlassButton {
+                    objectName: "askAdvisorButton"
+                    visible: view.vm.hasScanned && view.model !== null
+                    text: "Ask local AI"
+                    symbol: "brain"
+                    onClicked: view.showAdvisor = true
+                }
                 BigButton {
                     visible: view.vm.hasScanned
                     title: view.vm.actionVerb + " ticked"
@@ -365,6 +373,18 @@ Item {
                 if (view.model)
                     view.model.wipeForGood(path)
             }
+        }
+    }
+
+    AdvisorSheetPopup {
+        objectName: "advisorPopup"
+        visible: view.showAdvisor && view.model !== null
+        onClosed: view.showAdvisor = false
+        sheet: AdvisorSheet {
+            vm: view.model.advisor
+            items: view.vm.items
+            context: "The user is on the \u201c" + view.vm.title + "\u201d screen of a Mac cleaning tool."
+            onDismissed: view.showAdvisor = false
         }
     }
 

@@ -1,0 +1,206 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Korvane
+
+// The layout both local AI sheets share: header, explanation, the control card with the
+// model's state and buttons, then the empty state or the streamed answer. Everything shown
+// is read from the model; the sheet that uses it supplies its texts and the Analyse action.
+Item {
+    id: sheet
+
+    required property AdvisorModel vm
+    property string title
+    property string explanation
+    property string analyseLabel: "Analyse"
+    // Beyond the model's own busy flags (the advisor sheet also needs findings).
+    property bool canAnalyse: true
+    property bool offersPicker: false
+    property string emptyTitle
+    property string emptyReady
+    property string emptyNotReady
+
+    signal analyse()
+    signal dismissed()
+
+    implicitWidth: 720
+    implicitHeight: 620
+
+    // Opening the sheet looks for a server unless one is ready.
+    Component.onCompleted: {
+        if (!vm.serverReady)
+            vm.requestDetect()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            Symbol {
+                name: "brain"
+                size: Theme.font(Appearance.Title3).pixelSize + 4
+                color: Theme.textPrimary
+            }
+            Text {
+                Layout.fillWidth: true
+                text: sheet.title
+                textFormat: Text.PlainText
+                color: Theme.textPrimary
+                font: Theme.font(Appearance.Title3, Font.DemiBold)
+                elide: Text.ElideRight
+            }
+            GlassButton {
+                objectName: "doneButton"
+                text: "Done"
+                onClicked: sheet.dismissed()
+            }
+        }
+
+        Text {
+            Layout.fillWidth: true
+            text: sheet.explanation
+            color: Theme.textSecondary
+            font: Theme.font(Appearance.Callout)
+            wrapMode: Text.WordWrap
+        }
+
+        Card {
+            Layout.fillWidth: true
+            padding: 12
+
+            RowLayout {
+                width: parent.width
+                spacing: 10
+
+                Rectangle {
+                    objectName: "statusDot"
+                    implicitWidth: 8
+                    implicitHeight: 8
+                    radius: 4
+                    color: sheet.vm.serverReady ? Theme.systemGreen : Theme.systemOrange
+                }
+                Text {
+                    objectName: "statusLine"
+                    Layout.fillWidth: true
+                    text: sheet.vm.status
+                    textFormat: Text.PlainText
+                    color: Theme.textPrimary
+                    font: Theme.font(Appearance.Callout)
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+                ModelPicker {
+                    objectName: "modelPicker"
+                    visible: sheet.offersPicker && sheet.vm.serverReady && sheet.vm.availableModels.length >= 2
+                    vm: sheet.vm
+                    Layout.maximumWidth: 220
+                    Layout.preferredWidth: 220
+                }
+                BusyIndicator {
+                    objectName: "progress"
+                    visible: sheet.vm.isPreparing || sheet.vm.isThinking
+                    running: visible && !Theme.renderMode
+                    implicitWidth: 18
+                    implicitHeight: 18
+                }
+                GlassButton {
+                    objectName: "startButton"
+                    visible: !sheet.vm.serverReady
+                    enabled: !sheet.vm.isPreparing
+                    text: "Start local model"
+                    onClicked: sheet.vm.requestStartLocalModel()
+                }
+                GlassButton {
+                    objectName: "analyseButton"
+                    text: sheet.analyseLabel
+                    symbol: "sparkles"
+                    prominent: true
+                    enabled: sheet.canAnalyse && !sheet.vm.isThinking && !sheet.vm.isPreparing
+                    onClicked: sheet.analyse()
+                }
+            }
+        }
+
+        // Nothing to show yet.
+        Item {
+            objectName: "emptyState"
+            visible: sheet.vm.output.length === 0 && !sheet.vm.isThinking
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 200
+
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 40
+                spacing: 8
+                Symbol {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "text.bubble"
+                    size: 40
+                    color: Theme.textSecondary
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: sheet.emptyTitle
+                    color: Theme.textPrimary
+                    font: Theme.font(Appearance.Title3, Font.Bold)
+                    wrapMode: Text.WordWrap
+                }
+                Text {
+                    objectName: "emptyDescription"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: sheet.vm.serverReady ? sheet.emptyReady : sheet.emptyNotReady
+                    color: Theme.textSecondary
+                    font: Theme.font(Appearance.Callout)
+                    wrapMode: Text.WordWrap
+                }
+            }
+        }
+
+        // The answer as it streams in, plain text, selectable for copying.
+        Item {
+            objectName: "answerCard"
+            visible: !(sheet.vm.output.length === 0 && !sheet.vm.isThinking)
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            CardGlass {
+                anchors.fill: parent
+                cornerRadius: 16
+            }
+            Flickable {
+                id: answerScroll
+                anchors.fill: parent
+                clip: true
+                contentWidth: width
+                contentHeight: answer.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                }
+
+                TextEdit {
+                    id: answer
+                    objectName: "answerText"
+                    width: answerScroll.width
+                    padding: 14
+                    readOnly: true
+                    selectByMouse: true
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    text: sheet.vm.output.length > 0 ? sheet.vm.output : "…"
+                    color: Theme.textPrimary
+                    selectionColor: Theme.alpha(Theme.accent, 0.45)
+                    selectedTextColor: Theme.textPrimary
+                    font: Theme.font(Appearance.Callout)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Controls
+import Korvane
+
+// How a screen presents one of the local AI sheets: modal, centred over the window. The
+// sheet exists only while shown, so each showing appears afresh (and detects if needed).
+Popup {
+    id: popup
+
+    property Component sheet
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape
+
+    background: Rectangle {
+        radius: Theme.cardRadius
+        color: Theme.dark ? Qt.rgba(0.1, 0.1, 0.14, 0.98) : "white"
+        border.width: Theme.hairline
+        border.color: Qt.rgba(1, 1, 1, 0.12)
+    }
+
+    contentItem: Loader {
+        objectName: "sheetLoader"
+        active: popup.visible
+        sourceComponent: popup.sheet
+    }
+}
