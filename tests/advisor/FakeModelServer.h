@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QTcpServer>
@@ -131,3 +134,36 @@ private:
     QHash<QByteArray, Reply> m_replies;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
+
+// What the stand-in servers say, in their formats.
+namespace FakeModels {
+
+// A port on the loopback host where nothing listens.
+inline quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// LM Studio's model list.
+inline QByteArray lmList(const QStringList &ids)
+{
+    QJsonArray data;
+    for (const QString &id : ids)
+        data.append(QJsonObject{{"id", id}, {"object", "model"}});
+    return QJsonDocument(QJsonObject{{"data", data}}).toJson(QJsonDocument::Compact);
+}
+
+// One server-sent event line of LM Studio's streamed answer.
+inline QByteArray ssePiece(const QString &text)
+{
+    return "data: " +
+           QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{
+                                                     {"delta", QJsonObject{{"content", text}}}}}}})
+               .toJson(QJsonDocument::Compact);
+}
+
+} // namespace FakeModels

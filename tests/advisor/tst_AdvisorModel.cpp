@@ -13,26 +13,9 @@
 
 using Mode = FakeModelServer::Mode;
 using Reply = FakeModelServer::Reply;
+using namespace FakeModels;
 
 namespace {
-
-// A port on the loopback host where nothing listens.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
-QByteArray lmList(const QStringList &ids)
-{
-    QJsonArray data;
-    for (const QString &id : ids)
-        data.append(QJsonObject{{"id", id}, {"object", "model"}});
-    return QJsonDocument(QJsonObject{{"data", data}}).toJson(QJsonDocument::Compact);
-}
 
 QByteArray ollamaList(const QStringList &names)
 {
@@ -40,14 +23,6 @@ QByteArray ollamaList(const QStringList &names)
     for (const QString &name : names)
         models.append(QJsonObject{{"name", name}, {"size", 1}});
     return QJsonDocument(QJsonObject{{"models", models}}).toJson(QJsonDocument::Compact);
-}
-
-QByteArray ssePiece(const QString &text)
-{
-    return "data: " +
-           QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{
-                                                     {"delta", QJsonObject{{"content", text}}}}}}})
-               .toJson(QJsonDocument::Compact);
 }
 
 QByteArray ollamaPiece(const QString &text)

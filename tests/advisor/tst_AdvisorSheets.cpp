@@ -16,33 +16,9 @@
 
 using ScreenQuery::findItem;
 using ScreenQuery::isShown;
+using namespace FakeModels;
 
 namespace {
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
-QByteArray lmList(const QStringList &ids)
-{
-    QJsonArray data;
-    for (const QString &id : ids)
-        data.append(QJsonObject{{"id", id}});
-    return QJsonDocument(QJsonObject{{"data", data}}).toJson(QJsonDocument::Compact);
-}
-
-QByteArray ssePiece(const QString &text)
-{
-    return "data: " +
-           QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{
-                                                     {"delta", QJsonObject{{"content", text}}}}}}})
-               .toJson(QJsonDocument::Compact);
-}
 
 QVariantList findings(int count)
 {
