@@ -243,7 +243,7 @@ private slots:
         AppModel model;
         model.advisor()->setPorts(closedPort(), closedPort());
         ScreenHarness harness;
-        QVERIFY(harness.load("app/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
                              QSize(980, 640)));
         model.open(Module::System);
         QTRY_VERIFY(model.system()->hasScanned());
