@@ -118,8 +118,8 @@ AppModel::AppModel(QObject *parent) : QObject(parent)
 ScanListModel *AppModel::makeList(Module module)
 {
     const ScanListSpec spec = ScanLists::spec(module);
-    auto *list = new ScanListModel(Modules::title(module), spec.blurb, spec.options,
-                                   ScanLists::scanner(module), this);
+    auto *list =
+        new ScanListModel(module, spec.blurb, spec.options, ScanLists::scanner(module), this);
     list->setSymbol(Modules::symbol(module));
     list->setTint(Modules::color(module));
     list->setActionVerb(spec.actionVerb);

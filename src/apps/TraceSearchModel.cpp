@@ -8,6 +8,6 @@
 TraceSearchModel::TraceSearchModel(QObject *parent) : QObject(parent)
 {
     m_results = new ScanListModel(
-        Modules::title(Module::Traces), QString(), {},
+        Module::Traces, QString(), {},
         [](const ScanOptionsMap &) { return QtFuture::makeReadyFuture(QList<ScanItem>()); }, this);
 }

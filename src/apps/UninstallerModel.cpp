@@ -8,7 +8,7 @@
 UninstallerModel::UninstallerModel(QObject *parent) : QObject(parent)
 {
     m_traces = new ScanListModel(
-        Modules::title(Module::Uninstaller), QString(), {},
+        Module::Uninstaller, QString(), {},
         [](const ScanOptionsMap &) { return QtFuture::makeReadyFuture(QList<ScanItem>()); }, this);
 }
 

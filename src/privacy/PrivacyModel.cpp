@@ -9,7 +9,7 @@
 PrivacyModel::PrivacyModel(QObject *parent) : QObject(parent)
 {
     m_inventory = new ScanListModel(
-        Modules::title(Module::Privacy), QString(), {},
+        Module::Privacy, QString(), {},
         [](const ScanOptionsMap &) { return QtFuture::makeReadyFuture(QList<ScanItem>()); }, this);
     m_advisor = new AdvisorModel(this);
 }

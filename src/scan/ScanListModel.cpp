@@ -44,9 +44,9 @@ QStringList lastNonEmptyLines(const QString &output, int count)
 
 } // namespace
 
-ScanListModel::ScanListModel(QString title, QString blurb, QList<ScanOption> options,
+ScanListModel::ScanListModel(Module module, QString blurb, QList<ScanOption> options,
                              Scanner scanner, QObject *parent)
-    : QObject(parent), m_title(std::move(title)), m_blurb(std::move(blurb)),
+    : QObject(parent), m_module(module), m_title(Modules::title(module)), m_blurb(std::move(blurb)),
       m_options(std::move(options)), m_scanner(std::move(scanner))
 {
 }

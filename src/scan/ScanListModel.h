@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Module.h"
 #include "ScanItem.h"
 #include "ScanOption.h"
 
@@ -31,6 +32,7 @@ class ScanListModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Cleaning lists are created by the app model")
 
+    Q_PROPERTY(Module module READ module CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString blurb READ blurb CONSTANT)
     Q_PROPERTY(QString symbol READ symbol WRITE setSymbol NOTIFY symbolChanged)
@@ -59,10 +61,12 @@ public:
     // Asynchronous and never failing: whatever rows it returns become the list.
     using Scanner = std::function<QFuture<QList<ScanItem>>(const ScanOptionsMap &options)>;
 
-    ScanListModel(QString title, QString blurb, QList<ScanOption> options, Scanner scanner,
+    // The list belongs to one tool, whose title it shows.
+    ScanListModel(Module module, QString blurb, QList<ScanOption> options, Scanner scanner,
                   QObject *parent = nullptr);
     ~ScanListModel() override;
 
+    [[nodiscard]] Module module() const { return m_module; }
     [[nodiscard]] QString title() const { return m_title; }
     [[nodiscard]] QString blurb() const { return m_blurb; }
     [[nodiscard]] QString symbol() const { return m_symbol; }
@@ -178,6 +182,7 @@ private:
     void invalidateView();
     void refreshView();
 
+    Module m_module;
     QString m_title;
     QString m_blurb;
     QString m_symbol;

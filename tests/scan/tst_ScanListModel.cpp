@@ -91,7 +91,7 @@ private slots:
         ScanItem untouched = row(keep, 11);
         untouched.path = keep;
 
-        ScanListModel list("Deep clean", "blurb", {}, {});
+        ScanListModel list(Module::System, "blurb", {}, {});
         list.setItems({trashed, failingCommand, admin, commandThenTrash, pathless, vanished,
                        okCommand, silentCommand, info, untouched});
         // Callers may set the selection directly; an id matching no row is ignored.
@@ -161,7 +161,7 @@ private slots:
     void cleanWithNothingTickedChangesNothing()
     {
         QFETCH(QSet<QString>, selected);
-        ScanListModel list("t", "b", {}, fixedScanner({row("a", 10)}));
+        ScanListModel list(Module::System, "b", {}, fixedScanner({row("a", 10)}));
         QVERIFY(finished(list.scan()));
         list.setSelected(selected);
         const QString status = list.status();
@@ -179,7 +179,7 @@ private slots:
 
     void failedRowsAloneReportZeroReclaimed()
     {
-        ScanListModel list("t", "b", {}, {});
+        ScanListModel list(Module::System, "b", {}, {});
         ScanItem admin = row("admin", 500, ScanItem::Action::Admin);
         admin.command = "true";
         setAdminBackendForTesting([](const QString &) { return ShellResult{1, QString()}; });
@@ -202,7 +202,7 @@ private slots:
             row("info", 70, ScanItem::Action::None, ScanItem::Risk::Safe),
         };
         // A scanner that takes a moment, so the busy state can be seen.
-        ScanListModel list("t", "b", {}, [rows, &seen](const ScanOptionsMap &options) {
+        ScanListModel list(Module::System, "b", {}, [rows, &seen](const ScanOptionsMap &options) {
             seen = options;
             return QtConcurrent::run([rows] {
                 QThread::msleep(50);
@@ -227,7 +227,7 @@ private slots:
     void scanHandsTheSwitchesToTheScanner()
     {
         ScanOptionsMap seen;
-        ScanListModel list("t", "b",
+        ScanListModel list(Module::System, "b",
                            {{"global", "Include global caches", true},
                             {"keepEnvs", "Keep node_modules & venvs", false}},
                            fixedScanner({}, &seen));
@@ -249,7 +249,7 @@ private slots:
         TempHome home;
         ScanItem command = row("c", 8, ScanItem::Action::Command);
         command.command = "true";
-        ScanListModel list("t", "b", {}, fixedScanner({command}));
+        ScanListModel list(Module::System, "b", {}, fixedScanner({command}));
         QVERIFY(finished(list.scan()));
         QVERIFY(finished(list.clean()));
         QCOMPARE(list.reclaimedTotal(), 8);
@@ -268,7 +268,7 @@ private slots:
         const ScanItem info = row("info", 70, ScanItem::Action::None);
         ScanItem twin = row("safe", 5);
         twin.title = "twin";
-        ScanListModel list("t", "b", {}, {});
+        ScanListModel list(Module::System, "b", {}, {});
         list.setItems({safe, caution, info, twin});
 
         list.toggle(info, true);
@@ -352,7 +352,7 @@ private slots:
             row("trash-id", 10, ScanItem::Action::Command, ScanItem::Risk::Caution, "Trash");
         equal.title = "Empty it";
         equal.subtitle = "permanent";
-        ScanListModel list("t", "b", {}, {});
+        ScanListModel list(Module::System, "b", {}, {});
         list.setItems({small, logs, big, mid, equal});
         list.setSearch(search);
 
@@ -373,7 +373,7 @@ private slots:
 
     void sortWithinGroupIsStable()
     {
-        ScanListModel list("t", "b", {}, {});
+        ScanListModel list(Module::System, "b", {}, {});
         list.setItems({row("first", 5), row("big", 9), row("second", 5)});
         QStringList order;
         for (const ScanItem &item : list.itemsInGroup("G"))
@@ -383,7 +383,7 @@ private slots:
 
     void groupModelsFollowRowsAndTicks()
     {
-        ScanListModel list("t", "b", {}, {});
+        ScanListModel list(Module::System, "b", {}, {});
         list.setItems({row("a", 5), row("b", 9),
                        row("c", 3, ScanItem::Action::Trash, ScanItem::Risk::Safe, "H")});
         ScanItemListModel *group = list.groupRows("G");
@@ -434,7 +434,7 @@ private slots:
                             ScanItem::Risk::Safe, QStringLiteral("G%1").arg(i % 5)));
             all.insert(rows.last().id);
         }
-        ScanListModel list("t", "b", {}, fixedScanner(rows));
+        ScanListModel list(Module::System, "b", {}, fixedScanner(rows));
         QVERIFY(finished(list.scan()));
         list.setSelected(all);
         QElapsedTimer timer;

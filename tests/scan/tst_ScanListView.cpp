@@ -124,7 +124,7 @@ private slots:
         TempHome home;
         int scans = 0;
         QList<ScanItem> found;
-        ScanListModel list("Tool caches", "Caches kept by your tools.",
+        ScanListModel list(Module::DevTools, "Caches kept by your tools.",
                            {{"global", "Include global caches", true}},
                            [&scans, &found](const ScanOptionsMap &) {
                                ++scans;
@@ -234,7 +234,7 @@ private slots:
                              QStringLiteral("Group %1").arg(group), ScanItem::Risk::Caution));
             sums[group] += found.last().bytes;
         }
-        ScanListModel list("Large files", "Big files.", {}, [&found](const ScanOptionsMap &) {
+        ScanListModel list(Module::LargeFiles, "Big files.", {}, [&found](const ScanOptionsMap &) {
             return QtFuture::makeReadyFuture(QList<ScanItem>(found));
         });
         QVERIFY(QTest::qWaitFor([&] { return list.scan().isFinished(); }));
@@ -339,7 +339,7 @@ private slots:
         const QString path = home.write("Downloads/old.dmg", "x");
         ScanItem found = row("old.dmg", 1, "Installers");
         found.path = path;
-        ScanListModel list("t", "b", {},
+        ScanListModel list(Module::System, "b", {},
                            [found](const ScanOptionsMap &) -> QFuture<QList<ScanItem>> {
                                return QtFuture::makeReadyFuture(QList<ScanItem>{found});
                            });

@@ -230,9 +230,10 @@ private slots:
         f.home.write("Library/Logs/DiagnosticReports/crash.ips", "crash");
         f.aged("Downloads/old.dmg", 60 * 86400);
         const SystemJunkRoots roots = f.roots;
-        ScanListModel list("Deep clean", "A whole-Mac sweep", {}, [roots](const ScanOptionsMap &) {
-            return QtConcurrent::run([roots] { return scanSystemJunk(roots); });
-        });
+        ScanListModel list(Module::System, "A whole-Mac sweep", {},
+                           [roots](const ScanOptionsMap &) {
+                               return QtConcurrent::run([roots] { return scanSystemJunk(roots); });
+                           });
 
         QFuture<void> scanning = list.scan();
         QVERIFY(QTest::qWaitFor([&] { return scanning.isFinished(); }, 20000));
