@@ -1,37 +1,139 @@
 #include "SystemStatsModel.h"
 
-SystemStatsModel::SystemStatsModel(QObject *parent) : QObject(parent) {}
+#include "Shell.h"
+#include "SystemSampler.h"
+
+#include <QtConcurrent>
+
+SystemStatsModel::SystemStatsModel(QObject *parent)
+    : QObject(parent), m_sampler(&SystemStatsModel::sampleInBackground),
+      m_purger(&SystemStatsModel::purgeMemory)
+{
+}
+
+QFuture<SystemSnapshot> SystemStatsModel::sampleInBackground()
+{
+    // The macOS sampler waits on child processes; their own pool keeps scans moving.
+    return QtConcurrent::run(processPool(), &SystemSampler::sampleSnapshot);
+}
+
+QFuture<bool> SystemStatsModel::purgeMemory()
+{
+#ifdef Q_OS_MACOS
+    return runShellAsync(QStringLiteral("purge 2>/dev/null"))
+        .then([](const ShellResult &result) {
+            if (result.status == 0)
+                return QtFuture::makeReadyFuture(true);
+            // Whether the user cancels the password prompt or purge fails, nothing is said.
+            return runShellAsAdmin(QStringLiteral("purge")).then([](const ShellResult &) {
+                return true;
+            });
+        })
+        .unwrap();
+#else
+    return QtFuture::makeReadyFuture(false);
+#endif
+}
 
 void SystemStatsModel::setSnapshot(const SystemSnapshot &value)
 {
-    if (m_snapshot == value)
-        return;
+    // Every store notifies: readers count samples, not only changes.
     m_snapshot = value;
     emit snapshotChanged();
 }
 
-void SystemStatsModel::setIsLoading(bool value)
+void SystemStatsModel::setPurging(bool value)
 {
-    if (m_isLoading == value)
+    if (m_isPurging == value)
         return;
-    m_isLoading = value;
-    emit isLoadingChanged();
+    const bool wasLoading = isLoading();
+    m_isPurging = value;
+    emit isPurgingChanged();
+    if (isLoading() != wasLoading)
+        emit isLoadingChanged();
 }
 
-void SystemStatsModel::setCpuHistory(const QList<double> &value)
+void SystemStatsModel::setPurgeStatus(const QString &value)
 {
-    if (m_cpuHistory == value)
+    if (m_purgeStatus == value)
         return;
-    m_cpuHistory = value;
+    m_purgeStatus = value;
+    emit purgeStatusChanged();
+}
+
+QFuture<void> SystemStatsModel::refresh()
+{
+    const quint64 ticket = ++m_nextTicket;
+    const bool first = m_snapshot.memTotal == 0;
+    if (first) {
+        const bool wasLoading = isLoading();
+        ++m_waitingForFirst;
+        if (isLoading() != wasLoading)
+            emit isLoadingChanged();
+    }
+    const auto done = [this, first] {
+        if (!first)
+            return;
+        const bool wasLoading = isLoading();
+        --m_waitingForFirst;
+        if (isLoading() != wasLoading)
+            emit isLoadingChanged();
+    };
+    return m_sampler()
+        .then(this,
+              [this, ticket, done](const SystemSnapshot &sample) {
+                  store(ticket, sample);
+                  done();
+              })
+        .onFailed(this, [done] { done(); })
+        .onCanceled(this, [done] { done(); });
+}
+
+void SystemStatsModel::store(quint64 ticket, const SystemSnapshot &sample)
+{
+    if (ticket < m_storedTicket)
+        return;
+    m_storedTicket = ticket;
+    setSnapshot(sample);
+    const auto append = [](QList<double> &history, double value) {
+        history.append(value);
+        while (history.size() > historyCapacity)
+            history.removeFirst();
+    };
+    append(m_cpuHistory, sample.cpuUsage);
     emit cpuHistoryChanged();
+    append(m_memHistory, sample.memShare());
+    emit memHistoryChanged();
+    emit refreshed();
 }
 
-void SystemStatsModel::setMemHistory(const QList<double> &value)
+QFuture<void> SystemStatsModel::purge()
 {
-    if (m_memHistory == value)
-        return;
-    m_memHistory = value;
-    emit memHistoryChanged();
+    if (m_isPurging)
+        return QtFuture::makeReadyFuture();
+    setPurging(true);
+    setPurgeStatus({});
+    return m_purger()
+        .onFailed([] { return false; })
+        .then(this,
+              [this](bool ran) {
+                  if (!ran)
+                      setPurgeStatus(
+                          QStringLiteral("Freeing memory is not available on this system."));
+                  return refresh();
+              })
+        .unwrap()
+        .then(this, [this] { setPurging(false); });
+}
+
+void SystemStatsModel::startRefresh()
+{
+    (void)refresh();
+}
+
+void SystemStatsModel::startPurge()
+{
+    (void)purge();
 }
 
 bool SystemStatsModel::startRefreshLoop()
@@ -43,19 +145,16 @@ bool SystemStatsModel::startRefreshLoop()
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     m_timer->setInterval(refreshIntervalMs);
-    // A sleep after each refresh rather than a fixed beat: a slow sample never overlaps the
+    // A pause after each refresh rather than a fixed beat: a slow sample never overlaps the
     // next one.
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        refresh();
-        m_timer->start();
-    });
+    const auto cycle = [this] {
+        refresh().then(this, [this] {
+            if (m_timer)
+                m_timer->start();
+        });
+    };
+    connect(m_timer, &QTimer::timeout, this, cycle);
     emit timerChanged();
-    refresh();
-    m_timer->start();
+    cycle();
     return true;
-}
-
-void SystemStatsModel::refresh()
-{
-    emit refreshed();
 }

@@ -1,0 +1,128 @@
+#include "Checkups.h"
+
+#include "Files.h"
+
+namespace Checkups {
+
+namespace {
+
+using Overview::Status;
+
+// Counts are written plainly (1234, never 1,234); the ending goes unless the count is one.
+QString counted(qint64 count, const QString &noun, const QString &ending = QStringLiteral("s"))
+{
+    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : ending);
+}
+
+} // namespace
+
+QList<OverviewCheckup> build(const Inputs &in)
+{
+    QList<OverviewCheckup> out;
+
+    out.append(
+        {QStringLiteral("space"), QStringLiteral("Free up space"), QStringLiteral("sparkles"),
+         in.safeBytes > 1000000000LL ? Status::Attention : Status::Good,
+         in.safeBytes > 0 ? formatBytes(in.safeBytes) + QStringLiteral(" safe to reclaim now, ") +
+                                formatBytes(in.reviewBytes) + QStringLiteral(" to review")
+                          : QStringLiteral("Nothing obvious to clean"),
+         Module::System});
+
+    if (in.actionableUpdates) {
+        const int n = *in.actionableUpdates;
+        out.append({QStringLiteral("updates"), QStringLiteral("Updates"),
+                    QStringLiteral("arrow.triangle.2.circlepath"),
+                    n >= 1 ? Status::Attention : Status::Good,
+                    n >= 1 ? counted(n, QStringLiteral("update")) +
+                                 QStringLiteral(" available for your apps and system")
+                           : QStringLiteral("Everything is up to date"),
+                    Module::Updates});
+    }
+
+    if (in.protectionWarnings) {
+        const int n = *in.protectionWarnings;
+        out.append(
+            {QStringLiteral("protection"), QStringLiteral("Security"),
+             QStringLiteral("checkmark.shield.fill"), n >= 1 ? Status::Attention : Status::Good,
+             n >= 1 ? counted(n, QStringLiteral("protection")) + QStringLiteral(" need attention")
+                    : QStringLiteral("All protections are on"),
+             Module::Protection});
+    }
+
+    if (in.malware && in.malware->hasScanned) {
+        const OverviewSources::MalwareCounts &m = *in.malware;
+        OverviewCheckup malware{QStringLiteral("malware"),
+                                QStringLiteral("Malware scan"),
+                                QStringLiteral("ladybug.fill"),
+                                Status::Good,
+                                QString(),
+                                Module::Malware};
+        if (m.malicious >= 1) {
+            malware.status = Status::Attention;
+            malware.detail =
+                counted(m.malicious, QStringLiteral("known-malware match"), QStringLiteral("es")) +
+                QStringLiteral(" found. Take a look now");
+        } else if (m.suspicious >= 1) {
+            malware.status = Status::Info;
+            malware.detail = counted(m.suspicious, QStringLiteral("unsigned or unverified item")) +
+                             QStringLiteral(" worth a look");
+        } else {
+            malware.detail = QStringLiteral("No malware found · ") + QString::number(m.findings) +
+                             QStringLiteral(" items checked");
+        }
+        out.append(malware);
+    }
+
+    if (in.logs && in.logs->analyzed) {
+        const OverviewSources::LogCounts &l = *in.logs;
+        OverviewCheckup logs{QStringLiteral("logs"),
+                             QStringLiteral("Log analysis"),
+                             QStringLiteral("doc.text.magnifyingglass"),
+                             Status::Good,
+                             QString(),
+                             Module::Logs};
+        if (l.high >= 1)
+            logs.detail = counted(l.high, QStringLiteral("high-priority issue")) +
+                          QStringLiteral(" the AI flagged in your logs");
+        else if (l.errors >= 1)
+            logs.detail = counted(l.errors, QStringLiteral("error line")) +
+                          QStringLiteral(" found, nothing critical flagged");
+        else
+            logs.detail = QStringLiteral("No issues found in your system logs");
+        if (l.high >= 1)
+            logs.status = Status::Attention;
+        else if (l.errors > 20)
+            logs.status = Status::Info;
+        out.append(logs);
+    }
+
+    if (in.snapshot) {
+        const SystemSnapshot &s = *in.snapshot;
+        if (s.diskTotal >= 1) {
+            const double ratio = double(s.diskFree) / double(s.diskTotal);
+            out.append(
+                {QStringLiteral("disk"), QStringLiteral("Disk space"),
+                 QStringLiteral("internaldrive"),
+                 ratio < 0.12  ? Status::Attention
+                 : ratio < 0.2 ? Status::Info
+                               : Status::Good,
+                 formatBytes(s.diskFree) + QStringLiteral(" free of ") + formatBytes(s.diskTotal),
+                 Module::Storage});
+        }
+        const bool stretched = s.memTotal >= 1 && double(s.memUsed) / double(s.memTotal) > 0.85;
+        out.append({QStringLiteral("memory"), QStringLiteral("Memory"),
+                    QStringLiteral("memorychip"), stretched ? Status::Attention : Status::Good,
+                    formatBytes(s.memUsed) + QStringLiteral(" of ") + formatBytes(s.memTotal) +
+                        QStringLiteral(" in use"),
+                    std::nullopt});
+        out.append({QStringLiteral("health"), QStringLiteral("Overall health"),
+                    QStringLiteral("heart.text.square"),
+                    s.healthScore < 70 ? Status::Attention : Status::Good,
+                    QStringLiteral("Health score ") + QString::number(s.healthScore) +
+                        QStringLiteral(" of 100"),
+                    std::nullopt});
+    }
+    return out;
+}
+
+} // namespace Checkups

@@ -1,0 +1,204 @@
+#include "OverviewSources.h"
+
+#include "LogsModel.h"
+#include "MalwareModel.h"
+#include "ProtectionModel.h"
+#include "UpdatesModel.h"
+
+#include <QMetaProperty>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <concepts>
+#include <type_traits>
+
+namespace OverviewSources {
+
+namespace {
+
+// A field of a record handed over as a QVariant (a gadget, or a map from QML).
+QVariant fieldOf(const QVariant &record, const char *name)
+{
+    if (const QMetaObject *meta = record.metaType().metaObject()) {
+        const int index = meta->indexOfProperty(name);
+        return index < 0 ? QVariant() : meta->property(index).readOnGadget(record.constData());
+    }
+    return record.toMap().value(QString::fromLatin1(name));
+}
+
+template<typename Record> PendingUpdate pendingOf(const Record &update)
+{
+    if constexpr (std::is_same_v<Record, QVariant>) {
+        return {fieldOf(update, "id").toString(), fieldOf(update, "name").toString(),
+                fieldOf(update, "group").toString()};
+    } else {
+        return {QString(update.id), QString(update.name), QString(update.group)};
+    }
+}
+
+template<typename Record> bool isWarning(const Record &check)
+{
+    QString state;
+    if constexpr (std::is_same_v<Record, QVariant>)
+        state = fieldOf(check, "state").toString();
+    else
+        state = QVariant::fromValue(check.state).toString();
+    return state.compare(QStringLiteral("warn"), Qt::CaseInsensitive) == 0;
+}
+
+template<typename Record> qint64 errorsOf(const Record &stat)
+{
+    if constexpr (std::is_same_v<Record, QVariant>)
+        return fieldOf(stat, "errors").toLongLong();
+    else
+        return qint64(stat.errors);
+}
+
+template<typename M> QFuture<void> refreshProtectionOf(M *model)
+{
+    if constexpr (requires {
+                      {
+                          model->refresh(true)
+                          } -> std::convertible_to<QFuture<void>>;
+                  })
+        return model->refresh(true);
+    else
+        return QtFuture::makeReadyFuture();
+}
+
+template<typename M> int warningsOf(const M *model)
+{
+    if constexpr (requires { model->needsAttention().size(); }) {
+        return int(model->needsAttention().size());
+    } else if constexpr (requires { model->checks().size(); }) {
+        int count = 0;
+        for (const auto &check : model->checks())
+            count += isWarning(check) ? 1 : 0;
+        return count;
+    } else {
+        return 0;
+    }
+}
+
+template<typename M> QFuture<void> checkUpdatesOf(M *model)
+{
+    if constexpr (requires {
+                      {
+                          model->check(true)
+                          } -> std::convertible_to<QFuture<void>>;
+                  })
+        return model->check(true);
+    else
+        return QtFuture::makeReadyFuture();
+}
+
+template<typename M> QList<PendingUpdate> actionableOf(const M *model)
+{
+    QList<PendingUpdate> out;
+    if constexpr (requires { model->actionable(); }) {
+        for (const auto &update : model->actionable())
+            out.append(pendingOf(update));
+    }
+    return out;
+}
+
+template<typename M> QFuture<void> applyUpdateOf(M *model, const QString &id)
+{
+    if constexpr (requires { model->actionable(); }) {
+        for (const auto &update : model->actionable()) {
+            if (pendingOf(update).id != id)
+                continue;
+            if constexpr (requires {
+                              {
+                                  model->update(update)
+                                  } -> std::convertible_to<QFuture<void>>;
+                          })
+                return model->update(update);
+        }
+    }
+    return QtFuture::makeReadyFuture();
+}
+
+template<typename M> QFuture<void> scanMalwareOf(M *model)
+{
+    if constexpr (requires {
+                      {
+                          model->scan()
+                          } -> std::convertible_to<QFuture<void>>;
+                  })
+        return model->scan();
+    else
+        return QtFuture::makeReadyFuture();
+}
+
+template<typename M> MalwareCounts malwareCountsOf(const M *model)
+{
+    MalwareCounts counts;
+    if constexpr (requires { bool(model->hasScanned()); })
+        counts.hasScanned = model->hasScanned();
+    if constexpr (requires { model->malicious().size(); })
+        counts.malicious = int(model->malicious().size());
+    if constexpr (requires { model->suspicious().size(); })
+        counts.suspicious = int(model->suspicious().size());
+    if constexpr (requires { model->findings().size(); })
+        counts.findings = int(model->findings().size());
+    return counts;
+}
+
+template<typename M> LogCounts logCountsOf(const M *model)
+{
+    LogCounts counts;
+    if constexpr (requires { bool(model->analyzed()); })
+        counts.analyzed = model->analyzed();
+    if constexpr (requires { int(model->highCount()); })
+        counts.high = int(model->highCount());
+    if constexpr (requires { model->stats(); }) {
+        for (const auto &stat : model->stats())
+            counts.errors += errorsOf(stat);
+    }
+    return counts;
+}
+
+} // namespace
+
+QFuture<void> refreshProtection(ProtectionModel *model)
+{
+    return model ? refreshProtectionOf(model) : QtFuture::makeReadyFuture();
+}
+
+int protectionWarnings(const ProtectionModel *model)
+{
+    return model ? warningsOf(model) : 0;
+}
+
+QFuture<void> checkUpdates(UpdatesModel *model)
+{
+    return model ? checkUpdatesOf(model) : QtFuture::makeReadyFuture();
+}
+
+QList<PendingUpdate> actionableUpdates(const UpdatesModel *model)
+{
+    return model ? actionableOf(model) : QList<PendingUpdate>();
+}
+
+QFuture<void> applyUpdate(UpdatesModel *model, const QString &id)
+{
+    return model ? applyUpdateOf(model, id) : QtFuture::makeReadyFuture();
+}
+
+QFuture<void> scanMalware(MalwareModel *model)
+{
+    return model ? scanMalwareOf(model) : QtFuture::makeReadyFuture();
+}
+
+MalwareCounts malwareCounts(const MalwareModel *model)
+{
+    return model ? malwareCountsOf(model) : MalwareCounts();
+}
+
+LogCounts logCounts(const LogsModel *model)
+{
+    return model ? logCountsOf(model) : LogCounts();
+}
+
+} // namespace OverviewSources

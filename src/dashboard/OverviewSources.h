@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+class LogsModel;
+class MalwareModel;
+class ProtectionModel;
+class UpdatesModel;
+
+// What the dashboard asks of the tool models it reads but does not own: the security checks,
+// the pending updates, the malware findings and the log analysis. Each of those models grows
+// with its own tool; these calls use what a model offers, and one that does not (yet) offer
+// an operation or a figure is treated like a model that is not there: its step ends at once
+// and its figures read as nothing found.
+namespace OverviewSources {
+
+// One pending update that can be installed in place.
+struct PendingUpdate
+{
+    QString id;
+    QString name;
+    QString group;
+
+    friend bool operator==(const PendingUpdate &, const PendingUpdate &) = default;
+};
+
+struct MalwareCounts
+{
+    bool hasScanned = false;
+    int malicious = 0;
+    int suspicious = 0;
+    int findings = 0;
+};
+
+struct LogCounts
+{
+    bool analyzed = false;
+    int high = 0;
+    qint64 errors = 0;
+};
+
+// The security checks including the software-update check.
+[[nodiscard]] QFuture<void> refreshProtection(ProtectionModel *model);
+// Checks in the warning state.
+[[nodiscard]] int protectionWarnings(const ProtectionModel *model);
+
+// The Homebrew, store and macOS update check.
+[[nodiscard]] QFuture<void> checkUpdates(UpdatesModel *model);
+// Updates that carry a command, in list order.
+[[nodiscard]] QList<PendingUpdate> actionableUpdates(const UpdatesModel *model);
+// Installs the pending update with this id; finishes at once when there is none.
+[[nodiscard]] QFuture<void> applyUpdate(UpdatesModel *model, const QString &id);
+
+[[nodiscard]] QFuture<void> scanMalware(MalwareModel *model);
+[[nodiscard]] MalwareCounts malwareCounts(const MalwareModel *model);
+
+[[nodiscard]] LogCounts logCounts(const LogsModel *model);
+
+} // namespace OverviewSources
