@@ -1,0 +1,132 @@
+#include "PostureSnapshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <cmath>
+
+namespace {
+
+// The reference date the history's timestamps count from.
+QDateTime referenceDate()
+{
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+}
+
+std::optional<PostureLevel> levelFrom(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double raw = value.toDouble();
+    if (raw != std::floor(raw))
+        return std::nullopt;
+    return postureLevelFromRaw(static_cast<qint64>(raw));
+}
+
+enum class FileShape { Missing, History, Foreign };
+
+FileShape readArray(const QString &path, QJsonArray &array)
+{
+    QFile file(path);
+    if (!file.exists())
+        return FileShape::Missing;
+    if (!file.open(QIODevice::ReadOnly))
+        return FileShape::Foreign;
+    const QByteArray bytes = file.readAll();
+    if (bytes.trimmed().isEmpty())
+        return FileShape::Missing;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    if (!doc.isArray())
+        return FileShape::Foreign;
+    array = doc.array();
+    return FileShape::History;
+}
+
+} // namespace
+
+QJsonObject PostureSnapshot::toJson() const
+{
+    QJsonObject previousObject;
+    for (auto it = previous.cbegin(); it != previous.cend(); ++it)
+        previousObject.insert(it.key(), PostureControl::toRaw(it.value()));
+    QJsonObject object;
+    object.insert(QStringLiteral("taken"), referenceDate().msecsTo(taken) / 1000.0);
+    object.insert(QStringLiteral("fromLevel"), static_cast<int>(fromLevel));
+    object.insert(QStringLiteral("toLevel"), static_cast<int>(toLevel));
+    object.insert(QStringLiteral("previous"), previousObject);
+    return object;
+}
+
+std::optional<PostureSnapshot> PostureSnapshot::fromJson(const QJsonObject &object)
+{
+    const QJsonValue taken = object.value(QStringLiteral("taken"));
+    const auto from = levelFrom(object.value(QStringLiteral("fromLevel")));
+    const auto to = levelFrom(object.value(QStringLiteral("toLevel")));
+    const QJsonValue previous = object.value(QStringLiteral("previous"));
+    if (!taken.isDouble() || !std::isfinite(taken.toDouble()) || !from || !to ||
+        !previous.isObject())
+        return std::nullopt;
+    PostureSnapshot snapshot;
+    snapshot.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    snapshot.taken = referenceDate().addMSecs(qint64(std::llround(taken.toDouble() * 1000.0)));
+    snapshot.fromLevel = *from;
+    snapshot.toLevel = *to;
+    const QJsonObject statuses = previous.toObject();
+    for (auto it = statuses.begin(); it != statuses.end(); ++it) {
+        const auto status = PostureControl::statusFromRaw(it.value().toString());
+        if (!it.value().isString() || !status)
+            return std::nullopt;
+        snapshot.previous.insert(it.key(), *status);
+    }
+    return snapshot;
+}
+
+QString PostureHistory::snapshotsPath()
+{
+    // Application Support on macOS; the XDG data folder elsewhere.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/Korvane");
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/posture-snapshots.json");
+}
+
+QList<PostureSnapshot> PostureHistory::load(const QString &path)
+{
+    QJsonArray array;
+    if (readArray(path, array) != FileShape::History)
+        return {};
+    QList<PostureSnapshot> snapshots;
+    for (const QJsonValue &value : std::as_const(array)) {
+        if (!value.isObject())
+            continue;
+        if (auto snapshot = PostureSnapshot::fromJson(value.toObject()))
+            snapshots.append(*snapshot);
+    }
+    return snapshots;
+}
+
+bool PostureHistory::append(const QString &path, const PostureSnapshot &snapshot)
+{
+    QJsonArray array;
+    if (readArray(path, array) == FileShape::Foreign) {
+        const QString aside = path + QStringLiteral(".unreadable");
+        QFile::remove(aside);
+        QFile::rename(path, aside);
+        array = {};
+    }
+    array.append(snapshot.toJson());
+    while (array.size() > kLimit)
+        array.removeFirst();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
