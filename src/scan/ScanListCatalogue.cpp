@@ -1,5 +1,7 @@
 #include "ScanListCatalogue.h"
 
+#include "AICachesScanner.h"
+#include "OrphansScanner.h"
 #include "SystemJunkScanner.h"
 
 #include <QtConcurrent>
@@ -99,6 +101,13 @@ ScanListModel::Scanner scanner(Module module)
     switch (module) {
     case Module::System:
         return offThread([] { return scanSystemJunk(); });
+    case Module::Orphans:
+        return offThread([] { return scanOrphans(); });
+    case Module::Ai:
+        return [](const ScanOptionsMap &options) {
+            const bool staleOnly = options.value(QStringLiteral("staleOnly"), false);
+            return QtConcurrent::run([staleOnly] { return scanAICaches(staleOnly); });
+        };
     default:
         return noRows;
     }

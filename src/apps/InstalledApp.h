@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// One application bundle on this Mac, as the uninstaller, the leftovers searches, thinning
+// and the Trash watch see it. Identified by its path; equality covers every field.
+struct InstalledApp
+{
+    Q_GADGET
+    QML_VALUE_TYPE(installedApp)
+
+    Q_PROPERTY(QString id READ id)
+    Q_PROPERTY(QUrl url MEMBER url)
+    Q_PROPERTY(QString path READ path)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString bundleID READ bundleIDText)
+    Q_PROPERTY(QString version READ versionText)
+
+public:
+    QUrl url;
+    QString name;
+    std::optional<QString> bundleID;
+    std::optional<QString> version;
+
+    // Reads the bundle at url. Never fails: a bundle that can't be read is named after its
+    // file and has no id or version.
+    [[nodiscard]] static InstalledApp fromBundle(const QUrl &url);
+    [[nodiscard]] static InstalledApp fromBundle(const QString &path);
+
+    // The application folders searched for bundles: /Applications, its Utilities folder and
+    // the home folder's Applications.
+    [[nodiscard]] static QStringList applicationFolders();
+    // Every bundle in the folders, and in the plain (extension-less) folders directly inside
+    // them, once per path, in the order found. Blocks; unreadable folders are passed over.
+    // listedFolders, when given, receives how many of the folders could be listed at all.
+    [[nodiscard]] static QList<InstalledApp>
+    scanApplications(const QStringList &folders = applicationFolders(),
+                     int *listedFolders = nullptr);
+
+    // Whether a file or folder name (a last path component) belongs to this app: by bundle
+    // id (whole id, or the id followed by ".", "-" or "_", or ending in "." and the id), by
+    // display name, or by the bundle's file name.
+    [[nodiscard]] bool matches(const QString &candidate) const;
+
+    [[nodiscard]] QString id() const { return path(); }
+    [[nodiscard]] QString path() const { return url.toLocalFile(); }
+    // The bundle's file name without ".app".
+    [[nodiscard]] QString fileBaseName() const;
+    [[nodiscard]] QString bundleIDText() const { return bundleID.value_or(QString()); }
+    [[nodiscard]] QString versionText() const { return version.value_or(QString()); }
+
+    friend bool operator==(const InstalledApp &, const InstalledApp &) = default;
+};
+
+// The Info.plist of a bundle as a dictionary; empty when the bundle has none that reads.
+// Bundles keep it in Contents/ (applications) or at their top (flat bundles).
+[[nodiscard]] std::optional<QVariantMap> bundleInfo(const QString &bundlePath);
+
+// The number of characters as the user sees them (grapheme clusters), not code units.
+[[nodiscard]] int visibleLength(const QString &text);
