@@ -1,6 +1,7 @@
 #include "OverviewModel.h"
 
 #include "Checkups.h"
+#include "DashboardRules.h"
 
 #include <QDir>
 #include <QPromise>
@@ -64,7 +65,10 @@ QVariantList OverviewModel::listsVariant() const
 
 void OverviewModel::setProtection(ProtectionModel *value)
 {
+    if (m_protection)
+        disconnect(m_protection, nullptr, this, nullptr);
     m_protection = value;
+    OverviewSources::watch(m_protection, this, "onSourceChanged()");
     emit protectionChanged();
 }
 
@@ -74,8 +78,7 @@ void OverviewModel::setUpdates(UpdatesModel *value)
         disconnect(m_updates, nullptr, this, nullptr);
     m_updates = value;
     // The review's update count follows the pending list as updates are installed.
-    if (m_updates)
-        connect(m_updates, &UpdatesModel::updatesChanged, this, &OverviewModel::reviewChanged);
+    OverviewSources::watch(m_updates, this, "onSourceChanged()");
     emit updatesChanged();
     emit reviewChanged();
 }
@@ -94,7 +97,10 @@ void OverviewModel::setLogs(LogsModel *value)
 
 void OverviewModel::setMalware(MalwareModel *value)
 {
+    if (m_malware)
+        disconnect(m_malware, nullptr, this, nullptr);
     m_malware = value;
+    OverviewSources::watch(m_malware, this, "onSourceChanged()");
     emit malwareChanged();
 }
 
@@ -527,4 +533,78 @@ void OverviewModel::finishClean(const std::shared_ptr<CleanRun> &run)
     setProgress({});
     setIsWiping(false);
     run->promise.finish();
+}
+
+// --- Readings for the screens ----------------------------------------------------------
+
+void OverviewModel::onSourceChanged()
+{
+    emit sourcesChanged();
+    // The pending updates are part of the review.
+    if (sender() == m_updates)
+        emit reviewChanged();
+}
+
+QString OverviewModel::cleanOutcome() const
+{
+    QList<ScanItem> rows;
+    for (const Category &area : cleanableCategories()) {
+        if (!m_excludedAreas.contains(area.id))
+            rows.append(safeItems(area));
+    }
+    return DashboardRules::cleanOutcome(rows);
+}
+
+bool OverviewModel::protectionChecked() const
+{
+    return OverviewSources::protectionChecked(m_protection);
+}
+
+QVariantList OverviewModel::securityIssues() const
+{
+    QVariantList list;
+    for (const OverviewSources::SecurityIssue &issue :
+         OverviewSources::securityIssues(m_protection))
+        list.append(QVariantMap{{QStringLiteral("id"), issue.id},
+                                {QStringLiteral("title"), issue.title},
+                                {QStringLiteral("detail"), issue.detail},
+                                {QStringLiteral("settingsURL"), issue.settingsURL}});
+    return list;
+}
+
+bool OverviewModel::malwareHasScanned() const
+{
+    return OverviewSources::malwareCounts(m_malware).hasScanned;
+}
+
+namespace {
+
+QVariantList findingsVariant(const QList<OverviewSources::Finding> &findings)
+{
+    QVariantList list;
+    for (const OverviewSources::Finding &finding : findings)
+        list.append(QVariantMap{{QStringLiteral("id"), finding.id},
+                                {QStringLiteral("name"), finding.name},
+                                {QStringLiteral("source"), finding.source},
+                                {QStringLiteral("reason"), finding.reason},
+                                {QStringLiteral("malicious"), finding.malicious}});
+    return list;
+}
+
+} // namespace
+
+QVariantList OverviewModel::maliciousFindings() const
+{
+    return findingsVariant(OverviewSources::maliciousFindings(m_malware));
+}
+
+QVariantList OverviewModel::suspiciousFindings() const
+{
+    return findingsVariant(OverviewSources::suspiciousFindings(m_malware));
+}
+
+void OverviewModel::checkProtection()
+{
+    if (m_protection && !protectionChecked())
+        (void)OverviewSources::refreshProtection(m_protection, false);
 }

@@ -62,6 +62,15 @@ class OverviewModel : public QObject
     Q_PROPERTY(bool canClean READ canClean NOTIFY reviewChanged)
     // The updates a Smart Clean would install, each with whether the user skips it.
     Q_PROPERTY(QVariantList pendingUpdates READ pendingUpdatesVariant NOTIFY reviewChanged)
+    // What a Smart Clean of the areas left in would do with their rows, by kind of action.
+    Q_PROPERTY(QString cleanOutcome READ cleanOutcome NOTIFY reviewChanged)
+
+    // Readings of the models the dashboard is handed, for its alert cards.
+    Q_PROPERTY(bool protectionChecked READ protectionChecked NOTIFY sourcesChanged)
+    Q_PROPERTY(QVariantList securityIssues READ securityIssues NOTIFY sourcesChanged)
+    Q_PROPERTY(bool malwareHasScanned READ malwareHasScanned NOTIFY sourcesChanged)
+    Q_PROPERTY(QVariantList maliciousFindings READ maliciousFindings NOTIFY sourcesChanged)
+    Q_PROPERTY(QVariantList suspiciousFindings READ suspiciousFindings NOTIFY sourcesChanged)
 
 public:
     using StepState = Overview::StepState;
@@ -136,6 +145,15 @@ public:
     [[nodiscard]] QList<ScanItem> safeItems(const Category &category) const;
     Q_INVOKABLE [[nodiscard]] QVariantList safeItemsVariant(const QString &categoryId) const;
     Q_INVOKABLE void toggleArea(const QString &id);
+    [[nodiscard]] QString cleanOutcome() const;
+
+    [[nodiscard]] bool protectionChecked() const;
+    [[nodiscard]] QVariantList securityIssues() const;
+    [[nodiscard]] bool malwareHasScanned() const;
+    [[nodiscard]] QVariantList maliciousFindings() const;
+    [[nodiscard]] QVariantList suspiciousFindings() const;
+    // The security checks without the software-update check, once, when none ran yet.
+    Q_INVOKABLE void checkProtection();
     Q_INVOKABLE void toggleUpdate(const QString &id);
 
 signals:
@@ -159,6 +177,11 @@ signals:
     void skippedUpdatesChanged();
     // Anything the review sheet's figures depend on changed.
     void reviewChanged();
+    // A model the dashboard reads changed something.
+    void sourcesChanged();
+
+private slots:
+    void onSourceChanged();
 
 private:
     struct CleanRun;

@@ -2,9 +2,11 @@
 
 #include "LogsModel.h"
 #include "MalwareModel.h"
+#include "ProcessModel.h"
 #include "ProtectionModel.h"
 #include "UpdatesModel.h"
 
+#include <QMetaMethod>
 #include <QMetaProperty>
 #include <QVariant>
 #include <QVariantMap>
@@ -199,6 +201,188 @@ MalwareCounts malwareCounts(const MalwareModel *model)
 LogCounts logCounts(const LogsModel *model)
 {
     return model ? logCountsOf(model) : LogCounts();
+}
+
+namespace {
+
+template<typename V> QString asText(const V &value)
+{
+    if constexpr (requires {
+                      value.has_value();
+                      *value;
+                  })
+        return value ? asText(*value) : QString();
+    else if constexpr (std::is_convertible_v<V, QString>)
+        return QString(value);
+    else
+        return QVariant::fromValue(value).toString();
+}
+
+// A text field of a record from another tool's model: a gadget or map handed over as a
+// QVariant, or a plain struct read through member.
+template<typename Record> QString textOf(const Record &record, const char *name, auto member)
+{
+    if constexpr (std::is_same_v<Record, QVariant>)
+        return fieldOf(record, name).toString();
+    else
+        return asText(member(record));
+}
+
+template<typename Record> SecurityIssue issueOf(const Record &check)
+{
+    return {textOf(check, "id", [](const auto &c) { return c.id; }),
+            textOf(check, "title", [](const auto &c) { return c.title; }),
+            textOf(check, "detail", [](const auto &c) { return c.detail; }),
+            textOf(check, "settingsURL", [](const auto &c) { return c.settingsURL; })};
+}
+
+template<typename Record> Finding findingOf(const Record &finding, bool malicious)
+{
+    return {textOf(finding, "id", [](const auto &f) { return f.id; }),
+            textOf(finding, "name", [](const auto &f) { return f.name; }),
+            textOf(finding, "source", [](const auto &f) { return f.source; }),
+            textOf(finding, "reason", [](const auto &f) { return f.reason; }), malicious};
+}
+
+template<typename M> QFuture<void> refreshProtectionOf(M *model, bool includeUpdates)
+{
+    if constexpr (requires {
+                      {
+                          model->refresh(includeUpdates)
+                          } -> std::convertible_to<QFuture<void>>;
+                  })
+        return model->refresh(includeUpdates);
+    else
+        return QtFuture::makeReadyFuture();
+}
+
+template<typename M> QList<SecurityIssue> issuesOf(const M *model)
+{
+    QList<SecurityIssue> out;
+    if constexpr (requires { model->needsAttention(); }) {
+        for (const auto &check : model->needsAttention())
+            out.append(issueOf(check));
+    } else if constexpr (requires { model->checks(); }) {
+        for (const auto &check : model->checks()) {
+            if (isWarning(check))
+                out.append(issueOf(check));
+        }
+    }
+    return out;
+}
+
+template<typename M> QList<Finding> findingsOf(const M *model, bool malicious)
+{
+    QList<Finding> out;
+    if constexpr (requires {
+                      model->malicious();
+                      model->suspicious();
+                  }) {
+        for (const auto &finding : malicious ? model->malicious() : model->suspicious())
+            out.append(findingOf(finding, malicious));
+    }
+    return out;
+}
+
+template<typename M> QStringList frozenOf(const M *model)
+{
+    QStringList names;
+    if constexpr (requires { model->frozenApps(); }) {
+        for (const auto &app : model->frozenApps())
+            names << textOf(app, "name", [](const auto &a) { return a.name; });
+    }
+    return names;
+}
+
+template<typename M> QFuture<void> scanProcessesOf(M *model)
+{
+    if constexpr (requires {
+                      {
+                          model->scan()
+                          } -> std::convertible_to<QFuture<void>>;
+                  })
+        return model->scan();
+    else
+        return QtFuture::makeReadyFuture();
+}
+
+template<typename M> QFuture<void> forceQuitOf(M *model)
+{
+    if constexpr (requires {
+                      {
+                          model->forceQuitAllFrozen()
+                          } -> std::convertible_to<QFuture<void>>;
+                  })
+        return model->forceQuitAllFrozen();
+    else
+        return QtFuture::makeReadyFuture();
+}
+
+} // namespace
+
+QFuture<void> refreshProtection(ProtectionModel *model, bool includeUpdates)
+{
+    return model ? refreshProtectionOf(model, includeUpdates) : QtFuture::makeReadyFuture();
+}
+
+bool protectionChecked(const ProtectionModel *model)
+{
+    return model && model->hasChecked();
+}
+
+QList<SecurityIssue> securityIssues(const ProtectionModel *model)
+{
+    return model ? issuesOf(model) : QList<SecurityIssue>();
+}
+
+QList<Finding> maliciousFindings(const MalwareModel *model)
+{
+    return model ? findingsOf(model, true) : QList<Finding>();
+}
+
+QList<Finding> suspiciousFindings(const MalwareModel *model)
+{
+    return model ? findingsOf(model, false) : QList<Finding>();
+}
+
+QStringList frozenApps(const ProcessModel *model)
+{
+    return model ? frozenOf(model) : QStringList();
+}
+
+bool processesScanning(const ProcessModel *model)
+{
+    return model && model->isScanning();
+}
+
+bool processesScanned(const ProcessModel *model)
+{
+    return model && model->hasScanned();
+}
+
+QFuture<void> scanProcesses(ProcessModel *model)
+{
+    return model ? scanProcessesOf(model) : QtFuture::makeReadyFuture();
+}
+
+QFuture<void> forceQuitFrozen(ProcessModel *model)
+{
+    return model ? forceQuitOf(model) : QtFuture::makeReadyFuture();
+}
+
+void watch(QObject *source, QObject *receiver, const char *slot)
+{
+    if (!source || !receiver)
+        return;
+    const QMetaMethod target =
+        receiver->metaObject()->method(receiver->metaObject()->indexOfSlot(slot));
+    const QMetaObject *meta = source->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.hasNotifySignal())
+            QObject::connect(source, property.notifySignal(), receiver, target,
+                             Qt::UniqueConnection);
+    }
 }
 
 } // namespace OverviewSources

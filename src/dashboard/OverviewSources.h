@@ -3,9 +3,12 @@
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class LogsModel;
 class MalwareModel;
+class ProcessModel;
+class QObject;
 class ProtectionModel;
 class UpdatesModel;
 
@@ -57,5 +60,44 @@ struct LogCounts
 [[nodiscard]] MalwareCounts malwareCounts(const MalwareModel *model);
 
 [[nodiscard]] LogCounts logCounts(const LogsModel *model);
+
+// One security check in the warning state, as the dashboard's alert lists it.
+struct SecurityIssue
+{
+    QString id;
+    QString title;
+    QString detail;
+    QString settingsURL; // empty: no System Settings pane to open
+};
+
+// One malware finding, as the dashboard's alert lists it.
+struct Finding
+{
+    QString id;
+    QString name;
+    QString source;
+    QString reason;
+    bool malicious = false;
+};
+
+// The security checks; includeUpdates adds the software-update check.
+[[nodiscard]] QFuture<void> refreshProtection(ProtectionModel *model, bool includeUpdates);
+[[nodiscard]] bool protectionChecked(const ProtectionModel *model);
+[[nodiscard]] QList<SecurityIssue> securityIssues(const ProtectionModel *model);
+
+[[nodiscard]] QList<Finding> maliciousFindings(const MalwareModel *model);
+[[nodiscard]] QList<Finding> suspiciousFindings(const MalwareModel *model);
+
+// The running apps that stopped responding, by name.
+[[nodiscard]] QStringList frozenApps(const ProcessModel *model);
+[[nodiscard]] bool processesScanning(const ProcessModel *model);
+[[nodiscard]] bool processesScanned(const ProcessModel *model);
+[[nodiscard]] QFuture<void> scanProcesses(ProcessModel *model);
+[[nodiscard]] QFuture<void> forceQuitFrozen(ProcessModel *model);
+
+// Calls receiver's slot (a normalised signature such as "onSourceChanged()") whenever any
+// property of source that notifies changes: the readings above depend on whatever a model
+// holds, whatever its shape.
+void watch(QObject *source, QObject *receiver, const char *slot);
 
 } // namespace OverviewSources

@@ -1,0 +1,49 @@
+import QtQuick
+import Korvane
+
+// One scanned area: what is safe to clean, what needs a look, and the way to its list.
+Card {
+    id: card
+    required property AppModel model
+    required property var area
+
+    padding: 14
+    spacing: 8
+
+    Row {
+        width: parent.width
+        spacing: 8
+        Symbol {
+            name: card.area.symbol
+            color: Theme.accent
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            width: parent.width - 30
+            text: card.area.title
+            color: Theme.textPrimary
+            font: Theme.font(Appearance.Headline)
+            elide: Text.ElideRight
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    Row {
+        width: parent.width
+        spacing: 12
+        StatTile {
+            width: (parent.width - 12) / 2
+            label: "safe · " + card.area.safeCount
+            value: Appearance.formatBytes(card.area.safeBytes)
+        }
+        StatTile {
+            width: (parent.width - 12) / 2
+            label: "review · " + card.area.reviewCount
+            value: Appearance.formatBytes(card.area.reviewBytes)
+        }
+    }
+    GlassButton {
+        small: true
+        text: "Look through"
+        onClicked: Qt.callLater(card.model.open, card.area.module)
+    }
+}

@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvane
+
+// The dashboard's hero: what the last Smart Scan found, the scan's steps while it runs, and
+// the one round button that starts a scan or leads to cleaning.
+Item {
+    id: hero
+    required property OverviewModel vm
+    readonly property bool busy: vm.isScanning || vm.isWiping
+    readonly property bool showSteps: vm.isScanning && vm.steps.length > 0
+    readonly property bool offersClean: DashboardText.heroOffersClean(vm.safeTotal, vm.pendingUpdateCount)
+
+    implicitHeight: Math.max(message.implicitHeight, actions.implicitHeight) + 56
+
+    SoftShadow {
+        anchors.fill: parent
+        cornerRadius: 26
+        radius: 26
+        offsetY: 12
+        color: Qt.rgba(0.42, 0.40, 1.0, 0.4)
+    }
+    HeroGradient {
+        anchors.fill: parent
+        cornerRadius: 26
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 26
+        color: "transparent"
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, 0.15)
+    }
+
+    Column {
+        id: message
+        x: 28
+        anchors.verticalCenter: parent.verticalCenter
+        width: hero.width - 56 - actions.width - 24
+        spacing: 8
+
+        Text {
+            objectName: "heroHeadline"
+            width: parent.width
+            text: DashboardText.heroHeadline(hero.vm.isWiping, hero.vm.isScanning, hero.vm.hasScanned, hero.vm.safeTotal)
+            color: "white"
+            font: Theme.font(Appearance.LargeTitle, Font.Black, Appearance.Rounded)
+            wrapMode: Text.WordWrap
+        }
+        // While busy: the steps of a running scan, or else the progress line.
+        Column {
+            width: parent.width
+            topPadding: 6
+            spacing: 7
+            visible: hero.showSteps
+            Repeater {
+                model: hero.showSteps ? hero.vm.steps : []
+                ScanStepRow {
+                    required property var modelData
+                    width: parent.width
+                    step: modelData
+                }
+            }
+        }
+        Row {
+            visible: hero.busy && !hero.showSteps
+            spacing: 8
+            Text {
+                objectName: "heroProgress"
+                width: Math.min(implicitWidth, message.width - 30)
+                text: hero.vm.progress
+                color: Qt.rgba(1, 1, 1, 0.85)
+                font: Theme.font(Appearance.Body)
+                elide: Text.ElideRight
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            BusyIndicator {
+                width: 18
+                height: 18
+                padding: 0
+                running: parent.visible && !Theme.renderMode
+                palette.dark: "white"
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+        Text {
+            objectName: "heroDetail"
+            visible: !hero.busy
+            width: parent.width
+            text: !hero.vm.hasScanned
+                  ? "One tap checks everything: space to reclaim, updates, security, disk, memory and overall health. Nothing is removed until you say so."
+                  : hero.vm.reviewTotal > 0
+                    ? "Another " + Appearance.formatBytes(hero.vm.reviewTotal) + " is waiting for your decision in the tabs above."
+                    : "Everything else is either in use or needs your decision."
+            color: Qt.rgba(1, 1, 1, 0.85)
+            font: Theme.font(Appearance.Body)
+            wrapMode: Text.WordWrap
+        }
+        Row {
+            objectName: "lastClean"
+            visible: !hero.busy && hero.vm.hasScanned && hero.vm.lastWiped >= 1
+            spacing: 6
+            Symbol {
+                name: "checkmark.circle.fill"
+                color: "white"
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: "Last clean freed " + Appearance.formatBytes(hero.vm.lastWiped)
+                color: "white"
+                font: Theme.font(Appearance.Body)
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
+    Column {
+        id: actions
+        anchors.right: parent.right
+        anchors.rightMargin: 28
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+        width: 118
+
+        Item {
+            visible: hero.busy
+            width: 118
+            height: 118
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: "transparent"
+                border.width: 4
+                border.color: Qt.rgba(1, 1, 1, 0.3)
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                width: 48
+                height: 48
+                running: hero.busy && !Theme.renderMode
+                palette.dark: "white"
+            }
+        }
+        CircularScanButton {
+            objectName: "heroButton"
+            visible: !hero.busy
+            anchors.horizontalCenter: parent.horizontalCenter
+            symbol: "sparkles"
+            title: !hero.vm.hasScanned ? "Scan" : hero.offersClean ? "Clean" : "Rescan"
+            onClicked: {
+                if (hero.vm.hasScanned && hero.offersClean) {
+                    if (!hero.vm.showReview)
+                        hero.vm.showReview = true
+                } else {
+                    hero.vm.startSmartScan()
+                }
+            }
+        }
+        GlassButton {
+            objectName: "scanAgain"
+            visible: !hero.busy && hero.vm.hasScanned && hero.offersClean
+            anchors.horizontalCenter: parent.horizontalCenter
+            prominent: true
+            tint: Qt.rgba(1, 1, 1, 0.25)
+            text: "Scan again"
+            onClicked: hero.vm.startSmartScan()
+        }
+    }
+}

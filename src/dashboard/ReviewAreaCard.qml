@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvane
+
+// One area of the review: cleaned whole or left out whole, with its safe items listed on
+// request (at most 60 rows).
+Card {
+    id: card
+    required property OverviewModel vm
+    required property var area
+    readonly property bool included: vm.excludedAreas.indexOf(area.id) < 0
+    // Read again whenever the areas are recomputed (after a scan or a clean).
+    readonly property var items: {
+        card.vm.categories;
+        return card.vm.safeItemsVariant(card.area.id);
+    }
+    property bool open: false
+
+    padding: 12
+    spacing: 6
+
+    Item {
+        width: parent.width
+        height: Math.max(toggle.implicitHeight, title.implicitHeight)
+        Switch {
+            id: toggle
+            objectName: "areaSwitch-" + card.area.id
+            anchors.verticalCenter: parent.verticalCenter
+            checked: card.included
+            onToggled: card.vm.toggleArea(card.area.id)
+            scale: 0.8
+        }
+        Symbol {
+            id: icon
+            anchors.left: toggle.right
+            anchors.leftMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            name: card.area.symbol
+            color: Theme.accent
+        }
+        Text {
+            id: title
+            anchors.left: icon.right
+            anchors.leftMargin: 10
+            anchors.right: counts.left
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            text: card.area.title
+            color: Theme.textPrimary
+            font: Theme.font(Appearance.Headline)
+            elide: Text.ElideRight
+        }
+        Text {
+            id: counts
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: card.area.safeCount + " item" + (card.area.safeCount === 1 ? "" : "s") + " · " + Appearance.formatBytes(card.area.safeBytes)
+            color: Theme.textSecondary
+            font: Theme.font(Appearance.Callout)
+        }
+    }
+    Text {
+        objectName: "disclosure-" + card.area.id
+        visible: card.items.length > 0
+        enabled: card.included
+        opacity: card.included ? 1 : 0.5
+        text: (card.open && card.included ? "▾ " : "▸ ") + "Show the " + card.items.length + " item" + (card.items.length === 1 ? "" : "s")
+        color: Theme.textSecondary
+        font: Theme.font(Appearance.Caption)
+        TapHandler {
+            enabled: card.included
+            onTapped: card.open = !card.open
+        }
+    }
+    Column {
+        visible: card.open && card.included && card.items.length > 0
+        width: parent.width
+        topPadding: 4
+        spacing: 3
+        Repeater {
+            model: card.open ? card.items.slice(0, 60) : []
+            Row {
+                required property var modelData
+                width: parent.width
+                spacing: 8
+                SizePill {
+                    bytes: modelData.bytes
+                }
+                Text {
+                    width: parent.width - 90
+                    text: modelData.title
+                    color: Theme.textPrimary
+                    font: Theme.font(Appearance.Caption)
+                    elide: Text.ElideRight
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+            }
+        }
+        Text {
+            visible: card.items.length > 60
+            text: "and " + (card.items.length - 60) + " more…"
+            color: Theme.textTertiary
+            font: Theme.font(Appearance.Caption2)
+        }
+    }
+}

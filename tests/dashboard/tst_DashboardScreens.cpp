@@ -1,0 +1,272 @@
+#include "AdminCommand.h"
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "ScreenHarness.h"
+#include "ScreenQuery.h"
+#include "TempHome.h"
+
+#include <QPromise>
+#include <QQuickItem>
+#include <QSemaphore>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ScreenQuery;
+
+namespace {
+
+ScanItem row(const QString &id, qint64 bytes, ScanItem::Action action = ScanItem::Action::Trash,
+             ScanItem::Risk risk = ScanItem::Risk::Safe)
+{
+    ScanItem item;
+    item.id = id;
+    item.title = id;
+    item.bytes = bytes;
+    item.group = QStringLiteral("Caches");
+    item.action = action;
+    item.risk = risk;
+    if (action == ScanItem::Action::Admin || action == ScanItem::Action::Command)
+        item.command = QStringLiteral("true");
+    return item;
+}
+
+// A cleaning list whose scan ends when the test says so.
+struct StandIn
+{
+    explicit StandIn(Module module)
+        : list(module, QString(), {}, [this](const ScanOptionsMap &) {
+              promise = std::make_shared<QPromise<QList<ScanItem>>>();
+              promise->start();
+              return promise->future();
+          })
+    {
+    }
+    void finish(const QList<ScanItem> &rows)
+    {
+        promise->addResult(rows);
+        promise->finish();
+    }
+    ScanListModel list;
+    std::shared_ptr<QPromise<QList<ScanItem>>> promise;
+};
+
+QString textOf(QQuickItem *root, const char *name)
+{
+    QQuickItem *item = findVisibleItem(root, QString::fromLatin1(name));
+    return item ? item->property("text").toString() : QString();
+}
+
+} // namespace
+
+class TestDashboardScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { setAdminBackendForTesting({}); }
+
+    // The dashboard in each of the hero's states, at the window's smallest size and at the
+    // largest text scale.
+    void heroStates_data()
+    {
+        QTest::addColumn<int>("textScale");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("standard") << 0 << QSize(1000, 760);
+        QTest::newRow("smallest window, largest text") << 4 << QSize(740, 640);
+    }
+    void heroStates()
+    {
+        QFETCH(int, textScale);
+        QFETCH(QSize, size);
+        TempHome home;
+        AppSettings::instance()->setTextScale(textScale);
+        AppModel app;
+        StandIn system(Module::System);
+        StandIn tools(Module::DevTools);
+        OverviewModel vm;
+        vm.setLists({&system.list, &tools.list});
+        vm.setStats(app.stats());
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("dashboard/OverviewView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&app)},
+                              {QStringLiteral("vm"), QVariant::fromValue(&vm)}},
+                             size));
+        harness.settle();
+        QQuickItem *root = harness.rootItem();
+        QCOMPARE(textOf(root, "heroHeadline"), QStringLiteral("Your weekly Mac checkup"));
+        QVERIFY(!findVisibleItem(root, "scannedSections"));
+        QVERIFY(!harness.savePng(QStringLiteral("dashboard-first-visit-") + tag).isEmpty());
+
+        // The live tiles stay the same items as samples arrive.
+        QQuickItem *cpuTile = findItem(root, "tile-cpu");
+        QVERIFY(cpuTile);
+        SystemSnapshot sample;
+        sample.cpuUsage = 0.42;
+        sample.memTotal = 16000000000;
+        sample.memUsed = 9000000000;
+        sample.diskTotal = 500000000000;
+        sample.diskFree = 120000000000;
+        sample.healthScore = 72;
+        sample.notes = {"Memory usage is a bit high", "You're running low on disk space"};
+        app.stats()->setSnapshot(sample);
+        harness.settle();
+        QCOMPARE(findItem(root, "tile-cpu"), cpuTile);
+        QCOMPARE(textOf(root, "verdict"), QStringLiteral("Good"));
+
+        QVERIFY(!vm.smartScan().isFinished());
+        QTRY_VERIFY(vm.steps().size() == 5 && vm.steps().at(2).isDone());
+        harness.settle();
+        QCOMPARE(textOf(root, "heroHeadline"), QStringLiteral("Scanning your Mac…"));
+        QVERIFY(!findVisibleItem(root, "heroButton"));
+        QVERIFY(!harness.savePng(QStringLiteral("dashboard-scanning-") + tag).isEmpty());
+
+        system.finish({row("cache", 2500000000), row("admin", 300000, ScanItem::Action::Admin),
+                       row("big", 800000000, ScanItem::Action::Trash, ScanItem::Risk::Caution)});
+        tools.finish({row("npm", 120000000, ScanItem::Action::Command)});
+        QTRY_VERIFY(vm.hasScanned() && !vm.isScanning());
+        harness.settle();
+        QCOMPARE(textOf(root, "heroHeadline"), QStringLiteral("2.62 GB can go right now"));
+        QCOMPARE(textOf(root, "heroButton"), QString()); // the button's text is its title
+        QCOMPARE(findVisibleItem(root, "heroButton")->property("title").toString(),
+                 QStringLiteral("Clean"));
+        QVERIFY(findVisibleItem(root, "scanAgain"));
+        QVERIFY(findVisibleItem(root, "scannedSections"));
+        QVERIFY(!harness.savePng(QStringLiteral("dashboard-results-") + tag).isEmpty());
+
+        // Clean opens the review, which says what happens to each kind of row.
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "heroButton")));
+        QTRY_VERIFY(vm.showReview());
+        harness.settle(300);
+        QCOMPARE(textOf(harness.window()->contentItem(), "reviewSentence"),
+                 QStringLiteral("1 item goes to the Trash; 1 is cleaned by its own command; 1 "
+                                "needs your administrator password. Ticked updates install. "
+                                "Untick anything you want to keep."));
+        QVERIFY(!harness.savePng(QStringLiteral("review-") + tag).isEmpty());
+
+        // Cleaning: the administrator prompt holds the run until the test lets it go.
+        QSemaphore prompt;
+        setAdminBackendForTesting([&prompt](const QString &) {
+            prompt.acquire();
+            return ShellResult{0, QString()};
+        });
+        QVERIFY(clickItem(harness.window(),
+                          findVisibleItem(harness.window()->contentItem(), "reviewClean")));
+        QTRY_VERIFY(vm.isWiping());
+        QTRY_VERIFY(vm.progress() == QStringLiteral("Cleaning deep clean…"));
+        harness.settle(300);
+        QCOMPARE(textOf(root, "heroHeadline"), QStringLiteral("Cleaning…"));
+        QVERIFY(!harness.savePng(QStringLiteral("dashboard-cleaning-") + tag).isEmpty());
+        prompt.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isWiping(), 20000);
+        QTRY_VERIFY(!vm.showReview()); // the sheet closes itself
+        harness.settle();
+        QVERIFY(findVisibleItem(root, "lastClean"));
+        QCOMPARE(textOf(root, "heroHeadline"), QStringLiteral("Nothing safe left to clean"));
+        QCOMPARE(findVisibleItem(root, "heroButton")->property("title").toString(),
+                 QStringLiteral("Rescan"));
+        QVERIFY(!harness.savePng(QStringLiteral("dashboard-after-clean-") + tag).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+        AppSettings::instance()->setTextScale(0);
+    }
+
+    void reviewSheetWithNothingToClean()
+    {
+        TempHome home;
+        OverviewModel vm;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("dashboard/SmartReviewSheet.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}, QSize(680, 560)));
+        harness.settle();
+        QVERIFY(findVisibleItem(harness.rootItem(), "reviewEmpty"));
+        QVERIFY(!findVisibleItem(harness.rootItem(), "reviewClean")->isEnabled());
+        QCOMPARE(textOf(harness.rootItem(), "reviewTotal"), QStringLiteral("0 bytes"));
+        QVERIFY(!harness.savePng(QStringLiteral("review-empty")).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void widget_data()
+    {
+        QTest::addColumn<bool>("alarming");
+        QTest::newRow("all clear") << false;
+        QTest::newRow("needs attention") << true;
+    }
+    void widget()
+    {
+        QFETCH(bool, alarming);
+        TempHome home;
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("dashboard/WidgetView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&app)}},
+                             QSize(340, 800)));
+        QVERIFY(app.stats()->timer()); // showing the widget starts the statistics loop
+        SystemSnapshot sample;
+        sample.memTotal = 16000000000;
+        sample.memUsed = alarming ? 15000000000 : 6000000000;
+        sample.diskTotal = 500000000000;
+        sample.diskFree = alarming ? 20000000000 : 300000000000;
+        sample.swapUsed = alarming ? 3000000000 : 0;
+        sample.cpuUsage = 0.3;
+        sample.loadAvg = 2.4;
+        sample.cores = 8;
+        sample.battery = 85;
+        sample.charging = true;
+        sample.uptime = 3 * 86400 + 4 * 3600;
+        sample.processes = 512;
+        sample.topMemory = {{"Safari", 1200000000}};
+        sample.healthScore = alarming ? 45 : 92;
+        app.stats()->setSnapshot(sample);
+        harness.settle(200);
+        QQuickItem *root = harness.rootItem();
+        QCOMPARE(textOf(root, "alarmStatus"),
+                 alarming ? QStringLiteral("Needs attention") : QStringLiteral("All clear"));
+        QCOMPARE(textOf(root, "healthWord"),
+                 alarming ? QStringLiteral("Needs care") : QStringLiteral("Excellent"));
+        QCOMPARE(textOf(root, "headerLine"), QStringLiteral("Up 3d 4h · 512 processes · 85%⚡"));
+        QVERIFY(findVisibleItem(root, "memoryUserCard"));
+        QVERIFY(!findVisibleItem(root, "forceQuit"));
+        QVERIFY(!harness
+                     .savePng(QStringLiteral("widget-") +
+                              QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'))
+                     .isEmpty());
+
+        // Tapping the alarm card opens the first problem's tool (or the dashboard).
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "alarmCard")));
+        QTRY_COMPARE(app.path().isEmpty() ? -1 : int(app.path().last()),
+                     alarming ? int(Module::Storage) : -1);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Inside the real window: the dashboard is reached from the sidebar, its Scan button runs
+    // a Smart Scan and the app shows the results.
+    void dashboardInTheRealWindow()
+    {
+        TempHome home;
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&app)}},
+                             QSize(980, 640)));
+        harness.settle();
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "row-dashboard")));
+        QTRY_VERIFY(findVisibleItem(root, "heroButton"));
+        QCOMPARE(textOf(root, "heroHeadline"), QStringLiteral("Your weekly Mac checkup"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "heroButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(app.overview()->hasScanned(), 30000);
+        QTRY_VERIFY(findVisibleItem(root, "scannedSections"));
+        harness.settle(200);
+        QVERIFY(!app.overview()->checkups().isEmpty());
+        QVERIFY(!harness.savePng(QStringLiteral("dashboard-in-window")).isEmpty());
+
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "tuneUp")));
+        QTRY_VERIFY(!app.path().isEmpty() && app.path().last() == Module::TuneUp);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+};
+
+QTEST_MAIN(TestDashboardScreens)
+#include "tst_DashboardScreens.moc"
