@@ -126,41 +126,15 @@ Item {
         }
 
         // Nothing to show yet.
-        Item {
+        EmptyState {
             objectName: "emptyState"
             visible: sheet.vm.output.length === 0 && !sheet.vm.isThinking
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 200
-
-            Column {
-                anchors.centerIn: parent
-                width: parent.width - 40
-                spacing: 8
-                Symbol {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: "text.bubble"
-                    size: 40
-                    color: Theme.textSecondary
-                }
-                Text {
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: sheet.emptyTitle
-                    color: Theme.textPrimary
-                    font: Theme.font(Appearance.Title3, Font.Bold)
-                    wrapMode: Text.WordWrap
-                }
-                Text {
-                    objectName: "emptyDescription"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: sheet.vm.serverReady ? sheet.emptyReady : sheet.emptyNotReady
-                    color: Theme.textSecondary
-                    font: Theme.font(Appearance.Callout)
-                    wrapMode: Text.WordWrap
-                }
-            }
+            symbol: "text.bubble"
+            title: sheet.emptyTitle
+            description: sheet.vm.serverReady ? sheet.emptyReady : sheet.emptyNotReady
         }
 
         // The answer as it streams in, plain text, selectable for copying.

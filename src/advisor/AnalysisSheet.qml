@@ -8,11 +8,19 @@ AdvisorSheetLayout {
 
     property string system
     property var user: function () { return "" }
+    // A presenter whose text takes a while to make starts the request itself, off the GUI
+    // thread; unset, Analyse sends the text `user` returns.
+    property var start: null
 
     explanation: "Analysed by a model running on this Mac. Nothing is uploaded."
     emptyTitle: "No analysis yet"
     emptyReady: "Press Analyse."
     emptyNotReady: "Start a local model first."
 
-    onAnalyse: vm.requestAnalyse(system, user())
+    onAnalyse: {
+        if (start)
+            start()
+        else
+            vm.requestAnalyse(system, user())
+    }
 }

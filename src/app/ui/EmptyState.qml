@@ -1,0 +1,48 @@
+import QtQuick
+import Korvane
+
+// The standard empty state: a symbol, a title and an optional description, centred in the
+// space it is given.
+Item {
+    id: state
+
+    property string symbol
+    property string title
+    property string description
+
+    implicitWidth: 320
+    implicitHeight: column.implicitHeight + 40
+
+    Column {
+        id: column
+        anchors.centerIn: parent
+        width: Math.max(0, state.width - 40)
+        spacing: 8
+        Symbol {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: state.symbol
+            size: 40
+            color: Theme.textSecondary
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: state.title
+            textFormat: Text.PlainText
+            color: Theme.textPrimary
+            font: Theme.font(Appearance.Title3, Font.Bold)
+            wrapMode: Text.WordWrap
+        }
+        Text {
+            objectName: "emptyDescription"
+            visible: text.length > 0
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: state.description
+            textFormat: Text.PlainText
+            color: Theme.textSecondary
+            font: Theme.font(Appearance.Callout)
+            wrapMode: Text.WordWrap
+        }
+    }
+}

@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane
+
+// The listed folder: its path with the up button, then one row per item. A folder row opens
+// the folder; a file row selects the file. Each row's menu shows it in the file manager and,
+// for files, asks to move it to the Trash.
+Item {
+    id: pane
+
+    required property InspectorModel vm
+
+    signal trashRequested(var entry)
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 8
+            GlassButton {
+                objectName: "upButton"
+                symbol: "chevron.up"
+                enabled: pane.vm.canGoUp
+                onClicked: pane.vm.up()
+            }
+            Text {
+                objectName: "currentPath"
+                Layout.fillWidth: true
+                text: pane.vm.currentPath
+                textFormat: Text.PlainText
+                color: Theme.textSecondary
+                font: Theme.font(Appearance.Caption)
+                elide: Text.ElideLeft
+            }
+            BusyIndicator {
+                objectName: "listing"
+                visible: pane.vm.isBusy
+                running: visible && !Theme.renderMode
+                implicitWidth: 18
+                implicitHeight: 18
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "fileList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            reuseItems: true
+            model: pane.vm.entries
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AsNeeded
+            }
+            // Keyboard choice works like a click.
+            keyNavigationEnabled: true
+            focus: true
+            Keys.onReturnPressed: {
+                if (currentItem)
+                    currentItem.choose()
+            }
+
+            delegate: ItemDelegate {
+                id: row
+                required property var entry
+                required property string path
+                required property string name
+                required property bool isDir
+                required property string detail
+                required property string symbol
+                required property int index
+                readonly property bool chosen: !isDir && pane.vm.selectedPath === path
+
+                objectName: "row:" + name
+                width: ListView.view.width
+                leftPadding: 10
+                rightPadding: 10
+                topPadding: 5
+                bottomPadding: 5
+                highlighted: chosen
+
+                function choose() {
+                    pane.vm.selectPath(path)
+                }
+
+                onClicked: choose()
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: rowMenu.popup()
+                }
+
+                background: Rectangle {
+                    radius: Theme.rowRadius
+                    color: row.chosen ? Theme.alpha(Theme.accent, 0.3)
+                                      : row.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                }
+                contentItem: RowLayout {
+                    spacing: 8
+                    Symbol {
+                        name: row.symbol
+                        size: 16
+                        color: row.isDir ? Theme.accent : Theme.textSecondary
+                        Layout.preferredWidth: 20
+                    }
+                    Column {
+                        Layout.fillWidth: true
+                        spacing: 1
+                        Text {
+                            width: parent.width
+                            text: row.name
+                            textFormat: Text.PlainText
+                            color: Theme.textPrimary
+                            font: Theme.font(Appearance.Body)
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            visible: !row.isDir
+                            width: parent.width
+                            text: row.detail
+                            color: Theme.textSecondary
+                            font: Theme.font(Appearance.Caption2)
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+
+                KitMenu {
+                    id: rowMenu
+                    MenuItem {
+                        text: "Show in Finder"
+                        onTriggered: DesktopActions.reveal(row.path)
+                    }
+                    MenuItem {
+                        visible: !row.isDir
+                        height: visible ? implicitHeight : 0
+                        text: "Move to Trash"
+                        onTriggered: pane.trashRequested(row.entry)
+                    }
+                }
+            }
+        }
+    }
+}

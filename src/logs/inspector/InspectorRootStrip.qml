@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import Korvane
+
+// The eight roots as chips in a capsule that scrolls sideways; the chip of the listed root
+// is marked.
+Item {
+    id: strip
+
+    required property InspectorModel vm
+
+    implicitHeight: chips.implicitHeight + 8
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: Qt.rgba(1, 1, 1, 0.06)
+        border.width: Theme.hairline
+        border.color: Qt.rgba(1, 1, 1, 0.12)
+    }
+    Flickable {
+        anchors.fill: parent
+        anchors.margins: 4
+        clip: true
+        contentWidth: chips.implicitWidth
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+
+        Row {
+            id: chips
+            spacing: 6
+            anchors.verticalCenter: parent.verticalCenter
+            Repeater {
+                model: strip.vm.roots
+                delegate: AbstractButton {
+                    id: chip
+                    required property var modelData
+                    readonly property bool current: strip.vm.currentPath === modelData.path
+                    objectName: "root:" + modelData.path
+                    text: modelData.name
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 6
+                    bottomPadding: 6
+                    onClicked: strip.vm.open(modelData.path)
+                    contentItem: Text {
+                        text: chip.text
+                        color: Theme.textPrimary
+                        font: Theme.font(Appearance.Callout, chip.current ? Font.DemiBold : Font.Normal)
+                    }
+                    background: Rectangle {
+                        radius: height / 2
+                        color: chip.current ? Theme.alpha(Theme.accent, 0.2)
+                                            : chip.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,193 @@
+#include "AppModel.h"
+#include "InspectorModel.h"
+#include "ScreenHarness.h"
+#include "ScreenQuery.h"
+#include "TempHome.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using ScreenQuery::clickItem;
+using ScreenQuery::findItem;
+using ScreenQuery::findVisibleItem;
+
+namespace {
+
+void fillHome(const TempHome &home)
+{
+    home.write("Library/Logs/system.log", "Dec 13 10:00:01 kernel: wake reason EC.LidOpen\n"
+                                          "Dec 13 10:00:02 backupd: error: disk not found\n");
+    home.write("Library/Logs/DiagnosticReports/Safari-2026-12-01-101010.ips", "{\"app\":1}\n");
+    home.write("Library/Logs/blob.bin", QByteArray("\x00\x01\xff\xfe binary", 11));
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    image.save(home.file("Library/Logs/photo.png"));
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(home.file("Library/Logs/history.db")).constData(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE visits (id INTEGER, url TEXT, title TEXT);"
+                 "INSERT INTO visits VALUES (1, "
+                 "'https://example.org/a/very/long/path/that/goes/on', 'Example');"
+                 "INSERT INTO visits VALUES (2, 'https://korvane.invalid', 'line one\nline "
+                 "two\nline three');"
+                 "CREATE TABLE empty (x TEXT);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+QStringList shownTexts(QQuickItem *root)
+{
+    QStringList texts;
+    const auto walk = [&texts](auto &&self, QQuickItem *item) -> void {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit")) {
+            const QString text = item->property("text").toString();
+            if (!text.isEmpty())
+                texts << text;
+        }
+        for (QQuickItem *child : item->childItems())
+            self(self, child);
+    };
+    walk(walk, root);
+    return texts;
+}
+
+} // namespace
+
+class TestInspectorView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void browsesPreviewsAndTrashes()
+    {
+        TempHome home;
+        fillHome(home);
+        InspectorModel vm;
+        ScreenHarness harness;
+        QVERIFY(harness.load("logs/inspector/InspectorView.qml", {{"vm", QVariant::fromValue(&vm)}},
+                             QSize(1100, 700)));
+        QTRY_COMPARE(vm.entries().size(), 5);
+        harness.settle();
+        QQuickItem *root = harness.window()->contentItem();
+        const QString logs = home.file("Library/Logs");
+        QVERIFY(findItem(root, "root:" + logs)->property("current").toBool());
+        QVERIFY(!findItem(root, "upButton")->isEnabled());
+        QVERIFY(shownTexts(root).contains("Select a file"));
+        QVERIFY(!harness.savePng("inspector-nothing-selected").isEmpty());
+
+        // Text.
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "row:system.log")));
+        QTRY_COMPARE(vm.previewKind(), InspectorModel::PreviewKind::Text);
+        harness.settle();
+        QVERIFY(
+            findVisibleItem(root, "previewText")->property("text").toString().contains("backupd"));
+        QVERIFY(shownTexts(root).contains("system.log"));
+        QVERIFY(!harness.savePng("inspector-text").isEmpty());
+
+        // Image.
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "row:photo.png")));
+        QTRY_COMPARE(vm.previewKind(), InspectorModel::PreviewKind::Image);
+        harness.settle();
+        QVERIFY(findVisibleItem(root, "previewImage"));
+        QVERIFY(!harness.savePng("inspector-image").isEmpty());
+
+        // Binary.
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "row:blob.bin")));
+        QTRY_COMPARE(vm.previewKind(), InspectorModel::PreviewKind::Unsupported);
+        harness.settle();
+        QVERIFY(shownTexts(root).contains("No preview"));
+        QVERIFY(!harness.savePng("inspector-binary").isEmpty());
+
+        // Database: pick a table, then see its rows.
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "row:history.db")));
+        QTRY_COMPARE(vm.previewKind(), InspectorModel::PreviewKind::Database);
+        harness.settle();
+        QVERIFY(shownTexts(root).contains("Pick a table"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "table:visits")));
+        QTRY_VERIFY(vm.hasTableResult());
+        harness.settle();
+        QVERIFY(findVisibleItem(root, "tableCells"));
+        QVERIFY(shownTexts(root).contains("Example"));
+        QVERIFY(!harness.savePng("inspector-database").isEmpty());
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "table:empty")));
+        QTRY_VERIFY(vm.tableResult() && vm.tableResult()->rows.isEmpty());
+        harness.settle();
+
+        // Move to Trash: the dialog names the file; cancel keeps it, confirm moves it.
+        harness.rootItem()->setProperty(
+            "confirmDelete", QVariant::fromValue(vm.entries().at(vm.entries().size() - 1)));
+        harness.settle();
+        QTRY_VERIFY(findVisibleItem(root, "confirmTrash"));
+        QObject *dialog =
+            ScreenQuery::findByProperty(harness.rootItem(), "objectName", "confirmDelete");
+        QCOMPARE(dialog->property("title").toString(), QString("Move “system.log” to the Trash?"));
+        QVERIFY(!harness.savePng("inspector-confirm-trash").isEmpty());
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "cancelTrash")));
+        QTRY_VERIFY(!harness.rootItem()->property("confirmDelete").isValid() ||
+                    harness.rootItem()->property("confirmDelete").isNull());
+        QCOMPARE(vm.entries().size(), 5);
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "deleteButton")));
+        QTRY_VERIFY(findVisibleItem(root, "confirmTrash"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "confirmTrash")));
+        QTRY_COMPARE(vm.entries().size(), 4);
+        QVERIFY(!QFile::exists(home.file("Library/Logs/history.db")));
+
+        // A refused move shows on the screen.
+        InspectorEntry missing;
+        missing.path = home.file("Library/Logs/gone-already.log");
+        QVERIFY(QTest::qWaitFor([&] { return vm.trash(missing).isFinished(); }, 5000) || true);
+        QTRY_VERIFY(!vm.trashFailure().isEmpty());
+        harness.settle();
+        QVERIFY(findVisibleItem(root, "trashFailure"));
+        QVERIFY(!harness.savePng("inspector-trash-failed").isEmpty());
+
+        // A subfolder that is itself a root counts as that root.
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "row:DiagnosticReports")));
+        QTRY_COMPARE(vm.currentPath(), logs + "/DiagnosticReports");
+        harness.settle();
+        QVERIFY(
+            findItem(root, "root:" + logs + "/DiagnosticReports")->property("current").toBool());
+        QVERIFY(!findItem(root, "upButton")->isEnabled());
+        QVERIFY(!vm.hasSelected());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Inside the real window: the inspector opens from its route, lists the first root, and
+    // "Analyse logs" shows the analysis sheet over the root model's advisor.
+    void inTheWindow()
+    {
+        TempHome home;
+        fillHome(home);
+        AppModel model;
+        model.advisor()->setPorts(1, 1);
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        model.open(Module::Inspector);
+        QTRY_COMPARE(model.inspector()->entries().size(), 5);
+        harness.settle();
+        QQuickItem *root = harness.window()->contentItem();
+        QVERIFY(findVisibleItem(root, "row:system.log"));
+        QVERIFY(!harness.savePng("inspector-in-window").isEmpty());
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "analyseLogsButton")));
+        QTRY_VERIFY(findVisibleItem(root, "analyseButton"));
+        QVERIFY(shownTexts(root).contains("Log & security analysis"));
+        QTRY_VERIFY(model.advisor()->status().startsWith("No local model"));
+        harness.settle();
+        QVERIFY(!harness.savePng("inspector-analysis-sheet").isEmpty());
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "doneButton")));
+        QTRY_VERIFY(!findVisibleItem(root, "analyseButton"));
+        QVERIFY(findVisibleItem(root, "row:system.log"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+};
+
+QTEST_MAIN(TestInspectorView)
+#include "tst_InspectorView.moc"
