@@ -2,6 +2,7 @@
 #include "InspectorModel.h"
 #include "Shell.h"
 #include "TempHome.h"
+#include "TestHeif.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +12,6 @@
 
 #include <sqlite3.h>
 #include <unistd.h>
-
-#ifdef KORVANE_HAVE_HEIF
-#include <libheif/heif.h>
-#endif
 
 namespace {
 
@@ -296,28 +293,10 @@ private slots:
 #ifndef KORVANE_HAVE_HEIF
         QSKIP("built without libheif");
 #else
-        heif_context *context = heif_context_alloc();
-        heif_encoder *encoder = nullptr;
-        if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code) {
-            heif_context_free(context);
-            QSKIP("libheif has no HEVC encoder here");
-        }
-        heif_image *image = nullptr;
-        heif_image_create(64, 48, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-        heif_image_add_plane(image, heif_channel_interleaved, 64, 48, 8);
-        int stride = 0;
-        uint8_t *pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-        memset(pixels, 120, size_t(stride) * 48);
-        QCOMPARE(heif_context_encode_image(context, image, encoder, nullptr, nullptr).code,
-                 heif_error_Ok);
         TempHome home;
         const QString path = home.file("photo.HEIC");
-        QCOMPARE(heif_context_write_to_file(context, QFile::encodeName(path).constData()).code,
-                 heif_error_Ok);
-        heif_encoder_release(encoder);
-        heif_image_release(image);
-        heif_context_free(context);
-
+        if (!writeTestHeif(path, 64, 48))
+            QSKIP("libheif has no HEVC encoder here");
         InspectorModel model;
         QVERIFY(previewOf(model, path));
         QCOMPARE(model.previewKind(), InspectorModel::PreviewKind::Image);

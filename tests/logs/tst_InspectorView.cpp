@@ -16,6 +16,8 @@ using ScreenQuery::clickItem;
 using ScreenQuery::findItem;
 using ScreenQuery::findVisibleItem;
 
+using ScreenQuery::shownTexts;
+
 namespace {
 
 void fillHome(const TempHome &home)
@@ -38,24 +40,6 @@ void fillHome(const TempHome &home)
                  "CREATE TABLE empty (x TEXT);",
                  nullptr, nullptr, nullptr);
     sqlite3_close(db);
-}
-
-QStringList shownTexts(QQuickItem *root)
-{
-    QStringList texts;
-    const auto walk = [&texts](auto &&self, QQuickItem *item) -> void {
-        if (!item->isVisible())
-            return;
-        if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit")) {
-            const QString text = item->property("text").toString();
-            if (!text.isEmpty())
-                texts << text;
-        }
-        for (QQuickItem *child : item->childItems())
-            self(self, child);
-    };
-    walk(walk, root);
-    return texts;
 }
 
 } // namespace

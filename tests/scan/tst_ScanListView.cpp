@@ -2,6 +2,7 @@
 #include "Files.h"
 #include "ScanListModel.h"
 #include "ScreenHarness.h"
+#include "ScreenQuery.h"
 #include "TempHome.h"
 
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QtTest>
+
+using ScreenQuery::shownTexts;
 
 namespace {
 
@@ -25,25 +28,6 @@ ScanItem row(const QString &id, qint64 bytes, const QString &group,
     item.action = ScanItem::Action::Trash;
     item.risk = risk;
     return item;
-}
-
-// The texts of every visible Text item under root, to check what the screen shows.
-QStringList shownTexts(QQuickItem *root)
-{
-    QStringList texts;
-    const auto walk = [&texts](auto &&self, QQuickItem *item) -> void {
-        if (!item->isVisible())
-            return;
-        if (item->inherits("QQuickText")) {
-            const QString text = item->property("text").toString();
-            if (!text.isEmpty())
-                texts << text;
-        }
-        for (QQuickItem *child : item->childItems())
-            self(self, child);
-    };
-    walk(walk, root);
-    return texts;
 }
 
 QQuickItem *buttonTitled(QQuickItem *root, const QString &text)

@@ -1,4 +1,5 @@
 #include "ImageMeta.h"
+#include "TestHeif.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -300,31 +301,11 @@ private slots:
         std::vector<uint8_t> block{'E', 'x', 'i', 'f', 0, 0};
         block.insert(block.end(), tiff.begin(), tiff.end());
 
-        heif_context *context = heif_context_alloc();
-        heif_encoder *encoder = nullptr;
-        if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code) {
-            heif_context_free(context);
-            QSKIP("libheif has no HEVC encoder here");
-        }
-        heif_image *image = nullptr;
-        heif_image_create(64, 48, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-        heif_image_add_plane(image, heif_channel_interleaved, 64, 48, 8);
-        int stride = 0;
-        uint8_t *pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-        std::fill(pixels, pixels + stride * 48, uint8_t(90));
-        heif_image_handle *handle = nullptr;
-        QCOMPARE(heif_context_encode_image(context, image, encoder, nullptr, &handle).code,
-                 heif_error_Ok);
-        QCOMPARE(
-            heif_context_add_exif_metadata(context, handle, block.data(), int(block.size())).code,
-            heif_error_Ok);
         const QString path = m_dir.filePath("IMG_0002.HEIC");
-        QCOMPARE(heif_context_write_to_file(context, QFile::encodeName(path).constData()).code,
-                 heif_error_Ok);
-        heif_image_handle_release(handle);
-        heif_image_release(image);
-        heif_encoder_release(encoder);
-        heif_context_free(context);
+        if (!writeTestHeif(
+                path, 64, 48,
+                QByteArray(reinterpret_cast<const char *>(block.data()), qsizetype(block.size()))))
+            QSKIP("libheif has no HEVC encoder here");
 
         const ImageMeta meta = ImageMeta::read(QUrl::fromLocalFile(path));
         QCOMPARE(meta.dimensions(), QStringLiteral("64 × 48"));

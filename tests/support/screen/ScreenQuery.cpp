@@ -114,6 +114,24 @@ QObject *findByClass(QObject *root, const char *className)
     return found;
 }
 
+QStringList shownTexts(QQuickItem *root)
+{
+    QStringList texts;
+    const auto walk = [&texts](auto &&self, QQuickItem *item) -> void {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit")) {
+            const QString text = item->property("text").toString();
+            if (!text.isEmpty())
+                texts << text;
+        }
+        for (QQuickItem *child : item->childItems())
+            self(self, child);
+    };
+    walk(walk, root);
+    return texts;
+}
+
 bool isShown(QObject *object)
 {
     auto *item = qobject_cast<QQuickItem *>(object);

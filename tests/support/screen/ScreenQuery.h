@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -38,6 +39,9 @@ namespace ScreenQuery {
                                            const QVariant &value);
 // The first object whose class name starts with className.
 [[nodiscard]] QObject *findByClass(QObject *root, const char *className);
+// The texts of every visible text item (Text and TextEdit) under root, in screen order: what a
+// user can read there.
+[[nodiscard]] QStringList shownTexts(QQuickItem *root);
 // Visible and of some width: hidden parts of a layout keep their place but take no room.
 [[nodiscard]] bool isShown(QObject *object);
 
