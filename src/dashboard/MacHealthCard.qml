@@ -8,9 +8,6 @@ Card {
     required property AppModel model
     readonly property var snapshot: model.stats.snapshot
     readonly property int score: snapshot.healthScore
-    readonly property color verdictColor: score >= 85 ? Theme.systemGreen
-                                        : score >= 70 ? Theme.systemMint
-                                        : score >= 50 ? Theme.systemOrange : Theme.systemRed
 
     objectName: "macHealthCard"
     padding: 18
@@ -42,7 +39,7 @@ Card {
                 objectName: "verdict"
                 width: parent.width
                 text: card.score >= 85 ? "Excellent" : card.score >= 70 ? "Good" : card.score >= 50 ? "Fair" : "Needs attention"
-                color: card.verdictColor
+                color: ring.tint
                 font: Theme.font(Appearance.Title3, Font.DemiBold)
                 elide: Text.ElideRight
             }

@@ -56,18 +56,6 @@ template<typename Record> qint64 errorsOf(const Record &stat)
         return qint64(stat.errors);
 }
 
-template<typename M> QFuture<void> refreshProtectionOf(M *model)
-{
-    if constexpr (requires {
-                      {
-                          model->refresh(true)
-                          } -> std::convertible_to<QFuture<void>>;
-                  })
-        return model->refresh(true);
-    else
-        return QtFuture::makeReadyFuture();
-}
-
 template<typename M> int warningsOf(const M *model)
 {
     if constexpr (requires { model->needsAttention().size(); }) {
@@ -165,7 +153,7 @@ template<typename M> LogCounts logCountsOf(const M *model)
 
 QFuture<void> refreshProtection(ProtectionModel *model)
 {
-    return model ? refreshProtectionOf(model) : QtFuture::makeReadyFuture();
+    return refreshProtection(model, true);
 }
 
 int protectionWarnings(const ProtectionModel *model)

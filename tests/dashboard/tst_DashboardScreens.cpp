@@ -82,6 +82,9 @@ private slots:
         TempHome home;
         AppSettings::instance()->setTextScale(textScale);
         AppModel app;
+        // The statistics loop runs while the page shows: its samples are the test's own.
+        auto current = std::make_shared<SystemSnapshot>();
+        app.stats()->setSampler([current] { return QtFuture::makeReadyFuture(*current); });
         StandIn system(Module::System);
         StandIn tools(Module::DevTools);
         OverviewModel vm;
@@ -111,6 +114,7 @@ private slots:
         sample.diskFree = 120000000000;
         sample.healthScore = 72;
         sample.notes = {"Memory usage is a bit high", "You're running low on disk space"};
+        *current = sample;
         app.stats()->setSnapshot(sample);
         harness.settle();
         QCOMPARE(findItem(root, "tile-cpu"), cpuTile);
@@ -198,11 +202,6 @@ private slots:
         QFETCH(bool, alarming);
         TempHome home;
         AppModel app;
-        ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("dashboard/WidgetView.qml"),
-                             {{QStringLiteral("model"), QVariant::fromValue(&app)}},
-                             QSize(340, 800)));
-        QVERIFY(app.stats()->timer()); // showing the widget starts the statistics loop
         SystemSnapshot sample;
         sample.memTotal = 16000000000;
         sample.memUsed = alarming ? 15000000000 : 6000000000;
@@ -218,7 +217,13 @@ private slots:
         sample.processes = 512;
         sample.topMemory = {{"Safari", 1200000000}};
         sample.healthScore = alarming ? 45 : 92;
-        app.stats()->setSnapshot(sample);
+        app.stats()->setSampler([sample] { return QtFuture::makeReadyFuture(sample); });
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("dashboard/WidgetView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&app)}},
+                             QSize(340, 800)));
+        QVERIFY(app.stats()->timer()); // showing the widget starts the statistics loop
+        QTRY_COMPARE(app.stats()->snapshot().healthScore, sample.healthScore);
         harness.settle(200);
         QQuickItem *root = harness.rootItem();
         QCOMPARE(textOf(root, "alarmStatus"),
