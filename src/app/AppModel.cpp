@@ -120,6 +120,7 @@ ScanListModel *AppModel::makeList(Module module)
     const ScanListSpec spec = ScanLists::spec(module);
     auto *list =
         new ScanListModel(module, spec.blurb, spec.options, ScanLists::scanner(module), this);
+    list->setAvailability(ScanLists::availability(module));
     list->setSymbol(Modules::symbol(module));
     list->setTint(Modules::color(module));
     list->setActionVerb(spec.actionVerb);

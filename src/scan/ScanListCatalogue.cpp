@@ -2,6 +2,9 @@
 
 #include "AICachesScanner.h"
 #include "OrphansScanner.h"
+#include "DevToolsScanner.h"
+#include "ProjectCachesScanner.h"
+#include "Sorvick.h"
 #include "SystemJunkScanner.h"
 
 #include <QtConcurrent>
@@ -108,8 +111,23 @@ ScanListModel::Scanner scanner(Module module)
             const bool staleOnly = options.value(QStringLiteral("staleOnly"), false);
             return QtConcurrent::run([staleOnly] { return scanAICaches(staleOnly); });
         };
+    case Module::DevCaches:
+        // The script's lines arrive on the launcher's thread; nothing blocks here.
+        return scanProjectCaches;
+    case Module::DevTools:
+        return offThread([] { return DevToolsScanner::scan(); });
     default:
         return noRows;
+    }
+}
+
+ScanListModel::Availability availability(Module module)
+{
+    switch (module) {
+    case Module::DevCaches:
+        return sorvickScriptProblem;
+    default:
+        return {};
     }
 }
 

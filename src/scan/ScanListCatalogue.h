@@ -25,4 +25,8 @@ namespace ScanLists {
 // The scanner of a cleaning list. A list whose scanning is not built finds nothing.
 [[nodiscard]] ScanListModel::Scanner scanner(Module module);
 
+// What a list checks before each scan to say it can't look on this machine; none for a list
+// that can always scan.
+[[nodiscard]] ScanListModel::Availability availability(Module module);
+
 } // namespace ScanLists

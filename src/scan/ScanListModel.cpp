@@ -216,6 +216,17 @@ QFuture<void> ScanListModel::scan()
         emit logChanged();
     }
 
+    const QString unavailable = m_availability ? m_availability() : QString();
+    if (unavailable != m_unavailable) {
+        m_unavailable = unavailable;
+        emit unavailableChanged();
+    }
+    if (!unavailable.isEmpty()) {
+        finishScan({});
+        setStatus(QStringLiteral("Not available"));
+        return QtFuture::makeReadyFuture();
+    }
+
     QFuture<QList<ScanItem>> found =
         m_scanner ? m_scanner(optionsMap()) : QtFuture::makeReadyFuture(QList<ScanItem>());
     // A scanner reports nothing but rows; one that throws or is cancelled found nothing.

@@ -49,6 +49,9 @@ class ScanListModel : public QObject
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY hasScannedChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    // Why the last scan could not look at all (a tool or script this machine lacks); empty
+    // when it could.
+    Q_PROPERTY(QString unavailable READ unavailable NOTIFY unavailableChanged)
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(qint64 reclaimedTotal READ reclaimedTotal NOTIFY reclaimedTotalChanged)
@@ -60,6 +63,9 @@ class ScanListModel : public QObject
 public:
     // Asynchronous and never failing: whatever rows it returns become the list.
     using Scanner = std::function<QFuture<QList<ScanItem>>(const ScanOptionsMap &options)>;
+    // Asked on the GUI thread before every scan, so it must be quick: a sentence saying why
+    // the scanner can't run here, or empty when it can.
+    using Availability = std::function<QString()>;
 
     // The list belongs to one tool, whose title it shows.
     ScanListModel(Module module, QString blurb, QList<ScanOption> options, Scanner scanner,
@@ -99,6 +105,8 @@ public:
     [[nodiscard]] bool isBusy() const { return m_isBusy; }
     [[nodiscard]] bool hasScanned() const { return m_hasScanned; }
     [[nodiscard]] QString status() const { return m_status; }
+    [[nodiscard]] QString unavailable() const { return m_unavailable; }
+    void setAvailability(Availability check) { m_availability = std::move(check); }
     [[nodiscard]] QStringList log() const { return m_log; }
 
     [[nodiscard]] QString search() const { return m_search; }
@@ -159,6 +167,7 @@ signals:
     void isBusyChanged();
     void hasScannedChanged();
     void statusChanged();
+    void unavailableChanged();
     void logChanged();
     void searchChanged();
     void reclaimedTotalChanged();
@@ -189,6 +198,8 @@ private:
     QColor m_tint;
     QList<ScanOption> m_options;
     Scanner m_scanner;
+    Availability m_availability;
+    QString m_unavailable;
     QList<ScanItem> m_items;
     QSet<QString> m_selected;
     int m_selectionRevision = 0;

@@ -212,48 +212,63 @@ Item {
                         Layout.fillWidth: true
                         spacing: 14
 
-                        Repeater {
-                            model: view.vm.options
-                            Switch {
-                                id: optionSwitch
-                                required property var modelData
-                                text: modelData.label
-                                checked: modelData.isOn
-                                padding: 0
-                                spacing: 6
-                                onToggled: view.vm.setOptionOn(modelData.id, checked)
-                                indicator: Rectangle {
-                                    implicitWidth: 30
-                                    implicitHeight: 18
-                                    y: (optionSwitch.height - height) / 2
-                                    radius: height / 2
-                                    color: optionSwitch.checked ? Qt.rgba(1, 1, 1, 0.85) : Qt.rgba(0, 0, 0, 0.3)
-                                    border.width: 1
-                                    border.color: Qt.rgba(1, 1, 1, 0.5)
-                                    Rectangle {
-                                        width: 14
-                                        height: 14
-                                        radius: 7
-                                        y: 2
-                                        x: optionSwitch.checked ? parent.width - width - 2 : 2
-                                        color: optionSwitch.checked ? view.tint : "white"
+                        // The switches take what the filter and the button leave, wrapping
+                        // onto more lines in a narrow window.
+                        Flow {
+                            id: optionFlow
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 120
+                            Layout.preferredWidth: 0
+                            visible: view.vm.options.length > 0
+                            spacing: 14
+
+                            Repeater {
+                                model: view.vm.options
+                                Switch {
+                                    id: optionSwitch
+                                    required property var modelData
+                                    width: Math.min(implicitWidth, optionFlow.width)
+                                    text: modelData.label
+                                    checked: modelData.isOn
+                                    padding: 0
+                                    spacing: 6
+                                    onToggled: view.vm.setOptionOn(modelData.id, checked)
+                                    indicator: Rectangle {
+                                        implicitWidth: 30
+                                        implicitHeight: 18
+                                        y: (optionSwitch.height - height) / 2
+                                        radius: height / 2
+                                        color: optionSwitch.checked ? Qt.rgba(1, 1, 1, 0.85) : Qt.rgba(0, 0, 0, 0.3)
+                                        border.width: 1
+                                        border.color: Qt.rgba(1, 1, 1, 0.5)
+                                        Rectangle {
+                                            width: 14
+                                            height: 14
+                                            radius: 7
+                                            y: 2
+                                            x: optionSwitch.checked ? parent.width - width - 2 : 2
+                                            color: optionSwitch.checked ? view.tint : "white"
+                                        }
                                     }
-                                }
-                                contentItem: Text {
-                                    leftPadding: optionSwitch.indicator.width + optionSwitch.spacing
-                                    text: optionSwitch.text
-                                    color: "white"
-                                    font: Theme.font(Appearance.Callout)
-                                    verticalAlignment: Text.AlignVCenter
+                                    contentItem: Text {
+                                        leftPadding: optionSwitch.indicator.width + optionSwitch.spacing
+                                        text: optionSwitch.text
+                                        color: "white"
+                                        font: Theme.font(Appearance.Callout)
+                                        elide: Text.ElideRight
+                                        verticalAlignment: Text.AlignVCenter
+                                    }
                                 }
                             }
                         }
                         Item {
+                            visible: view.vm.options.length === 0
                             Layout.fillWidth: true
                         }
                         TextField {
                             id: filterField
                             Layout.preferredWidth: 200
+                            Layout.minimumWidth: 90
                             placeholderText: "Filter"
                             text: view.vm.search
                             onTextEdited: view.vm.search = text
@@ -284,29 +299,34 @@ Item {
                 }
             }
 
-            // Scanned, nothing found.
+            // Scanned, nothing found; or the scan could not look at all on this machine.
             Column {
+                id: emptyState
+                readonly property bool unavailable: view.vm.unavailable !== ""
                 visible: view.vm.hasScanned && view.vm.itemCount === 0
                 Layout.fillWidth: true
                 Layout.topMargin: 40
                 Layout.bottomMargin: 40
                 spacing: 8
                 Symbol {
-                    name: "checkmark.seal"
+                    name: emptyState.unavailable ? "exclamationmark.triangle" : "checkmark.seal"
                     size: 44
                     color: Theme.textSecondary
                     anchors.horizontalCenter: parent.horizontalCenter
                 }
                 Text {
-                    text: "Nothing here"
+                    text: emptyState.unavailable ? "Not available" : "Nothing here"
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Title2, Font.Bold)
                     anchors.horizontalCenter: parent.horizontalCenter
                 }
                 Text {
-                    text: "This area is already clean."
+                    width: emptyState.width - 80
+                    text: emptyState.unavailable ? view.vm.unavailable : "This area is already clean."
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Body)
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
                     anchors.horizontalCenter: parent.horizontalCenter
                 }
             }

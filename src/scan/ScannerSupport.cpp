@@ -19,11 +19,11 @@ QStringList shallowEntries(const QString &folder)
     return paths;
 }
 
-QString locationSubtitle(const QString &path, const std::optional<QString> &note)
+QString locationSubtitle(const QString &path, const std::optional<QString> &note, bool withLastUsed)
 {
     static const QString separator = QStringLiteral("  ·  ");
     QString subtitle = prettyPath(path);
-    const QString label = lastUsedLabel(modificationDate(path));
+    const QString label = withLastUsed ? lastUsedLabel(modificationDate(path)) : QString();
     if (!label.isEmpty())
         subtitle += separator + label;
     if (note)
@@ -43,7 +43,7 @@ std::optional<ScanItem> locationItem(const LocationRow &location)
     ScanItem item;
     item.id = location.path;
     item.title = location.title;
-    item.subtitle = locationSubtitle(location.path, location.note);
+    item.subtitle = locationSubtitle(location.path, location.note, location.withLastUsed);
     item.path = location.path;
     item.bytes = size;
     item.group = location.group;

@@ -15,9 +15,10 @@
 // system lists them. Empty when the folder is missing or cannot be listed.
 [[nodiscard]] QStringList shallowEntries(const QString &folder);
 
-// Row subtitles: the display path, then the last-used label and the note when there are
-// any, joined by "  ·  ".
-[[nodiscard]] QString locationSubtitle(const QString &path, const std::optional<QString> &note);
+// Row subtitles: the display path, then the last-used label (unless left out) and the note
+// when there are any, joined by "  ·  ".
+[[nodiscard]] QString locationSubtitle(const QString &path, const std::optional<QString> &note,
+                                       bool withLastUsed = true);
 
 // What a scanner knows about a location before it is measured.
 struct LocationRow
@@ -29,6 +30,7 @@ struct LocationRow
     ScanItem::Action action = ScanItem::Action::Trash;
     QString command;
     ScanItem::Risk risk = ScanItem::Risk::Safe;
+    bool withLastUsed = true;
 };
 
 // The row for a location that exists and takes at least one byte, identified by its path;

@@ -22,12 +22,30 @@ constexpr qint64 kInstallerAgeSeconds = 30 * 24 * 60 * 60;
 
 const QStringList &skippedCacheNames()
 {
-    // These have lists of their own (tool caches) or hold data that is not a plain cache.
+    // These have lists of their own (the tool caches and the AI caches, which list them with
+    // their own advice) or hold data that is not a plain cache. A folder is listed once only.
     static const QStringList names = {
-        QStringLiteral("com.apple.dt.Xcode"), QStringLiteral("ms-playwright"),
-        QStringLiteral("Homebrew"),           QStringLiteral("Yarn"),
+        QStringLiteral("com.apple.dt.Xcode"),
+        QStringLiteral("ms-playwright"),
+        QStringLiteral("Homebrew"),
+        QStringLiteral("Yarn"),
         QStringLiteral("CloudKit"),
+        QStringLiteral("pip"),
+        QStringLiteral("CocoaPods"),
+        QStringLiteral("go-build"),
+        QStringLiteral("Cypress"),
+        QStringLiteral("electron"),
+        QStringLiteral("torch"),
+        QStringLiteral("com.anthropic.claudefordesktop"),
+        QStringLiteral("com.anthropic.claudefordesktop.ShipIt"),
     };
+    return names;
+}
+
+// Sandboxed apps whose whole data folder the tool caches list offers already.
+const QStringList &skippedContainerNames()
+{
+    static const QStringList names = {QStringLiteral("com.docker.docker")};
     return names;
 }
 
@@ -143,6 +161,8 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
     // Caches of sandboxed apps; only the big ones are worth a row.
     for (const QString &container :
          shallowEntries(library.filePath(QStringLiteral("Containers")))) {
+        if (skippedContainerNames().contains(QFileInfo(container).fileName()))
+            continue;
         const QString caches = container + QStringLiteral("/Data/Library/Caches");
         if (diskUsageBytes(caches) <= kMinContainerCacheBytes)
             continue;

@@ -13,17 +13,6 @@
 
 namespace {
 
-// du reports whole kilobytes of disk use; this stand-in reports the size written in a
-// folder's hidden ".kb" file instead, so thresholds can be tested without writing 50 MB.
-const QByteArray kFakeDu = R"sh(#!/bin/sh
-for last; do :; done
-if [ -f "$last/.kb" ]; then
-  printf '%s\t%s\n' "$(cat "$last/.kb")" "$last"
-else
-  exec /usr/bin/du "$@"
-fi
-)sh";
-
 struct Fixture
 {
     TempHome home;
@@ -31,7 +20,7 @@ struct Fixture
 
     Fixture()
     {
-        home.installScript("du", kFakeDu);
+        home.installFakeTool("du");
         roots.home = home.path();
         roots.systemLibrary = home.file("system/Library");
         roots.trash = home.file("Trash box/it's here");

@@ -22,7 +22,8 @@ std::unique_ptr<TaskPane> archivePane()
 // Puts a stand-in helper script where the app looks for it.
 void installSorvick(const TempHome &home, const QByteArray &body)
 {
-    home.write(QStringLiteral("Documents/GitHub/sorvick/sorvick"), body);
+    const QString script = home.write(QStringLiteral("Documents/GitHub/sorvick/sorvick"), body);
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 bool runToEnd(TaskPane &pane, bool apply)
@@ -136,7 +137,7 @@ private slots:
         QCOMPARE(pane->log().size(), 2);
         QCOMPARE(pane->log().first(), QStringLiteral("$ sorvick relocate-models"));
         QVERIFY2(pane->log().last().startsWith(QStringLiteral("error: ")) &&
-                     pane->log().last().contains(sorvickURL().toLocalFile()),
+                     pane->log().last().contains(sorvickScriptURL().toLocalFile()),
                  qPrintable(pane->log().last()));
         QCOMPARE(pane->lastExit(), std::optional<int>(-1));
         QVERIFY(!pane->isBusy());
