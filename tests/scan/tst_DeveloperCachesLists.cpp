@@ -137,7 +137,7 @@ private slots:
         AppSettings::instance()->setTextScale(textScale);
         AppModel app;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/ContentView.qml"),
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
                              {{QStringLiteral("model"), QVariant::fromValue(&app)}}, size));
         app.open(module);
         ScanListModel *list = app.scanList(module);
@@ -164,7 +164,7 @@ private slots:
         TempHome home;
         AppModel app;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/ContentView.qml"),
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
                              {{QStringLiteral("model"), QVariant::fromValue(&app)}},
                              QSize(980, 640)));
         app.open(Module::DevCaches);
