@@ -39,8 +39,7 @@ struct Fixture
         home.write("Library/Logs/app.log", "log");
 
         // The helper script lists two project folders.
-        const QString script = home.write(
-            "Documents/GitHub/sorvick/sorvick",
+        home.installSorvick(
             QStringLiteral(
                 R"(print '{"tier":"cache","label":"dist","path":"%1/dist","kb":2048,"cmd":""}'
 print '{"tier":"env","label":"node_modules","path":"%1/node_modules","kb":4096,"cmd":""}'
@@ -48,7 +47,6 @@ print '{"tier":"file","label":"run.log","path":"%1/run.log","kb":1,"cmd":"rm -f 
 )")
                 .arg(home.file("Documents/GitHub/app"))
                 .toUtf8());
-        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 };
 

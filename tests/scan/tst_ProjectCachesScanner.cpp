@@ -16,10 +16,7 @@ const QString kScript = QStringLiteral("Documents/GitHub/sorvick/sorvick");
 // writable by nobody else. It records its arguments in ~/sorvick-args.
 QString installSorvick(const TempHome &home, const QByteArray &body)
 {
-    const QString script =
-        home.write(kScript, "#!/bin/zsh\nprint -r -- \"$*\" > \"$HOME/sorvick-args\"\n" + body);
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return script;
+    return home.installSorvick("#!/bin/zsh\nprint -r -- \"$*\" > \"$HOME/sorvick-args\"\n" + body);
 }
 
 QList<ScanItem> scanned(const ScanOptionsMap &options)

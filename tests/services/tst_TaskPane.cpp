@@ -19,13 +19,6 @@ std::unique_ptr<TaskPane> archivePane()
         QStringList{"relocate-models", "--apply"}, QStringLiteral("Move models to Storage"));
 }
 
-// Puts a stand-in helper script where the app looks for it.
-void installSorvick(const TempHome &home, const QByteArray &body)
-{
-    const QString script = home.write(QStringLiteral("Documents/GitHub/sorvick/sorvick"), body);
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
-
 bool runToEnd(TaskPane &pane, bool apply)
 {
     QSignalSpy finished(&pane, &TaskPane::finished);
@@ -101,8 +94,8 @@ private slots:
     void previewThatExitsZero()
     {
         TempHome home;
-        installSorvick(home, "echo \"args: $*\"\nfor p in 10 55 100; do echo \"$p% copied\"; done\n"
-                             "echo '  all moved  '\nexit 0\n");
+        home.installSorvick("echo \"args: $*\"\nfor p in 10 55 100; do echo \"$p% copied\"; done\n"
+                            "echo '  all moved  '\nexit 0\n");
         auto pane = archivePane();
         QSignalSpy busy(pane.get(), &TaskPane::isBusyChanged);
         QVERIFY(runToEnd(*pane, false));
@@ -118,7 +111,7 @@ private slots:
     void applyThatExitsTwoReplacesThePreviousLog()
     {
         TempHome home;
-        installSorvick(home, "echo \"args: $*\"\nexit 2\n");
+        home.installSorvick("echo \"args: $*\"\nexit 2\n");
         auto pane = archivePane();
         QVERIFY(runToEnd(*pane, false));
         QVERIFY(runToEnd(*pane, true));
@@ -146,7 +139,7 @@ private slots:
     void everyOutputLineLandsBeforeTheClosingLine()
     {
         TempHome home;
-        installSorvick(home, "for i in {1..400}; do echo \"line $i\"; done\nprintf 'tail'\n");
+        home.installSorvick("for i in {1..400}; do echo \"line $i\"; done\nprintf 'tail'\n");
         auto pane = archivePane();
         QVERIFY(runToEnd(*pane, false));
         const QStringList log = pane->log();
@@ -160,7 +153,7 @@ private slots:
     void lastExitIsEmptyWhileRunningAndASecondRunIsRefused()
     {
         TempHome home;
-        installSorvick(home, "echo started\nsleep 0.5\necho \"$*\"\n");
+        home.installSorvick("echo started\nsleep 0.5\necho \"$*\"\n");
         auto pane = archivePane();
         QVERIFY(runToEnd(*pane, false));
         QCOMPARE(pane->lastExit(), std::optional<int>(0));
@@ -181,7 +174,7 @@ private slots:
     void refreshRunsAfterTheClosingLine()
     {
         TempHome home;
-        installSorvick(home, "exit 3\n");
+        home.installSorvick("exit 3\n");
         RefreshingPane pane(QStringLiteral("t"), QStringLiteral("b"), {"x"}, {"x", "--apply"},
                             QStringLiteral("Go"));
         QVERIFY(runToEnd(pane, false));
@@ -193,7 +186,7 @@ private slots:
     void settingAFieldToItsValueNotifiesNobody()
     {
         TempHome home;
-        installSorvick(home, "exit 0\n");
+        home.installSorvick("exit 0\n");
         auto pane = archivePane();
         QVERIFY(runToEnd(*pane, false));
         QSignalSpy apply(pane.get(), &TaskPane::lastRunWasApplyChanged);

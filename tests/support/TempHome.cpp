@@ -68,3 +68,10 @@ QString TempHome::installScript(const QString &name, const QByteArray &script) c
                                       QFile::ReadGroup | QFile::ExeGroup);
     return target;
 }
+
+QString TempHome::installSorvick(const QByteArray &script) const
+{
+    const QString target = write(QStringLiteral("Documents/GitHub/sorvick/sorvick"), script);
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return target;
+}

@@ -26,6 +26,9 @@ public:
     QString installFakeTool(const QString &name) const;
     // Writes an executable script into the home's .local/bin.
     QString installScript(const QString &name, const QByteArray &script) const;
+    // Puts a stand-in helper script where the app looks for it, as the app accepts it: the
+    // user's own executable file that nobody else can write to.
+    QString installSorvick(const QByteArray &script) const;
 
 private:
     QTemporaryDir m_dir;

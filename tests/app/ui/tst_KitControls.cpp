@@ -37,11 +37,6 @@ struct Screen
     KitFixture::Shown shown;
 };
 
-void installSorvick(const TempHome &home, const QByteArray &body)
-{
-    home.write(QStringLiteral("Documents/GitHub/sorvick/sorvick"), body);
-}
-
 } // namespace
 
 class TestKitControls : public QObject
@@ -274,7 +269,7 @@ private slots:
     void taskPaneViewBeforeAnyRunAndTheApplyConfirmation()
     {
         TempHome home;
-        installSorvick(home, "echo ran\n");
+        home.installSorvick("echo ran\n");
         TaskPane pane(QStringLiteral("Model archive"), QStringLiteral("blurb"),
                       {QStringLiteral("relocate-models")},
                       {QStringLiteral("relocate-models"), QStringLiteral("--apply")},
@@ -316,7 +311,7 @@ private slots:
         QFETCH(bool, ok);
         TempHome home;
         if (!script.isEmpty())
-            installSorvick(home, script);
+            home.installSorvick(script);
         TaskPane pane(QStringLiteral("Model archive"), QStringLiteral("blurb"),
                       {QStringLiteral("relocate-models")},
                       {QStringLiteral("relocate-models"), QStringLiteral("--apply")},
