@@ -200,6 +200,7 @@ signals:
 
 private:
     ScanListModel *makeList(Module module);
+    void setDestination(const Nav &nav, const QList<Module> &path);
     void countReclaimed(ScanListModel *list);
 
     Nav m_nav = Nav::forCategory(Category::SmartSweep);

@@ -41,9 +41,14 @@ Item {
         content.model.path = path
     }
 
-    function showRoot() {
-        stack.clear(StackView.Immediate)
-        stack.push(rootPage, {}, StackView.Immediate)
+    // Makes the stack show the root model's destination: a new root page when the sidebar's
+    // destination changed, then exactly the path's tools above it.
+    function sync() {
+        const root = stack.depth > 0 ? stack.get(0, StackView.DontLoad) : null
+        if (!root || !root.destination.equals(content.model.nav)) {
+            stack.clear(StackView.Immediate)
+            stack.push(rootPage, { "destination": content.model.nav }, StackView.Immediate)
+        }
         syncStack()
     }
 
@@ -51,13 +56,16 @@ Item {
         // One statistics loop for the app's whole life: whichever window shows first
         // starts it, and showing this content again starts nothing.
         content.model.stats.startRefreshLoop()
-        showRoot()
+        sync()
     }
 
+    // The change usually comes from a button on a page the stack is about to drop, so the
+    // stack follows once that button's handler has returned: a page is never destroyed from
+    // inside its own signal handler. Both signals of one destination change end in one sync.
     Connections {
         target: content.model
-        function onNavChanged() { content.showRoot() }
-        function onPathChanged() { content.syncStack() }
+        function onNavChanged() { Qt.callLater(content.sync) }
+        function onPathChanged() { Qt.callLater(content.sync) }
     }
 
     SplitView {
@@ -122,9 +130,11 @@ Item {
         id: rootPage
         ScreenLoader {
             id: root
-            readonly property var nav: content.model.nav
-            readonly property bool isDashboard: nav.equals(Navigation.dashboardNav())
-            readonly property bool isToolkit: nav.equals(Navigation.toolkitNav())
+            // Fixed when the page is made: a page that is leaving never rebuilds for the next
+            // destination.
+            required property nav destination
+            readonly property bool isDashboard: destination.equals(Navigation.dashboardNav())
+            readonly property bool isToolkit: destination.equals(Navigation.toolkitNav())
             // The root page is no tool; the stack's tools start above it.
             readonly property int module: -1
             readonly property url screen: ModuleRoutes.screenUrl(isDashboard ? "OverviewView"
@@ -142,7 +152,7 @@ Item {
                        : isDashboard
                        ? { "model": content.model, "vm": content.model.overview, "renderMode": false }
                        : isToolkit ? { "model": content.model }
-                       : { "model": content.model, "category": nav.category }
+                       : { "model": content.model, "category": destination.category }
         }
     }
 

@@ -1,4 +1,6 @@
 #include "AppModel.h"
+#include "Category.h"
+#include "CategoryAction.h"
 #include "ModuleRoutes.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
@@ -7,7 +9,9 @@
 #include <QQuickItem>
 #include <QtTest>
 
+using ScreenQuery::clickItem;
 using ScreenQuery::findItem;
+using ScreenQuery::itemsOfType;
 
 namespace {
 
@@ -24,6 +28,24 @@ QString expectedShow(Module module)
         return {};
     return ModuleRoutes::screenUrl(screen).isEmpty() ? QStringLiteral("placeholder") : screen;
 }
+
+// Every depth the stack passes through.
+class DepthRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DepthRecorder(QQuickItem *stack) : m_stack(stack)
+    {
+        connect(stack, SIGNAL(depthChanged()), this, SLOT(record()));
+    }
+    QList<int> depths;
+
+private slots:
+    void record() { depths.append(m_stack->property("depth").toInt()); }
+
+private:
+    QQuickItem *m_stack;
+};
 
 } // namespace
 
@@ -148,6 +170,89 @@ private slots:
         }
         QCOMPARE(model.stats()->findChildren<QTimer *>().size(), 1);
         QVERIFY(!model.stats()->startRefreshLoop());
+    }
+
+    // Changing the destination with tools open builds the new root page and nothing else:
+    // the old tools are not pushed again on the way.
+    void destinationChangeBuildsOnlyTheNewRoot()
+    {
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                             QSize(1200, 800)));
+        QQuickItem *stack = findItem(harness.rootItem(), "stack");
+        // Three tools that live in one category, so each opens on top of the last.
+        QList<Module> tools;
+        for (const Module module : Modules::allCases())
+            if (Modules::category(module) == Modules::category(Module::System) && tools.size() < 3)
+                tools.append(module);
+        QCOMPARE(tools.size(), 3);
+        for (const Module module : tools)
+            model.open(module);
+        QTRY_COMPARE(stack->property("depth").toInt(), 4);
+
+        DepthRecorder recorder(stack);
+        model.select(Nav::toolkit());
+        QTRY_COMPARE(topPage(harness.rootItem())->property("shows").toString(),
+                     QStringLiteral("ToolkitView"));
+        QCOMPARE(recorder.depths, (QList<int>{0, 1}));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Inside the real window: every category page's header action and every card of the
+    // page, pressed as a user would, leave the app alive and showing the right tool.
+    void categoryActionsAndCardsOpenTheirTools_data()
+    {
+        QTest::addColumn<Category>("category");
+        for (const Category category : Categories::allCases())
+            QTest::newRow(qPrintable(Categories::toRaw(category))) << category;
+    }
+    void categoryActionsAndCardsOpenTheirTools()
+    {
+        QFETCH(Category, category);
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        // Tall enough that every card of the longest page is on screen.
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                             QSize(1400, 1600)));
+        const auto showCategory = [&] {
+            model.select(Nav::forCategory(category));
+            QTRY_COMPARE(topPage(harness.rootItem())->property("shows").toString(),
+                         QStringLiteral("CategoryLandingView"));
+            harness.settle();
+        };
+        showCategory();
+
+        QVERIFY(clickItem(harness.window(), findItem(topPage(harness.rootItem()), "actionButton")));
+        if (CategoryAction::runsSmartSweep(category)) {
+            QTRY_VERIFY(model.nav() == Nav::dashboard());
+            QTRY_COMPARE(findItem(harness.rootItem(), "stack")->property("depth").toInt(), 1);
+        } else {
+            const Module tool = *CategoryAction::toolFor(category);
+            QTRY_COMPARE(topPage(harness.rootItem())->property("module").toInt(), int(tool));
+        }
+
+        const QList<Sub> &subs = Categories::subs(category);
+        for (const Sub &sub : subs) {
+            showCategory();
+            QQuickItem *card = nullptr;
+            for (QQuickItem *item : itemsOfType(topPage(harness.rootItem()), "SubFeatureCard"))
+                if (item->property("sub").value<Sub>() == sub)
+                    card = item;
+            QVERIFY2(card, qPrintable(sub.title));
+            QVERIFY(clickItem(harness.window(), card));
+            if (sub.module == Module::Schedule) {
+                QTRY_VERIFY(model.showSettings());
+                model.setShowSettings(false);
+                continue;
+            }
+            QTRY_COMPARE(topPage(harness.rootItem())->property("module").toInt(), int(sub.module));
+        }
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
     void settingsSheetFollowsFlag()

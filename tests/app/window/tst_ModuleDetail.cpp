@@ -12,36 +12,64 @@ class TestModuleDetail : public QObject
     Q_OBJECT
 
 private slots:
+    // Every tool, in the tools' order, as the design's routing table gives it: the screen, its
+    // model fields with the root-model field each comes from, and whether render mode is off.
     void routes_data()
     {
         QTest::addColumn<Module>("module");
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QStringList>("fields"); // screen field = root model field, in pairs
-        const auto row = [](Module m, const char *screen, QStringList fields) {
+        QTest::addColumn<bool>("renderModeOff");
+        const auto row = [](Module m, const char *screen, QStringList fields, bool renderOff) {
             QTest::newRow(qPrintable(Modules::toRaw(m)))
-                << m << QString::fromLatin1(screen) << fields;
+                << m << QString::fromLatin1(screen) << fields << renderOff;
         };
-        row(Module::Uninstaller, "AppGridView", {"vm", "uninstaller"});
-        row(Module::Lipo, "LipoView", {"vm", "lipo"});
-        row(Module::Homebrew, "BrewView", {"vm", "brew"});
-        row(Module::Browsers, "BrowsersView", {"vm", "brew"});
-        row(Module::Backup, "BackupHubView", {"sync", "macSync", "github", "backup"});
-        row(Module::Models, "TaskPaneView", {"vm", "models"});
-        row(Module::Running, "RunningAppsView", {"vm", "processes"});
-        row(Module::Traces, "TraceSearchView", {"vm", "traces"});
-        row(Module::Sentinel, "SentinelView", {"vm", "sentinel"});
-        row(Module::SecureWipe, "SecureWipeView", {"vm", "secureWipe", "drives", "drives"});
-        row(Module::Drives, "DrivesView", {"vm", "drivesModel"});
-        row(Module::Protection, "SecurityLevelView", {"vm", "posture"});
-        row(Module::Devices, "DevicesView", {"vm", "deviceModel"});
-        row(Module::RecoveryWatch, "WatchRecoveryView", {"vm", "watchRecovery"});
-        row(Module::Schedule, "", {});
+        row(Module::Uninstaller, "AppGridView", {"vm", "uninstaller"}, false);
+        row(Module::Orphans, "ScanListView", {"vm", "orphans"}, true);
+        row(Module::Lipo, "LipoView", {"vm", "lipo"}, false);
+        row(Module::Receipts, "ScanListView", {"vm", "receipts"}, true);
+        row(Module::Services, "ScanListView", {"vm", "services"}, true);
+        row(Module::Homebrew, "BrewView", {"vm", "brew"}, true);
+        row(Module::DevCaches, "ScanListView", {"vm", "devCaches"}, true);
+        row(Module::DevTools, "ScanListView", {"vm", "devTools"}, true);
+        row(Module::Backup, "BackupHubView", {"sync", "macSync", "github", "backup"}, false);
+        row(Module::Models, "TaskPaneView", {"vm", "models"}, false);
+        row(Module::System, "ScanListView", {"vm", "system"}, true);
+        row(Module::LargeFiles, "ScanListView", {"vm", "largeFiles"}, true);
+        row(Module::TuneUp, "ScanListView", {"vm", "tuneUp"}, true);
+        row(Module::Running, "RunningAppsView", {"vm", "processes"}, true);
+        row(Module::Ai, "ScanListView", {"vm", "ai"}, true);
+        row(Module::Traces, "TraceSearchView", {"vm", "traces"}, false);
+        row(Module::Sentinel, "SentinelView", {"vm", "sentinel"}, false);
+        row(Module::SecureWipe, "SecureWipeView", {"vm", "secureWipe", "drives", "drives"}, false);
+        row(Module::Inspector, "InspectorView", {"vm", "inspector"}, false);
+        row(Module::Devices, "DevicesView", {"vm", "deviceModel"}, false);
+        row(Module::Pictures, "PicturesView", {"vm", "pictures"}, false);
+        row(Module::RecoveryMac, "MacRecoveryView", {"vm", "macRecovery"}, false);
+        row(Module::RecoveryWatch, "WatchRecoveryView", {"vm", "watchRecovery"}, false);
+        row(Module::Privacy, "PrivacyView", {"vm", "privacy"}, false);
+        row(Module::Knows, "KnowsView", {"vm", "knows"}, false);
+        row(Module::Malware, "MalwareView", {"vm", "malware"}, false);
+        row(Module::Messages, "MessagesView", {"vm", "messages"}, false);
+        row(Module::SiriAI, "ScanListView", {"vm", "siriAI"}, true);
+        row(Module::Updates, "UpdatesView", {"vm", "updates"}, false);
+        row(Module::Geo, "GeoView", {"vm", "geo"}, false);
+        row(Module::Drives, "DrivesView", {"vm", "drivesModel"}, false);
+        row(Module::Storage, "StorageView", {"vm", "storage"}, true);
+        row(Module::Duplicates, "ScanListView", {"vm", "duplicates"}, true);
+        row(Module::Protection, "SecurityLevelView", {"vm", "posture"}, true);
+        row(Module::Logs, "LogsView", {"vm", "logs"}, false);
+        row(Module::Browsers, "BrowsersView", {"vm", "brew"}, false);
+        row(Module::Schedule, "", {}, false);
+        // The table covers every tool.
+        QCOMPARE(qsizetype(Modules::allCases().size()), qsizetype(37));
     }
     void routes()
     {
         QFETCH(Module, module);
         QFETCH(QString, screen);
         QFETCH(QStringList, fields);
+        QFETCH(bool, renderModeOff);
         TempHome home;
         AppModel model;
         QCOMPARE(ModuleRoutes::screenName(module), screen);
@@ -52,6 +80,9 @@ private slots:
             // The very object the root model holds, not a copy.
             QCOMPARE(given, model.property(fields[i + 1].toLatin1()).value<QObject *>());
         }
+        QCOMPARE(args.contains(QStringLiteral("renderMode")), renderModeOff);
+        if (renderModeOff)
+            QCOMPARE(args.value(QStringLiteral("renderMode")).toBool(), false);
         if (!screen.isEmpty())
             QCOMPARE(args.value(QStringLiteral("model")).value<QObject *>(), &model);
         else
