@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "HomeFolder.h"
+#include "Shell.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -142,6 +143,17 @@ QString PermissionsModel::relaunchScript(qint64 pid, const QString &bundlePath)
         .arg(escaped);
 }
 
+QString PermissionsModel::relaunchBinaryScript(qint64 pid, const QString &program,
+                                               const QStringList &arguments)
+{
+    QString command = QStringLiteral("exec ") + shellQuoted(program);
+    for (const QString &argument : arguments)
+        command += QLatin1Char(' ') + shellQuoted(argument);
+    return QStringLiteral("while /bin/kill -0 %1 2>/dev/null; do /bin/sleep 0.2; done; %2")
+        .arg(pid)
+        .arg(command);
+}
+
 QStringList PermissionsModel::relaunchArguments(const QStringList &arguments)
 {
     QStringList kept;
@@ -172,8 +184,12 @@ void PermissionsModel::relaunch()
         QStringLiteral("-c"),
         relaunchScript(QCoreApplication::applicationPid(), bundle.absolutePath())};
 #else
-    const QString program = QCoreApplication::applicationFilePath();
-    const QStringList arguments = relaunchArguments(QCoreApplication::arguments().mid(1));
+    const QString program = QStringLiteral("/bin/sh");
+    const QStringList arguments = {
+        QStringLiteral("-c"),
+        relaunchBinaryScript(QCoreApplication::applicationPid(),
+                             QCoreApplication::applicationFilePath(),
+                             relaunchArguments(QCoreApplication::arguments().mid(1)))};
 #endif
 
     if (const Relauncher &relauncher = relauncherForTesting()) {

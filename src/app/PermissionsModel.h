@@ -64,8 +64,13 @@ public:
     Q_INVOKABLE static void relaunch();
     // The macOS waiting script: polls until this process is gone, then opens the bundle.
     [[nodiscard]] static QString relaunchScript(qint64 pid, const QString &bundlePath);
-    // The program and arguments that start this app again off macOS: its own binary with its
-    // own arguments, less any app link (which could ask for another relaunch).
+    // The same wait off macOS, then this app's own binary with the given arguments. The new
+    // copy starts only once this one has let go of the single-instance socket; started any
+    // earlier it would hand its link to this copy and end, leaving no Korvane running.
+    [[nodiscard]] static QString relaunchBinaryScript(qint64 pid, const QString &program,
+                                                      const QStringList &arguments);
+    // The arguments the new copy gets off macOS: this app's own, less any app link (which
+    // could ask for another relaunch).
     [[nodiscard]] static QStringList relaunchArguments(const QStringList &arguments);
 
     // Replaces the start of the new process and the end of this one, so tests can watch

@@ -28,6 +28,7 @@ struct ScanItem
     Q_PROPERTY(QString riskRaw READ riskRaw)
     Q_PROPERTY(bool tickable READ isTickable)
     Q_PROPERTY(bool safePick READ isSafePick)
+    Q_PROPERTY(bool permanent MEMBER permanent)
 
 public:
     // How the row is removed. Command, CommandThenTrash and Admin carry their command line
@@ -47,6 +48,9 @@ public:
     Action action = Action::None;
     QString command;
     Risk risk = Risk::Safe;
+    // Removing the row deletes for good (nothing goes to the Trash): such a row is ticked
+    // only by the user's own hand, and the confirmation names it apart.
+    bool permanent = false;
 
     [[nodiscard]] QString pathText() const { return path.value_or(QString()); }
     [[nodiscard]] bool hasPath() const { return path.has_value(); }
@@ -55,7 +59,9 @@ public:
 
     // Only rows that do something can be ticked; a safe pick is ticked without asking.
     [[nodiscard]] bool isTickable() const { return action != Action::None; }
-    [[nodiscard]] bool isSafePick() const { return isTickable() && risk == Risk::Safe; }
+    [[nodiscard]] bool isSafePick() const { return isBulkPick() && risk == Risk::Safe; }
+    // Ticked by "Select all" and a group's tick: anything but a permanent deletion.
+    [[nodiscard]] bool isBulkPick() const { return isTickable() && !permanent; }
 
     // The case names: "command", "commandThenTrash", "admin", "trash", "none";
     // "safe", "caution".

@@ -7,6 +7,7 @@
 #include "Shell.h"
 #include "TrashError.h"
 
+#include <QDir>
 #include <QMetaObject>
 #include <QPromise>
 #include <QQmlEngine>
@@ -239,12 +240,26 @@ QFuture<void> ScanListModel::scan()
         .onCanceled(this, [this] { finishScan({}); });
 }
 
-void ScanListModel::finishScan(const QList<ScanItem> &rows)
+void ScanListModel::finishScan(const QList<ScanItem> &found)
 {
+    // One path is one row: scanners that meet a folder twice (two roots that overlap) list
+    // it once, as first met.
+    QList<ScanItem> rows;
+    rows.reserve(found.size());
+    QSet<QString> paths;
+    for (const ScanItem &item : found) {
+        if (item.path && !item.path->isEmpty()) {
+            const QString path = QDir::cleanPath(*item.path);
+            if (paths.contains(path))
+                continue;
+            paths.insert(path);
+        }
+        rows.append(item);
+    }
     setItems(rows);
     QSet<QString> safePicks;
     qint64 total = 0;
-    for (const ScanItem &item : rows) {
+    for (const ScanItem &item : std::as_const(rows)) {
         total += item.bytes;
         if (item.isSafePick())
             safePicks.insert(item.id);
@@ -270,7 +285,20 @@ struct ScanListModel::CleanRun
     QSet<QString> doneIds;
     QSet<QString> removedIds;
     QElapsedTimer sinceShown;
+    // Paths this clean moved to the Trash, with the bytes each was counted for.
+    QHash<QString, qint64> trashed;
 };
+
+namespace {
+
+bool isInside(const QString &path, const QString &folder)
+{
+    return path == folder ||
+           (path.startsWith(folder) && path.size() > folder.size() &&
+            (folder.endsWith(QLatin1Char('/')) || path.at(folder.size()) == QLatin1Char('/')));
+}
+
+} // namespace
 
 QFuture<void> ScanListModel::clean()
 {
@@ -306,9 +334,43 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
     }
 
     const ScanItem row = run->rows.at(run->next++);
-    cleanRow(row, [this, run, row](bool succeeded) {
+    const bool trashes =
+        row.action == ScanItem::Action::Trash || row.action == ScanItem::Action::CommandThenTrash;
+    const QString path = row.path ? QDir::cleanPath(*row.path) : QString();
+
+    // Nested rows: a row whose path already went to the Trash inside a folder cleaned earlier
+    // in this clean is cleaned too, and its bytes were counted with that folder.
+    if (trashes && !path.isEmpty()) {
+        for (auto it = run->trashed.cbegin(); it != run->trashed.cend(); ++it) {
+            if (isInside(path, it.key())) {
+                appendLog({QStringLiteral("trashed ") + path + QStringLiteral(" (with ") +
+                           it.key() + QLatin1Char(')')});
+                run->removedIds.insert(row.id);
+                run->doneIds.insert(row.id);
+                QMetaObject::invokeMethod(
+                    this, [this, run] { cleanNext(run); }, Qt::QueuedConnection);
+                return;
+            }
+        }
+    }
+
+    cleanRow(row, [this, run, row, trashes, path](bool succeeded) {
         if (succeeded) {
-            run->reclaimed += row.bytes;
+            qint64 bytes = row.bytes;
+            if (trashes && !path.isEmpty()) {
+                // A folder whose rows inside it were trashed first: those bytes are counted.
+                for (auto it = run->trashed.begin(); it != run->trashed.end();) {
+                    if (isInside(it.key(), path)) {
+                        bytes -= it.value();
+                        it = run->trashed.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+                bytes = std::max<qint64>(bytes, 0);
+                run->trashed.insert(path, row.bytes);
+            }
+            run->reclaimed += bytes;
             run->removedIds.insert(row.id);
         } else {
             ++run->failed;
@@ -455,7 +517,7 @@ void ScanListModel::selectAll()
 {
     QSet<QString> ids;
     for (const ScanItem &item : m_items) {
-        if (item.isTickable())
+        if (item.isBulkPick())
             ids.insert(item.id);
     }
     setSelected(ids);
@@ -470,7 +532,7 @@ void ScanListModel::selectGroup(const QString &group, bool on)
 {
     QSet<QString> selected = m_selected;
     for (const ScanItem &item : itemsInGroup(group)) {
-        if (!item.isTickable())
+        if (on ? !item.isBulkPick() : !item.isTickable())
             continue;
         if (on)
             selected.insert(item.id);
@@ -494,6 +556,16 @@ qint64 ScanListModel::selectedBytes() const
             total += item.bytes;
     }
     return total;
+}
+
+QStringList ScanListModel::selectedPermanentTitles() const
+{
+    QStringList titles;
+    for (const ScanItem &item : m_items) {
+        if (item.permanent && m_selected.contains(item.id))
+            titles.append(item.title);
+    }
+    return titles;
 }
 
 QList<ScanItem> ScanListModel::tickedItems() const

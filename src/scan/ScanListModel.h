@@ -46,6 +46,7 @@ class ScanListModel : public QObject
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectedChanged)
     Q_PROPERTY(int selectionRevision READ selectionRevision NOTIFY selectedChanged)
     Q_PROPERTY(qint64 selectedBytes READ selectedBytes NOTIFY selectedBytesChanged)
+    Q_PROPERTY(QStringList selectedPermanent READ selectedPermanentTitles NOTIFY selectedChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY hasScannedChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
@@ -134,6 +135,8 @@ public:
 
     [[nodiscard]] int tickableCount() const;
     [[nodiscard]] qint64 selectedBytes() const;
+    // Titles of the ticked rows that delete for good, for the confirmation.
+    [[nodiscard]] QStringList selectedPermanentTitles() const;
     // The ticked rows in list order, hidden by the filter or not: what a clean would handle.
     [[nodiscard]] QList<ScanItem> tickedItems() const;
     Q_INVOKABLE [[nodiscard]] QVariantList tickedItemsVariant() const;

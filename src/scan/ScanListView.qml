@@ -123,22 +123,32 @@ Item {
                     implicitWidth: 18
                     implicitHeight: 18
                 }
+                // The status and the log give way first on a narrow window; the totals and
+                // the buttons always stay whole.
                 Text {
+                    objectName: "statusText"
                     text: view.vm.status
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)
                     elide: Text.ElideRight
-                    Layout.maximumWidth: 360
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 40
+                    Layout.maximumWidth: Math.min(implicitWidth, 360)
                 }
                 LogDisclosure {
                     lines: view.vm.log
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: Math.min(implicitWidth, 110)
                     Layout.preferredWidth: 320
+                    Layout.maximumWidth: 320
                 }
                 Item {
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 0
                 }
                 Text {
                     visible: view.vm.hasScanned
+                    Layout.minimumWidth: implicitWidth
                     text: view.vm.selectedCount + " ticked · " + Appearance.formatBytes(view.vm.selectedBytes)
                     color: Theme.textSecondary
                     font: Theme.fixedFont(13)
@@ -146,13 +156,16 @@ Item {
                 // A second opinion on the findings from a model on this Mac.
                 GlassButton {
                     objectName: "askAdvisorButton"
+                    Layout.minimumWidth: implicitWidth
                     visible: view.vm.hasScanned && view.model !== null
                     text: "Ask local AI"
                     symbol: "brain"
                     onClicked: view.showAdvisor = true
                 }
                 BigButton {
+                    objectName: "cleanButton"
                     visible: view.vm.hasScanned
+                    Layout.minimumWidth: implicitWidth
                     title: view.vm.actionVerb + " ticked"
                     symbol: view.isRun ? "play.fill" : "trash"
                     role: view.isRun ? "" : "destructive"
@@ -414,6 +427,7 @@ Item {
         id: confirmDialog
         property var ticked: []
         property int hidden: 0
+        property var permanent: []
         property string shown
 
         function snapshot(rows) {
@@ -422,6 +436,7 @@ Item {
         function refresh() {
             ticked = view.vm.tickedItemsVariant()
             hidden = view.vm.hiddenTickedCount()
+            permanent = view.vm.selectedPermanent
             shown = snapshot(ticked)
         }
 
@@ -442,7 +457,8 @@ Item {
                 Layout.fillWidth: true
                 text: view.isRun
                       ? "Each ticked row runs its command (shown in the row). Upgrades and updates don't delete your data."
-                      : "Files and folders go to the Trash and can be put back. Some rows run a command instead, you'll see it listed in the row. Rows marked “admin” ask for your password in the macOS dialog."
+                      : "Files and folders go to the Trash and can be put back. Some rows run a command instead, you'll see it listed in the row. Rows marked “admin” ask for your password in "
+                        + (Qt.platform.os === "osx" ? "the macOS dialog." : "the system’s password dialog.")
                 color: Theme.textPrimary
                 wrapMode: Text.Wrap
                 font: Theme.fixedFont(13)
@@ -454,6 +470,15 @@ Item {
                       ? "1 of them is hidden by the filter and is included."
                       : confirmDialog.hidden + " of them are hidden by the filter and are included."
                 color: Theme.systemOrange
+                wrapMode: Text.Wrap
+                font: Theme.fixedFont(13, Font.DemiBold)
+            }
+            Text {
+                objectName: "permanentNote"
+                Layout.fillWidth: true
+                visible: confirmDialog.permanent.length > 0
+                text: "Deleted for good, not moved to the Trash: " + confirmDialog.permanent.join(", ") + "."
+                color: Theme.systemRed
                 wrapMode: Text.Wrap
                 font: Theme.fixedFont(13, Font.DemiBold)
             }

@@ -239,6 +239,7 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
         item.group = QStringLiteral("Trash");
         item.action = Action::Command;
         item.command = emptyTrashCommand(roots.trash);
+        item.permanent = true;
         item.risk = Risk::Caution;
         rows.append(item);
     }

@@ -145,6 +145,15 @@ private slots:
                                 "/usr/bin/open '/Applications/Bob'\\''s.app'"));
     }
 
+    void relaunchBinaryScriptWaitsThenQuotesEverything()
+    {
+        QCOMPARE(PermissionsModel::relaunchBinaryScript(
+                     77, QStringLiteral("/opt/k v/korvane"),
+                     {QStringLiteral("--x"), QStringLiteral("$(touch /tmp/p)'")}),
+                 QStringLiteral("while /bin/kill -0 77 2>/dev/null; do /bin/sleep 0.2; done; "
+                                "exec '/opt/k v/korvane' '--x' '$(touch /tmp/p)'\\'''"));
+    }
+
     void relaunchStartsTheAppAgainAndResumesAtPermissions()
     {
         TempHome home;
@@ -157,11 +166,13 @@ private slots:
         PermissionsModel::relaunch();
         PermissionsModel::setRelauncherForTesting({});
         QVERIFY(AppSettings::instance()->resumeAtPermissions());
-#ifdef Q_OS_MACOS
         QCOMPARE(program, QStringLiteral("/bin/sh"));
-#else
-        QCOMPARE(program, QCoreApplication::applicationFilePath());
-        QCOMPARE(arguments, QCoreApplication::arguments().mid(1));
+#ifndef Q_OS_MACOS
+        QCOMPARE(arguments,
+                 (QStringList{QStringLiteral("-c"), PermissionsModel::relaunchBinaryScript(
+                                                        QCoreApplication::applicationPid(),
+                                                        QCoreApplication::applicationFilePath(),
+                                                        QCoreApplication::arguments().mid(1))}));
 #endif
     }
 

@@ -95,6 +95,8 @@ Item {
     }
 
     Component.onCompleted: {
+        // Seeded once: a later launch decision must not move a flow that is open.
+        step = initialStep
         showPage()
         refreshFullDisk()
         pulse = true

@@ -50,11 +50,16 @@ Item {
             visible: disclosure.open
             width: disclosure.width
             height: 140
+            // Long lines wrap (a failure's reason is often at the end of a long path), so
+            // the log only ever scrolls down.
+            contentWidth: availableWidth
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             TextArea {
+                objectName: "logText"
                 readOnly: true
                 selectByMouse: true
-                wrapMode: TextEdit.NoWrap
+                wrapMode: TextEdit.Wrap
                 text: disclosure.lines ? disclosure.lines.join("\n") : ""
                 color: Theme.textPrimary
                 selectionColor: Theme.alpha(Theme.accent, 0.4)

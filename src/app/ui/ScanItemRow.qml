@@ -112,7 +112,7 @@ Item {
         id: rowMenu
         KitMenu {
             MenuItem {
-                text: qsTr("Show in Finder")
+                text: Qt.platform.os === "osx" ? qsTr("Show in Finder") : qsTr("Show in file manager")
                 onTriggered: DesktopActions.reveal(row.path)
             }
             MenuItem {

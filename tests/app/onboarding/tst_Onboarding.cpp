@@ -194,6 +194,20 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // A launch decision made while the flow is open does not move it.
+    void openFlowKeepsItsStepWhenTheSeedChanges()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        PermissionsModel vm;
+        QVERIFY(open(harness, vm, 0));
+        harness.root()->setProperty("initialStep", 2);
+        harness.settle();
+        QCOMPARE(step(harness), 0);
+        QVERIFY(!findVisibleItem(root(harness), "fullDiskPage"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void stepOutsideTheRangeShowsTheClosingPage()
     {
         TempHome home;
