@@ -15,7 +15,7 @@ packages=(
   libgl-dev libxkbcommon-dev
   libsqlite3-dev libssl-dev libplist-dev libplist++-dev libexiv2-dev libheif-dev
   libbenchmark-dev fonts-materialdesignicons-webfont
-  zsh sqlite3 xvfb xauth poppler-utils curl unzip zip
+  zsh sqlite3 xvfb xauth poppler-utils curl unzip zip desktop-file-utils
 )
 
 if [[ "$(uname -s)" == "Darwin" ]]; then

@@ -192,9 +192,11 @@ void AppModel::setShowOnboarding(bool show)
 
 void AppModel::select(const Nav &nav)
 {
-    setNav(nav);
-    m_path.clear();
-    emit pathChanged();
+    const bool pathWasEmpty = m_path.isEmpty();
+    setDestination(nav, {});
+    // Choosing the current entry again still tells the window to show its root page.
+    if (pathWasEmpty)
+        emit pathChanged();
 }
 
 void AppModel::open(Module module)
@@ -204,14 +206,24 @@ void AppModel::open(Module module)
         return;
     }
     const Nav home = Nav::forCategory(Modules::category(module));
-    if (m_nav != home) {
-        setNav(home);
-        setPath({});
-    }
-    if (!m_path.isEmpty() && m_path.last() == module)
-        return;
-    m_path.append(module);
-    emit pathChanged();
+    QList<Module> path = m_nav == home ? m_path : QList<Module>();
+    if (path.isEmpty() || path.last() != module)
+        path.append(module);
+    setDestination(home, path);
+}
+
+// Both fields change before anyone hears of either, so the window never shows the new
+// destination with the old path (or the other way round).
+void AppModel::setDestination(const Nav &nav, const QList<Module> &path)
+{
+    const bool navMoved = m_nav != nav;
+    const bool pathMoved = m_path != path;
+    m_nav = nav;
+    m_path = path;
+    if (navMoved)
+        emit navChanged();
+    if (pathMoved)
+        emit pathChanged();
 }
 
 void AppModel::wipeForGood(const QString &path)

@@ -314,7 +314,7 @@ private slots:
             [&](const QString &p, const QStringList &a) { program = p, arguments = a; });
         app.handle(QUrl(QStringLiteral("korvane://relaunch")));
         PermissionsModel::setRelauncherForTesting({});
-        QCOMPARE(program, QCoreApplication::applicationFilePath());
+        QCOMPARE(program, QStringLiteral("/bin/sh"));
         QVERIFY(AppSettings::instance()->resumeAtPermissions());
     }
 

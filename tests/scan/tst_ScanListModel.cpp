@@ -260,6 +260,62 @@ private slots:
         QCOMPARE(list.itemCount(), 1);
     }
 
+    // "Empty the Trash" and its kind delete for good: only the user's own tick takes them,
+    // and the confirmation names them.
+    void permanentRowsAreTickedOnlyByHand()
+    {
+        const ScanItem cache = row("cache", 100);
+        ScanItem emptyTrash = row("empty-trash", 50, ScanItem::Action::Command);
+        emptyTrash.command = "true";
+        emptyTrash.permanent = true;
+        ScanListModel list(Module::System, "b", {}, fixedScanner({cache, emptyTrash}));
+        QVERIFY(finished(list.scan()));
+        QCOMPARE(list.selected(), ids({"cache"}));
+        list.selectAll();
+        QCOMPARE(list.selected(), ids({"cache"}));
+        list.selectNone();
+        list.selectGroup("G", true);
+        QCOMPARE(list.selected(), ids({"cache"}));
+        QVERIFY(list.selectedPermanentTitles().isEmpty());
+        list.toggle(emptyTrash, true);
+        QCOMPARE(list.selected(), ids({"cache", "empty-trash"}));
+        QCOMPARE(list.selectedPermanentTitles(), QStringList{"empty-trash"});
+    }
+
+    // A folder and a folder inside it, both ticked, in either order: both count as cleaned,
+    // their bytes once, and a path met twice by a scanner is one row.
+    void nestedRowsCleanOnce_data()
+    {
+        QTest::addColumn<bool>("outerFirst");
+        QTest::newRow("outer folder first") << true;
+        QTest::newRow("inner folder first") << false;
+    }
+    void nestedRowsCleanOnce()
+    {
+        QFETCH(bool, outerFirst);
+        TempHome home;
+        home.write("Library/Logs/app.log", "x");
+        home.write("Library/Logs/DiagnosticReports/crash.ips", "y");
+        ScanItem outer = row("outer", 1000);
+        outer.path = home.file("Library/Logs");
+        ScanItem inner = row("inner", 300);
+        inner.path = home.file("Library/Logs/DiagnosticReports");
+        ScanItem again = row("again", 300);
+        again.path = home.file("Library/Logs/DiagnosticReports/");
+        const QList<ScanItem> rows = outerFirst ? QList<ScanItem>{outer, inner, again}
+                                                : QList<ScanItem>{inner, again, outer};
+        ScanListModel list(Module::System, "b", {}, fixedScanner(rows));
+        QVERIFY(finished(list.scan()));
+        QCOMPARE(list.items().size(), 2);
+
+        QVERIFY(finished(list.clean()));
+        QTRY_VERIFY(!list.isBusy());
+        QVERIFY(list.items().isEmpty());
+        QCOMPARE(list.reclaimedTotal(), 1000);
+        QVERIFY2(!list.status().contains("failed"), qPrintable(list.status()));
+        QVERIFY(!QFileInfo::exists(home.file("Library/Logs")));
+    }
+
     void selectionRules()
     {
         const ScanItem safe = row("safe", 100);

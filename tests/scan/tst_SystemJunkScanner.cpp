@@ -237,15 +237,14 @@ private slots:
 
         QFuture<void> cleaning = list.clean();
         QVERIFY(QTest::qWaitFor([&] { return cleaning.isFinished(); }, 20000));
-        // The crash reports went to the Trash inside the logs folder, so their own row finds
-        // nothing left to move and fails without being counted.
+        // The crash reports went to the Trash inside the logs folder: their own row counts as
+        // cleaned, with its bytes counted once, in the logs folder's.
         QCOMPARE(list.reclaimedTotal(), cacheBytes + logBytes);
-        QCOMPARE(list.status(),
-                 "Reclaimed " + formatBytes(cacheBytes + logBytes) + " · 1 failed (see log)");
+        QCOMPARE(list.status(), "Reclaimed " + formatBytes(cacheBytes + logBytes));
         QStringList left;
         for (const ScanItem &row : list.items())
             left << row.title;
-        QCOMPARE(left, (QStringList{"Crash & diagnostic reports", "old.dmg"}));
+        QCOMPARE(left, (QStringList{"old.dmg"}));
         QVERIFY(QFileInfo::exists(trashFolder() + "/big"));
         QVERIFY(QFileInfo::exists(trashFolder() + "/Logs/DiagnosticReports/crash.ips"));
         QVERIFY(QFileInfo::exists(f.home.file("Downloads/old.dmg")));

@@ -77,14 +77,8 @@ Flickable {
                     font: Theme.fixedFont(13)
                 }
                 Item { Layout.fillWidth: true }
-                ComboBox {
+                KitComboBox {
                     id: accentPicker
-                    palette.button: Theme.alpha(Theme.textPrimary, 0.1)
-                    palette.buttonText: Theme.textPrimary
-                    palette.dark: Theme.textPrimary
-                    palette.window: Theme.dark ? "#262733" : "white"
-                    palette.windowText: Theme.textPrimary
-                    palette.text: Theme.textPrimary
                     objectName: "accentPicker"
                     Layout.preferredWidth: 200
                     model: Appearance.accentNames
@@ -124,14 +118,8 @@ Flickable {
                     font: Theme.fixedFont(13)
                 }
                 Item { Layout.fillWidth: true }
-                ComboBox {
+                KitComboBox {
                     id: sizePicker
-                    palette.button: Theme.alpha(Theme.textPrimary, 0.1)
-                    palette.buttonText: Theme.textPrimary
-                    palette.dark: Theme.textPrimary
-                    palette.window: Theme.dark ? "#262733" : "white"
-                    palette.windowText: Theme.textPrimary
-                    palette.text: Theme.textPrimary
                     objectName: "textSizePicker"
                     Layout.preferredWidth: 200
                     model: Appearance.textScaleLabels

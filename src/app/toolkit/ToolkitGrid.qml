@@ -2,7 +2,7 @@ import QtQuick
 import Korvane
 
 // The "Workbench" cards: as many columns as fit at 240 points or more, 16 apart, none wider
-// than 340, centred.
+// than 340, from the left edge; every card as tall as the tallest, so rows line up.
 Item {
     id: grid
     property var tools: []
@@ -16,20 +16,33 @@ Item {
     readonly property int columns: AdaptiveColumns.count(width, minimumColumn, gap)
     readonly property real columnWidth: AdaptiveColumns.width(width, minimumColumn, maximumColumn, gap)
 
+    // The tallest card's own height.
+    readonly property real cardHeight: {
+        let tallest = 0
+        for (let i = 0; i < cards.count; ++i) {
+            const card = cards.itemAt(i)
+            if (card)
+                tallest = Math.max(tallest, card.implicitHeight)
+        }
+        return tallest
+    }
+
     implicitHeight: cells.implicitHeight
 
     Grid {
         id: cells
-        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.left: parent.left
         columns: grid.columns
         columnSpacing: grid.gap
         rowSpacing: grid.gap
 
         Repeater {
+            id: cards
             model: grid.tools
             ToolCard {
                 required property var modelData
                 width: grid.columnWidth
+                height: Math.max(implicitHeight, grid.cardHeight)
                 module: modelData
                 onActivated: grid.activated(modelData)
             }

@@ -172,11 +172,14 @@ Item {
         padding: 0
         visible: content.model.showSettings
         closePolicy: Popup.CloseOnEscape
+        // Takes the keyboard when it opens, so Escape closes it before anything was clicked.
+        focus: true
         onClosed: content.model.showSettings = false
 
+        // Opaque: the page behind must not show through the sheet.
         background: Rectangle {
             radius: Theme.cardRadius
-            color: Theme.dark ? Qt.rgba(0.1, 0.1, 0.14, 0.98) : "white"
+            color: Theme.dark ? Qt.rgba(0.1, 0.1, 0.14, 1) : "white"
             border.width: Theme.hairline
             border.color: Qt.rgba(1, 1, 1, 0.12)
         }

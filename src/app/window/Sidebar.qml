@@ -65,6 +65,8 @@ Rectangle {
                     objectName: "healthCard"
                     width: parent.width
                     score: sidebar.score
+                    // Every real sample knows the memory size.
+                    measured: sidebar.model.stats.snapshot.memTotal > 0
                 }
             }
 

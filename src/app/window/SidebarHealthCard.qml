@@ -7,8 +7,11 @@ Rectangle {
     id: card
 
     property int score: 100
-    readonly property color scoreColor: Appearance.scoreColor(score)
-    readonly property string label: score >= 85 ? "Excellent"
+    // False until the first real sample: no score is shown for what was never measured.
+    property bool measured: true
+    readonly property color scoreColor: measured ? Appearance.scoreColor(score) : Theme.textSecondary
+    readonly property string label: !measured ? "Not measured yet"
+                                  : score >= 85 ? "Excellent"
                                   : score >= 70 ? "Good"
                                   : score >= 50 ? "Fair" : "Needs care"
 
@@ -46,7 +49,7 @@ Rectangle {
                     }
                 }
                 ShapePath {
-                    strokeColor: card.scoreColor
+                    strokeColor: card.measured ? card.scoreColor : "transparent"
                     strokeWidth: 5
                     fillColor: "transparent"
                     capStyle: ShapePath.RoundCap
@@ -63,8 +66,8 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 10
-                text: card.score
-                color: Theme.textPrimary
+                text: card.measured ? card.score : "–"
+                color: card.measured ? Theme.textPrimary : Theme.textSecondary
                 font.pixelSize: 15
                 font.weight: Font.Black
             }

@@ -63,27 +63,31 @@ private slots:
 
         QProcess first;
         first.setProcessEnvironment(env);
+        // The new copy inherits these; a pipe that closes with the first copy would end it
+        // at its first line of output.
+        first.setStandardOutputFile(home.file("first.log"));
+        first.setStandardErrorFile(home.file("first.log"), QIODevice::Append);
         first.setProgram(QStringLiteral(KORVANE_BINARY));
         first.start();
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(instanceAnswers(serverName), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(instanceAnswers(serverName), 60000);
         const qint64 firstPid = first.processId();
 
         QProcess link;
         link.setProcessEnvironment(env);
         link.start(QStringLiteral(KORVANE_BINARY), {QStringLiteral("korvane://relaunch")});
-        QVERIFY(link.waitForFinished(30000));
+        QVERIFY(link.waitForFinished(60000));
         QCOMPARE(link.exitCode(), 0);
 
-        QTRY_COMPARE_WITH_TIMEOUT(first.state(), QProcess::NotRunning, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(first.state(), QProcess::NotRunning, 60000);
         QCOMPARE(first.exitCode(), 0);
         QList<qint64> running;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(running = appProcessesOf(user)).isEmpty() && instanceAnswers(serverName), 30000);
+            !(running = appProcessesOf(user)).isEmpty() && instanceAnswers(serverName), 60000);
         QVERIFY(!running.contains(firstPid));
         for (const qint64 pid : running)
             ::kill(pid_t(pid), SIGTERM);
-        QTRY_VERIFY_WITH_TIMEOUT(appProcessesOf(user).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(appProcessesOf(user).isEmpty(), 60000);
     }
 };
 

@@ -37,24 +37,29 @@ private slots:
     void healthLabel_data()
     {
         QTest::addColumn<int>("score");
+        QTest::addColumn<bool>("measured");
         QTest::addColumn<QString>("label");
-        QTest::newRow("100, before the first refresh") << 100 << QStringLiteral("Excellent");
-        QTest::newRow("85") << 85 << QStringLiteral("Excellent");
-        QTest::newRow("84") << 84 << QStringLiteral("Good");
-        QTest::newRow("70") << 70 << QStringLiteral("Good");
-        QTest::newRow("69") << 69 << QStringLiteral("Fair");
-        QTest::newRow("50") << 50 << QStringLiteral("Fair");
-        QTest::newRow("49") << 49 << QStringLiteral("Needs care");
-        QTest::newRow("0") << 0 << QStringLiteral("Needs care");
+        QTest::newRow("before the first sample")
+            << 100 << false << QStringLiteral("Not measured yet");
+        QTest::newRow("100") << 100 << true << QStringLiteral("Excellent");
+        QTest::newRow("85") << 85 << true << QStringLiteral("Excellent");
+        QTest::newRow("84") << 84 << true << QStringLiteral("Good");
+        QTest::newRow("70") << 70 << true << QStringLiteral("Good");
+        QTest::newRow("69") << 69 << true << QStringLiteral("Fair");
+        QTest::newRow("50") << 50 << true << QStringLiteral("Fair");
+        QTest::newRow("49") << 49 << true << QStringLiteral("Needs care");
+        QTest::newRow("0") << 0 << true << QStringLiteral("Needs care");
     }
     void healthLabel()
     {
         QFETCH(int, score);
+        QFETCH(bool, measured);
         QFETCH(QString, label);
         TempHome home;
         AppModel model;
         SystemSnapshot snapshot;
         snapshot.healthScore = score;
+        snapshot.memTotal = measured ? 8LL << 30 : 0;
         model.stats()->setSnapshot(snapshot);
         ScreenHarness harness;
         QVERIFY(loadSidebar(harness, model));
@@ -64,7 +69,7 @@ private slots:
         QCOMPARE(child(card, QStringLiteral("healthRing"))->property("fraction").toDouble(),
                  qMax(score, 1) / 100.0);
         QVERIFY(
-            !harness.savePng(QStringLiteral("sidebar-score-") + QString::number(score)).isEmpty());
+            !harness.savePng(QStringLiteral("sidebar-score-") + QTest::currentDataTag()).isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
