@@ -11,7 +11,9 @@
 #include <QStandardPaths>
 #include <QtConcurrent>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <iterator>
@@ -19,27 +21,86 @@
 
 Q_LOGGING_CATEGORY(lcFiles, "korvane.files")
 
+namespace {
+
+// The home Trash's "files" folder, or a Trash at the top of another volume
+// (".Trash/<uid>/files" or ".Trash-<uid>/files"), which is where items on other volumes go.
+[[maybe_unused]] bool isInATrash(const QString &trashed, const QString &homeTrashFiles)
+{
+    const QFileInfo info(trashed);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    const QDir parent = info.absoluteDir();
+    if (parent.canonicalPath() == QDir(homeTrashFiles).canonicalPath())
+        return true;
+    if (parent.dirName() != QLatin1String("files"))
+        return false;
+    const QString uid = QString::number(::getuid());
+    const QString trash = QFileInfo(parent.absolutePath()).path();
+    const QFileInfo trashInfo(trash);
+    return trashInfo.fileName() == QStringLiteral(".Trash-") + uid ||
+           (trashInfo.fileName() == uid &&
+            QFileInfo(trashInfo.path()).fileName() == QLatin1String(".Trash"));
+}
+
+} // namespace
+
 QFuture<void> moveToTrash(const QString &path)
 {
     // Its own task: the caller may await it from the GUI thread, and cancelling the caller's
     // work must not leave a half-done move behind.
     return QtConcurrent::run([path] {
 #ifndef __APPLE__
-        // Qt creates the home trash with a single mkdir and, when that fails because the data
-        // folder is missing, moves the file into the current folder instead; so the data
-        // folder must exist first, and if it can't, nothing is moved.
-        const QString dataFolder =
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        if (dataFolder.isEmpty() || !QDir().mkpath(dataFolder))
-            throw TrashError(
-                QStringLiteral("Could not create the Trash folder in %1.").arg(dataFolder));
+        // Qt creates the home trash with single mkdirs and, when one fails (no data folder,
+        // a file or a dangling link named Trash, a folder it may not write), moves the item
+        // into "files" of the current folder and reports success. So the Trash folders are
+        // made first, and if they can't be, nothing is moved.
+        const QString files = trashFolder();
+        const QString trash = QFileInfo(files).path();
+        if (!QDir().mkpath(files) || !QDir().mkpath(trash + QStringLiteral("/info")) ||
+            !QFileInfo(files).isWritable())
+            throw TrashError(QStringLiteral("Could not create the Trash folder in %1.")
+                                 .arg(QFileInfo(trash).path()));
 #endif
         QFile file(path);
         if (!file.moveToTrash()) {
             qCDebug(lcFiles) << "could not move to the Trash:" << path << file.errorString();
             throw TrashError(file.errorString());
         }
+#ifndef __APPLE__
+        // Still, what Qt reports is checked: an item that landed anywhere but a Trash goes
+        // back where it was.
+        if (!isInATrash(file.fileName(), files)) {
+            qCWarning(lcFiles) << "the Trash put" << path << "at" << file.fileName();
+            if (QFileInfo(file.fileName()).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
+                QFile::rename(file.fileName(), path);
+            throw TrashError(QStringLiteral("Could not move the item to the Trash."));
+        }
+#endif
     });
+}
+
+bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
+{
+    if (path.isEmpty())
+        return false;
+    // Without O_NONBLOCK the open itself waits for a pipe's writer; the kind is then checked
+    // on what was opened, so a swap between a check and the open can't fool it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    file.setFileName(path);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 QString diskUsageCommand(const QString &path)
@@ -54,33 +115,22 @@ qint64 parseDiskUsage(const QString &output)
     const QString text = output.trimmed();
     if (text.isEmpty())
         return 0;
-    qsizetype at = 0;
-    bool negative = false;
-    if (text[0] == u'+' || text[0] == u'-') {
-        negative = text[0] == u'-';
-        ++at;
-    }
+    // A size is never negative: a minus sign makes the text no size at all.
+    qsizetype at = text[0] == u'+' ? 1 : 0;
     if (at == text.size())
         return 0;
-    // Accumulated as a negative number so that the most negative value still fits.
-    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
-    qint64 value = 0;
+    // A count that would overflow in bytes is no number we can show.
+    constexpr qint64 kLimit = std::numeric_limits<qint64>::max() / 1024;
+    qint64 blocks = 0;
     for (; at < text.size(); ++at) {
         const char16_t c = text[at].unicode();
         if (c < u'0' || c > u'9')
             return 0;
         const int digit = c - u'0';
-        if (value < (kMin + digit) / 10)
+        if (blocks > (kLimit - digit) / 10)
             return 0;
-        value = value * 10 - digit;
+        blocks = blocks * 10 + digit;
     }
-    if (!negative && value == kMin)
-        return 0;
-    const qint64 blocks = negative ? value : -value;
-    // A count that would overflow in bytes is no number we can show.
-    constexpr qint64 kLimit = std::numeric_limits<qint64>::max() / 1024;
-    if (blocks > kLimit || blocks < -kLimit)
-        return 0;
     return blocks * 1024;
 }
 

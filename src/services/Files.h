@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFile>
 #include <QFuture>
 #include <QString>
 
@@ -19,7 +20,7 @@
 [[nodiscard]] QString diskUsageCommand(const QString &path);
 
 // du's output to bytes: a decimal count of kibibyte blocks, blanks around it allowed;
-// anything else (a letter, a blank inside, an overflow) gives 0.
+// anything else (a letter, a blank inside, a minus sign, an overflow) gives 0.
 [[nodiscard]] qint64 parseDiskUsage(const QString &output);
 
 // "used today", "used 12 d ago", "used 3 mo ago", "used 2 y ago"; empty without a date.
@@ -49,3 +50,9 @@ public:
     [[nodiscard]] QString string(qint64 bytes) const;
 };
 [[nodiscard]] const ByteFormatter &sharedByteFormatter();
+
+// Opens path for reading into file only when it is a regular file: a named pipe, a device or
+// a socket where a file is expected would block the reader forever or never end. False
+// (file left closed) for anything else or when it can't be opened.
+[[nodiscard]] bool openRegularFile(QFile &file, const QString &path,
+                                   QIODevice::OpenMode mode = QIODevice::ReadOnly);

@@ -1,5 +1,8 @@
 #include "Plist.h"
 
+#include "Files.h"
+#include "PlistShape.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QStringList>
@@ -15,7 +18,7 @@ namespace {
 
 // Real plists nest a handful of levels; a deeper tree is hostile and would only exhaust
 // the stack.
-constexpr int kMaxDepth = 256;
+constexpr int kMaxDepth = PlistShape::kMaxDepth;
 
 struct PlistFree
 {
@@ -229,6 +232,10 @@ std::optional<QVariant> parse(const QByteArray &bytes)
 {
     if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
         return std::nullopt;
+    // libplist recurses without a limit and asserts on some bytes: what it must not see is
+    // refused before it sees it.
+    if (!PlistShape::acceptable(bytes))
+        return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
     if (!root)
@@ -239,8 +246,8 @@ std::optional<QVariant> parse(const QByteArray &bytes)
 
 std::optional<QVariant> readFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return std::nullopt;
     return parse(file.readAll());
 }

@@ -1,4 +1,5 @@
 #include "Files.h"
+#include "HostilePlist.h"
 #include "Plist.h"
 #include "ScanListModel.h"
 #include "Shell.h"
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QtConcurrent>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -197,6 +200,31 @@ private slots:
         QVERIFY(QDir(f.roots.trash).exists());
         QVERIFY(
             QDir(f.roots.trash).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
+    void hostileBackupInfoReadsAsUnnamed()
+    {
+        // Every backup's Info.plist is read during the scan: crafted ones (and a pipe in
+        // place of one) must leave the scan alive and the backup listed under its folder.
+        Fixture f;
+        const QString backups = "Library/Application Support/MobileSync/Backup/";
+        const QList<std::pair<QString, QByteArray>> hostile = {
+            {"nulkey", HostilePlist::nulInBinaryKey()},
+            {"deepbinary", HostilePlist::deepBinary(100000)},
+            {"deepxml", HostilePlist::deepXml(200000, true)},
+            {"openxml", HostilePlist::deepXml(200000, false)},
+        };
+        for (const auto &[folder, bytes] : hostile)
+            f.home.write(backups + folder + "/Info.plist", bytes);
+        f.home.mkdir(backups + "pipe");
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(f.home.file(backups + "pipe/Info.plist")).constData(), 0600),
+            0);
+
+        const QList<ScanItem> rows = scanSystemJunk(f.roots);
+        QCOMPARE(sorted(titles(rows, "Device backups on this Mac")),
+                 (QStringList{"Backup of deepbinary", "Backup of deepxml", "Backup of nulkey",
+                              "Backup of openxml", "Backup of pipe"}));
     }
 
     void nothingFoundWhenNoLocationExists()

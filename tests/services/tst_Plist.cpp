@@ -1,10 +1,14 @@
 #include "Plist.h"
 
+#include "HostilePlist.h"
+
 #include <QDateTime>
 #include <QPointF>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 class TestPlist : public QObject
 {
@@ -101,6 +105,45 @@ private slots:
         QVERIFY(!Plist::parse(bytes).has_value());
     }
 
+    // Each of these ended the whole process inside libplist (an assertion, the stack run
+    // out while parsing or while freeing, memory run out); now each reads as none.
+    void hostileGivesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("binary key holding U+0000") << HostilePlist::nulInBinaryKey();
+        QTest::newRow("binary, 100,000 nested arrays") << HostilePlist::deepBinary(100000);
+        QTest::newRow("binary, 257 nested arrays") << HostilePlist::deepBinary(257);
+        QTest::newRow("XML, 200,000 nested arrays, closed") << HostilePlist::deepXml(200000, true);
+        QTest::newRow("XML, 200,000 nested arrays, unclosed")
+            << HostilePlist::deepXml(200000, false);
+        QTest::newRow("binary array holding itself") << HostilePlist::selfContainingBinary();
+        QTest::newRow("binary, shared objects expanding to 2^40 nodes")
+            << HostilePlist::sharedBlowup(40);
+    }
+
+    void hostileGivesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!Plist::parse(bytes).has_value());
+    }
+
+    void deepButRealisticStillParses_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("binary, 200 nested arrays") << HostilePlist::deepBinary(200);
+        QTest::newRow("XML, 200 nested arrays") << HostilePlist::deepXml(200, true);
+        QTest::newRow("binary, shared objects expanding to 2^12 nodes")
+            << HostilePlist::sharedBlowup(12);
+    }
+
+    void deepButRealisticStillParses()
+    {
+        QFETCH(QByteArray, bytes);
+        const auto root = Plist::parse(bytes);
+        QVERIFY(root.has_value());
+        QCOMPARE(root->typeId(), QMetaType::QVariantList);
+    }
+
     void corruptedBinaryNeverCrashes()
     {
         // Every single-byte change of a valid binary plist parses or fails, but never
@@ -141,6 +184,15 @@ private slots:
         file.close();
         QCOMPARE(Plist::readFile(path)->toMap().value("k").toString(), QStringLiteral("v"));
         QVERIFY(!Plist::readFile(dir.filePath("missing.plist")).has_value());
+    }
+
+    void namedPipeReadsAsNothing()
+    {
+        // Opening a pipe waits for its writer; the reader must not wait at all.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Info.plist");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(!Plist::readFile(path).has_value());
     }
 };
 

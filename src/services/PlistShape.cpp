@@ -1,0 +1,260 @@
+#include "PlistShape.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace PlistShape {
+namespace {
+
+// The binary form: "bplist00", objects, an offset table, and a 32-byte trailer that gives
+// the sizes of offsets and object references, the object count, the top object and where
+// the offset table starts. Every number is big-endian.
+class BinaryPlist
+{
+public:
+    explicit BinaryPlist(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    bool acceptable()
+    {
+        if (!readTrailer())
+            return false;
+        // Heights and node counts of the objects below each one, computed once per object
+        // with an explicit stack, so neither a deep nor a widely shared graph costs more
+        // than one visit per reference.
+        enum : quint8 { Unseen, Open, Done };
+        std::vector<quint8> state(size_t(m_count), Unseen);
+        std::vector<int> height(size_t(m_count), 0);
+        std::vector<qint64> nodes(size_t(m_count), 0);
+        struct Frame
+        {
+            quint64 object;
+            std::vector<quint64> children;
+            size_t next = 0;
+        };
+        std::vector<Frame> stack;
+        auto enter = [&](quint64 object) {
+            auto children = childrenOf(object);
+            if (!children)
+                return false;
+            state[object] = Open;
+            stack.push_back(Frame{object, std::move(*children)});
+            return int(stack.size()) <= kMaxDepth + 1;
+        };
+        if (!enter(m_top))
+            return false;
+        while (!stack.empty()) {
+            Frame &frame = stack.back();
+            if (frame.next < frame.children.size()) {
+                const quint64 child = frame.children[frame.next++];
+                if (state[child] == Open)
+                    return false; // an object that contains itself
+                if (state[child] == Unseen && !enter(child))
+                    return false;
+                continue;
+            }
+            int h = 0;
+            qint64 n = 1;
+            for (const quint64 child : frame.children) {
+                h = std::max(h, height[child] + 1);
+                n = std::min(n + nodes[child], kMaxNodes + 1);
+            }
+            if (h > kMaxDepth || n > kMaxNodes)
+                return false;
+            height[frame.object] = h;
+            nodes[frame.object] = n;
+            state[frame.object] = Done;
+            stack.pop_back();
+        }
+        return true;
+    }
+
+private:
+    quint64 number(qsizetype at, int size) const
+    {
+        quint64 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = value << 8 | quint8(m_bytes[at + i]);
+        return value;
+    }
+
+    bool readTrailer()
+    {
+        constexpr qsizetype kHeader = 8;
+        constexpr qsizetype kTrailer = 32;
+        if (m_bytes.size() < kHeader + kTrailer)
+            return false;
+        const qsizetype trailer = m_bytes.size() - kTrailer;
+        m_offsetSize = quint8(m_bytes[trailer + 6]);
+        m_refSize = quint8(m_bytes[trailer + 7]);
+        m_count = number(trailer + 8, 8);
+        m_top = number(trailer + 16, 8);
+        const quint64 table = number(trailer + 24, 8);
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8 ||
+            m_count == 0 || m_top >= m_count || table < quint64(kHeader) ||
+            table > quint64(trailer))
+            return false;
+        // Every object takes at least one byte, so a count beyond the object area is a lie
+        // (and would make the tables below as large as it says).
+        m_table = qsizetype(table);
+        if (m_count > quint64(m_table - kHeader) ||
+            m_count > quint64(trailer - m_table) / m_offsetSize)
+            return false;
+        return true;
+    }
+
+    // Where the object starts; none when the offset table points outside the object area.
+    std::optional<qsizetype> offsetOf(quint64 object) const
+    {
+        const quint64 offset = number(m_table + qsizetype(object) * m_offsetSize, m_offsetSize);
+        if (offset < 8 || offset >= quint64(m_table))
+            return std::nullopt;
+        return qsizetype(offset);
+    }
+
+    // The length in the marker's low nibble, or the integer object after it for 15; at points
+    // past the marker and any length integer. None when that runs off the object area.
+    std::optional<quint64> length(quint8 marker, qsizetype &at) const
+    {
+        if ((marker & 0x0F) != 0x0F)
+            return marker & 0x0F;
+        if (at >= m_table || (quint8(m_bytes[at]) & 0xF0) != 0x10)
+            return std::nullopt;
+        const int size = 1 << (quint8(m_bytes[at]) & 0x0F);
+        ++at;
+        if (size > 8 || m_table - at < size)
+            return std::nullopt;
+        const quint64 value = number(at, size);
+        at += size;
+        return value;
+    }
+
+    // The objects a container refers to (a dictionary's keys, then its values); empty for
+    // any other object. None when the object can't be followed or a key holds a NUL.
+    std::optional<std::vector<quint64>> childrenOf(quint64 object) const
+    {
+        const auto start = offsetOf(object);
+        if (!start)
+            return std::nullopt;
+        const quint8 marker = quint8(m_bytes[*start]);
+        const quint8 type = marker >> 4;
+        const bool isArray = type == 0xA || type == 0xC;
+        const bool isDict = type == 0xD;
+        if (!isArray && !isDict)
+            return std::vector<quint64>();
+        qsizetype at = *start + 1;
+        const auto count = length(marker, at);
+        if (!count)
+            return std::nullopt;
+        const quint64 refs = isDict ? *count * 2 : *count;
+        if (*count > quint64(m_table) || refs > quint64(m_table - at) / m_refSize)
+            return std::nullopt;
+        std::vector<quint64> children;
+        children.reserve(size_t(refs));
+        for (quint64 i = 0; i < refs; ++i) {
+            const quint64 ref = number(at + qsizetype(i) * m_refSize, m_refSize);
+            if (ref >= m_count)
+                return std::nullopt;
+            if (isDict && i < *count && !isCleanKey(ref))
+                return std::nullopt;
+            children.push_back(ref);
+        }
+        return children;
+    }
+
+    // A dictionary key: a string without a NUL character.
+    bool isCleanKey(quint64 object) const
+    {
+        const auto start = offsetOf(object);
+        if (!start)
+            return false;
+        const quint8 marker = quint8(m_bytes[*start]);
+        const quint8 type = marker >> 4;
+        if (type != 0x5 && type != 0x6)
+            return false;
+        qsizetype at = *start + 1;
+        const auto count = length(marker, at);
+        const int unit = type == 0x6 ? 2 : 1;
+        if (!count || *count > quint64(m_table - at) / unit)
+            return false;
+        for (qsizetype i = 0; i < qsizetype(*count); ++i) {
+            const qsizetype c = at + i * unit;
+            if (m_bytes[c] == 0 && (unit == 1 || m_bytes[c + 1] == 0))
+                return false;
+        }
+        return true;
+    }
+
+    QByteArrayView m_bytes;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    quint64 m_count = 0;
+    quint64 m_top = 0;
+    qsizetype m_table = 0;
+};
+
+// The deepest nesting of XML elements: each start tag opens one level, each end tag closes
+// one, an empty-element tag and declarations, comments, processing instructions and CDATA
+// open none. Stops at the first level past the limit.
+bool xmlWithinDepth(QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    auto startsAt = [&](qsizetype at, QByteArrayView text) {
+        return size - at >= text.size() && bytes.sliced(at, text.size()) == text;
+    };
+    auto skipPast = [&](qsizetype from, QByteArrayView end) {
+        const qsizetype found = QByteArrayView(bytes).indexOf(end, from);
+        return found < 0 ? size : found + end.size();
+    };
+    int depth = 0;
+    qsizetype at = 0;
+    while (at < size) {
+        const qsizetype open = bytes.indexOf('<', at);
+        if (open < 0)
+            break;
+        if (startsAt(open, "<!--")) {
+            at = skipPast(open + 4, "-->");
+        } else if (startsAt(open, "<![CDATA[")) {
+            at = skipPast(open + 9, "]]>");
+        } else if (startsAt(open, "<?")) {
+            at = skipPast(open + 2, "?>");
+        } else {
+            // A tag, to its closing ">" outside quoted attribute values.
+            qsizetype end = open + 1;
+            char quote = 0;
+            for (; end < size; ++end) {
+                const char c = bytes[end];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            const bool closing = open + 1 < size && bytes[open + 1] == '/';
+            const bool declaration = open + 1 < size && bytes[open + 1] == '!';
+            const bool empty = end < size && bytes[end - 1] == '/';
+            if (closing)
+                depth = std::max(0, depth - 1);
+            else if (!declaration && !empty && ++depth > kMaxDepth)
+                return false;
+            at = end + 1;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool acceptable(QByteArrayView bytes)
+{
+    if (bytes.startsWith("bplist00"))
+        return BinaryPlist(bytes).acceptable();
+    return xmlWithinDepth(bytes);
+}
+
+} // namespace PlistShape

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArrayView>
+
+// A look at plist bytes before libplist parses them. libplist recurses once per nesting
+// level (and again when it frees the tree), asserts on a NUL inside a binary dictionary key,
+// and copies every shared object of a binary plist once per reference; bytes that would make
+// it do any of that harmfully are refused here, with loops and bounded memory only.
+namespace PlistShape {
+
+// Deeper than any real plist; the parser's own limit.
+inline constexpr int kMaxDepth = 256;
+// Nodes of the parsed tree (shared binary objects counted once per reference): far more than
+// any real plist holds, far fewer than would exhaust memory.
+inline constexpr qint64 kMaxNodes = qint64(1) << 22;
+
+// Whether libplist can be given these bytes: false for a binary plist nested deeper than
+// kMaxDepth, whose objects refer to each other in a loop, whose tree would exceed kMaxNodes,
+// that has a NUL in a dictionary key or whose structure cannot be followed; false for an XML
+// plist whose tags nest deeper than kMaxDepth. True for anything else (libplist judges it).
+[[nodiscard]] bool acceptable(QByteArrayView bytes);
+
+} // namespace PlistShape

@@ -1,0 +1,112 @@
+#include "HostilePlist.h"
+
+#include <QList>
+
+namespace HostilePlist {
+namespace {
+
+void appendNumber(QByteArray &out, quint64 value, int size)
+{
+    for (int i = size - 1; i >= 0; --i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+int bytesFor(quint64 value)
+{
+    int size = 1;
+    while (size < 8 && value >> (8 * size))
+        ++size;
+    return size;
+}
+
+// "bplist00", the objects (each built by its caller with refSize-byte references), the
+// offset table and the trailer, with object 0 at the top.
+QByteArray binary(const QList<QByteArray> &objects, int refSize)
+{
+    QByteArray out("bplist00");
+    QList<quint64> offsets;
+    for (const QByteArray &object : objects) {
+        offsets.append(quint64(out.size()));
+        out.append(object);
+    }
+    const quint64 table = quint64(out.size());
+    const int offsetSize = bytesFor(table);
+    for (const quint64 offset : offsets)
+        appendNumber(out, offset, offsetSize);
+    out.append(QByteArray(6, '\0'));
+    out.append(char(offsetSize));
+    out.append(char(refSize));
+    appendNumber(out, quint64(objects.size()), 8);
+    appendNumber(out, 0, 8);
+    appendNumber(out, table, 8);
+    return out;
+}
+
+// An array marker for count references (an integer length object above 14).
+QByteArray arrayHead(int count)
+{
+    if (count < 15)
+        return QByteArray(1, char(0xA0 | count));
+    QByteArray head(1, char(0xAF));
+    head.append(char(0x10)); // one-byte integer
+    head.append(char(count));
+    return head;
+}
+
+} // namespace
+
+QByteArray nulInBinaryKey()
+{
+    const QByteArray dict("\xD1\x01\x02", 3);
+    const QByteArray key("\x62\x00\x61\x00\x00", 5); // UTF-16 "a", U+0000
+    const QByteArray value("\x09", 1);               // true
+    return binary({dict, key, value}, 1);
+}
+
+QByteArray deepBinary(int depth)
+{
+    const int refSize = bytesFor(quint64(depth));
+    QList<QByteArray> objects;
+    objects.reserve(depth + 1);
+    for (int i = 0; i < depth; ++i) {
+        QByteArray object = arrayHead(1);
+        appendNumber(object, quint64(i + 1), refSize);
+        objects.append(object);
+    }
+    objects.append(arrayHead(0));
+    return binary(objects, refSize);
+}
+
+QByteArray deepXml(int depth, bool closed)
+{
+    QByteArray out("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">");
+    out.reserve(out.size() + qsizetype(depth) * 15 + 16);
+    for (int i = 0; i < depth; ++i)
+        out.append("<array>");
+    if (closed) {
+        for (int i = 0; i < depth; ++i)
+            out.append("</array>");
+        out.append("</plist>\n");
+    }
+    return out;
+}
+
+QByteArray selfContainingBinary()
+{
+    return binary({QByteArray("\xA1\x00", 2)}, 1);
+}
+
+QByteArray sharedBlowup(int levels)
+{
+    QList<QByteArray> objects;
+    for (int i = 0; i < levels; ++i) {
+        QByteArray object = arrayHead(2);
+        object.append(char(i + 1));
+        object.append(char(i + 1));
+        objects.append(object);
+    }
+    objects.append(QByteArray("\x09", 1));
+    return binary(objects, 1);
+}
+
+} // namespace HostilePlist

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+
+// Property lists crafted to break a careless reader: each is what an attacker could place in
+// a backup folder. Built here byte by byte, so no writer's own checks get in the way.
+namespace HostilePlist {
+
+// A binary dictionary whose one key, a UTF-16 string, holds U+0000.
+[[nodiscard]] QByteArray nulInBinaryKey();
+// A binary plist of depth arrays, each holding the next.
+[[nodiscard]] QByteArray deepBinary(int depth);
+// An XML plist of depth nested arrays, with or without its closing tags.
+[[nodiscard]] QByteArray deepXml(int depth, bool closed);
+// A binary array that holds itself.
+[[nodiscard]] QByteArray selfContainingBinary();
+// A binary plist of levels arrays, each holding the next one twice: a few hundred bytes
+// that expand to 2^levels nodes.
+[[nodiscard]] QByteArray sharedBlowup(int levels);
+
+} // namespace HostilePlist
