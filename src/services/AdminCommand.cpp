@@ -22,19 +22,25 @@ AdminInvocation adminInvocation(const QString &command, AdminPlatform platform)
     if (platform == AdminPlatform::MacOS)
         return {QStringLiteral("/usr/bin/osascript"),
                 {QStringLiteral("-e"), appleScriptForAdmin(command)}};
-    return {QStringLiteral("pkexec"), {QStringLiteral("/bin/zsh"), QStringLiteral("-lc"), command}};
+    // By its absolute path, like osascript: the child's PATH starts with folders the user
+    // can write, and a pkexec planted there would receive every administrator command.
+    return {QStringLiteral("/usr/bin/pkexec"),
+            {QStringLiteral("/bin/zsh"), QStringLiteral("-lc"), command}};
 }
 
 ShellResult normalizedAdminResult(const ShellResult &raw, AdminPlatform platform)
 {
     if (platform == AdminPlatform::MacOS)
         return raw;
-    // 126: the prompt was dismissed. 127: not authorized, but zsh also uses 127 for an
-    // unknown command, so only pkexec's own message counts as a refusal.
-    const bool dismissed = raw.status == 126;
-    const bool refused =
-        raw.status == 127 &&
-        raw.output.contains(QLatin1String("Error executing command as another user"));
+    // pkexec exits 126 for a dismissed prompt and 127 for a refused one, but the command
+    // itself may exit with either: only pkexec's own message, which then opens the output
+    // since the command never ran, tells them apart.
+    const auto saidByPkexec = [&raw](QLatin1String reason) {
+        return raw.output.startsWith(QLatin1String("Error executing command as another user: ") +
+                                     reason);
+    };
+    const bool dismissed = raw.status == 126 && saidByPkexec(QLatin1String("Request dismissed"));
+    const bool refused = raw.status == 127 && saidByPkexec(QLatin1String("Not authorized"));
     if (!dismissed && !refused)
         return raw;
     ShellResult result = raw;

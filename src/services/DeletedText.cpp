@@ -1,5 +1,7 @@
 #include "SQLite.h"
 
+#include "Files.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -38,11 +40,23 @@ quint32 be32(const uchar *p)
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUtf8(const uchar *s, qsizetype n)
+quint64 load64(const uchar *p)
+{
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The length of the longest prefix that is strict UTF-8: no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+qsizetype validUtf8Prefix(const uchar *s, qsizetype n)
 {
     qsizetype i = 0;
     while (i < n) {
+        while (n - i >= 8 && (load64(s + i) & 0x8080808080808080ULL) == 0)
+            i += 8;
+        if (i == n)
+            break;
         const uchar c = s[i];
         if (c < 0x80) {
             ++i;
@@ -60,29 +74,22 @@ bool isValidUtf8(const uchar *s, qsizetype n)
             length = 4;
             code = c & 0x07;
         } else {
-            return false;
+            return i;
         }
         if (n - i < length)
-            return false;
+            return i;
         for (int k = 1; k < length; ++k) {
             if ((s[i + k] & 0xC0) != 0x80)
-                return false;
+                return i;
             code = code << 6 | (s[i + k] & 0x3F);
         }
         if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
-            return false;
+            return i;
         if (length == 4 && (code < 0x10000 || code > 0x10FFFF))
-            return false;
+            return i;
         i += length;
     }
-    return true;
-}
-
-quint64 load64(const uchar *p)
-{
-    quint64 word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
+    return n;
 }
 
 // Whether any byte of the word is below 32 or is 127: a byte that may end a run (tab and
@@ -171,9 +178,24 @@ public:
     [[nodiscard]] bool full() const { return m_texts.size() >= kMaxTexts; }
 
 private:
+    // A run holding a sequence that is not UTF-8 ends there: the text before it is judged
+    // as a run of its own and a new run starts after its first byte. Deleted records end
+    // in the next cell's header, whose bytes are often 0x80 and above.
     void endRun(const uchar *s, qsizetype n)
     {
-        if (n < 4)
+        for (;;) {
+            const qsizetype valid = validUtf8Prefix(s, n);
+            judge(s, valid);
+            if (valid >= n - 1)
+                return;
+            s += valid + 1;
+            n -= valid + 1;
+        }
+    }
+
+    void judge(const uchar *s, qsizetype n)
+    {
+        if (n < 4 || full())
             return;
         // Trimming ASCII blanks on the bytes first is what lets the common all-ASCII run be
         // judged and deduplicated without building a string.
@@ -203,8 +225,6 @@ private:
             keep(QByteArray(key.constData(), key.size()), QString::fromLatin1(key));
             return;
         }
-        if (!isValidUtf8(s, n))
-            return;
         const QString text = QString::fromUtf8(key).trimmed();
         if (text.size() < 4 || !hasLetter(text) || !hasFourCharacters(text))
             return;
@@ -307,10 +327,8 @@ QStringList printableStrings(const QByteArray &bytes)
 QStringList deletedText(const QString &path)
 {
     // Only regular files: a pipe or a device would block or never end.
-    if (!QFileInfo(path).isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile file;
+    if (!openRegularFile(file, path, QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
     const qint64 fileSize = file.size();
     if (fileSize <= 100)
@@ -330,7 +348,8 @@ QStringList deletedText(const QString &path)
 
     // Read by chunks of whole pages: memory stays flat however large the file, and a file
     // that shrinks while it is read only ends the scan early (a mapping would fault).
-    const qint64 pagesPerChunk = std::max<qint64>(1, kChunkBytes / pageSize);
+    // A small file gets a buffer of its own size, not a whole chunk.
+    const qint64 pagesPerChunk = std::max<qint64>(1, std::min(kChunkBytes / pageSize, pageCount));
     QByteArray chunk(pagesPerChunk * pageSize, Qt::Uninitialized);
     bool more = file.seek(0);
     for (qint64 first = 1; more && first <= pageCount; first += pagesPerChunk) {
@@ -351,10 +370,11 @@ QStringList deletedText(const QString &path)
     }
     file.close();
 
-    QFile log(path + QStringLiteral("-wal"));
-    if (more && !scanner.full() && QFileInfo(log.fileName()).isFile() &&
-        log.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        chunk.resize(std::max<qsizetype>(chunk.size(), kChunkBytes));
+    QFile log;
+    if (more && !scanner.full() &&
+        openRegularFile(log, path + QStringLiteral("-wal"),
+                        QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        chunk.resize(std::max<qsizetype>(chunk.size(), std::min(kChunkBytes, log.size())));
         for (;;) {
             const qint64 got = log.read(chunk.data(), chunk.size());
             if (got <= 0 || !scanner.feed(chunk.constData(), got))

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -67,11 +66,11 @@ std::optional<QVariantMap> dictionaryValue(const QVariantMap &map, const QString
     return value.toMap();
 }
 
-QString printed(const char *format, double value)
+// Fixed formats, never the user's locale (which the C library's printf follows once Qt
+// has set it): "ƒ/1.8", not "ƒ/1,8".
+QString fixed(double value, int decimals)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return QString::fromLatin1(buffer);
+    return QString::number(value, 'f', decimals);
 }
 
 // Ordinal order by Unicode scalar values: capitals before small letters, no locale.
@@ -215,33 +214,36 @@ std::optional<QString> ImageMeta::dimensions() const
 
 std::optional<QString> ImageMeta::camera() const
 {
+    // Cameras pad both texts with blanks ("OLYMPUS IMAGING CORP.   "): each part is
+    // trimmed before the two are joined.
+    const auto trimmed = [](const QString &text) {
+        qsizetype begin = 0;
+        qsizetype end = text.size();
+        const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+        while (begin < end && blank(text.at(begin)))
+            ++begin;
+        while (end > begin && blank(text.at(end - 1)))
+            --end;
+        return text.mid(begin, end - begin);
+    };
     QStringList parts;
-    if (cameraMake)
-        parts.append(*cameraMake);
-    if (cameraModel)
-        parts.append(*cameraModel);
-    QString joined = parts.join(u' ');
-    qsizetype begin = 0;
-    qsizetype end = joined.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(joined.at(begin)))
-        ++begin;
-    while (end > begin && blank(joined.at(end - 1)))
-        --end;
-    joined = joined.mid(begin, end - begin);
-    if (joined.isEmpty())
+    for (const auto &part : {cameraMake, cameraModel}) {
+        if (part && !trimmed(*part).isEmpty())
+            parts.append(trimmed(*part));
+    }
+    if (parts.isEmpty())
         return std::nullopt;
-    return joined;
+    return parts.join(u' ');
 }
 
 std::optional<QString> ImageMeta::exposureSummary() const
 {
     QStringList parts;
     if (aperture)
-        parts.append(QStringLiteral("ƒ/") + printed("%.1f", *aperture));
+        parts.append(QStringLiteral("ƒ/") + fixed(*aperture, 1));
     if (exposure && std::isfinite(*exposure)) {
         if (*exposure >= 1.0) {
-            parts.append(printed("%.0fs", *exposure));
+            parts.append(fixed(*exposure, 0) + u's');
         } else {
             // An exposure of zero (or next to it) has no reciprocal worth showing: left out.
             const double reciprocal = std::round(1.0 / *exposure);
@@ -252,7 +254,7 @@ std::optional<QString> ImageMeta::exposureSummary() const
     if (iso)
         parts.append(QStringLiteral("ISO %1").arg(*iso));
     if (focalLength)
-        parts.append(printed("%.0fmm", *focalLength));
+        parts.append(fixed(*focalLength, 0) + QStringLiteral("mm"));
     if (parts.isEmpty())
         return std::nullopt;
     return parts.join(QStringLiteral("  ·  "));
@@ -333,7 +335,7 @@ QString ImageMeta::valueText(const QVariant &value)
         const double number = value.toDouble();
         if (number == std::round(number) && std::abs(number) < 1e15)
             return QString::number(qint64(number));
-        return printed("%g", number);
+        return QString::number(number, 'g', 6);
     }
     switch (value.typeId()) {
     case QMetaType::QVariantList:

@@ -1,9 +1,15 @@
 #include "ImageProperties.h"
 
+#include "Files.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QLoggingCategory>
+#include <QSet>
+#include <QSize>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <cmath>
 #include <memory>
@@ -142,6 +148,10 @@ QVariant variantOf(const Exiv2::Value &value)
     case Exiv2::langAlt:
         return text(value.toString(0));
     case Exiv2::undefined:
+        // Comment-like values are undefined bytes too: a character-code prefix, then the
+        // text (the user comment, the GPS processing method).
+        if (const auto *comment = dynamic_cast<const Exiv2::CommentValue *>(&value))
+            return text(comment->comment());
         break;
     default:
         return text(value.toString());
@@ -190,17 +200,66 @@ bool isPointer(const std::string &tag)
     return false;
 }
 
-void insertOnce(QVariantMap &map, const QString &block, const QString &key, const QVariant &value)
+// The dictionaries of the groups while a file is read; each goes into the result once,
+// at the end, so a group of thousands of tags (maker notes) is built in linear time.
+class Groups
 {
-    QVariantMap inner = map.value(block).toMap();
-    if (inner.contains(key))
-        return;
-    inner.insert(key, value);
-    map.insert(block, inner);
+public:
+    void insertOnce(const QString &block, const QString &key, const QVariant &value)
+    {
+        QVariantMap &inner = m_groups[block];
+        if (!inner.contains(key))
+            inner.insert(key, value);
+    }
+    void setTopOnce(const QString &key, const QVariant &value)
+    {
+        if (!m_top.contains(key))
+            m_top.insert(key, value);
+    }
+    // Adds every group to map; a group already there keeps its keys.
+    void addTo(QVariantMap &map)
+    {
+        for (auto it = m_top.cbegin(); it != m_top.cend(); ++it) {
+            if (!map.contains(it.key()))
+                map.insert(it.key(), it.value());
+        }
+        for (auto it = m_groups.begin(); it != m_groups.end(); ++it) {
+            QVariantMap merged = map.value(it.key()).toMap();
+            if (merged.isEmpty()) {
+                map.insert(it.key(), std::move(it.value()));
+                continue;
+            }
+            for (auto entry = it->cbegin(); entry != it->cend(); ++entry) {
+                if (!merged.contains(entry.key()))
+                    merged.insert(entry.key(), entry.value());
+            }
+            map.insert(it.key(), merged);
+        }
+        m_groups.clear();
+        m_top.clear();
+    }
+
+private:
+    QHash<QString, QVariantMap> m_groups;
+    QVariantMap m_top;
+};
+
+// Version tags ("0230") are four undefined bytes of ASCII digits: text, not bytes.
+QVariant versionText(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QByteArray)
+        return value;
+    const QByteArray bytes = value.toByteArray();
+    for (const char c : bytes) {
+        if (c < 0x20 || c > 0x7E)
+            return value;
+    }
+    return QString::fromLatin1(bytes);
 }
 
 void addExif(QVariantMap &map, const Exiv2::ExifData &exif)
 {
+    Groups groups;
     for (const Exiv2::Exifdatum &datum : exif) {
         const std::string group = datum.groupName();
         const std::string tag = datum.tagName();
@@ -208,15 +267,17 @@ void addExif(QVariantMap &map, const Exiv2::ExifData &exif)
             continue;
         if (group == "Image") {
             const QVariant value = variantOf(datum.value());
-            insertOnce(map, kTiff, QString::fromStdString(tag), value);
-            if (tag == "Orientation" && !map.contains(QStringLiteral("Orientation")))
-                map.insert(QStringLiteral("Orientation"), value);
+            groups.insertOnce(kTiff, QString::fromStdString(tag), value);
+            if (tag == "Orientation")
+                groups.setTopOnce(QStringLiteral("Orientation"), value);
         } else if (group == "Photo" || group == "Iop") {
             QVariant value = variantOf(datum.value());
+            if (tag.size() > 7 && tag.compare(tag.size() - 7, 7, "Version") == 0)
+                value = versionText(value);
             // The ISO speed is always a list, even with one entry.
             if (tag == "ISOSpeedRatings" && value.typeId() == QMetaType::LongLong)
                 value = QVariantList{value};
-            insertOnce(map, kExif, QString::fromStdString(tag), value);
+            groups.insertOnce(kExif, QString::fromStdString(tag), value);
         } else if (group == "GPSInfo") {
             QString key = QString::fromStdString(tag);
             if (key.startsWith(QStringLiteral("GPS")))
@@ -224,16 +285,17 @@ void addExif(QVariantMap &map, const Exiv2::ExifData &exif)
             const bool position =
                 key == QStringLiteral("Latitude") || key == QStringLiteral("Longitude") ||
                 key == QStringLiteral("DestLatitude") || key == QStringLiteral("DestLongitude");
-            insertOnce(map, kGps, key,
-                       position ? degrees(datum.value()) : variantOf(datum.value()));
+            groups.insertOnce(kGps, key,
+                              position ? degrees(datum.value()) : variantOf(datum.value()));
         } else if (group == "Thumbnail" || group.rfind("SubImage", 0) == 0 ||
                    group.rfind("SubThumb", 0) == 0 || group.rfind("Image", 0) == 0) {
             continue; // other pictures in the file, not this one
         } else {
-            insertOnce(map, QStringLiteral("{%1}").arg(QString::fromStdString(group)),
-                       QString::fromStdString(tag), variantOf(datum.value()));
+            groups.insertOnce(QStringLiteral("{%1}").arg(QString::fromStdString(group)),
+                              QString::fromStdString(tag), variantOf(datum.value()));
         }
     }
+    groups.addTo(map);
 }
 
 void addIptc(QVariantMap &map, const Exiv2::IptcData &iptc)
@@ -260,11 +322,13 @@ void addIptc(QVariantMap &map, const Exiv2::IptcData &iptc)
 
 void addXmp(QVariantMap &map, const Exiv2::XmpData &xmp)
 {
+    Groups groups;
     for (const Exiv2::Xmpdatum &datum : xmp) {
         const QString key = QString::fromStdString(datum.groupName()) + u':' +
                             QString::fromStdString(datum.tagName());
-        insertOnce(map, kXmp, key, variantOf(datum.value()));
+        groups.insertOnce(kXmp, key, variantOf(datum.value()));
     }
+    groups.addTo(map);
 }
 
 QString typeIdentifier(const QString &mime)
@@ -336,6 +400,238 @@ Exiv2::Image::AutoPtr openImage(const QString &path, const QByteArray *data)
     }
 }
 
+const QString kRdf = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
+const QString kXml = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+
+// The packet with every repeated property of the described resource dropped: the XMP
+// toolkit rejects a packet whose property appears twice (as an attribute and an element,
+// or in two descriptions), which image editors often write. The first occurrence stays.
+QString withoutRepeatedProperties(const QString &packet)
+{
+    QXmlStreamReader reader(packet);
+    QString out;
+    QXmlStreamWriter writer(&out);
+    QSet<QString> seen;
+    int descriptionDepth = -1; // depth of the open rdf:Description, if any
+    int depth = 0;
+    const auto key = [](QStringView uri, QStringView name) {
+        return uri.toString() + u'\n' + name.toString();
+    };
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::Invalid)
+            return {};
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const bool isDescription =
+                reader.namespaceUri() == kRdf && reader.name() == QLatin1String("Description");
+            if (descriptionDepth >= 0 && depth == descriptionDepth + 1) {
+                // A property written as an element.
+                if (seen.contains(key(reader.namespaceUri(), reader.name()))) {
+                    reader.skipCurrentElement();
+                    --depth;
+                    continue;
+                }
+                seen.insert(key(reader.namespaceUri(), reader.name()));
+            }
+            if (isDescription && descriptionDepth < 0) {
+                descriptionDepth = depth;
+                writer.writeStartElement(reader.namespaceUri().toString(),
+                                         reader.name().toString());
+                for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations())
+                    writer.writeNamespace(ns.namespaceUri().toString(), ns.prefix().toString());
+                for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+                    const bool property = attribute.namespaceUri() != kRdf &&
+                                          attribute.namespaceUri() != kXml &&
+                                          !attribute.namespaceUri().isEmpty();
+                    if (property) {
+                        const QString k = key(attribute.namespaceUri(), attribute.name());
+                        if (seen.contains(k))
+                            continue;
+                        seen.insert(k);
+                    }
+                    writer.writeAttribute(attribute);
+                }
+                continue;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == descriptionDepth)
+                descriptionDepth = -1;
+            --depth;
+        }
+        writer.writeCurrentToken(reader);
+    }
+    return reader.hasError() ? QString() : out;
+}
+
+// A packet the toolkit refused, read again without its repeated properties.
+Exiv2::XmpData decodedXmp(const std::string &packet)
+{
+    Exiv2::XmpData xmp;
+    const QString cleaned = withoutRepeatedProperties(QString::fromStdString(packet));
+    if (cleaned.isEmpty() || Exiv2::XmpParser::decode(xmp, cleaned.toStdString()) != 0)
+        return {};
+    return xmp;
+}
+
+// Each block read on its own, so one that fails leaves the others.
+void readBlocks(Exiv2::Image &image, QVariantMap &properties)
+{
+    try {
+        addExif(properties, image.exifData());
+    } catch (...) {
+    }
+    try {
+        addIptc(properties, image.iptcData());
+    } catch (...) {
+    }
+    try {
+        if (image.xmpData().empty() && !image.xmpPacket().empty())
+            addXmp(properties, decodedXmp(image.xmpPacket()));
+        else
+            addXmp(properties, image.xmpData());
+    } catch (...) {
+    }
+    try {
+        setPixelSize(properties, image.pixelWidth(), image.pixelHeight());
+    } catch (...) {
+    }
+}
+
+constexpr qsizetype kHeaderBytes = 64 * 1024;
+
+QByteArray readHead(const QString &path)
+{
+    QFile file;
+    if (!openRegularFile(file, path))
+        return {};
+    return file.read(kHeaderBytes);
+}
+
+quint32 bigEndian32(const QByteArray &bytes, qsizetype at)
+{
+    return (quint32(quint8(bytes[at])) << 24) | (quint32(quint8(bytes[at + 1])) << 16) |
+           (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
+}
+
+std::optional<QSize> sizeOf(quint32 width, quint32 height)
+{
+    if (width > 0 && height > 0 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF)
+        return QSize(int(width), int(height));
+    return std::nullopt;
+}
+
+// The boxes inside bytes [begin, end) of an ISO media file: type and the range of each
+// one's content. Stops at the first box that doesn't fit (a cut file).
+QList<std::pair<QByteArray, std::pair<qsizetype, qsizetype>>> boxes(const QByteArray &bytes,
+                                                                    qsizetype begin, qsizetype end)
+{
+    QList<std::pair<QByteArray, std::pair<qsizetype, qsizetype>>> found;
+    qsizetype at = begin;
+    while (end - at >= 8 && found.size() < 4096) {
+        quint64 size = bigEndian32(bytes, at);
+        qsizetype header = 8;
+        if (size == 1) {
+            if (end - at < 16)
+                break;
+            size = (quint64(bigEndian32(bytes, at + 8)) << 32) | bigEndian32(bytes, at + 12);
+            header = 16;
+        } else if (size == 0) {
+            size = quint64(end - at);
+        }
+        if (size < quint64(header) || size > quint64(end - at))
+            break;
+        found.append({bytes.mid(at + 4, 4), {at + header, at + qsizetype(size)}});
+        at += qsizetype(size);
+    }
+    return found;
+}
+
+// The size of the primary image of a HEIF-family file from its metadata box, which comes
+// before the image data: the image spatial extent ("ispe") property associated with the
+// primary item. (A grid's tiles have extents of their own, so the first one is no answer.)
+std::optional<QSize> heifPrimarySize(const QByteArray &bytes)
+{
+    for (const auto &[type, range] : boxes(bytes, 0, bytes.size())) {
+        if (type != "meta" || range.second - range.first < 4)
+            continue;
+        std::optional<quint32> primary;
+        QList<std::pair<qsizetype, qsizetype>> properties; // ispe contents, or empty ranges
+        QList<qsizetype> ipmaAt;
+        qsizetype ipmaEnd = 0;
+        for (const auto &[inner, innerRange] : boxes(bytes, range.first + 4, range.second)) {
+            const auto [from, to] = innerRange;
+            if (inner == "pitm" && to - from >= 6) {
+                primary = bytes[from] == 0
+                              ? quint32(quint8(bytes[from + 4]) << 8 | quint8(bytes[from + 5]))
+                          : to - from >= 8 ? bigEndian32(bytes, from + 4)
+                                           : 0;
+            } else if (inner == "iprp") {
+                for (const auto &[part, partRange] : boxes(bytes, from, to)) {
+                    if (part == "ipco") {
+                        for (const auto &[property, propertyRange] :
+                             boxes(bytes, partRange.first, partRange.second))
+                            properties.append(property == "ispe"
+                                                  ? propertyRange
+                                                  : std::pair<qsizetype, qsizetype>{0, 0});
+                    } else if (part == "ipma") {
+                        ipmaAt.append(partRange.first);
+                        ipmaEnd = partRange.second;
+                    }
+                }
+            }
+        }
+        if (!primary || ipmaAt.isEmpty())
+            return std::nullopt;
+        // ipma: version and flags, an entry count, then per entry the item, a count and
+        // that many property indexes (1-based; 7 or 15 bits after an "essential" bit).
+        qsizetype at = ipmaAt.first();
+        if (ipmaEnd - at < 8)
+            return std::nullopt;
+        const int version = quint8(bytes[at]);
+        const bool wideIndex = (quint8(bytes[at + 3]) & 1) != 0;
+        const quint32 entries = bigEndian32(bytes, at + 4);
+        at += 8;
+        for (quint32 e = 0; e < entries; ++e) {
+            const int itemBytes = version < 1 ? 2 : 4;
+            if (ipmaEnd - at < itemBytes + 1)
+                return std::nullopt;
+            const quint32 item = itemBytes == 2
+                                     ? quint32(quint8(bytes[at]) << 8 | quint8(bytes[at + 1]))
+                                     : bigEndian32(bytes, at);
+            at += itemBytes;
+            const int count = quint8(bytes[at++]);
+            for (int a = 0; a < count; ++a) {
+                const int indexBytes = wideIndex ? 2 : 1;
+                if (ipmaEnd - at < indexBytes)
+                    return std::nullopt;
+                const int index = wideIndex
+                                      ? (quint8(bytes[at]) & 0x7F) << 8 | quint8(bytes[at + 1])
+                                      : quint8(bytes[at]) & 0x7F;
+                at += indexBytes;
+                if (item != *primary || index < 1 || index > properties.size())
+                    continue;
+                const auto [from, to] = properties.at(index - 1);
+                if (to - from >= 12)
+                    return sizeOf(bigEndian32(bytes, from + 4), bigEndian32(bytes, from + 8));
+            }
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The pixel size from a PNG's header chunk or from a HEIF-family file's metadata box; both
+// sit before the image data.
+std::optional<QSize> headerPixelSize(const QByteArray &head)
+{
+    if (head.size() >= 24 && head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR")
+        return sizeOf(bigEndian32(head, 16), bigEndian32(head, 20));
+    if (head.size() >= 12 && head.mid(4, 4) == "ftyp")
+        return heifPrimarySize(head);
+    return std::nullopt;
+}
+
 bool looksLikeHeif(const QByteArray &head)
 {
     if (head.size() < 12 || head.mid(4, 4) != "ftyp")
@@ -404,6 +700,8 @@ std::optional<ImageProperties::Source> readHeif(const QString &path, const QByte
                 Exiv2::XmpData xmp;
                 if (Exiv2::XmpParser::decode(xmp, block.toStdString()) == 0)
                     addXmp(source.properties, xmp);
+                else
+                    addXmp(source.properties, decodedXmp(block.toStdString()));
             }
         } catch (...) {
             qCDebug(lcImageMeta) << "unreadable metadata block in a HEIF image";
@@ -422,9 +720,11 @@ std::optional<ImageProperties::Source> readAny(const QString &path, const QByteA
     if (data) {
         head = data->left(12);
     } else {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            head = file.read(12);
+        // A pipe or device where an image is expected would block every reader below.
+        QFile file;
+        if (!openRegularFile(file, path))
+            return std::nullopt;
+        head = file.read(12);
     }
 #ifdef KORVANE_HAVE_HEIF
     if (looksLikeHeif(head)) {
@@ -434,35 +734,52 @@ std::optional<ImageProperties::Source> readAny(const QString &path, const QByteA
             return heif;
         }
     }
-#else
-    Q_UNUSED(looksLikeHeif)
 #endif
 
     ImageProperties::Source source;
     bool recognised = false;
-    bool broken = false;
     Exiv2::Image::AutoPtr image = openImage(path, data);
     if (image.get()) {
         recognised = true;
-        source.type = typeIdentifier(QString::fromStdString(image->mimeType()));
         try {
             image->readMetadata();
-            addExif(source.properties, image->exifData());
-            addIptc(source.properties, image->iptcData());
-            addXmp(source.properties, image->xmpData());
-            setPixelSize(source.properties, image->pixelWidth(), image->pixelHeight());
         } catch (...) {
-            // A broken or hostile file: whatever its metadata was, it reads as none.
-            qCDebug(lcImageMeta) << "unreadable metadata in"
+            // A truncated or damaged file: the blocks read before the fault (they come
+            // before the image data) are kept; the rest reads as none.
+            qCDebug(lcImageMeta) << "metadata cut short in"
                                  << (data ? QStringLiteral("bytes") : path);
-            source.properties.clear();
-            broken = true;
         }
+        // The HEIF family by our own sniffing: exiv2 learns what such a file is only while
+        // reading it, and reports a field it never set when that read failed early.
+        if (looksLikeHeif(head))
+            source.type = head.mid(8, 3) == "avi" ? QStringLiteral("public.avif")
+                                                  : QStringLiteral("public.heic");
+        else
+            source.type = typeIdentifier(QString::fromStdString(image->mimeType()));
+        readBlocks(*image, source.properties);
     }
 
-    // Qt only for what exiv2 doesn't know or gave no size for; a file exiv2 found broken is
-    // left alone, so Qt's decoder has no chance to complain about it either.
-    if (!broken && !source.properties.contains(QStringLiteral("PixelWidth"))) {
+    // The size from the image's own header when the metadata gave none: read by us, since
+    // the header comes first and survives a cut. (For the HEIF family always: exiv2 gives
+    // the first extent it meets, a grid's tile.) Qt is asked only about files exiv2 doesn't
+    // know at all: its decoders print their complaints about damaged files, and screens
+    // count every message.
+    if (!source.properties.contains(QStringLiteral("PixelWidth")) || looksLikeHeif(head)) {
+        const QByteArray start = data ? data->left(kHeaderBytes) : readHead(path);
+        if (const auto size = headerPixelSize(start)) {
+            source.properties.remove(QStringLiteral("PixelWidth"));
+            source.properties.remove(QStringLiteral("PixelHeight"));
+            setPixelSize(source.properties, size->width(), size->height());
+            // Known by its header even when exiv2 gave up on it.
+            if (!recognised)
+                source.type = looksLikeHeif(start)
+                                  ? (start.mid(8, 3) == "avi" ? QStringLiteral("public.avif")
+                                                              : QStringLiteral("public.heic"))
+                                  : QStringLiteral("public.png");
+            recognised = true;
+        }
+    }
+    if (!recognised && !source.properties.contains(QStringLiteral("PixelWidth"))) {
         QtProbe probe;
         if (data) {
             QBuffer buffer;
@@ -470,8 +787,8 @@ std::optional<ImageProperties::Source> readAny(const QString &path, const QByteA
             if (buffer.open(QIODevice::ReadOnly))
                 probe = probeWithQt(&buffer);
         } else {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
+            QFile file;
+            if (openRegularFile(file, path))
                 probe = probeWithQt(&file);
         }
         if (probe.readable) {

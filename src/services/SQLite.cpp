@@ -1,13 +1,19 @@
 #include "SQLite.h"
 
+#include "Files.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QSet>
 #include <QUrl>
 
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcSqlite, "korvane.sqlite")
@@ -56,19 +62,77 @@ bool readsSchema(sqlite3 *db)
     return ok;
 }
 
+// Folders of the private copies that open handles read; each goes when its handle closes.
+QMutex copiesLock;
+QSet<QString> copyFolders;
+
+// A new file only we can read (0600) holding the bytes of a regular file.
+bool copyPrivately(const QString &from, const QString &to)
+{
+    QFile source;
+    if (!openRegularFile(source, from))
+        return false;
+    QFile target(to);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = source.read(buffer.data(), buffer.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        if (target.write(buffer.constData(), got) != got)
+            return false;
+    }
+    return target.flush();
+}
+
+// The database and its log copied into a folder of our own (0700), opened there. For a log
+// that can't be read in place (its shared-memory index can't be made beside a database in a
+// folder we may not write): the immutable form would silently miss the log's rows.
+sqlite3 *openPrivateCopy(const QString &path)
+{
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/korvane-db-XXXXXX"));
+    if (!mkdtemp(pattern.data()))
+        return nullptr;
+    const QString folder = QFile::decodeName(pattern);
+    const QString copy = folder + u'/' + QFileInfo(path).fileName();
+    const QString log = QStringLiteral("-wal");
+    sqlite3 *db = nullptr;
+    if (copyPrivately(path, copy) && copyPrivately(path + log, copy + log)) {
+        db = tryOpen(QFile::encodeName(copy), kReadOnly);
+        if (db && !readsSchema(db)) {
+            sqlite3_close(db);
+            db = nullptr;
+        }
+    }
+    if (!db) {
+        QDir(folder).removeRecursively();
+        return nullptr;
+    }
+    QMutexLocker lock(&copiesLock);
+    copyFolders.insert(folder);
+    return db;
+}
+
 sqlite3 *openReadOnly(const QString &path)
 {
     const QByteArray plain = QFile::encodeName(path);
     // The immutable form ignores the write-ahead log, whose rows are the newest ones. With a
     // non-empty log beside the file, a plain read-only connection reads the file with its log
     // (it takes only shared locks and, being read-only, never checkpoints or truncates the
-    // owner's log); the immutable form stays the fallback when that connection can't read.
+    // owner's log); when that connection can't read, a private copy of both is read, and the
+    // immutable form stays the last resort.
     if (hasLiveLog(path)) {
         if (sqlite3 *db = tryOpen(plain, kReadOnly)) {
             if (readsSchema(db))
                 return db;
             sqlite3_close(db);
         }
+        if (sqlite3 *db = openPrivateCopy(path))
+            return db;
     }
     if (sqlite3 *db = tryOpen(immutableUri(path), kReadOnlyUri))
         return db;
@@ -201,7 +265,7 @@ SQLResult openAndRun(const QString &path, bool readWrite, const QString &openErr
     if (!db)
         return SQLResult{{}, {}, openError};
     SQLResult result = run(db, sql, params, blobs);
-    sqlite3_close(db);
+    SQLite::close(db);
     return result;
 }
 
@@ -218,8 +282,23 @@ QByteArray previewSql(const QString &table, int limit)
 
 namespace SQLite {
 
+void close(sqlite3 *db)
+{
+    if (!db)
+        return;
+    const char *name = sqlite3_db_filename(db, "main");
+    const QString folder = name ? QFileInfo(QFile::decodeName(name)).path() : QString();
+    sqlite3_close(db);
+    QMutexLocker lock(&copiesLock);
+    if (!folder.isEmpty() && copyFolders.remove(folder))
+        QDir(folder).removeRecursively();
+}
+
 sqlite3 *open(const QString &path, bool readWrite)
 {
+    // SQLite's own open waits for a named pipe's writer; only regular files are databases.
+    if (!QFileInfo(path).isFile())
+        return nullptr;
     if (!readWrite)
         return openReadOnly(path);
     const QByteArray plain = QFile::encodeName(path);
@@ -247,7 +326,7 @@ QStringList tables(const QString &path, bool readWrite)
         }
     }
     sqlite3_finalize(statement);
-    sqlite3_close(db);
+    close(db);
     return names;
 }
 
@@ -271,8 +350,8 @@ SQLResult query(const QString &path, const QString &sql, const QVariantList &par
 
 bool isDatabase(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return false;
     return file.read(16).startsWith("SQLite format 3");
 }

@@ -14,9 +14,14 @@ struct sqlite3;
 namespace SQLite {
 
 // Read-only opens go through the immutable URI (falling back to a plain read-only open);
-// a read-write open never creates a missing file. None when every attempt failed.
-// The caller closes the handle with sqlite3_close.
+// a database with a non-empty write-ahead log is read with its log, from a private copy of
+// both when the log can't be read in place. A read-write open never creates a missing
+// file. None when every attempt failed or path is not a regular file.
+// The caller closes the handle with close().
 [[nodiscard]] sqlite3 *open(const QString &path, bool readWrite = false);
+
+// Closes a handle of open(), removing the private copy it read, if any.
+void close(sqlite3 *db);
 
 // Table names in name order, without SQLite's internal ones.
 [[nodiscard]] QStringList tables(const QString &path, bool readWrite = false);

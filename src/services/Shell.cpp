@@ -11,10 +11,12 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <QtConcurrent>
 
 #include <pwd.h>
+#include <limits>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcShell, "korvane.shell")
@@ -123,9 +125,9 @@ QThreadPool *processPool()
 {
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
-        // Each child holds a thread while it lives; long ones (backups, package managers)
-        // must not queue behind each other.
-        p->setMaxThreadCount(64);
+        // Each child holds a thread while it lives, and long ones (a log stream, a backup)
+        // may live as long as the app: any number run at once, none ever queues.
+        p->setMaxThreadCount(std::numeric_limits<int>::max());
         p->setExpiryTimeout(30000);
         return p;
     }();
@@ -229,6 +231,15 @@ QFuture<ShellResult> runShellAsAdmin(const QString &command)
 
 bool isAdminCancelled(const ShellResult &result)
 {
-    return result.status == -128 ||
-           result.output.contains(QLatin1String("user canceled"), Qt::CaseInsensitive);
+    if (result.status == -128)
+        return true;
+    if (result.status == 0)
+        return false;
+    // The runner's own last line, "User canceled. (-128)", or osascript's form of it
+    // ("0:42: execution error: User canceled. (-128)"); a command's output that merely
+    // mentions the words is not a cancelled prompt.
+    static const QRegularExpression cancelled(
+        QStringLiteral("^(?:\\d+:\\d+: execution error: )?User canceled\\. \\(-128\\)$"));
+    const QString last = result.output.section(u'\n', -1);
+    return cancelled.match(last).hasMatch();
 }

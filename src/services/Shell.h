@@ -28,8 +28,8 @@ struct ShellResult
 // Text escaped for the inside of an AppleScript string literal.
 [[nodiscard]] QString appleScriptEscaped(const QString &text);
 
-// Child processes block their thread for their whole life, so they get a pool of their own
-// and never starve the scans of the global pool.
+// Child processes block their thread for their whole life, so they get a pool of their own,
+// without a limit, and never starve the scans of the global pool nor wait for each other.
 [[nodiscard]] QThreadPool *processPool();
 
 // Starts an executable with arguments in the home folder, hands every line of its merged
@@ -54,5 +54,6 @@ int runProcess(const QString &executable, const QStringList &arguments,
 [[nodiscard]] QFuture<ShellResult> runShellAsAdmin(const QString &command);
 [[nodiscard]] ShellResult runShellAsAdminBlocking(const QString &command);
 
-// Whether an administrator run ended because the password prompt was cancelled or refused.
+// Whether an administrator run ended because the password prompt was cancelled or refused:
+// status -128, or a failed run whose last output line is the cancellation message.
 [[nodiscard]] bool isAdminCancelled(const ShellResult &result);

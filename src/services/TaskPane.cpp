@@ -34,7 +34,7 @@ TaskPane::TaskPane(QString title, QString blurb, QStringList dryArgs, QStringLis
                    QString applyLabel, QObject *parent)
     : QObject(parent), m_title(std::move(title)), m_blurb(std::move(blurb)),
       m_dryArgs(std::move(dryArgs)), m_applyArgs(std::move(applyArgs)),
-      m_applyLabel(std::move(applyLabel))
+      m_applyLabel(std::move(applyLabel)), m_log(this)
 {
 }
 
@@ -79,15 +79,12 @@ void TaskPane::run(bool apply)
 
 void TaskPane::finishRun(std::optional<int> status, const QString &error)
 {
-    QStringList log = m_log;
     if (status) {
         setLastExit(status);
-        log.append(*status == 0 ? QStringLiteral("[finished]")
-                                : QStringLiteral("[exited with status %1]").arg(*status));
-        setLog(log);
+        addLine(*status == 0 ? QStringLiteral("[finished]")
+                             : QStringLiteral("[exited with status %1]").arg(*status));
     } else {
-        log.append(QStringLiteral("error: ") + error);
-        setLog(log);
+        addLine(QStringLiteral("error: ") + error);
         setLastExit(-1);
     }
     setBusy(false);
@@ -103,12 +100,22 @@ void TaskPane::append(const QString &line)
     const QString trimmed = trimmedBlanks(line);
     if (trimmed.isEmpty())
         return;
-    QStringList log = m_log;
-    if (isProgressLine(trimmed) && !log.isEmpty() && isProgressLine(log.constLast()))
-        log.last() = trimmed;
-    else
-        log.append(trimmed);
-    setLog(log);
+    // In place, never a copy of the log: a chatty script adds thousands of lines.
+    const QStringList &log = m_log.lines();
+    if (isProgressLine(trimmed) && !log.isEmpty() && isProgressLine(log.constLast())) {
+        if (log.constLast() == trimmed)
+            return;
+        m_log.replaceLast(trimmed);
+    } else {
+        m_log.append(trimmed);
+    }
+    emit logChanged();
+}
+
+void TaskPane::addLine(const QString &line)
+{
+    m_log.append(line);
+    emit logChanged();
 }
 
 QFuture<void> TaskPane::refresh()
@@ -118,9 +125,9 @@ QFuture<void> TaskPane::refresh()
 
 void TaskPane::setLog(const QStringList &log)
 {
-    if (m_log == log)
+    if (m_log.lines() == log)
         return;
-    m_log = log;
+    m_log.reset(log);
     emit logChanged();
 }
 

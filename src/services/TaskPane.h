@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ConsoleLines.h"
+
+#include <QAbstractItemModel>
 #include <QFuture>
 #include <QObject>
 #include <QStringList>
@@ -18,6 +21,8 @@ class TaskPane : public QObject
     Q_PROPERTY(QStringList applyArgs READ applyArgs CONSTANT)
     Q_PROPERTY(QString applyLabel READ applyLabel CONSTANT)
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
+    // The same lines as a list model, for the console: an added line adds one row
+    Q_PROPERTY(QAbstractItemModel *logLines READ logLines CONSTANT)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     // undefined before the first run and while a run is in progress
     Q_PROPERTY(QVariant lastExit READ lastExitValue NOTIFY lastExitChanged)
@@ -32,7 +37,8 @@ public:
     [[nodiscard]] QStringList dryArgs() const { return m_dryArgs; }
     [[nodiscard]] QStringList applyArgs() const { return m_applyArgs; }
     [[nodiscard]] QString applyLabel() const { return m_applyLabel; }
-    [[nodiscard]] QStringList log() const { return m_log; }
+    [[nodiscard]] QStringList log() const { return m_log.lines(); }
+    [[nodiscard]] ConsoleLines *logLines() { return &m_log; }
     [[nodiscard]] bool isBusy() const { return m_isBusy; }
     [[nodiscard]] std::optional<int> lastExit() const { return m_lastExit; }
     [[nodiscard]] QVariant lastExitValue() const;
@@ -66,13 +72,14 @@ protected:
 
 private:
     void finishRun(std::optional<int> status, const QString &error);
+    void addLine(const QString &line);
 
     const QString m_title;
     const QString m_blurb;
     const QStringList m_dryArgs;
     const QStringList m_applyArgs;
     const QString m_applyLabel;
-    QStringList m_log;
+    ConsoleLines m_log;
     bool m_isBusy = false;
     std::optional<int> m_lastExit;
     bool m_lastRunWasApply = false;

@@ -122,9 +122,14 @@ private slots:
             << QByteArray("\1  ab  \1") << QStringList();
         QTest::newRow("four letters and a line feed")
             << QByteArray("\1abcd\n\1") << QStringList{"abcd"};
-        QTest::newRow("lone 0x80 drops the whole run") << QByteArray("\1abcd\x80"
-                                                                     "efgh\1")
-                                                       << QStringList();
+        QTest::newRow("lone 0x80 ends a run, both sides kept") << QByteArray("\1abcd\x80"
+                                                                             "efgh\1")
+                                                               << QStringList{"abcd", "efgh"};
+        QTest::newRow("text before an invalid byte too short") << QByteArray("\1ab\x80"
+                                                                             "cdefg\1")
+                                                               << QStringList{"cdefg"};
+        QTest::newRow("text followed by a two-byte row id")
+            << QByteArray("\1hello world\x81\x02", 14) << QStringList{"hello world"};
         QTest::newRow("carriage return and DEL end runs") << QByteArray("abcd\rwxyz\x7f"
                                                                         "mnop")
                                                           << QStringList{"abcd", "wxyz", "mnop"};
@@ -142,11 +147,14 @@ private slots:
                                                                     << QStringList();
         QTest::newRow("no-break space trimmed like a blank")
             << QByteArray("\1\xc2\xa0word\xc2\xa0\1word\1") << QStringList{"word"};
-        QTest::newRow("encoded surrogate dropped")
-            << QByteArray("\1abcd\xed\xa0\x80\1") << QStringList();
-        QTest::newRow("overlong form dropped") << QByteArray("\1abcd\xc0\xaf\1") << QStringList();
-        QTest::newRow("sequence cut at the end dropped")
-            << QByteArray("abcd\xe2\x82") << QStringList();
+        QTest::newRow("encoded surrogate dropped, text before kept")
+            << QByteArray("\1abcd\xed\xa0\x80\1") << QStringList{"abcd"};
+        QTest::newRow("overlong form dropped, text before kept")
+            << QByteArray("\1abcd\xc0\xaf\1") << QStringList{"abcd"};
+        QTest::newRow("sequence cut at the end dropped, text before kept")
+            << QByteArray("abcd\xe2\x82") << QStringList{"abcd"};
+        QTest::newRow("cut sequence before text")
+            << QByteArray("\1\xe2\x82wxyz\1") << QStringList{"wxyz"};
         QTest::newRow("open run at the end kept") << QByteArray("\1tail") << QStringList{"tail"};
         QTest::newRow("punctuation only dropped") << QByteArray("\1-----\1") << QStringList();
     }
@@ -402,10 +410,44 @@ private slots:
         const QStringList texts = SQLite::deletedText(path);
         QVERIFY2(matching(texts, "still here").isEmpty(), qPrintable(texts.join(u'|')));
         QVERIFY(matching(texts, "deleted reminder").size() >= 25);
-        // Row ids from 128 on are two-byte varints of high bytes that join the text into a run
-        // that is not UTF-8, so only the first rows are expected whole.
-        for (int i = 0; i < 120; ++i)
+        for (int i = 0; i < 300; ++i)
             QVERIFY(!matching(texts, QStringLiteral("number %1 was removed").arg(i)).isEmpty());
+    }
+
+    void deletedRowsWithRowIdsOfEveryVarintLength()
+    {
+        // Row ids of one to four varint bytes: the next cell's header (high bytes from id
+        // 128 on) lies right after each text and must not take the text with it.
+        Files files;
+        const QString path = files.path(QStringLiteral("messages.db"));
+        QStringList bodies;
+        {
+            Owner owner(path);
+            owner.exec("PRAGMA page_size=4096; CREATE TABLE m(id INTEGER PRIMARY KEY, body);");
+            QByteArray inserts = "BEGIN;";
+            for (const qint64 base :
+                 {qint64(1), qint64(16384 - 200), qint64(2097152 - 200), qint64(268435456 - 200)}) {
+                for (qint64 id = base; id < base + 800; ++id) {
+                    const QByteArray body = "msg " + QByteArray::number(id) + " gone";
+                    bodies.append(QString::fromLatin1(body));
+                    inserts +=
+                        "INSERT INTO m VALUES(" + QByteArray::number(id) + ",'" + body + "');";
+                }
+            }
+            inserts += "COMMIT;";
+            owner.exec(inserts);
+            owner.exec("DELETE FROM m;");
+        }
+        // The record header just before a text may be printable, so texts are found by part.
+        const QString found = SQLite::deletedText(path).join(u'\n');
+        qsizetype deleted = 0;
+        qsizetype back = 0;
+        for (const QString &body : std::as_const(bodies)) {
+            ++deleted;
+            back += found.contains(body) ? 1 : 0;
+        }
+        QVERIFY2(back * 100 >= deleted * 99,
+                 qPrintable(QStringLiteral("%1 of %2 came back").arg(back).arg(deleted)));
     }
 
     void writeAheadLogTextsComeLast()

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 namespace {
@@ -34,7 +36,8 @@ private slots:
         QTest::newRow("kibibytes to bytes") << "12\n" << qint64(12288);
         QTest::newRow("blanks and line breaks around") << " \t8 \n\n" << qint64(8192);
         QTest::newRow("plus sign") << "+3" << qint64(3072);
-        QTest::newRow("minus sign") << "-2" << qint64(-2048);
+        QTest::newRow("minus sign: a size is never negative") << "-5" << qint64(0);
+        QTest::newRow("minus zero") << "-0" << qint64(0);
         QTest::newRow("nothing") << "" << qint64(0);
         QTest::newRow("only blanks") << "  \n" << qint64(0);
         QTest::newRow("sign without digits") << "+" << qint64(0);
@@ -237,6 +240,49 @@ private slots:
             .waitForFinished();
         QVERIFY(!message.isEmpty());
         QVERIFY(QFile::exists(file));
+    }
+
+    void moveToTrashWhereNoTrashCanBeMadeMovesNothing_data()
+    {
+        QTest::addColumn<QString>("blocker"); // what stands in the data folder's way
+        QTest::newRow("a file named Trash") << "file Trash";
+        QTest::newRow("a dangling link named Trash") << "dangling Trash";
+        QTest::newRow("a file named Trash/files") << "file Trash/files";
+        QTest::newRow("a data folder we may not write") << "read-only";
+    }
+
+    void moveToTrashWhereNoTrashCanBeMadeMovesNothing()
+    {
+        // The data folder exists, so Qt would go ahead, fail to make its Trash and move the
+        // item into "files" of the current folder, reporting success.
+        QFETCH(QString, blocker);
+        if (blocker == QLatin1String("read-only") && ::geteuid() == 0)
+            QSKIP("permissions don't bind the superuser");
+        TempHome home;
+        const QString data = home.mkdir(QStringLiteral(".local/share"));
+        const QString file = home.write(QStringLiteral("keep.txt"), "bytes");
+        if (blocker == QLatin1String("file Trash")) {
+            home.write(QStringLiteral(".local/share/Trash"), "not a folder");
+        } else if (blocker == QLatin1String("dangling Trash")) {
+            QVERIFY(QFile::link(home.file(QStringLiteral("nowhere")), data + "/Trash"));
+        } else if (blocker == QLatin1String("file Trash/files")) {
+            home.write(QStringLiteral(".local/share/Trash/files"), "not a folder");
+        } else {
+            QVERIFY(QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        QTemporaryDir elsewhere;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        QString message;
+        moveToTrash(file)
+            .onFailed([&message](const TrashError &e) { message = e.message(); })
+            .waitForFinished();
+        QDir::setCurrent(before);
+        QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner);
+        QVERIFY2(!message.isEmpty(), "reported as moved");
+        QVERIFY(QFile::exists(file));
+        QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("files"))));
     }
 
     void moveToTrashFailsWithTheFileSystemsMessage()

@@ -7,6 +7,10 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
@@ -314,7 +318,141 @@ private slots:
         QVERIFY(ImageMeta::coordinate(QUrl::fromLocalFile(path)).has_value());
         const auto sections = ImageMeta::fullSections(QUrl::fromLocalFile(path));
         QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"Format", "public.heic"}));
+
+        // Cut inside the image data at the end: the size still comes from the metadata that
+        // precedes it.
+        QFile whole(path);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const QString cut = m_dir.filePath("IMG_0002-cut.HEIC");
+        QFile cutFile(cut);
+        QVERIFY(cutFile.open(QIODevice::WriteOnly));
+        cutFile.write(bytes.left(bytes.size() - 40));
+        cutFile.close();
+        QCOMPARE(ImageMeta::read(QUrl::fromLocalFile(cut)).dimensions(), QStringLiteral("64 × 48"));
 #endif
+    }
+
+    void commaDecimalLocaleIsInEffect()
+    {
+        // The run under a comma-decimal locale proves something only if the C library
+        // really writes commas there.
+        if (qEnvironmentVariableIsEmpty("KORVANE_EXPECT_COMMA_DECIMAL"))
+            QSKIP("not the comma-decimal run");
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%.1f", 1.8);
+        QCOMPARE(QByteArray(buffer), QByteArray("1,8"));
+        QCOMPARE(QLocale().decimalPoint(), QStringLiteral(","));
+    }
+
+    void fixedFormatsIgnoreTheLocale()
+    {
+        const QString path = writeImage(
+            "fixed.jpg", picture(8, 8),
+            {{"Exif.Photo.ExposureBiasValue", "314159/100000"}, {"Exif.Photo.FNumber", "18/10"}});
+        const ImageMeta meta = ImageMeta::read(QUrl::fromLocalFile(path));
+        QCOMPARE(meta.exposureSummary(), QString::fromUtf8("ƒ/1.8"));
+        bool found = false;
+        for (const auto &section : ImageMeta::fullSections(QUrl::fromLocalFile(path)))
+            found |= section.rows.contains(ImageMeta::Row{"ExposureBiasValue", "3.14159"});
+        QVERIFY(found);
+        QCOMPARE(ImageMeta::valueText(2.5), QStringLiteral("2.5"));
+    }
+
+    void paddedMakeAndModelAreTrimmedEach()
+    {
+        const QString path = writeImage(
+            "olympus.jpg", picture(8, 8),
+            {{"Exif.Image.Make", "OLYMPUS IMAGING CORP.   "}, {"Exif.Image.Model", "E-M1     "}});
+        QCOMPARE(ImageMeta::read(QUrl::fromLocalFile(path)).camera(),
+                 QStringLiteral("OLYMPUS IMAGING CORP. E-M1"));
+    }
+
+    void commentsAndVersionsReadAsText()
+    {
+        const QString path =
+            writeImage("comment.jpg", picture(8, 8),
+                       {{"Exif.Photo.UserComment", "charset=Ascii A walk by the river"},
+                        {"Exif.GPSInfo.GPSProcessingMethod", "charset=Ascii NETWORK"},
+                        {"Exif.Photo.ExifVersion", "48 50 51 48"},
+                        {"Exif.Photo.FlashpixVersion", "48 49 48 48"}});
+        QStringList rows;
+        for (const auto &section : ImageMeta::fullSections(QUrl::fromLocalFile(path))) {
+            for (const auto &row : section.rows)
+                rows.append(section.section + u'/' + row.key + u'=' + row.value);
+        }
+        QVERIFY2(rows.contains("Exif/UserComment=A walk by the river"), qPrintable(rows.join('|')));
+        QVERIFY2(rows.contains("GPS/ProcessingMethod=NETWORK"), qPrintable(rows.join('|')));
+        QVERIFY2(rows.contains("Exif/ExifVersion=0230"), qPrintable(rows.join('|')));
+        QVERIFY2(rows.contains("Exif/FlashpixVersion=0100"), qPrintable(rows.join('|')));
+    }
+
+    void truncatedPngKeepsItsMetadataAndSize()
+    {
+        // The metadata chunks come before the image data; a file cut in its image data
+        // still has them, and its header still has the size.
+        const QString path = writeImage("whole.png", picture(64, 48), kPhoneTags, true);
+        QFile whole(path);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        const QString cut = m_dir.filePath("cut.png");
+        QFile cutFile(cut);
+        QVERIFY(cutFile.open(QIODevice::WriteOnly));
+        cutFile.write(bytes.left(bytes.size() - 30));
+        cutFile.close();
+        const ImageMeta meta = ImageMeta::read(QUrl::fromLocalFile(cut));
+        QCOMPARE(meta.dimensions(), QStringLiteral("64 × 48"));
+        QCOMPARE(meta.camera(), QStringLiteral("Acme Phone 12"));
+        QCOMPARE(meta.longitude, -70.5);
+    }
+
+    void xmpWithARepeatedPropertyStillReads()
+    {
+        // Image editors write a property both as an attribute and as an element; the XMP
+        // toolkit refuses such a packet whole.
+        const QString path = writeImage("edited.jpg", picture(8, 8));
+        const std::string packet =
+            "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+            "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+            "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+            "xmp:Rating=\"4\" xmp:CreatorTool=\"Editor\"><xmp:Rating>5</xmp:Rating>"
+            "</rdf:Description><rdf:Description rdf:about=\"\" "
+            "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:CreatorTool>Other</xmp:CreatorTool>"
+            "<xmp:Label>Red</xmp:Label></rdf:Description></rdf:RDF></x:xmpmeta>"
+            "<?xpacket end=\"w\"?>";
+        Exiv2::XmpData check;
+        QVERIFY(Exiv2::XmpParser::decode(check, packet) != 0); // the toolkit refuses it
+        // exiv2 won't write a packet it refuses: the segment goes in by hand, after SOI.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        const QByteArray body =
+            QByteArray("http://ns.adobe.com/xap/1.0/", 29) + QByteArray::fromStdString(packet);
+        QByteArray segment("\xFF\xE1");
+        segment.append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF));
+        bytes.insert(2, segment + body);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        QStringList rows;
+        for (const auto &section : ImageMeta::fullSections(QUrl::fromLocalFile(path))) {
+            for (const auto &row : section.rows)
+                rows.append(section.section + u'/' + row.key + u'=' + row.value);
+        }
+        QVERIFY2(rows.contains("XMP/xmp:Rating=4"), qPrintable(rows.join('|')));
+        QVERIFY2(rows.contains("XMP/xmp:CreatorTool=Editor"), qPrintable(rows.join('|')));
+        QVERIFY2(rows.contains("XMP/xmp:Label=Red"), qPrintable(rows.join('|')));
+    }
+
+    void namedPipeReadsAsNothing()
+    {
+        const QString path = m_dir.filePath("pipe.jpg");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const ImageMeta meta = ImageMeta::read(QUrl::fromLocalFile(path));
+        QVERIFY(!meta.dimensions().has_value());
+        QVERIFY(!ImageMeta::coordinate(QUrl::fromLocalFile(path)).has_value());
     }
 };
 

@@ -1,11 +1,13 @@
 #include "SQLite.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -385,6 +387,71 @@ private slots:
         QCOMPARE(contents(path), dbBefore);
         QCOMPARE(contents(path + QStringLiteral("-wal")), walBefore);
         owner.exec("INSERT INTO t VALUES('still writable');");
+    }
+
+    void logBesideADatabaseWeCannotIndexIsReadFromAPrivateCopy_data()
+    {
+        QTest::addColumn<bool>("readOnlyFolder"); // else a dangling link where the index goes
+        QTest::newRow("a dangling link where the log's index goes") << false;
+        QTest::newRow("a folder we may not write") << true;
+    }
+
+    // The log's rows need its shared-memory index, which can't be made here; the immutable
+    // form would read the database without them.
+    void logBesideADatabaseWeCannotIndexIsReadFromAPrivateCopy()
+    {
+        QFETCH(bool, readOnlyFolder);
+        if (readOnlyFolder && ::geteuid() == 0)
+            QSKIP("permissions don't bind the superuser");
+        QTemporaryDir dir;
+        const QString live = dir.filePath(QStringLiteral("live.db"));
+        Owner owner(live);
+        owner.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                   "CREATE TABLE t(a); INSERT INTO t VALUES('old');");
+        owner.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+        owner.exec("INSERT INTO t VALUES('new');");
+        const QString folder = dir.filePath(QStringLiteral("snapshot"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/live.db");
+        QVERIFY(QFile::copy(live, path));
+        QVERIFY(QFile::copy(live + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
+        if (readOnlyFolder)
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        else
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone/index")),
+                                path + QStringLiteral("-shm")));
+
+        const auto copies = [] {
+            return QDir::temp().entryList({QStringLiteral("korvane-db-*")}, QDir::Dirs).size();
+        };
+        const qsizetype before = copies();
+        QCOMPARE(SQLite::query(path, QStringLiteral("SELECT a FROM t ORDER BY rowid")).rows,
+                 (QList<QStringList>{{QStringLiteral("old")}, {QStringLiteral("new")}}));
+        QCOMPARE(copies(), before);
+
+        sqlite3 *db = SQLite::open(path);
+        QVERIFY(db);
+        const QFileInfo copy(QFile::decodeName(sqlite3_db_filename(db, "main")));
+        QVERIFY(copy.absoluteFilePath() != QFileInfo(path).absoluteFilePath());
+        QCOMPARE(copy.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(QFileInfo(copy.path()).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                     QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        SQLite::close(db);
+        QVERIFY(!QFileInfo::exists(copy.path()));
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+    }
+
+    void namedPipeIsNoDatabase()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pipe.db"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(!SQLite::open(path));
+        QVERIFY(!SQLite::isDatabase(path));
+        QVERIFY(SQLite::deletedText(path).isEmpty());
     }
 };
 

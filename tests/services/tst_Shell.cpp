@@ -3,6 +3,7 @@
 #include "Shell.h"
 #include "TempHome.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 // Runs through the real /bin/zsh -lc, as the app does.
@@ -162,7 +163,7 @@ private slots:
                  (QStringList{"-e", "do shell script \"echo \\\"hi\\\" \\\\ 'x'\\nnext\" with "
                                     "administrator privileges"}));
         const AdminInvocation polkit = adminInvocation(cmd, AdminPlatform::Polkit);
-        QCOMPARE(polkit.program, QStringLiteral("pkexec"));
+        QCOMPARE(polkit.program, QStringLiteral("/usr/bin/pkexec"));
         QCOMPARE(polkit.arguments, (QStringList{"/bin/zsh", "-lc", cmd}));
     }
 
@@ -171,11 +172,22 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("output");
         QTest::addColumn<bool>("cancelled");
-        QTest::newRow("dismissed") << 126 << "" << true;
+        QTest::newRow("dismissed")
+            << 126 << "Error executing command as another user: Request dismissed" << true;
         QTest::newRow("not authorized")
-            << 127 << "Error executing command as another user: Not authorized" << true;
+            << 127
+            << "Error executing command as another user: Not authorized\n\nThis incident has "
+               "been reported."
+            << true;
+        QTest::newRow("a command that exits 126 itself") << 126 << "" << false;
+        QTest::newRow("a command that exits 126 and prints")
+            << 126 << "zsh: permission denied: ./x" << false;
+        QTest::newRow("the message after the command's own output")
+            << 126 << "ran\nError executing command as another user: Request dismissed" << false;
         QTest::newRow("command not found is not a cancel")
             << 127 << "zsh:1: command not found: x" << false;
+        QTest::newRow("output mentioning the words")
+            << 1 << "user canceled the download\nretry" << false;
         QTest::newRow("ordinary failure") << 1 << "rm: denied" << false;
         QTest::newRow("success") << 0 << "" << false;
     }
@@ -190,15 +202,74 @@ private slots:
         QCOMPARE(isAdminCancelled(result), cancelled);
     }
 
-    void adminRunsThroughPkexecFoundInHome()
+    void manyLongChildrenRunAtOnce()
     {
-        // A stand-in pkexec that refuses, as polkit does when the prompt is dismissed.
-        TempHome home;
-        home.installScript(QStringLiteral("pkexec"), "#!/bin/sh\necho \"$3\"\nexit 126\n");
-        const ShellResult result = runShellAsAdmin(QStringLiteral("touch 'x'")).result();
-        QCOMPARE(result.status, 126);
-        QCOMPARE(result.output, QStringLiteral("touch 'x'\nUser canceled. (-128)"));
+        // Long-lived children (a log stream, a backup) must not make the next one queue:
+        // all of these are running before any may end.
+        QTemporaryDir dir;
+        const QString go = dir.filePath(QStringLiteral("go"));
+        constexpr int kChildren = 72;
+        QList<QFuture<int>> runs;
+        for (int i = 0; i < kChildren; ++i) {
+            const QString script =
+                QStringLiteral("touch %1; while [ ! -e %2 ]; do sleep 0.05; done")
+                    .arg(shellQuoted(dir.filePath(QString::number(i))), shellQuoted(go));
+            runs.append(shell(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
+                              [](const QString &) {}));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(dir.path()).entryList(QDir::Files).size(), kChildren, 30000);
+        QFile(go).open(QIODevice::WriteOnly);
+        for (QFuture<int> &run : runs)
+            QCOMPARE(run.result(), 0);
+    }
+
+    void cancellationForms_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("status -128") << -128 << "" << true;
+        QTest::newRow("osascript's message")
+            << 1 << "0:81: execution error: User canceled. (-128)" << true;
+        QTest::newRow("the runner's own line after output")
+            << 126 << "x\nUser canceled. (-128)" << true;
+        QTest::newRow("the words inside a line")
+            << 1 << "echo: User canceled. (-128) was printed" << false;
+        QTest::newRow("the message, then more output")
+            << 1 << "User canceled. (-128)\nthen this" << false;
+        QTest::newRow("lower-case words") << 1 << "user canceled" << false;
+        QTest::newRow("success printing the message") << 0 << "User canceled. (-128)" << false;
+    }
+
+    void cancellationForms()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, output);
+        QFETCH(bool, cancelled);
+        QCOMPARE(isAdminCancelled({status, output}), cancelled);
+    }
+
+    void dismissedPromptGetsTheCancelledLine()
+    {
+        const ShellResult result = normalizedAdminResult(
+            {126, "Error executing command as another user: Request dismissed"},
+            AdminPlatform::Polkit);
+        QCOMPARE(result.output, QStringLiteral("Error executing command as another user: Request "
+                                               "dismissed\nUser canceled. (-128)"));
         QVERIFY(isAdminCancelled(result));
+    }
+
+    void plantedPkexecIsNeverRun()
+    {
+        if (QFileInfo::exists(QStringLiteral("/usr/bin/pkexec")))
+            QSKIP("the system's pkexec would be asked for a password");
+        TempHome home;
+        const QString marker = home.file(QStringLiteral("ran"));
+        home.installScript(QStringLiteral("pkexec"),
+                           "#!/bin/sh\ntouch " + QFile::encodeName(shellQuoted(marker)) + "\n");
+        const ShellResult result = runShellAsAdmin(QStringLiteral("true")).result();
+        QCOMPARE(result.status, -1); // no pkexec on this system
+        QVERIFY(!QFileInfo::exists(marker));
     }
 
     void fakeAdminBackendReceivesTheCommand()

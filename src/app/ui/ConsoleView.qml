@@ -4,12 +4,16 @@ import Korvane
 
 // A monospaced, selectable, scrolling console that follows its newest line. Rows are made
 // lazily and kept by position, so an added line adds one row and a line replaced in place
-// (a progress counter) neither rebuilds the list nor moves it.
+// (a progress counter) neither rebuilds the list nor moves it. A long or chatty log comes as
+// lineModel (a list model with a "line" role), whose added lines the view inserts directly;
+// short lists may come as lines, which are compared with the rows on every change.
 Item {
     id: consoleView
     property var lines: []
+    property var lineModel: null
+    readonly property int count: list.count
 
-    visible: store.count > 0
+    visible: count > 0
     implicitWidth: 480
     implicitHeight: Math.max(120, Math.min(460, list.contentHeight + 24))
 
@@ -19,6 +23,8 @@ Item {
 
     // Brings the row model in line with lines: appends, replaces the last row, or rebuilds.
     function sync() {
+        if (lineModel)
+            return;
         const next = lines ? lines : [];
         let same = next.length >= store.count;
         for (let i = 0; same && i < store.count - 1; ++i)
@@ -57,7 +63,7 @@ Item {
         anchors.margins: 12
         clip: true
         spacing: 1
-        model: store
+        model: consoleView.lineModel ? consoleView.lineModel : store
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AlwaysOn

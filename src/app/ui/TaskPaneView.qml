@@ -106,8 +106,8 @@ Item {
             ConsoleView {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 420
-                visible: view.vm.log.length > 0
-                lines: view.vm.log
+                visible: count > 0
+                lineModel: view.vm.logLines
             }
 
             Item {

@@ -1,6 +1,8 @@
 #include "BackupCrypto.h"
 #include "BackupCryptoLog.h"
 
+#include "Files.h"
+
 #include <QFile>
 #include <QThread>
 #include <QThreadPool>
@@ -295,8 +297,8 @@ std::optional<QByteArray> aesDecrypt(QByteArrayView ciphertext, const QByteArray
 
 std::optional<QByteArray> aesDecryptFile(const QString &path, const QByteArray &key)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(file, path))
         return std::nullopt;
     const qint64 length = file.size();
     if (length <= 0 || length % 16 != 0 || !cbcCipher(key.size()))

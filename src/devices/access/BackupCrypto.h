@@ -42,9 +42,11 @@ struct FileInfo
 {
     quint32 protectionClass = 0;
     QByteArray wrappedKey; // 40-byte RFC 3394 wrapped file key
-    qint64 size = 0;       // plaintext length; 0 when unknown
-    qint64 modified = 0;   // seconds since 1970; 0 when absent
-    qint64 birth = 0;      // seconds since 1970; 0 when absent
+    // The plaintext length; none when the record gives none (a record may say 0: an
+    // empty file, stored as no bytes at all).
+    std::optional<qint64> size;
+    qint64 modified = 0; // seconds since 1970; 0 when absent
+    qint64 birth = 0;    // seconds since 1970; 0 when absent
 
     friend bool operator==(const FileInfo &, const FileInfo &) = default;
 };
@@ -107,7 +109,8 @@ void finishClassKey(KeyBlock &block, Keybag &into);
 
 // A manifest "file" record (a keyed archive) read into its encryption record.
 [[nodiscard]] std::optional<FileInfo> fileInfo(const QByteArray &record);
-// The whole stored file decrypted, cut to the recorded size.
+// The whole stored file decrypted, cut to the recorded size; empty bytes for a record of
+// size 0 whose stored file is empty.
 [[nodiscard]] std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
                                                     const Keybag &keybag);
 // Only the first blocks: count rounded up to whole blocks (at least one), not cut to size.

@@ -1,5 +1,6 @@
 #include "BackupCrypto.h"
 
+#include "Files.h"
 #include "Plist.h"
 
 #include <QFile>
@@ -43,6 +44,7 @@ std::optional<FileInfo> fileInfo(const QByteArray &record)
         return std::nullopt;
 
     std::optional<quint32> protectionClass;
+    bool badClass = false;
     QByteArray wrappedKey;
     FileInfo info;
     // Every object is looked at, in order; a later one overrides what an earlier one set.
@@ -50,9 +52,12 @@ std::optional<FileInfo> fileInfo(const QByteArray &record)
         if (object.metaType().id() == QMetaType::QVariantMap) {
             const QVariantMap map = object.toMap();
             if (const auto value = integer(map.value(QStringLiteral("ProtectionClass")))) {
-                // A class outside 32 bits names no class key: the value is not a class.
+                // A class outside 32 bits names no class key: a record carrying one is
+                // damaged, whatever class another object names.
                 if (*value >= 0 && *value <= std::numeric_limits<quint32>::max())
                     protectionClass = quint32(*value);
+                else
+                    badClass = true;
             }
             if (const auto value = integer(map.value(QStringLiteral("Size"))))
                 info.size = *value;
@@ -68,7 +73,7 @@ std::optional<FileInfo> fileInfo(const QByteArray &record)
             wrappedKey = object.toByteArray().sliced(4);
         }
     }
-    if (!protectionClass || wrappedKey.isEmpty())
+    if (!protectionClass || badClass || wrappedKey.isEmpty())
         return std::nullopt;
     info.protectionClass = *protectionClass;
     info.wrappedKey = wrappedKey;
@@ -81,13 +86,22 @@ std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
     auto key = fileKey(info, keybag);
     if (!key)
         return std::nullopt;
+    // An empty file is stored as no bytes at all, which no decryption accepts; only a record
+    // that says so tells it from a failure.
+    if (info.size == 0) {
+        QFile file;
+        if (openRegularFile(file, path) && file.size() == 0) {
+            wipe(*key);
+            return QByteArray();
+        }
+    }
     auto plain = aesDecryptFile(path, *key);
     wipe(*key);
     if (!plain)
         return std::nullopt;
     // Stored files are padded to whole blocks; the record knows the real length.
-    if (info.size >= 1 && plain->size() >= info.size)
-        plain->truncate(qsizetype(info.size));
+    if (info.size && *info.size >= 1 && plain->size() >= *info.size)
+        plain->truncate(qsizetype(*info.size));
     return plain;
 }
 
@@ -97,8 +111,8 @@ std::optional<QByteArray> decryptPrefix(const QString &path, const FileInfo &inf
     auto key = fileKey(info, keybag);
     if (!key)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!openRegularFile(file, path)) {
         wipe(*key);
         return std::nullopt;
     }

@@ -54,7 +54,7 @@ struct StatementFinalize
 };
 struct DatabaseClose
 {
-    void operator()(sqlite3 *db) const { sqlite3_close(db); }
+    void operator()(sqlite3 *db) const { SQLite::close(db); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalize>;
 using Database = std::unique_ptr<sqlite3, DatabaseClose>;

@@ -32,6 +32,13 @@ class TestOnboarding : public QObject
     }
 
     static int step(ScreenHarness &harness) { return harness.root()->property("step").toInt(); }
+    // No page is sliding in or out: what is shown and where it is are final. Waited for,
+    // never assumed after a fixed time (a loaded machine runs the slide longer).
+    static bool pagesAtRest(ScreenHarness &harness)
+    {
+        QObject *pages = findItem(root(harness), QStringLiteral("pages"));
+        return pages && !pages->property("busy").toBool();
+    }
     static QQuickItem *root(ScreenHarness &harness)
     {
         return qobject_cast<QQuickItem *>(harness.root());
@@ -189,7 +196,7 @@ private slots:
 
         QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "backButton")));
         QCOMPARE(step(harness), 1);
-        harness.settle(600);
+        QTRY_VERIFY(pagesAtRest(harness));
         QVERIFY(!findVisibleItem(root(harness), "fullDiskPage"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
@@ -238,7 +245,7 @@ private slots:
         QCOMPARE(vm.fullDisk(), PermissionsModel::Status::Granted);
 
         // Granted: the granted view, whose Continue moves on.
-        harness.settle(600);
+        QTRY_VERIFY(pagesAtRest(harness));
         QQuickItem *page = findVisibleItem(root(harness), "fullDiskPage");
         QVERIFY(page);
         QTRY_VERIFY(findVisibleItem(page, "grantedView"));
@@ -254,7 +261,7 @@ private slots:
         // Next back to step 2 is another change, and another look.
         vm.setFullDisk(PermissionsModel::Status::Denied);
         QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "backButton")));
-        harness.settle(600);
+        QTRY_VERIFY(pagesAtRest(harness));
         QCOMPARE(vm.fullDisk(), PermissionsModel::Status::Granted);
         QVERIFY(clickItem(
             harness.window(),
@@ -324,9 +331,12 @@ private slots:
         QCOMPARE(harness.root()->property("appeared").toBool(), false);
         QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "nextButton")));
         QTRY_VERIFY(harness.root()->property("appeared").toBool());
-        harness.settle(1200);
+        QTRY_VERIFY(pagesAtRest(harness));
+        harness.settle(1200); // the rows' entrance, for the picture only
         QVERIFY(!harness.savePng(QStringLiteral("onboarding-tour-entered")).isEmpty());
         QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "nextButton")));
+        QCOMPARE(step(harness), 2);
+        QTRY_VERIFY(pagesAtRest(harness));
         QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "backButton")));
         QCOMPARE(step(harness), 1);
         QVERIFY(harness.root()->property("appeared").toBool());

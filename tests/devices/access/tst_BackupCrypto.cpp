@@ -36,6 +36,9 @@ QByteArray block(quint32 clas, std::optional<quint32> wrap, const QByteArray &wp
     return bytes + SB::tlv("KTYP", u32(0)) + SB::tlv("WPKY", wpky);
 }
 
+// A record without a "Size" in the decryption tables.
+constexpr qint64 kNoSize = std::numeric_limits<qint64>::min();
+
 QByteArray pattern(qsizetype length)
 {
     QByteArray bytes(length, Qt::Uninitialized);
@@ -535,7 +538,7 @@ private slots:
         QVERIFY(info.has_value());
         QCOMPARE(info->protectionClass, 3u);
         QCOMPARE(info->wrappedKey, QByteArray(40, 'k'));
-        QCOMPARE(info->size, 1234);
+        QCOMPARE(info->size, std::optional<qint64>(1234));
         QCOMPARE(info->modified, 1700000000);
         QCOMPARE(info->birth, 1600000000);
     }
@@ -545,11 +548,22 @@ private slots:
         using Plist::Uid;
         QTest::addColumn<QVariantList>("objects");
         QTest::addColumn<bool>("parses");
-        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("size"); // -1: none
 
         const QByteArray key44(44, 'k');
-        QTest::newRow("no size gives 0")
-            << QVariantList{QVariantMap{{"ProtectionClass", 3}}, key44} << true << qint64(0);
+        QTest::newRow("no size gives none")
+            << QVariantList{QVariantMap{{"ProtectionClass", 3}}, key44} << true << qint64(-1);
+        QTest::newRow("size 0 is kept apart from none")
+            << QVariantList{QVariantMap{{"ProtectionClass", 3}, {"Size", 0}}, key44} << true
+            << qint64(0);
+        QTest::newRow("a class beyond 32 bits spoils a valid class elsewhere")
+            << QVariantList{QVariantMap{{"ProtectionClass", 3}}, key44,
+                            QVariantMap{{"ProtectionClass", qint64(1) << 32}}}
+            << false << qint64(0);
+        QTest::newRow("a negative class spoils a later valid one")
+            << QVariantList{QVariantMap{{"ProtectionClass", -1}}, key44,
+                            QVariantMap{{"ProtectionClass", 3}}}
+            << false << qint64(0);
         QTest::newRow("the later size wins")
             << QVariantList{QVariantMap{{"ProtectionClass", 3}, {"Size", 10}}, key44,
                             QVariantMap{{"Size", 20}}}
@@ -585,7 +599,7 @@ private slots:
         const auto info = fileInfo(Plist::toBinary(QVariantMap{{"$objects", objects}}));
         QCOMPARE(info.has_value(), parses);
         if (info)
-            QCOMPARE(info->size, size);
+            QCOMPARE(info->size.value_or(-1), size);
     }
 
     void fileInfoMalformed_data()
@@ -617,7 +631,10 @@ private slots:
         QTest::newRow("32 bytes, size 0") << 32 << qint64(0) << 32;
         QTest::newRow("32 bytes, size 50") << 32 << qint64(50) << 32;
         QTest::newRow("32 bytes, negative size") << 32 << qint64(-1) << 32;
-        QTest::newRow("0 bytes") << 0 << qint64(0) << -1;
+        QTest::newRow("0 bytes, size 0: an empty file") << 0 << qint64(0) << 0;
+        QTest::newRow("0 bytes, no size") << 0 << kNoSize << -1;
+        QTest::newRow("0 bytes, size 5") << 0 << qint64(5) << -1;
+        QTest::newRow("32 bytes, no size") << 32 << kNoSize << 32;
         QTest::newRow("17 bytes") << 17 << qint64(0) << -1;
     }
 
@@ -634,7 +651,8 @@ private slots:
                                                          : QByteArray(storedLength, 'x');
         QTemporaryDir dir;
         const QString path = writeFile(dir, "stored", stored);
-        const FileInfo info{3, SB::wrap(m_backup.classKey(3), fileKey), size, 0, 0};
+        const FileInfo info{3, SB::wrap(m_backup.classKey(3), fileKey),
+                            size == kNoSize ? std::nullopt : std::optional<qint64>(size), 0, 0};
         const auto decrypted = decryptFile(path, info, m_unlocked);
         QCOMPARE(decrypted.has_value(), expectedLength >= 0);
         if (decrypted)

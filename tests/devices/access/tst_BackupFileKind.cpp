@@ -43,9 +43,9 @@ private slots:
         QTest::newRow("brand not ASCII") << iso("\xE9"
                                                 "abc")
                                          << false << "mp4";
-        QTest::newRow("ID3") << QByteArray("ID3\x04\x00\x00\x00\x00\x00\x21TIT2", 16) << false
-                             << "mp3";
-        QTest::newRow("PDF") << QByteArray("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", 16) << false << "pdf";
+        QTest::newRow("ID3") << QByteArray("ID3\x04\x00\x00\x00\x00\x00\x21TIT2\x00\x00", 16)
+                             << false << "mp3";
+        QTest::newRow("PDF") << QByteArray("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n\n", 16) << false << "pdf";
         QTest::newRow("BM followed by ftyp: order 1 wins")
             << QByteArray("BM\x00\x00", 4) + "ftypheic" + QByteArray(4, '\0') << true << "bmp";
         QTest::newRow("G not GIF, with ftyp")

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the whole project with AddressSanitizer and UndefinedBehaviorSanitizer in its own
+# folder (build-sanitize/, or KORVANE_SANITIZE_BUILD_DIR) and runs every test there.
+# Extra arguments go to ctest (for example -R services/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${KORVANE_SANITIZE_BUILD_DIR:-build-sanitize}
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORVANE_BUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+cmake --build "$build" --parallel "${KORVANE_SANITIZE_JOBS:-$(nproc)}"
+
+supp="$(pwd)/scripts/sanitize"
+export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+# Leaks: Qt, fontconfig and the GL stack keep allocations for the life of the process on
+# purpose; those are not leaks of ours and are suppressed by library (sanitize/lsan.supp).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
+ctest --test-dir "$build" --output-on-failure --parallel "${KORVANE_SANITIZE_JOBS:-$(nproc)}" "$@"
