@@ -80,6 +80,32 @@ class TestImageMetaFiles : public QObject
         return path;
     }
 
+    // A copy of the file without its last bytes, as a cut download leaves it.
+    QString cutCopy(const QString &path, const QString &name, int dropped)
+    {
+        QFile whole(path);
+        if (!whole.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = whole.readAll();
+        const QString cut = m_dir.filePath(name);
+        QFile cutFile(cut);
+        if (!cutFile.open(QIODevice::WriteOnly))
+            return {};
+        cutFile.write(bytes.left(bytes.size() - dropped));
+        return cut;
+    }
+
+    // Every row of every section as "Section/Key=Value".
+    static QStringList allRows(const QString &path)
+    {
+        QStringList rows;
+        for (const auto &section : ImageMeta::fullSections(QUrl::fromLocalFile(path))) {
+            for (const auto &row : section.rows)
+                rows.append(section.section + u'/' + row.key + u'=' + row.value);
+        }
+        return rows;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
@@ -321,14 +347,7 @@ private slots:
 
         // Cut inside the image data at the end: the size still comes from the metadata that
         // precedes it.
-        QFile whole(path);
-        QVERIFY(whole.open(QIODevice::ReadOnly));
-        const QByteArray bytes = whole.readAll();
-        const QString cut = m_dir.filePath("IMG_0002-cut.HEIC");
-        QFile cutFile(cut);
-        QVERIFY(cutFile.open(QIODevice::WriteOnly));
-        cutFile.write(bytes.left(bytes.size() - 40));
-        cutFile.close();
+        const QString cut = cutCopy(path, "IMG_0002-cut.HEIC", 40);
         QCOMPARE(ImageMeta::read(QUrl::fromLocalFile(cut)).dimensions(), QStringLiteral("64 × 48"));
 #endif
     }
@@ -376,11 +395,7 @@ private slots:
                         {"Exif.GPSInfo.GPSProcessingMethod", "charset=Ascii NETWORK"},
                         {"Exif.Photo.ExifVersion", "48 50 51 48"},
                         {"Exif.Photo.FlashpixVersion", "48 49 48 48"}});
-        QStringList rows;
-        for (const auto &section : ImageMeta::fullSections(QUrl::fromLocalFile(path))) {
-            for (const auto &row : section.rows)
-                rows.append(section.section + u'/' + row.key + u'=' + row.value);
-        }
+        const QStringList rows = allRows(path);
         QVERIFY2(rows.contains("Exif/UserComment=A walk by the river"), qPrintable(rows.join('|')));
         QVERIFY2(rows.contains("GPS/ProcessingMethod=NETWORK"), qPrintable(rows.join('|')));
         QVERIFY2(rows.contains("Exif/ExifVersion=0230"), qPrintable(rows.join('|')));
@@ -392,14 +407,7 @@ private slots:
         // The metadata chunks come before the image data; a file cut in its image data
         // still has them, and its header still has the size.
         const QString path = writeImage("whole.png", picture(64, 48), kPhoneTags, true);
-        QFile whole(path);
-        QVERIFY(whole.open(QIODevice::ReadOnly));
-        const QByteArray bytes = whole.readAll();
-        const QString cut = m_dir.filePath("cut.png");
-        QFile cutFile(cut);
-        QVERIFY(cutFile.open(QIODevice::WriteOnly));
-        cutFile.write(bytes.left(bytes.size() - 30));
-        cutFile.close();
+        const QString cut = cutCopy(path, "cut.png", 30);
         const ImageMeta meta = ImageMeta::read(QUrl::fromLocalFile(cut));
         QCOMPARE(meta.dimensions(), QStringLiteral("64 × 48"));
         QCOMPARE(meta.camera(), QStringLiteral("Acme Phone 12"));
@@ -436,11 +444,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
         file.close();
-        QStringList rows;
-        for (const auto &section : ImageMeta::fullSections(QUrl::fromLocalFile(path))) {
-            for (const auto &row : section.rows)
-                rows.append(section.section + u'/' + row.key + u'=' + row.value);
-        }
+        const QStringList rows = allRows(path);
         QVERIFY2(rows.contains("XMP/xmp:Rating=4"), qPrintable(rows.join('|')));
         QVERIFY2(rows.contains("XMP/xmp:CreatorTool=Editor"), qPrintable(rows.join('|')));
         QVERIFY2(rows.contains("XMP/xmp:Label=Red"), qPrintable(rows.join('|')));
