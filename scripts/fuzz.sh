@@ -31,7 +31,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     -DCMAKE_CXX_FLAGS="$sanitizers -fsanitize=fuzzer-no-link" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 fi
-cmake --build "$build" --target "fuzz_${target}" --parallel "${KORVANE_FUZZ_JOBS:-2}"
+# Several targets may run at once (each uses one core); their builds take turns.
+flock "$build/.build-lock" cmake --build "$build" --target "fuzz_${target}" \
+  --parallel "${KORVANE_FUZZ_JOBS:-2}"
 
 corpus="$build/corpus/${target}"
 crashes="tests/fuzz/crashes/${target}"

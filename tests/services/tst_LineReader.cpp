@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <ctime>
+
 class TestLineReader : public QObject
 {
     Q_OBJECT
@@ -67,8 +69,9 @@ private slots:
             total += line.size();
             ++count;
         });
-        QElapsedTimer timer;
-        timer.start();
+        // Processor time, not wall time: on a loaded machine the wall clock says more about
+        // the other processes than about the reader.
+        const std::clock_t start = std::clock();
         const QByteArray piece(4096, 'x');
         for (int i = 0; i < 16 * 1024; ++i) // 64 MiB without a terminator
             reader.feed(piece);
@@ -80,7 +83,7 @@ private slots:
         reader.flush();
         QCOMPARE(total, qsizetype(64) * 1024 * 1024 + 200000 * 3);
         QCOMPARE(count, 1 + 200000);
-        QVERIFY2(timer.elapsed() < 20000, "feeding is not linear");
+        QVERIFY2(double(std::clock() - start) / CLOCKS_PER_SEC < 20.0, "feeding is not linear");
     }
 };
 
