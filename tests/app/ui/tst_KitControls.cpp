@@ -246,8 +246,8 @@ private slots:
 
         lines.append(QStringLiteral("10% copied"));
         s.root()->setProperty("lines", lines);
-        s.harness.settle();
-        QVERIFY(list->property("atYEnd").toBool());
+        // The scroll is queued to the next turn of the event loop: waited for, not assumed.
+        QTRY_VERIFY(list->property("atYEnd").toBool());
         const double bottom = list->property("contentY").toDouble();
 
         // A progress line replaced in place leaves the position alone.
