@@ -117,13 +117,13 @@ AppModel::AppModel(QObject *parent) : QObject(parent)
 
 ScanListModel *AppModel::makeList(Module module)
 {
-    const ScanListSpec spec = ScanLists::spec(module);
+    const ScanListProfile profile = ScanLists::profile(module);
     auto *list =
-        new ScanListModel(module, spec.blurb, spec.options, ScanLists::scanner(module), this);
+        new ScanListModel(module, profile.blurb, profile.options, ScanLists::scanner(module), this);
     list->setAvailability(ScanLists::availability(module));
     list->setSymbol(Modules::symbol(module));
     list->setTint(Modules::color(module));
-    list->setActionVerb(spec.actionVerb);
+    list->setActionVerb(profile.actionVerb);
     m_lists.insert(module, list);
     return list;
 }

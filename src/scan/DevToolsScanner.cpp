@@ -34,7 +34,7 @@ struct Row
 
 } // namespace
 
-QList<Spec> table(const QString &home)
+QList<CacheLocation> table(const QString &home)
 {
     // Claude Desktop's updater cache is left to the AI caches list, which owns that app's
     // folders, so no folder is counted twice on the dashboard.
@@ -74,12 +74,12 @@ QList<Spec> table(const QString &home)
         {"Docker data", "/Library/Containers/com.docker.docker/Data", kTooling,
          "images and volumes. Prune these from Docker instead", Risk::Caution},
     };
-    QList<Spec> specs;
+    QList<CacheLocation> locations;
     for (const Row &row : rows) {
-        specs.append({QString::fromUtf8(row.title), home + QString::fromUtf8(row.suffix), row.group,
-                      QString::fromUtf8(row.note), row.risk});
+        locations.append({QString::fromUtf8(row.title), home + QString::fromUtf8(row.suffix),
+                          row.group, QString::fromUtf8(row.note), row.risk});
     }
-    return specs;
+    return locations;
 }
 
 QString commandFor(const QString &title)
@@ -139,16 +139,16 @@ QList<ScanItem> scan(const QString &homeOrEmpty)
 {
     const QString home = homeOrEmpty.isEmpty() ? homeFolder() : homeOrEmpty;
     QList<ScanItem> rows;
-    for (const Spec &spec : table(home)) {
-        const QString command = commandFor(spec.title);
-        LocationRow location{spec.path,
-                             spec.title,
-                             spec.group,
-                             spec.note.isEmpty() ? std::nullopt : std::optional(spec.note),
+    for (const CacheLocation &cache : table(home)) {
+        const QString command = commandFor(cache.title);
+        LocationRow location{cache.path,
+                             cache.title,
+                             cache.group,
+                             cache.note.isEmpty() ? std::nullopt : std::optional(cache.note),
                              command.isEmpty() ? ScanItem::Action::Trash
                                                : ScanItem::Action::Command,
                              command,
-                             spec.risk,
+                             cache.risk,
                              false};
         addLocation(rows, location);
     }

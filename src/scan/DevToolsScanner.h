@@ -13,7 +13,7 @@
 namespace DevToolsScanner {
 
 // One fixed cache location.
-struct Spec
+struct CacheLocation
 {
     QString title;
     QString path; // the home folder followed by a suffix that starts with "/"
@@ -23,7 +23,7 @@ struct Spec
 };
 
 // The table, in list order, for a home folder.
-[[nodiscard]] QList<Spec> table(const QString &home);
+[[nodiscard]] QList<CacheLocation> table(const QString &home);
 
 // The command that clears a location in place of a move to the Trash; empty for a move.
 [[nodiscard]] QString commandFor(const QString &title);

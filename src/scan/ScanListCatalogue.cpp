@@ -26,7 +26,7 @@ template<typename Scan> ScanListModel::Scanner offThread(Scan scan)
 
 namespace ScanLists {
 
-ScanListSpec spec(Module module)
+ScanListProfile profile(Module module)
 {
     switch (module) {
     case Module::Orphans:

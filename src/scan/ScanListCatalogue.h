@@ -10,7 +10,7 @@
 // What sets one cleaning list apart from the others: the sentence under its title, its
 // options, the verb on its button, and the scanner that fills it. The root model builds every
 // list from this table, so a list's texts and its scanner live beside the scan engine.
-struct ScanListSpec
+struct ScanListProfile
 {
     QString blurb;
     QList<ScanOption> options;
@@ -19,8 +19,8 @@ struct ScanListSpec
 
 namespace ScanLists {
 
-// The fixed texts and options of a cleaning list; an empty spec for a tool that is not one.
-[[nodiscard]] ScanListSpec spec(Module module);
+// The fixed texts and options of a cleaning list; an empty profile for a tool that is not one.
+[[nodiscard]] ScanListProfile profile(Module module);
 
 // The scanner of a cleaning list. A list whose scanning is not built finds nothing.
 [[nodiscard]] ScanListModel::Scanner scanner(Module module);
