@@ -1,22 +1,427 @@
 #include "UninstallerModel.h"
 
+#include "Files.h"
+#include "HomeFolder.h"
+#include "LeftoversSearch.h"
 #include "Module.h"
-#include "ScanListModel.h"
+#include "TrashError.h"
 
-#include <QFuture>
+#include <QCollator>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent>
 
-UninstallerModel::UninstallerModel(QObject *parent) : QObject(parent)
+namespace {
+
+QString trimmedSpacesAndTabs(const QString &text)
 {
-    m_traces = new ScanListModel(
-        Module::Uninstaller, QString(), {},
-        [](const ScanOptionsMap &) { return QtFuture::makeReadyFuture(QList<ScanItem>()); }, this);
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QVariantList toVariantList(const QList<InstalledApp> &apps)
+{
+    QVariantList list;
+    list.reserve(apps.size());
+    for (const InstalledApp &app : apps)
+        list.append(QVariant::fromValue(app));
+    return list;
+}
+
+using IconMap = QHash<QString, QString>;
+
+IconMap iconsOf(const QList<InstalledApp> &apps)
+{
+    IconMap icons;
+    for (const InstalledApp &app : apps)
+        icons.insert(app.path(), bundleIconPath(app.path()));
+    return icons;
+}
+
+} // namespace
+
+QString bundleIconPath(const QString &bundlePath)
+{
+    const std::optional<QVariantMap> info = bundleInfo(bundlePath);
+    if (!info)
+        return {};
+    const QVariant value = info->value(QStringLiteral("CFBundleIconFile"));
+    if (value.typeId() != QMetaType::QString)
+        return {};
+    // The key names a file of Contents/Resources, with or without ".icns"; a name
+    // that reaches outside that folder is not followed.
+    const QString name = value.toString();
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == u"..")
+        return {};
+    const QString resources = bundlePath + QStringLiteral("/Contents/Resources/");
+    for (const QString &candidate : {name, name + QStringLiteral(".icns")}) {
+        if (QFileInfo(resources + candidate).isFile())
+            return resources + candidate;
+    }
+    return {};
+}
+
+UninstallerModel::UninstallerModel(QObject *parent)
+    : QObject(parent), m_appScan([] { return InstalledApp::scanApplications(); }),
+      m_leftoversScan([](const InstalledApp &app) { return ::findLeftovers(app); })
+{
+    m_traces = makeTraces({});
+}
+
+void UninstallerModel::setSources(AppScan appScan, LeftoversScan leftoversScan)
+{
+    m_appScan = std::move(appScan);
+    m_leftoversScan = std::move(leftoversScan);
+}
+
+ScanListModel *UninstallerModel::makeTraces(std::function<QList<ScanItem>()> search)
+{
+    ScanListModel::Scanner scanner = [](const ScanOptionsMap &) {
+        return QtFuture::makeReadyFuture(QList<ScanItem>());
+    };
+    if (search)
+        scanner = [search](const ScanOptionsMap &) { return QtConcurrent::run(search); };
+    auto *list = new ScanListModel(Module::Uninstaller, QString(), {}, std::move(scanner), this);
+    list->setActionVerb(QStringLiteral("Remove"));
+    return list;
+}
+
+QVariantList UninstallerModel::appsVariant() const
+{
+    return toVariantList(m_apps);
+}
+
+QList<InstalledApp> UninstallerModel::filteredApps() const
+{
+    const QString query = trimmedSpacesAndTabs(m_search).toLower();
+    QList<InstalledApp> shown;
+    for (const InstalledApp &app : m_apps) {
+        if (query.isEmpty() || app.name.toLower().contains(query) ||
+            (app.bundleID && app.bundleID->toLower().contains(query)))
+            shown.append(app);
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(shown.begin(), shown.end(),
+                     [&collator](const InstalledApp &a, const InstalledApp &b) {
+                         return collator.compare(a.name, b.name) < 0;
+                     });
+    return shown;
+}
+
+QVariantList UninstallerModel::filteredAppsVariant() const
+{
+    return toVariantList(filteredApps());
+}
+
+void UninstallerModel::setSearch(const QString &search)
+{
+    if (m_search == search)
+        return;
+    m_search = search;
+    emit searchChanged();
+    emit filteredAppsChanged();
+}
+
+void UninstallerModel::setSelectedAppID(const std::optional<QString> &id)
+{
+    if (m_selectedAppID == id)
+        return;
+    m_selectedAppID = id;
+    emit selectedAppIDChanged();
+    emit selectedAppChanged();
+}
+
+void UninstallerModel::setSelectedAppIDText(const QString &id)
+{
+    setSelectedAppID(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+}
+
+std::optional<InstalledApp> UninstallerModel::selectedApp() const
+{
+    if (!m_selectedAppID)
+        return std::nullopt;
+    for (const InstalledApp &app : m_apps) {
+        if (app.path() == *m_selectedAppID)
+            return app;
+    }
+    return std::nullopt;
+}
+
+QVariant UninstallerModel::selectedAppVariant() const
+{
+    const std::optional<InstalledApp> app = selectedApp();
+    return app ? QVariant::fromValue(*app) : QVariant();
+}
+
+void UninstallerModel::setIncludeApp(bool include)
+{
+    if (m_includeApp == include)
+        return;
+    m_includeApp = include;
+    emit includeAppChanged();
+}
+
+void UninstallerModel::setApps(const QList<InstalledApp> &apps)
+{
+    if (m_apps == apps)
+        return;
+    m_apps = apps;
+    emit appsChanged();
+    emit filteredAppsChanged();
+    emit selectedAppChanged();
+}
+
+void UninstallerModel::setAppBytes(std::optional<qint64> bytes)
+{
+    if (m_appBytes == bytes)
+        return;
+    m_appBytes = bytes;
+    emit appBytesChanged();
+}
+
+void UninstallerModel::setStatus(const QString &status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+void UninstallerModel::setFlag(bool &flag, bool on)
+{
+    const bool before = isBusy();
+    flag = on;
+    if (isBusy() != before)
+        emit isBusyChanged();
+}
+
+QFuture<void> UninstallerModel::load()
+{
+    const quint64 generation = ++m_loadGeneration;
+    setFlag(m_loading, true);
+    AppScan scan = m_appScan;
+    return QtConcurrent::run([scan] {
+               const QList<InstalledApp> apps = scan ? scan() : QList<InstalledApp>();
+               return std::make_pair(apps, iconsOf(apps));
+           })
+        .then(this, [this, generation](const std::pair<QList<InstalledApp>, IconMap> &found) {
+            if (generation != m_loadGeneration)
+                return;
+            m_icons = found.second;
+            setApps(found.first);
+            setStatus(QString::number(m_apps.size()) + QStringLiteral(" applications"));
+            setFlag(m_loading, false);
+        });
+}
+
+void UninstallerModel::startLoad()
+{
+    (void)load();
 }
 
 void UninstallerModel::inspect(const QUrl &url)
 {
-    const QString path = url.toLocalFile();
-    if (path.isEmpty() || path == m_selectedPath)
+    const InstalledApp app = InstalledApp::fromBundle(url);
+    const QString path = app.path();
+    if (path.isEmpty())
         return;
-    m_selectedPath = path;
-    emit selectedPathChanged();
+    const bool listed = std::any_of(m_apps.cbegin(), m_apps.cend(),
+                                    [&path](const InstalledApp &a) { return a.path() == path; });
+    if (!listed) {
+        m_icons.insert(path, bundleIconPath(path));
+        QList<InstalledApp> apps = m_apps;
+        apps.append(app);
+        setApps(apps);
+    }
+    setSelectedAppID(path);
+}
+
+void UninstallerModel::inspectDropped(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        QString path = url.toLocalFile();
+        while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        if (QFileInfo(path).suffix() == u"app")
+            inspect(QUrl::fromLocalFile(path));
+    }
+}
+
+void UninstallerModel::replaceTraces(ScanListModel *list)
+{
+    if (m_traces)
+        m_retired.append(m_traces);
+    m_traces = list;
+    emit tracesChanged();
+    purgeRetired();
+}
+
+void UninstallerModel::purgeRetired()
+{
+    for (auto it = m_retired.begin(); it != m_retired.end();) {
+        ScanListModel *list = *it;
+        if (list->isBusy() || list == m_cleaning) {
+            ++it;
+            continue;
+        }
+        list->deleteLater();
+        it = m_retired.erase(it);
+    }
+}
+
+QFuture<void> UninstallerModel::findLeftovers(const InstalledApp &app)
+{
+    const quint64 generation = ++m_searchGeneration;
+    setFlag(m_searching, true);
+    setAppBytes(std::nullopt);
+
+    LeftoversScan scan = m_leftoversScan;
+    m_tracesAppID = app.path();
+    // The list's scanner ignores its switches; it always searches this one app.
+    replaceTraces(makeTraces([scan, app] { return scan ? scan(app) : QList<ScanItem>(); }));
+    ScanListModel *list = m_traces;
+    const QString path = app.path();
+    QFuture<qint64> size = QtConcurrent::run([path] { return diskUsageBytes(path); });
+    QFuture<void> scanned = list->scan();
+    return QtFuture::whenAll(scanned, size).then(this, [this, generation, size](const auto &) {
+        if (generation != m_searchGeneration) {
+            purgeRetired();
+            return;
+        }
+        setAppBytes(size.isValid() && size.resultCount() > 0 ? size.result() : 0);
+        setFlag(m_searching, false);
+        purgeRetired();
+    });
+}
+
+void UninstallerModel::startFindLeftovers()
+{
+    if (const std::optional<InstalledApp> app = selectedApp())
+        (void)findLeftovers(*app);
+}
+
+QFuture<void> UninstallerModel::uninstall()
+{
+    const std::optional<InstalledApp> app = selectedApp();
+    if (!app)
+        return QtFuture::makeReadyFuture();
+    setFlag(m_uninstalling, true);
+    // The list being cleaned reports the result, even if a new search replaces it
+    // meanwhile.
+    QPointer<ScanListModel> list = m_traces;
+    m_cleaning = list;
+    auto finish = [this] {
+        m_cleaning = nullptr;
+        setFlag(m_uninstalling, false);
+        purgeRetired();
+    };
+    return list->clean()
+        .then(this,
+              [this, list, app = *app, finish]() -> QFuture<void> {
+                  const QString listStatus = list ? list->status() : QString();
+                  if (!m_includeApp) {
+                      setStatus(listStatus);
+                      finish();
+                      return QtFuture::makeReadyFuture();
+                  }
+                  const QString path = app.path();
+                  return moveToTrash(path)
+                      .then(this,
+                            [this, listStatus, path, finish] {
+                                setStatus(listStatus + QStringLiteral(" · app moved to Trash"));
+                                QList<InstalledApp> apps = m_apps;
+                                apps.removeIf(
+                                    [&path](const InstalledApp &a) { return a.path() == path; });
+                                setApps(apps);
+                                if (m_selectedAppID == path)
+                                    setSelectedAppID(std::nullopt);
+                                finish();
+                            })
+                      .onFailed(this, [this, list, listStatus, finish](const TrashError &error) {
+                          if (list)
+                              list->appendLog(
+                                  {QStringLiteral("failed to trash app: ") + error.message()});
+                          setStatus(listStatus);
+                          finish();
+                      });
+              })
+        .unwrap();
+}
+
+void UninstallerModel::startUninstall()
+{
+    (void)uninstall();
+}
+
+bool UninstallerModel::confirmUninstall(const QString &appID, ScanListModel *list,
+                                        const QStringList &ticked)
+{
+    if (!m_selectedAppID || *m_selectedAppID != appID || list != m_traces)
+        return false;
+    QStringList now = m_traces->selectedList();
+    QStringList confirmed = ticked;
+    now.sort();
+    confirmed.sort();
+    if (now != confirmed)
+        return false;
+    startUninstall();
+    return true;
+}
+
+QString UninstallerModel::markdownReport() const
+{
+    const std::optional<InstalledApp> app = selectedApp();
+    if (!app)
+        return {};
+    QString text = QStringLiteral("# ") + app->name + QLatin1Char('\n');
+    if (app->bundleID && !app->bundleID->isEmpty())
+        text += *app->bundleID + QLatin1Char('\n');
+    text += app->path() + QStringLiteral("\n\n");
+    for (const QString &group : m_traces->groups()) {
+        text += QStringLiteral("## ") + group + QLatin1Char('\n');
+        for (const ScanItem &row : m_traces->itemsInGroup(group)) {
+            text += QStringLiteral("- ") + (row.path ? *row.path : row.title) +
+                    QStringLiteral("  (") + formatBytes(row.bytes) + QStringLiteral(")\n");
+        }
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString UninstallerModel::reportFileName() const
+{
+    const std::optional<InstalledApp> app = selectedApp();
+    return (app ? app->name : QStringLiteral("app")) + QStringLiteral("-files.md");
+}
+
+bool UninstallerModel::exportReport(const QUrl &file)
+{
+    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    QSaveFile out(path);
+    if (path.isEmpty() || !out.open(QIODevice::WriteOnly) ||
+        out.write(markdownReport().toUtf8()) < 0 || !out.commit()) {
+        setStatus(QStringLiteral("Could not save the file list: ") + out.errorString());
+        return false;
+    }
+    return true;
+}
+
+QUrl UninstallerModel::documentsFolder() const
+{
+    return QUrl::fromLocalFile(homeFolder() + QStringLiteral("/Documents"));
+}
+
+QString UninstallerModel::iconSource(const QString &appPath) const
+{
+    const QString icon = m_icons.value(appPath);
+    return icon.isEmpty() ? QString() : QUrl::fromLocalFile(icon).toString();
 }

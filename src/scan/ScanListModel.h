@@ -126,6 +126,9 @@ public:
     Q_INVOKABLE void startScan();
     Q_INVOKABLE void startClean();
 
+    // Adds lines to the log, for owners that report steps of their own after a clean.
+    void appendLog(const QStringList &lines);
+
     Q_INVOKABLE void toggle(const ScanItem &item, bool on);
     Q_INVOKABLE void selectSafe();
     Q_INVOKABLE void selectAll();
@@ -183,7 +186,6 @@ private:
 
     void setBusy(bool busy);
     void setStatus(const QString &status);
-    void appendLog(const QStringList &lines);
     void finishScan(const QList<ScanItem> &rows);
     void cleanNext(const std::shared_ptr<CleanRun> &run);
     void cleanRow(const ScanItem &row, const std::function<void(bool)> &done);

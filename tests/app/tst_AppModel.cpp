@@ -297,7 +297,7 @@ private slots:
         QTEST(app.nav(), "nav");
         QTEST(app.path(), "path");
         QTEST(app.showSettings(), "settings");
-        QTEST(app.uninstaller()->selectedPath(), "inspected");
+        QTEST(app.uninstaller()->selectedAppIDText(), "inspected");
         QVERIFY(!relaunched);
         // Nothing a link does may start a removal.
         QVERIFY(!app.isWorkRunning());

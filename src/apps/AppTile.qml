@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvane
+
+// One app of the uninstaller's grid: its icon and name, highlighted while it is the picked
+// one. The icon is decoded off the GUI thread and kept in the image cache.
+Item {
+    id: tile
+    property var app
+    property string iconSource
+    property bool isSelected: false
+    signal tapped
+
+    implicitHeight: column.implicitHeight + 20
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 14
+        color: tile.isSelected ? Theme.alpha(Theme.accent, 0.22) : "transparent"
+        border.width: tile.isSelected ? 1.5 : 0
+        border.color: Theme.accent
+    }
+
+    Column {
+        id: column
+        y: 10
+        width: parent.width
+        spacing: 6
+
+        AppIcon {
+            size: 52
+            source: tile.iconSource
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+        Text {
+            width: parent.width - 8
+            height: 28 * Theme.fontScale + 6
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: tile.app ? tile.app.name : ""
+            color: Theme.textPrimary
+            font: Theme.font(Appearance.Caption)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        cursorShape: Qt.PointingHandCursor
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton)
+                menu.popup()
+            else
+                tile.tapped()
+        }
+    }
+
+    KitMenu {
+        id: menu
+        MenuItem {
+            text: "Show in Finder"
+            onTriggered: DesktopActions.reveal(tile.app.path)
+        }
+    }
+}

@@ -1,0 +1,346 @@
+#include "LeftoversSearch.h"
+
+#include "AppSettings.h"
+#include "Files.h"
+#include "HomeFolder.h"
+#include "Shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <unistd.h>
+
+namespace {
+
+using Action = ScanItem::Action;
+using Risk = ScanItem::Risk;
+
+const QString kLibraryGroup = QStringLiteral("Library files");
+const QString kSystemGroup = QStringLiteral("System-level files");
+const QString kLaunchGroup = QStringLiteral("Launch agents & daemons");
+const QString kReceiptsGroup = QStringLiteral("Package receipts");
+const QString kPrivacyGroup = QStringLiteral("Privacy & login");
+const QString kCopiesGroup = QStringLiteral("Other copies");
+
+QStringList entriesOf(const QString &folder, bool hidden)
+{
+    const QDir dir(folder);
+    if (!QFileInfo(folder).isDir())
+        return {};
+    QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+    if (hidden)
+        filters |= QDir::Hidden;
+    QStringList paths;
+    for (const QString &name : dir.entryList(filters, QDir::Unsorted))
+        paths.append(dir.filePath(name));
+    return paths;
+}
+
+ScanItem makeRow(const QString &id, const QString &title, const QString &subtitle,
+                 const std::optional<QString> &path, const QString &group, Action action,
+                 const QString &command, Risk risk)
+{
+    ScanItem item;
+    item.id = id;
+    item.title = title;
+    item.subtitle = subtitle;
+    item.path = path;
+    item.bytes = path ? diskUsageBytes(*path) : 0;
+    item.group = group;
+    item.action = action;
+    item.command = command;
+    item.risk = risk;
+    return item;
+}
+
+QStringList outputLines(const QString &output)
+{
+    QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    lines.removeAll(QString());
+    return lines;
+}
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber();
+}
+
+// Whether the bundle's own path is named in a launch property list, as a whole:
+// the path ends there or continues into the bundle.
+bool containsBundlePath(const QString &text, const QString &bundlePath)
+{
+    if (bundlePath.isEmpty())
+        return false;
+    for (qsizetype at = text.indexOf(bundlePath); at >= 0; at = text.indexOf(bundlePath, at + 1)) {
+        const qsizetype end = at + bundlePath.size();
+        if (end >= text.size())
+            return true;
+        const QChar next = text.at(end);
+        if (!isWordCharacter(next) && next != u'.' && next != u'-' && next != u'_' && next != u' ')
+            return true;
+    }
+    return false;
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(bytes);
+    // Undecodable bytes (a binary plist) count as no text: the name alone
+    // decides.
+    return decoder.hasError() ? QString() : text;
+}
+
+} // namespace
+
+namespace LeftoverCommands {
+
+bool isIdentifier(const QString &value)
+{
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    return shape.match(value).hasMatch();
+}
+
+bool containsWholeID(const QString &text, const QString &id)
+{
+    if (id.isEmpty())
+        return false;
+    for (qsizetype at = text.indexOf(id); at >= 0; at = text.indexOf(id, at + 1)) {
+        const qsizetype end = at + id.size();
+        const bool startsClean = at == 0 || !isWordCharacter(text.at(at - 1));
+        const bool endsClean = end >= text.size() || !isWordCharacter(text.at(end));
+        if (startsClean && endsClean)
+            return true;
+    }
+    return false;
+}
+
+bool packageBelongs(const QString &package, const QString &bundleID, const QString &appName)
+{
+    const QString p = package.toLower();
+    const QString id = bundleID.toLower();
+    if (p.startsWith(id) && (p.size() == id.size() || !isWordCharacter(p.at(id.size()))))
+        return true;
+    const QStringList pieces = bundleID.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    const QString vendor = pieces.mid(0, 2).join(QLatin1Char('.'));
+    if (vendor.startsWith(u"com.apple"))
+        return false;
+    QString nameKey = appName.toLower();
+    nameKey.remove(QLatin1Char(' '));
+    return p.startsWith(vendor.toLower() + QLatin1Char('.')) && p.contains(nameKey);
+}
+
+bool loginItemBelongs(const QString &item, const QString &appName)
+{
+    const QString i = item.toLower();
+    const QString n = appName.toLower();
+    if (n.isEmpty())
+        return false;
+    if (i == n)
+        return true;
+    // "Go" must not claim "Google Drive"; "Vendor App" may claim "Vendor App
+    // Helper".
+    return visibleLength(n) >= 4 && i.startsWith(n) && !isWordCharacter(i.at(n.size()));
+}
+
+QString removePath(const QString &path)
+{
+    return QStringLiteral("rm -rf ") + shellQuoted(path);
+}
+
+QString bootoutUserAgent(uint uid, const QString &path)
+{
+    return QStringLiteral("launchctl bootout gui/%1 ").arg(uid) + shellQuoted(path) +
+           QStringLiteral(" 2>/dev/null; true");
+}
+
+QString bootoutSystemJob(const QString &path)
+{
+    return QStringLiteral("launchctl bootout system ") + shellQuoted(path) +
+           QStringLiteral(" 2>/dev/null; rm -f ") + shellQuoted(path);
+}
+
+QString forgetPackage(const QString &package)
+{
+    return QStringLiteral("pkgutil --forget ") + shellQuoted(package);
+}
+
+QString resetPrivacy(const QString &bundleID)
+{
+    return QStringLiteral("tccutil reset All ") + shellQuoted(bundleID);
+}
+
+QString deleteLoginItem(const QString &name)
+{
+    // The name is an AppleScript string inside one single-quoted shell word.
+    return QStringLiteral("osascript -e ") +
+           shellQuoted(
+               QStringLiteral("tell application \"System Events\" to delete login item \"") +
+               appleScriptEscaped(name) + QLatin1Char('"'));
+}
+
+QString listPackages()
+{
+    return QStringLiteral("pkgutil --pkgs 2>/dev/null");
+}
+
+QString findCopies(const QString &bundleID)
+{
+    // One single-quoted word: inside double quotes $(...) and backticks would
+    // still run.
+    return QStringLiteral("mdfind ") +
+           shellQuoted(QStringLiteral("kMDItemCFBundleIdentifier == '") + bundleID +
+                       QLatin1Char('\'')) +
+           QStringLiteral(" 2>/dev/null");
+}
+
+QString listLoginItems()
+{
+    return QStringLiteral("osascript -e 'tell application \"System Events\" to get the name of "
+                          "every login item' 2>/dev/null");
+}
+
+QStringList parseLoginItems(const QString &output)
+{
+    QStringList names;
+    for (const QString &piece : output.split(QLatin1Char(','))) {
+        const QString name = piece.trimmed();
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
+} // namespace LeftoverCommands
+
+LeftoversRoots LeftoversRoots::current()
+{
+    return {homeFolder(),
+            {QStringLiteral("/Library/Application Support"), QStringLiteral("/Library/Preferences"),
+             QStringLiteral("/Library/Caches"), QStringLiteral("/Library/PrivilegedHelperTools"),
+             QStringLiteral("/Users/Shared")},
+            {QStringLiteral("/Library/LaunchAgents"), QStringLiteral("/Library/LaunchDaemons")},
+            uint(::getuid()),
+            AppSettings::boolValue(QStringLiteral("allowAutomation"), false),
+            [](const QString &folder) { return QFileInfo(folder).isWritable(); }};
+}
+
+QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roots)
+{
+    using namespace LeftoverCommands;
+    QList<ScanItem> rows;
+    const auto matching = [&app](const QString &entry) {
+        return app.matches(QFileInfo(entry).fileName());
+    };
+
+    static const char *const librarySubfolders[] = {"Application Support",
+                                                    "Caches",
+                                                    "Preferences",
+                                                    "Preferences/ByHost",
+                                                    "Containers",
+                                                    "Group Containers",
+                                                    "Saved Application State",
+                                                    "Logs",
+                                                    "HTTPStorages",
+                                                    "WebKit",
+                                                    "Application Scripts",
+                                                    "Cookies",
+                                                    "Autosave Information"};
+    for (const char *subfolder : librarySubfolders) {
+        const QString name = QString::fromUtf8(subfolder);
+        for (const QString &entry :
+             entriesOf(roots.home + QStringLiteral("/Library/") + name, true)) {
+            if (matching(entry))
+                rows.append(makeRow(entry, QFileInfo(entry).fileName(),
+                                    QStringLiteral("~/Library/") + name, entry, kLibraryGroup,
+                                    Action::Trash, {}, Risk::Safe));
+        }
+    }
+
+    for (const QString &folder : roots.systemFolders) {
+        for (const QString &entry : entriesOf(folder, true)) {
+            if (!matching(entry))
+                continue;
+            const QString title = QFileInfo(entry).fileName();
+            if (!roots.isWritable || roots.isWritable(folder))
+                rows.append(makeRow(entry, title, folder, entry, kSystemGroup, Action::Trash, {},
+                                    Risk::Safe));
+            else
+                rows.append(makeRow(entry, title, folder + QStringLiteral("  ·  admin"), entry,
+                                    kSystemGroup, Action::Admin, removePath(entry), Risk::Caution));
+        }
+    }
+
+    const QString bundlePath = app.path();
+    const auto launchFileBelongs = [&](const QString &file) {
+        if (app.matches(QFileInfo(file).completeBaseName()))
+            return true;
+        const QString text = readText(file);
+        return (app.bundleID && containsWholeID(text, *app.bundleID)) ||
+               containsBundlePath(text, bundlePath);
+    };
+    QList<std::pair<QString, bool>> launchFolders = {
+        {roots.home + QStringLiteral("/Library/LaunchAgents"), true}};
+    for (const QString &folder : roots.systemLaunchFolders)
+        launchFolders.append({folder, false});
+    for (const auto &[folder, isUser] : launchFolders) {
+        for (const QString &file : entriesOf(folder, false)) {
+            if (QFileInfo(file).suffix() != u"plist" || !launchFileBelongs(file))
+                continue;
+            const QString title = QFileInfo(file).fileName();
+            if (isUser)
+                rows.append(makeRow(file, title, folder, file, kLaunchGroup,
+                                    Action::CommandThenTrash, bootoutUserAgent(roots.uid, file),
+                                    Risk::Safe));
+            else
+                rows.append(makeRow(file, title, folder, file, kLaunchGroup, Action::Admin,
+                                    bootoutSystemJob(file), Risk::Caution));
+        }
+    }
+
+    // Receipts, privacy and other copies are found by id; an id of any other
+    // shape than the documented one never reaches a command.
+    const QString id = app.bundleIDText();
+    if (visibleLength(id) >= 6 && isIdentifier(id)) {
+        for (const QString &package : outputLines(runShell(listPackages()))) {
+            if (isIdentifier(package) && packageBelongs(package, id, app.name))
+                rows.append(makeRow(QStringLiteral("pkg:") + package, package,
+                                    QStringLiteral("installer receipt  ·  pkgutil --forget"),
+                                    std::nullopt, kReceiptsGroup, Action::Admin,
+                                    forgetPackage(package), Risk::Caution));
+        }
+        rows.append(
+            makeRow(QStringLiteral("tcc:") + id, QStringLiteral("Privacy permissions for ") + id,
+                    QStringLiteral("camera, microphone, files, automation…  ·  tccutil "
+                                   "reset All"),
+                    std::nullopt, kPrivacyGroup, Action::Command, resetPrivacy(id), Risk::Caution));
+        for (const QString &copy : outputLines(runShell(findCopies(id)))) {
+            if (copy == bundlePath)
+                continue;
+            rows.append(makeRow(QStringLiteral("copy:") + copy, copy,
+                                QStringLiteral("another copy of this app (Spotlight)"), copy,
+                                kCopiesGroup, Action::Trash, {}, Risk::Caution));
+        }
+    }
+
+    if (roots.allowAutomation) {
+        for (const QString &item : parseLoginItems(runShell(listLoginItems()))) {
+            if (loginItemBelongs(item, app.name))
+                rows.append(makeRow(QStringLiteral("login:") + item, item,
+                                    QStringLiteral("login item"), std::nullopt, kPrivacyGroup,
+                                    Action::Command, deleteLoginItem(item), Risk::Safe));
+        }
+    }
+    return rows;
+}

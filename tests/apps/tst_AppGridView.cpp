@@ -1,0 +1,255 @@
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "LeftoversSearch.h"
+#include "Plist.h"
+#include "ScreenHarness.h"
+#include "ScreenQuery.h"
+#include "TempHome.h"
+#include "UninstallerModel.h"
+
+#include <QQuickItem>
+#include <QtTest>
+
+using ScreenQuery::findItem;
+
+namespace {
+
+QStringList shownTexts(QQuickItem *root)
+{
+    QStringList texts;
+    const QList<QQuickItem *> items = ScreenQuery::findItems(root, [](QQuickItem *item) {
+        if (!item->isVisible() || !item->inherits("QQuickText"))
+            return false;
+        for (QQuickItem *p = item; p; p = p->parentItem()) {
+            if (!p->isVisible())
+                return false;
+        }
+        return true;
+    });
+    for (QQuickItem *item : items)
+        texts << item->property("text").toString();
+    return texts;
+}
+
+bool showsText(QQuickItem *root, const QString &text)
+{
+    return shownTexts(root).contains(text);
+}
+
+// A tile is found by the name it shows.
+QQuickItem *tileNamed(QQuickItem *root, const QString &name)
+{
+    const QList<QQuickItem *> tiles = ScreenQuery::itemsOfType(root, "AppTile");
+    for (QQuickItem *tile : tiles) {
+        const QVariant app = tile->property("app");
+        if (tile->isVisible() && app.value<InstalledApp>().name == name)
+            return tile;
+    }
+    return nullptr;
+}
+
+QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
+{
+    const QList<QQuickItem *> found = ScreenQuery::findItems(root, [&text](QQuickItem *item) {
+        return item->inherits("QQuickAbstractButton") && item->isVisible() &&
+               item->property("text").toString() == text;
+    });
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void makeApp(const TempHome &home, const QString &relative, const QString &id,
+             bool withIcon = false)
+{
+    QVariantMap info{{"CFBundleIdentifier", id}, {"CFBundleShortVersionString", "2.1"}};
+    if (withIcon)
+        info["CFBundleIconFile"] = "AppIcon";
+    home.write(relative + "/Contents/Info.plist", Plist::toXml(info));
+    if (withIcon) {
+        QImage image(64, 64, QImage::Format_ARGB32);
+        image.fill(QColor(70, 140, 230));
+        home.mkdir(relative + "/Contents/Resources");
+        QVERIFY(image.save(home.file(relative + "/Contents/Resources/AppIcon.icns"), "icns"));
+    }
+}
+
+void makeLeftovers(const TempHome &home)
+{
+    home.write("Library/Preferences/com.vendor.editor.plist", "prefs");
+    home.mkdir("Library/Caches/com.vendor.editor");
+    home.write("Library/Caches/com.vendor.editor/.kb", "52000");
+    home.mkdir("Library/Application Support/Editor Pro");
+    home.write("Library/Application Support/Editor Pro/.kb", "180000");
+    home.write("Library/LaunchAgents/com.vendor.editor.updater.plist", "<plist/>");
+}
+
+} // namespace
+
+class TestAppGridView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showsGridPaneAndConfirmation()
+    {
+        TempHome home;
+        home.installFakeTool("du");
+        makeApp(home, "Applications/Editor Pro.app", "com.vendor.editor", true);
+        makeApp(home, "Applications/Vendor/Viewer.app", "com.vendor.viewer");
+        for (int i = 0; i < 30; ++i)
+            makeApp(home, QString("Applications/Tool %1 with a long name.app").arg(i),
+                    QString("org.tools.t%1").arg(i));
+        makeLeftovers(home);
+
+        UninstallerModel model;
+        model.setSources(
+            [&home] { return InstalledApp::scanApplications({home.file("Applications")}); },
+            [](const InstalledApp &a) {
+                LeftoversRoots roots = LeftoversRoots::current();
+                roots.systemFolders.clear();
+                roots.systemLaunchFolders.clear();
+                return findLeftovers(a, roots);
+            });
+        ScreenHarness harness;
+        QVERIFY(harness.load("apps/AppGridView.qml", {{"vm", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QTRY_COMPARE(model.apps().size(), 32);
+        harness.settle(300);
+        QQuickItem *root = harness.window()->contentItem();
+        QVERIFY(showsText(root, "or drop an app anywhere here"));
+        QVERIFY(tileNamed(root, "Editor Pro"));
+        QVERIFY(!harness.savePng("uninstaller-grid").isEmpty());
+
+        model.setSearch("  EDIT ");
+        harness.settle();
+        QVERIFY(!tileNamed(root, "Viewer"));
+        QVERIFY(ScreenQuery::clickItem(harness.window(), tileNamed(root, "Editor Pro")));
+        QTRY_VERIFY(model.selectedApp().has_value());
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            model.traces()->hasScanned() && !model.isBusy(),
+            qPrintable(model.selectedAppIDText() + " / " + model.tracesAppID()), 20000);
+        harness.settle(300);
+        for (const char *text :
+             {"com.vendor.editor · v2.1", "Library files", "com.vendor.editor.plist",
+              "Launch agents & daemons", "Also remove the app itself", "Remove app"})
+            QVERIFY2(showsText(root, text), text);
+        QVERIFY(model.traces()->selectedCount() == 4);
+        QVERIFY(!harness.savePng("uninstaller-selected").isEmpty());
+
+        // Switch off and nothing ticked: the remove button can't be pressed.
+        model.setIncludeApp(false);
+        model.traces()->selectNone();
+        harness.settle();
+        QQuickItem *remove = findItem(root, "removeButton");
+        QVERIFY(remove && !remove->isEnabled());
+        QVERIFY(showsText(root, "Remove ticked"));
+        model.setIncludeApp(true);
+        model.traces()->selectSafe();
+        harness.settle();
+        QVERIFY(remove->isEnabled());
+        QVERIFY(ScreenQuery::clickItem(harness.window(), remove));
+        harness.settle(300);
+        QVERIFY(showsText(root, "Remove Editor Pro?"));
+        QVERIFY(buttonTitled(root, "Remove app and 4 items"));
+        QVERIFY(!harness.savePng("uninstaller-confirm").isEmpty());
+        QVERIFY(ScreenQuery::clickItem(harness.window(), buttonTitled(root, "Cancel")));
+        QTRY_VERIFY(!harness.root()->property("confirm").toBool());
+        QCOMPARE(model.traces()->itemCount(), 5);
+
+        // Closing the pane clears the selection.
+        QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "closePane")));
+        QTRY_VERIFY(!model.selectedAppID());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void largestTextScale()
+    {
+        TempHome home;
+        home.installFakeTool("du");
+        makeApp(home, "Applications/Editor Pro.app", "com.vendor.editor");
+        makeLeftovers(home);
+        AppSettings::instance()->setTextScale(4);
+        UninstallerModel model;
+        model.setSources(
+            [&home] { return InstalledApp::scanApplications({home.file("Applications")}); },
+            [](const InstalledApp &a) {
+                LeftoversRoots roots = LeftoversRoots::current();
+                roots.systemFolders.clear();
+                roots.systemLaunchFolders.clear();
+                return findLeftovers(a, roots);
+            });
+        model.inspect(QUrl::fromLocalFile(home.file("Applications/Editor Pro.app")));
+        ScreenHarness harness;
+        QVERIFY(harness.load("apps/AppGridView.qml", {{"vm", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        // Shown with an app already picked: its leftovers are searched.
+        QTRY_VERIFY_WITH_TIMEOUT(model.traces()->hasScanned() && !model.isBusy(), 20000);
+        harness.settle(300);
+        QQuickItem *remove = findItem(harness.rootItem(), "removeButton");
+        QVERIFY(remove && remove->isVisible());
+        const QPointF corner = remove->mapToScene(QPointF(remove->width(), remove->height()));
+        QVERIFY(corner.x() <= 980 && corner.y() <= 640);
+        QVERIFY(!harness.savePng("uninstaller-largest-text").isEmpty());
+        AppSettings::instance()->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void linkOpensTheAppAndSearchesItsLeftovers()
+    {
+        TempHome home;
+        home.installFakeTool("du");
+        makeApp(home, "Downloads/Editor Pro.app", "com.vendor.editor");
+        makeLeftovers(home);
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(1200, 800)));
+        QUrl link("korvane://uninstall");
+        link.setQuery("path=" + QUrl::toPercentEncoding(home.file("Downloads/Editor Pro.app")));
+        model.handle(link);
+        UninstallerModel *vm = model.uninstaller();
+        QTRY_VERIFY_WITH_TIMEOUT(vm->traces()->hasScanned() && !vm->isBusy(), 20000);
+        QCOMPARE(vm->tracesAppID(), home.file("Downloads/Editor Pro.app"));
+        QCOMPARE(vm->traces()->selectedCount(), 4);
+        // Nothing is removed until the user confirms.
+        QVERIFY(QFile::exists(home.file("Library/Preferences/com.vendor.editor.plist")));
+        QVERIFY(vm->traces()->log().isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void removesInsideTheWindow()
+    {
+        TempHome home;
+        home.installFakeTool("du");
+        makeApp(home, "Applications/Editor Pro.app", "com.vendor.editor");
+        makeLeftovers(home);
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(1200, 800)));
+        model.open(Module::Uninstaller);
+        UninstallerModel *vm = model.uninstaller();
+        QTRY_COMPARE(vm->apps().size(), 1);
+        harness.settle(300);
+        QQuickItem *root = harness.window()->contentItem();
+        QVERIFY(ScreenQuery::clickItem(harness.window(), tileNamed(root, "Editor Pro")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->traces()->hasScanned() && !vm->isBusy(), 20000);
+        harness.settle(300);
+        QCOMPARE(vm->traces()->selectedCount(), 4);
+        QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "removeButton")));
+        harness.settle(300);
+        QVERIFY(
+            ScreenQuery::clickItem(harness.window(), buttonTitled(root, "Remove app and 4 items")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->apps().isEmpty() && !vm->isBusy(), 20000);
+        QVERIFY(vm->status().endsWith(" · app moved to Trash"));
+        QVERIFY(!QFile::exists(home.file("Applications/Editor Pro.app")));
+        QVERIFY(!QFile::exists(home.file("Library/Preferences/com.vendor.editor.plist")));
+        QVERIFY(model.reclaimedTotal() > 0);
+        harness.settle(300);
+        QVERIFY(!tileNamed(root, "Editor Pro"));
+        QVERIFY(!harness.savePng("uninstaller-in-window").isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+};
+
+QTEST_MAIN(TestAppGridView)
+#include "tst_AppGridView.moc"

@@ -1,0 +1,331 @@
+#include "Files.h"
+#include "Plist.h"
+#include "TempHome.h"
+#include "UninstallerModel.h"
+
+#include <QFile>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+InstalledApp app(const QString &path, const QString &name, const QString &id = {})
+{
+    InstalledApp a;
+    a.url = QUrl::fromLocalFile(path);
+    a.name = name;
+    if (!id.isEmpty())
+        a.bundleID = id;
+    return a;
+}
+
+ScanItem row(const QString &id, qint64 bytes, const QString &group,
+             ScanItem::Risk risk = ScanItem::Risk::Safe, bool withPath = true)
+{
+    ScanItem item;
+    item.id = id;
+    item.title = id;
+    item.subtitle = "sub";
+    if (withPath)
+        item.path = "/x/" + id;
+    item.bytes = bytes;
+    item.group = group;
+    item.action = withPath ? ScanItem::Action::Trash : ScanItem::Action::Command;
+    item.command = withPath ? QString() : QStringLiteral("true");
+    item.risk = risk;
+    return item;
+}
+
+QStringList names(const QList<InstalledApp> &apps)
+{
+    QStringList list;
+    for (const InstalledApp &a : apps)
+        list << a.name;
+    return list;
+}
+
+bool waitFor(const QFuture<void> &future)
+{
+    return QTest::qWaitFor([&] { return future.isFinished(); }, 20000);
+}
+
+} // namespace
+
+class TestUninstallerModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsEmpty()
+    {
+        UninstallerModel model;
+        QVERIFY(model.apps().isEmpty());
+        QVERIFY(!model.selectedAppID());
+        QVERIFY(model.traces());
+        QCOMPARE(model.traces()->actionVerb(), QString("Remove"));
+        QVERIFY(!model.appBytes());
+        QVERIFY(!model.isBusy());
+        QVERIFY(model.status().isEmpty());
+        QVERIFY(model.includeApp());
+        QVERIFY(model.markdownReport().isEmpty());
+        QCOMPARE(model.reportFileName(), QString("app-files.md"));
+    }
+
+    void loadCountsApps_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("three") << 3 << "3 applications";
+        QTest::newRow("one") << 1 << "1 applications";
+    }
+
+    void loadCountsApps()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, status);
+        UninstallerModel model;
+        QList<InstalledApp> found;
+        for (int i = 0; i < count; ++i)
+            found << app(QString("/Applications/A%1.app").arg(i), QString("A%1").arg(i));
+        model.setSources([found] { return found; }, {});
+        model.inspect(QUrl::fromLocalFile("/elsewhere/Dropped.app"));
+        QVERIFY(waitFor(model.load()));
+        QCOMPARE(model.status(), status);
+        QCOMPARE(model.apps(), found);
+        QVERIFY(!model.isBusy());
+        // The selection stays, even when it no longer names a listed app.
+        QCOMPARE(model.selectedAppIDText(), QString("/elsewhere/Dropped.app"));
+        QVERIFY(!model.selectedApp());
+    }
+
+    void filtersAndSorts_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("empty") << "" << QStringList{"alpha", "Bravo", "Zulu"};
+        QTest::newRow("spaces only") << "  \t " << QStringList{"alpha", "Bravo", "Zulu"};
+        QTest::newRow("upper case between spaces") << "  BRA " << QStringList{"Bravo"};
+        QTest::newRow("part of an id") << "example.zu" << QStringList{"Zulu"};
+        QTest::newRow("nothing") << "qqq" << QStringList{};
+    }
+
+    void filtersAndSorts()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, shown);
+        UninstallerModel model;
+        const QList<InstalledApp> found = {app("/A/Zulu.app", "Zulu", "com.example.zulu"),
+                                           app("/A/alpha.app", "alpha"),
+                                           app("/A/Bravo.app", "Bravo", "org.bravo")};
+        model.setSources([found] { return found; }, {});
+        QVERIFY(waitFor(model.load()));
+        model.setSearch(search);
+        QCOMPARE(names(model.filteredApps()), shown);
+    }
+
+    void inspectAddsOnceAndSelects()
+    {
+        TempHome home;
+        UninstallerModel model;
+        const QList<InstalledApp> found = {app(home.file("Apps/Tool.app"), "Old name", "x.y.tool")};
+        model.setSources([found] { return found; }, {});
+        QVERIFY(waitFor(model.load()));
+        home.write("Apps/Tool.app/Contents/Info.plist",
+                   Plist::toXml(QVariantMap{{"CFBundleDisplayName", "New name"}}));
+        QSignalSpy appsChanged(&model, &UninstallerModel::appsChanged);
+        model.inspect(QUrl::fromLocalFile(home.file("Apps/Tool.app")));
+        QCOMPARE(appsChanged.count(), 0);
+        QCOMPARE(model.apps().first().name, QString("Old name"));
+        QCOMPARE(model.selectedAppIDText(), home.file("Apps/Tool.app"));
+
+        home.mkdir("Downloads/Plain.app");
+        model.inspect(QUrl::fromLocalFile(home.file("Downloads/Plain.app")));
+        QCOMPARE(model.apps().size(), 2);
+        QCOMPARE(model.apps().last().name, QString("Plain"));
+        QVERIFY(!model.apps().last().bundleID && !model.apps().last().version);
+        QCOMPARE(model.selectedApp()->name, QString("Plain"));
+
+        // Dropped items: only app bundles count.
+        home.mkdir("Downloads/Folder");
+        home.mkdir("Downloads/Loud.APP");
+        home.mkdir("Downloads/Dropped.app");
+        model.inspectDropped({QUrl::fromLocalFile(home.file("Downloads/Folder")),
+                              QUrl::fromLocalFile(home.file("Downloads/Loud.APP")),
+                              QUrl("https://example.com/x.app")});
+        QCOMPARE(model.apps().size(), 2);
+        model.inspectDropped({QUrl::fromLocalFile(home.file("Downloads/Dropped.app") + "/")});
+        QCOMPARE(model.apps().size(), 3);
+        QCOMPARE(model.selectedAppIDText(), home.file("Downloads/Dropped.app"));
+    }
+
+    void laterSearchWinsOverEarlier()
+    {
+        TempHome home;
+        home.installFakeTool("du");
+        home.mkdir("A/First.app");
+        home.write("A/First.app/.kb", "11");
+        home.mkdir("A/Second.app");
+        home.write("A/Second.app/.kb", "22");
+        const InstalledApp first = app(home.file("A/First.app"), "First");
+        const InstalledApp second = app(home.file("A/Second.app"), "Second");
+
+        auto gate = std::make_shared<QSemaphore>();
+        UninstallerModel model;
+        model.setSources({}, [gate, first](const InstalledApp &a) {
+            if (a == first) {
+                gate->acquire();
+                return QList<ScanItem>{row("first-row", 1, "Library files")};
+            }
+            return QList<ScanItem>{row("second-row", 2, "Library files")};
+        });
+        const QFuture<void> early = model.findLeftovers(first);
+        ScanListModel *earlyList = model.traces();
+        QVERIFY(model.isBusy());
+        const QFuture<void> late = model.findLeftovers(second);
+        ScanListModel *lateList = model.traces();
+        QVERIFY(earlyList != lateList);
+        QVERIFY(waitFor(late));
+        QCOMPARE(model.appBytes(), std::optional<qint64>(22 * 1024));
+        QVERIFY(!model.isBusy());
+        QCOMPARE(model.tracesAppID(), second.path());
+
+        gate->release();
+        QVERIFY(waitFor(early));
+        QCoreApplication::processEvents();
+        QCOMPARE(model.traces(), lateList);
+        QCOMPARE(model.traces()->items().first().id, QString("second-row"));
+        QCOMPARE(model.appBytes(), std::optional<qint64>(22 * 1024));
+        QVERIFY(!model.isBusy());
+    }
+
+    void uninstall_data()
+    {
+        QTest::addColumn<bool>("includeApp");
+        QTest::addColumn<bool>("bundleExists");
+        QTest::addColumn<bool>("tickNothing");
+        QTest::newRow("keep app") << false << true << false;
+        QTest::newRow("app to Trash") << true << true << false;
+        QTest::newRow("app to Trash, nothing ticked") << true << true << true;
+        QTest::newRow("app can't be trashed") << true << false << false;
+    }
+
+    void uninstall()
+    {
+        QFETCH(bool, includeApp);
+        QFETCH(bool, bundleExists);
+        QFETCH(bool, tickNothing);
+        TempHome home;
+        home.installFakeTool("du");
+        const QString bundle = home.file("Apps/Gone.app");
+        if (bundleExists)
+            home.write("Apps/Gone.app/Contents/Info.plist", Plist::toXml(QVariantMap()));
+        const QString leftover = home.write("Library/Caches/gone-cache/data", "cache");
+        const QList<InstalledApp> found = {app(bundle, "Gone")};
+
+        UninstallerModel model;
+        model.setSources([found] { return found; },
+                         [leftover](const InstalledApp &) {
+                             ScanItem item = row("cache", 4096, "Library files");
+                             item.path = QFileInfo(leftover).absolutePath();
+                             item.id = *item.path;
+                             return QList<ScanItem>{item};
+                         });
+        QVERIFY(waitFor(model.load()));
+        model.setSelectedAppIDText(bundle);
+        QVERIFY(waitFor(model.findLeftovers(model.apps().first())));
+        if (tickNothing)
+            model.traces()->selectNone();
+        const QString scanStatus = model.traces()->status();
+        model.setIncludeApp(includeApp);
+
+        QVERIFY(waitFor(model.uninstall()));
+        QVERIFY(!model.isBusy());
+        const QString listStatus = model.traces()->status();
+        if (tickNothing)
+            QCOMPARE(listStatus, scanStatus);
+        else
+            QVERIFY(listStatus.startsWith("Reclaimed 4 KB"));
+        if (!includeApp) {
+            QCOMPARE(model.status(), listStatus);
+            QCOMPARE(model.selectedAppIDText(), bundle);
+            QCOMPARE(model.apps().size(), 1);
+        } else if (bundleExists) {
+            QCOMPARE(model.status(), listStatus + " · app moved to Trash");
+            QVERIFY(model.apps().isEmpty());
+            QVERIFY(!model.selectedAppID());
+            QVERIFY(!QFile::exists(bundle));
+            QVERIFY(QFile::exists(trashFolder() + "/Gone.app"));
+        } else {
+            QCOMPARE(model.status(), listStatus);
+            QVERIFY(model.traces()->log().last().startsWith("failed to trash app: "));
+            QCOMPARE(model.selectedAppIDText(), bundle);
+            QCOMPARE(model.apps().size(), 1);
+        }
+    }
+
+    void confirmedRowsOnly()
+    {
+        TempHome home;
+        UninstallerModel model;
+        const QList<InstalledApp> found = {app(home.file("A/One.app"), "One")};
+        model.setSources([found] { return found; },
+                         [](const InstalledApp &) {
+                             return QList<ScanItem>{row("a", 1, "G"), row("b", 2, "G")};
+                         });
+        QVERIFY(waitFor(model.load()));
+        model.setSelectedAppIDText(found.first().path());
+        QVERIFY(waitFor(model.findLeftovers(found.first())));
+        ScanListModel *list = model.traces();
+        const QStringList confirmed = list->selectedList();
+        list->setSelectedList({"a"});
+        QVERIFY(!model.confirmUninstall(found.first().path(), list, confirmed));
+        QVERIFY(!model.confirmUninstall("/other.app", list, {"a"}));
+        QVERIFY(waitFor(model.findLeftovers(found.first())));
+        QVERIFY(!model.confirmUninstall(found.first().path(), list, {"a"}));
+        QCOMPARE(model.traces()->itemCount(), 2);
+        QVERIFY(!model.isBusy());
+    }
+
+    void reportAndExport()
+    {
+        TempHome home;
+        UninstallerModel model;
+        const QList<InstalledApp> found = {
+            app("/Applications/Calculator.app", "Calculator", "com.example.calculator"),
+            app("/Applications/Bare.app", "Bare")};
+        model.setSources([found] { return found; },
+                         [](const InstalledApp &) {
+                             return QList<ScanItem>{
+                                 row("small", 1000, "Library files", ScanItem::Risk::Caution),
+                                 row("big", 2'500'000, "Library files"),
+                                 row("pkg:com.example.calc", 0, "Package receipts",
+                                     ScanItem::Risk::Caution, false)};
+                         });
+        QVERIFY(waitFor(model.load()));
+        model.setSelectedAppIDText("/Applications/Calculator.app");
+        QVERIFY(waitFor(model.findLeftovers(found.first())));
+        QCOMPARE(model.markdownReport(),
+                 QString("# Calculator\ncom.example.calculator\n/Applications/Calculator.app\n\n"
+                         "## Library files\n- /x/big  (2.5 MB)\n- /x/small  (1 KB)\n\n"
+                         "## Package receipts\n- pkg:com.example.calc  (0 bytes)\n\n"));
+        QCOMPARE(model.reportFileName(), QString("Calculator-files.md"));
+
+        const QString target = home.file("Calculator-files.md");
+        QVERIFY(model.exportReport(QUrl::fromLocalFile(target)));
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), model.markdownReport());
+
+        QVERIFY(!model.exportReport(QUrl::fromLocalFile(home.file("no/such/folder/x.md"))));
+        QVERIFY(model.status().startsWith("Could not save the file list"));
+
+        model.setSelectedAppIDText("/Applications/Bare.app");
+        QVERIFY(model.markdownReport().startsWith("# Bare\n/Applications/Bare.app\n\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUninstallerModel)
+#include "tst_UninstallerModel.moc"
