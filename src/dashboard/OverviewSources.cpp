@@ -19,7 +19,7 @@ namespace OverviewSources {
 namespace {
 
 // A field of a record handed over as a QVariant (a gadget, or a map from QML).
-QVariant fieldOf(const QVariant &record, const char *name)
+[[maybe_unused]] QVariant fieldOf(const QVariant &record, const char *name)
 {
     if (const QMetaObject *meta = record.metaType().metaObject()) {
         const int index = meta->indexOfProperty(name);

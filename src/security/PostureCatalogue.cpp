@@ -190,7 +190,14 @@ QString readProcFile(const QString &path)
 PostureProbes PostureProbes::system()
 {
     PostureProbes probes;
-    probes.shell = [](const QString &command) { return runShell(command); };
+    probes.shell = [](const QString &command) {
+        // A tool that is not installed prints nothing; skipping the login shell for it keeps a
+        // full reading quick where most of these tools are absent.
+        const QString tool = command.section(u' ', 0, 0);
+        if (tool.startsWith(u'/') && !QFileInfo::exists(tool))
+            return QString();
+        return runShell(command);
+    };
     probes.exists = [](const QString &path) { return QFileInfo::exists(path); };
 #ifdef Q_OS_MACOS
     probes.sshListener = [] {

@@ -1,5 +1,6 @@
 #include "PostureModel.h"
 
+#include "PostureBatch.h"
 #include "PostureCatalogue.h"
 #include "PostureCommands.h"
 
@@ -40,6 +41,9 @@ PostureModel::PostureModel(std::shared_ptr<PostureExecutor> executor, QObject *p
     connect(this, &PostureModel::excludedChanged, this, &PostureModel::derivedChanged);
     connect(this, &PostureModel::acknowledgedChanged, this, &PostureModel::derivedChanged);
     connect(this, &PostureModel::confirmedExtremeChanged, this, &PostureModel::derivedChanged);
+    m_recheckTimer.setSingleShot(true);
+    m_recheckTimer.setInterval(3000);
+    connect(&m_recheckTimer, &QTimer::timeout, this, &PostureModel::recheck);
     reloadHistory();
 }
 
@@ -456,47 +460,24 @@ void PostureModel::reprobe(std::function<void()> done)
     });
 }
 
-void PostureModel::execute(const QStringList &commands, bool admin, Done done)
-{
-    m_executor->run(commands, admin)
-        .then(this, [done](const std::optional<QString> &failure) { done(failure); })
-        .onFailed(this, [done] { done(QStringLiteral("Could not apply those changes.")); });
-}
-
 void PostureModel::runGrouped(const QList<PostureControl> &controls, bool on,
                               const QString &adminProgress, const QString &plainProgress,
                               std::function<void(bool, std::optional<QString>)> done)
 {
-    QStringList adminCommands;
-    QStringList plainCommands;
-    for (const PostureControl &control : controls) {
-        if (const auto command = postureApplyCommand(control.id, on))
-            (command->admin ? adminCommands : plainCommands).append(command->command);
-    }
-    auto runPlain = [this, plainCommands, plainProgress, done](bool adminRan) {
-        if (plainCommands.isEmpty()) {
-            done(adminRan, std::nullopt);
-            return;
-        }
-        setProgress(plainProgress);
-        execute(plainCommands, false, [adminRan, done](std::optional<QString> failure) {
-            done(adminRan || !failure, failure);
-        });
-    };
-    if (adminCommands.isEmpty()) {
-        runPlain(false);
-        return;
-    }
-    setProgress(adminProgress.contains(QStringLiteral("%1"))
-                    ? adminProgress.arg(adminCommands.size())
-                    : adminProgress);
-    execute(adminCommands, true, [runPlain, done](std::optional<QString> failure) {
-        // A refused or failed administrator run skips the plain one.
-        if (failure)
-            done(false, failure);
-        else
-            runPlain(true);
-    });
+    QStringList ids;
+    for (const PostureControl &control : controls)
+        ids.append(control.id);
+    const PostureBatch batch = postureBatch(ids, on);
+    runPostureBatch(
+        m_executor, batch, this,
+        [this, adminProgress, plainProgress, count = batch.admin.size()](bool admin) {
+            if (!admin)
+                setProgress(plainProgress);
+            else
+                setProgress(adminProgress.contains(QStringLiteral("%1")) ? adminProgress.arg(count)
+                                                                         : adminProgress);
+        },
+        std::move(done));
 }
 
 void PostureModel::finishApplying(const QString &message)
@@ -509,7 +490,8 @@ void PostureModel::finishApplying(const QString &message)
 void PostureModel::applyLevel()
 {
     const QList<PostureControl> changes = automaticChanges();
-    if (m_isApplying || changes.isEmpty())
+    // Extreme Lockdown's warning must have been passed, whichever screen asks.
+    if (m_isApplying || changes.isEmpty() || needsExtremeConfirmation())
         return;
     setIsApplying(true);
     setStatusMessage(QString());
@@ -659,23 +641,26 @@ void PostureModel::set(const QString &id, bool on)
     setStatusMessage(QString());
     setProgress((on ? QStringLiteral("Turning on ") : QStringLiteral("Turning off ")) +
                 control.title.toLower() + QStringLiteral("…"));
-    execute({command->command}, control.needsAdmin,
-            [this, control, on](std::optional<QString> failure) {
-                if (failure) {
-                    finishApplying(*failure);
-                    return;
-                }
-                reprobe([this, control, on] {
-                    const auto now = findControl(control.id);
-                    finishApplying(now && desiredState(*now, on)
-                                       ? control.title + QStringLiteral(" is now ") +
-                                             (on ? QStringLiteral("on") : QStringLiteral("off")) +
-                                             QStringLiteral(".")
-                                       : control.title +
-                                             QStringLiteral(" did not change. You may need to "
-                                                            "set it in System Settings."));
-                });
+    PostureBatch batch;
+    (command->admin ? batch.admin : batch.plain).append(command->command);
+    runPostureBatch(
+        m_executor, batch, this, [](bool) {},
+        [this, control, on](bool, std::optional<QString> failure) {
+            if (failure) {
+                finishApplying(*failure);
+                return;
+            }
+            reprobe([this, control, on] {
+                const auto now = findControl(control.id);
+                finishApplying(now && desiredState(*now, on)
+                                   ? control.title + QStringLiteral(" is now ") +
+                                         (on ? QStringLiteral("on") : QStringLiteral("off")) +
+                                         QStringLiteral(".")
+                                   : control.title +
+                                         QStringLiteral(" did not change. You may need to "
+                                                        "set it in System Settings."));
             });
+        });
 }
 
 bool PostureModel::openSettings(const QString &id)
@@ -692,4 +677,26 @@ bool PostureModel::openSettings(const QString &id)
         return false;
 #endif
     return m_urlOpener(url);
+}
+
+void PostureModel::recheckSoon()
+{
+    m_recheckTimer.start();
+}
+
+void PostureModel::recheck()
+{
+    if (m_rechecking) {
+        m_recheckAgain = true;
+        return;
+    }
+    m_rechecking = true;
+    QtConcurrent::run(m_builder).then(this, [this](const QList<PostureControl> &controls) {
+        setControlList(controls);
+        m_rechecking = false;
+        if (m_recheckAgain) {
+            m_recheckAgain = false;
+            recheck();
+        }
+    });
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
@@ -138,11 +139,15 @@ public:
     Q_INVOKABLE void set(const QString &id, bool on);
     // Opens the control's System Settings pane or web page; false when nothing can open here.
     Q_INVOKABLE bool openSettings(const QString &id);
+    // Probes every control again a little later (the user is changing something in System
+    // Settings); presses close together share one probe, and two never run at once.
+    Q_INVOKABLE void recheckSoon();
 
     // Test seams: where the controls come from, how links open, where the history lives.
     void setCatalogueBuilder(CatalogueBuilder builder) { m_builder = std::move(builder); }
     void setUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
     void setSnapshotsPath(const QString &path);
+    void setRecheckDelay(int milliseconds) { m_recheckTimer.setInterval(milliseconds); }
     [[nodiscard]] QString snapshotsPath() const;
     void reloadHistory();
 
@@ -162,11 +167,10 @@ signals:
     void derivedChanged();
 
 private:
-    using Done = std::function<void(std::optional<QString> failure)>;
-    void execute(const QStringList &commands, bool admin, Done done);
     void runGrouped(const QList<PostureControl> &controls, bool on, const QString &adminProgress,
                     const QString &plainProgress,
                     std::function<void(bool anyRan, std::optional<QString>)> done);
+    void recheck();
     void reprobe(std::function<void()> done);
     void finishApplying(const QString &message);
     [[nodiscard]] std::optional<PostureControl> findControl(const QString &id) const;
@@ -188,4 +192,7 @@ private:
     const std::shared_ptr<PostureExecutor> m_executor;
     CatalogueBuilder m_builder;
     UrlOpener m_urlOpener;
+    QTimer m_recheckTimer;
+    bool m_rechecking = false;
+    bool m_recheckAgain = false;
 };

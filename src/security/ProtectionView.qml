@@ -1,0 +1,342 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Shapes
+import Korvane
+
+// The protection checks with their score, the one-tap switches and "Lock down everything".
+// Shown inside the Security Level screen; with renderMode it has no scroll view of its own
+// and starts no check.
+Item {
+    id: view
+
+    required property ProtectionModel vm
+    property bool renderMode: false
+    property bool confirmLockdown: false
+    property bool showAdvanced: false
+    property string note: ""
+
+    readonly property var basicChecks: vm.checks.filter(c => !c.advanced)
+    readonly property var advancedChecks: vm.checks.filter(c => c.advanced)
+    readonly property int goodCount: vm.checks.filter(c => c.stateRaw === "good").length
+
+    implicitWidth: 700
+    implicitHeight: page.implicitHeight
+
+    function stateColor(state) {
+        return state === "good" ? Theme.goodGreen : state === "warn" ? Theme.systemOrange : Theme.textTertiary
+    }
+    function stateSymbol(state) {
+        return state === "good" ? "checkmark.circle.fill" : state === "warn" ? "exclamationmark.triangle.fill" : "questionmark.circle"
+    }
+
+    Component.onCompleted: {
+        if (!renderMode && !vm.checkedUpdates && !vm.isBusy)
+            vm.check(true)
+    }
+
+    component CheckRow: Item {
+        id: row
+        required property var modelData
+        objectName: "checkRow"
+        width: parent ? parent.width : 0
+        height: Math.max(rowText.implicitHeight, openButton.implicitHeight) + 10
+
+        Symbol {
+            id: mark
+            anchors.verticalCenter: parent.verticalCenter
+            name: view.stateSymbol(row.modelData.stateRaw)
+            size: 18
+            color: view.stateColor(row.modelData.stateRaw)
+        }
+        Column {
+            id: rowText
+            anchors.verticalCenter: parent.verticalCenter
+            x: mark.width + 10
+            width: row.width - x - (openButton.visible ? openButton.width + 10 : 0)
+            spacing: 2
+            Text {
+                width: parent.width
+                text: row.modelData.title
+                color: Theme.textPrimary
+                font: Theme.font(Appearance.Body, Font.DemiBold)
+                elide: Text.ElideRight
+            }
+            Text {
+                width: parent.width
+                text: row.modelData.detail
+                color: Theme.textSecondary
+                font: Theme.font(Appearance.Caption)
+                wrapMode: Text.Wrap
+            }
+        }
+        GlassButton {
+            id: openButton
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Open"
+            small: true
+            visible: row.modelData.hasSettingsURL && row.modelData.stateRaw === "warn"
+            onClicked: {
+                if (!view.vm.openSettings(row.modelData.settingsURL))
+                    view.note = "System Settings is only on macOS; change this setting there."
+            }
+        }
+    }
+
+    Column {
+        id: page
+        width: view.width
+        spacing: 12
+
+        Card {
+            width: parent.width
+            spacing: 10
+
+            Row {
+                width: parent.width
+                spacing: 16
+
+                Item {
+                    id: ring
+                    objectName: "scoreRing"
+                    width: 64
+                    height: 64
+                    readonly property real fraction: view.vm.hasChecked ? view.vm.score / 100 : 0
+                    readonly property color tint: Appearance.scoreColor(view.vm.score)
+
+                    Shape {
+                        anchors.fill: parent
+                        ShapePath {
+                            strokeColor: Theme.quaternaryFill
+                            strokeWidth: 7
+                            fillColor: "transparent"
+                            PathAngleArc {
+                                centerX: 32; centerY: 32; radiusX: 28; radiusY: 28
+                                startAngle: 0; sweepAngle: 360
+                            }
+                        }
+                        ShapePath {
+                            strokeColor: ring.tint
+                            strokeWidth: 7
+                            fillColor: "transparent"
+                            capStyle: ShapePath.RoundCap
+                            PathAngleArc {
+                                centerX: 32; centerY: 32; radiusX: 28; radiusY: 28
+                                startAngle: -90; sweepAngle: 360 * ring.fraction
+                            }
+                        }
+                    }
+                    Text {
+                        anchors.centerIn: parent
+                        text: view.vm.hasChecked ? view.vm.score : "–"
+                        color: Theme.textPrimary
+                        font: Theme.fixedFont(18, Font.Bold, Appearance.Rounded)
+                    }
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - ring.width - checkButton.width - 32
+                    spacing: 3
+                    Text {
+                        width: parent.width
+                        text: "Protection score"
+                        color: Theme.textPrimary
+                        font: Theme.font(Appearance.Headline)
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        width: parent.width
+                        text: view.vm.isBusy ? "Checking your security settings…"
+                              : view.vm.hasChecked ? view.goodCount + " of " + view.vm.checks.length + " checks are good."
+                                                   : "Not checked yet."
+                        color: Theme.textSecondary
+                        font: Theme.font(Appearance.Callout)
+                        wrapMode: Text.Wrap
+                    }
+                }
+                GlassButton {
+                    id: checkButton
+                    objectName: "checkAgainButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Check again"
+                    symbol: "arrow.clockwise"
+                    small: true
+                    enabled: !view.vm.isBusy
+                    onClicked: view.vm.check(true)
+                }
+            }
+
+            Repeater {
+                model: view.basicChecks
+                delegate: CheckRow {}
+            }
+
+            GlassButton {
+                objectName: "advancedChecksButton"
+                visible: view.advancedChecks.length > 0
+                text: view.showAdvanced ? "Hide advanced checks" : "Show advanced checks"
+                symbol: view.showAdvanced ? "chevron.up" : "chevron.down"
+                small: true
+                onClicked: view.showAdvanced = !view.showAdvanced
+            }
+            Repeater {
+                model: view.showAdvanced || view.renderMode ? view.advancedChecks : []
+                delegate: CheckRow {}
+            }
+            Text {
+                width: parent.width
+                visible: view.note.length > 0
+                text: view.note
+                color: Theme.textSecondary
+                font: Theme.font(Appearance.Caption)
+                wrapMode: Text.Wrap
+            }
+        }
+
+        Card {
+            width: parent.width
+            spacing: 8
+
+            Text {
+                width: parent.width
+                text: "Security switches"
+                color: Theme.textPrimary
+                font: Theme.font(Appearance.Headline)
+            }
+            Repeater {
+                model: view.vm.controls
+                delegate: Item {
+                    id: switchRow
+                    required property var modelData
+                    objectName: "switchRow"
+                    width: parent ? parent.width : 0
+                    height: Math.max(switchText.implicitHeight, toggle.implicitHeight) + 8
+
+                    Column {
+                        id: switchText
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - toggle.width - 12
+                        spacing: 2
+                        Text {
+                            width: parent.width
+                            text: switchRow.modelData.title + (switchRow.modelData.needsAdmin ? "  ·  needs your password" : "")
+                            color: Theme.textPrimary
+                            font: Theme.font(Appearance.Body)
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            width: parent.width
+                            text: switchRow.modelData.detail
+                            color: Theme.textSecondary
+                            font: Theme.font(Appearance.Caption)
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    Switch {
+                        id: toggle
+                        objectName: "switch-" + switchRow.modelData.id
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        checked: switchRow.modelData.isOn
+                        enabled: !switchRow.modelData.busy && !view.vm.isLockingDown && !view.vm.isBusy
+                        padding: 0
+                        spacing: 0
+                        implicitWidth: 38
+                        implicitHeight: 22
+                        onToggled: {
+                            // The model's reading decides the state, not the click.
+                            checked = Qt.binding(() => switchRow.modelData.isOn)
+                            view.vm.toggle(switchRow.modelData.id)
+                        }
+                        indicator: Rectangle {
+                            x: 0
+                            y: 0
+                            implicitWidth: 38
+                            implicitHeight: 22
+                            radius: 11
+                            opacity: toggle.enabled ? 1 : 0.45
+                            color: toggle.checked ? Theme.accent : Theme.alpha(Theme.textPrimary, 0.2)
+                            Rectangle {
+                                x: toggle.checked ? parent.width - width - 2 : 2
+                                y: 2
+                                width: 18
+                                height: 18
+                                radius: 9
+                                color: "white"
+                            }
+                        }
+                        contentItem: Item {}
+                    }
+                }
+            }
+
+            Row {
+                spacing: 10
+                GlassButton {
+                    objectName: "lockDownButton"
+                    text: "Lock down everything"
+                    symbol: "lock.fill"
+                    prominent: true
+                    enabled: !view.vm.isLockingDown && !view.vm.isBusy && view.vm.controls.length > 0
+                    onClicked: view.confirmLockdown = true
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: view.vm.lockdownStatus
+                    visible: text.length > 0
+                    color: Theme.textSecondary
+                    font: Theme.font(Appearance.Callout)
+                    width: Math.min(implicitWidth, page.width - 260)
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: lockdownDialog
+        objectName: "lockdownDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        visible: view.confirmLockdown
+        title: "Lock down everything?"
+        width: Math.min(420, view.width - 40)
+        onClosed: view.confirmLockdown = false
+        background: Rectangle {
+            radius: 14
+            color: "#2c2c2e"
+            border.color: Qt.rgba(1, 1, 1, 0.12)
+        }
+        header: Text {
+            text: lockdownDialog.title
+            padding: 16
+            color: Theme.textPrimary
+            font: Theme.font(Appearance.Headline)
+        }
+        contentItem: Text {
+            text: "Every switch that is off is turned on. Most need your administrator password."
+            color: Theme.textSecondary
+            font: Theme.font(Appearance.Callout)
+            wrapMode: Text.Wrap
+        }
+        footer: Row {
+            padding: 12
+            spacing: 10
+            layoutDirection: Qt.RightToLeft
+            GlassButton {
+                objectName: "confirmLockdownButton"
+                text: "Lock down"
+                prominent: true
+                onClicked: {
+                    view.confirmLockdown = false
+                    view.vm.lockDown()
+                }
+            }
+            GlassButton {
+                text: "Cancel"
+                onClicked: view.confirmLockdown = false
+            }
+        }
+    }
+}

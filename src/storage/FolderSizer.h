@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+
+// Measures folders the way `du` counts them: allocated blocks, each hard-linked file once,
+// symbolic links not followed and other file systems not entered. The tree is walked by
+// several threads at once; a folder that can't be read adds only its own blocks.
+namespace FolderSizer {
+
+// The allocated bytes under each root, in the order given (0 for a root that does not
+// exist). Hard links are counted once across all roots, in whichever root meets them first.
+// Stops early, with partial sums, once cancel becomes true.
+[[nodiscard]] QList<qint64> measure(const QList<QString> &roots,
+                                    const std::atomic<bool> *cancel = nullptr);
+
+// One root.
+[[nodiscard]] qint64 allocatedBytes(const QString &root, const std::atomic<bool> *cancel = nullptr);
+
+} // namespace FolderSizer

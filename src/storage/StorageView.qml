@@ -1,0 +1,251 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Korvane
+
+// The storage map: the drilled folder (or the home overview) as a treemap and a ranked list;
+// a folder tile or row drills into it, the trail above leads back.
+Item {
+    id: view
+
+    required property StorageModel vm
+    // Drawn to an image: full height, no scroll view, no measuring of its own.
+    property bool renderMode: false
+
+    implicitWidth: 900
+    implicitHeight: renderMode ? page.implicitHeight + 40 : 700
+
+    function colorFor(name) {
+        switch (name) {
+        case "blue": return "#0a84ff"
+        case "purple": return "#bf5af2"
+        case "pink": return "#ff375f"
+        case "orange": return "#ff9f0a"
+        case "green": return "#30d158"
+        case "teal": return "#40c8e0"
+        case "indigo": return "#5e5ce6"
+        case "yellow": return "#ffd60a"
+        case "red": return "#ff453a"
+        case "mint": return "#63e6e2"
+        }
+        return "#8e8e93"
+    }
+
+    Component.onCompleted: {
+        if (!renderMode && vm.drillEntries.length === 0 && !vm.isBusy)
+            vm.scan()
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        interactive: !view.renderMode
+        clip: true
+        contentWidth: width
+        contentHeight: page.implicitHeight + 40
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+        }
+
+        Column {
+            id: page
+            x: 20
+            y: 20
+            width: scroller.width - 40
+            spacing: 14
+
+            HeaderCard {
+                width: parent.width
+                title: "Storage Map"
+                symbol: "chart.pie.fill"
+                blurb: view.vm.status
+                tint: Qt.rgba(0.35, 0.55, 0.95, 1)
+
+                Flow {
+                    width: parent.width
+                    spacing: 8
+
+                    GlassButton {
+                        objectName: "overviewButton"
+                        text: "Overview"
+                        symbol: "chart.pie.fill"
+                        small: true
+                        enabled: !view.vm.isBusy || view.vm.drillPath.length > 0
+                        onClicked: view.vm.showOverview()
+                    }
+                    Repeater {
+                        model: view.vm.breadcrumb
+                        delegate: GlassButton {
+                            required property var modelData
+                            required property int index
+                            objectName: "crumb"
+                            text: modelData.name
+                            symbol: index === 0 ? "folder" : "chevron.right"
+                            small: true
+                            enabled: modelData.path !== view.vm.drillPath
+                            onClicked: view.vm.drill(modelData.path)
+                        }
+                    }
+                }
+            }
+
+            Card {
+                width: parent.width
+                padding: 12
+
+                Item {
+                    id: mapArea
+                    objectName: "treemap"
+                    width: parent.width
+                    height: Math.max(220, Math.min(420, view.height * 0.45))
+
+                    readonly property var tiles: view.vm.drillEntries.length > 0
+                                                 ? view.vm.tiles(width, height) : []
+
+                    Repeater {
+                        model: mapArea.tiles.length
+                        delegate: Rectangle {
+                            id: tile
+                            required property int index
+                            readonly property var slice: view.vm.drillEntries[index]
+                            readonly property var box: mapArea.tiles[index]
+                            x: box.x + 1
+                            y: box.y + 1
+                            width: Math.max(0, box.width - 2)
+                            height: Math.max(0, box.height - 2)
+                            radius: 6
+                            color: Theme.alpha(Qt.color(view.colorFor(slice.colorName)), tileMouse.containsMouse ? 0.9 : 0.7)
+                            clip: true
+
+                            Column {
+                                visible: tile.width > 60 && tile.height > 34
+                                x: 6
+                                y: 4
+                                width: tile.width - 12
+                                Text {
+                                    width: parent.width
+                                    text: tile.slice.name
+                                    color: "white"
+                                    font: Theme.font(Appearance.Caption, Font.DemiBold)
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    width: parent.width
+                                    text: Appearance.formatBytes(tile.slice.bytes)
+                                    color: Qt.rgba(1, 1, 1, 0.85)
+                                    font: Theme.font(Appearance.Caption2)
+                                    elide: Text.ElideRight
+                                }
+                            }
+                            MouseArea {
+                                id: tileMouse
+                                anchors.fill: parent
+                                hoverEnabled: !view.renderMode
+                                enabled: tile.slice.isDir && !view.renderMode
+                                cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                                onClicked: view.vm.drill(tile.slice.path)
+                            }
+                        }
+                    }
+
+                    Column {
+                        anchors.centerIn: parent
+                        visible: view.vm.drillEntries.length === 0
+                        spacing: 8
+                        BusyIndicator {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            visible: view.vm.isBusy
+                            running: visible && !view.renderMode
+                        }
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: view.vm.isBusy ? view.vm.status : "Nothing measured yet."
+                            color: Theme.textSecondary
+                            font: Theme.font(Appearance.Callout)
+                        }
+                    }
+                }
+            }
+
+            Card {
+                width: parent.width
+                visible: view.vm.drillEntries.length > 0
+                spacing: 6
+
+                Text {
+                    width: parent.width
+                    text: (view.vm.drillPath.length > 0 ? "Largest items · " : "Largest places · ")
+                          + Appearance.formatBytes(view.vm.drillContainerBytes) + " in all"
+                    color: Theme.textPrimary
+                    font: Theme.font(Appearance.Headline)
+                    elide: Text.ElideRight
+                }
+                Repeater {
+                    model: view.vm.drillEntries
+                    delegate: Item {
+                        id: row
+                        required property var modelData
+                        objectName: "sliceRow"
+                        width: parent ? parent.width : 0
+                        height: rowContent.implicitHeight + 8
+
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: Theme.rowRadius
+                            color: rowMouse.containsMouse ? Theme.quaternaryFill : "transparent"
+                        }
+                        Row {
+                            id: rowContent
+                            anchors.verticalCenter: parent.verticalCenter
+                            x: 6
+                            width: parent.width - 12
+                            spacing: 10
+
+                            Rectangle {
+                                width: 10
+                                height: 10
+                                radius: 5
+                                anchors.verticalCenter: parent.verticalCenter
+                                color: view.colorFor(row.modelData.colorName)
+                            }
+                            Symbol {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: row.modelData.isDir ? "folder.fill" : "doc"
+                                size: Theme.font(Appearance.Body).pixelSize
+                                color: Theme.textSecondary
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: rowContent.width - 10 - 20 - sizeText.implicitWidth - 3 * rowContent.spacing - 24
+                                text: row.modelData.name
+                                color: Theme.textPrimary
+                                font: Theme.font(Appearance.Body)
+                                elide: Text.ElideMiddle
+                            }
+                            Text {
+                                id: sizeText
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: Appearance.formatBytes(row.modelData.bytes)
+                                color: Theme.textSecondary
+                                font: Theme.font(Appearance.Callout)
+                            }
+                            Symbol {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "chevron.right"
+                                size: 12
+                                opacity: row.modelData.isDir ? 1 : 0
+                                color: Theme.textTertiary
+                            }
+                        }
+                        MouseArea {
+                            id: rowMouse
+                            anchors.fill: parent
+                            hoverEnabled: !view.renderMode
+                            enabled: row.modelData.isDir && !view.renderMode
+                            onClicked: view.vm.drill(row.modelData.path)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

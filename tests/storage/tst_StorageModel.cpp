@@ -1,0 +1,222 @@
+#include "MountedVolume.h"
+#include "DrivesModel.h"
+#include "StorageModel.h"
+#include "TempHome.h"
+#include "Treemap.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+QString readFixture(const QString &name)
+{
+    QFile file(QStringLiteral(KORVANE_FIXTURES_DIR "/proc/") + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QStringList namesOf(const QList<StorageSlice> &slices)
+{
+    QStringList names;
+    for (const StorageSlice &slice : slices)
+        names.append(slice.name);
+    return names;
+}
+
+} // namespace
+
+class TestStorageModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsEmpty()
+    {
+        StorageModel model;
+        QCOMPARE(model.status(), QStringLiteral("See where your space goes."));
+        QVERIFY(model.drillPath().isEmpty());
+        QVERIFY(model.drillEntries().isEmpty());
+    }
+
+    void drillsIntoAFolder()
+    {
+        TempHome home;
+        home.write("Documents/Taxes/2025.pdf", QByteArray(300000, 'x'));
+        home.write("Documents/Taxes/2024.pdf", QByteArray(100000, 'x'));
+        home.write("Documents/notes.txt", QByteArray(5000, 'x'));
+        home.write("Documents/Photos/a.jpg", QByteArray(120000, 'x'));
+        QVERIFY(QFile::link(home.file("Documents"), home.file("Documents/Photos/loop")));
+        StorageModel model;
+        model.drill(home.file("Documents"));
+        QVERIFY(model.isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 10000);
+
+        QCOMPARE(model.drillPath(), home.file("Documents"));
+        const QList<StorageSlice> entries = model.entryList();
+        QCOMPARE(namesOf(entries), QStringList({"Taxes", "Photos", "notes.txt"}));
+        QVERIFY(entries.at(0).isDir && !entries.at(2).isDir);
+        QCOMPARE(entries.at(0).colorName, QStringLiteral("blue"));
+        QCOMPARE(entries.at(1).colorName, QStringLiteral("purple"));
+        QCOMPARE(entries.at(2).colorName, QStringLiteral("gray"));
+        QVERIFY(model.drillContainerBytes() >= entries.at(0).bytes + entries.at(1).bytes);
+        QVERIFY(model.status().endsWith(QStringLiteral(" in Documents.")));
+
+        const QVariantList trail = model.breadcrumb();
+        QCOMPARE(trail.size(), 2);
+        QCOMPARE(trail.at(0).value<StorageCrumb>().name, QStringLiteral("Home"));
+        QCOMPARE(trail.at(1).value<StorageCrumb>().path, home.file("Documents"));
+
+        // The treemap has one tile per entry inside the area.
+        const QVariantList tiles = model.tiles(400, 300);
+        QCOMPARE(tiles.size(), entries.size());
+        for (const QVariant &tile : tiles) {
+            const QVariantMap box = tile.toMap();
+            QVERIFY(box["x"].toDouble() >= 0 &&
+                    box["x"].toDouble() + box["width"].toDouble() <= 400.001);
+        }
+    }
+
+    void drillingElsewhereWins()
+    {
+        TempHome home;
+        home.write("A/a.bin", QByteArray(1000, 'a'));
+        home.write("B/b.bin", QByteArray(1000, 'b'));
+        StorageModel model;
+        model.drill(home.file("A"));
+        model.drill(home.file("B"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 10000);
+        QCOMPARE(namesOf(model.entryList()), QStringList{"b.bin"});
+        QCOMPARE(model.drillPath(), home.file("B"));
+        // A symbolic link or a file is not a place to drill into.
+        model.drill(home.file("B/b.bin"));
+        QCOMPARE(model.drillPath(), home.file("B"));
+    }
+
+    void overviewMeasuresTheHomeFolder()
+    {
+        TempHome home;
+        home.write("Downloads/big.iso", QByteArray(200000, 'i'));
+        home.write("Music/song.mp3", QByteArray(50000, 'm'));
+        StorageModel model;
+        model.setApplicationsFolder(home.file("Apps"));
+        home.write("Apps/Tool.app/bin", QByteArray(10000, 't'));
+        model.scan();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 10000);
+        QVERIFY(model.drillPath().isEmpty());
+        QVERIFY(model.breadcrumb().isEmpty());
+        const QStringList names = namesOf(model.entryList());
+        QCOMPARE(names.value(0), QStringLiteral("Downloads"));
+        QVERIFY(names.contains(QStringLiteral("Apps")));
+    }
+
+    void smallItemsAreGrouped()
+    {
+        QList<StorageSlice> slices;
+        for (int i = 0; i < StorageModel::kShownSlices + 5; ++i)
+            slices.append({QString::number(i), 1000 + i, QString::number(i), QString(), true});
+        const QList<StorageSlice> ranked = StorageModel::rankedSlices(slices);
+        QCOMPARE(ranked.size(), StorageModel::kShownSlices + 1);
+        QCOMPARE(ranked.first().bytes, 1000 + StorageModel::kShownSlices + 4);
+        QCOMPARE(ranked.last().name, QStringLiteral("5 smaller items"));
+        QVERIFY(!ranked.last().hasPath());
+        QCOMPARE(ranked.last().bytes, 1000 + 1001 + 1002 + 1003 + 1004);
+    }
+
+    void trail_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("home itself") << "/home/kim" << QStringList{"Home"};
+        QTest::newRow("inside home")
+            << "/home/kim/Movies/2024/" << QStringList{"Home", "Movies", "2024"};
+        QTest::newRow("outside home") << "/Volumes/Backup" << QStringList{"/", "Volumes", "Backup"};
+        QTest::newRow("sibling with the same prefix")
+            << "/home/kimberly" << QStringList{"/", "home", "kimberly"};
+    }
+
+    void trail()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, names);
+        QStringList got;
+        for (const StorageCrumb &crumb : StorageModel::trailTo(path, QStringLiteral("/home/kim")))
+            got.append(crumb.name);
+        QCOMPARE(got, names);
+    }
+
+    void treemapFillsTheArea()
+    {
+        const QList<QRectF> tiles =
+            Treemap::squarify({600, 300, 60, 30, 10, 0}, QRectF(0, 0, 100, 50));
+        double area = 0;
+        for (const QRectF &tile : tiles)
+            area += tile.width() * tile.height();
+        QVERIFY(qAbs(area - 5000) < 0.5);
+        QCOMPARE(tiles.last().width() * tiles.last().height(), 0.0);
+        QVERIFY(Treemap::squarify({}, QRectF(0, 0, 10, 10)).isEmpty());
+    }
+
+    void mountTable()
+    {
+        const QList<MountedVolume> volumes =
+            MountTable::parse(readFixture("mountinfo-desktop.txt"));
+        QStringList points;
+        for (const MountedVolume &volume : volumes)
+            points.append(volume.mountPoint);
+        QCOMPARE(points, QStringList({"/", "/boot/efi", "/media/kim/Photo Archive",
+                                      "/run/media/kim/Installer", "/mnt/nas"}));
+        QCOMPARE(volumes.at(0).name, QStringLiteral("System"));
+        QCOMPARE(volumes.at(0).kind, MountedVolume::Kind::Internal);
+        QCOMPARE(volumes.at(2).name, QStringLiteral("Photo Archive"));
+        QCOMPARE(volumes.at(2).kind, MountedVolume::Kind::External);
+        QCOMPARE(volumes.at(2).device, QStringLiteral("/dev/sdb1"));
+        QCOMPARE(volumes.at(3).kind, MountedVolume::Kind::DiskImage);
+        QCOMPARE(volumes.at(4).kind, MountedVolume::Kind::Network);
+        QVERIFY(MountTable::parse(QString()).isEmpty());
+    }
+
+    void ejectNeverTouchesTheSystemOrTheAppVolume()
+    {
+        const QList<MountedVolume> volumes =
+            MountTable::parse(readFixture("mountinfo-desktop.txt"));
+        const QString app = QStringLiteral("/opt/korvane/bin");
+        QVERIFY(!DrivesModel::mayEject(volumes.at(0), app));
+        QVERIFY(!DrivesModel::mayEject(volumes.at(1), app)); // internal
+        QVERIFY(DrivesModel::mayEject(volumes.at(2), app));
+        QVERIFY(!DrivesModel::mayEject(volumes.at(2), "/media/kim/Photo Archive/Korvane"));
+        QVERIFY(DrivesModel::mayEject(volumes.at(2), "/media/kim/Photo Archive 2/Korvane"));
+    }
+
+    void ejectCommandQuotesTheDevice()
+    {
+        MountedVolume volume;
+        volume.mountPoint = QStringLiteral("/media/kim/it's $(here)");
+        volume.device = QStringLiteral("/dev/sdb1");
+        const QString command = DrivesModel::ejectCommand(volume);
+#ifdef Q_OS_MACOS
+        QCOMPARE(command, QStringLiteral("diskutil eject '/media/kim/it'\\''s $(here)'"));
+#else
+        if (!command.isEmpty())
+            QCOMPARE(command, QStringLiteral("udisksctl unmount -b '/dev/sdb1'"));
+#endif
+    }
+
+    void drivesListFromTheMountTable()
+    {
+        TempHome home;
+        const QString table =
+            home.write("mountinfo", readFixture("mountinfo-desktop.txt").toUtf8());
+        DrivesModel model;
+        model.setMountInfoPath(table);
+        model.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 10000);
+        QCOMPARE(model.volumeList().size(), 5);
+        QVERIFY(!model.volumeList().at(0).canEject);
+        QVERIFY(model.volumeList().at(2).canEject);
+        model.eject(QStringLiteral("/"));
+        QCOMPARE(model.status(), QStringLiteral("System can't be ejected."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStorageModel)
+#include "tst_StorageModel.moc"
