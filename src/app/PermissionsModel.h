@@ -79,7 +79,7 @@ public:
     static void setRelauncherForTesting(Relauncher relauncher);
 
     // Opens a System Settings link; nothing for text that is no URL, and nothing off macOS.
-    Q_INVOKABLE void openSettings(const QString &link);
+    Q_INVOKABLE static void openSettings(const QString &link);
 
 signals:
     void fullDiskChanged();

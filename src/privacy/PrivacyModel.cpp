@@ -1,15 +1,524 @@
 #include "PrivacyModel.h"
 
-#include "AdvisorModel.h"
+#include "DataLogsTool.h"
+#include "Files.h"
 #include "Module.h"
-#include "ScanListModel.h"
+#include "PermissionGrants.h"
+#include "PermissionsModel.h"
+#include "RecordingsTool.h"
+#include "TrashError.h"
 
-#include <QFuture>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcPrivacy, "korvane.privacy")
+
+namespace {
+
+template <typename T> QVariantList toVariantList(const QList<T> &list)
+{
+    QVariantList out;
+    out.reserve(list.size());
+    for (const T &value : list)
+        out.append(QVariant::fromValue(value));
+    return out;
+}
+
+const QString kFirewallLog = QStringLiteral("/var/log/appfirewall.log");
+
+QStringList nonEmptyLines(const QString &output)
+{
+    return output.split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+QVariantList PrivacyServiceGroup::grantsVariant() const
+{
+    return toVariantList(grants);
+}
+
+int PrivacyServiceGroup::allowedCount() const
+{
+    return int(std::count_if(grants.cbegin(), grants.cend(),
+                             [](const PermissionGrant &grant) { return grant.allowed; }));
+}
 
 PrivacyModel::PrivacyModel(QObject *parent) : QObject(parent)
 {
     m_inventory = new ScanListModel(
-        Module::Privacy, QString(), {},
-        [](const ScanOptionsMap &) { return QtFuture::makeReadyFuture(QList<ScanItem>()); }, this);
+        Module::Privacy,
+        QStringLiteral("Where macOS and apps keep information about you: location history, "
+                       "advertising, analytics, behavioral activity, and recent-item trails. "
+                       "Nothing is checked off automatically, since this is your data. Reading "
+                       "it needs Full Disk Access."),
+        {},
+        [this](const ScanOptionsMap &) {
+            const PrivacyScanner::Roots roots = m_roots;
+            return QtConcurrent::run(
+                [roots] { return PrivacyScanner::items(PrivacyScanner::sources(roots)); });
+        },
+        this);
+    m_inventory->setSymbol(Modules::symbol(Module::Privacy));
+    m_inventory->setTint(Modules::color(Module::Privacy));
     m_advisor = new AdvisorModel(this);
+}
+
+QVariantList PrivacyModel::grantsVariant() const
+{
+    return toVariantList(m_grants);
+}
+
+QVariantList PrivacyModel::serviceGroupsVariant() const
+{
+    return toVariantList(m_serviceGroups);
+}
+
+QVariantList PrivacyModel::recordingsVariant() const
+{
+    return toVariantList(m_recordings);
+}
+
+QVariantList PrivacyModel::dataLogsVariant() const
+{
+    return toVariantList(m_dataLogs);
+}
+
+void PrivacyModel::setFirewallLines(const QStringList &lines)
+{
+    if (m_firewallLines == lines)
+        return;
+    m_firewallLines = lines;
+    emit firewallLinesChanged();
+}
+
+void PrivacyModel::setClipboard(const ClipboardInfo &info)
+{
+    if (m_clipboard == info)
+        return;
+    m_clipboard = info;
+    emit clipboardChanged();
+}
+
+void PrivacyModel::setPermissionStatus(const QString &status)
+{
+    if (m_permissionStatus == status)
+        return;
+    m_permissionStatus = status;
+    emit permissionStatusChanged();
+}
+
+void PrivacyModel::setFileStatus(const QString &status)
+{
+    if (m_fileStatus == status)
+        return;
+    m_fileStatus = status;
+    emit fileStatusChanged();
+}
+
+// Grants and groups
+
+PrivacyModel::ServiceGroup PrivacyModel::group(const QString &rawService,
+                                               const QList<Grant> &grants)
+{
+    ServiceGroup group;
+    group.service = PermissionGrants::label(rawService);
+    group.rawService = rawService;
+    group.settingsURL = settingsURL(rawService);
+    group.grants = grants;
+    std::stable_sort(group.grants.begin(), group.grants.end(), [](const Grant &a, const Grant &b) {
+        return a.clientName() < b.clientName();
+    });
+    return group;
+}
+
+QList<PrivacyModel::ServiceGroup> PrivacyModel::groups(const QList<Grant> &grants)
+{
+    QStringList order;
+    QHash<QString, QList<Grant>> byService;
+    for (const Grant &grant : grants) {
+        if (!byService.contains(grant.service))
+            order.append(grant.service);
+        byService[grant.service].append(grant);
+    }
+    QList<ServiceGroup> result;
+    for (const QString &service : std::as_const(order))
+        result.append(group(service, byService.value(service)));
+    // Most allowed grants first; equal counts by display name, so the order is stable.
+    std::stable_sort(result.begin(), result.end(), [](const ServiceGroup &a, const ServiceGroup &b) {
+        if (a.allowedCount() != b.allowedCount())
+            return a.allowedCount() > b.allowedCount();
+        return a.service < b.service;
+    });
+    return result;
+}
+
+QString PrivacyModel::statusText(bool fdaGranted, const QList<Grant> &grants, int groupCount)
+{
+    if (!fdaGranted)
+        return QStringLiteral("Grant Full Disk Access to read and manage app permissions.");
+    const auto allowed = std::count_if(grants.cbegin(), grants.cend(),
+                                       [](const Grant &grant) { return grant.allowed; });
+    return QStringLiteral("%1 active grants across %2 permissions.")
+        .arg(QString::number(allowed), QString::number(groupCount));
+}
+
+QString PrivacyModel::settingsURL(const QString &rawService)
+{
+    static const QHash<QString, QString> anchors = {
+        {QStringLiteral("kTCCServiceCamera"), QStringLiteral("Privacy_Camera")},
+        {QStringLiteral("kTCCServiceMicrophone"), QStringLiteral("Privacy_Microphone")},
+        {QStringLiteral("kTCCServiceScreenCapture"), QStringLiteral("Privacy_ScreenCapture")},
+        {QStringLiteral("kTCCServiceAccessibility"), QStringLiteral("Privacy_Accessibility")},
+        {QStringLiteral("kTCCServiceSystemPolicyAllFiles"), QStringLiteral("Privacy_AllFiles")},
+        {QStringLiteral("kTCCServiceListenEvent"), QStringLiteral("Privacy_ListenEvent")},
+        {QStringLiteral("kTCCServiceAppleEvents"), QStringLiteral("Privacy_Automation")},
+        {QStringLiteral("kTCCServiceLocation"), QStringLiteral("Privacy_LocationServices")},
+        {QStringLiteral("kTCCServiceAddressBook"), QStringLiteral("Privacy_Contacts")},
+        {QStringLiteral("kTCCServiceCalendar"), QStringLiteral("Privacy_Calendars")},
+        {QStringLiteral("kTCCServicePhotos"), QStringLiteral("Privacy_Photos")},
+        {QStringLiteral("kTCCServiceReminders"), QStringLiteral("Privacy_Reminders")},
+        {QStringLiteral("kTCCServiceSystemPolicyDesktopFolder"),
+         QStringLiteral("Privacy_DesktopFolder")},
+        {QStringLiteral("kTCCServiceSystemPolicyDocumentsFolder"),
+         QStringLiteral("Privacy_DocumentsFolder")},
+        {QStringLiteral("kTCCServiceSystemPolicyDownloadsFolder"),
+         QStringLiteral("Privacy_DownloadsFolder")},
+        {QStringLiteral("kTCCServiceMediaLibrary"), QStringLiteral("Privacy_Media")},
+    };
+    return QStringLiteral("x-apple.systempreferences:com.apple.preference.security?") +
+           anchors.value(rawService, QStringLiteral("Privacy"));
+}
+
+void PrivacyModel::openSettings(const QString &rawService) const
+{
+    openLink(settingsURL(rawService));
+}
+
+void PrivacyModel::openLink(const QString &link) const
+{
+    PermissionsModel::openSettings(link);
+}
+
+QFuture<void> PrivacyModel::loadPermissions()
+{
+    const int load = ++m_permissionLoads;
+    const bool granted = PermissionsModel::checkFullDiskAccess();
+    const QStringList databases = PermissionGrants::databases(m_roots.home, m_roots.system);
+    return QtConcurrent::run([databases] { return PermissionGrants::load(databases); })
+        .then(this, [this, load, granted](const QList<Grant> &grants) {
+            // A load overtaken by a newer one leaves the newer one's results alone.
+            if (load != m_permissionLoads)
+                return;
+            if (m_fdaGranted != granted) {
+                m_fdaGranted = granted;
+                emit fdaGrantedChanged();
+            }
+            if (m_grants != grants) {
+                m_grants = grants;
+                emit grantsChanged();
+            }
+            const QList<ServiceGroup> grouped = groups(m_grants);
+            if (m_serviceGroups != grouped) {
+                m_serviceGroups = grouped;
+                emit serviceGroupsChanged();
+            }
+            if (!m_loadedPermissions) {
+                m_loadedPermissions = true;
+                emit loadedPermissionsChanged();
+            }
+            setPermissionStatus(statusText(m_fdaGranted, m_grants, int(m_serviceGroups.size())));
+        });
+}
+
+QString PrivacyModel::revokeCommand(const Grant &grant)
+{
+    QString service = grant.service;
+    service.remove(QStringLiteral("kTCCService"));
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]+$"));
+    if (!plain.match(service).hasMatch())
+        return {};
+    return QStringLiteral("tccutil reset ") + service + u' ' + shellQuoted(grant.client) +
+           QStringLiteral(" 2>&1");
+}
+
+QString PrivacyModel::revokeFailure(const QString &output)
+{
+    return QStringLiteral("Could not revoke it automatically. Open Settings to change it. ") +
+           output.right(80);
+}
+
+QFuture<void> PrivacyModel::revoke(const Grant &grant)
+{
+    setPermissionStatus(QStringLiteral("Revoking ") + PermissionGrants::label(grant.service) +
+                        QStringLiteral(" for ") + grant.clientName() + QStringLiteral("…"));
+    const QString command = revokeCommand(grant);
+    QFuture<ShellResult> run = command.isEmpty()
+                                   ? QtFuture::makeReadyFuture(ShellResult{
+                                         1, QStringLiteral("This permission has an unusual name.")})
+                                   : runShellAsync(command);
+    auto result = std::make_shared<ShellResult>();
+    return run
+        .then(this,
+              [this, result](const ShellResult &outcome) {
+                  *result = outcome;
+                  return loadPermissions();
+              })
+        .unwrap()
+        .then(this, [this, result] {
+            if (result->status != 0)
+                setPermissionStatus(revokeFailure(result->output));
+        });
+}
+
+void PrivacyModel::startRevoke(const PermissionGrant &grant)
+{
+    (void)revoke(grant);
+}
+
+// Firewall
+
+QString PrivacyModel::firewallLogPath() const
+{
+    return m_roots.system + kFirewallLog;
+}
+
+QString PrivacyModel::firewallLogCommand(const QString &logPath)
+{
+    return QStringLiteral("tail -n 60 ") + shellQuoted(logPath) + QStringLiteral(" 2>/dev/null");
+}
+
+QString PrivacyModel::unifiedLogCommand()
+{
+    return QStringLiteral("log show --last 30m --predicate 'process == \"socketfilterfw\"' "
+                          "--style compact 2>/dev/null | tail -n 40");
+}
+
+QStringList PrivacyModel::firewallActivity(const QString &logPath)
+{
+    if (QFileInfo(logPath).isFile()) {
+        const QStringList lines = nonEmptyLines(runShell(firewallLogCommand(logPath)));
+        if (!lines.isEmpty())
+            return lines;
+    }
+    return nonEmptyLines(runShell(unifiedLogCommand()));
+}
+
+// Clipboard, recordings and reports
+
+QFuture<void> PrivacyModel::loadExtras()
+{
+    const int load = ++m_extrasLoads;
+    setClipboard(ClipboardTool::read());
+    const QStringList recordingFolders = RecordingsTool::folders(m_roots.home);
+    const QStringList logFolders = DataLogsTool::folders(m_roots.home, m_roots.system);
+    struct Found
+    {
+        QList<Recording> recordings;
+        QList<DataLog> logs;
+    };
+    return QtConcurrent::run([recordingFolders, logFolders] {
+               return Found{RecordingsTool::list(recordingFolders), DataLogsTool::list(logFolders)};
+           })
+        .then(this, [this, load](const Found &found) {
+            if (load != m_extrasLoads)
+                return;
+            m_recordings = found.recordings;
+            emit recordingsChanged();
+            m_dataLogs = found.logs;
+            emit dataLogsChanged();
+            if (!m_extrasLoaded) {
+                m_extrasLoaded = true;
+                emit extrasLoadedChanged();
+            }
+        });
+}
+
+void PrivacyModel::refreshClipboard()
+{
+    setClipboard(ClipboardTool::read());
+}
+
+void PrivacyModel::clearClipboard()
+{
+    setClipboard(ClipboardTool::clear());
+}
+
+void PrivacyModel::trashEntry(const QString &path, const QString &name,
+                              const std::function<void()> &removed)
+{
+    moveToTrash(path)
+        .then(this,
+              [removed] {
+                  removed();
+              })
+        .onFailed(this, [this, name](const TrashError &error) {
+            setFileStatus(QStringLiteral("Couldn't move %1 to the Trash: %2")
+                              .arg(name, error.message()));
+        });
+}
+
+void PrivacyModel::deleteRecording(const QString &id)
+{
+    const auto found = std::find_if(m_recordings.cbegin(), m_recordings.cend(),
+                                    [&](const Recording &r) { return r.id == id; });
+    if (found == m_recordings.cend())
+        return;
+    setFileStatus(QString());
+    trashEntry(found->path, found->name, [this, id] {
+        if (m_recordings.removeIf([&](const Recording &r) { return r.id == id; }) > 0)
+            emit recordingsChanged();
+    });
+}
+
+void PrivacyModel::deleteDataLog(const QString &id)
+{
+    const auto found = std::find_if(m_dataLogs.cbegin(), m_dataLogs.cend(),
+                                    [&](const DataLog &log) { return log.id == id; });
+    if (found == m_dataLogs.cend())
+        return;
+    setFileStatus(QString());
+    trashEntry(found->path, found->name, [this, id] {
+        if (m_dataLogs.removeIf([&](const DataLog &log) { return log.id == id; }) > 0)
+            emit dataLogsChanged();
+    });
+}
+
+void PrivacyModel::clearDataLogs()
+{
+    setFileStatus(QString());
+    const QList<DataLog> logs = m_dataLogs;
+    if (logs.isEmpty())
+        return;
+    // One move after another; the ones that fail stay listed and are counted in the status.
+    struct Run
+    {
+        QList<DataLog> logs;
+        qsizetype next = 0;
+        QStringList failed;
+    };
+    auto run = std::make_shared<Run>(Run{logs, 0, {}});
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, run, step] {
+        if (run->next >= run->logs.size()) {
+            if (!run->failed.isEmpty())
+                setFileStatus(run->failed.size() == 1
+                                  ? QStringLiteral("1 report couldn't be moved to the Trash.")
+                                  : QStringLiteral("%1 reports couldn't be moved to the Trash.")
+                                        .arg(run->failed.size()));
+            *step = nullptr; // breaks the cycle of the shared function
+            return;
+        }
+        const DataLog log = run->logs.at(run->next++);
+        moveToTrash(log.path)
+            .then(this,
+                  [this, log, step] {
+                      if (m_dataLogs.removeIf([&](const DataLog &l) { return l.id == log.id; }) >
+                          0)
+                          emit dataLogsChanged();
+                      (*step)();
+                  })
+            .onFailed(this, [run, log, step](const TrashError &) {
+                run->failed.append(log.name);
+                (*step)();
+            });
+    };
+    (*step)();
+}
+
+void PrivacyModel::readDataLog(const QString &path)
+{
+    QtConcurrent::run([path] { return DataLogsTool::read(path, kReportReadLimit); })
+        .then(this, [this, path](const QString &text) { emit dataLogRead(path, text); });
+}
+
+// Report
+
+QString PrivacyModel::report(const QDateTime &now) const
+{
+    QString text;
+    const auto line = [&text](const QString &value) {
+        text += value;
+        text += u'\n';
+    };
+    line(QStringLiteral("# Korvane privacy report"));
+    line(QLocale().toString(now, QLocale::ShortFormat));
+    line(QString());
+    line(QStringLiteral("## What is collected"));
+    for (const ScanItem &row : m_inventory->items())
+        line(QStringLiteral("- ") + row.title + QStringLiteral(": ") + row.subtitle);
+    line(QString());
+    line(QStringLiteral("## Apps with sensitive permissions"));
+    for (const ServiceGroup &group : m_serviceGroups) {
+        if (group.allowedCount() == 0)
+            continue;
+        line(QStringLiteral("### ") + group.service);
+        for (const Grant &grant : group.grants) {
+            if (grant.allowed)
+                line(QStringLiteral("- ") + grant.clientName());
+        }
+    }
+    // The advisor's answer, read by name: the advisor publishes it as "output".
+    const QString analysis = m_advisor->property("output").toString();
+    if (!analysis.isEmpty()) {
+        line(QString());
+        line(QStringLiteral("## Local AI analysis"));
+        line(QString());
+        text += analysis;
+    }
+    return text;
+}
+
+QString PrivacyModel::report() const
+{
+    return report(QDateTime::currentDateTime());
+}
+
+bool PrivacyModel::saveReport(const QUrl &location)
+{
+    const QString path = location.isLocalFile() ? location.toLocalFile() : location.toString();
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    const QByteArray bytes = report().toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        setFileStatus(QStringLiteral("Couldn't save the report: ") + file.errorString());
+        return false;
+    }
+    setFileStatus(QString());
+    return true;
+}
+
+// Screen sequences
+
+void PrivacyModel::appear()
+{
+    QFuture<void> scan =
+        m_inventory->items().isEmpty() ? m_inventory->scan() : QtFuture::makeReadyFuture();
+    scan.then(this, [this] {
+            return m_loadedPermissions ? QtFuture::makeReadyFuture() : loadPermissions();
+        })
+        .unwrap()
+        .then(this, [this] { return m_extrasLoaded ? QtFuture::makeReadyFuture() : loadExtras(); })
+        .unwrap();
+}
+
+void PrivacyModel::rescan()
+{
+    const QString logPath = firewallLogPath();
+    m_inventory->scan()
+        .then(this, [this] { return loadPermissions(); })
+        .unwrap()
+        .then(this, [logPath] { return QtConcurrent::run(&PrivacyModel::firewallActivity, logPath); })
+        .unwrap()
+        .then(this, [this](const QStringList &lines) { setFirewallLines(lines); });
 }

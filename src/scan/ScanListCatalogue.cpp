@@ -5,6 +5,7 @@
 #include "DevToolsScanner.h"
 #include "ProjectCachesScanner.h"
 #include "Sorvick.h"
+#include "PrivacyScanner.h"
 #include "SystemJunkScanner.h"
 
 #include <QtConcurrent>
@@ -116,6 +117,9 @@ ScanListModel::Scanner scanner(Module module)
         return scanProjectCaches;
     case Module::DevTools:
         return offThread([] { return DevToolsScanner::scan(); });
+    case Module::SiriAI:
+        return offThread(
+            [] { return PrivacyScanner::items(PrivacyScanner::siriAISources()); });
     default:
         return noRows;
     }

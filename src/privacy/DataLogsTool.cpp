@@ -1,0 +1,74 @@
+#include "DataLogsTool.h"
+
+#include "HomeFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+using namespace PrivacyFiles;
+
+namespace DataLogsTool {
+
+QStringList folders(const QString &home, const QString &systemRoot)
+{
+    return {home + QStringLiteral("/Library/Logs/DiagnosticReports"),
+            systemRoot + QStringLiteral("/Library/Logs/DiagnosticReports")};
+}
+
+QString kind(const QString &extension)
+{
+    const QString ext = extension.toLower();
+    if (ext == u"crash" || ext == u"ips")
+        return QStringLiteral("Crash report");
+    if (ext == u"hang" || ext == u"spin")
+        return QStringLiteral("Hang report");
+    if (ext == u"panic")
+        return QStringLiteral("Kernel panic");
+    if (ext == u"wakeups" || ext == u"cpu_resource" || ext == u"diag")
+        return QStringLiteral("Energy / performance");
+    return QStringLiteral("Diagnostic");
+}
+
+QString app(const QString &fileName)
+{
+    static const QRegularExpression separators(QStringLiteral("[-_]"));
+    const QStringList pieces = fileName.split(separators, Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? fileName : pieces.first();
+}
+
+QList<DataLog> list(const QStringList &folders)
+{
+    QList<DataLog> logs;
+    for (const QString &path : entriesOf(folders)) {
+        const QFileInfo info(path);
+        const QString extension = info.suffix();
+        if (extension.isEmpty())
+            continue;
+        const Entry e = entry(path);
+        logs.append({freshId(), info.fileName(), path, app(info.fileName()), kind(extension),
+                     e.bytes, e.modified});
+    }
+    newestFirst(logs);
+    return logs;
+}
+
+QList<DataLog> list()
+{
+    return list(folders(homeFolder()));
+}
+
+QString read(const QString &path, qint64 limit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Couldn't read this report.");
+    const QByteArray bytes = file.read(std::max<qint64>(0, limit));
+    if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
+        return QStringLiteral("Couldn't read this report.");
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace DataLogsTool

@@ -1,0 +1,49 @@
+#include "RecordingsTool.h"
+
+#include "HomeFolder.h"
+
+#include <QFileInfo>
+
+using namespace PrivacyFiles;
+
+namespace RecordingsTool {
+
+QStringList folders(const QString &home)
+{
+    return {
+        home + QStringLiteral("/Library/Application Support/com.apple.voicememos/Recordings"),
+        home + QStringLiteral("/Library/Application Support/com.apple.VoiceMemos/Recordings"),
+        home + QStringLiteral(
+                   "/Library/Group Containers/group.com.apple.VoiceMemos.shared/Recordings"),
+    };
+}
+
+bool isRecordingName(const QString &fileName)
+{
+    static const QStringList extensions = {
+        QStringLiteral("m4a"),  QStringLiteral("caf"),  QStringLiteral("wav"),
+        QStringLiteral("aifc"), QStringLiteral("aiff"), QStringLiteral("mp3")};
+    return extensions.contains(QFileInfo(fileName).suffix().toLower());
+}
+
+QList<Recording> list(const QStringList &folders)
+{
+    QList<Recording> recordings;
+    for (const QString &path : entriesOf(folders)) {
+        const QFileInfo info(path);
+        if (!isRecordingName(info.fileName()))
+            continue;
+        const Entry e = entry(path);
+        recordings.append({freshId(), info.completeBaseName(), path, e.bytes, e.modified});
+    }
+    newestFirst(recordings);
+    return recordings;
+}
+
+QList<Recording> list()
+{
+    return list(folders(homeFolder()));
+}
+
+} // namespace RecordingsTool
+

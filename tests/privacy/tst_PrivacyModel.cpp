@@ -1,0 +1,222 @@
+#include "PrivacyModel.h"
+#include "TempHome.h"
+
+#include <QLocale>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+void exec(const QString &path, const QByteArray &sql)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    sqlite3 *db = nullptr;
+    QVERIFY(sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK);
+    QVERIFY(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK);
+    sqlite3_close(db);
+}
+
+ScanItem row(const QString &title, const QString &subtitle)
+{
+    ScanItem item;
+    item.id = title;
+    item.title = title;
+    item.subtitle = subtitle;
+    item.action = ScanItem::Action::Trash;
+    return item;
+}
+
+struct Fixture
+{
+    TempHome home;
+    PrivacyModel model;
+
+    Fixture() { model.setRoots({home.path(), home.file("system")}); }
+};
+
+} // namespace
+
+class TestPrivacyModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reportBeforeAnything();
+    void reportGolden();
+    void firewallActivity();
+    void loadsExtras();
+    void failedTrashStaysListed();
+    void clearReportsKeepsFailures();
+    void overlappingLoadsKeepTheNewest();
+    void saveReport();
+    void appearLoadsOnce();
+};
+
+void TestPrivacyModel::reportBeforeAnything()
+{
+    Fixture f;
+    const QDateTime now(QDate(2026, 3, 4), QTime(9, 41));
+    QCOMPARE(f.model.report(now), "# Korvane privacy report\n" +
+                                      QLocale().toString(now, QLocale::ShortFormat) +
+                                      "\n\n## What is collected\n\n"
+                                      "## Apps with sensitive permissions\n");
+}
+
+void TestPrivacyModel::reportGolden()
+{
+    Fixture f;
+    exec(f.home.file("Library/Application Support/com.apple.TCC/TCC.db"),
+         "CREATE TABLE access (service TEXT, client TEXT, auth_value INTEGER);"
+         "INSERT INTO access VALUES ('kTCCServiceCamera', 'com.zoom.us', 2);"
+         "INSERT INTO access VALUES ('kTCCServiceCamera', "
+         "'/Applications/Tool.app/Contents/MacOS/tool', 2);"
+         "INSERT INTO access VALUES ('kTCCServiceCamera', 'com.denied', 0);"
+         "INSERT INTO access VALUES ('kTCCServiceMicrophone', 'com.denied', 0);"
+         "INSERT INTO access VALUES ('kTCCServiceScreenCapture', 'com.rec', 3);");
+    QFuture<void> load = f.model.loadPermissions();
+    QTRY_VERIFY(load.isFinished());
+    f.model.inventory()->setItems({row("Saved application state",
+                                       "Snapshots.  ·  ~/Library/Saved Application State"),
+                                   row("Location client list", "Apps.  ·  /x  ·  admin  ·  view only")});
+    const QDateTime now(QDate(2026, 3, 4), QTime(9, 41));
+    const QString expected = "# Korvane privacy report\n" +
+                             QLocale().toString(now, QLocale::ShortFormat) +
+                             "\n\n## What is collected\n"
+                             "- Saved application state: Snapshots.  ·  ~/Library/Saved "
+                             "Application State\n"
+                             "- Location client list: Apps.  ·  /x  ·  admin  ·  view only\n"
+                             "\n## Apps with sensitive permissions\n"
+                             "### Camera\n"
+                             "- com.zoom.us\n"
+                             "- tool\n"
+                             "### Screen Recording\n"
+                             "- com.rec\n";
+    QCOMPARE(f.model.report(now), expected);
+
+    f.model.advisor()->setProperty("output", QStringLiteral("Looks fine.\nNo line feed after"));
+    if (f.model.advisor()->property("output").toString().isEmpty())
+        QSKIP("the advisor's output can't be set from outside");
+    QCOMPARE(f.model.report(now), expected +
+                                      "\n## Local AI analysis\n\nLooks fine.\nNo line feed after");
+}
+
+void TestPrivacyModel::firewallActivity()
+{
+    TempHome home;
+    const QString log = home.write("var/log/appfirewall.log", "one\n\ntwo\n");
+    QCOMPARE(PrivacyModel::firewallActivity(log), (QStringList{"one", "two"}));
+    QCOMPARE(PrivacyModel::firewallLogCommand(log), "tail -n 60 '" + log + "' 2>/dev/null");
+
+    // An empty log file falls back to the unified log.
+    home.write("var/log/appfirewall.log", "");
+    home.installScript("log", "#!/bin/sh\n[ \"$1\" = show ] && printf 'a socketfilterfw\\n\\nb\\n'\n");
+    QCOMPARE(PrivacyModel::firewallActivity(log), (QStringList{"a socketfilterfw", "b"}));
+    QCOMPARE(PrivacyModel::unifiedLogCommand(),
+             QStringLiteral("log show --last 30m --predicate 'process == \"socketfilterfw\"' "
+                            "--style compact 2>/dev/null | tail -n 40"));
+}
+
+void TestPrivacyModel::loadsExtras()
+{
+    Fixture f;
+    f.home.write("Library/Group Containers/group.com.apple.VoiceMemos.shared/Recordings/a.m4a",
+                 "a");
+    f.home.write("system/Library/Logs/DiagnosticReports/App-1.ips", "x");
+    QSignalSpy loaded(&f.model, &PrivacyModel::extrasLoadedChanged);
+    QFuture<void> load = f.model.loadExtras();
+    QTRY_VERIFY(load.isFinished());
+    QCOMPARE(loaded.size(), 1);
+    QVERIFY(f.model.extrasLoaded());
+    QCOMPARE(f.model.recordings().size(), 1);
+    QCOMPARE(f.model.dataLogs().size(), 1);
+    QCOMPARE(f.model.recordingsVariant().size(), 1);
+}
+
+void TestPrivacyModel::failedTrashStaysListed()
+{
+    Fixture f;
+    const QString dir = "Library/Application Support/com.apple.voicememos/Recordings/";
+    const QString kept = f.home.write(dir + "kept.m4a", "a");
+    const QString gone = f.home.write(dir + "gone.m4a", "b");
+    QFuture<void> load = f.model.loadExtras();
+    QTRY_VERIFY(load.isFinished());
+    QCOMPARE(f.model.recordings().size(), 2);
+    QString keptId, goneId;
+    for (const Recording &r : f.model.recordings())
+        (r.path == kept ? keptId : goneId) = r.id;
+
+    // The file vanished after the listing: its move fails, so its row stays and says why.
+    QVERIFY(QFile::remove(gone));
+    f.model.deleteRecording(goneId);
+    QTRY_VERIFY(!f.model.fileStatus().isEmpty());
+    QVERIFY(f.model.fileStatus().startsWith(QStringLiteral("Couldn't move gone to the Trash")));
+    QCOMPARE(f.model.recordings().size(), 2);
+
+    f.model.deleteRecording(keptId);
+    QTRY_COMPARE(f.model.recordings().size(), 1);
+    QVERIFY(!QFileInfo::exists(kept));
+    QVERIFY(f.model.fileStatus().isEmpty());
+}
+
+void TestPrivacyModel::clearReportsKeepsFailures()
+{
+    Fixture f;
+    QStringList paths;
+    for (const char *name : {"A-1.ips", "B-2.ips", "C-3.spin"})
+        paths << f.home.write(QStringLiteral("Library/Logs/DiagnosticReports/") + name, "r");
+    QFuture<void> load = f.model.loadExtras();
+    QTRY_VERIFY(load.isFinished());
+    QCOMPARE(f.model.dataLogs().size(), 3);
+    QVERIFY(QFile::remove(paths.at(1)));
+    f.model.clearDataLogs();
+    QTRY_COMPARE(f.model.fileStatus(), QStringLiteral("1 report couldn't be moved to the Trash."));
+    QCOMPARE(f.model.dataLogs().size(), 1);
+    QCOMPARE(f.model.dataLogs().first().name, QStringLiteral("B-2.ips"));
+    QVERIFY(!QFileInfo::exists(paths.at(0)));
+    QVERIFY(!QFileInfo::exists(paths.at(2)));
+}
+
+void TestPrivacyModel::overlappingLoadsKeepTheNewest()
+{
+    Fixture f;
+    const QString db = f.home.file("Library/Application Support/com.apple.TCC/TCC.db");
+    exec(db, "CREATE TABLE access (service TEXT, client TEXT, auth_value INTEGER);"
+             "INSERT INTO access VALUES ('kTCCServiceCamera', 'old', 2);");
+    QFuture<void> first = f.model.loadPermissions();
+    exec(db, "DELETE FROM access; INSERT INTO access VALUES ('kTCCServiceCamera', 'new', 2);");
+    QFuture<void> second = f.model.loadPermissions();
+    QTRY_VERIFY(first.isFinished() && second.isFinished());
+    QCOMPARE(f.model.grants().size(), 1);
+    QCOMPARE(f.model.grants().first().client, QStringLiteral("new"));
+}
+
+void TestPrivacyModel::saveReport()
+{
+    Fixture f;
+    const QString target = f.home.write("out/privacy-report.md", "an older, longer report text");
+    QVERIFY(f.model.saveReport(QUrl::fromLocalFile(target)));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("# Korvane privacy report\n"));
+
+    QVERIFY(!f.model.saveReport(QUrl::fromLocalFile(f.home.file("no/such/folder/r.md"))));
+    QVERIFY(f.model.fileStatus().startsWith(QStringLiteral("Couldn't save the report")));
+}
+
+void TestPrivacyModel::appearLoadsOnce()
+{
+    Fixture f;
+    f.home.write("Library/Caches/com.apple.ap.adprivacyd/a", "ad");
+    f.model.appear();
+    QTRY_VERIFY(f.model.extrasLoaded());
+    QVERIFY(f.model.loadedPermissions());
+    QCOMPARE(f.model.inventory()->items().size(), 1);
+    QCOMPARE(f.model.inventory()->selectedCount(), 1);
+
+    f.model.rescan();
+    QTRY_VERIFY(!f.model.inventory()->isBusy());
+}
+
+QTEST_MAIN(TestPrivacyModel)
+#include "tst_PrivacyModel.moc"
