@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Layouts
+import Korvane
+
+// Every file the user downloaded, where it came from and when.
+ColumnLayout {
+    id: card
+    required property KnowsModel vm
+
+    signal clearRequested
+
+    spacing: 10
+
+    ColumnLayout {
+        spacing: 4
+        Layout.fillWidth: true
+        KnowsSectionHeader {
+            Layout.fillWidth: true
+            symbol: "arrow.down.circle.fill"
+            title: "Downloads & where they came from"
+            badge: card.vm.downloadCount + " recorded"
+            GlassButton {
+                objectName: "clearDownloadsButton"
+                visible: card.vm.downloadCount > 0
+                text: "Clear"
+                symbol: "trash"
+                destructive: true
+                small: true
+                onClicked: card.clearRequested()
+            }
+        }
+        Text {
+            text: "Every file you downloaded, the site it came from, and when."
+            color: Theme.textSecondary
+            font: Theme.font(Appearance.Caption)
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+    Repeater {
+        model: card.vm.downloads.slice(0, 12)
+        RowLayout {
+            id: row
+            required property var modelData
+            Layout.fillWidth: true
+            Layout.topMargin: 2
+            Layout.bottomMargin: 2
+            spacing: 10
+            Text {
+                text: TrailFormat.relativeDate(row.modelData.date)
+                color: Theme.textSecondary
+                font: Theme.font(Appearance.Caption)
+                elide: Text.ElideRight
+                Layout.preferredWidth: 70
+                Layout.maximumWidth: 70
+            }
+            ColumnLayout {
+                spacing: 1
+                Layout.fillWidth: true
+                Text {
+                    text: TrailFormat.downloadTitle(row.modelData.from, row.modelData.app)
+                    color: Theme.textPrimary
+                    font: Theme.font(Appearance.Callout, Font.Medium)
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Text {
+                    text: row.modelData.from.length > 0 ? row.modelData.from : "no source URL recorded"
+                    color: Theme.textSecondary
+                    font: Theme.font(Appearance.Caption2)
+                    elide: Text.ElideMiddle
+                    Layout.fillWidth: true
+                }
+            }
+            Text {
+                visible: row.modelData.from.length > 0 && row.modelData.app.length > 0
+                text: row.modelData.app
+                color: Theme.textTertiary
+                font: Theme.font(Appearance.Caption2)
+                elide: Text.ElideRight
+                Layout.maximumWidth: 140
+            }
+        }
+    }
+    Text {
+        visible: card.vm.downloadCount > 12
+        text: "+ " + (card.vm.downloadCount - 12) + " more"
+        color: Theme.textTertiary
+        font: Theme.font(Appearance.Caption2)
+    }
+    Text {
+        visible: card.vm.downloadCount === 0
+        text: "No download history recorded."
+        color: Theme.textSecondary
+        font: Theme.font(Appearance.Callout)
+    }
+}

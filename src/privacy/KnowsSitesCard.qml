@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Layouts
+import Korvane
+
+// The pages the browsers remember, newest first.
+ColumnLayout {
+    id: card
+    required property KnowsModel vm
+
+    readonly property int total: vm.safariCount + vm.chromeCount
+
+    spacing: 10
+
+    KnowsSectionHeader {
+        Layout.fillWidth: true
+        symbol: "globe"
+        title: "Sites you've visited"
+        badge: card.total > 0 ? card.total + " in history" : ""
+    }
+    Text {
+        text: "Your browsers keep a full history of the pages you open. Safari and Chrome are read here."
+        color: Theme.textSecondary
+        font: Theme.font(Appearance.Caption)
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    Row {
+        spacing: 16
+        Repeater {
+            model: [{
+                    "name": "Safari",
+                    "symbol": "safari",
+                    "count": card.vm.safariCount
+                }, {
+                    "name": "Chrome",
+                    "symbol": "globe",
+                    "count": card.vm.chromeCount
+                }].filter(browser => browser.count > 0)
+            Row {
+                required property var modelData
+                spacing: 4
+                Symbol {
+                    name: modelData.symbol
+                    size: 12
+                    color: Theme.textSecondary
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    text: modelData.name + " · " + modelData.count
+                    color: Theme.textSecondary
+                    font: Theme.font(Appearance.Caption)
+                }
+            }
+        }
+    }
+    Repeater {
+        model: card.vm.visits.slice(0, 15)
+        RowLayout {
+            id: row
+            required property var modelData
+            Layout.fillWidth: true
+            Layout.topMargin: 2
+            Layout.bottomMargin: 2
+            spacing: 10
+            Text {
+                text: TrailFormat.relativeDate(row.modelData.date)
+                color: Theme.textSecondary
+                font: Theme.font(Appearance.Caption)
+                elide: Text.ElideRight
+                Layout.preferredWidth: 70
+                Layout.maximumWidth: 70
+            }
+            ColumnLayout {
+                spacing: 1
+                Layout.fillWidth: true
+                Text {
+                    text: TrailFormat.visitTitle(row.modelData.title, row.modelData.url)
+                    color: Theme.textPrimary
+                    font: Theme.font(Appearance.Callout, Font.Medium)
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Text {
+                    text: row.modelData.url
+                    color: Theme.textSecondary
+                    font: Theme.font(Appearance.Caption2)
+                    elide: Text.ElideMiddle
+                    Layout.fillWidth: true
+                }
+            }
+            Text {
+                text: row.modelData.browser
+                color: Theme.textTertiary
+                font: Theme.font(Appearance.Caption2)
+            }
+        }
+    }
+    Text {
+        visible: card.vm.visits.length === 0
+        text: "No browser history readable (needs Full Disk Access for Safari)."
+        color: Theme.textSecondary
+        font: Theme.font(Appearance.Callout)
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+}

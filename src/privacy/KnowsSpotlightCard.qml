@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Korvane
+
+// The Spotlight index state, and what Spotlight has stored about one chosen file.
+ColumnLayout {
+    id: card
+    required property KnowsModel vm
+
+    spacing: 10
+
+    KnowsSectionHeader {
+        Layout.fillWidth: true
+        symbol: "magnifyingglass.circle.fill"
+        title: "Spotlight"
+        GlassButton {
+            objectName: "inspectButton"
+            text: "Inspect a file"
+            symbol: "doc.text.magnifyingglass"
+            prominent: true
+            small: true
+            onClicked: openDialog.open()
+        }
+    }
+    Text {
+        text: "Spotlight indexes your files' names, contents and metadata, including where each file came from, when you last opened it, and how many times."
+        color: Theme.textSecondary
+        font: Theme.font(Appearance.Caption)
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    TextEdit {
+        visible: card.vm.spotlightStatus.length > 0
+        text: card.vm.spotlightStatus
+        readOnly: true
+        selectByMouse: true
+        wrapMode: TextEdit.Wrap
+        color: Theme.textSecondary
+        selectionColor: Theme.alpha(Theme.accent, 0.4)
+        font: Theme.font(Appearance.Caption, -1, Appearance.Monospaced)
+        Layout.fillWidth: true
+    }
+    Rectangle {
+        visible: card.vm.inspectPath.length > 0
+        Layout.fillWidth: true
+        implicitHeight: Theme.hairline
+        color: Qt.rgba(1, 1, 1, 0.12)
+    }
+    Text {
+        objectName: "inspectHeading"
+        visible: card.vm.inspectPath.length > 0
+        text: "What Spotlight has stored about " + TrailFormat.fileName(card.vm.inspectPath)
+        color: Theme.textPrimary
+        font: Theme.font(Appearance.Callout, Font.DemiBold)
+        elide: Text.ElideMiddle
+        Layout.fillWidth: true
+    }
+    Repeater {
+        model: card.vm.inspectPath.length > 0 ? card.vm.inspectFields : []
+        RowLayout {
+            required property var modelData
+            Layout.fillWidth: true
+            spacing: 10
+            Text {
+                text: modelData.key
+                color: Theme.textSecondary
+                font: Theme.font(Appearance.Caption, Font.Medium)
+                elide: Text.ElideRight
+                Layout.preferredWidth: 130
+                Layout.maximumWidth: 130
+                Layout.alignment: Qt.AlignTop
+            }
+            TextEdit {
+                text: modelData.value
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: Theme.textPrimary
+                selectionColor: Theme.alpha(Theme.accent, 0.4)
+                font: Theme.font(Appearance.Caption)
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    FileDialog {
+        id: openDialog
+        title: "Inspect a file"
+        fileMode: FileDialog.OpenFile
+        acceptLabel: "Inspect"
+        onAccepted: {
+            const path = TrailFormat.localPath(selectedFile)
+            if (path.length > 0)
+                card.vm.startInspect(path)
+        }
+    }
+}

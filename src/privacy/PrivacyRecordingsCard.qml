@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Korvane
+
+// The Voice Memos recordings on this Mac: play one in place, show it in the file manager,
+// or move it to the Trash.
+ColumnLayout {
+    id: card
+    required property PrivacyModel vm
+    required property RecordingPlayer player
+    property bool showAll: false
+
+    readonly property int limit: showAll ? 500 : 6
+
+    spacing: 8
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+        Symbol {
+            name: "waveform"
+            size: 16
+            color: Theme.accent
+        }
+        Text {
+            text: "Recordings on this Mac"
+            color: Theme.textPrimary
+            font: Theme.font(Appearance.Headline)
+            Layout.fillWidth: true
+        }
+        Text {
+            text: card.vm.recordingCount
+            color: Theme.textSecondary
+            font: Theme.fixedFont(13)
+        }
+    }
+    Text {
+        text: "Voice Memos and audio saved on this Mac. Listen back, then delete what you don't need."
+        color: Theme.textSecondary
+        font: Theme.font(Appearance.Caption)
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    Repeater {
+        model: card.vm.recordings.slice(0, card.limit)
+        Rectangle {
+            id: row
+            required property var modelData
+            readonly property bool playing: card.player.playingPath === modelData.path
+            objectName: "recordingRow"
+            Layout.fillWidth: true
+            implicitHeight: rowContent.implicitHeight + 16
+            radius: 10
+            color: Qt.rgba(1, 1, 1, playing ? 0.1 : 0.04)
+
+            RowLayout {
+                id: rowContent
+                x: 8
+                y: 8
+                width: parent.width - 16
+                spacing: 12
+                AbstractButton {
+                    objectName: "playButton"
+                    implicitWidth: 26
+                    implicitHeight: 26
+                    contentItem: Symbol {
+                        name: row.playing ? "stop.circle.fill" : "play.circle.fill"
+                        size: 24
+                        color: Theme.accent
+                    }
+                    onClicked: card.player.toggle(row.modelData.path)
+                }
+                ColumnLayout {
+                    spacing: 1
+                    Layout.fillWidth: true
+                    Text {
+                        text: row.modelData.name
+                        color: Theme.textPrimary
+                        font: Theme.font(Appearance.Callout, Font.Medium)
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Text {
+                        text: Appearance.formatBytes(row.modelData.bytes) + " · " + TrailFormat.shortDateTime(row.modelData.modified)
+                        color: Theme.textSecondary
+                        font: Theme.font(Appearance.Caption2)
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                }
+                GlassButton {
+                    symbol: "folder"
+                    small: true
+                    ToolTip.text: "Reveal in Finder"
+                    ToolTip.visible: hovered
+                    onClicked: DesktopActions.reveal(row.modelData.path)
+                }
+                GlassButton {
+                    objectName: "deleteRecordingButton"
+                    symbol: "trash"
+                    small: true
+                    destructive: true
+                    onClicked: {
+                        if (row.playing)
+                            card.player.stop()
+                        card.vm.deleteRecording(row.modelData.id)
+                    }
+                }
+            }
+        }
+    }
+    GlassButton {
+        visible: card.vm.recordingCount >= 7 && !card.showAll
+        text: "Show all " + card.vm.recordingCount
+        small: true
+        onClicked: card.showAll = true
+    }
+}

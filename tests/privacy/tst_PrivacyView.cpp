@@ -1,0 +1,226 @@
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "Appearance.h"
+#include "PrivacyModel.h"
+#include "ScreenHarness.h"
+#include "ScreenQuery.h"
+#include "TempHome.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using namespace ScreenQuery;
+
+namespace {
+
+void exec(const QString &path, const QByteArray &sql)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    sqlite3 *db = nullptr;
+    QVERIFY(sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK);
+    QVERIFY(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK);
+    sqlite3_close(db);
+}
+
+QStringList shownTexts(QQuickItem *root)
+{
+    QStringList texts;
+    const auto walk = [&texts](auto &&self, QQuickItem *item) -> void {
+        if (!item->isVisible())
+            return;
+        if (item->inherits("QQuickText")) {
+            const QString text = item->property("text").toString();
+            if (!text.isEmpty())
+                texts << text;
+        }
+        for (QQuickItem *child : item->childItems())
+            self(self, child);
+    };
+    walk(walk, root);
+    return texts;
+}
+
+QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
+{
+    const QList<QQuickItem *> found = findItems(root, [&](QQuickItem *item) {
+        return item->inherits("QQuickAbstractButton") && item->isVisible() &&
+               item->property("text").toString() == text;
+    });
+    return found.value(0);
+}
+
+// A home with something in every section of the screen.
+void fillHome(const TempHome &home)
+{
+    home.write("Library/Caches/com.apple.ap.adprivacyd/a", QByteArray(3000, 'a'));
+    home.write("Library/Caches/com.apple.routined/cache", QByteArray(9000, 'r'));
+    home.write("Library/Application Support/Knowledge/knowledgeC.db", "db");
+    const QString memos = "Library/Application Support/com.apple.voicememos/Recordings/";
+    for (int i = 1; i <= 7; ++i)
+        home.write(memos + QStringLiteral("Memo %1.m4a").arg(i), QByteArray(1000 * i, 'm'));
+    for (int i = 1; i <= 3; ++i)
+        home.write(QStringLiteral("Library/Logs/DiagnosticReports/App%1-2026-01-0%1.ips").arg(i),
+                   "Crashed Thread: 0\nException Type: EXC_BAD_ACCESS\n");
+    exec(home.file("Library/Application Support/com.apple.TCC/TCC.db"),
+         "CREATE TABLE access (service TEXT, client TEXT, auth_value INTEGER);"
+         "INSERT INTO access VALUES ('kTCCServiceCamera', 'us.zoom.xos', 2);"
+         "INSERT INTO access VALUES ('kTCCServiceCamera', '/usr/local/bin/ffmpeg', 2);"
+         "INSERT INTO access VALUES ('kTCCServiceMicrophone', 'com.denied', 0);");
+}
+
+} // namespace
+
+class TestPrivacyView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void filledScreen();
+    void emptyScreen();
+    void smallWindowLargestText();
+    void inTheRealWindow();
+};
+
+void TestPrivacyView::filledScreen()
+{
+    TempHome home;
+    fillHome(home);
+    QGuiApplication::clipboard()->setText(QStringLiteral("a copied line"));
+    PrivacyModel model;
+    model.setRoots({home.path(), home.file("system")});
+    ScreenHarness harness;
+    QVERIFY(harness.load("privacy/PrivacyView.qml", {{"vm", QVariant::fromValue(&model)}},
+                         QSize(1100, 800)));
+    QTRY_VERIFY(model.extrasLoaded());
+    QTRY_VERIFY(model.inventory()->hasScanned());
+    harness.settle();
+    QQuickItem *root = harness.window()->contentItem();
+    const QStringList texts = shownTexts(root);
+    QVERIFY(texts.contains("2 active grants across 2 permissions."));
+    QVERIFY(texts.contains("ffmpeg"));
+    QVERIFY(texts.contains("us.zoom.xos"));
+    QVERIFY(!texts.contains("com.denied"));
+    QVERIFY(texts.contains("Text"));
+    QVERIFY(texts.contains("a copied line"));
+    QVERIFY(texts.contains("Recordings on this Mac"));
+    QCOMPARE(itemsNamed(root, "recordingRow").size(), 6);
+    QVERIFY(texts.contains("Data & diagnostic logs"));
+    QVERIFY(texts.contains("Advertising"));
+    QVERIFY(texts.contains("1 ticked · " + Appearance().formatBytes(model.inventory()->selectedBytes())));
+    QVERIFY(!harness.savePng("privacy-filled").isEmpty());
+
+    QVERIFY(clickItem(harness.window(), buttonTitled(root, "Show all 7")));
+    QTRY_COMPARE(itemsNamed(root, "recordingRow").size(), 7);
+    QVERIFY(!buttonTitled(root, "Show all 7"));
+
+    // The report sheet reads the file it was opened for.
+    QQuickItem *page = findItem(root, "privacyPage");
+    page->setProperty("contentY", page->property("contentHeight").toReal() - page->height());
+    harness.settle();
+    QVERIFY(clickItem(harness.window(), findVisibleItem(root, "viewReportButton")));
+    QTRY_VERIFY(findVisibleItem(root, "reportText") &&
+                findVisibleItem(root, "reportText")->property("text").toString().contains(
+                    "EXC_BAD_ACCESS"));
+    harness.settle(300);
+    QVERIFY(!harness.savePng("privacy-report-sheet").isEmpty());
+    QVERIFY(clickItem(harness.window(), findVisibleItem(root, "doneButton")));
+    QTRY_VERIFY(!findVisibleItem(root, "reportText"));
+
+    // Clearing the clipboard empties it and disables its button.
+    page->setProperty("contentY", 0);
+    harness.settle();
+    QVERIFY(clickItem(harness.window(), findVisibleItem(root, "clearClipboardButton")));
+    QTRY_COMPARE(model.clipboard().kind, QStringLiteral("Empty"));
+    QVERIFY(!findVisibleItem(root, "clearClipboardButton")->isEnabled());
+
+    // Removing the ticked row asks first, then trashes it.
+    QVERIFY(clickItem(harness.window(), findVisibleItem(root, "removeTickedButton")));
+    QTRY_VERIFY(findVisibleItem(root, "confirmRemoveButton"));
+    harness.settle(300);
+    QVERIFY(!harness.savePng("privacy-remove-confirmation").isEmpty());
+    QVERIFY(clickItem(harness.window(), findVisibleItem(root, "confirmRemoveButton")));
+    QTRY_VERIFY(model.inventory()->status().startsWith("Reclaimed"));
+    QVERIFY(!QFileInfo::exists(home.file("Library/Caches/com.apple.ap.adprivacyd")));
+    KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+}
+
+void TestPrivacyView::emptyScreen()
+{
+    TempHome home;
+    QGuiApplication::clipboard()->clear();
+    PrivacyModel model;
+    model.setRoots({home.path(), home.file("system")});
+    ScreenHarness harness;
+    QVERIFY(harness.load("privacy/PrivacyView.qml", {{"vm", QVariant::fromValue(&model)}},
+                         QSize(1000, 700)));
+    QVERIFY(shownTexts(harness.window()->contentItem()).contains("Not scanned yet"));
+    QTRY_VERIFY(model.extrasLoaded());
+    QTRY_VERIFY(model.inventory()->hasScanned());
+    harness.settle();
+    QQuickItem *root = harness.window()->contentItem();
+    const QStringList texts = shownTexts(root);
+    QVERIFY(texts.contains("No permission grants found."));
+    QVERIFY(texts.contains("Nothing is on the clipboard right now."));
+    QVERIFY(!texts.contains("Recordings on this Mac"));
+    QVERIFY(!findVisibleItem(root, "saveReportButton")->isEnabled());
+    QVERIFY(!findVisibleItem(root, "removeTickedButton")->isEnabled());
+    QVERIFY(!harness.savePng("privacy-empty").isEmpty());
+    KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+}
+
+void TestPrivacyView::smallWindowLargestText()
+{
+    TempHome home;
+    fillHome(home);
+    AppSettings::instance()->setTextScale(int(Appearance::TextScale::Huge));
+    PrivacyModel model;
+    model.setRoots({home.path(), home.file("system")});
+    ScreenHarness harness;
+    QVERIFY(harness.load("privacy/PrivacyView.qml", {{"vm", QVariant::fromValue(&model)}},
+                         QSize(980, 640)));
+    QTRY_VERIFY(model.extrasLoaded());
+    QTRY_VERIFY(model.inventory()->hasScanned());
+    harness.settle();
+    QQuickItem *root = harness.window()->contentItem();
+    // The main actions stay on screen.
+    for (const char *name : {"scanButton", "saveReportButton", "removeTickedButton"}) {
+        QQuickItem *button = findVisibleItem(root, name);
+        QVERIFY2(button, name);
+        const QRectF box = button->mapRectToScene(button->boundingRect());
+        QVERIFY2(box.right() <= 980 && box.left() >= 0, name);
+    }
+    QVERIFY(!harness.savePng("privacy-980x640-huge-text").isEmpty());
+    AppSettings::instance()->setTextScale(0);
+    KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+}
+
+void TestPrivacyView::inTheRealWindow()
+{
+    TempHome home;
+    fillHome(home);
+    AppModel app;
+    ScreenHarness harness;
+    QVERIFY(harness.load(QStringLiteral("app/ContentView.qml"),
+                         {{QStringLiteral("model"), QVariant::fromValue(&app)}},
+                         QSize(1200, 800)));
+    app.open(Module::Privacy);
+    QTRY_VERIFY(app.privacy()->extrasLoaded());
+    QTRY_VERIFY(app.privacy()->inventory()->hasScanned());
+    harness.settle();
+    QQuickItem *root = harness.window()->contentItem();
+    QVERIFY(clickItem(harness.window(), findVisibleItem(root, "scanButton")));
+    QTRY_VERIFY(!app.privacy()->inventory()->isBusy());
+    QVERIFY(clickItem(harness.window(), findVisibleItem(root, "refreshClipboardButton")));
+    harness.settle();
+    QVERIFY(shownTexts(root).contains("Privacy"));
+    QVERIFY(shownTexts(root).contains("App permissions"));
+    QVERIFY(!harness.savePng("privacy-in-window").isEmpty());
+    KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+}
+
+QTEST_MAIN(TestPrivacyView)
+#include "tst_PrivacyView.moc"
