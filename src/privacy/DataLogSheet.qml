@@ -16,10 +16,16 @@ Popup {
     height: Math.min(560, parent ? parent.height - 40 : 560)
     padding: 0
 
-    onOpened: {
+    // The presenter may set the report and open the sheet in either order.
+    function load() {
         text = "Loading…"
         if (log)
             vm.readDataLog(log.path)
+    }
+    onOpened: load()
+    onLogChanged: {
+        if (opened)
+            load()
     }
 
     Connections {

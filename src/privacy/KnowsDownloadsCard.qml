@@ -51,8 +51,8 @@ ColumnLayout {
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
                 elide: Text.ElideRight
-                Layout.preferredWidth: 70
-                Layout.maximumWidth: 70
+                Layout.preferredWidth: 70 * Theme.fontScale
+                Layout.maximumWidth: 70 * Theme.fontScale
             }
             ColumnLayout {
                 spacing: 1

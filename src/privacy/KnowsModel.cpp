@@ -338,7 +338,7 @@ QFuture<void> KnowsModel::reload()
     const int reload = ++m_reloads;
     setLoading(true);
     const KnowsPaths paths = m_paths;
-    return QtConcurrent::run([paths] { return gather(paths); })
+    return QtConcurrent::run(processPool(), [paths] { return gather(paths); })
         .then(this, [this, reload](const Gathered &data) {
             // An older pass that ends late must not replace a newer one's records.
             if (reload != m_reloads)
@@ -431,7 +431,7 @@ QFuture<void> KnowsModel::inspect(const QString &path)
     m_inspectFields.clear();
     emit inspectChanged();
     const QString command = inspectCommand(path);
-    return QtConcurrent::run([command] { return runShell(command); })
+    return QtConcurrent::run(processPool(), [command] { return runShell(command); })
         .then(this, [this, inspection](const QString &output) {
             if (inspection != m_inspections)
                 return;

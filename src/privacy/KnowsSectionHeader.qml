@@ -4,7 +4,7 @@ import Korvane
 
 // The title row of every data trail card: symbol, title, an optional badge, then the
 // trailing control given as the row's children.
-RowLayout {
+Item {
     id: header
     property string symbol
     property string title
@@ -12,41 +12,55 @@ RowLayout {
     property string badge
     default property alias trailing: trailingRow.data
 
-    spacing: 8
+    implicitWidth: lead.implicitWidth + trailingRow.implicitWidth + 8
+    implicitHeight: Math.max(lead.implicitHeight, trailingRow.implicitHeight)
 
-    Symbol {
-        name: header.symbol
-        size: 16
-        color: Theme.accent
-    }
-    Text {
-        text: header.title
-        color: Theme.textPrimary
-        font: Theme.font(Appearance.Headline)
-        elide: Text.ElideRight
-        Layout.fillWidth: header.badge.length === 0
-        Layout.maximumWidth: implicitWidth
-        Layout.minimumWidth: Math.min(implicitWidth, 80)
-    }
-    Rectangle {
-        visible: header.badge.length > 0
-        implicitWidth: badgeText.implicitWidth + 14
-        implicitHeight: badgeText.implicitHeight + 4
-        radius: height / 2
-        color: Theme.alpha(Theme.accent, 0.18)
-        Text {
-            id: badgeText
-            objectName: "badge"
-            anchors.centerIn: parent
-            text: header.badge
-            color: Theme.textPrimary
-            font: Theme.font(Appearance.Caption, Font.DemiBold)
+    // Plain rows anchored to both ends: the badge stays right after the title and the
+    // trailing control at the edge, however either comes and goes.
+    Row {
+        id: lead
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width - trailingRow.width - 8
+        spacing: 8
+
+        Symbol {
+            id: icon
+            name: header.symbol
+            size: 16
+            color: Theme.accent
+            anchors.verticalCenter: parent.verticalCenter
         }
-    }
-    Item {
-        Layout.fillWidth: true
+        Text {
+            id: titleText
+            width: Math.max(0, Math.min(implicitWidth, lead.width - icon.width - (badgeBox.visible ? badgeBox.width : 0) - 2 * lead.spacing))
+            text: header.title
+            color: Theme.textPrimary
+            font: Theme.font(Appearance.Headline)
+            elide: Text.ElideRight
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Rectangle {
+            id: badgeBox
+            visible: header.badge.length > 0
+            width: badgeText.implicitWidth + 14
+            height: badgeText.implicitHeight + 4
+            radius: height / 2
+            color: Theme.alpha(Theme.accent, 0.18)
+            anchors.verticalCenter: parent.verticalCenter
+            Text {
+                id: badgeText
+                objectName: "badge"
+                anchors.centerIn: parent
+                text: header.badge
+                color: Theme.textPrimary
+                font: Theme.font(Appearance.Caption, Font.DemiBold)
+            }
+        }
     }
     Row {
         id: trailingRow
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
     }
 }

@@ -64,8 +64,9 @@ PrivacyModel::PrivacyModel(QObject *parent) : QObject(parent)
         {},
         [this](const ScanOptionsMap &) {
             const PrivacyScanner::Roots roots = m_roots;
-            return QtConcurrent::run(
-                [roots] { return PrivacyScanner::items(PrivacyScanner::sources(roots)); });
+            return QtConcurrent::run(processPool(), [roots] {
+                return PrivacyScanner::items(PrivacyScanner::sources(roots));
+            });
         },
         this);
     m_inventory->setSymbol(Modules::symbol(Module::Privacy));
@@ -299,7 +300,8 @@ QString PrivacyModel::firewallLogCommand(const QString &logPath)
 
 QString PrivacyModel::unifiedLogCommand()
 {
-    return QStringLiteral("log show --last 30m --predicate 'process == \"socketfilterfw\"' "
+    // "command": zsh has a builtin named log, which would answer instead of the tool.
+    return QStringLiteral("command log show --last 30m --predicate 'process == \"socketfilterfw\"' "
                           "--style compact 2>/dev/null | tail -n 40");
 }
 
@@ -518,7 +520,7 @@ void PrivacyModel::rescan()
     m_inventory->scan()
         .then(this, [this] { return loadPermissions(); })
         .unwrap()
-        .then(this, [logPath] { return QtConcurrent::run(&PrivacyModel::firewallActivity, logPath); })
+        .then(this, [logPath] { return QtConcurrent::run(processPool(), &PrivacyModel::firewallActivity, logPath); })
         .unwrap()
         .then(this, [this](const QStringList &lines) { setFirewallLines(lines); });
 }

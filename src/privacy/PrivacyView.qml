@@ -281,7 +281,6 @@ Item {
         id: saveDialog
         title: "Save privacy report"
         fileMode: FileDialog.SaveFile
-        selectedFile: "privacy-report.md"
         defaultSuffix: "md"
         nameFilters: ["Plain text (*.md *.txt)"]
         onAccepted: view.vm.saveReport(selectedFile)

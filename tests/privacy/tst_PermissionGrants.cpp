@@ -44,7 +44,7 @@ QStringList describe(const QList<PermissionGrant> &grants)
 {
     QStringList out;
     for (const PermissionGrant &grant : grants)
-        out << grant.service + u' ' + grant.client + (grant.allowed ? u" yes" : u" no");
+        out << grant.service + u' ' + grant.client + (grant.allowed ? QStringLiteral(" yes") : QStringLiteral(" no"));
     return out;
 }
 

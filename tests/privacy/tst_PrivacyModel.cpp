@@ -113,7 +113,7 @@ void TestPrivacyModel::firewallActivity()
     home.installScript("log", "#!/bin/sh\n[ \"$1\" = show ] && printf 'a socketfilterfw\\n\\nb\\n'\n");
     QCOMPARE(PrivacyModel::firewallActivity(log), (QStringList{"a socketfilterfw", "b"}));
     QCOMPARE(PrivacyModel::unifiedLogCommand(),
-             QStringLiteral("log show --last 30m --predicate 'process == \"socketfilterfw\"' "
+             QStringLiteral("command log show --last 30m --predicate 'process == \"socketfilterfw\"' "
                             "--style compact 2>/dev/null | tail -n 40"));
 }
 

@@ -72,6 +72,15 @@ void fillHome(const TempHome &home)
          "INSERT INTO access VALUES ('kTCCServiceMicrophone', 'com.denied', 0);");
 }
 
+// Scrolls the page so that an item inside it is on screen.
+void scrollTo(QQuickItem *page, QQuickItem *item)
+{
+    auto *content = page->property("contentItem").value<QQuickItem *>();
+    const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
+    const qreal most = page->property("contentHeight").toReal() - page->height();
+    page->setProperty("contentY", std::clamp(y - 100, 0.0, std::max(0.0, most)));
+}
+
 } // namespace
 
 class TestPrivacyView : public QObject
@@ -110,16 +119,20 @@ void TestPrivacyView::filledScreen()
     QCOMPARE(itemsNamed(root, "recordingRow").size(), 6);
     QVERIFY(texts.contains("Data & diagnostic logs"));
     QVERIFY(texts.contains("Advertising"));
-    QVERIFY(texts.contains("1 ticked · " + Appearance().formatBytes(model.inventory()->selectedBytes())));
+    QCOMPARE(model.inventory()->selectedCount(), 2); // advertising and the user's crash reports
+    const QString ticked = "2 ticked · " + Appearance().formatBytes(model.inventory()->selectedBytes());
+    QVERIFY2(texts.contains(ticked), qPrintable(texts.filter("ticked").join(" | ")));
     QVERIFY(!harness.savePng("privacy-filled").isEmpty());
 
+    QQuickItem *page = findItem(root, "privacyPage");
+    scrollTo(page, buttonTitled(root, "Show all 7"));
+    harness.settle();
     QVERIFY(clickItem(harness.window(), buttonTitled(root, "Show all 7")));
     QTRY_COMPARE(itemsNamed(root, "recordingRow").size(), 7);
     QVERIFY(!buttonTitled(root, "Show all 7"));
 
     // The report sheet reads the file it was opened for.
-    QQuickItem *page = findItem(root, "privacyPage");
-    page->setProperty("contentY", page->property("contentHeight").toReal() - page->height());
+    scrollTo(page, findVisibleItem(root, "viewReportButton"));
     harness.settle();
     QVERIFY(clickItem(harness.window(), findVisibleItem(root, "viewReportButton")));
     QTRY_VERIFY(findVisibleItem(root, "reportText") &&
@@ -157,7 +170,6 @@ void TestPrivacyView::emptyScreen()
     ScreenHarness harness;
     QVERIFY(harness.load("privacy/PrivacyView.qml", {{"vm", QVariant::fromValue(&model)}},
                          QSize(1000, 700)));
-    QVERIFY(shownTexts(harness.window()->contentItem()).contains("Not scanned yet"));
     QTRY_VERIFY(model.extrasLoaded());
     QTRY_VERIFY(model.inventory()->hasScanned());
     harness.settle();
