@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Korvane
+
+// Search field, "Find new", "Only out of date", "Update Homebrew" and "Refresh".
+RowLayout {
+    id: bar
+    required property BrewModel vm
+
+    spacing: 10
+
+    Rectangle {
+        Layout.fillWidth: true
+        Layout.minimumWidth: 160
+        implicitHeight: searchRow.implicitHeight + 16
+        radius: 10
+        color: Theme.alpha(Theme.quaternaryFill, 0.4 + Theme.quaternaryFill.a)
+
+        RowLayout {
+            id: searchRow
+            x: 8
+            y: 8
+            width: parent.width - 16
+            spacing: 6
+            Symbol {
+                name: "magnifyingglass"
+                size: 13
+                color: Theme.textSecondary
+            }
+            TextField {
+                id: field
+                objectName: "searchField"
+                Layout.fillWidth: true
+                placeholderText: "Search installed, or find something new"
+                text: bar.vm.query
+                onTextEdited: bar.vm.query = text
+                onAccepted: bar.vm.startSearch()
+                color: Theme.textPrimary
+                placeholderTextColor: Theme.textSecondary
+                selectionColor: Theme.alpha(Theme.accent, 0.4)
+                font: Theme.font(Appearance.Callout)
+                padding: 0
+                background: null
+            }
+            AbstractButton {
+                objectName: "clearSearchButton"
+                visible: bar.vm.query.length > 0
+                implicitWidth: 16
+                implicitHeight: 16
+                contentItem: Symbol {
+                    name: "xmark.circle.fill"
+                    size: 14
+                    color: Theme.textSecondary
+                }
+                onClicked: bar.vm.clearSearch()
+            }
+        }
+    }
+    GlassButton {
+        objectName: "findButton"
+        text: bar.vm.isSearching ? "Searching…" : "Find new"
+        symbol: "sparkle.magnifyingglass"
+        enabled: bar.vm.query.length >= 2 && !bar.vm.isSearching
+        onClicked: bar.vm.startSearch()
+    }
+    Switch {
+        id: outdatedSwitch
+        objectName: "onlyOutdatedSwitch"
+        text: "Only out of date"
+        checked: bar.vm.showOnlyOutdated
+        onToggled: bar.vm.showOnlyOutdated = checked
+        padding: 0
+        spacing: 6
+        indicator: Rectangle {
+            implicitWidth: 30
+            implicitHeight: 18
+            y: (outdatedSwitch.height - height) / 2
+            radius: height / 2
+            color: outdatedSwitch.checked ? Theme.accent : Qt.rgba(1, 1, 1, 0.15)
+            Rectangle {
+                width: 14
+                height: 14
+                radius: 7
+                y: 2
+                x: outdatedSwitch.checked ? parent.width - width - 2 : 2
+                color: "white"
+            }
+        }
+        contentItem: Text {
+            leftPadding: outdatedSwitch.indicator.width + outdatedSwitch.spacing
+            text: outdatedSwitch.text
+            color: Theme.textPrimary
+            font: Theme.font(Appearance.Callout)
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+    GlassButton {
+        objectName: "updateHomebrewButton"
+        text: "Update Homebrew"
+        symbol: "arrow.triangle.2.circlepath"
+        enabled: !bar.vm.isBusy && bar.vm.working.length === 0
+        ToolTip.text: "Fetches the newest formula definitions. Do this before checking for updates."
+        ToolTip.visible: hovered
+        onClicked: bar.vm.startUpdateHomebrew()
+    }
+    GlassButton {
+        objectName: "refreshButton"
+        text: "Refresh"
+        symbol: "arrow.clockwise"
+        enabled: !bar.vm.isBusy
+        onClicked: bar.vm.startLoad()
+    }
+}
