@@ -3,6 +3,7 @@
 #include "HomeFolder.h"
 #include "SQLite.h"
 #include "Shell.h"
+#include "VariantList.h"
 
 #include <QFileInfo>
 #include <QUuid>
@@ -12,15 +13,6 @@
 #include <charconv>
 
 namespace {
-
-template <typename T> QVariantList toVariantList(const QList<T> &list)
-{
-    QVariantList out;
-    out.reserve(list.size());
-    for (const T &value : list)
-        out.append(QVariant::fromValue(value));
-    return out;
-}
 
 QString freshId()
 {
@@ -162,8 +154,8 @@ QList<KnowsModel::Download> KnowsModel::parseDownloads(const SQLResult &result)
     for (const QStringList &row : result.rows) {
         if (row.size() < 4)
             continue;
-        downloads.append({freshId(), fromReferenceDate(row[0]), row[1],
-                          row[2].isEmpty() ? row[3] : row[2]});
+        downloads.append(
+            {freshId(), fromReferenceDate(row[0]), row[1], row[2].isEmpty() ? row[3] : row[2]});
     }
     return downloads;
 }
@@ -236,9 +228,9 @@ void KnowsModel::addHistory(const QString &output, qint64 &count, QStringList &r
 
 qint64 KnowsModel::parseCount(const SQLResult &result)
 {
-    const QString cell =
-        !result.rows.isEmpty() && !result.rows.first().isEmpty() ? result.rows.first().first()
-                                                                 : QStringLiteral("0");
+    const QString cell = !result.rows.isEmpty() && !result.rows.first().isEmpty()
+                             ? result.rows.first().first()
+                             : QStringLiteral("0");
     return parseInteger(cell).value_or(0);
 }
 
@@ -260,7 +252,8 @@ QList<KnowsModel::Visit> KnowsModel::parseChromeVisits(const SQLResult &result)
     for (const QStringList &row : result.rows) {
         if (row.size() < 3)
             continue;
-        visits.append({freshId(), QStringLiteral("Chrome"), row[1], row[0], fromChromeTime(row[2])});
+        visits.append(
+            {freshId(), QStringLiteral("Chrome"), row[1], row[0], fromChromeTime(row[2])});
     }
     return visits;
 }
@@ -357,10 +350,10 @@ QFuture<void> KnowsModel::reload()
 
 QStringList KnowsModel::inspectKeys()
 {
-    return {QStringLiteral("kMDItemDisplayName"),      QStringLiteral("kMDItemWhereFroms"),
-            QStringLiteral("kMDItemDownloadedDate"),   QStringLiteral("kMDItemLastUsedDate"),
-            QStringLiteral("kMDItemUseCount"),         QStringLiteral("kMDItemContentCreationDate"),
-            QStringLiteral("kMDItemContentType"),      QStringLiteral("kMDItemPhysicalSize")};
+    return {QStringLiteral("kMDItemDisplayName"),    QStringLiteral("kMDItemWhereFroms"),
+            QStringLiteral("kMDItemDownloadedDate"), QStringLiteral("kMDItemLastUsedDate"),
+            QStringLiteral("kMDItemUseCount"),       QStringLiteral("kMDItemContentCreationDate"),
+            QStringLiteral("kMDItemContentType"),    QStringLiteral("kMDItemPhysicalSize")};
 }
 
 QString KnowsModel::inspectCommand(const QString &path)

@@ -13,7 +13,6 @@
 
 namespace PrivacyFiles {
 
-// Size and date from the file's attributes, du and the distant past when they are missing.
 Entry entry(const QString &path)
 {
     const QFileInfo info(path);
@@ -36,13 +35,13 @@ bool sameFolder(const QString &a, const QString &b)
 {
     std::error_code error;
     return std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(a).toStdString()),
-                                       std::filesystem::path(QFile::encodeName(b).toStdString()), error) &&
+                                       std::filesystem::path(QFile::encodeName(b).toStdString()),
+                                       error) &&
            !error;
 }
 
 } // namespace
 
-// The entries of each existing folder, a folder met before under another name skipped.
 QStringList entriesOf(const QStringList &folders)
 {
     QStringList seen;
@@ -60,4 +59,3 @@ QStringList entriesOf(const QStringList &folders)
 }
 
 } // namespace PrivacyFiles
-

@@ -75,7 +75,7 @@ struct Entry
 [[nodiscard]] QStringList entriesOf(const QStringList &folders);
 
 // Newest first; equal dates keep their listing order.
-template <typename T> void newestFirst(QList<T> &list)
+template<typename T> void newestFirst(QList<T> &list)
 {
     std::stable_sort(list.begin(), list.end(),
                      [](const T &a, const T &b) { return a.modified > b.modified; });

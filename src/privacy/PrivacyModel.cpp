@@ -7,6 +7,7 @@
 #include "PermissionsModel.h"
 #include "RecordingsTool.h"
 #include "TrashError.h"
+#include "VariantList.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -23,15 +24,6 @@
 Q_LOGGING_CATEGORY(lcPrivacy, "korvane.privacy")
 
 namespace {
-
-template <typename T> QVariantList toVariantList(const QList<T> &list)
-{
-    QVariantList out;
-    out.reserve(list.size());
-    for (const T &value : list)
-        out.append(QVariant::fromValue(value));
-    return out;
-}
 
 const QString kFirewallLog = QStringLiteral("/var/log/appfirewall.log");
 
@@ -155,11 +147,12 @@ QList<PrivacyModel::ServiceGroup> PrivacyModel::groups(const QList<Grant> &grant
     for (const QString &service : std::as_const(order))
         result.append(group(service, byService.value(service)));
     // Most allowed grants first; equal counts by display name, so the order is stable.
-    std::stable_sort(result.begin(), result.end(), [](const ServiceGroup &a, const ServiceGroup &b) {
-        if (a.allowedCount() != b.allowedCount())
-            return a.allowedCount() > b.allowedCount();
-        return a.service < b.service;
-    });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const ServiceGroup &a, const ServiceGroup &b) {
+                         if (a.allowedCount() != b.allowedCount())
+                             return a.allowedCount() > b.allowedCount();
+                         return a.service < b.service;
+                     });
     return result;
 }
 
@@ -359,13 +352,10 @@ void PrivacyModel::trashEntry(const QString &path, const QString &name,
                               const std::function<void()> &removed)
 {
     moveToTrash(path)
-        .then(this,
-              [removed] {
-                  removed();
-              })
+        .then(this, [removed] { removed(); })
         .onFailed(this, [this, name](const TrashError &error) {
-            setFileStatus(QStringLiteral("Couldn't move %1 to the Trash: %2")
-                              .arg(name, error.message()));
+            setFileStatus(
+                QStringLiteral("Couldn't move %1 to the Trash: %2").arg(name, error.message()));
         });
 }
 
@@ -398,49 +388,50 @@ void PrivacyModel::deleteDataLog(const QString &id)
 void PrivacyModel::clearDataLogs()
 {
     setFileStatus(QString());
-    const QList<DataLog> logs = m_dataLogs;
-    if (logs.isEmpty())
-        return;
     // One move after another; the ones that fail stay listed and are counted in the status.
-    struct Run
-    {
-        QList<DataLog> logs;
-        qsizetype next = 0;
-        QStringList failed;
+    const bool running = !m_clearQueue.isEmpty();
+    for (const DataLog &log : std::as_const(m_dataLogs)) {
+        if (!m_clearQueue.contains(log))
+            m_clearQueue.append(log);
+    }
+    if (!running)
+        trashNextDataLog();
+}
+
+void PrivacyModel::trashNextDataLog()
+{
+    if (m_clearQueue.isEmpty()) {
+        if (m_clearFailures == 1)
+            setFileStatus(QStringLiteral("1 report couldn't be moved to the Trash."));
+        else if (m_clearFailures > 1)
+            setFileStatus(
+                QStringLiteral("%1 reports couldn't be moved to the Trash.").arg(m_clearFailures));
+        m_clearFailures = 0;
+        return;
+    }
+    const DataLog log = m_clearQueue.first();
+    const auto next = [this] {
+        m_clearQueue.removeFirst();
+        trashNextDataLog();
     };
-    auto run = std::make_shared<Run>(Run{logs, 0, {}});
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [this, run, step] {
-        if (run->next >= run->logs.size()) {
-            if (!run->failed.isEmpty())
-                setFileStatus(run->failed.size() == 1
-                                  ? QStringLiteral("1 report couldn't be moved to the Trash.")
-                                  : QStringLiteral("%1 reports couldn't be moved to the Trash.")
-                                        .arg(run->failed.size()));
-            *step = nullptr; // breaks the cycle of the shared function
-            return;
-        }
-        const DataLog log = run->logs.at(run->next++);
-        moveToTrash(log.path)
-            .then(this,
-                  [this, log, step] {
-                      if (m_dataLogs.removeIf([&](const DataLog &l) { return l.id == log.id; }) >
-                          0)
-                          emit dataLogsChanged();
-                      (*step)();
-                  })
-            .onFailed(this, [run, log, step](const TrashError &) {
-                run->failed.append(log.name);
-                (*step)();
-            });
-    };
-    (*step)();
+    moveToTrash(log.path)
+        .then(this,
+              [this, id = log.id, next] {
+                  if (m_dataLogs.removeIf([&](const DataLog &l) { return l.id == id; }) > 0)
+                      emit dataLogsChanged();
+                  next();
+              })
+        .onFailed(this, [this, next](const TrashError &) {
+            ++m_clearFailures;
+            next();
+        });
 }
 
 void PrivacyModel::readDataLog(const QString &path)
 {
-    QtConcurrent::run([path] { return DataLogsTool::read(path, kReportReadLimit); })
-        .then(this, [this, path](const QString &text) { emit dataLogRead(path, text); });
+    QtConcurrent::run([path] {
+        return DataLogsTool::read(path, kReportReadLimit);
+    }).then(this, [this, path](const QString &text) { emit dataLogRead(path, text); });
 }
 
 // Report
@@ -506,9 +497,10 @@ void PrivacyModel::appear()
 {
     QFuture<void> scan =
         m_inventory->items().isEmpty() ? m_inventory->scan() : QtFuture::makeReadyFuture();
-    scan.then(this, [this] {
-            return m_loadedPermissions ? QtFuture::makeReadyFuture() : loadPermissions();
-        })
+    scan.then(this,
+              [this] {
+                  return m_loadedPermissions ? QtFuture::makeReadyFuture() : loadPermissions();
+              })
         .unwrap()
         .then(this, [this] { return m_extrasLoaded ? QtFuture::makeReadyFuture() : loadExtras(); })
         .unwrap();
@@ -520,7 +512,10 @@ void PrivacyModel::rescan()
     m_inventory->scan()
         .then(this, [this] { return loadPermissions(); })
         .unwrap()
-        .then(this, [logPath] { return QtConcurrent::run(processPool(), &PrivacyModel::firewallActivity, logPath); })
+        .then(this,
+              [logPath] {
+                  return QtConcurrent::run(processPool(), &PrivacyModel::firewallActivity, logPath);
+              })
         .unwrap()
         .then(this, [this](const QStringList &lines) { setFirewallLines(lines); });
 }

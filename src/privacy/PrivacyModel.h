@@ -144,8 +144,8 @@ signals:
 private:
     void setPermissionStatus(const QString &status);
     void setFileStatus(const QString &status);
-    void trashEntry(const QString &path, const QString &name,
-                    const std::function<void()> &removed);
+    void trashNextDataLog();
+    void trashEntry(const QString &path, const QString &name, const std::function<void()> &removed);
 
     PrivacyScanner::Roots m_roots = PrivacyScanner::Roots::current();
     ScanListModel *m_inventory = nullptr;
@@ -161,6 +161,8 @@ private:
     QList<DataLog> m_dataLogs;
     bool m_extrasLoaded = false;
     QString m_fileStatus;
+    QList<DataLog> m_clearQueue; // reports "Clear all" is still moving, the current first
+    int m_clearFailures = 0;
     int m_permissionLoads = 0;
     int m_extrasLoads = 0;
 };

@@ -38,6 +38,12 @@ void RecordingPlayer::toggle(const QString &path)
     if (!QFileInfo(path).isReadable())
         return;
     if (!m_player) {
+        // Debian's GStreamer comes without decoders; FFmpeg's backend plays the formats
+        // Voice Memos writes. A backend chosen by the user is kept.
+#ifndef Q_OS_MACOS
+        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+#endif
         m_player = new QMediaPlayer(this);
         m_output = new QAudioOutput(this);
         m_player->setAudioOutput(m_output);

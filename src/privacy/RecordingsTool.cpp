@@ -20,9 +20,9 @@ QStringList folders(const QString &home)
 
 bool isRecordingName(const QString &fileName)
 {
-    static const QStringList extensions = {
-        QStringLiteral("m4a"),  QStringLiteral("caf"),  QStringLiteral("wav"),
-        QStringLiteral("aifc"), QStringLiteral("aiff"), QStringLiteral("mp3")};
+    static const QStringList extensions = {QStringLiteral("m4a"),  QStringLiteral("caf"),
+                                           QStringLiteral("wav"),  QStringLiteral("aifc"),
+                                           QStringLiteral("aiff"), QStringLiteral("mp3")};
     return extensions.contains(QFileInfo(fileName).suffix().toLower());
 }
 
@@ -46,4 +46,3 @@ QList<Recording> list()
 }
 
 } // namespace RecordingsTool
-

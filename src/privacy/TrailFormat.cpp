@@ -93,8 +93,9 @@ QString TrailFormat::maskSecrets(const QString &command)
     // NAME_KEY=, ...TOKEN...=, ...PASSWORD...=, with the value up to the next blank (or a
     // whole quoted value).
     static const QRegularExpression assignment(
-        QStringLiteral("\\b([A-Za-z0-9_]*(?:_KEY|TOKEN|PASSWORD)[A-Za-z0-9_]*)=(\"[^\"]*\"?|'[^']*'?|"
-                       "[^\\s;&|]+)"),
+        QStringLiteral(
+            "\\b([A-Za-z0-9_]*(?:_KEY|TOKEN|PASSWORD)[A-Za-z0-9_]*)=(\"[^\"]*\"?|'[^']*'?|"
+            "[^\\s;&|]+)"),
         QRegularExpression::CaseInsensitiveOption);
     QString masked = command;
     masked.replace(assignment, QStringLiteral("\\1=••••••"));

@@ -118,8 +118,7 @@ ScanListModel::Scanner scanner(Module module)
     case Module::DevTools:
         return offThread([] { return DevToolsScanner::scan(); });
     case Module::SiriAI:
-        return offThread(
-            [] { return PrivacyScanner::items(PrivacyScanner::siriAISources()); });
+        return offThread([] { return PrivacyScanner::items(PrivacyScanner::siriAISources()); });
     default:
         return noRows;
     }

@@ -3,6 +3,7 @@
 #include "Homebrew.h"
 #include "LaunchError.h"
 #include "Shell.h"
+#include "VariantList.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -19,15 +20,6 @@
 Q_LOGGING_CATEGORY(lcBrew, "korvane.brew")
 
 namespace {
-
-template <typename T> QVariantList toVariantList(const QList<T> &list)
-{
-    QVariantList out;
-    out.reserve(list.size());
-    for (const T &value : list)
-        out.append(QVariant::fromValue(value));
-    return out;
-}
 
 QString trimmedHorizontal(const QString &text)
 {
@@ -346,9 +338,8 @@ QList<BrewModel::Package> BrewModel::parseSearch(const QString &output, Package:
         if (name.isEmpty() || name.startsWith(QStringLiteral("==>")))
             continue;
         const bool isInstalled =
-            std::any_of(installed.cbegin(), installed.cend(), [&](const Package &p) {
-                return p.name == name && p.kind == kind;
-            });
+            std::any_of(installed.cbegin(), installed.cend(),
+                        [&](const Package &p) { return p.name == name && p.kind == kind; });
         if (isInstalled)
             continue;
         Package package;
@@ -402,7 +393,8 @@ std::optional<QString> BrewModel::progressText(const QString &line)
         return std::nullopt;
     if (trimmed.startsWith(QStringLiteral("==>")))
         return trimmedHorizontal(trimmed.mid(3));
-    if (trimmed.startsWith(QStringLiteral("Warning:")) || trimmed.startsWith(QStringLiteral("Error:")))
+    if (trimmed.startsWith(QStringLiteral("Warning:")) ||
+        trimmed.startsWith(QStringLiteral("Error:")))
         return trimmed;
     return std::nullopt;
 }
@@ -413,7 +405,8 @@ bool BrewModel::isBuildingFromSource(const QString &line)
     return lower.contains(QStringLiteral("building from source")) ||
            lower.contains(QStringLiteral("no bottle available")) ||
            lower.startsWith(QStringLiteral("==> building")) ||
-           lower.contains(QStringLiteral("==> make")) || lower.contains(QStringLiteral("./configure"));
+           lower.contains(QStringLiteral("==> make")) ||
+           lower.contains(QStringLiteral("./configure"));
 }
 
 void BrewModel::applyProgress(const std::shared_ptr<RunState> &state)
@@ -632,8 +625,8 @@ void BrewModel::installHomebrew()
         return;
     }
 #endif
-    setStatus(
-        QStringLiteral("Homebrew's installer is opening in Terminal. It will ask for your password."));
+    setStatus(QStringLiteral(
+        "Homebrew's installer is opening in Terminal. It will ask for your password."));
     (void)QtConcurrent::run(processPool(), [command] { (void)runShell(command); });
 }
 

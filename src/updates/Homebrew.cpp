@@ -105,8 +105,8 @@ QList<Package> installedPackages()
         const std::optional<QString> prefix = brewPath();
         if (!prefix)
             return {};
-        packages += parseList(runShell(commandHead(*prefix) + QStringLiteral("list ") +
-                                       flag(kind) + QStringLiteral(" --versions 2>/dev/null")),
+        packages += parseList(runShell(commandHead(*prefix) + QStringLiteral("list ") + flag(kind) +
+                                       QStringLiteral(" --versions 2>/dev/null")),
                               kind);
     }
     sortByName(packages);

@@ -125,8 +125,7 @@ void TestKnowsModel::downloads()
     QVERIFY(downloads.at(2).from.isEmpty());
     QVERIFY(!downloads.at(2).hasDate());
     // Seconds since 2001-01-01 UTC.
-    QCOMPARE(downloads.at(3).date,
-             utc(2001, 1, 1).addMSecs(700000000500LL));
+    QCOMPARE(downloads.at(3).date, utc(2001, 1, 1).addMSecs(700000000500LL));
     QVERIFY(downloads.at(0).id != downloads.at(1).id);
 }
 
@@ -157,10 +156,14 @@ void TestKnowsModel::historyLines_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("command");
-    QTest::newRow("extended") << ": 1700000000:0;git status" << "git status";
-    QTest::newRow("extended with semicolons") << ": 1:2;a; b" << "a; b";
-    QTest::newRow("semicolon without colon") << "echo a; echo b" << "echo a; echo b";
-    QTest::newRow("colon without semicolon") << ": just a colon" << ": just a colon";
+    QTest::newRow("extended") << ": 1700000000:0;git status"
+                              << "git status";
+    QTest::newRow("extended with semicolons") << ": 1:2;a; b"
+                                              << "a; b";
+    QTest::newRow("semicolon without colon") << "echo a; echo b"
+                                             << "echo a; echo b";
+    QTest::newRow("colon without semicolon") << ": just a colon"
+                                             << ": just a colon";
 }
 
 void TestKnowsModel::historyLines()
@@ -288,7 +291,8 @@ void TestKnowsModel::gathersFixtureHome()
     home.write(".zsh_history", ": 1700000000:0;echo caf\xff\n: 1700000001:0;ls -la\n");
     home.write(".bash_history", "pwd\n");
 
-    home.installScript("mdutil", "#!/bin/sh\n[ \"$2\" = / ] && printf '/:\\n\\tIndexing enabled. \\n'\n");
+    home.installScript("mdutil",
+                       "#!/bin/sh\n[ \"$2\" = / ] && printf '/:\\n\\tIndexing enabled. \\n'\n");
     home.installScript("networksetup", QByteArrayLiteral(R"sh(#!/bin/sh
 case "$1" in
 -listallhardwareports) printf 'Hardware Port: Ethernet\nDevice: en1\n\nHardware Port: Wi-Fi\nDevice: en0\n' ;;
@@ -393,8 +397,9 @@ esac
     home.installScript("mdls", "#!/bin/sh\necho 'kMDItemDisplayName = (null)'\n");
     QFuture<void> none = model.inspect(home.file("unknown"));
     QTRY_VERIFY(none.isFinished());
-    QCOMPARE(fieldTexts(model.inspectFields()),
-             (QStringList{"Nothing indexed=Spotlight doesn't have any info saved about this file."}));
+    QCOMPARE(
+        fieldTexts(model.inspectFields()),
+        (QStringList{"Nothing indexed=Spotlight doesn't have any info saved about this file."}));
 }
 
 QTEST_GUILESS_MAIN(TestKnowsModel)

@@ -4,12 +4,11 @@
 #include "KnowsModel.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "SqlFixture.h"
 #include "TempHome.h"
 
 #include <QQuickItem>
 #include <QtTest>
-
-#include <sqlite3.h>
 
 using namespace ScreenQuery;
 
@@ -17,29 +16,7 @@ namespace {
 
 void exec(const QString &path, const QByteArray &sql)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    sqlite3 *db = nullptr;
-    QVERIFY(sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK);
-    QVERIFY(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK);
-    sqlite3_close(db);
-}
-
-QStringList shownTexts(QQuickItem *root)
-{
-    QStringList texts;
-    const auto walk = [&texts](auto &&self, QQuickItem *item) -> void {
-        if (!item->isVisible())
-            return;
-        if (item->inherits("QQuickText")) {
-            const QString text = item->property("text").toString();
-            if (!text.isEmpty())
-                texts << text;
-        }
-        for (QQuickItem *child : item->childItems())
-            self(self, child);
-    };
-    walk(walk, root);
-    return texts;
+    QVERIFY(execSql(path, sql));
 }
 
 void fillHome(const TempHome &home)
@@ -47,12 +24,13 @@ void fillHome(const TempHome &home)
     const KnowsPaths paths = KnowsPaths::forHome(home.path());
     QByteArray rows;
     for (int i = 0; i < 14; ++i)
-        rows += QStringLiteral("INSERT INTO LSQuarantineEvent VALUES (%1, '%2', '%3', '%4');")
-                    .arg(i == 3 ? 0 : 780000000 + i * 3600)
-                    .arg(i == 4 ? "" : "Safari")
-                    .arg(i % 3 == 0 ? "" : QStringLiteral("https://dl%1.example.com/file.zip").arg(i))
-                    .arg(i == 4 ? "" : "https://origin.example/")
-                    .toUtf8();
+        rows +=
+            QStringLiteral("INSERT INTO LSQuarantineEvent VALUES (%1, '%2', '%3', '%4');")
+                .arg(i == 3 ? 0 : 780000000 + i * 3600)
+                .arg(i == 4 ? "" : "Safari")
+                .arg(i % 3 == 0 ? "" : QStringLiteral("https://dl%1.example.com/file.zip").arg(i))
+                .arg(i == 4 ? "" : "https://origin.example/")
+                .toUtf8();
     exec(paths.downloads, "CREATE TABLE LSQuarantineEvent (LSQuarantineTimeStamp REAL, "
                           "LSQuarantineAgentName TEXT, LSQuarantineDataURLString TEXT, "
                           "LSQuarantineOriginURLString TEXT);" +
@@ -146,8 +124,7 @@ void TestKnowsView::emptyScreen()
     for (const char *expected :
          {"0 recorded", "No download history recorded.",
           "This timeline needs Full Disk Access to read.",
-          "No remembered networks found (may need location permission).",
-          "No shell history found.",
+          "No remembered networks found (may need location permission).", "No shell history found.",
           "No browser history readable (needs Full Disk Access for Safari)."})
         QVERIFY2(texts.contains(expected), expected);
     QVERIFY(!findVisibleItem(harness.rootItem(), "clearDownloadsButton"));
@@ -181,9 +158,8 @@ void TestKnowsView::inTheRealWindow()
     AppModel app;
     app.knows()->setPaths(KnowsPaths::forHome(home.path()));
     ScreenHarness harness;
-    QVERIFY(harness.load(QStringLiteral("app/ContentView.qml"),
-                         {{QStringLiteral("model"), QVariant::fromValue(&app)}},
-                         QSize(1200, 800)));
+    QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                         {{QStringLiteral("model"), QVariant::fromValue(&app)}}, QSize(1200, 800)));
     app.open(Module::Knows);
     QTRY_VERIFY(app.knows()->hasLoaded());
     harness.settle();

@@ -1,23 +1,15 @@
 #include "PermissionGrants.h"
 #include "PrivacyModel.h"
+#include "SqlFixture.h"
 #include "TempHome.h"
 
 #include <QtTest>
-
-#include <sqlite3.h>
 
 namespace {
 
 void exec(const QString &path, const QByteArray &sql)
 {
-    sqlite3 *db = nullptr;
-    QVERIFY(sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK);
-    char *error = nullptr;
-    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error);
-    const QString message = error ? QString::fromUtf8(error) : QString();
-    sqlite3_free(error);
-    sqlite3_close(db);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
+    QVERIFY(execSql(path, sql));
 }
 
 const char *kUserTcc = "Library/Application Support/com.apple.TCC/TCC.db";
@@ -44,7 +36,8 @@ QStringList describe(const QList<PermissionGrant> &grants)
 {
     QStringList out;
     for (const PermissionGrant &grant : grants)
-        out << grant.service + u' ' + grant.client + (grant.allowed ? QStringLiteral(" yes") : QStringLiteral(" no"));
+        out << grant.service + u' ' + grant.client +
+                   (grant.allowed ? QStringLiteral(" yes") : QStringLiteral(" no"));
     return out;
 }
 
@@ -98,9 +91,10 @@ void TestPermissionGrants::readsBothColumnConventions()
 {
     TempHome home;
     const QString current = home.file("current.db");
-    makeCurrent(current, "INSERT INTO access VALUES ('kTCCServiceCamera', 'com.zoom.us', 0, 2, 0);"
-                         "INSERT INTO access VALUES ('kTCCServiceCamera', 'com.denied', 0, 0, 0);"
-                         "INSERT INTO access VALUES ('kTCCServiceMicrophone', 'com.asked', 0, 1, 0);");
+    makeCurrent(current,
+                "INSERT INTO access VALUES ('kTCCServiceCamera', 'com.zoom.us', 0, 2, 0);"
+                "INSERT INTO access VALUES ('kTCCServiceCamera', 'com.denied', 0, 0, 0);"
+                "INSERT INTO access VALUES ('kTCCServiceMicrophone', 'com.asked', 0, 1, 0);");
     QCOMPARE(describe(PermissionGrants::read(current)),
              (QStringList{"kTCCServiceCamera com.zoom.us yes", "kTCCServiceCamera com.denied no",
                           "kTCCServiceMicrophone com.asked no"}));
@@ -108,8 +102,9 @@ void TestPermissionGrants::readsBothColumnConventions()
     const QString older = home.file("older.db");
     makeOlder(older, "INSERT INTO access VALUES ('kTCCServiceCamera', 'com.zoom.us', 0, 1, 0);"
                      "INSERT INTO access VALUES ('kTCCServicePhotos', '/usr/bin/tool', 0, 0, 0);");
-    QCOMPARE(describe(PermissionGrants::read(older)),
-             (QStringList{"kTCCServiceCamera com.zoom.us yes", "kTCCServicePhotos /usr/bin/tool no"}));
+    QCOMPARE(
+        describe(PermissionGrants::read(older)),
+        (QStringList{"kTCCServiceCamera com.zoom.us yes", "kTCCServicePhotos /usr/bin/tool no"}));
 }
 
 void TestPermissionGrants::userDatabaseWinsAndMissingTableGivesNothing()
@@ -123,9 +118,9 @@ void TestPermissionGrants::userDatabaseWinsAndMissingTableGivesNothing()
     makeCurrent(databases.at(1),
                 "INSERT INTO access VALUES ('kTCCServiceCamera', 'com.zoom.us', 0, 2, 0);"
                 "INSERT INTO access VALUES ('kTCCServiceAccessibility', 'com.tool', 0, 2, 0);");
-    QCOMPARE(describe(PermissionGrants::load(databases)),
-             (QStringList{"kTCCServiceCamera com.zoom.us no",
-                          "kTCCServiceAccessibility com.tool yes"}));
+    QCOMPARE(
+        describe(PermissionGrants::load(databases)),
+        (QStringList{"kTCCServiceCamera com.zoom.us no", "kTCCServiceAccessibility com.tool yes"}));
 
     // A database without the access table, and one that is no database at all.
     const QString empty = home.file("empty.db");
@@ -140,12 +135,18 @@ void TestPermissionGrants::labelsAndClients_data()
     QTest::addColumn<QString>("service");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("anchor");
-    QTest::newRow("camera") << "kTCCServiceCamera" << "Camera" << "Privacy_Camera";
-    QTest::newRow("full disk") << "kTCCServiceSystemPolicyAllFiles" << "Full Disk Access"
+    QTest::newRow("camera") << "kTCCServiceCamera"
+                            << "Camera"
+                            << "Privacy_Camera";
+    QTest::newRow("full disk") << "kTCCServiceSystemPolicyAllFiles"
+                               << "Full Disk Access"
                                << "Privacy_AllFiles";
-    QTest::newRow("motion has no anchor") << "kTCCServiceMotion" << "Motion & Fitness"
+    QTest::newRow("motion has no anchor") << "kTCCServiceMotion"
+                                          << "Motion & Fitness"
                                           << "Privacy";
-    QTest::newRow("unknown") << "kTCCServiceBluetoothAlways" << "BluetoothAlways" << "Privacy";
+    QTest::newRow("unknown") << "kTCCServiceBluetoothAlways"
+                             << "BluetoothAlways"
+                             << "Privacy";
 }
 
 void TestPermissionGrants::labelsAndClients()
@@ -200,12 +201,18 @@ void TestPermissionGrants::revokeCommand_data()
     QTest::addColumn<QString>("service");
     QTest::addColumn<QString>("client");
     QTest::addColumn<QString>("command");
-    QTest::newRow("plain") << "kTCCServiceCamera" << "com.zoom.us"
+    QTest::newRow("plain") << "kTCCServiceCamera"
+                           << "com.zoom.us"
                            << "tccutil reset Camera 'com.zoom.us' 2>&1";
-    QTest::newRow("quote in client") << "kTCCServiceCamera" << "/Apps/it's.app"
+    QTest::newRow("quote in client") << "kTCCServiceCamera"
+                                     << "/Apps/it's.app"
                                      << "tccutil reset Camera '/Apps/it'\\''s.app' 2>&1";
-    QTest::newRow("hostile service") << "kTCCService$(touch x)" << "com.a" << "";
-    QTest::newRow("blank service") << "kTCCServiceCamera All" << "com.a" << "";
+    QTest::newRow("hostile service") << "kTCCService$(touch x)"
+                                     << "com.a"
+                                     << "";
+    QTest::newRow("blank service") << "kTCCServiceCamera All"
+                                   << "com.a"
+                                   << "";
 }
 
 void TestPermissionGrants::revokeCommand()

@@ -1,20 +1,15 @@
 #include "PrivacyModel.h"
+#include "SqlFixture.h"
 #include "TempHome.h"
 
 #include <QLocale>
 #include <QtTest>
 
-#include <sqlite3.h>
-
 namespace {
 
 void exec(const QString &path, const QByteArray &sql)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    sqlite3 *db = nullptr;
-    QVERIFY(sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK);
-    QVERIFY(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK);
-    sqlite3_close(db);
+    QVERIFY(execSql(path, sql));
 }
 
 ScanItem row(const QString &title, const QString &subtitle)
@@ -76,9 +71,9 @@ void TestPrivacyModel::reportGolden()
          "INSERT INTO access VALUES ('kTCCServiceScreenCapture', 'com.rec', 3);");
     QFuture<void> load = f.model.loadPermissions();
     QTRY_VERIFY(load.isFinished());
-    f.model.inventory()->setItems({row("Saved application state",
-                                       "Snapshots.  ·  ~/Library/Saved Application State"),
-                                   row("Location client list", "Apps.  ·  /x  ·  admin  ·  view only")});
+    f.model.inventory()->setItems(
+        {row("Saved application state", "Snapshots.  ·  ~/Library/Saved Application State"),
+         row("Location client list", "Apps.  ·  /x  ·  admin  ·  view only")});
     const QDateTime now(QDate(2026, 3, 4), QTime(9, 41));
     const QString expected = "# Korvane privacy report\n" +
                              QLocale().toString(now, QLocale::ShortFormat) +
@@ -97,8 +92,8 @@ void TestPrivacyModel::reportGolden()
     f.model.advisor()->setProperty("output", QStringLiteral("Looks fine.\nNo line feed after"));
     if (f.model.advisor()->property("output").toString().isEmpty())
         QSKIP("the advisor's output can't be set from outside");
-    QCOMPARE(f.model.report(now), expected +
-                                      "\n## Local AI analysis\n\nLooks fine.\nNo line feed after");
+    QCOMPARE(f.model.report(now),
+             expected + "\n## Local AI analysis\n\nLooks fine.\nNo line feed after");
 }
 
 void TestPrivacyModel::firewallActivity()
@@ -110,11 +105,13 @@ void TestPrivacyModel::firewallActivity()
 
     // An empty log file falls back to the unified log.
     home.write("var/log/appfirewall.log", "");
-    home.installScript("log", "#!/bin/sh\n[ \"$1\" = show ] && printf 'a socketfilterfw\\n\\nb\\n'\n");
+    home.installScript("log",
+                       "#!/bin/sh\n[ \"$1\" = show ] && printf 'a socketfilterfw\\n\\nb\\n'\n");
     QCOMPARE(PrivacyModel::firewallActivity(log), (QStringList{"a socketfilterfw", "b"}));
-    QCOMPARE(PrivacyModel::unifiedLogCommand(),
-             QStringLiteral("command log show --last 30m --predicate 'process == \"socketfilterfw\"' "
-                            "--style compact 2>/dev/null | tail -n 40"));
+    QCOMPARE(
+        PrivacyModel::unifiedLogCommand(),
+        QStringLiteral("command log show --last 30m --predicate 'process == \"socketfilterfw\"' "
+                       "--style compact 2>/dev/null | tail -n 40"));
 }
 
 void TestPrivacyModel::loadsExtras()

@@ -126,11 +126,12 @@ void TestPrivacyScanner::siriListsFolderAndDatabaseInside()
     home.mkdir("Library/Caches/com.apple.assistant.assistantd");
 
     const QList<ScanItem> rows = items(siriAISources(roots));
-    QCOMPARE(titles(rows), (QStringList{"Siri learned data", "Siri analytics",
-                                        "Dictation & speech cache"}));
+    QCOMPARE(titles(rows),
+             (QStringList{"Siri learned data", "Siri analytics", "Dictation & speech cache"}));
     QVERIFY(rows.at(0).bytes >= rows.at(1).bytes);
-    QCOMPARE(rows.at(2).subtitle, QStringLiteral("Cached data from Siri and dictation.  ·  "
-                                                 "~/Library/Caches/com.apple.assistant.assistantd"));
+    QCOMPARE(rows.at(2).subtitle,
+             QStringLiteral("Cached data from Siri and dictation.  ·  "
+                            "~/Library/Caches/com.apple.assistant.assistantd"));
     QCOMPARE(rows.at(0).risk, ScanItem::Risk::Caution);
     QCOMPARE(rows.at(1).risk, ScanItem::Risk::Safe);
     for (const ScanItem &row : rows)

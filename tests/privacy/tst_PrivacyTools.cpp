@@ -45,13 +45,21 @@ void TestPrivacyTools::describesClipboard_data()
     QTest::addColumn<QString>("preview");
     QTest::addColumn<QString>("symbol");
     QTest::addColumn<int>("content");
-    QTest::newRow("text") << "Text" << "two lines" << "text.alignleft" << 0;
+    QTest::newRow("text") << "Text"
+                          << "two lines"
+                          << "text.alignleft" << 0;
     QTest::newRow("long text") << "Text" << QString(160, u'a') << "text.alignleft" << 1;
-    QTest::newRow("blank text then files") << "File" << "a.txt, b c.pdf, it's.png" << "doc" << 2;
-    QTest::newRow("image") << "Image" << "An image is on the clipboard." << "photo" << 3;
-    QTest::newRow("custom types") << "Data" << "application/x-a, application/x-b, application/x-c"
+    QTest::newRow("blank text then files") << "File"
+                                           << "a.txt, b c.pdf, it's.png"
+                                           << "doc" << 2;
+    QTest::newRow("image") << "Image"
+                           << "An image is on the clipboard."
+                           << "photo" << 3;
+    QTest::newRow("custom types") << "Data"
+                                  << "application/x-a, application/x-b, application/x-c"
                                   << "square.on.square" << 4;
-    QTest::newRow("nothing") << "Empty" << "Nothing is on the clipboard right now."
+    QTest::newRow("nothing") << "Empty"
+                             << "Nothing is on the clipboard right now."
                              << "checkmark.circle" << 5;
 }
 
@@ -147,16 +155,33 @@ void TestPrivacyTools::reportKinds_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("app");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("ips") << "Safari-2026-01-02-101112.ips" << "Safari" << "Crash report";
-    QTest::newRow("crash") << "Mail_2026.crash" << "Mail" << "Crash report";
-    QTest::newRow("spin") << "Finder-2026.spin" << "Finder" << "Hang report";
-    QTest::newRow("panic") << "Kernel-2026.panic" << "Kernel" << "Kernel panic";
-    QTest::newRow("two extensions") << "Xcode_2026.cpu_resource.diag" << "Xcode"
+    QTest::newRow("ips") << "Safari-2026-01-02-101112.ips"
+                         << "Safari"
+                         << "Crash report";
+    QTest::newRow("crash") << "Mail_2026.crash"
+                           << "Mail"
+                           << "Crash report";
+    QTest::newRow("spin") << "Finder-2026.spin"
+                          << "Finder"
+                          << "Hang report";
+    QTest::newRow("panic") << "Kernel-2026.panic"
+                           << "Kernel"
+                           << "Kernel panic";
+    QTest::newRow("two extensions") << "Xcode_2026.cpu_resource.diag"
+                                    << "Xcode"
                                     << "Energy / performance";
-    QTest::newRow("wakeups") << "bird.wakeups_resource" << "bird.wakeups" << "Diagnostic";
-    QTest::newRow("other") << "Photos-1.log" << "Photos" << "Diagnostic";
-    QTest::newRow("no separator") << "report.ips" << "report.ips" << "Crash report";
-    QTest::newRow("only separators before the extension") << "-_-.hang" << ".hang" << "Hang report";
+    QTest::newRow("wakeups") << "bird.wakeups_resource"
+                             << "bird.wakeups"
+                             << "Diagnostic";
+    QTest::newRow("other") << "Photos-1.log"
+                           << "Photos"
+                           << "Diagnostic";
+    QTest::newRow("no separator") << "report.ips"
+                                  << "report.ips"
+                                  << "Crash report";
+    QTest::newRow("only separators before the extension") << "-_-.hang"
+                                                          << ".hang"
+                                                          << "Hang report";
 }
 
 void TestPrivacyTools::reportKinds()

@@ -4,6 +4,7 @@
 #include "PrivacyModel.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "SqlFixture.h"
 #include "TempHome.h"
 
 #include <QClipboard>
@@ -11,37 +12,13 @@
 #include <QQuickItem>
 #include <QtTest>
 
-#include <sqlite3.h>
-
 using namespace ScreenQuery;
 
 namespace {
 
 void exec(const QString &path, const QByteArray &sql)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    sqlite3 *db = nullptr;
-    QVERIFY(sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK);
-    QVERIFY(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK);
-    sqlite3_close(db);
-}
-
-QStringList shownTexts(QQuickItem *root)
-{
-    QStringList texts;
-    const auto walk = [&texts](auto &&self, QQuickItem *item) -> void {
-        if (!item->isVisible())
-            return;
-        if (item->inherits("QQuickText")) {
-            const QString text = item->property("text").toString();
-            if (!text.isEmpty())
-                texts << text;
-        }
-        for (QQuickItem *child : item->childItems())
-            self(self, child);
-    };
-    walk(walk, root);
-    return texts;
+    QVERIFY(execSql(path, sql));
 }
 
 QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
@@ -120,7 +97,8 @@ void TestPrivacyView::filledScreen()
     QVERIFY(texts.contains("Data & diagnostic logs"));
     QVERIFY(texts.contains("Advertising"));
     QCOMPARE(model.inventory()->selectedCount(), 2); // advertising and the user's crash reports
-    const QString ticked = "2 ticked · " + Appearance().formatBytes(model.inventory()->selectedBytes());
+    const QString ticked =
+        "2 ticked · " + Appearance().formatBytes(model.inventory()->selectedBytes());
     QVERIFY2(texts.contains(ticked), qPrintable(texts.filter("ticked").join(" | ")));
     QVERIFY(!harness.savePng("privacy-filled").isEmpty());
 
@@ -135,9 +113,10 @@ void TestPrivacyView::filledScreen()
     scrollTo(page, findVisibleItem(root, "viewReportButton"));
     harness.settle();
     QVERIFY(clickItem(harness.window(), findVisibleItem(root, "viewReportButton")));
-    QTRY_VERIFY(findVisibleItem(root, "reportText") &&
-                findVisibleItem(root, "reportText")->property("text").toString().contains(
-                    "EXC_BAD_ACCESS"));
+    QTRY_VERIFY(findVisibleItem(root, "reportText") && findVisibleItem(root, "reportText")
+                                                           ->property("text")
+                                                           .toString()
+                                                           .contains("EXC_BAD_ACCESS"));
     harness.settle(300);
     QVERIFY(!harness.savePng("privacy-report-sheet").isEmpty());
     QVERIFY(clickItem(harness.window(), findVisibleItem(root, "doneButton")));
@@ -216,9 +195,8 @@ void TestPrivacyView::inTheRealWindow()
     fillHome(home);
     AppModel app;
     ScreenHarness harness;
-    QVERIFY(harness.load(QStringLiteral("app/ContentView.qml"),
-                         {{QStringLiteral("model"), QVariant::fromValue(&app)}},
-                         QSize(1200, 800)));
+    QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                         {{QStringLiteral("model"), QVariant::fromValue(&app)}}, QSize(1200, 800)));
     app.open(Module::Privacy);
     QTRY_VERIFY(app.privacy()->extrasLoaded());
     QTRY_VERIFY(app.privacy()->inventory()->hasScanned());

@@ -83,12 +83,18 @@ void TestTrailFormat::shortAppName_data()
 {
     QTest::addColumn<QString>("identifier");
     QTest::addColumn<QString>("name");
-    QTest::newRow("bundle id") << "com.apple.Safari" << "Safari";
-    QTest::newRow("no dot") << "Terminal" << "Terminal";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("two dots") << "Foo..Bar" << "Bar";
-    QTest::newRow("leading dot") << ".Hidden" << "Hidden";
-    QTest::newRow("only dots") << ".." << "..";
+    QTest::newRow("bundle id") << "com.apple.Safari"
+                               << "Safari";
+    QTest::newRow("no dot") << "Terminal"
+                            << "Terminal";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("two dots") << "Foo..Bar"
+                              << "Bar";
+    QTest::newRow("leading dot") << ".Hidden"
+                                 << "Hidden";
+    QTest::newRow("only dots") << ".."
+                               << "..";
 }
 
 void TestTrailFormat::shortAppName()
@@ -102,14 +108,18 @@ void TestTrailFormat::masksSecrets_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("api key") << "export OPENAI_API_KEY=sk-abc123" << "export OPENAI_API_KEY=••••••";
-    QTest::newRow("token inline")
-        << "GITHUB_TOKEN=ghp_x gh pr list" << "GITHUB_TOKEN=•••••• gh pr list";
-    QTest::newRow("password quoted")
-        << "DB_PASSWORD='p a ss' ./run" << "DB_PASSWORD=•••••• ./run";
-    QTest::newRow("lower case") << "export my_token=abc; ls" << "export my_token=••••••; ls";
-    QTest::newRow("ordinary") << "make -j8 CC=clang" << "make -j8 CC=clang";
-    QTest::newRow("key without underscore") << "KEY=value" << "KEY=value";
+    QTest::newRow("api key") << "export OPENAI_API_KEY=sk-abc123"
+                             << "export OPENAI_API_KEY=••••••";
+    QTest::newRow("token inline") << "GITHUB_TOKEN=ghp_x gh pr list"
+                                  << "GITHUB_TOKEN=•••••• gh pr list";
+    QTest::newRow("password quoted") << "DB_PASSWORD='p a ss' ./run"
+                                     << "DB_PASSWORD=•••••• ./run";
+    QTest::newRow("lower case") << "export my_token=abc; ls"
+                                << "export my_token=••••••; ls";
+    QTest::newRow("ordinary") << "make -j8 CC=clang"
+                              << "make -j8 CC=clang";
+    QTest::newRow("key without underscore") << "KEY=value"
+                                            << "KEY=value";
 }
 
 void TestTrailFormat::masksSecrets()

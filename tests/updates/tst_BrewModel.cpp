@@ -50,8 +50,9 @@ public:
         QFile::setPermissions(brew, QFile::permissions(brew) | QFileDevice::ExeOwner);
         home.write("prefix/bin/version.txt", "Homebrew 1.0.0\n");
         home.write("prefix/bin/formulae.txt", "wget 1.21\n");
-        home.write("prefix/bin/outdated.json",
-                   R"({"formulae":[{"name":"wget","installed_versions":["1.21"],"current_version":"1.24"}]})");
+        home.write(
+            "prefix/bin/outdated.json",
+            R"({"formulae":[{"name":"wget","installed_versions":["1.21"],"current_version":"1.24"}]})");
         qputenv("HOMEBREW_PREFIX", QFile::encodeName(home.file("prefix")));
     }
     ~Fixture()
@@ -108,18 +109,24 @@ void TestBrewModel::progressLines_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("progress");
     QTest::addColumn<bool>("building");
-    QTest::newRow("step") << "==>  Pouring wget--1.24.bottle.tar.gz " << "Pouring wget--1.24.bottle.tar.gz"
-                          << false;
+    QTest::newRow("step") << "==>  Pouring wget--1.24.bottle.tar.gz "
+                          << "Pouring wget--1.24.bottle.tar.gz" << false;
     QTest::newRow("warning with blanks") << "  Warning: wget 1.21 is already installed"
                                          << "Warning: wget 1.21 is already installed" << false;
-    QTest::newRow("error") << "Error: No such keg" << "Error: No such keg" << false;
-    QTest::newRow("other") << "cc -O2 -c main.c" << "" << false;
-    QTest::newRow("empty") << "   " << "" << false;
-    QTest::newRow("building, any case") << "==> BUILDING foo" << "BUILDING foo" << true;
-    QTest::newRow("configure") << "./configure --prefix=/x" << "" << true;
-    QTest::newRow("no bottle") << "Warning: No bottle available for x" << "Warning: No bottle available for x"
-                               << true;
-    QTest::newRow("make") << "==> make install" << "make install" << true;
+    QTest::newRow("error") << "Error: No such keg"
+                           << "Error: No such keg" << false;
+    QTest::newRow("other") << "cc -O2 -c main.c"
+                           << "" << false;
+    QTest::newRow("empty") << "   "
+                           << "" << false;
+    QTest::newRow("building, any case") << "==> BUILDING foo"
+                                        << "BUILDING foo" << true;
+    QTest::newRow("configure") << "./configure --prefix=/x"
+                               << "" << true;
+    QTest::newRow("no bottle") << "Warning: No bottle available for x"
+                               << "Warning: No bottle available for x" << true;
+    QTest::newRow("make") << "==> make install"
+                          << "make install" << true;
 }
 
 void TestBrewModel::progressLines()
@@ -134,8 +141,8 @@ void TestBrewModel::progressLines()
 void TestBrewModel::searchOutput()
 {
     const QList<Package> installed = {formula("wget")};
-    QList<Package> found = BrewModel::parseSearch("==> Formulae\nwget\n  jq\t\nfirefox\n",
-                                                  Kind::Formula, installed);
+    QList<Package> found =
+        BrewModel::parseSearch("==> Formulae\nwget\n  jq\t\nfirefox\n", Kind::Formula, installed);
     found += BrewModel::parseSearch("==> Casks\nfirefox\nwget\n", Kind::Cask, installed);
     QStringList ids;
     for (const Package &p : found)
@@ -320,7 +327,8 @@ void TestBrewModel::installerCommands()
     model.installHomebrew();
     QCOMPARE(launched, BrewModel::installerTerminalCommand());
     QCOMPARE(model.status(),
-             QStringLiteral("Homebrew's installer is opening in Terminal. It will ask for your password."));
+             QStringLiteral(
+                 "Homebrew's installer is opening in Terminal. It will ask for your password."));
     BrewModel::setTerminalLauncherForTesting([](const QString &) { return false; });
     model.installHomebrew();
     QVERIFY(model.status().startsWith("No terminal could be opened."));

@@ -48,24 +48,6 @@ QString installBrew(const TempHome &home)
     return home.file("prefix");
 }
 
-QStringList shownTexts(QQuickItem *root)
-{
-    QStringList texts;
-    const auto walk = [&texts](auto &&self, QQuickItem *item) -> void {
-        if (!item->isVisible())
-            return;
-        if (item->inherits("QQuickText")) {
-            const QString text = item->property("text").toString();
-            if (!text.isEmpty())
-                texts << text;
-        }
-        for (QQuickItem *child : item->childItems())
-            self(self, child);
-    };
-    walk(walk, root);
-    return texts;
-}
-
 } // namespace
 
 class TestBrewView : public QObject
@@ -179,9 +161,8 @@ void TestBrewView::inTheRealWindow()
     Prefix prefix(installBrew(home));
     AppModel app;
     ScreenHarness harness;
-    QVERIFY(harness.load(QStringLiteral("app/ContentView.qml"),
-                         {{QStringLiteral("model"), QVariant::fromValue(&app)}},
-                         QSize(1200, 800)));
+    QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                         {{QStringLiteral("model"), QVariant::fromValue(&app)}}, QSize(1200, 800)));
     app.open(Module::Homebrew);
     QTRY_VERIFY(app.brew()->hasLoaded() && !app.brew()->isBusy());
     harness.settle();

@@ -91,17 +91,22 @@ void TestHomebrew::commands_data()
     QTest::addColumn<QString>("verb");
     QTest::addColumn<QString>("command");
     const QString env = "HOMEBREW_NO_AUTO_UPDATE=1 HOMEBREW_NO_ENV_HINTS=1 NONINTERACTIVE=1 ";
-    QTest::newRow("cask install") << "/opt/homebrew" << "example-app" << true << "install "
+    QTest::newRow("cask install") << "/opt/homebrew"
+                                  << "example-app" << true << "install "
                                   << env + "'/opt/homebrew/bin/brew' install --cask 'example-app'";
-    QTest::newRow("formula uninstall") << "/opt/homebrew" << "wget" << false << "uninstall "
-                                       << env + "'/opt/homebrew/bin/brew' uninstall 'wget'";
+    QTest::newRow("formula uninstall")
+        << "/opt/homebrew"
+        << "wget" << false << "uninstall " << env + "'/opt/homebrew/bin/brew' uninstall 'wget'";
     QTest::newRow("quote in name")
-        << "/opt/homebrew" << "it's" << false << "upgrade "
-        << env + "'/opt/homebrew/bin/brew' upgrade 'it'\\''s'";
-    QTest::newRow("hostile name") << "/opt/homebrew" << "x; rm -rf ~ $(id)" << true << "install "
-                                  << env + "'/opt/homebrew/bin/brew' install --cask 'x; rm -rf ~ $(id)'";
-    QTest::newRow("quote in prefix") << "/Users/o'neil/brew" << "jq" << false << "install "
-                                     << env + "'/Users/o'\\''neil/brew/bin/brew' install 'jq'";
+        << "/opt/homebrew"
+        << "it's" << false << "upgrade " << env + "'/opt/homebrew/bin/brew' upgrade 'it'\\''s'";
+    QTest::newRow("hostile name")
+        << "/opt/homebrew"
+        << "x; rm -rf ~ $(id)" << true << "install "
+        << env + "'/opt/homebrew/bin/brew' install --cask 'x; rm -rf ~ $(id)'";
+    QTest::newRow("quote in prefix")
+        << "/Users/o'neil/brew"
+        << "jq" << false << "install " << env + "'/Users/o'\\''neil/brew/bin/brew' install 'jq'";
 }
 
 void TestHomebrew::commands()
@@ -124,9 +129,9 @@ void TestHomebrew::parsesList()
     packages += Homebrew::parseList("docker 4.30.0\nFirefox 126.0\n", Kind::Cask);
     packages += Homebrew::parseList("docker 27.0\n", Kind::Formula);
     Homebrew::sortByName(packages);
-    QCOMPARE(ids(packages), (QStringList{"cask:docker@4.30.0>", "formula:docker@27.0>",
-                                         "cask:Firefox@126.0>", "formula:lonely@>",
-                                         "formula:node@20.2.0>", "formula:wget@1.21>"}));
+    QCOMPARE(ids(packages),
+             (QStringList{"cask:docker@4.30.0>", "formula:docker@27.0>", "cask:Firefox@126.0>",
+                          "formula:lonely@>", "formula:node@20.2.0>", "formula:wget@1.21>"}));
     QVERIFY(!packages.at(3).installedVersion.has_value());
 }
 
@@ -135,7 +140,8 @@ void TestHomebrew::parsesOutdated_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QStringList>("packages");
     QTest::newRow("array, text and empty")
-        << QByteArray(R"({"formulae":[{"name":"a","installed_versions":["1.0","1.1"],"current_version":"2.0"},
+        << QByteArray(
+               R"({"formulae":[{"name":"a","installed_versions":["1.0","1.1"],"current_version":"2.0"},
                                      {"name":"b","installed_versions":[],"current_version":"3"},
                                      {"installed_versions":["9"]}],
                         "casks":[{"name":"c","installed_versions":"2.0","current_version":"2.1"},
@@ -144,8 +150,8 @@ void TestHomebrew::parsesOutdated_data()
     QTest::newRow("not json") << QByteArray("Error: no brew") << QStringList{};
     QTest::newRow("array at the top") << QByteArray("[]") << QStringList{};
     QTest::newRow("empty") << QByteArray() << QStringList{};
-    QTest::newRow("casks of another type") << QByteArray(R"({"formulae":[],"casks":{}})")
-                                           << QStringList{};
+    QTest::newRow("casks of another type")
+        << QByteArray(R"({"formulae":[],"casks":{}})") << QStringList{};
 }
 
 void TestHomebrew::parsesOutdated()
@@ -169,10 +175,12 @@ void TestHomebrew::queriesAStandInBrew()
     const QString prefix = installBrew(home, "linuxbrew", kQueryBrew);
     home.write("linuxbrew/bin/formulae.txt", "wget 1.21\n");
     home.write("linuxbrew/bin/casks.txt", "firefox 126.0\n");
-    home.write("linuxbrew/bin/outdated.json",
-               R"({"formulae":[{"name":"wget","installed_versions":["1.21"],"current_version":"1.24"}],"casks":[]})");
+    home.write(
+        "linuxbrew/bin/outdated.json",
+        R"({"formulae":[{"name":"wget","installed_versions":["1.21"],"current_version":"1.24"}],"casks":[]})");
     PrefixEnv env(QFile::encodeName(prefix));
-    QCOMPARE(ids(Homebrew::installedPackages()), (QStringList{"cask:firefox@126.0>", "formula:wget@1.21>"}));
+    QCOMPARE(ids(Homebrew::installedPackages()),
+             (QStringList{"cask:firefox@126.0>", "formula:wget@1.21>"}));
     QCOMPARE(ids(Homebrew::outdatedPackages()), (QStringList{"formula:wget@1.21>1.24"}));
     QCOMPARE(Homebrew::version(), std::optional<QString>("4.4.0"));
 
