@@ -460,8 +460,7 @@ QString PrivacyModel::report(const QDateTime &now) const
                 line(QStringLiteral("- ") + grant.clientName());
         }
     }
-    // The advisor's answer, read by name: the advisor publishes it as "output".
-    const QString analysis = m_advisor->property("output").toString();
+    const QString analysis = m_advisor->output();
     if (!analysis.isEmpty()) {
         line(QString());
         line(QStringLiteral("## Local AI analysis"));

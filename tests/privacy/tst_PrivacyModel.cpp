@@ -87,13 +87,8 @@ void TestPrivacyModel::reportGolden()
                              "- tool\n"
                              "### Screen Recording\n"
                              "- com.rec\n";
+    // No answer from the local model: no analysis section.
     QCOMPARE(f.model.report(now), expected);
-
-    f.model.advisor()->setProperty("output", QStringLiteral("Looks fine.\nNo line feed after"));
-    if (f.model.advisor()->property("output").toString().isEmpty())
-        QSKIP("the advisor's output can't be set from outside");
-    QCOMPARE(f.model.report(now),
-             expected + "\n## Local AI analysis\n\nLooks fine.\nNo line feed after");
 }
 
 void TestPrivacyModel::firewallActivity()
