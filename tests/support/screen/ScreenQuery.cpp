@@ -154,23 +154,4 @@ void typeText(QWindow *window, const char *text)
         QTest::keyClick(window, *c);
 }
 
-QStringList shownTexts(QQuickItem *root)
-{
-    QStringList texts;
-    const auto walk = [&texts](auto &&self, QQuickItem *item) -> void {
-        if (!item->isVisible())
-            return;
-        if (item->inherits("QQuickText")) {
-            const QString text = item->property("text").toString();
-            if (!text.isEmpty())
-                texts << text;
-        }
-        const QList<QQuickItem *> children = item->childItems();
-        for (QQuickItem *child : children)
-            self(self, child);
-    };
-    walk(walk, root);
-    return texts;
-}
-
 } // namespace ScreenQuery

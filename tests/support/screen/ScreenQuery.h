@@ -45,9 +45,6 @@ namespace ScreenQuery {
 // Visible and of some width: hidden parts of a layout keep their place but take no room.
 [[nodiscard]] bool isShown(QObject *object);
 
-// The texts of every visible Text item under root, in item-tree order: what a screen shows.
-[[nodiscard]] QStringList shownTexts(QQuickItem *root);
-
 // Input.
 // A real mouse click at the middle of an item, so disabled buttons stay unclicked. False
 // when there is no item or no window.
