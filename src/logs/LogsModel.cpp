@@ -1,5 +1,486 @@
 #include "LogsModel.h"
 
-#include "AdvisorModel.h"
+#include "Files.h"
+#include "HomeFolder.h"
+#include "Shell.h"
+#include "TrashError.h"
 
-LogsModel::LogsModel(QObject *parent) : QObject(parent), m_advisor(new AdvisorModel(this)) {}
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <memory>
+
+const QString LogsModel::quietText =
+    QStringLiteral("No recent entries. This log is quiet, or it needs Full Disk Access to read.");
+
+namespace {
+
+// The newest files matching a zsh glob, each under a "===== name =====" line. The null-glob
+// qualifier keeps a pattern that matches nothing from aborting the command, the files are
+// sorted by the shell itself (no word-split `ls` output), and `emulate zsh` makes the globbing
+// the same whatever the user's login files set.
+QString newestFilesCommand(const QString &glob, int count, const QString &show)
+{
+    return QStringLiteral("emulate zsh; for f in ") + glob + QStringLiteral("(N.om[1,") +
+           QString::number(count) + QStringLiteral("]); do echo \"===== ${f:t} =====\"; ") + show +
+           QStringLiteral(" -- \"$f\"; echo; done");
+}
+
+const QRegularExpression &errorWords()
+{
+    static const QRegularExpression re(
+        QStringLiteral("\\b(error|errors|fault|fatal|panic|crash|crashed|fail|failed|failure|"
+                       "denied|exception|abort|aborted)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression &warningWords()
+{
+    static const QRegularExpression re(
+        QStringLiteral("\\b(warn|warning|unable|cannot|can't|timeout|timed out|retry|retrying|"
+                       "deprecated|refused)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+} // namespace
+
+LogsModel::LogsModel(QObject *parent)
+    : QObject(parent), m_selected(sources().first()), m_advisor(new AdvisorModel(this))
+{
+}
+
+QList<LogSource> LogsModel::sources()
+{
+    const QString home = homeFolder();
+    const QString quotedHome = shellQuoted(home);
+    const QString reports = home + QStringLiteral("/Library/Logs/DiagnosticReports");
+    return {
+        {QStringLiteral("errors"),
+         QStringLiteral("System errors & faults"),
+         QStringLiteral("Recent error and fault messages from your whole system"),
+         QStringLiteral("log show --last 45m --style compact 2>/dev/null | grep -iE ' error| "
+                        "fault| fail|denied|unable|cannot' | tail -400"),
+         std::nullopt,
+         {QStringLiteral("log")}},
+        {QStringLiteral("crashes"),
+         QStringLiteral("App crashes & diagnostics"),
+         QStringLiteral("Crash and hang reports for your apps and the system"),
+         newestFilesCommand(quotedHome +
+                                QStringLiteral("/Library/Logs/DiagnosticReports/*.(ips|crash)"),
+                            25, QStringLiteral("head -n 30")),
+         reports,
+         {}},
+        {QStringLiteral("install"),
+         QStringLiteral("Install history"),
+         QStringLiteral("What installed, updated or failed to install"),
+         QStringLiteral("tail -300 /var/log/install.log 2>/dev/null"),
+         std::nullopt,
+         {QStringLiteral("/var/log/install.log")}},
+        {QStringLiteral("power"),
+         QStringLiteral("Power, sleep & battery"),
+         QStringLiteral("Sleep, wake, battery, and thermal events"),
+         QStringLiteral("pmset -g log 2>/dev/null | grep -iE "
+                        "'sleep|wake|battery|thermal|charge' | tail -150"),
+         std::nullopt,
+         {QStringLiteral("pmset")}},
+        {QStringLiteral("wifi"),
+         QStringLiteral("Wi-Fi & network"),
+         QStringLiteral("Wi-Fi connections, drops and network changes"),
+         QStringLiteral("log show --last 2h --predicate 'subsystem == \"com.apple.wifi\" OR "
+                        "process == \"configd\"' --style compact 2>/dev/null | tail -200"),
+         std::nullopt,
+         {QStringLiteral("log")}},
+        {QStringLiteral("firewall"),
+         QStringLiteral("Firewall"),
+         QStringLiteral("Apps allowed or blocked from the network"),
+         QStringLiteral("tail -200 /var/log/appfirewall.log 2>/dev/null; log show --last 1h "
+                        "--predicate 'process == \"socketfilterfw\"' --style compact 2>/dev/null "
+                        "| tail -100"),
+         std::nullopt,
+         {QStringLiteral("/var/log/appfirewall.log"), QStringLiteral("log")}},
+        {QStringLiteral("applogs"),
+         QStringLiteral("Application logs"),
+         QStringLiteral("The newest app log files in your Library"),
+         newestFilesCommand(quotedHome + QStringLiteral("/Library/Logs/*.log"), 12,
+                            QStringLiteral("tail -n 40")),
+         std::nullopt,
+         {}},
+    };
+}
+
+QVariantList LogsModel::sourcesVariant() const
+{
+    QVariantList list;
+    for (const LogSource &source : sources())
+        list << QVariant::fromValue(source);
+    return list;
+}
+
+// Setters: only a real change notifies, except the stats and findings, whose every write
+// does.
+
+void LogsModel::setSelected(const LogSource &source)
+{
+    if (m_selected == source)
+        return;
+    m_selected = source;
+    emit selectedChanged();
+}
+
+void LogsModel::selectId(const QString &id)
+{
+    const QList<LogSource> all = sources();
+    const auto it =
+        std::find_if(all.cbegin(), all.cend(), [&id](const LogSource &s) { return s.id == id; });
+    if (it == all.cend())
+        return;
+    setSelected(*it);
+    (void)load();
+}
+
+void LogsModel::setText(const QString &text)
+{
+    if (m_text == text)
+        return;
+    m_text = text;
+    emit textChanged();
+}
+
+void LogsModel::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void LogsModel::setStats(const QList<LogSourceStat> &stats)
+{
+    m_stats = stats;
+    emit statsChanged();
+}
+
+void LogsModel::setFindings(const QList<LogFinding> &findings)
+{
+    m_findings = findings;
+    emit findingsChanged();
+}
+
+void LogsModel::setAnalyzed(bool analyzed)
+{
+    if (m_analyzed == analyzed)
+        return;
+    m_analyzed = analyzed;
+    emit analyzedChanged();
+}
+
+void LogsModel::setScanning(bool scanning)
+{
+    if (m_scanning == scanning)
+        return;
+    m_scanning = scanning;
+    emit scanningChanged();
+}
+
+void LogsModel::setScanProgress(const QString &progress)
+{
+    if (m_scanProgress == progress)
+        return;
+    m_scanProgress = progress;
+    emit scanProgressChanged();
+}
+
+QVariantList LogsModel::statsVariant() const
+{
+    QVariantList list;
+    for (const LogSourceStat &stat : m_stats)
+        list << QVariant::fromValue(stat);
+    return list;
+}
+
+QVariantList LogsModel::findingsVariant() const
+{
+    QVariantList list;
+    for (const LogFinding &finding : m_findings)
+        list << QVariant::fromValue(finding);
+    return list;
+}
+
+int LogsModel::highCount() const
+{
+    return int(std::count_if(m_findings.cbegin(), m_findings.cend(), [](const LogFinding &f) {
+        return f.severity == LogSeverity::Level::High;
+    }));
+}
+
+std::optional<LogSourceStat> LogsModel::noisiest() const
+{
+    std::optional<LogSourceStat> kept;
+    for (const LogSourceStat &stat : m_stats) {
+        if (!kept || stat.total() > kept->total())
+            kept = stat;
+    }
+    return kept;
+}
+
+QVariant LogsModel::noisiestVariant() const
+{
+    const auto stat = noisiest();
+    return stat ? QVariant::fromValue(*stat) : QVariant();
+}
+
+QList<LogSevCount> LogsModel::breakdown() const
+{
+    QList<LogSevCount> counts;
+    for (const LogSeverity::Level level : LogSeverity::allCases()) {
+        const qint64 count =
+            std::count_if(m_findings.cbegin(), m_findings.cend(),
+                          [level](const LogFinding &f) { return f.severity == level; });
+        if (count > 0)
+            counts << LogSevCount{level, count};
+    }
+    return counts;
+}
+
+QVariantList LogsModel::breakdownVariant() const
+{
+    QVariantList list;
+    for (const LogSevCount &count : breakdown())
+        list << QVariant::fromValue(count);
+    return list;
+}
+
+// Reading.
+
+QStringList LogsModel::missingNeeds(const LogSource &source)
+{
+    if (source.needs.isEmpty())
+        return {};
+    const QStringList path = shellEnvironment()
+                                 .value(QStringLiteral("PATH"))
+                                 .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList missing;
+    for (const QString &need : source.needs) {
+        const bool present = need.startsWith(QLatin1Char('/'))
+                                 ? QFileInfo::exists(need)
+                                 : !QStandardPaths::findExecutable(need, path).isEmpty();
+        if (present)
+            return {};
+        missing << need;
+    }
+    return missing;
+}
+
+QString LogsModel::readSource(const LogSource &source)
+{
+    const QString output = runShell(source.command);
+    if (!output.trimmed().isEmpty())
+        return output;
+    const QStringList missing = missingNeeds(source);
+    if (missing.isEmpty())
+        return quietText;
+    QStringList named;
+    for (const QString &need : missing)
+        named << QStringLiteral("“") + need + QStringLiteral("”");
+    return QStringLiteral("This log can't be read on this system: ") +
+           named.join(QStringLiteral(" and ")) +
+           (missing.size() == 1 ? QStringLiteral(" is missing.") : QStringLiteral(" are missing."));
+}
+
+QFuture<void> LogsModel::load()
+{
+    setLoading(true);
+    const LogSource source = m_selected;
+    const quint64 read = ++m_loads;
+    return QtConcurrent::run(processPool(), [source] { return readSource(source); })
+        .then(this, [this, read](const QString &text) {
+            // A read that a newer one overtook never shows under the newer source's name.
+            if (read != m_loads)
+                return;
+            setText(text);
+            setLoading(false);
+        });
+}
+
+void LogsModel::startLoad()
+{
+    (void)load();
+}
+
+QString LogsModel::clearCommand(const QString &folder)
+{
+    return QStringLiteral("find ") + shellQuoted(folder) +
+           QStringLiteral(" -type f -delete 2>/dev/null; true");
+}
+
+QFuture<void> LogsModel::clear()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    if (!m_selected.clearPath) {
+        promise->finish();
+        return promise->future();
+    }
+    // The reports go to the Trash, where they can be put back, rather than being deleted
+    // for good; every regular file below the folder, as the clear command would take.
+    const QString folder = *m_selected.clearPath;
+    QtConcurrent::run([folder] {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }).then(this, [this, promise](const QStringList &files) {
+        auto next = std::make_shared<std::function<void(qsizetype)>>();
+        *next = [this, promise, files, next](qsizetype i) {
+            if (i >= files.size()) {
+                load().then(this, [promise, next] {
+                    *next = nullptr; // breaks the self-reference
+                    promise->finish();
+                });
+                return;
+            }
+            moveToTrash(files.at(i))
+                .then(this, [next, i] { (*next)(i + 1); })
+                .onFailed(this, [next, i] { (*next)(i + 1); });
+        };
+        (*next)(0);
+    });
+    return promise->future();
+}
+
+void LogsModel::startClear()
+{
+    (void)clear();
+}
+
+// Analysis.
+
+LogSourceStat LogsModel::countLines(const LogSource &source, const QString &text)
+{
+    LogSourceStat stat;
+    stat.id = source.id;
+    stat.name = source.name;
+    for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1String("===== ")))
+            continue;
+        ++stat.lines;
+        const QString owned = line.toString();
+        if (errorWords().match(owned).hasMatch())
+            ++stat.errors;
+        else if (warningWords().match(owned).hasMatch())
+            ++stat.warnings;
+    }
+    return stat;
+}
+
+QList<LogFinding> LogsModel::findingsFrom(const QList<LogSourceStat> &stats,
+                                          const QString &crashText)
+{
+    QList<LogFinding> findings;
+    // Apps named by several crash or hang reports: "Name-2024-05-01-101010.ips".
+    static const QRegularExpression header(QStringLiteral("^===== (.+) =====$"),
+                                           QRegularExpression::MultilineOption);
+    static const QRegularExpression dated(QStringLiteral("^(.+?)[-_]\\d{4}-\\d{2}-\\d{2}"));
+    QHash<QString, int> crashes;
+    QStringList order;
+    for (auto it = header.globalMatch(crashText); it.hasNext();) {
+        const QString file = it.next().captured(1);
+        const auto named = dated.match(file);
+        const QString app =
+            named.hasMatch() ? named.captured(1) : QFileInfo(file).completeBaseName();
+        if (!crashes.contains(app))
+            order << app;
+        ++crashes[app];
+    }
+    for (const QString &app : order) {
+        const int count = crashes.value(app);
+        if (count < 2)
+            continue;
+        LogFinding finding;
+        finding.title = QStringLiteral("“") + app + QStringLiteral("” crashed or hung ") +
+                        QString::number(count) + QStringLiteral(" times");
+        finding.severity = count >= 3 ? LogSeverity::Level::High : LogSeverity::Level::Medium;
+        finding.category = QStringLiteral("Crashes");
+        finding.detail = QString::number(count) +
+                         QStringLiteral(" of the newest crash and hang reports name this app.");
+        finding.fix = QStringLiteral("Update the app, or remove it if you no longer use it.");
+        findings << finding;
+    }
+    for (const LogSourceStat &stat : stats) {
+        if (stat.errors == 0)
+            continue;
+        LogFinding finding;
+        finding.severity = stat.errors >= 8 ? LogSeverity::Level::Medium : LogSeverity::Level::Low;
+        finding.title = (stat.errors >= 8 ? QStringLiteral("Many errors in ")
+                                          : QStringLiteral("Some errors in ")) +
+                        stat.name;
+        finding.category = QStringLiteral("Errors");
+        finding.detail = QString::number(stat.errors) + QStringLiteral(" error lines and ") +
+                         QString::number(stat.warnings) +
+                         QStringLiteral(" warnings among the recent entries.");
+        finding.fix = QStringLiteral("Open this log below and look at the messages that repeat.");
+        findings << finding;
+    }
+    return findings;
+}
+
+QFuture<void> LogsModel::analyze()
+{
+    if (m_scanning)
+        return QtFuture::makeReadyFuture();
+    setScanning(true);
+    setScanProgress(QString());
+    const QPointer<LogsModel> self(this);
+    struct Result
+    {
+        QList<LogSourceStat> stats;
+        QString crashText;
+    };
+    return QtConcurrent::run(processPool(),
+                             [self] {
+                                 Result result;
+                                 for (const LogSource &source : sources()) {
+                                     const QString step = QStringLiteral("Reading ") + source.name +
+                                                          QStringLiteral("…");
+                                     if (LogsModel *model = self.data())
+                                         QMetaObject::invokeMethod(
+                                             model,
+                                             [self, step] {
+                                                 if (self)
+                                                     self->setScanProgress(step);
+                                             },
+                                             Qt::QueuedConnection);
+                                     if (!missingNeeds(source).isEmpty())
+                                         continue;
+                                     const QString text = runShell(source.command);
+                                     result.stats << countLines(source, text);
+                                     if (source.id == QLatin1String("crashes"))
+                                         result.crashText = text;
+                                 }
+                                 return result;
+                             })
+        .then(this, [this](const Result &result) {
+            setStats(result.stats);
+            setFindings(findingsFrom(result.stats, result.crashText));
+            m_aiParseFailed = false;
+            setScanProgress(QString());
+            setScanning(false);
+            setAnalyzed(true);
+        });
+}
+
+void LogsModel::startAnalyze()
+{
+    (void)analyze();
+}

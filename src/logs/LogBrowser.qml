@@ -1,0 +1,173 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane
+
+// The seven sources on the left, the chosen one's text on the right with reload and, where
+// the source has a folder, Clear.
+Item {
+    id: browser
+
+    required property LogsModel vm
+
+    signal clearRequested()
+
+    // The circle of a source from the last analysis: none without hits.
+    function dotColor(id) {
+        const stats = vm.stats
+        for (let i = 0; i < stats.length; ++i) {
+            if (stats[i].id !== id)
+                continue
+            const s = stats[i]
+            if (s.errors + s.warnings < 1)
+                return "transparent"
+            return s.errors >= 8 ? Theme.systemRed : s.errors >= 1 ? Theme.systemOrange : "#ffd60a"
+        }
+        return "transparent"
+    }
+
+    CardGlass {
+        anchors.fill: parent
+        cornerRadius: 14
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ListView {
+            id: sourceList
+            objectName: "sourceList"
+            Layout.preferredWidth: 250
+            Layout.fillHeight: true
+            clip: true
+            model: browser.vm.sources
+            boundsBehavior: Flickable.StopAtBounds
+            topMargin: 6
+            bottomMargin: 6
+            delegate: ItemDelegate {
+                id: row
+                required property var modelData
+                readonly property bool chosen: browser.vm.selectedId === modelData.id
+                objectName: "source:" + modelData.id
+                width: ListView.view.width
+                leftPadding: 12
+                rightPadding: 10
+                topPadding: 4
+                bottomPadding: 4
+                onClicked: browser.vm.selectId(modelData.id)
+                background: Rectangle {
+                    anchors.fill: parent
+                    anchors.leftMargin: 6
+                    anchors.rightMargin: 6
+                    radius: Theme.rowRadius
+                    color: row.chosen ? Theme.alpha(Theme.accent, 0.3)
+                                      : row.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                }
+                contentItem: RowLayout {
+                    spacing: 8
+                    Rectangle {
+                        objectName: "dot"
+                        readonly property color fill: browser.dotColor(row.modelData.id)
+                        // Kept in the row when clear, so every row lays out alike.
+                        opacity: fill.a > 0 ? 1 : 0
+                        implicitWidth: 8
+                        implicitHeight: 8
+                        radius: 4
+                        color: fill
+                    }
+                    Column {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            width: parent.width
+                            text: row.modelData.name
+                            color: Theme.textPrimary
+                            font: Theme.font(Appearance.Body, Font.Medium)
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            width: parent.width
+                            text: row.modelData.detail
+                            color: Theme.textSecondary
+                            font: Theme.font(Appearance.Caption)
+                            wrapMode: Text.WordWrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+            }
+        }
+        Rectangle {
+            Layout.fillHeight: true
+            implicitWidth: Theme.hairline
+            color: Qt.rgba(1, 1, 1, 0.12)
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 300
+            spacing: 0
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.margins: 10
+                Text {
+                    objectName: "sourceName"
+                    Layout.fillWidth: true
+                    text: browser.vm.selected.name
+                    color: Theme.textPrimary
+                    font: Theme.font(Appearance.Headline)
+                    elide: Text.ElideRight
+                }
+                BusyIndicator {
+                    objectName: "loading"
+                    visible: browser.vm.isLoading
+                    running: visible && !Theme.renderMode
+                    implicitWidth: 18
+                    implicitHeight: 18
+                }
+                GlassButton {
+                    objectName: "reloadButton"
+                    symbol: "arrow.clockwise"
+                    onClicked: browser.vm.startLoad()
+                }
+                GlassButton {
+                    objectName: "clearButton"
+                    visible: browser.vm.selected.canClear
+                    text: "Clear"
+                    symbol: "trash"
+                    destructive: true
+                    onClicked: browser.clearRequested()
+                }
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: Theme.hairline
+                color: Qt.rgba(1, 1, 1, 0.12)
+            }
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                contentWidth: availableWidth
+                TextEdit {
+                    objectName: "logText"
+                    width: parent.width
+                    padding: 10
+                    readOnly: true
+                    selectByMouse: true
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.WrapAnywhere
+                    text: browser.vm.text
+                    color: Theme.textPrimary
+                    selectionColor: Theme.alpha(Theme.accent, 0.45)
+                    selectedTextColor: Theme.textPrimary
+                    font: Theme.font(Appearance.Caption, -1, Appearance.Monospaced)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,306 @@
+#include "Files.h"
+#include "LogsModel.h"
+#include "Shell.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+bool waitFor(const QFuture<void> &future)
+{
+    return QTest::qWaitFor([&] { return future.isFinished(); }, 20000);
+}
+
+// A file whose modification time is `age` minutes in the past.
+QString aged(const TempHome &home, const QString &relative, int age, const QByteArray &bytes)
+{
+    const QString path = home.write(relative, bytes);
+    QFile file(path);
+    file.open(QIODevice::ReadWrite);
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-60 * age),
+                     QFileDevice::FileModificationTime);
+    return path;
+}
+
+LogSource sourceNamed(const QString &id)
+{
+    for (const LogSource &source : LogsModel::sources()) {
+        if (source.id == id)
+            return source;
+    }
+    return {};
+}
+
+QStringList headers(const QString &text)
+{
+    QStringList names;
+    for (const QString &line : text.split('\n')) {
+        if (line.startsWith("===== ") && line.endsWith(" ====="))
+            names << line.mid(6, line.size() - 12);
+    }
+    return names;
+}
+
+LogSourceStat stat(const QString &id, qint64 errors, qint64 warnings)
+{
+    LogSourceStat s;
+    s.id = id;
+    s.name = id;
+    s.errors = errors;
+    s.warnings = warnings;
+    s.lines = errors + warnings;
+    return s;
+}
+
+LogFinding finding(LogSeverity::Level level)
+{
+    LogFinding f;
+    f.title = "t";
+    f.severity = level;
+    return f;
+}
+
+} // namespace
+
+class TestLogsModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startsOnTheErrorsSource()
+    {
+        TempHome home;
+        LogsModel model;
+        QCOMPARE(model.selected().id, QString("errors"));
+        QVERIFY(model.text().isEmpty() && !model.isLoading());
+        QVERIFY(!model.analyzed() && !model.scanning() && model.stats().isEmpty());
+        QVERIFY(model.advisor());
+        QStringList ids;
+        for (const LogSource &source : LogsModel::sources())
+            ids << source.id;
+        QCOMPARE(ids, (QStringList{"errors", "crashes", "install", "power", "wifi", "firewall",
+                                   "applogs"}));
+        QCOMPARE(sourceNamed("crashes").clearPath,
+                 std::optional<QString>(home.path() + "/Library/Logs/DiagnosticReports"));
+        QVERIFY(!sourceNamed("applogs").canClear());
+    }
+
+    void aQuoteInTheHomeStaysQuoted()
+    {
+        TempHome home;
+        const QByteArray old = qgetenv("HOME");
+        qputenv("HOME", "/Users/o'brien");
+        QVERIFY(sourceNamed("crashes").command.contains("'/Users/o'\\''brien'/Library/Logs/"));
+        QVERIFY(sourceNamed("applogs").command.contains("'/Users/o'\\''brien'/Library/Logs/*.log"));
+        QCOMPARE(LogsModel::clearCommand("/Users/o'brien/Library/Logs/DiagnosticReports"),
+                 QString("find '/Users/o'\\''brien/Library/Logs/DiagnosticReports' -type f "
+                         "-delete 2>/dev/null; true"));
+        qputenv("HOME", old);
+    }
+
+    // The crash reports source through the real login shell, over fixture folders.
+    void crashReportsThroughZsh_data()
+    {
+        QTest::addColumn<QStringList>("files"); // newest first
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("only .ips")
+            << QStringList{"b.ips", "a.ips"} << QStringList{"b.ips", "a.ips"};
+        QTest::newRow("only .crash") << QStringList{"x.crash"} << QStringList{"x.crash"};
+        QTest::newRow("spaces, quotes and a command in names")
+            << QStringList{"My App 2026-12-01.ips", "it's \"quoted\".crash", "$(touch pwned).ips",
+                           "notes.txt"}
+            << QStringList{"My App 2026-12-01.ips", "it's \"quoted\".crash", "$(touch pwned).ips"};
+        QTest::newRow("nothing there") << QStringList{} << QStringList{};
+    }
+
+    void crashReportsThroughZsh()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, listed);
+        TempHome home;
+        home.mkdir("Library/Logs/DiagnosticReports");
+        for (int i = 0; i < files.size(); ++i)
+            aged(home, "Library/Logs/DiagnosticReports/" + files.at(i), i + 1,
+                 "first line of " + files.at(i).toUtf8() + "\nsecond\n");
+        const QString text = LogsModel::readSource(sourceNamed("crashes"));
+        if (listed.isEmpty()) {
+            QCOMPARE(text, LogsModel::quietText);
+            return;
+        }
+        QCOMPARE(headers(text), listed);
+        QVERIFY(text.contains("first line of " + listed.first()));
+        QVERIFY(!QFile::exists(home.file("pwned")));
+        QVERIFY(!QFile::exists(home.file("Library/Logs/DiagnosticReports/pwned")));
+    }
+
+    void capsAndNewestFirst()
+    {
+        TempHome home;
+        for (int i = 0; i < 30; ++i)
+            aged(home, QString("Library/Logs/DiagnosticReports/r%1.ips").arg(i, 2, 10, QChar('0')),
+                 i + 1, QByteArray::number(i) + "\n");
+        QByteArray long40;
+        for (int line = 1; line <= 50; ++line)
+            long40 += "line " + QByteArray::number(line) + "\n";
+        for (int i = 0; i < 15; ++i)
+            aged(home, QString("Library/Logs/app %1.log").arg(i, 2, 10, QChar('0')), i + 1, long40);
+        home.write("Library/Logs/not-a-log.txt", "x");
+
+        const QStringList reports = headers(LogsModel::readSource(sourceNamed("crashes")));
+        QCOMPARE(reports.size(), 25);
+        QCOMPARE(reports.first(), QString("r00.ips"));
+        QCOMPARE(reports.last(), QString("r24.ips"));
+
+        const QString apps = LogsModel::readSource(sourceNamed("applogs"));
+        const QStringList logs = headers(apps);
+        QCOMPARE(logs.size(), 12);
+        QCOMPARE(logs.first(), QString("app 00.log"));
+        // The last 40 lines of each.
+        QVERIFY(apps.contains("line 11\n") && !apps.contains("line 10\n"));
+    }
+
+    void sourcesThisSystemLacks()
+    {
+        LogSource source;
+        source.command = "true";
+        source.needs = {"no-such-tool-here", "/no/such/file.log"};
+        QCOMPARE(LogsModel::readSource(source),
+                 QString("This log can't be read on this system: “no-such-tool-here” and "
+                         "“/no/such/file.log” are missing."));
+        source.needs = {"no-such-tool-here", "sh"};
+        QCOMPARE(LogsModel::readSource(source), LogsModel::quietText);
+        source.command = "printf 'kept\\n\\n'";
+        QCOMPARE(LogsModel::readSource(source), QString("kept\n\n"));
+    }
+
+    void anOvertakenReadNeverLands()
+    {
+        TempHome home;
+        aged(home, "Library/Logs/app.log", 1, "from the app log\n");
+        LogsModel model;
+        LogSource slow;
+        slow.id = "slow";
+        slow.name = "Slow";
+        slow.command = "sleep 0.4; echo old text";
+        model.setSelected(slow);
+        const QFuture<void> first = model.load();
+        model.selectId("applogs");
+        QTRY_VERIFY(!model.isLoading());
+        QVERIFY(model.text().contains("from the app log"));
+        QVERIFY(waitFor(first));
+        QCoreApplication::processEvents();
+        QVERIFY(model.text().contains("from the app log"));
+        QVERIFY(!model.isLoading());
+    }
+
+    void clearMovesReportsToTheTrashAndReloads()
+    {
+        TempHome home;
+        const QString a = aged(home, "Library/Logs/DiagnosticReports/a.ips", 1, "a\n");
+        const QString b = aged(home, "Library/Logs/DiagnosticReports/Retired/b.crash", 2, "b\n");
+        LogsModel model;
+
+        // Another source: nothing runs, nothing reloads.
+        QSignalSpy loads(&model, &LogsModel::isLoadingChanged);
+        QVERIFY(waitFor(model.clear()));
+        QCOMPARE(loads.count(), 0);
+        QVERIFY(QFile::exists(a));
+
+        model.selectId("crashes");
+        QTRY_VERIFY(!model.isLoading());
+        QVERIFY(model.text().contains("===== a.ips ====="));
+        QVERIFY(waitFor(model.clear()));
+        QVERIFY(!QFile::exists(a) && !QFile::exists(b));
+        QVERIFY(QDir(home.file("Library/Logs/DiagnosticReports/Retired")).exists());
+        QVERIFY(QFile::exists(trashFolder() + "/a.ips"));
+        QVERIFY(QFile::exists(trashFolder() + "/b.crash"));
+        QCOMPARE(model.text(), LogsModel::quietText);
+    }
+
+    void severityOrderAndRaw()
+    {
+        using L = LogSeverity::Level;
+        QVERIFY(LogSeverity::less(L::Info, L::Low) && LogSeverity::less(L::Low, L::Medium) &&
+                LogSeverity::less(L::Medium, L::High));
+        QCOMPARE(LogSeverity::allCases(), (QList<L>{L::High, L::Medium, L::Low, L::Info}));
+        QCOMPARE(LogSeverity::fromRaw("medium"), L::Medium);
+        QVERIFY(!LogSeverity::fromRaw("High"));
+        QCOMPARE(LogSeverity::label("low"), QString("Low"));
+        QCOMPARE(LogSeverity::symbol("info"), QString("info.circle.fill"));
+    }
+
+    void derivedFigures()
+    {
+        LogsModel model;
+        QCOMPARE(model.highCount(), 0);
+        QVERIFY(!model.noisiest());
+        model.setFindings({finding(LogSeverity::Level::Low), finding(LogSeverity::Level::High),
+                           finding(LogSeverity::Level::High)});
+        QCOMPARE(model.highCount(), 2);
+        const QList<LogSevCount> breakdown = model.breakdown();
+        QCOMPARE(breakdown.size(), 2);
+        QCOMPARE(breakdown.at(0).severity, LogSeverity::Level::High);
+        QCOMPARE(breakdown.at(0).count, 2);
+        model.setStats({stat("a", 1, 4), stat("b", 5, 0), stat("c", 0, 2)});
+        QCOMPARE(model.noisiest()->id, QString("a")); // ties: the first
+    }
+
+    void analysisCountsAndFlags()
+    {
+        const LogSourceStat counted = LogsModel::countLines(
+            sourceNamed("install"), "ok line\nError: disk failed\nwarning: slow\n\n"
+                                    "===== x.ips =====\nunable to reach host\n");
+        QCOMPARE(counted.lines, 4);
+        QCOMPARE(counted.errors, 1);
+        QCOMPARE(counted.warnings, 2);
+
+        const QString crashes = "===== Safari-2026-12-01-101010.ips =====\n"
+                                "===== Safari-2026-12-02-101010.ips =====\n"
+                                "===== Safari-2026-12-03-101010.ips =====\n"
+                                "===== Mail-2026-12-01-101010.crash =====\n"
+                                "===== Mail-2026-12-02-101010.crash =====\n"
+                                "===== Notes.ips =====\n";
+        const QList<LogFinding> flagged = LogsModel::findingsFrom(
+            {stat("errors", 9, 1), stat("wifi", 2, 0), stat("power", 0, 3)}, crashes);
+        QStringList titles;
+        for (const LogFinding &f : flagged)
+            titles << LogSeverity::toRaw(f.severity) + ": " + f.title;
+        QCOMPARE(titles,
+                 (QStringList{"high: “Safari” crashed or hung 3 times",
+                              "medium: “Mail” crashed or hung 2 times",
+                              "medium: Many errors in errors", "low: Some errors in wifi"}));
+    }
+
+    void analyzeFillsTheFigures()
+    {
+        TempHome home;
+        for (int i = 0; i < 3; ++i)
+            aged(home,
+                 QString("Library/Logs/DiagnosticReports/Safari-2026-12-0%1-101010.ips").arg(i + 1),
+                 i + 1, "{\"exception\" : \"EXC_CRASH\"}\n");
+        aged(home, "Library/Logs/app.log", 1, "error: could not open\nall good\n");
+        LogsModel model;
+        QStringList steps;
+        connect(&model, &LogsModel::scanProgressChanged, this, [&] {
+            if (!model.scanProgress().isEmpty())
+                steps << model.scanProgress();
+        });
+        const QFuture<void> run = model.analyze();
+        QVERIFY(model.scanning());
+        QVERIFY(waitFor(run));
+        QVERIFY(model.analyzed() && !model.scanning() && !model.aiParseFailed());
+        QVERIFY(steps.contains("Reading App crashes & diagnostics…"));
+        QCOMPARE(model.highCount(), 1);
+        QStringList ids;
+        for (const LogSourceStat &s : model.stats())
+            ids << s.id;
+        QVERIFY(ids.contains("crashes") && ids.contains("applogs"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogsModel)
+#include "tst_LogsModel.moc"
