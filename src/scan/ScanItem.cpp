@@ -47,5 +47,5 @@ size_t qHash(const ScanItem &item, size_t seed) noexcept
 {
     return qHashMulti(seed, item.id, item.title, item.subtitle, item.path.has_value(),
                       item.pathText(), item.bytes, item.group, int(item.action), item.command,
-                      int(item.risk), item.permanent);
+                      int(item.risk), item.permanent, item.adminFallback);
 }

@@ -51,6 +51,10 @@ public:
     // Removing the row deletes for good (nothing goes to the Trash): such a row is ticked
     // only by the user's own hand, and the confirmation names it apart.
     bool permanent = false;
+    // A Command row's retry with administrator rights when the command fails as the user:
+    // a sudo inside a child that has no terminal could never ask for the password. Empty for
+    // none.
+    QString adminFallback;
 
     [[nodiscard]] QString pathText() const { return path.value_or(QString()); }
     [[nodiscard]] bool hasPath() const { return path.has_value(); }

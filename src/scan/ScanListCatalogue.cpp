@@ -6,7 +6,11 @@
 #include "ProjectCachesScanner.h"
 #include "Sorvick.h"
 #include "PrivacyScanner.h"
+#include "ReceiptsScanner.h"
+#include "ScannerSupport.h"
+#include "StartupItemsScanner.h"
 #include "SystemJunkScanner.h"
+#include "TuneUpTasks.h"
 
 #include <QtConcurrent>
 
@@ -107,6 +111,12 @@ ScanListModel::Scanner scanner(Module module)
         return offThread([] { return scanSystemJunk(); });
     case Module::Orphans:
         return offThread([] { return scanOrphans(); });
+    case Module::Receipts:
+        return offThread([] { return scanReceipts(); });
+    case Module::Services:
+        return offThread([] { return scanStartupItems(); });
+    case Module::TuneUp:
+        return offThread([] { return tuneUpTasks(); });
     case Module::Ai:
         return [](const ScanOptionsMap &options) {
             const bool staleOnly = options.value(QStringLiteral("staleOnly"), false);
@@ -129,6 +139,27 @@ ScanListModel::Availability availability(Module module)
     switch (module) {
     case Module::DevCaches:
         return sorvickScriptProblem;
+    case Module::Receipts:
+        return [] {
+            return missingToolProblem(QStringLiteral("pkgutil"),
+                                      QStringLiteral("installer receipts"));
+        };
+    case Module::Services:
+        return [] {
+            return missingToolProblem(QStringLiteral("launchctl"),
+                                      QStringLiteral("launch agents, daemons and login items"));
+        };
+    case Module::TuneUp:
+        return [] {
+            const QStringList tools = tuneUpTools();
+            for (const QString &tool : tools) {
+                if (shellFindsTool(tool))
+                    return QString();
+            }
+            return QStringLiteral("These fixes use macOS tools (") +
+                   tools.join(QStringLiteral(", ")) +
+                   QStringLiteral(") that are not available on this system.");
+        };
     default:
         return {};
     }

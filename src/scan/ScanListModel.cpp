@@ -393,10 +393,14 @@ void ScanListModel::cleanRow(const ScanItem &row, const std::function<void(bool)
         appendLog({QStringLiteral("$ ") + row.command});
         runShellAsync(row.command)
             .then(this,
-                  [this, done](const ShellResult &result) {
-                      if (result.status == 0)
+                  [this, row, done](const ShellResult &result) {
+                      if (result.status == 0) {
+                          noteUnreported(row.command);
                           return done(true);
+                      }
                       appendLog(lastNonEmptyLines(result.output, 4));
+                      if (!row.adminFallback.isEmpty())
+                          return runAdmin(row.adminFallback, done);
                       done(false);
                   })
             .onFailed(this, [done] { done(false); });
@@ -409,17 +413,7 @@ void ScanListModel::cleanRow(const ScanItem &row, const std::function<void(bool)
             .onFailed(this, [this, row, done] { trashRow(row, false, done); });
         return;
     case ScanItem::Action::Admin:
-        appendLog({QStringLiteral("# ") + row.command});
-        runShellAsAdmin(row.command)
-            .then(this,
-                  [this, done](const ShellResult &result) {
-                      if (result.status == 0)
-                          return done(true);
-                      m_log.append(result.output);
-                      emit logChanged();
-                      done(false);
-                  })
-            .onFailed(this, [done] { done(false); });
+        runAdmin(row.command, done);
         return;
     case ScanItem::Action::Trash:
         trashRow(row, true, done);
@@ -428,6 +422,30 @@ void ScanListModel::cleanRow(const ScanItem &row, const std::function<void(bool)
         break;
     }
     done(false);
+}
+
+void ScanListModel::runAdmin(const QString &command, const std::function<void(bool)> &done)
+{
+    appendLog({QStringLiteral("# ") + command});
+    runShellAsAdmin(command)
+        .then(this,
+              [this, command, done](const ShellResult &result) {
+                  if (result.status == 0) {
+                      noteUnreported(command);
+                      return done(true);
+                  }
+                  m_log.append(result.output);
+                  emit logChanged();
+                  done(false);
+              })
+        .onFailed(this, [done] { done(false); });
+}
+
+void ScanListModel::noteUnreported(const QString &command)
+{
+    // "; true" keeps a sequence from failing, so its status says only that it was started.
+    if (command.trimmed().endsWith(QLatin1String("; true")))
+        appendLog({QStringLiteral("ran (this command does not report whether it worked)")});
 }
 
 void ScanListModel::trashRow(const ScanItem &row, bool logSuccess,

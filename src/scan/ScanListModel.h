@@ -189,6 +189,8 @@ private:
     void finishScan(const QList<ScanItem> &rows);
     void cleanNext(const std::shared_ptr<CleanRun> &run);
     void cleanRow(const ScanItem &row, const std::function<void(bool)> &done);
+    void runAdmin(const QString &command, const std::function<void(bool)> &done);
+    void noteUnreported(const QString &command);
     void trashRow(const ScanItem &row, bool logSuccess, const std::function<void(bool)> &done);
     void showCleanedRows(CleanRun &run);
     void ensureView() const;

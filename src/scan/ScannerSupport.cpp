@@ -1,9 +1,11 @@
 #include "ScannerSupport.h"
 
 #include "Files.h"
+#include "Shell.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 QStringList shallowEntries(const QString &folder)
 {
@@ -57,4 +59,20 @@ void addLocation(QList<ScanItem> &rows, const LocationRow &location)
 {
     if (auto item = locationItem(location))
         rows.append(std::move(*item));
+}
+
+bool shellFindsTool(const QString &name)
+{
+    const QStringList path = shellEnvironment()
+                                 .value(QStringLiteral("PATH"))
+                                 .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return !QStandardPaths::findExecutable(name, path).isEmpty();
+}
+
+QString missingToolProblem(const QString &tool, const QString &whatIsListed)
+{
+    if (shellFindsTool(tool))
+        return {};
+    return tool + QStringLiteral(" is not available on this system, so ") + whatIsListed +
+           QStringLiteral(" can't be listed.");
 }

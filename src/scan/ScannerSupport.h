@@ -39,3 +39,10 @@ struct LocationRow
 
 // locationItem(), appended to rows when there is one.
 void addLocation(QList<ScanItem> &rows, const LocationRow &location);
+
+// Whether the login shell finds a tool by this name on the children's search path.
+[[nodiscard]] bool shellFindsTool(const QString &name);
+
+// For a list's availability check: a sentence saying the tool is missing and what therefore
+// can't be listed, or empty when the shell finds it.
+[[nodiscard]] QString missingToolProblem(const QString &tool, const QString &whatIsListed);

@@ -1,0 +1,217 @@
+#include "AdminCommand.h"
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "Plist.h"
+#include "ScanListModel.h"
+#include "ScreenHarness.h"
+#include "ScreenQuery.h"
+#include "TempHome.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QtTest>
+
+using ScreenQuery::clickItem;
+using ScreenQuery::findShownByProperty;
+using ScreenQuery::shownTexts;
+
+namespace {
+
+// The password dialog, always answered yes; what it was asked to run is written down.
+struct AdminYes
+{
+    QStringList *ran;
+    explicit AdminYes(QStringList *log) : ran(log)
+    {
+        setAdminBackendForTesting([this](const QString &command) {
+            QMetaObject::invokeMethod(qApp, [this, command] { ran->append(command); });
+            return ShellResult{0, QString()};
+        });
+    }
+    ~AdminYes() { setAdminBackendForTesting({}); }
+};
+
+QQuickItem *shownButton(QQuickItem *root, const QString &text)
+{
+    const QList<QQuickItem *> found = ScreenQuery::findItems(root, [&text](QQuickItem *item) {
+        return item->inherits("QQuickAbstractButton") && ScreenQuery::isShown(item) &&
+               item->property("text").toString() == text;
+    });
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// Ticks what the test asks for, then presses the list's clean button and the confirmation.
+void cleanThroughTheScreen(ScreenHarness &harness, ScanListModel *list, const QString &verb)
+{
+    QVERIFY(clickItem(harness.window(),
+                      findShownByProperty(harness.root(), "objectName", "cleanButton")));
+    QQuickItem *confirm = nullptr;
+    QTRY_VERIFY((confirm = shownButton(harness.window()->contentItem(), verb)));
+    harness.settle();
+    QVERIFY(!harness.savePng(QStringLiteral("list-") + QTest::currentTestFunction() + "-confirm")
+                 .isEmpty());
+    QVERIFY(clickItem(harness.window(), confirm));
+    QTRY_VERIFY_WITH_TIMEOUT(!list->isBusy() && list->status().startsWith("Reclaimed"), 20000);
+}
+
+} // namespace
+
+class TestSystemListsInWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { AppSettings::instance()->setTextScale(0); }
+
+    void backgroundServices_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("textScale");
+        QTest::newRow("1200x800") << QSize(1200, 800) << 0;
+        QTest::newRow("980x640-largest-text") << QSize(980, 640) << 4;
+    }
+    void backgroundServices()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, textScale);
+        TempHome home;
+        home.installFakeTool("du");
+        home.installScript("launchctl", "#!/bin/sh\nexit 0\n");
+        const QString gone =
+            home.write("Library/LaunchAgents/com.gone.updater.plist",
+                       Plist::toXml(QVariantMap{
+                           {"Label", "com.gone.updater"},
+                           {"ProgramArguments", QStringList{"/Applications/Gone.app/updater"}}}));
+        home.write(
+            "Library/LaunchAgents/com.kept.sync.plist",
+            Plist::toBinary(QVariantMap{{"Label", "com.kept.sync"}, {"Program", "/bin/sh"}}));
+        AppSettings::instance()->setTextScale(textScale);
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
+                             size));
+        app.open(Module::Services);
+        ScanListModel *list = app.services();
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), 20000);
+        harness.settle(200);
+        QCOMPARE(list->itemCount(), 3);
+        QCOMPARE(list->selectedList(), QStringList{gone});
+        const QStringList texts = shownTexts(harness.rootItem());
+        for (const char *text : {"com.gone.updater", "com.kept.sync", "User launch agents",
+                                 "Login items need automation access"})
+            QVERIFY2(texts.contains(text), text);
+        QVERIFY(
+            !harness.savePng(QStringLiteral("list-background-services-") + QTest::currentDataTag())
+                 .isEmpty());
+
+        QVERIFY(
+            clickItem(harness.window(), findShownByProperty(harness.root(), "text", "Scan Now")));
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), 20000);
+        cleanThroughTheScreen(harness, list, "Remove");
+        QVERIFY(!QFile::exists(gone));
+        QCOMPARE(list->itemCount(), 2);
+        QCOMPARE(app.path(), QList<Module>{Module::Services});
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void installReceipts()
+    {
+        TempHome home;
+        home.installScript("pkgutil",
+                           "#!/bin/sh\n"
+                           "case \"$1\" in\n"
+                           "  --pkgs) printf 'com.apple.pkg.Core\\ncom.vendor.editor\\n"
+                           "com.vendor.editor.helper\\norg.python.Python\\n' ;;\n"
+                           "  --pkg-info) printf 'version: 4.2\\nlocation: Applications\\n"
+                           "install-time: 1700000000\\n' ;;\n"
+                           "esac\n");
+        QStringList adminRan;
+        AdminYes admin(&adminRan);
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
+                             QSize(980, 640)));
+        app.open(Module::Receipts);
+        ScanListModel *list = app.receipts();
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), 20000);
+        harness.settle(200);
+        QCOMPARE(list->itemCount(), 3);
+        QCOMPARE(list->selectedCount(), 0);
+        QCOMPARE(list->groups(), QStringList({"com.vendor", "org.python"}));
+        QVERIFY(shownTexts(harness.rootItem()).contains("com.vendor.editor"));
+        QVERIFY(!harness.savePng("list-install-receipts").isEmpty());
+
+        list->setSelectedList({"pkg:org.python.Python"});
+        harness.settle();
+        cleanThroughTheScreen(harness, list, "Remove");
+        QTRY_COMPARE(adminRan, QStringList{"pkgutil --forget 'org.python.Python'"});
+        QCOMPARE(list->itemCount(), 2);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void tuneUp()
+    {
+        TempHome home;
+        home.installScript("qlmanage", "#!/bin/sh\nexit 0\n");
+        home.installScript("killall", "#!/bin/sh\nexit 1\n");
+        AppSettings::instance()->setTextScale(4);
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
+                             QSize(980, 640)));
+        app.open(Module::TuneUp);
+        ScanListModel *list = app.tuneUp();
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), 20000);
+        harness.settle(200);
+        QCOMPARE(list->itemCount(), 8);
+        QVERIFY(shownTexts(harness.rootItem()).contains("Free inactive memory"));
+        QVERIFY(!harness.savePng("list-tune-up").isEmpty());
+
+        list->setSelectedList({"tune-quicklook", "tune-restartui"});
+        harness.settle();
+        QVERIFY(shownButton(harness.rootItem(), "Run ticked") ||
+                shownTexts(harness.rootItem()).contains("Run ticked"));
+        cleanThroughTheScreen(harness, list, "Run");
+        QCOMPARE(list->itemCount(), 6);
+        QVERIFY(list->log().contains("$ qlmanage -r cache"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Without the macOS tools the lists say so and list nothing.
+    void notAvailableHere_data()
+    {
+        QTest::addColumn<Module>("module");
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("background-services") << Module::Services << "launchctl";
+        QTest::newRow("install-receipts") << Module::Receipts << "pkgutil";
+        QTest::newRow("tune-up") << Module::TuneUp << "qlmanage";
+    }
+    void notAvailableHere()
+    {
+        QFETCH(Module, module);
+        QFETCH(QString, tool);
+        TempHome home;
+        home.write("Library/LaunchAgents/com.some.agent.plist",
+                   Plist::toXml(QVariantMap{{"Label", "com.some.agent"}}));
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
+                             QSize(980, 640)));
+        app.open(module);
+        ScanListModel *list = app.scanList(module);
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), 20000);
+        harness.settle(200);
+        QCOMPARE(list->itemCount(), 0);
+        QVERIFY2(list->unavailable().contains(tool), qPrintable(list->unavailable()));
+        const QStringList texts = shownTexts(harness.rootItem());
+        QVERIFY(texts.contains("Not available"));
+        QVERIFY(texts.contains(list->unavailable()));
+        QVERIFY(
+            !harness.savePng(QStringLiteral("list-") + QTest::currentDataTag() + "-not-available")
+                 .isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+};
+
+QTEST_MAIN(TestSystemListsInWindow)
+#include "tst_SystemListsInWindow.moc"
