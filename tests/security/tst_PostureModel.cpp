@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <QTimeZone>
 #include <QtTest>
 
@@ -448,6 +449,40 @@ private slots:
         QVERIFY(!f.model.openSettings(QStringLiteral("filevault")));
 #endif
         QCOMPARE(opened.constFirst().path(), QStringLiteral("/products/lulu.html"));
+    }
+
+    // Re-checks after "Open" share one probe, and never run two catalogue builds at once.
+    void rechecksCoalesce()
+    {
+        Fixture f;
+        QVERIFY(f.scanned());
+        std::atomic<int> builds{0};
+        std::atomic<int> running{0};
+        std::atomic<int> mostAtOnce{0};
+        std::atomic<bool> gate{false};
+        f.model.setCatalogueBuilder([&] {
+            const int now = ++running;
+            mostAtOnce = std::max(mostAtOnce.load(), now);
+            ++builds;
+            while (!gate.load())
+                QThread::yieldCurrentThread();
+            --running;
+            return withStatuses({{QStringLiteral("firewall"), Status::On}});
+        });
+        f.model.setRecheckDelay(0);
+        for (int i = 0; i < 3; ++i)
+            f.model.recheckSoon();
+        QTRY_COMPARE(builds.load(), 1);
+        for (int i = 0; i < 3; ++i)
+            f.model.recheckSoon();
+        QCoreApplication::processEvents(); // the timer fires while the first build runs
+        QCOMPARE(builds.load(), 1);
+        gate = true;
+        QTRY_COMPARE(builds.load(), 2);
+        QTRY_COMPARE(f.model.control("firewall").value<PostureControl>().status, Status::On);
+        QTRY_COMPARE(running.load(), 0);
+        QCOMPARE(mostAtOnce.load(), 1);
+        QVERIFY(!f.model.isScanning() && !f.model.isApplying()); // nothing shows it runs
     }
 
     void historyFile_data()

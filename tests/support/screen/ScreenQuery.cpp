@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+
 namespace ScreenQuery {
 
 namespace {
@@ -146,6 +148,21 @@ bool clickItem(QQuickWindow *window, QObject *object)
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     return true;
+}
+
+bool scrollIntoView(QObject *object)
+{
+    auto *item = qobject_cast<QQuickItem *>(object);
+    for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        auto *content = p->property("contentItem").value<QQuickItem *>();
+        const qreal y = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = p->property("contentHeight").toReal() - p->height();
+        p->setProperty("contentY", std::clamp(y - 100, 0.0, std::max(0.0, most)));
+        return true;
+    }
+    return false;
 }
 
 void typeText(QWindow *window, const char *text)

@@ -49,6 +49,9 @@ namespace ScreenQuery {
 // A real mouse click at the middle of an item, so disabled buttons stay unclicked. False
 // when there is no item or no window.
 [[nodiscard]] bool clickItem(QQuickWindow *window, QObject *object);
+// Scrolls the nearest flickable that holds the item so the item sits near the top of its
+// view. False when no flickable holds it.
+bool scrollIntoView(QObject *object);
 // One key click per character, into whatever has the focus.
 void typeText(QWindow *window, const char *text);
 

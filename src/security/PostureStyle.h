@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// How the security-level screens present a level: colours, taglines, descriptions, the
+// summary's texts and the level ring's colour and spoken label.
+class PostureStyle : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit PostureStyle(QObject *parent = nullptr) : QObject(parent) {}
+
+    Q_INVOKABLE [[nodiscard]] static QString title(int level);
+    Q_INVOKABLE [[nodiscard]] static QString symbol(int level);
+    Q_INVOKABLE [[nodiscard]] static QColor tint(int level);
+    Q_INVOKABLE [[nodiscard]] static QString tagline(int level);
+    Q_INVOKABLE [[nodiscard]] static QString description(int level);
+    // The header summary for the level the Mac is at.
+    Q_INVOKABLE [[nodiscard]] static QString headline(int level);
+    Q_INVOKABLE [[nodiscard]] static QString advice(int level);
+    Q_INVOKABLE [[nodiscard]] static QString badge(int level); // empty: none
+    // "Plus 2 extra protections already on."; empty at Safest and above or without extras.
+    Q_INVOKABLE [[nodiscard]] static QString extraLine(int level, int extraOn);
+
+    // The ring: coloured by the score up to Safer, by the level's own colour above.
+    Q_INVOKABLE [[nodiscard]] static QColor ringColor(int score, int level);
+    Q_INVOKABLE [[nodiscard]] static bool ringGlows(int level);
+    Q_INVOKABLE [[nodiscard]] static QString ringCount(int level, int good, int total);
+    Q_INVOKABLE [[nodiscard]] static QString ringLabel(int level, int good, int total);
+};
