@@ -16,11 +16,12 @@ packages=(
   libsqlite3-dev libssl-dev libplist-dev libplist++-dev libexiv2-dev libheif-dev
   libbenchmark-dev fonts-materialdesignicons-webfont
   zsh sqlite3 xvfb xauth poppler-utils curl unzip zip desktop-file-utils
+  fdupes jdupes
 )
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
   echo "On macOS, install the dependencies with Homebrew:"
-  echo "  brew install cmake ninja qt sqlite openssl@3 libplist exiv2 libheif google-benchmark poppler"
+  echo "  brew install cmake ninja qt sqlite openssl@3 libplist exiv2 libheif google-benchmark poppler fdupes jdupes"
   echo "and the Material Design Icons webfont (materialdesignicons-webfont.ttf) under /usr/local/share/fonts."
   exit 0
 fi

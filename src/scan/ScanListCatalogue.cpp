@@ -3,6 +3,8 @@
 #include "AICachesScanner.h"
 #include "OrphansScanner.h"
 #include "DevToolsScanner.h"
+#include "DuplicateFinder.h"
+#include "LargeFilesScanner.h"
 #include "ProjectCachesScanner.h"
 #include "Sorvick.h"
 #include "PrivacyScanner.h"
@@ -129,6 +131,16 @@ ScanListModel::Scanner scanner(Module module)
         return offThread([] { return DevToolsScanner::scan(); });
     case Module::SiriAI:
         return offThread([] { return PrivacyScanner::items(PrivacyScanner::siriAISources()); });
+    case Module::LargeFiles:
+        return offThread([] { return scanLargeFiles(100); });
+    case Module::Duplicates:
+        // Hashing can take minutes: a cancelled future ends the search early.
+        return [](const ScanOptionsMap &) {
+            return QtConcurrent::run([](QPromise<QList<ScanItem>> &promise) {
+                promise.addResult(scanDuplicates(200, DuplicateRoots::current(),
+                                                 [&promise] { return promise.isCanceled(); }));
+            });
+        };
     default:
         return noRows;
     }

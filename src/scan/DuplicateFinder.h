@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ScanItem.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Where the duplicates list looks, and what it leaves alone. The defaults are the real
+// folders; tests point them at a fixture tree.
+struct DuplicateRoots
+{
+    QString home;
+    QString shared = QStringLiteral("/Users/Shared");
+    // Files already trashed are never offered.
+    QString trash;
+
+    // The personal folders and the shared folder, in search order (which decides the kept
+    // copy among equally long paths).
+    [[nodiscard]] QStringList folders() const;
+    [[nodiscard]] static DuplicateRoots current();
+};
+
+// Asked now and then during a search; true ends it early with nothing found.
+using DuplicateCancel = std::function<bool()>;
+
+// One set of files with identical content: the paths in kept-copy order (the first stays).
+// Hard links of one file count once, under the name found first.
+struct DuplicateSet
+{
+    qint64 bytes = 0;
+    QStringList paths;
+};
+
+// The sets of identical regular files above minBytes under the folders. Files are grouped
+// by size, then by a hash of their first and last 64 KiB, and only where those agree hashed
+// whole with SHA-256, on every core; each file is read at most once per stage. Unreadable
+// files are left out; a cancelled search finds no sets.
+[[nodiscard]] QList<DuplicateSet> findDuplicateSets(const QStringList &folders, qint64 minBytes,
+                                                    const QString &excluded = {},
+                                                    const DuplicateCancel &cancel = {},
+                                                    int perFolderCap = 20000);
+
+// The duplicates list's scanner: every extra copy of files above minKB kibibytes as a row
+// that moves it to the Trash, largest first. Copies inside app bundles, photo libraries and
+// version-control folders, and names that are hard links of another file, are listed but
+// not ticked. Blocks; never fails.
+[[nodiscard]] QList<ScanItem>
+scanDuplicates(qint64 minKB = 200, const DuplicateRoots &roots = DuplicateRoots::current(),
+               const DuplicateCancel &cancel = {});
+
+// Whether trashing this copy needs a closer look: it lies inside an app bundle, a photo
+// library or a version-control folder.
+[[nodiscard]] bool isProtectedCopy(const QString &path);

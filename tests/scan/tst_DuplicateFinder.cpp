@@ -1,0 +1,178 @@
+#include "DuplicateFinder.h"
+#include "TempHome.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+// Bytes that differ from file to file by seed, so unrelated files never match.
+QByteArray content(int seed, qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = quint32(seed) * 2654435761u + 1;
+    for (qsizetype i = 0; i < size; ++i) {
+        x = x * 1664525u + 1013904223u;
+        bytes[i] = char(x >> 24);
+    }
+    return bytes;
+}
+
+QStringList rowPaths(const QList<ScanItem> &rows)
+{
+    QStringList paths;
+    for (const ScanItem &row : rows)
+        paths << row.pathText();
+    return paths;
+}
+
+} // namespace
+
+class TestDuplicateFinder : public QObject
+{
+    Q_OBJECT
+
+    static DuplicateRoots rootsOf(const TempHome &home)
+    {
+        return {home.path(), home.file("Shared"), home.file("Trash")};
+    }
+
+private slots:
+    void equalSizeIsNotEqualContent_data()
+    {
+        QTest::addColumn<qsizetype>("at");
+        const qsizetype size = 300 * 1024;
+        QTest::newRow("differs only in the last byte") << size - 1;
+        QTest::newRow("differs only in the middle") << size / 2;
+        QTest::newRow("differs only in the first byte") << qsizetype(0);
+    }
+    void equalSizeIsNotEqualContent()
+    {
+        QFETCH(qsizetype, at);
+        TempHome home;
+        QByteArray a = content(1, 300 * 1024);
+        QByteArray b = a;
+        b[at] = char(b[at] ^ 0x5a);
+        home.write("Downloads/a.bin", a);
+        home.write("Documents/b.bin", b);
+        QVERIFY(scanDuplicates(1, rootsOf(home)).isEmpty());
+    }
+
+    void identicalFilesInThreePlaces()
+    {
+        TempHome home;
+        const QByteArray bytes = content(2, 250 * 1024);
+        home.write("Downloads/a.bin", bytes);
+        home.write("Documents/Archive/a.bin", bytes);
+        home.write("Desktop/a.bin", bytes);
+        home.write("Desktop/other.bin", content(3, 250 * 1024));
+        const QList<ScanItem> rows = scanDuplicates(1, rootsOf(home));
+        // The shortest path stays: Desktop is shorter than Downloads.
+        QCOMPARE(rowPaths(rows),
+                 (QStringList{home.file("Downloads/a.bin"), home.file("Documents/Archive/a.bin")}));
+        QCOMPARE(rows[0].group, "Duplicate set 1 · 256 KB each");
+        QCOMPARE(rows[0].bytes, 250 * 1024);
+        QCOMPARE(rows[1].title, "a.bin");
+        QCOMPARE(rows[1].subtitle, "duplicate of ~/Desktop/a.bin  ·  ~/Documents/Archive/a.bin");
+        for (const ScanItem &row : rows) {
+            QCOMPARE(row.action, ScanItem::Action::Trash);
+            QCOMPARE(row.risk, ScanItem::Risk::Safe);
+        }
+    }
+
+    void sizeThresholdIsExclusive()
+    {
+        TempHome home;
+        const QByteArray exact = content(4, 200 * 1024);
+        home.write("Downloads/x", exact);
+        home.write("Documents/x", exact);
+        QVERIFY(scanDuplicates(200, rootsOf(home)).isEmpty());
+        const QByteArray above = content(5, 200 * 1024 + 1);
+        home.write("Downloads/y", above);
+        home.write("Documents/y", above);
+        QCOMPARE(scanDuplicates(200, rootsOf(home)).size(), 1);
+    }
+
+    void hardLinksFreeNothing()
+    {
+        TempHome home;
+        const QByteArray bytes = content(6, 100 * 1024);
+        const QString first = home.write("Documents/one", bytes);
+        QVERIFY(::link(QFile::encodeName(first).constData(),
+                       QFile::encodeName(home.file("Documents/two")).constData()) == 0);
+        // Two names of one file are no duplicates.
+        QVERIFY(scanDuplicates(1, rootsOf(home)).isEmpty());
+
+        // A real copy is; the linked name it may offer frees nothing, so it is not ticked.
+        home.write("Desktop/three-copy", bytes);
+        const QList<ScanItem> rows = scanDuplicates(1, rootsOf(home));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].pathText(), home.file("Desktop/three-copy"));
+        QCOMPARE(rows[0].risk, ScanItem::Risk::Safe);
+
+        home.write("Desktop/3", bytes);
+        const QList<ScanItem> again = scanDuplicates(1, rootsOf(home));
+        QCOMPARE(again.size(), 2);
+        for (const ScanItem &row : again) {
+            const bool linked = row.pathText().startsWith(home.file("Documents/"));
+            QCOMPARE(row.risk, linked ? ScanItem::Risk::Caution : ScanItem::Risk::Safe);
+        }
+    }
+
+    void oddNamesBundlesAndTheTrash()
+    {
+        TempHome home;
+        const QByteArray bytes = content(7, 64 * 1024);
+        home.write("Documents/data.bin", bytes);
+        home.write("Downloads/line\nfeed.bin", bytes);
+        home.write("Downloads/Tool.app/Contents/Resources/data.bin", bytes);
+        home.write("Documents/.git/objects/data.bin", bytes);
+        home.write("Trash/data.bin", bytes);
+        home.write("Documents/Trash-not/data.bin", content(8, 64 * 1024));
+        DuplicateRoots roots = rootsOf(home);
+        roots.trash = home.file("Documents/Trash");
+        home.write("Documents/Trash/data.bin", bytes);
+
+        const QList<ScanItem> rows = scanDuplicates(1, roots);
+        QStringList paths = rowPaths(rows);
+        paths.sort();
+        QCOMPARE(paths, (QStringList{home.file("Documents/.git/objects/data.bin"),
+                                     home.file("Downloads/Tool.app/Contents/Resources/data.bin"),
+                                     home.file("Downloads/line\nfeed.bin")}));
+        for (const ScanItem &row : rows) {
+            QVERIFY(QFile::exists(row.pathText()));
+            const bool inside =
+                row.pathText().contains(".app/") || row.pathText().contains("/.git/");
+            QCOMPARE(row.risk, inside ? ScanItem::Risk::Caution : ScanItem::Risk::Safe);
+        }
+    }
+
+    void unreadableFilesAreSkipped()
+    {
+        TempHome home;
+        const QByteArray bytes = content(9, 64 * 1024);
+        home.write("Documents/a", bytes);
+        home.write("Documents/b", bytes);
+        const QString locked = home.write("Documents/c", bytes);
+        QFile::setPermissions(locked, {});
+        QVERIFY(QFile::link(home.file("gone"), home.file("Documents/dangling")));
+        const QList<ScanItem> rows = scanDuplicates(1, rootsOf(home));
+        QCOMPARE(rows.size(), ::geteuid() == 0 ? 2 : 1);
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void cancelledSearchFindsNothing()
+    {
+        TempHome home;
+        const QByteArray bytes = content(10, 64 * 1024);
+        home.write("Documents/a", bytes);
+        home.write("Documents/b", bytes);
+        QVERIFY(scanDuplicates(1, rootsOf(home), [] { return true; }).isEmpty());
+        QCOMPARE(scanDuplicates(1, rootsOf(home)).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDuplicateFinder)
+#include "tst_DuplicateFinder.moc"

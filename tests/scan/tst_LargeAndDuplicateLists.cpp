@@ -1,0 +1,135 @@
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "ScanListModel.h"
+#include "ScreenHarness.h"
+#include "ScreenQuery.h"
+#include "TempHome.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QtTest>
+
+using ScreenQuery::clickItem;
+using ScreenQuery::findShownByProperty;
+using ScreenQuery::shownTexts;
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// A sparse file of that size: big on paper, nothing on disk.
+QString sparse(const TempHome &home, const QString &relative, qint64 size)
+{
+    const QString path = home.write(relative, {});
+    QFile file(path);
+    file.resize(size);
+    return path;
+}
+
+QByteArray content(char seed, qsizetype size)
+{
+    QByteArray bytes(size, seed);
+    for (qsizetype i = 0; i < size; i += 4096)
+        bytes[i] = char(i / 4096);
+    return bytes;
+}
+
+QQuickItem *shownButton(QQuickItem *root, const QString &text)
+{
+    const QList<QQuickItem *> found = ScreenQuery::findItems(root, [&text](QQuickItem *item) {
+        return item->inherits("QQuickAbstractButton") && ScreenQuery::isShown(item) &&
+               item->property("text").toString() == text;
+    });
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+} // namespace
+
+class TestLargeAndDuplicateLists : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { AppSettings::instance()->setTextScale(0); }
+
+    void largeFiles_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("textScale");
+        QTest::newRow("1200x800") << QSize(1200, 800) << 0;
+        QTest::newRow("980x640-largest-text") << QSize(980, 640) << 4;
+    }
+    void largeFiles()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, textScale);
+        TempHome home;
+        sparse(home, "Downloads/Sonoma installer.dmg", 900 * kMiB);
+        sparse(home, "Movies/Holiday/holiday-4k.mov", 2400 * kMiB);
+        sparse(home, "Documents/small.pdf", 2 * kMiB);
+        AppSettings::instance()->setTextScale(textScale);
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
+                             size));
+        app.open(Module::LargeFiles);
+        ScanListModel *list = app.largeFiles();
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), 20000);
+        harness.settle(200);
+        QCOMPARE(list->itemCount(), 2);
+        // Nothing is ticked for the user.
+        QCOMPARE(list->selectedCount(), 0);
+        const QStringList texts = shownTexts(harness.rootItem());
+        for (const char *text : {"holiday-4k.mov", "Sonoma installer.dmg", "In Holiday"})
+            QVERIFY2(texts.contains(text), text);
+        QVERIFY(!harness.savePng(QStringLiteral("list-large-files-") + QTest::currentDataTag())
+                     .isEmpty());
+        QVERIFY(
+            clickItem(harness.window(), findShownByProperty(harness.root(), "text", "Scan Now")));
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), 20000);
+        QCOMPARE(list->itemCount(), 2);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void duplicates()
+    {
+        TempHome home;
+        const QByteArray photo = content('p', 400 * 1024);
+        const QString kept = home.write("Desktop/IMG_0042.jpg", photo);
+        const QString copy = home.write("Downloads/Export/IMG_0042.jpg", photo);
+        const QString bundled =
+            home.write("Downloads/Viewer.app/Contents/Resources/IMG_0042.jpg", photo);
+        home.write("Documents/other.bin", content('o', 400 * 1024));
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
+                             QSize(1200, 800)));
+        app.open(Module::Duplicates);
+        ScanListModel *list = app.duplicates();
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), 20000);
+        harness.settle(200);
+        QCOMPARE(list->itemCount(), 2);
+        // The copy inside the app bundle is listed but left for the user to decide.
+        QCOMPARE(list->selectedList(), QStringList{copy});
+        const QStringList texts = shownTexts(harness.rootItem());
+        QVERIFY2(std::any_of(texts.cbegin(), texts.cend(),
+                             [](const QString &t) { return t.startsWith("Duplicate set 1 · "); }),
+                 qPrintable(texts.join(" | ")));
+        QVERIFY(!harness.savePng("list-duplicates").isEmpty());
+
+        QVERIFY(clickItem(harness.window(),
+                          findShownByProperty(harness.root(), "objectName", "cleanButton")));
+        QQuickItem *confirm = nullptr;
+        QTRY_VERIFY((confirm = shownButton(harness.window()->contentItem(), "Remove")));
+        QVERIFY(clickItem(harness.window(), confirm));
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isBusy() && list->status().startsWith("Reclaimed"), 20000);
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(QFile::exists(kept));
+        QVERIFY(QFile::exists(bundled));
+        QCOMPARE(list->itemCount(), 1);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+};
+
+QTEST_MAIN(TestLargeAndDuplicateLists)
+#include "tst_LargeAndDuplicateLists.moc"

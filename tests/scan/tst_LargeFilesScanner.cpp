@@ -1,0 +1,80 @@
+#include "LargeFilesScanner.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+// A sparse file of that size: it takes no disk space.
+QString sparse(const TempHome &home, const QString &relative, qint64 size)
+{
+    const QString path = home.write(relative, {});
+    QFile file(path);
+    file.resize(size);
+    return path;
+}
+
+} // namespace
+
+class TestLargeFilesScanner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void largestFilesGroupedByTheirFolder()
+    {
+        TempHome home;
+        sparse(home, "Downloads/small.iso", 1 * kMiB);
+        sparse(home, "Downloads/exact.iso", 2 * kMiB);
+        const QString big = sparse(home, "Downloads/big.iso", 5 * kMiB);
+        const QString nested = sparse(home, "Downloads/Old/disk.dmg", 3 * kMiB);
+        const QString odd = sparse(home, "Documents/line\nfeed.mov", 4 * kMiB);
+        const QString quoted = sparse(home, "Movies/it's here/.hidden.mkv", 3 * kMiB);
+        const QString vm = sparse(home, "Parallels/Win.pvm/disk.hdd", 6 * kMiB);
+        home.mkdir("Desktop");
+        QVERIFY(QFile::link(big, home.file("Desktop/link.iso")));
+
+        const QList<ScanItem> rows = scanLargeFiles(2, {home.path(), home.file("Shared")});
+        QStringList paths;
+        for (const ScanItem &row : rows) {
+            paths << row.pathText();
+            QVERIFY(QFile::exists(row.pathText()));
+            QCOMPARE(row.risk, ScanItem::Risk::Caution);
+            QCOMPARE(row.action, ScanItem::Action::Trash);
+        }
+        // Largest first; equal sizes in the order found (Downloads before Movies).
+        QCOMPARE(paths, (QStringList{vm, big, odd, nested, quoted}));
+        QCOMPARE(rows[1].group, "In Downloads");
+        QCOMPARE(rows[3].group, "In Old");
+        QCOMPARE(rows[0].group, "In Win.pvm");
+        QCOMPARE(rows[1].title, "big.iso");
+        QVERIFY(rows[1].subtitle.startsWith("~/Downloads/big.iso  ·  used "));
+        QCOMPARE(rows[1].bytes, 5 * kMiB);
+    }
+
+    void eachFolderKeepsItsLargestSixHundred()
+    {
+        TempHome home;
+        for (int i = 0; i < 700; ++i)
+            sparse(home, QString("Downloads/f%1").arg(i), 2 * kMiB + i);
+        const QList<ScanItem> rows = scanLargeFiles(1, {home.path(), home.file("Shared")});
+        QCOMPARE(rows.size(), 600);
+        QCOMPARE(rows.first().bytes, 2 * kMiB + 699);
+        QCOMPARE(rows.last().bytes, 2 * kMiB + 100);
+    }
+
+    void nothingAboveTheThreshold()
+    {
+        TempHome home;
+        sparse(home, "Downloads/a", kMiB);
+        QVERIFY(scanLargeFiles(100, {home.path(), home.file("Shared")}).isEmpty());
+        QVERIFY(scanLargeFiles(1, {home.file("missing"), home.file("Shared")}).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLargeFilesScanner)
+#include "tst_LargeFilesScanner.moc"
