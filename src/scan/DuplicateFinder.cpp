@@ -26,7 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr qint64 kSample = 64 * 1024;
+// One page at each end: unrelated files of one size almost always differ there, and reading
+// more of each only slows the common case.
+constexpr qint64 kSample = 4 * 1024;
 
 struct Candidate
 {
@@ -83,7 +85,7 @@ void collect(const QString &root, qint64 minBytes, const QString &excluded, int 
     }
 }
 
-// The hash of a file's first and last 64 KiB: files that differ there differ for sure.
+// The hash of a file's first and last 4 KiB: files that differ there differ for sure.
 std::optional<QByteArray> sampleDigest(const QString &path, qint64 size)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -198,7 +200,7 @@ QList<DuplicateSet> findDuplicateSets(const QStringList &folders, qint64 minByte
     for (const auto &group : bySize)
         sized += group;
 
-    // Stage 2: equal first and last 64 KiB. A file that can't be read drops out.
+    // Stage 2: equal first and last 4 KiB. A file that can't be read drops out.
     forEachParallel(sized.size(), cancel, [&](qsizetype k) {
         Candidate &c = all[sized[k]];
         c.digest = sampleDigest(c.path, c.bytes).value_or(QByteArray());

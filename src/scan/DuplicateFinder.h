@@ -35,7 +35,7 @@ struct DuplicateSet
 };
 
 // The sets of identical regular files above minBytes under the folders. Files are grouped
-// by size, then by a hash of their first and last 64 KiB, and only where those agree hashed
+// by size, then by a hash of their first and last 4 KiB, and only where those agree hashed
 // whole with SHA-256, on every core; each file is read at most once per stage. Unreadable
 // files are left out; a cancelled search finds no sets.
 [[nodiscard]] QList<DuplicateSet> findDuplicateSets(const QStringList &folders, qint64 minBytes,
