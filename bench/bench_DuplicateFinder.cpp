@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 
 // The duplicate finder over a generated tree of about 20,000 files and 2 GB: many same-size
 // groups of different small files, some true duplicates, and large same-size files that
@@ -46,8 +47,9 @@ void writeFile(Tree &tree, const QString &relative, const QByteArray &bytes)
 
 const Tree &tree()
 {
-    static Tree *t = [] {
-        auto *out = new Tree;
+    // Destroyed at exit, which removes the 2 GB tree.
+    static const std::unique_ptr<Tree> t = [] {
+        auto out = std::make_unique<Tree>();
         QRandomGenerator rng(11);
         // 19,000 small files in 300 sizes from 4 to 68 KB; every 20th is a copy of the one
         // before it.
@@ -62,8 +64,8 @@ const Tree &tree()
             previous = randomBytes(rng, size);
             writeFile(*out, name, previous);
         }
-        // 40 large files of 36 MB in ten same-size groups of four: three differ only in
-        // their last bytes, the fourth is a copy of the first.
+        // 40 large files of 36 MB in ten same-size groups of four: two differ from the others
+        // only in their last bytes, the other two are copies of each other.
         for (int group = 0; group < 10; ++group) {
             QByteArray base = randomBytes(rng, 36 * 1000 * 1000 + group);
             for (int k = 0; k < 4; ++k) {
