@@ -7,6 +7,9 @@ import Korvane
 // settings sheet's permissions page.
 Item {
     id: flow
+    // Pages slide in and out sideways; nothing of a leaving page may draw over the window
+    // around the sheet.
+    clip: true
 
     // The shared permissions model.
     property var vm: null

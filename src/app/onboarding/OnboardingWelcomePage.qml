@@ -15,13 +15,18 @@ Item {
             width: parent.width
             height: 150
             WelcomeHero {
+                id: hero
                 anchors.centerIn: parent
                 pulse: page.pulse
-                scale: page.pulse ? 1.03 : 1.0
-                Behavior on scale {
+                // The whole hero swells by 3 % with the breath; stepped like the glow on the
+                // raster renderer.
+                property real lift: page.pulse ? 1 : 0
+                Behavior on lift {
                     enabled: !Theme.renderMode
                     NumberAnimation { duration: 1800; easing.type: Easing.InOutSine }
                 }
+                scale: 1 + 0.03 * (GraphicsInfo.api === GraphicsInfo.Software
+                                   ? Math.round(hero.lift * 3) / 3 : hero.lift)
             }
         }
         Text {

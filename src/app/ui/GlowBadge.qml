@@ -16,19 +16,26 @@ Item {
     implicitWidth: Math.max(glowWidth, front.childrenRect.width)
     implicitHeight: Math.max(glowWidth, front.childrenRect.height)
 
+    // How far the glow has breathed out: 0 at the rest scale, 1 at the pulse scale.
+    property real breath: pulse ? 1 : 0
+    Behavior on breath {
+        enabled: !Theme.renderMode
+        NumberAnimation {
+            duration: 1400
+            easing.type: Easing.InOutSine
+        }
+    }
+    // The raster renderer repaints the whole glow for every new scale; there the breath moves
+    // in a few visible steps instead of every frame, so an idle sheet costs almost nothing.
+    readonly property real shownBreath: GraphicsInfo.api === GraphicsInfo.Software
+                                        ? Math.round(breath * 8) / 8 : breath
+
     Glow {
         anchors.centerIn: parent
         diameter: badge.glowWidth
         blur: badge.glowBlur
         color: badge.glowColor
-        scale: badge.pulse ? badge.pulseScale : badge.restScale
-        Behavior on scale  {
-            enabled: !Theme.renderMode
-            NumberAnimation {
-                duration: 1400
-                easing.type: Easing.InOutSine
-            }
-        }
+        scale: badge.restScale + (badge.pulseScale - badge.restScale) * badge.shownBreath
     }
     Item {
         id: front
