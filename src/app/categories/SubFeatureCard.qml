@@ -112,6 +112,19 @@ Item {
         }
     }
 
+    // A link from the keyboard too: Tab reaches it, Return, Enter or Space opens it.
+    activeFocusOnTab: card.interactive
+    Keys.onPressed: (event) => {
+        if (Theme.isActivationKey(event.key)) {
+            event.accepted = true
+            card.activated()
+        }
+    }
+    FocusRing {
+        shown: card.activeFocus
+        cornerRadius: 20
+    }
+
     MouseArea {
         anchors.fill: parent
         enabled: card.interactive

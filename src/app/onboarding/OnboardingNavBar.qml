@@ -41,6 +41,18 @@ Item {
         }
         TapHandler { onTapped: bar.back() }
         HoverHandler { cursorShape: Qt.PointingHandCursor }
+
+        activeFocusOnTab: enabled
+        Keys.onPressed: (event) => {
+            if (Theme.isActivationKey(event.key)) {
+                event.accepted = true
+                bar.back()
+            }
+        }
+        FocusRing {
+            shown: backFace.activeFocus
+            cornerRadius: backFace.height / 2
+        }
     }
 
     Row {
@@ -63,6 +75,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: OnboardingSteps.nextTitle(bar.step)
         symbol: OnboardingSteps.nextSymbol(bar.step)
+        activeFocusOnTab: true
+        onActivated: bar.next()
         TapHandler { onTapped: bar.next() }
         HoverHandler { cursorShape: Qt.PointingHandCursor }
     }

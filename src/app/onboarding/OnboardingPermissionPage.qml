@@ -82,12 +82,16 @@ Item {
                 objectName: "firstButton"
                 text: page.firstTitle
                 tint: page.tint
+                activeFocusOnTab: true
+                onActivated: page.firstPressed()
                 TapHandler { onTapped: page.firstPressed() }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
             }
             SecondaryPill {
                 objectName: "secondButton"
                 text: page.secondTitle
+                activeFocusOnTab: true
+                onActivated: page.secondPressed()
                 TapHandler { onTapped: page.secondPressed() }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
             }
@@ -137,6 +141,8 @@ Item {
         ContinuePill {
             objectName: "continueButton"
             anchors.horizontalCenter: parent.horizontalCenter
+            activeFocusOnTab: true
+            onActivated: page.continuePressed()
             TapHandler { onTapped: page.continuePressed() }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
         }

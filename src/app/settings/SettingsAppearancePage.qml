@@ -86,7 +86,7 @@ Flickable {
                     currentIndex: Appearance.accentNames.indexOf(AppSettings.accent)
                     displayText: currentIndex >= 0 ? form.capitalised(currentText) : ""
                     onActivated: index => AppSettings.accent = Appearance.accentNames[index]
-                    delegate: ItemDelegate {
+                    delegate: KitComboEntry {
                         required property string modelData
                         required property int index
                         width: accentPicker.width

@@ -93,6 +93,19 @@ Item {
         }
     }
 
+    // A link from the keyboard too: Tab reaches it, Return, Enter or Space opens it.
+    activeFocusOnTab: card.interactive
+    Keys.onPressed: (event) => {
+        if (Theme.isActivationKey(event.key)) {
+            event.accepted = true
+            card.activated()
+        }
+    }
+    FocusRing {
+        shown: card.activeFocus
+        cornerRadius: 18
+    }
+
     MouseArea {
         anchors.fill: parent
         enabled: card.interactive

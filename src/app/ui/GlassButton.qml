@@ -23,6 +23,9 @@ Button {
     topPadding: small ? 3 : 7
     bottomPadding: small ? 3 : 7
     opacity: enabled ? 1 : 0.4
+    // Space presses a button by itself; Return and Enter do the same here.
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
 
     contentItem: Row {
         spacing: 6
@@ -54,5 +57,10 @@ Button {
         }
         border.width: Theme.hairline
         border.color: Qt.rgba(1, 1, 1, control.prominent ? 0.18 : 0.10)
+
+        FocusRing {
+            shown: control.visualFocus
+            cornerRadius: parent.radius
+        }
     }
 }

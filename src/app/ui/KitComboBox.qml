@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Korvane
 
-// A drop-down in the kit's dark colours. Every colour role the style draws with is set, so
-// the closed box, the pressed box, the list and its highlighted entry all keep light text on
-// a dark ground.
+// A drop-down in the kit's dark colours. Every colour role the style draws the closed box
+// with is set; the open list and its entries are the kit's own, so the list, its highlighted
+// entry and the current one all keep light text on a dark ground.
 ComboBox {
+    id: control
+
     palette.button: Theme.alpha(Theme.textPrimary, 0.1)
     palette.buttonText: Theme.textPrimary
     palette.mid: Theme.alpha(Theme.textPrimary, 0.18)
@@ -19,4 +21,39 @@ ComboBox {
     palette.highlight: Theme.alpha(Theme.accent, 0.55)
     palette.highlightedText: Theme.textPrimary
     palette.brightText: Theme.textPrimary
+
+    delegate: KitComboEntry {
+        required property var modelData
+        required property int index
+        width: ListView.view ? ListView.view.width : control.width
+        highlighted: control.highlightedIndex === index
+        contentItem: Text {
+            text: typeof modelData === "object" && control.textRole ? modelData[control.textRole]
+                                                                     : modelData
+            color: Theme.textPrimary
+            font: control.font
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+
+    popup: Popup {
+        y: control.height
+        width: control.width
+        implicitHeight: contentItem.implicitHeight + 2
+        padding: 1
+
+        contentItem: ListView {
+            clip: true
+            implicitHeight: contentHeight
+            model: control.popup.visible ? control.delegateModel : null
+            currentIndex: control.highlightedIndex
+        }
+        background: Rectangle {
+            color: Theme.dark ? "#262733" : "white"
+            border.width: 1
+            border.color: Theme.alpha(Theme.textPrimary, 0.18)
+            radius: 6
+        }
+    }
 }

@@ -24,6 +24,22 @@ Item {
     property real shadowY: 5
     readonly property bool gradientFace: gradientStart.a > 0
 
+    // Pressed from the keyboard: Return, Enter or Space while the face holds the focus. An
+    // owner that makes the face a button sets activeFocusOnTab and answers this as it answers
+    // a tap.
+    signal activated()
+
+    Keys.onPressed: (event) => {
+        if (Theme.isActivationKey(event.key)) {
+            event.accepted = true
+            face.activated()
+        }
+    }
+    FocusRing {
+        shown: face.activeFocus
+        cornerRadius: face.height / 2
+    }
+
     implicitWidth: content.implicitWidth + 2 * hPadding
     implicitHeight: content.implicitHeight + 2 * vPadding
 

@@ -51,6 +51,11 @@ QtObject {
                 "family": design === Appearance.Monospaced ? monospaceFamily : Qt.application.font.family
             });
     }
+    // Return, Enter and Space press the focused control, as the platform's buttons do.
+    function isActivationKey(key) {
+        return key === Qt.Key_Return || key === Qt.Key_Enter || key === Qt.Key_Space
+    }
+
     function alpha(c, a) {
         return Qt.rgba(c.r, c.g, c.b, a);
     }

@@ -81,7 +81,8 @@ Item {
             objectName: "sidebar"
             model: content.model
             SplitView.minimumWidth: 236
-            SplitView.preferredWidth: 256
+            // Large text widens the column up to its maximum before titles have to shorten.
+            SplitView.preferredWidth: Math.min(300, Math.round(256 * Math.max(1, 0.8 * Theme.fontScale)))
             SplitView.maximumWidth: 300
         }
 

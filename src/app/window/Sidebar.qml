@@ -19,6 +19,32 @@ Rectangle {
         return sidebar.model.nav.equals(nav)
     }
 
+    // The destination rows from top to bottom.
+    function rows() {
+        return Array.from(column.children).filter(child => child.objectName.startsWith("row-"))
+    }
+
+    // The arrow keys walk the rows as in a list: the next row takes the focus and its
+    // destination is selected.
+    function step(from, delta) {
+        const all = rows()
+        const index = all.indexOf(from) + delta
+        if (index < 0 || index >= all.length)
+            return
+        all[index].forceActiveFocus(Qt.TabFocusReason)
+        sidebar.model.select(all[index].nav)
+    }
+
+    // Scrolls the list just enough for a row that took the keyboard focus to show whole.
+    function reveal(row) {
+        const top = row.mapToItem(column, 0, 0).y + column.y
+        const bottom = top + row.height
+        if (top < list.contentY)
+            list.contentY = Math.max(0, top - 6)
+        else if (bottom > list.contentY + list.height)
+            list.contentY = Math.min(list.contentHeight - list.height, bottom - list.height + 6)
+    }
+
     color: Theme.alpha(Theme.quaternaryFill, 0.35)
 
     Flickable {
@@ -30,6 +56,11 @@ Rectangle {
         contentHeight: column.implicitHeight + 24
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        // At large text sizes the rows outgrow a short window; the bar says there is more.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "sidebarScrollBar"
+            policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
 
         Column {
             id: column
@@ -73,34 +104,45 @@ Rectangle {
             Repeater {
                 model: Navigation.categories
                 delegate: SidebarRow {
+                    id: categoryRow
                     required property var modelData
-                    readonly property var nav: Navigation.categoryNav(modelData)
+                    nav: Navigation.categoryNav(modelData)
                     objectName: "row-" + Navigation.categoryRaw(modelData)
                     width: column.width
                     title: Navigation.categoryTitle(modelData)
                     symbol: Navigation.categorySymbol(modelData)
                     selected: sidebar.isCurrent(nav)
                     onClicked: sidebar.model.select(nav)
+                    onStepped: delta => sidebar.step(categoryRow, delta)
+                    onActiveFocusChanged: if (activeFocus) sidebar.reveal(categoryRow)
                 }
             }
 
             Item { width: 1; height: 14 }
 
             SidebarRow {
+                id: workbenchRow
                 objectName: "row-toolkit"
                 width: column.width
                 title: "Workbench"
                 symbol: "square.stack.3d.up.fill"
-                selected: sidebar.isCurrent(Navigation.toolkitNav())
-                onClicked: sidebar.model.select(Navigation.toolkitNav())
+                nav: Navigation.toolkitNav()
+                selected: sidebar.isCurrent(nav)
+                onClicked: sidebar.model.select(nav)
+                onStepped: delta => sidebar.step(workbenchRow, delta)
+                onActiveFocusChanged: if (activeFocus) sidebar.reveal(workbenchRow)
             }
             SidebarRow {
+                id: vitalsRow
                 objectName: "row-dashboard"
                 width: column.width
                 title: "Vitals"
                 symbol: "heart.text.square.fill"
-                selected: sidebar.isCurrent(Navigation.dashboardNav())
-                onClicked: sidebar.model.select(Navigation.dashboardNav())
+                nav: Navigation.dashboardNav()
+                selected: sidebar.isCurrent(nav)
+                onClicked: sidebar.model.select(nav)
+                onStepped: delta => sidebar.step(vitalsRow, delta)
+                onActiveFocusChanged: if (activeFocus) sidebar.reveal(vitalsRow)
             }
         }
     }

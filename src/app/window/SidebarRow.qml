@@ -8,10 +8,26 @@ Item {
 
     required property string title
     required property string symbol
+    // The destination the row selects.
+    property var nav
     property bool selected: false
     readonly property real scale_: Theme.fontScale
 
     signal clicked()
+    // The up (-1) or down (+1) arrow was pressed while the row had the keyboard focus.
+    signal stepped(int delta)
+
+    // The list is one stop of the Tab chain, at its selected row; the arrows walk within it.
+    activeFocusOnTab: selected || activeFocus
+    Keys.onPressed: (event) => {
+        if (Theme.isActivationKey(event.key)) {
+            event.accepted = true
+            row.clicked()
+        } else if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            event.accepted = true
+            row.stepped(event.key === Qt.Key_Up ? -1 : 1)
+        }
+    }
 
     implicitHeight: Math.max(icon.implicitHeight, label.implicitHeight) + 14
     implicitWidth: 30 + 14 + label.implicitWidth
@@ -23,14 +39,21 @@ Item {
         radius: Theme.rowRadius
         color: row.selected ? Theme.alpha(Theme.accent, 0.32)
                             : hover.hovered ? Theme.quaternaryFill : "transparent"
+
+        FocusRing {
+            shown: row.activeFocus
+            cornerRadius: Theme.rowRadius
+        }
     }
 
     Row {
         anchors.verticalCenter: parent.verticalCenter
+        width: parent.width
         spacing: 14
 
         Item {
-            width: 30
+            id: iconBox
+            width: Math.max(30, icon.implicitWidth)
             height: icon.implicitHeight
             anchors.verticalCenter: parent.verticalCenter
 
@@ -54,7 +77,11 @@ Item {
 
         Text {
             id: label
+            objectName: "title"
             anchors.verticalCenter: parent.verticalCenter
+            // A title longer than the column ends in an ellipsis instead of being cut.
+            width: Math.max(0, row.width - iconBox.width - parent.spacing)
+            elide: Text.ElideRight
             text: row.title
             color: "white"
             font.pixelSize: 16.5 * row.scale_

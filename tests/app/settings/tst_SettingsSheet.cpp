@@ -127,6 +127,19 @@ private slots:
         QVERIFY(settings->sentinelAtLaunch());
         harness.settle();
         QVERIFY(!harness.savePng(QStringLiteral("settings-appearance-changed")).isEmpty());
+
+        // Both pickers open, for the eye: their lists and highlighted entries must read.
+        for (QQuickItem *picker : {sizes, accent}) {
+            QObject *popup = picker->property("popup").value<QObject *>();
+            QMetaObject::invokeMethod(popup, "open");
+            QTRY_VERIFY(popup->property("opened").toBool());
+            picker->setProperty("highlightedIndex", 1);
+            harness.settle();
+            QVERIFY(!harness.savePng(QStringLiteral("settings-picker-open-") + picker->objectName())
+                         .isEmpty());
+            QMetaObject::invokeMethod(popup, "close");
+            QTRY_VERIFY(!popup->property("visible").toBool());
+        }
         settings->setTextScale(0);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }

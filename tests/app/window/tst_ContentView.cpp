@@ -255,6 +255,55 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // Inside the real window, from the keyboard alone: Tab leaves the sidebar for the page,
+    // the focused control shows its ring, Return presses the header action and Space opens
+    // a card.
+    void keyboardReachesPageControls()
+    {
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        const auto tabTo = [&](const auto &wanted) {
+            for (int i = 0; i < 40; ++i) {
+                QTest::keyClick(harness.window(), Qt::Key_Tab);
+                if (QQuickItem *item = harness.window()->activeFocusItem(); item && wanted(item))
+                    return item;
+            }
+            return static_cast<QQuickItem *>(nullptr);
+        };
+        const auto showCategory = [&](Category category) {
+            model.select(Nav::forCategory(category));
+            QTRY_COMPARE(topPage(harness.rootItem())->property("shows").toString(),
+                         QStringLiteral("CategoryLandingView"));
+            harness.settle();
+            findItem(harness.rootItem(), "row-" + Categories::toRaw(category))
+                ->forceActiveFocus(Qt::TabFocusReason);
+        };
+
+        showCategory(Category::SmartSweep);
+        QQuickItem *action =
+            tabTo([](QQuickItem *item) { return item->objectName() == u"actionButton"; });
+        QVERIFY(action);
+        QVERIFY(findItem(action, "focusRing")->isVisible());
+        QVERIFY(!harness.savePng(QStringLiteral("window-keyboard-focus")).isEmpty());
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QTRY_VERIFY(model.nav() == Nav::dashboard());
+
+        showCategory(Category::Reclaim);
+        QQuickItem *card = tabTo([](QQuickItem *item) {
+            return QString::fromUtf8(item->metaObject()->className()).startsWith(u"SubFeatureCard");
+        });
+        QVERIFY(card);
+        QVERIFY(findItem(card, "focusRing")->isVisible());
+        const Module tool = card->property("sub").value<Sub>().module;
+        QTest::keyClick(harness.window(), Qt::Key_Space);
+        QTRY_COMPARE(topPage(harness.rootItem())->property("module").toInt(), int(tool));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void settingsSheetFollowsFlag()
     {
         TempHome home;

@@ -152,6 +152,74 @@ private slots:
         AppSettings::instance()->setTextScale(0);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
+
+    // At the largest text size in the shortest window: long titles end in an ellipsis inside
+    // their row, and the last row, reached from the keyboard, shows whole above the bar.
+    void extraLargeTitlesFitAndNothingHidesUnderTheBar()
+    {
+        TempHome home;
+        AppModel model;
+        AppSettings::instance()->setTextScale(4);
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/Sidebar.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                             QSize(256, 640)));
+        for (const char *name : {"row-guardian", "row-apps", "row-recover"}) {
+            QQuickItem *row = child(harness.root(), QLatin1String(name));
+            QQuickItem *title = child(row, QStringLiteral("title"));
+            QVERIFY2(title->property("truncated").toBool(), name);
+            QVERIFY2(title->mapToItem(row, QPointF(title->width(), 0)).x() <= row->width(), name);
+        }
+        QVERIFY(child(harness.root(), QStringLiteral("sidebarScrollBar"))->isVisible());
+
+        QQuickItem *vitals = child(harness.root(), QStringLiteral("row-dashboard"));
+        model.select(Nav::dashboard());
+        vitals->forceActiveFocus(Qt::TabFocusReason);
+        harness.settle();
+        const qreal barTop = child(harness.root(), QStringLiteral("settingsButton"))
+                                 ->mapToItem(harness.rootItem(), QPointF(0, 0))
+                                 .y();
+        QVERIFY(vitals->mapToItem(harness.rootItem(), QPointF(0, vitals->height())).y() < barTop);
+        QVERIFY(!harness.savePng(QStringLiteral("sidebar-extra-large-short")).isEmpty());
+        AppSettings::instance()->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The list is one Tab stop at its selected row; the arrows walk and select, Return and
+    // Space press the focused row, and the walk stops at both ends.
+    void keyboardWalksTheRows()
+    {
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(loadSidebar(harness, model));
+        QQuickItem *first = child(harness.root(), QStringLiteral("row-smartSweep"));
+        QVERIFY(first->activeFocusOnTab());
+        QVERIFY(!child(harness.root(), QStringLiteral("row-reclaim"))->activeFocusOnTab());
+        first->forceActiveFocus(Qt::TabFocusReason);
+
+        QTest::keyClick(harness.window(), Qt::Key_Up);
+        QVERIFY(first->hasActiveFocus());
+        QCOMPARE(model.nav(), Nav::forCategory(Category::SmartSweep));
+        QTest::keyClick(harness.window(), Qt::Key_Down);
+        QVERIFY(child(harness.root(), QStringLiteral("row-reclaim"))->hasActiveFocus());
+        QCOMPARE(model.nav(), Nav::forCategory(Category::Reclaim));
+        for (int i = 0; i < 12; ++i)
+            QTest::keyClick(harness.window(), Qt::Key_Down);
+        QVERIFY(child(harness.root(), QStringLiteral("row-dashboard"))->hasActiveFocus());
+        QCOMPARE(model.nav(), Nav::dashboard());
+
+        // Return and Space on a row whose destination is not the current one.
+        model.open(Module::Storage);
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QCOMPARE(model.nav(), Nav::dashboard());
+        QVERIFY(model.path().isEmpty());
+        model.select(Nav::toolkit());
+        QTest::keyClick(harness.window(), Qt::Key_Space);
+        QCOMPARE(model.nav(), Nav::dashboard());
+        QVERIFY(!harness.savePng(QStringLiteral("sidebar-keyboard-focus")).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
 };
 
 QTEST_MAIN(TestSidebar)
