@@ -131,6 +131,19 @@ Item {
                 ScrollBar.vertical: ScrollBar {
                     policy: ScrollBar.AsNeeded
                 }
+
+                // An empty grid says why instead of looking broken.
+                EmptyState {
+                    objectName: "noApps"
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width - 40, 460)
+                    visible: grid.count === 0 && !view.vm.isBusy
+                    symbol: "square.grid.2x2"
+                    title: view.vm.search.length > 0 ? "No matching apps" : "No apps found"
+                    description: view.vm.search.length > 0
+                                 ? "No installed app's name contains \u201c" + view.vm.search + "\u201d."
+                                 : "Nothing was found in /Applications, /Applications/Utilities or the Applications folder of your home. Drop an app here to inspect it."
+                }
             }
         }
 

@@ -118,6 +118,12 @@ private slots:
         QVERIFY(showsText(root, "or drop an app anywhere here"));
         QVERIFY(tileNamed(root, "Editor Pro"));
         QVERIFY(!harness.savePng("uninstaller-grid").isEmpty());
+        QQuickItem *noApps = ScreenQuery::findItem(root, "noApps");
+        QVERIFY(noApps && !noApps->isVisible());
+        model.setSearch("no such app");
+        QTRY_VERIFY(noApps->isVisible());
+        QVERIFY(showsText(root, "No matching apps"));
+        QVERIFY(!harness.savePng("uninstaller-no-match").isEmpty());
 
         model.setSearch("  EDIT ");
         harness.settle();
