@@ -3,7 +3,11 @@
 #include "Shell.h"
 #include "SystemSampler.h"
 
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QtConcurrent>
+
+#include <memory>
 
 SystemStatsModel::SystemStatsModel(QObject *parent)
     : QObject(parent), m_sampler(&SystemStatsModel::sampleInBackground),
@@ -79,14 +83,28 @@ QFuture<void> SystemStatsModel::refresh()
         if (isLoading() != wasLoading)
             emit isLoadingChanged();
     };
-    return m_sampler()
-        .then(this,
-              [this, ticket, done](const SystemSnapshot &sample) {
-                  store(ticket, sample);
-                  done();
-              })
-        .onFailed(this, [done] { done(); })
-        .onCanceled(this, [done] { done(); });
+    // The sample is taken through a watcher on this thread rather than a continuation: Qt 6.4
+    // can run a continuation twice when its future finishes while the continuation is being
+    // attached (the second run crashes), and the statistics loop attaches one every few
+    // seconds for as long as the app runs.
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    auto *watcher = new QFutureWatcher<SystemSnapshot>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, done, promise] {
+        const QFuture<SystemSnapshot> sample = watcher->future();
+        watcher->deleteLater();
+        if (!sample.isCanceled() && sample.resultCount() > 0) {
+            try {
+                store(ticket, sample.result());
+            } catch (...) {
+                // A sampler that failed leaves the last snapshot as it was.
+            }
+        }
+        done();
+        promise->finish();
+    });
+    watcher->setFuture(m_sampler());
+    return promise->future();
 }
 
 void SystemStatsModel::store(quint64 ticket, const SystemSnapshot &sample)

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <stdexcept>
+
 #include <memory>
 
 Q_DECLARE_METATYPE(Checkups::Inputs)
@@ -306,6 +308,46 @@ private slots:
                  (QStringList{"space", "updates", "protection", "memory", "health"}));
         QVERIFY(!Checkups::build(all).at(3).hasModule());
         QCOMPARE(Checkups::build(all).at(1).module, Module::Updates);
+    }
+
+    // A refresh always ends: with the sample, when the sampler fails or is cancelled (the
+    // last snapshot stays), and when the model goes away before the sample arrives.
+    void statsRefreshAlwaysEnds()
+    {
+        auto sample = std::make_shared<QPromise<SystemSnapshot>>();
+        auto stats = std::make_unique<SystemStatsModel>();
+        stats->setSampler([&sample] {
+            sample = std::make_shared<QPromise<SystemSnapshot>>();
+            sample->start();
+            return sample->future();
+        });
+
+        QFuture<void> first = stats->refresh();
+        QVERIFY(stats->isLoading());
+        SystemSnapshot measured;
+        measured.memTotal = 100;
+        measured.healthScore = 71;
+        sample->addResult(measured);
+        sample->finish();
+        QTRY_VERIFY(first.isFinished());
+        QCOMPARE(stats->snapshot().healthScore, 71);
+        QVERIFY(!stats->isLoading());
+
+        QFuture<void> failed = stats->refresh();
+        sample->setException(std::make_exception_ptr(std::runtime_error("no sample")));
+        sample->finish();
+        QTRY_VERIFY(failed.isFinished());
+        QCOMPARE(stats->snapshot().healthScore, 71);
+
+        QFuture<void> cancelled = stats->refresh();
+        sample->future().cancel();
+        sample->finish();
+        QTRY_VERIFY(cancelled.isFinished());
+        QCOMPARE(stats->snapshot().healthScore, 71);
+
+        QFuture<void> orphaned = stats->refresh();
+        stats.reset();
+        QVERIFY(orphaned.isFinished());
     }
 
     void smartScanRunsEverythingAtOnce()
