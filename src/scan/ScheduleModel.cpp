@@ -1,8 +1,37 @@
 #include "ScheduleModel.h"
 
-ScheduleModel::ScheduleModel(QObject *parent) : QObject(parent) {}
+#include "HomeFolder.h"
+#include "Plist.h"
+#include "Shell.h"
+#include "Sorvick.h"
+#include "ScannerSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
 
 namespace {
+
+// The maker's reverse-DNS prefix, shared by the label and the file name.
+const QString kLabel = QStringLiteral("com.korvanelabs.korvane.daily");
+constexpr int kShownRuns = 8;
+
+QString notAvailable()
+{
+    return QStringLiteral("Scheduling is not available on this system: it needs the macOS "
+                          "launch agents (launchctl).");
+}
+
+QString clockText(int hour, int minute)
+{
+    return QStringLiteral("%1:%2")
+        .arg(hour, 2, 10, QLatin1Char('0'))
+        .arg(minute, 2, 10, QLatin1Char('0'));
+}
+
 // Stores a value and notifies only when it really changed.
 template<typename T, typename Signal>
 void assign(ScheduleModel *model, T &field, const T &value, Signal changed)
@@ -12,7 +41,16 @@ void assign(ScheduleModel *model, T &field, const T &value, Signal changed)
     field = value;
     emit(model->*changed)();
 }
+
 } // namespace
+
+ScheduleModel::ScheduleModel(QObject *parent) : QObject(parent)
+{
+    for (auto changed :
+         {&ScheduleModel::cleanProjectCachesChanged, &ScheduleModel::cleanEnvironmentsChanged,
+          &ScheduleModel::cleanGlobalCachesChanged, &ScheduleModel::snapshotToStorageChanged})
+        connect(this, changed, this, &ScheduleModel::commandSummaryChanged);
+}
 
 void ScheduleModel::setHour(int value)
 {
@@ -49,4 +87,240 @@ void ScheduleModel::setLastRuns(const QStringList &value)
 void ScheduleModel::setStatus(const QString &value)
 {
     assign(this, m_status, value, &ScheduleModel::statusChanged);
+}
+void ScheduleModel::setRunning(bool running)
+{
+    assign(this, m_isRunning, running, &ScheduleModel::isRunningChanged);
+}
+
+QString ScheduleModel::label()
+{
+    return kLabel;
+}
+
+QString ScheduleModel::plistPath()
+{
+    return homeFolder() + QStringLiteral("/Library/LaunchAgents/") + kLabel +
+           QStringLiteral(".plist");
+}
+
+QString ScheduleModel::logPath()
+{
+    return homeFolder() + QStringLiteral("/Library/Logs/korvane-daily.log");
+}
+
+QStringList ScheduleModel::scriptArguments() const
+{
+    QStringList arguments = {QStringLiteral("clean"), QStringLiteral("--apply")};
+    if (!m_cleanProjectCaches)
+        arguments << QStringLiteral("--global-only");
+    if (!m_cleanEnvironments)
+        arguments << QStringLiteral("--keep-envs");
+    if (!m_cleanGlobalCaches)
+        arguments << QStringLiteral("--no-global");
+    return arguments;
+}
+
+QString ScheduleModel::dailyCommand() const
+{
+    // The command runs every day; a path with a quote, a space or a "$" must stay one word.
+    const QString script = shellQuoted(sorvickScriptURL().toLocalFile());
+    QString command = QStringLiteral("echo \"=== $(date '+%F %T')\"; /bin/zsh ") + script + u' ' +
+                      scriptArguments().join(u' ');
+    if (m_snapshotToStorage)
+        command += QStringLiteral(" && /bin/zsh ") + script + QStringLiteral(" backup --apply");
+    return command;
+}
+
+QString ScheduleModel::commandSummary() const
+{
+    QString summary = QStringLiteral("sorvick ") + scriptArguments().join(u' ');
+    if (m_snapshotToStorage)
+        summary += QStringLiteral("  &&  sorvick backup --apply");
+    return summary;
+}
+
+QVariantMap ScheduleModel::launchAgent(int hour, int minute, const QString &command)
+{
+    return {
+        {QStringLiteral("Label"), kLabel},
+        {QStringLiteral("ProgramArguments"),
+         QStringList{QStringLiteral("/bin/zsh"), QStringLiteral("-lc"), command}},
+        {QStringLiteral("StartCalendarInterval"),
+         QVariantMap{{QStringLiteral("Hour"), qint64(hour)},
+                     {QStringLiteral("Minute"), qint64(minute)}}},
+        {QStringLiteral("StandardOutPath"), logPath()},
+        {QStringLiteral("StandardErrorPath"), logPath()},
+        {QStringLiteral("RunAtLoad"), false},
+    };
+}
+
+QStringList ScheduleModel::recentRuns(const QString &logText)
+{
+    QStringList runs;
+    for (const QString &line : logText.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QStringLiteral("=== ")) || line.startsWith(QStringLiteral("TOTAL")) ||
+            line.startsWith(QStringLiteral("snapshot")))
+            runs << line;
+    }
+    if (runs.size() > kShownRuns)
+        runs = runs.mid(runs.size() - kShownRuns);
+    return runs;
+}
+
+void ScheduleModel::load()
+{
+    const QString plist = plistPath();
+    setIsInstalled(QFileInfo::exists(plist));
+
+    const std::optional<QVariant> root = Plist::readFile(plist);
+    if (root && root->typeId() == QMetaType::QVariantMap) {
+        const QVariantMap agent = root->toMap();
+        const QVariant interval = agent.value(QStringLiteral("StartCalendarInterval"));
+        if (interval.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap times = interval.toMap();
+            const bool allIntegers =
+                std::all_of(times.cbegin(), times.cend(),
+                            [](const QVariant &v) { return v.typeId() == QMetaType::LongLong; });
+            if (allIntegers) {
+                if (times.contains(QStringLiteral("Hour")))
+                    setHour(int(times.value(QStringLiteral("Hour")).toLongLong()));
+                if (times.contains(QStringLiteral("Minute")))
+                    setMinute(int(times.value(QStringLiteral("Minute")).toLongLong()));
+            }
+        }
+        const QVariant program = agent.value(QStringLiteral("ProgramArguments"));
+        if (program.typeId() == QMetaType::QVariantList) {
+            QStringList words;
+            bool allText = true;
+            for (const QVariant &word : program.toList()) {
+                allText = allText && word.typeId() == QMetaType::QString;
+                words << word.toString();
+            }
+            if (allText) {
+                const QString joined = words.join(u' ');
+                setCleanProjectCaches(!joined.contains(QStringLiteral("--global-only")));
+                setCleanEnvironments(!joined.contains(QStringLiteral("--keep-envs")));
+                setCleanGlobalCaches(!joined.contains(QStringLiteral("--no-global")));
+                setSnapshotToStorage(joined.contains(QStringLiteral("backup --apply")));
+            }
+        }
+    }
+
+    QFile log(logPath());
+    if (log.open(QIODevice::ReadOnly))
+        setLastRuns(recentRuns(QString::fromUtf8(log.readAll())));
+}
+
+QFuture<void> ScheduleModel::install()
+{
+    if (!shellFindsTool(QStringLiteral("launchctl"))) {
+        setStatus(notAvailable());
+        load();
+        return QtFuture::makeReadyFuture();
+    }
+    // The agent would run whatever sits at the script's place every day.
+    if (const QString problem = sorvickScriptProblem(); !problem.isEmpty()) {
+        setStatus(QStringLiteral("Failed: ") + problem);
+        load();
+        return QtFuture::makeReadyFuture();
+    }
+
+    const QString plist = plistPath();
+    const QByteArray xml = Plist::toXml(launchAgent(m_hour, m_minute, dailyCommand()));
+    QString error;
+    if (!QDir().mkpath(QFileInfo(plist).absolutePath())) {
+        error = QStringLiteral("could not create ") + QFileInfo(plist).absolutePath();
+    } else if (xml.isEmpty()) {
+        error = QStringLiteral("the schedule could not be written as a property list");
+    } else {
+        // Written beside and renamed into place, so launchd never reads half a file.
+        QSaveFile file(plist);
+        if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit())
+            error = file.errorString();
+    }
+    if (!error.isEmpty()) {
+        setStatus(QStringLiteral("Failed: ") + error);
+        load();
+        return QtFuture::makeReadyFuture();
+    }
+
+    const QString quoted = shellQuoted(plist);
+    const QString command = QStringLiteral("launchctl bootout gui/$(id -u) ") + quoted +
+                            QStringLiteral(" 2>/dev/null; launchctl bootstrap gui/$(id -u) ") +
+                            quoted;
+    const int hour = m_hour;
+    const int minute = m_minute;
+    return runShellAsync(command).then(
+        this, [this, plist, hour, minute](const ShellResult &result) {
+            if (result.status == 0) {
+                setStatus(QStringLiteral("Turned on: runs daily at ") + clockText(hour, minute));
+            } else {
+                // Nothing is loaded, so nothing may look installed either.
+                QFile::remove(plist);
+                QString reason = result.output.trimmed().split(u'\n').last();
+                if (reason.isEmpty())
+                    reason = QStringLiteral("status %1").arg(result.status);
+                setStatus(QStringLiteral("Failed: launchctl could not load the schedule (") +
+                          reason + u')');
+            }
+            load();
+        });
+}
+
+QFuture<void> ScheduleModel::remove()
+{
+    if (!shellFindsTool(QStringLiteral("launchctl"))) {
+        setStatus(notAvailable());
+        load();
+        return QtFuture::makeReadyFuture();
+    }
+    const QString plist = plistPath();
+    // Unloading an agent that is not loaded fails harmlessly; removing the file is what
+    // turns the schedule off for good.
+    const QString command = QStringLiteral("launchctl bootout gui/$(id -u) ") + shellQuoted(plist) +
+                            QStringLiteral(" 2>/dev/null; true");
+    return runShellAsync(command).then(this, [this, plist](const ShellResult &) {
+        QFile::remove(plist);
+        setStatus(QStringLiteral("Schedule removed"));
+        load();
+    });
+}
+
+QFuture<void> ScheduleModel::runNow()
+{
+    // Two runs at once would clean the same folders side by side.
+    if (m_isRunning)
+        return QtFuture::makeReadyFuture();
+    if (const QString problem = sorvickScriptProblem(); !problem.isEmpty()) {
+        setStatus(problem);
+        load();
+        return QtFuture::makeReadyFuture();
+    }
+    setRunning(true);
+    setStatus(QStringLiteral("Running…"));
+    QDir().mkpath(QFileInfo(logPath()).absolutePath());
+    const QString command = u'(' + dailyCommand() + QStringLiteral(") >> ") +
+                            shellQuoted(logPath()) + QStringLiteral(" 2>&1");
+    return runShellAsync(command).then(this, [this](const ShellResult &result) {
+        setStatus(result.status == 0 ? QStringLiteral("Ran just now")
+                                     : QStringLiteral("Run failed (%1)").arg(result.status));
+        setRunning(false);
+        load();
+    });
+}
+
+void ScheduleModel::startInstall()
+{
+    (void)install();
+}
+
+void ScheduleModel::startRemove()
+{
+    (void)remove();
+}
+
+void ScheduleModel::startRunNow()
+{
+    (void)runNow();
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-// The daily clean's schedule: the chosen time and switches, and what was read back from the
-// launch agent and its log. Installing, running and reading back come with the schedule
-// screen; for now the model holds its starting state.
+// The daily clean: the helper script run once a day by a per-user launch agent, with its
+// output appended to a log. Holds the chosen time and switches, writes, loads and removes the
+// agent, runs the same command on demand, and reads everything back from the agent's
+// property list and the log. Installed means only that the property list file exists.
 class ScheduleModel : public QObject
 {
     Q_OBJECT
@@ -26,9 +29,42 @@ class ScheduleModel : public QObject
     Q_PROPERTY(bool isInstalled READ isInstalled WRITE setIsInstalled NOTIFY isInstalledChanged)
     Q_PROPERTY(QStringList lastRuns READ lastRuns WRITE setLastRuns NOTIFY lastRunsChanged)
     Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged)
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(QString commandSummary READ commandSummary NOTIFY commandSummaryChanged)
+    Q_PROPERTY(QString logPath READ logPath CONSTANT)
 
 public:
     explicit ScheduleModel(QObject *parent = nullptr);
+
+    // The launch agent's label and the two files, under the current home folder.
+    [[nodiscard]] static QString label();
+    [[nodiscard]] static QString plistPath();
+    [[nodiscard]] static QString logPath();
+
+    // "clean" "--apply", then "--global-only", "--keep-envs", "--no-global" as the switches say.
+    [[nodiscard]] QStringList scriptArguments() const;
+    // The line the agent runs in a login shell: a dated marker, the clean, and the snapshot
+    // after a clean that succeeded. Paths are quoted for the shell.
+    [[nodiscard]] QString dailyCommand() const;
+    // What the screen shows of the command: "sorvick clean --apply ...".
+    [[nodiscard]] QString commandSummary() const;
+    // The agent's property list for a time and a command.
+    [[nodiscard]] static QVariantMap launchAgent(int hour, int minute, const QString &command);
+    // The run markers, totals and snapshot lines of a log, the last 8, oldest first.
+    [[nodiscard]] static QStringList recentRuns(const QString &logText);
+
+    // Reads the property list and the log back into the fields.
+    Q_INVOKABLE void load();
+    // Writes the agent and loads it into the user's launch domain.
+    QFuture<void> install();
+    // Unloads the agent and deletes its property list.
+    QFuture<void> remove();
+    // Runs the daily command now, appending to the log; refused while a run is going.
+    QFuture<void> runNow();
+    // The same, for buttons that start the work and return at once.
+    Q_INVOKABLE void startInstall();
+    Q_INVOKABLE void startRemove();
+    Q_INVOKABLE void startRunNow();
 
     [[nodiscard]] int hour() const { return m_hour; }
     void setHour(int value);
@@ -48,6 +84,7 @@ public:
     void setLastRuns(const QStringList &value);
     [[nodiscard]] QString status() const { return m_status; }
     void setStatus(const QString &value);
+    [[nodiscard]] bool isRunning() const { return m_isRunning; }
 
 signals:
     void hourChanged();
@@ -59,8 +96,12 @@ signals:
     void isInstalledChanged();
     void lastRunsChanged();
     void statusChanged();
+    void isRunningChanged();
+    void commandSummaryChanged();
 
 private:
+    void setRunning(bool running);
+
     int m_hour = 9;
     int m_minute = 0;
     bool m_cleanProjectCaches = true;
@@ -70,4 +111,5 @@ private:
     bool m_isInstalled = false;
     QStringList m_lastRuns;
     QString m_status;
+    bool m_isRunning = false;
 };
