@@ -3,13 +3,11 @@
 #include "AppSettings.h"
 #include "Files.h"
 #include "HomeFolder.h"
+#include "SearchSources.h"
 #include "Shell.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <unistd.h>
 
@@ -24,20 +22,6 @@ const QString kLaunchGroup = QStringLiteral("Launch agents & daemons");
 const QString kReceiptsGroup = QStringLiteral("Package receipts");
 const QString kPrivacyGroup = QStringLiteral("Privacy & login");
 const QString kCopiesGroup = QStringLiteral("Other copies");
-
-QStringList entriesOf(const QString &folder, bool hidden)
-{
-    const QDir dir(folder);
-    if (!QFileInfo(folder).isDir())
-        return {};
-    QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
-    if (hidden)
-        filters |= QDir::Hidden;
-    QStringList paths;
-    for (const QString &name : dir.entryList(filters, QDir::Unsorted))
-        paths.append(dir.filePath(name));
-    return paths;
-}
 
 ScanItem makeRow(const QString &id, const QString &title, const QString &subtitle,
                  const std::optional<QString> &path, const QString &group, Action action,
@@ -54,17 +38,6 @@ ScanItem makeRow(const QString &id, const QString &title, const QString &subtitl
     item.command = command;
     item.risk = risk;
     return item;
-}
-
-QStringList outputLines(const QString &output)
-{
-    QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString &line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    }
-    lines.removeAll(QString());
-    return lines;
 }
 
 bool isWordCharacter(QChar c)
@@ -87,19 +60,6 @@ bool containsBundlePath(const QString &text, const QString &bundlePath)
             return true;
     }
     return false;
-}
-
-QString readText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    // Undecodable bytes (a binary plist) count as no text: the name alone
-    // decides.
-    return decoder.hasError() ? QString() : text;
 }
 
 } // namespace
@@ -213,13 +173,7 @@ QString listLoginItems()
 
 QStringList parseLoginItems(const QString &output)
 {
-    QStringList names;
-    for (const QString &piece : output.split(QLatin1Char(','))) {
-        const QString name = piece.trimmed();
-        if (!name.isEmpty())
-            names.append(name);
-    }
-    return names;
+    return SearchSources::commaList(output);
 }
 
 } // namespace LeftoverCommands
@@ -239,6 +193,8 @@ LeftoversRoots LeftoversRoots::current()
 QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roots)
 {
     using namespace LeftoverCommands;
+    using SearchSources::entriesOf;
+    using SearchSources::outputLines;
     QList<ScanItem> rows;
     const auto matching = [&app](const QString &entry) {
         return app.matches(QFileInfo(entry).fileName());
@@ -286,7 +242,7 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
     const auto launchFileBelongs = [&](const QString &file) {
         if (app.matches(QFileInfo(file).completeBaseName()))
             return true;
-        const QString text = readText(file);
+        const QString text = SearchSources::utf8Text(file);
         return (app.bundleID && containsWholeID(text, *app.bundleID)) ||
                containsBundlePath(text, bundlePath);
     };

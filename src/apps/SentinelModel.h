@@ -1,32 +1,53 @@
 #pragma once
 
+#include "InstalledApp.h"
+
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-// The Trash watch: offers a cleanup when an app is dropped in the Trash. Its state is completed by
-// its own tool; for now only what the app shell needs.
+class QFileSystemWatcher;
+
+// The Trash watch: while on, every app bundle that arrives in the Trash is collected, so the
+// user can clear out what it left behind. Apps already there when watching starts are never
+// reported. Lives on the GUI thread; writes nothing.
 class SentinelModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the app model")
 
-    Q_PROPERTY(bool isEnabled READ isEnabled WRITE setIsEnabled NOTIFY isEnabledChanged)
-    Q_PROPERTY(
-        QVariantList trashedApps READ trashedApps WRITE setTrashedApps NOTIFY trashedAppsChanged)
-    Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged)
+    Q_PROPERTY(bool isEnabled READ isEnabled NOTIFY isEnabledChanged)
+    Q_PROPERTY(QVariantList trashedApps READ trashedAppsVariant NOTIFY trashedAppsChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
 
 public:
     explicit SentinelModel(QObject *parent = nullptr);
+    // The folder watched: the Trash (trashFolder()) unless set, a fixture in tests.
+    void setTrashFolder(const QString &folder);
 
     [[nodiscard]] bool isEnabled() const { return m_isEnabled; }
-    void setIsEnabled(bool value);
-    [[nodiscard]] QVariantList trashedApps() const { return m_trashedApps; }
-    void setTrashedApps(const QVariantList &value);
+    [[nodiscard]] const QList<InstalledApp> &trashedApps() const { return m_trashedApps; }
+    [[nodiscard]] QVariantList trashedAppsVariant() const;
     [[nodiscard]] QString status() const { return m_status; }
-    void setStatus(const QString &value);
+    [[nodiscard]] const QSet<QString> &seen() const { return m_seen; }
+
+    // Starts watching, or says in status why the Trash can't be watched.
+    Q_INVOKABLE void start();
+    // Stops watching; the collected apps stay listed.
+    Q_INVOKABLE void stop();
+    // Drops every listed entry at the app's path.
+    Q_INVOKABLE void dismiss(const QString &appPath);
+    // Lists the Trash again and collects the bundles not seen before.
+    void trashChanged();
+    // The image source of a bundle's own icon; empty when it has none that reads.
+    Q_INVOKABLE [[nodiscard]] QString iconSource(const QString &appPath) const;
+    // The app bundles at the top of the Trash, in listing order.
+    [[nodiscard]] QStringList appsInTrash() const;
 
 signals:
     void isEnabledChanged();
@@ -34,7 +55,14 @@ signals:
     void statusChanged();
 
 private:
+    [[nodiscard]] QString folder() const;
+    void setEnabled(bool enabled);
+    void setStatus(const QString &status);
+
+    QString m_trashFolder;
     bool m_isEnabled = false;
-    QVariantList m_trashedApps;
+    QList<InstalledApp> m_trashedApps;
     QString m_status = QStringLiteral("Off");
+    QFileSystemWatcher *m_source = nullptr;
+    QSet<QString> m_seen;
 };

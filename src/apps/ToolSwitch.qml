@@ -7,6 +7,8 @@ Switch {
     id: control
     property color tint: Theme.accent
     property bool small: false
+    // On a tinted banner the track goes white when on, so the knob takes the tint instead.
+    property color knobColor: "white"
 
     padding: 0
     spacing: 6
@@ -24,7 +26,7 @@ Switch {
             radius: width / 2
             y: 2
             x: control.checked ? parent.width - width - 2 : 2
-            color: "white"
+            color: control.checked ? control.knobColor : "white"
         }
     }
     contentItem: Text {

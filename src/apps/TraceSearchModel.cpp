@@ -1,13 +1,156 @@
 #include "TraceSearchModel.h"
 
+#include "Files.h"
+#include "HomeFolder.h"
 #include "Module.h"
-#include "ScanListModel.h"
 
-#include <QFuture>
+#include <QDateTime>
+#include <QLocale>
+#include <QSaveFile>
+#include <QtConcurrent>
 
-TraceSearchModel::TraceSearchModel(QObject *parent) : QObject(parent)
+TraceSearchModel::TraceSearchModel(QObject *parent)
+    : QObject(parent), m_finder([](const QString &q, const TraceRoots &roots) {
+          return TraceSearch::findTraces(q, roots);
+      }),
+      m_status(
+          QStringLiteral("Type a bundle ID, vendor name, app name, or any word to search for."))
 {
-    m_results = new ScanListModel(
-        Module::Traces, QString(), {},
-        [](const ScanOptionsMap &) { return QtFuture::makeReadyFuture(QList<ScanItem>()); }, this);
+    m_results = makeList(QString());
+}
+
+void TraceSearchModel::setFinder(Finder finder)
+{
+    m_finder = std::move(finder);
+}
+
+ScanListModel *TraceSearchModel::makeList(const QString &q)
+{
+    ScanListModel::Scanner scanner = [](const ScanOptionsMap &) {
+        return QtFuture::makeReadyFuture(QList<ScanItem>());
+    };
+    if (!q.isEmpty()) {
+        // The settings are read here, on the GUI thread; the search runs on a worker.
+        Finder finder = m_finder;
+        const TraceRoots roots = TraceRoots::current();
+        scanner = [finder, q, roots](const ScanOptionsMap &) {
+            return QtConcurrent::run(
+                [finder, q, roots] { return finder ? finder(q, roots) : QList<ScanItem>(); });
+        };
+    }
+    auto *list = new ScanListModel(Module::Traces, QString(), {}, std::move(scanner), this);
+    list->setActionVerb(QStringLiteral("Remove"));
+    return list;
+}
+
+void TraceSearchModel::setQuery(const QString &query)
+{
+    if (m_query == query)
+        return;
+    m_query = query;
+    emit queryChanged();
+}
+
+void TraceSearchModel::setBusy(bool busy)
+{
+    if (m_isBusy == busy)
+        return;
+    m_isBusy = busy;
+    emit isBusyChanged();
+}
+
+void TraceSearchModel::setStatus(const QString &status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+void TraceSearchModel::purgeRetired()
+{
+    for (auto it = m_retired.begin(); it != m_retired.end();) {
+        if ((*it)->isBusy()) {
+            ++it;
+            continue;
+        }
+        (*it)->deleteLater();
+        it = m_retired.erase(it);
+    }
+}
+
+QFuture<void> TraceSearchModel::search()
+{
+    const QString q = m_query.trimmed();
+    if (q.size() < 3) {
+        setStatus(QStringLiteral("Type at least three characters to start searching."));
+        return QtFuture::makeReadyFuture();
+    }
+    const quint64 generation = ++m_generation;
+    setBusy(true);
+    setStatus(QStringLiteral("Searching…"));
+
+    ScanListModel *list = makeList(q);
+    if (m_results)
+        m_retired.append(m_results);
+    m_results = list;
+    emit resultsChanged();
+    purgeRetired();
+
+    return list->scan().then(this, [this, generation, list, q] {
+        purgeRetired();
+        if (generation != m_generation)
+            return;
+        setStatus(QString::number(list->itemCount()) + QStringLiteral(" traces of “") + q +
+                  QStringLiteral("”"));
+        setBusy(false);
+    });
+}
+
+void TraceSearchModel::startSearch()
+{
+    (void)search();
+}
+
+QString TraceSearchModel::markdownReport() const
+{
+    QString text = QStringLiteral("# Korvane trace report: “") + m_query + QStringLiteral("”\n");
+    text +=
+        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) + QLatin1Char('\n');
+    text += QLatin1Char('\n');
+    for (const QString &group : m_results->groups()) {
+        text += QStringLiteral("## ") + group + QLatin1Char('\n');
+        for (const ScanItem &row : m_results->itemsInGroup(group)) {
+            text += QStringLiteral("- ") + row.path.value_or(row.title) + QStringLiteral("  ·  ") +
+                    row.subtitle + QStringLiteral("  ·  ") +
+                    sharedByteFormatter().string(row.bytes) + QLatin1Char('\n');
+        }
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+bool TraceSearchModel::exportReport(const QUrl &file)
+{
+    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    QSaveFile out(path);
+    if (path.isEmpty() || !out.open(QIODevice::WriteOnly) ||
+        out.write(markdownReport().toUtf8()) < 0 || !out.commit()) {
+        setStatus(QStringLiteral("Could not save the report: ") + out.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString TraceSearchModel::reportFileName() const
+{
+    // A slash in the query would turn the proposed name into a path elsewhere.
+    QString query = m_query;
+    query.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return QStringLiteral("korvane-traces-") + query + QStringLiteral(".md");
+}
+
+QUrl TraceSearchModel::documentsFolder() const
+{
+    return QUrl::fromLocalFile(homeFolder() + QStringLiteral("/Documents"));
 }

@@ -1,28 +1,77 @@
 #pragma once
 
+#include "ScanListModel.h"
+#include "TraceSearch.h"
+
+#include <QFuture>
+#include <QList>
 #include <QObject>
+#include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
-#include "ScanListModel.h"
+#include <functional>
 
-// The search for every trace of an app by name. Its state is completed by its own tool; for
-// now only what the app shell needs.
+// The search for every trace of an app or vendor by free text: the rows of the last search
+// as a cleaning list, the status line and a Markdown report. Lives on the GUI thread.
 class TraceSearchModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the app model")
 
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    // A new list for every search.
     Q_PROPERTY(ScanListModel *results READ results NOTIFY resultsChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
 
 public:
-    explicit TraceSearchModel(QObject *parent = nullptr);
+    // The search behind every new list, run on a worker; tests give fixtures.
+    using Finder = std::function<QList<ScanItem>(const QString &query, const TraceRoots &roots)>;
 
+    explicit TraceSearchModel(QObject *parent = nullptr);
+    void setFinder(Finder finder);
+
+    [[nodiscard]] QString query() const { return m_query; }
+    void setQuery(const QString &query);
     [[nodiscard]] ScanListModel *results() const { return m_results; }
+    [[nodiscard]] bool isBusy() const { return m_isBusy; }
+    [[nodiscard]] QString status() const { return m_status; }
+
+    // Searches for the trimmed query in a new list. A later search wins: an earlier one still
+    // running never writes its rows or status over it.
+    QFuture<void> search();
+    Q_INVOKABLE void startSearch();
+
+    // The query as typed and the rows of the list, as Markdown.
+    Q_INVOKABLE [[nodiscard]] QString markdownReport() const;
+    // Writes markdownReport() to a file, whole or not at all. A failure shows in status.
+    Q_INVOKABLE bool exportReport(const QUrl &file);
+    // The file name proposed for the report.
+    Q_INVOKABLE [[nodiscard]] QString reportFileName() const;
+    // Where the report dialog opens.
+    Q_INVOKABLE [[nodiscard]] QUrl documentsFolder() const;
 
 signals:
+    void queryChanged();
     void resultsChanged();
+    void isBusyChanged();
+    void statusChanged();
 
 private:
+    [[nodiscard]] ScanListModel *makeList(const QString &q);
+    void setBusy(bool busy);
+    void setStatus(const QString &status);
+    // Drops replaced lists once nothing runs on them any more.
+    void purgeRetired();
+
+    Finder m_finder;
+    QString m_query;
     ScanListModel *m_results = nullptr;
+    QList<ScanListModel *> m_retired;
+    bool m_isBusy = false;
+    QString m_status;
+    // Bumped by every search, so a late end of an older one changes nothing.
+    quint64 m_generation = 0;
 };

@@ -133,6 +133,10 @@ void UninstallerModel::setSelectedAppID(const std::optional<QString> &id)
 {
     if (m_selectedAppID == id)
         return;
+    if (m_leftoversOnlyID && id && *id != *m_leftoversOnlyID) {
+        m_leftoversOnlyID.reset();
+        setIncludeApp(true);
+    }
     m_selectedAppID = id;
     emit selectedAppIDChanged();
     emit selectedAppChanged();
@@ -241,6 +245,16 @@ void UninstallerModel::inspect(const QUrl &url)
         setApps(apps);
     }
     setSelectedAppID(path);
+}
+
+void UninstallerModel::inspectLeftoversOnly(const QUrl &url)
+{
+    const QString path = InstalledApp::fromBundle(url).path();
+    if (path.isEmpty())
+        return;
+    m_leftoversOnlyID = path;
+    setIncludeApp(false);
+    inspect(url);
 }
 
 void UninstallerModel::inspectDropped(const QList<QUrl> &urls)

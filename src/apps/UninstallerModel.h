@@ -82,6 +82,9 @@ public:
     // Lists an app bundle handed in from outside (unless listed) and selects it.
     // Looking is all it does: removing anything always waits for the user.
     Q_INVOKABLE void inspect(const QUrl &url);
+    // inspect() for an app that already lies in the Trash: only its leftovers are to go, so
+    // includeApp is switched off until another app is picked.
+    Q_INVOKABLE void inspectLeftoversOnly(const QUrl &url);
     // Files dropped on the screen: each app bundle among them is inspected, anything else
     // (a folder, a document, "Tool.APP") is passed over.
     Q_INVOKABLE void inspectDropped(const QList<QUrl> &urls);
@@ -142,6 +145,8 @@ private:
     std::optional<QString> m_selectedAppID;
     ScanListModel *m_traces = nullptr;
     QString m_tracesAppID;
+    // The app picked for its leftovers only; picking any other turns includeApp back on.
+    std::optional<QString> m_leftoversOnlyID;
     QList<ScanListModel *> m_retired;
     QPointer<ScanListModel> m_cleaning;
     std::optional<qint64> m_appBytes;

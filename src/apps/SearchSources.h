@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the app searches read: folder entries, a tool's output lines and text files. Every
+// one of them treats what it can't read as empty, so a search goes on with its next step.
+namespace SearchSources {
+
+// The entries of a folder one level deep, as full paths, in the order the file system gives
+// them; hidden ones only when asked. Empty when the folder can't be listed.
+[[nodiscard]] QStringList entriesOf(const QString &folder, bool hidden);
+
+// The non-empty lines of a tool's output, a trailing carriage return dropped; at most limit
+// lines when limit is positive.
+[[nodiscard]] QStringList outputLines(const QString &output, int limit = -1);
+
+// The pieces of a comma-separated answer, trimmed, empty ones dropped.
+[[nodiscard]] QStringList commaList(const QString &output);
+
+// A regular file's whole content as UTF-8; empty when it can't be read or isn't UTF-8 (a
+// binary property list, say), so such a file is judged by its name alone.
+[[nodiscard]] QString utf8Text(const QString &path);
+
+} // namespace SearchSources

@@ -1,0 +1,126 @@
+#include "Files.h"
+#include "Plist.h"
+#include "SentinelModel.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+QString makeBundle(const TempHome &home, const QString &relative, const QString &id = {})
+{
+    QVariantMap info;
+    if (!id.isEmpty())
+        info["CFBundleIdentifier"] = id;
+    home.write(relative + "/Contents/Info.plist", Plist::toXml(info));
+    return home.file(relative);
+}
+
+bool trash(const QString &path)
+{
+    const QFuture<void> moved = moveToTrash(path);
+    return QTest::qWaitFor([&] { return moved.isFinished(); }, 10000) && !QFile::exists(path);
+}
+
+QStringList names(const SentinelModel &model)
+{
+    QStringList list;
+    for (const InstalledApp &app : model.trashedApps())
+        list << app.name;
+    return list;
+}
+
+} // namespace
+
+class TestSentinelModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void seesAppsTrashedWhileWatching()
+    {
+        TempHome home;
+        QVERIFY(trash(makeBundle(home, "Apps/Old.app")));
+        SentinelModel model;
+        QCOMPARE(model.status(), QString("Off"));
+        model.start();
+        QVERIFY(model.isEnabled());
+        QCOMPARE(model.status(), "Watching " + prettyPath(trashFolder()));
+        QVERIFY(model.seen().contains(trashFolder() + "/Old.app"));
+
+        QVERIFY(trash(makeBundle(home, "Apps/Editor.app", "com.vendor.editor")));
+        QTRY_COMPARE(names(model), QStringList({"Editor"}));
+        QCOMPARE(model.trashedApps().first().path(), trashFolder() + "/Editor.app");
+        QCOMPARE(model.trashedApps().first().bundleIDText(), QString("com.vendor.editor"));
+        QCOMPARE(model.status(), QString("1 app(s) trashed since watching began"));
+
+        // Ignored: capitals, hidden items, anything that isn't a bundle.
+        QVERIFY(trash(makeBundle(home, "Apps/Loud.APP")));
+        home.write("trash-note.txt", "x");
+        QVERIFY(trash(home.file("trash-note.txt")));
+        QVERIFY(trash(makeBundle(home, "Apps/Viewer.app")));
+        QTRY_COMPARE(names(model), QStringList({"Editor", "Viewer"}));
+        QCOMPARE(model.status(), QString("2 app(s) trashed since watching began"));
+
+        // Dismissing keeps the status; stop and start keep the list.
+        model.dismiss(trashFolder() + "/Editor.app");
+        QCOMPARE(names(model), QStringList({"Viewer"}));
+        QCOMPARE(model.status(), QString("2 app(s) trashed since watching began"));
+        model.stop();
+        QVERIFY(!model.isEnabled());
+        QCOMPARE(model.status(), QString("Off"));
+        model.start();
+        QCOMPARE(names(model), QStringList({"Viewer"}));
+        // An event that brings nothing new rewrites the count of what is listed.
+        model.trashChanged();
+        QCOMPARE(model.status(), QString("1 app(s) trashed since watching began"));
+        model.stop();
+    }
+
+    void cannotWatchAMissingFolder()
+    {
+        TempHome home;
+        SentinelModel model;
+        model.setTrashFolder(home.file("no/such/Trash"));
+        model.start();
+        QVERIFY(!model.isEnabled());
+        QCOMPARE(model.status(), "Cannot watch " + home.file("no/such/Trash"));
+    }
+
+    void listsOnlyTopLevelBundles()
+    {
+        TempHome home;
+        SentinelModel model;
+        const QString folder = home.mkdir("Trash");
+        model.setTrashFolder(folder);
+        makeBundle(home, "Trash/Before.app");
+        model.start();
+        makeBundle(home, "Trash/A.app");
+        makeBundle(home, "Trash/.Hidden.app");
+        makeBundle(home, "Trash/Folder/Inner.app");
+        makeBundle(home, "Trash/B.APP");
+        model.trashChanged();
+        QCOMPARE(names(model), QStringList({"A"}));
+
+        // Put back and trashed again at the same path: not listed twice while watching...
+        QVERIFY(QDir(folder + "/A.app").removeRecursively());
+        model.trashChanged();
+        makeBundle(home, "Trash/A.app");
+        model.trashChanged();
+        QCOMPARE(names(model), QStringList({"A"}));
+        // ...but once more after a restart that didn't find it in the Trash.
+        model.dismiss(folder + "/A.app");
+        model.stop();
+        QVERIFY(QDir(folder + "/A.app").removeRecursively());
+        model.start();
+        makeBundle(home, "Trash/A.app");
+        model.trashChanged();
+        QCOMPARE(names(model), QStringList({"A"}));
+        model.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSentinelModel)
+#include "tst_SentinelModel.moc"

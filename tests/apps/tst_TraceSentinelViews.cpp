@@ -1,0 +1,248 @@
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "Files.h"
+#include "Plist.h"
+#include "ScreenHarness.h"
+#include "ScreenQuery.h"
+#include "TempHome.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QtTest>
+
+using ScreenQuery::findItem;
+
+namespace {
+
+bool showsText(QQuickItem *root, const QString &text)
+{
+    return ScreenQuery::shownTexts(root).contains(text);
+}
+
+QQuickItem *buttonTitled(QQuickItem *root, const QString &text)
+{
+    const QList<QQuickItem *> found = ScreenQuery::findItems(root, [&text](QQuickItem *item) {
+        return item->inherits("QQuickAbstractButton") && item->isVisible() &&
+               item->property("text").toString() == text;
+    });
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// A home with traces of "zqvendor" for the real search to find.
+void zqvendorHome(const TempHome &home)
+{
+    home.installFakeTool("du");
+    home.mkdir("Library/Caches/com.zqvendor.tool");
+    home.write("Library/Caches/com.zqvendor.tool/.kb", "3400");
+    home.mkdir("Library/Application Support/Zqvendor");
+    home.write("Library/Application Support/Zqvendor/.kb", "120000");
+    home.write("Library/Preferences/com.zqvendor.tool.plist", "prefs");
+    home.write(".zshrc", "export ZQVENDOR_API_KEY=sk-live-123456\n");
+    home.installScript("crontab", "#!/bin/sh\nprintf '0 * * * * zqvendor-sync\\n'\n");
+}
+
+} // namespace
+
+class TestTraceSentinelViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void traceSearchInTheWindow()
+    {
+        TempHome home;
+        zqvendorHome(home);
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(1200, 800)));
+        model.open(Module::Traces);
+        harness.settle(300);
+        QQuickItem *root = harness.window()->contentItem();
+        QVERIFY(showsText(root, "Trace search"));
+        QVERIFY(!findItem(root, "saveReport")->isEnabled());
+        QVERIFY(
+            showsText(root, "Type a bundle ID, vendor name, app name, or any word to search for."));
+        QVERIFY(!harness.savePng("traces-empty").isEmpty());
+
+        QQuickItem *field = findItem(root, "queryField");
+        QVERIFY(ScreenQuery::clickItem(harness.window(), field));
+        ScreenQuery::typeText(harness.window(), "zqvendor");
+        QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "searchButton")));
+        TraceSearchModel *vm = model.traces();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBusy() && vm->results()->hasScanned(), 30000);
+        harness.settle(300);
+        QVERIFY(vm->status().endsWith(" traces of “zqvendor”"));
+        for (const char *text : {"Files named like “zqvendor”", "com.zqvendor.tool",
+                                 "Shell profiles", "System configuration"})
+            QVERIFY2(showsText(root, text), text);
+        const QStringList texts = ScreenQuery::shownTexts(root);
+        QVERIFY(!texts.join('\n').contains("sk-live"));
+        QVERIFY(findItem(root, "saveReport")->isEnabled());
+        QCOMPARE(vm->results()->selectedCount(), 0);
+        QVERIFY(!harness.savePng("traces-results").isEmpty());
+
+        // Tick the group's rows and remove them through the dialog; Cancel first changes nothing.
+        vm->results()->selectGroup("Files named like “zqvendor”", true);
+        const int ticked = vm->results()->selectedCount();
+        QCOMPARE(ticked, 3);
+        QTRY_VERIFY(findItem(root, "removeButton")->isEnabled());
+        QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "removeButton")));
+        QTRY_VERIFY(showsText(root, QString("Remove %1 traces?").arg(ticked)));
+        harness.settle(300);
+        QVERIFY(!harness.savePng("traces-confirm").isEmpty());
+        QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "cancelRemove")));
+        QTRY_VERIFY(!showsText(root, QString("Remove %1 traces?").arg(ticked)));
+        QCOMPARE(vm->results()->selectedCount(), ticked);
+        QCOMPARE(vm->results()->itemCount(), 5);
+        QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "removeButton")));
+        QTRY_VERIFY(showsText(root, QString("Remove %1 traces?").arg(ticked)));
+        QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "confirmRemove")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->results()->selectedCount() == 0 && !vm->results()->isBusy(),
+                                 20000);
+        QVERIFY(!QFile::exists(home.file("Library/Caches/com.zqvendor.tool")));
+        QVERIFY(model.reclaimedTotal() > 0);
+        QVERIFY(vm->markdownReport().contains("export ZQVENDOR_API_KEY=••••"));
+        QVERIFY(!vm->markdownReport().contains("sk-live"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void traceSearchAtLargestText()
+    {
+        TempHome home;
+        zqvendorHome(home);
+        AppSettings::instance()->setTextScale(4);
+        TraceSearchModel vm;
+        vm.setQuery("zqvendor");
+        ScreenHarness harness;
+        QVERIFY(harness.load("apps/TraceSearchView.qml", {{"vm", QVariant::fromValue(&vm)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        const auto removeInside = [&] {
+            QQuickItem *remove = findItem(root, "removeButton");
+            const QPointF corner = remove->mapToScene(QPointF(remove->width(), remove->height()));
+            return corner.x() <= 980 && corner.y() <= 640;
+        };
+        vm.startSearch();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isBusy(), 30000);
+        QTRY_VERIFY(showsText(root, "com.zqvendor.tool"));
+        QVERIFY(removeInside());
+        harness.settle(200);
+        QVERIFY(!harness.savePng("traces-results-largest-text").isEmpty());
+
+        vm.setQuery("nothing-like-this");
+        vm.startSearch();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isBusy(), 30000);
+        QTRY_VERIFY(showsText(root, "No traces"));
+        QVERIFY(showsText(root, "Nothing on this Mac mentions “nothing-like-this”."));
+        QVERIFY(!findItem(root, "saveReport")->isEnabled());
+        QVERIFY(removeInside());
+        harness.settle(200);
+        QVERIFY(!harness.savePng("traces-nothing-largest-text").isEmpty());
+        AppSettings::instance()->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void trashWatchAtLargestText()
+    {
+        TempHome home;
+        AppSettings::instance()->setTextScale(4);
+        SentinelModel vm;
+        // A Trash that can't be watched: the switch springs back and the status says why.
+        vm.setTrashFolder(home.file("no/such/Trash"));
+        ScreenHarness harness;
+        QVERIFY(harness.load("apps/SentinelView.qml", {{"vm", QVariant::fromValue(&vm)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(showsText(root, "Turn the watcher on to begin."));
+        QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "watchSwitch")));
+        QTRY_VERIFY(showsText(root, "Cannot watch " + home.file("no/such/Trash")));
+        QVERIFY(!findItem(root, "watchSwitch")->property("checked").toBool());
+        harness.settle(200);
+        QVERIFY(!harness.savePng("sentinel-cannot-watch-largest-text").isEmpty());
+
+        const QString trash = home.mkdir("Trash");
+        vm.setTrashFolder(trash);
+        QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "watchSwitch")));
+        QTRY_VERIFY(vm.isEnabled());
+        home.write("Trash/A Very Long Application Name For Testing.app/Contents/Info.plist",
+                   Plist::toXml(QVariantMap{{"CFBundleIdentifier", "com.example.long"}}));
+        home.write("Trash/NoID.app/Contents/Info.plist", Plist::toXml(QVariantMap()));
+        QTRY_COMPARE(vm.trashedApps().size(), 2);
+        // Without an id, the bundle's path in the Trash is shown.
+        QTRY_VERIFY(showsText(root, trash + "/NoID.app"));
+        QVERIFY(showsText(root, "2 app(s) trashed since watching began"));
+        harness.settle(200);
+        QVERIFY(!harness.savePng("sentinel-trashed-largest-text").isEmpty());
+
+        // Ignore drops the entry; the status keeps its count.
+        const QList<QQuickItem *> ignore = ScreenQuery::itemsNamed(root, "ignoreButton");
+        QCOMPARE(ignore.size(), 2);
+        QVERIFY(ScreenQuery::clickItem(harness.window(), ignore.first()));
+        QTRY_COMPARE(vm.trashedApps().size(), 1);
+        QTRY_COMPARE(ScreenQuery::itemsNamed(root, "ignoreButton").size(), 1);
+        QVERIFY(showsText(root, "2 app(s) trashed since watching began"));
+        vm.stop();
+        AppSettings::instance()->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void trashWatchHandsAppsToTheUninstaller()
+    {
+        TempHome home;
+        home.installFakeTool("du");
+        home.write("Apps/Editor.app/Contents/Info.plist",
+                   Plist::toXml(QVariantMap{{"CFBundleIdentifier", "com.vendor.editor"}}));
+        home.write("Library/Preferences/com.vendor.editor.plist", "prefs");
+        AppSettings::instance()->setSentinelAtLaunch(true);
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(1200, 800)));
+        model.open(Module::Sentinel);
+        QQuickItem *root = harness.window()->contentItem();
+        // "Start automatically" was on: showing the screen started the watch.
+        QTRY_VERIFY(model.sentinel()->isEnabled());
+        QTRY_VERIFY(showsText(root, "Trash watch"));
+        QVERIFY(showsText(root, "Move an app to the Trash and it will appear here."));
+        QVERIFY(!harness.savePng("sentinel-watching").isEmpty());
+
+        const QFuture<void> moved = moveToTrash(home.file("Apps/Editor.app"));
+        QTRY_VERIFY(moved.isFinished());
+        QTRY_COMPARE(model.sentinel()->trashedApps().size(), 1);
+        QTRY_VERIFY(showsText(root, "com.vendor.editor"));
+        QVERIFY(!harness.savePng("sentinel-trashed").isEmpty());
+
+        model.uninstaller()->setIncludeApp(true);
+        QVERIFY(ScreenQuery::clickItem(harness.window(), buttonTitled(root, "Clear leftovers")));
+        QTRY_COMPARE(model.path().last(), Module::Uninstaller);
+        UninstallerModel *uninstaller = model.uninstaller();
+        QCOMPARE(uninstaller->selectedAppIDText(), trashFolder() + "/Editor.app");
+        QVERIFY(!uninstaller->includeApp());
+        QTRY_VERIFY(model.sentinel()->trashedApps().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(uninstaller->traces()->hasScanned() && !uninstaller->isBusy(),
+                                 20000);
+        QCOMPARE(uninstaller->tracesAppID(), trashFolder() + "/Editor.app");
+        QVERIFY(uninstaller->traces()->itemCount() >= 1);
+        QTRY_VERIFY(showsText(root, "com.vendor.editor.plist"));
+        QVERIFY(!harness.savePng("sentinel-to-uninstaller").isEmpty());
+        // Picking another app afterwards: the app itself goes again by default.
+        home.write("Apps/Other.app/Contents/Info.plist", Plist::toXml(QVariantMap()));
+        uninstaller->inspect(QUrl::fromLocalFile(home.file("Apps/Other.app")));
+        QVERIFY(uninstaller->includeApp());
+
+        // Opened again, the screen doesn't start a second watch; its switch turns it off.
+        model.open(Module::Sentinel);
+        QTRY_VERIFY(ScreenQuery::findVisibleItem(root, "watchSwitch"));
+        QTRY_VERIFY(showsText(root, "No apps trashed yet"));
+        QVERIFY(ScreenQuery::clickItem(harness.window(),
+                                       ScreenQuery::findVisibleItem(root, "watchSwitch")));
+        QTRY_VERIFY(!model.sentinel()->isEnabled());
+        QTRY_VERIFY(showsText(root, "Turn the watcher on to begin."));
+        AppSettings::instance()->setSentinelAtLaunch(false);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+};
+
+QTEST_MAIN(TestTraceSentinelViews)
+#include "tst_TraceSentinelViews.moc"
