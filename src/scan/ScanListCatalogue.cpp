@@ -4,6 +4,7 @@
 #include "OrphansScanner.h"
 #include "DevToolsScanner.h"
 #include "DuplicateFinder.h"
+#include "HomebrewMaintenance.h"
 #include "LargeFilesScanner.h"
 #include "ProjectCachesScanner.h"
 #include "Sorvick.h"
@@ -129,6 +130,8 @@ ScanListModel::Scanner scanner(Module module)
         return scanProjectCaches;
     case Module::DevTools:
         return offThread([] { return DevToolsScanner::scan(); });
+    case Module::Homebrew:
+        return offThread([] { return Homebrew::scanItems(); });
     case Module::SiriAI:
         return offThread([] { return PrivacyScanner::items(PrivacyScanner::siriAISources()); });
     case Module::LargeFiles:

@@ -1,28 +1,13 @@
 #include "AdminShellExecutor.h"
 
+#include "Files.h"
 #include "Shell.h"
-
-namespace {
-
-QString trimmedOfBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 std::optional<QString> AdminShellExecutor::joinedLine(const QStringList &commands)
 {
     QStringList kept;
     for (const QString &command : commands) {
-        const QString trimmed = trimmedOfBlanks(command);
+        const QString trimmed = trimmedBlanks(command);
         if (!trimmed.isEmpty())
             kept.append(trimmed);
     }

@@ -23,6 +23,10 @@
 // anything else (a letter, a blank inside, a minus sign, an overflow) gives 0.
 [[nodiscard]] qint64 parseDiskUsage(const QString &output);
 
+// The text without the spaces and tabs at either end (other white space, a line feed
+// included, stays): the trimming the system's tools' output is read with.
+[[nodiscard]] QString trimmedBlanks(const QString &text);
+
 // "used today", "used 12 d ago", "used 3 mo ago", "used 2 y ago"; empty without a date.
 // A missing date is an empty optional (a null QDateTime inside one also counts as none).
 [[nodiscard]] QString lastUsedLabel(const std::optional<QDateTime> &date);

@@ -1,59 +1,420 @@
 #include "UpdatesModel.h"
 
+#include "Files.h"
+#include "Homebrew.h"
+#include "Shell.h"
+#include "VariantList.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include <memory>
+
+namespace {
+
+QStringList nonEmptyLines(const QString &output)
+{
+    return output.split(u'\n', Qt::SkipEmptyParts);
+}
+
+// What a failed run says: its last line, or that it failed.
+QString reasonOf(const QString &output)
+{
+    const QStringList last = UpdatesModel::lastLines(output, 1);
+    return last.isEmpty() ? QStringLiteral("it failed") : last.first().trimmed();
+}
+
+} // namespace
+
 UpdatesModel::UpdatesModel(QObject *parent) : QObject(parent) {}
 
-void UpdatesModel::setUpdates(const QVariantList &value)
+// Properties
+
+void UpdatesModel::setUpdates(const QList<Update> &updates)
 {
-    if (m_updates == value)
+    if (m_updates == updates)
         return;
-    m_updates = value;
+    m_updates = updates;
     emit updatesChanged();
 }
 
-void UpdatesModel::setIsBusy(bool value)
+QVariantList UpdatesModel::updatesVariant() const
 {
-    if (m_isBusy == value)
+    return toVariantList(m_updates);
+}
+
+void UpdatesModel::setBusy(bool busy)
+{
+    if (m_isBusy == busy)
         return;
-    m_isBusy = value;
+    m_isBusy = busy;
     emit isBusyChanged();
 }
 
-void UpdatesModel::setHasChecked(bool value)
+void UpdatesModel::setStatus(const QString &status)
 {
-    if (m_hasChecked == value)
+    if (m_status == status)
         return;
-    m_hasChecked = value;
-    emit hasCheckedChanged();
-}
-
-void UpdatesModel::setStatus(const QString &value)
-{
-    if (m_status == value)
-        return;
-    m_status = value;
+    m_status = status;
     emit statusChanged();
 }
 
-void UpdatesModel::setLog(const QStringList &value)
+void UpdatesModel::setLog(const QStringList &log)
 {
-    if (m_log == value)
+    if (m_log == log)
         return;
-    m_log = value;
+    m_log = log;
     emit logChanged();
 }
 
-void UpdatesModel::setBrewInstalled(bool value)
+void UpdatesModel::appendLog(const QStringList &lines)
 {
-    if (m_brewInstalled == value)
+    if (lines.isEmpty())
         return;
-    m_brewInstalled = value;
+    m_log += lines;
+    emit logChanged();
+}
+
+void UpdatesModel::setBrewInstalled(bool installed)
+{
+    if (m_brewInstalled == installed)
+        return;
+    m_brewInstalled = installed;
     emit brewInstalledChanged();
 }
 
-void UpdatesModel::setMasInstalled(bool value)
+void UpdatesModel::setMasInstalled(bool installed)
 {
-    if (m_masInstalled == value)
+    if (m_masInstalled == installed)
         return;
-    m_masInstalled = value;
+    m_masInstalled = installed;
     emit masInstalledChanged();
+}
+
+QList<UpdatesModel::Update> UpdatesModel::actionable() const
+{
+    QList<Update> list;
+    for (const Update &update : m_updates) {
+        if (update.command)
+            list.append(update);
+    }
+    return list;
+}
+
+QVariantList UpdatesModel::actionableVariant() const
+{
+    return toVariantList(actionable());
+}
+
+QStringList UpdatesModel::groups() const
+{
+    QStringList list;
+    for (const Update &update : m_updates) {
+        if (!list.contains(update.group))
+            list.append(update.group);
+    }
+    return list;
+}
+
+QVariantList UpdatesModel::updatesIn(const QString &group) const
+{
+    QList<Update> list;
+    for (const Update &update : m_updates) {
+        if (update.group == group)
+            list.append(update);
+    }
+    return toVariantList(list);
+}
+
+// Tools
+
+std::optional<QString> UpdatesModel::findBrew()
+{
+    const std::optional<QString> prefix = Homebrew::brewPath();
+    if (!prefix)
+        return std::nullopt;
+    return *prefix + QStringLiteral("/bin/brew");
+}
+
+std::optional<QString> UpdatesModel::findMas()
+{
+    QStringList candidates;
+    if (const std::optional<QString> prefix = Homebrew::brewPath())
+        candidates << *prefix + QStringLiteral("/bin/mas");
+    candidates << QStringLiteral("/opt/homebrew/bin/mas") << QStringLiteral("/usr/local/bin/mas");
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+// Parsers
+
+QStringList UpdatesModel::lastLines(const QString &output, int count)
+{
+    const QStringList lines = nonEmptyLines(output);
+    return lines.mid(std::max<qsizetype>(0, lines.size() - count));
+}
+
+QList<UpdatesModel::Update> UpdatesModel::parseBrewOutdated(const QString &output, bool casks,
+                                                            const QString &brew)
+{
+    QList<Update> list;
+    for (const QString &line : nonEmptyLines(output)) {
+        const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+        const QString name = words.isEmpty() ? line : words.first();
+        Update update;
+        update.id = (casks ? QStringLiteral("brewc:") : QStringLiteral("brewf:")) + name;
+        update.name = name;
+        update.detail = line;
+        update.group =
+            casks ? QStringLiteral("Homebrew apps") : QStringLiteral("Homebrew packages");
+        update.command =
+            shellQuoted(brew) +
+            (casks ? QStringLiteral(" upgrade --cask --greedy ") : QStringLiteral(" upgrade ")) +
+            shellQuoted(name);
+        list.append(update);
+    }
+    return list;
+}
+
+QList<UpdatesModel::Update> UpdatesModel::parseMasOutdated(const QString &output,
+                                                           const QString &mas)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    QList<Update> list;
+    for (const QString &line : nonEmptyLines(output)) {
+        const QString text = line.trimmed();
+        const qsizetype space = text.indexOf(u' ');
+        if (space < 0)
+            continue;
+        const QString appId = text.left(space);
+        const QString name = text.mid(space + 1).trimmed();
+        if (name.isEmpty() || !digits.match(appId).hasMatch())
+            continue;
+        Update update;
+        update.id = QStringLiteral("mas:") + appId;
+        update.name = name;
+        update.detail = QStringLiteral("App Store");
+        update.group = QStringLiteral("App Store apps");
+        update.command = shellQuoted(mas) + QStringLiteral(" upgrade ") + appId;
+        list.append(update);
+    }
+    return list;
+}
+
+QList<UpdatesModel::Update> UpdatesModel::parseSoftwareUpdate(const QString &output)
+{
+    QList<Update> list;
+    for (const QString &line : nonEmptyLines(output)) {
+        if (!line.contains(QStringLiteral("* Label:")) &&
+            !trimmedBlanks(line).startsWith(QStringLiteral("* ")))
+            continue;
+        QString label = line;
+        label.remove(QStringLiteral("* Label:"));
+        label.remove(u'*');
+        label = trimmedBlanks(label);
+        Update update;
+        update.id = QStringLiteral("macos:") + label;
+        update.name = label;
+        update.detail = QStringLiteral("macOS update. Install it from System Settings");
+        update.group = QStringLiteral("macOS");
+        list.append(update);
+    }
+    return list;
+}
+
+QList<UpdatesModel::Update> UpdatesModel::gather(const std::optional<QString> &brew,
+                                                 const std::optional<QString> &mas,
+                                                 bool includeSystem)
+{
+    QList<Update> list;
+    if (brew) {
+        const QString quoted = shellQuoted(*brew);
+        list += parseBrewOutdated(
+            runShell(quoted + QStringLiteral(" outdated --formula --verbose 2>/dev/null")), false,
+            *brew);
+        list += parseBrewOutdated(
+            runShell(quoted + QStringLiteral(" outdated --cask --greedy --verbose 2>/dev/null")),
+            true, *brew);
+    }
+    if (mas)
+        list += parseMasOutdated(
+            runShell(shellQuoted(*mas) + QStringLiteral(" outdated 2>/dev/null")), *mas);
+    if (includeSystem)
+        list += parseSoftwareUpdate(runShell(QStringLiteral("/usr/sbin/softwareupdate -l 2>&1")));
+    return list;
+}
+
+QString UpdatesModel::statusFor(const QList<Update> &updates)
+{
+    if (updates.isEmpty())
+        return QStringLiteral("Everything is up to date.");
+    const auto count = std::count_if(updates.cbegin(), updates.cend(),
+                                     [](const Update &u) { return u.command.has_value(); });
+    return QString::number(count) + QStringLiteral(" update") +
+           (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" available.");
+}
+
+// Operations
+
+QFuture<void> UpdatesModel::check(bool includeSystem)
+{
+    const int check = ++m_checks;
+    setBusy(true);
+    setStatus(QStringLiteral("Checking for updates…"));
+    setUpdates({});
+    const std::optional<QString> brew = findBrew();
+    const std::optional<QString> mas = findMas();
+    setBrewInstalled(brew.has_value());
+    setMasInstalled(mas.has_value());
+    return QtConcurrent::run(
+               processPool(),
+               [brew, mas, includeSystem] { return gather(brew, mas, includeSystem); })
+        .then(this, [this, check](const QList<Update> &found) {
+            // A check overtaken by a newer one leaves the list to it.
+            if (check != m_checks)
+                return;
+            setUpdates(found);
+            if (!m_hasChecked) {
+                m_hasChecked = true;
+                emit hasCheckedChanged();
+            }
+            setStatus(statusFor(m_updates));
+            setBusy(false);
+        });
+}
+
+QFuture<void> UpdatesModel::update(const Update &entry)
+{
+    if (!entry.command)
+        return QtFuture::makeReadyFuture();
+    setBusy(true);
+    setStatus(QStringLiteral("Updating ") + entry.name + QStringLiteral("…"));
+    appendLog({QStringLiteral("$ ") + *entry.command});
+    return runShellAsync(*entry.command + QStringLiteral(" 2>&1"))
+        .then(this, [this, entry](const ShellResult &result) {
+            if (result.status != 0) {
+                // A failed update stays listed: it is still pending.
+                appendLog(lastLines(result.output, 4));
+                setStatus(QStringLiteral("Updating ") + entry.name +
+                          QStringLiteral(" did not work: ") + reasonOf(result.output));
+            } else {
+                QList<Update> kept = m_updates;
+                kept.removeIf([&](const Update &u) { return u.id == entry.id; });
+                setUpdates(kept);
+                setStatus(entry.name + QStringLiteral(" updated."));
+            }
+            setBusy(false);
+        });
+}
+
+// One update run: its commands, each with the name the failure summary gives it.
+struct UpdatesModel::Run
+{
+    QList<std::pair<QString, QString>> steps; // name, command line
+    QStringList failed;
+    QPromise<void> done;
+};
+
+QFuture<void> UpdatesModel::updateAll()
+{
+    setBusy(true);
+    setStatus(QStringLiteral("Updating everything…"));
+    setLog({});
+    auto run = std::make_shared<Run>();
+    if (const std::optional<QString> brew = findBrew()) {
+        const QString b = shellQuoted(*brew);
+        run->steps.append({QStringLiteral("brew upgrade"), b + QStringLiteral(" upgrade")});
+        run->steps.append({QStringLiteral("brew upgrade --cask --greedy"),
+                           b + QStringLiteral(" upgrade --cask --greedy")});
+    }
+    if (const std::optional<QString> mas = findMas())
+        run->steps.append(
+            {QStringLiteral("mas upgrade"), shellQuoted(*mas) + QStringLiteral(" upgrade")});
+    run->done.start();
+    QFuture<void> finished = run->done.future();
+    runStep(run);
+    return finished;
+}
+
+void UpdatesModel::runStep(const std::shared_ptr<Run> &run)
+{
+    if (run->steps.isEmpty()) {
+        check(false).then(this, [this, run] {
+            setStatus(run->failed.isEmpty()
+                          ? QStringLiteral("Update run finished.")
+                          : QStringLiteral("Update run finished; these did not work: ") +
+                                run->failed.join(QStringLiteral(", ")) + u'.');
+            setBusy(false);
+            run->done.finish();
+        });
+        return;
+    }
+    const std::pair<QString, QString> step = run->steps.takeFirst();
+    const QString name = step.first;
+    const QString command = step.second;
+    // The log names the command that really runs.
+    appendLog({QStringLiteral("$ ") + command});
+    runShellAsync(command + QStringLiteral(" 2>&1"))
+        .then(this, [this, run, name](const ShellResult &result) {
+            appendLog(lastLines(result.output, 10));
+            if (result.status != 0)
+                run->failed.append(name);
+            runStep(run);
+        });
+}
+
+QFuture<void> UpdatesModel::installMas()
+{
+    setBusy(true);
+    setStatus(QStringLiteral("Installing the App Store updater (mas)…"));
+    const std::optional<QString> brew = findBrew();
+    QFuture<ShellResult> install =
+        brew ? runShellAsync(shellQuoted(*brew) + QStringLiteral(" install mas 2>&1"))
+             : QtFuture::makeReadyFuture(ShellResult{});
+    return install
+        .then(this,
+              [this](const ShellResult &) {
+                  setMasInstalled(findMas().has_value());
+                  return check(false);
+              })
+        .unwrap()
+        .then(this, [this] { setBusy(false); });
+}
+
+void UpdatesModel::startCheck(bool includeSystem)
+{
+    (void)check(includeSystem);
+}
+
+void UpdatesModel::startUpdate(const UpdatesModelUpdate &entry)
+{
+    (void)update(entry);
+}
+
+void UpdatesModel::startUpdateAll()
+{
+    (void)updateAll();
+}
+
+void UpdatesModel::startInstallMas()
+{
+    (void)installMas();
+}
+
+bool UpdatesModel::openSoftwareUpdate() const
+{
+#ifdef Q_OS_MACOS
+    QDesktopServices::openUrl(
+        QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preferences.softwareupdate")));
+    return true;
+#else
+    return false;
+#endif
 }

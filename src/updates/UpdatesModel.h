@@ -1,45 +1,88 @@
 #pragma once
 
+#include "UpdatesModelUpdate.h"
+
+#include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-// Pending updates of apps, Homebrew packages and macOS. Its state is completed by its own tool;
-// for now only what the app shell needs.
+#include <memory>
+#include <optional>
+
+// Pending updates of Homebrew packages and apps, store apps (through mas) and macOS (through
+// softwareupdate): check, update one, update everything, install mas. GUI thread only.
 class UpdatesModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the app model")
 
-    Q_PROPERTY(QVariantList updates READ updates WRITE setUpdates NOTIFY updatesChanged)
-    Q_PROPERTY(bool isBusy READ isBusy WRITE setIsBusy NOTIFY isBusyChanged)
-    Q_PROPERTY(bool hasChecked READ hasChecked WRITE setHasChecked NOTIFY hasCheckedChanged)
-    Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged)
-    Q_PROPERTY(QStringList log READ log WRITE setLog NOTIFY logChanged)
-    Q_PROPERTY(
-        bool brewInstalled READ brewInstalled WRITE setBrewInstalled NOTIFY brewInstalledChanged)
-    Q_PROPERTY(bool masInstalled READ masInstalled WRITE setMasInstalled NOTIFY masInstalledChanged)
+    Q_PROPERTY(QVariantList updates READ updatesVariant NOTIFY updatesChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(bool hasChecked READ hasChecked NOTIFY hasCheckedChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
+    Q_PROPERTY(bool brewInstalled READ brewInstalled NOTIFY brewInstalledChanged)
+    Q_PROPERTY(bool masInstalled READ masInstalled NOTIFY masInstalledChanged)
+    // Derived from updates.
+    Q_PROPERTY(QVariantList actionable READ actionableVariant NOTIFY updatesChanged)
+    Q_PROPERTY(int actionableCount READ actionableCount NOTIFY updatesChanged)
+    Q_PROPERTY(QStringList groups READ groups NOTIFY updatesChanged)
 
 public:
+    using Update = UpdatesModelUpdate;
+
     explicit UpdatesModel(QObject *parent = nullptr);
 
-    [[nodiscard]] QVariantList updates() const { return m_updates; }
-    void setUpdates(const QVariantList &value);
+    [[nodiscard]] const QList<Update> &updates() const { return m_updates; }
+    void setUpdates(const QList<Update> &updates);
+    [[nodiscard]] QVariantList updatesVariant() const;
     [[nodiscard]] bool isBusy() const { return m_isBusy; }
-    void setIsBusy(bool value);
     [[nodiscard]] bool hasChecked() const { return m_hasChecked; }
-    void setHasChecked(bool value);
     [[nodiscard]] QString status() const { return m_status; }
-    void setStatus(const QString &value);
     [[nodiscard]] QStringList log() const { return m_log; }
-    void setLog(const QStringList &value);
     [[nodiscard]] bool brewInstalled() const { return m_brewInstalled; }
-    void setBrewInstalled(bool value);
     [[nodiscard]] bool masInstalled() const { return m_masInstalled; }
-    void setMasInstalled(bool value);
+
+    [[nodiscard]] QList<Update> actionable() const;
+    [[nodiscard]] QVariantList actionableVariant() const;
+    [[nodiscard]] int actionableCount() const { return int(actionable().size()); }
+    [[nodiscard]] QStringList groups() const;
+    Q_INVOKABLE [[nodiscard]] QVariantList updatesIn(const QString &group) const;
+
+    QFuture<void> check(bool includeSystem);
+    QFuture<void> update(const Update &entry);
+    QFuture<void> updateAll();
+    QFuture<void> installMas();
+
+    Q_INVOKABLE void startCheck(bool includeSystem);
+    Q_INVOKABLE void startUpdate(const UpdatesModelUpdate &entry);
+    Q_INVOKABLE void startUpdateAll();
+    Q_INVOKABLE void startInstallMas();
+    // Opens System Settings at Software Update; false where there is none (off macOS).
+    Q_INVOKABLE bool openSoftwareUpdate() const;
+
+    // brew from the Homebrew locator; mas beside it, else at the usual places.
+    [[nodiscard]] static std::optional<QString> findBrew();
+    [[nodiscard]] static std::optional<QString> findMas();
+    // Every pending update the tools report. Blocks.
+    [[nodiscard]] static QList<Update> gather(const std::optional<QString> &brew,
+                                              const std::optional<QString> &mas,
+                                              bool includeSystem);
+
+    // The parsers, pure. brew and mas are the tools' paths as found.
+    [[nodiscard]] static QList<Update> parseBrewOutdated(const QString &output, bool casks,
+                                                         const QString &brew);
+    // A line whose store id is not all digits is skipped: the id goes into a command bare.
+    [[nodiscard]] static QList<Update> parseMasOutdated(const QString &output, const QString &mas);
+    [[nodiscard]] static QList<Update> parseSoftwareUpdate(const QString &output);
+    [[nodiscard]] static QString statusFor(const QList<Update> &updates);
+    // The last count non-empty lines of an output.
+    [[nodiscard]] static QStringList lastLines(const QString &output, int count);
 
 signals:
     void updatesChanged();
@@ -51,7 +94,17 @@ signals:
     void masInstalledChanged();
 
 private:
-    QVariantList m_updates;
+    struct Run;
+
+    void runStep(const std::shared_ptr<Run> &run);
+    void setBusy(bool busy);
+    void setStatus(const QString &status);
+    void setLog(const QStringList &log);
+    void appendLog(const QStringList &lines);
+    void setBrewInstalled(bool installed);
+    void setMasInstalled(bool installed);
+
+    QList<Update> m_updates;
     bool m_isBusy = false;
     bool m_hasChecked = false;
     QString m_status =
@@ -59,4 +112,5 @@ private:
     QStringList m_log;
     bool m_brewInstalled = false;
     bool m_masInstalled = false;
+    int m_checks = 0;
 };

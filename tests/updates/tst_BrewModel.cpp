@@ -1,4 +1,5 @@
 #include "BrewModel.h"
+#include "HomebrewPrefix.h"
 #include "TempHome.h"
 
 #include <QtTest>
@@ -41,39 +42,21 @@ uninstall) : > "$here/formulae.txt" ;;
 esac
 )sh";
 
-class Fixture
+struct Fixture
 {
-public:
-    Fixture() : m_old(qgetenv("HOMEBREW_PREFIX"))
+    Fixture()
     {
-        const QString brew = home.write("prefix/bin/brew", kBrew);
-        QFile::setPermissions(brew, QFile::permissions(brew) | QFileDevice::ExeOwner);
+        brew.installTool("brew", kBrew);
         home.write("prefix/bin/version.txt", "Homebrew 1.0.0\n");
         home.write("prefix/bin/formulae.txt", "wget 1.21\n");
         home.write(
             "prefix/bin/outdated.json",
             R"({"formulae":[{"name":"wget","installed_versions":["1.21"],"current_version":"1.24"}]})");
-        qputenv("HOMEBREW_PREFIX", QFile::encodeName(home.file("prefix")));
     }
-    ~Fixture()
-    {
-        if (m_old.isNull())
-            qunsetenv("HOMEBREW_PREFIX");
-        else
-            qputenv("HOMEBREW_PREFIX", m_old);
-    }
-    QStringList calls() const
-    {
-        QFile file(home.file("prefix/bin/calls.log"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
+    [[nodiscard]] QStringList calls() const { return brew.calls(); }
 
     TempHome home;
-
-private:
-    QByteArray m_old;
+    HomebrewPrefix brew{home.file("prefix")};
 };
 
 Package formula(const QString &name)

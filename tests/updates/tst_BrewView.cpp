@@ -2,6 +2,7 @@
 #include "BrewModel.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "HomebrewPrefix.h"
 #include "TempHome.h"
 
 #include <QQuickItem>
@@ -22,24 +23,7 @@ uninstall) echo "Uninstalling $*" ;;
 esac
 )sh";
 
-class Prefix
-{
-public:
-    explicit Prefix(const QString &prefix) : m_old(qgetenv("HOMEBREW_PREFIX"))
-    {
-        qputenv("HOMEBREW_PREFIX", QFile::encodeName(prefix));
-    }
-    ~Prefix()
-    {
-        if (m_old.isNull())
-            qunsetenv("HOMEBREW_PREFIX");
-        else
-            qputenv("HOMEBREW_PREFIX", m_old);
-    }
-
-private:
-    QByteArray m_old;
-};
+using Prefix = HomebrewPrefix;
 
 QString installBrew(const TempHome &home)
 {

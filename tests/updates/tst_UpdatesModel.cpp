@@ -1,0 +1,252 @@
+#include "HomebrewMaintenance.h"
+#include "HomebrewPrefix.h"
+#include "TempHome.h"
+#include "UpdatesModel.h"
+
+#include <QtTest>
+
+using Update = UpdatesModelUpdate;
+
+namespace {
+
+// A brew under a temporary prefix: outdated formulae and casks, upgrades that fail for
+// "broken", and a mas beside it.
+const QByteArray kBrew = R"sh(#!/bin/sh
+here=$(dirname "$0")
+echo "brew $*" >> "$here/calls.log"
+case "$*" in
+"outdated --formula --verbose") printf 'wget (1.21.3) < 1.21.4\nbroken (1.0) < 2.0\n' ;;
+"outdated --cask --greedy --verbose") printf 'firefox (125.0) != 126.0\n' ;;
+"outdated --verbose") printf 'wget (1.21.3) < 1.21.4\n' ;;
+"list --cask --versions") printf 'example-app 2.0\n' ;;
+leaves) printf 'jq\nname with spaces\n' ;;
+"upgrade broken")
+  i=0; while [ $i -lt 10 ]; do echo "line $i"; i=$((i+1)); done
+  echo "Error: broken: failed"; exit 1 ;;
+upgrade) echo "==> Upgrading 2 outdated packages"; echo "Error: one failed"; exit 1 ;;
+"upgrade --cask --greedy") echo "==> No casks to upgrade" ;;
+upgrade*) echo "==> Upgrading $2" ;;
+esac
+)sh";
+
+const QByteArray kMas = R"sh(#!/bin/sh
+here=$(dirname "$0")
+echo "mas $*" >> "$here/calls.log"
+case "$1" in
+outdated) printf '497799835 Xcode (15.0 -> 15.1)\nlonely\nabc Not a store id\n' ;;
+upgrade) echo "Upgraded" ;;
+esac
+)sh";
+
+struct Fixture
+{
+    Fixture()
+    {
+        brew.installTool("brew", kBrew);
+        brew.installTool("mas", kMas);
+    }
+    [[nodiscard]] QStringList calls() const { return brew.calls(); }
+
+    TempHome home;
+    HomebrewPrefix brew{home.file("prefix")};
+};
+
+QStringList ids(const QList<Update> &updates)
+{
+    QStringList list;
+    for (const Update &u : updates)
+        list << u.id;
+    return list;
+}
+
+} // namespace
+
+class TestUpdatesModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void brewOutdated();
+    void masOutdated();
+    void softwareUpdate_data();
+    void softwareUpdate();
+    void statusText();
+    void maintenanceRows();
+    void checksAStandInHomebrew();
+    void failedUpdateStaysListed();
+    void updateAllReportsFailures();
+    void macOSUpdateRunsNothing();
+};
+
+void TestUpdatesModel::brewOutdated()
+{
+    const QList<Update> list = UpdatesModel::parseBrewOutdated(
+        "wget (1.21.3) < 1.21.4\n\nit's (1) < 2\n", false, "/opt/homebrew/bin/brew");
+    QCOMPARE(ids(list), (QStringList{"brewf:wget", "brewf:it's"}));
+    QCOMPARE(list.first().detail, QStringLiteral("wget (1.21.3) < 1.21.4"));
+    QCOMPARE(list.first().group, QStringLiteral("Homebrew packages"));
+    QCOMPARE(list.first().command,
+             std::optional<QString>("'/opt/homebrew/bin/brew' upgrade 'wget'"));
+    QCOMPARE(list.last().command,
+             std::optional<QString>("'/opt/homebrew/bin/brew' upgrade 'it'\\''s'"));
+    const QList<Update> casks =
+        UpdatesModel::parseBrewOutdated("firefox (125.0) != 126.0\n", true, "/b/brew");
+    QCOMPARE(casks.first().group, QStringLiteral("Homebrew apps"));
+    QCOMPARE(casks.first().command,
+             std::optional<QString>("'/b/brew' upgrade --cask --greedy 'firefox'"));
+}
+
+void TestUpdatesModel::masOutdated()
+{
+    const QList<Update> list = UpdatesModel::parseMasOutdated(
+        "497799835 Xcode (15.0 -> 15.1)\nlonely\n123;rm Evil (1)\n  409183694 Keynote (13.1 -> "
+        "14.0)\n",
+        "/usr/local/bin/mas");
+    QCOMPARE(ids(list), (QStringList{"mas:497799835", "mas:409183694"}));
+    QCOMPARE(list.first().name, QStringLiteral("Xcode (15.0 -> 15.1)"));
+    QCOMPARE(list.first().command,
+             std::optional<QString>("'/usr/local/bin/mas' upgrade 497799835"));
+}
+
+void TestUpdatesModel::softwareUpdate_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("with updates")
+        << "Software Update Tool\n\nFinding available software\nSoftware Update found the "
+           "following new or updated software:\n* Label: macOS Sonoma 14.2.1-23C71\n\tTitle: "
+           "macOS Sonoma 14.2.1, Version: 14.2.1, Size: 1234K, Recommended: YES, Action: "
+           "restart,\n   * Safari17.2\n"
+        << QStringList{"macos:macOS Sonoma 14.2.1-23C71", "macos:Safari17.2"};
+    QTest::newRow("none") << "Software Update Tool\n\nFinding available software\nNo new software "
+                             "available.\n"
+                          << QStringList{};
+    QTest::newRow("absent tool") << "" << QStringList{};
+}
+
+void TestUpdatesModel::softwareUpdate()
+{
+    QFETCH(QString, output);
+    QFETCH(QStringList, labels);
+    const QList<Update> list = UpdatesModel::parseSoftwareUpdate(output);
+    QCOMPARE(ids(list), labels);
+    for (const Update &u : list)
+        QVERIFY(!u.command);
+}
+
+void TestUpdatesModel::statusText()
+{
+    Update macos;
+    macos.id = "macos:x";
+    Update brew;
+    brew.id = "brewf:a";
+    brew.command = "c";
+    QCOMPARE(UpdatesModel::statusFor({}), QStringLiteral("Everything is up to date."));
+    QCOMPARE(UpdatesModel::statusFor({macos}), QStringLiteral("0 updates available."));
+    QCOMPARE(UpdatesModel::statusFor({brew, macos}), QStringLiteral("1 update available."));
+    QCOMPARE(UpdatesModel::statusFor({brew, brew}), QStringLiteral("2 updates available."));
+}
+
+void TestUpdatesModel::maintenanceRows()
+{
+    TempHome home;
+    QList<ScanItem> rows = Homebrew::scanItems(std::nullopt, home.path());
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().id, QStringLiteral("nobrew"));
+    QCOMPARE(rows.first().action, ScanItem::Action::None);
+
+    Fixture f;
+    f.home.write("Library/Caches/Homebrew/downloads/x.tar.gz", QByteArray(5000, 'x'));
+    rows = Homebrew::scanItems(f.home.file("prefix"), f.home.path());
+    QStringList got;
+    for (const ScanItem &row : rows)
+        got << row.id;
+    QCOMPARE(got, (QStringList{"brew-update", "brew-upgrade", "brew-upgrade-cask", "brew-doctor",
+                               "brew-cleanup", "brew-autoremove", "outdated:wget",
+                               "cask:example-app", "leaf:jq", "leaf:name with spaces"}));
+    const QString brew = "'" + f.home.file("prefix/bin/brew") + "'";
+    QCOMPARE(rows.at(4).risk, ScanItem::Risk::Safe);
+    QVERIFY(rows.at(4).bytes >= 5000);
+    QCOMPARE(rows.at(4).path, std::optional<QString>(f.home.file("Library/Caches/Homebrew")));
+    QCOMPARE(rows.at(1).command, brew + " update && " + brew + " upgrade");
+    QCOMPARE(rows.at(6).subtitle, QStringLiteral("outdated · wget (1.21.3) < 1.21.4"));
+    QCOMPARE(rows.at(6).command, brew + " upgrade 'wget'");
+    QCOMPARE(rows.at(7).command, brew + " uninstall --cask 'example-app'");
+    QCOMPARE(rows.at(9).command, brew + " uninstall 'name with spaces'");
+    for (const ScanItem &row : rows.mid(6))
+        QCOMPARE(row.risk, ScanItem::Risk::Caution);
+}
+
+void TestUpdatesModel::checksAStandInHomebrew()
+{
+    Fixture f;
+    UpdatesModel model;
+    QFuture<void> check = model.check(false);
+    QVERIFY(model.isBusy());
+    QCOMPARE(model.status(), QStringLiteral("Checking for updates…"));
+    QTRY_VERIFY(check.isFinished());
+    QVERIFY(model.brewInstalled());
+    QVERIFY(model.masInstalled());
+    QVERIFY(model.hasChecked());
+    QCOMPARE(ids(model.updates()),
+             (QStringList{"brewf:wget", "brewf:broken", "brewc:firefox", "mas:497799835"}));
+    QCOMPARE(model.groups(), (QStringList{"Homebrew packages", "Homebrew apps", "App Store apps"}));
+    QCOMPARE(model.status(), QStringLiteral("4 updates available."));
+}
+
+void TestUpdatesModel::failedUpdateStaysListed()
+{
+    Fixture f;
+    UpdatesModel model;
+    QFuture<void> done = model.check(false);
+    QTRY_VERIFY(done.isFinished());
+    const Update broken = model.updates().at(1);
+    done = model.update(broken);
+    QCOMPARE(model.status(), QStringLiteral("Updating broken…"));
+    QTRY_VERIFY(done.isFinished());
+    QVERIFY(ids(model.updates()).contains("brewf:broken"));
+    QCOMPARE(model.status(), QStringLiteral("Updating broken did not work: Error: broken: failed"));
+    QCOMPARE(model.log(), (QStringList{"$ " + *broken.command, "line 7", "line 8", "line 9",
+                                       "Error: broken: failed"}));
+    QVERIFY(!model.isBusy());
+
+    done = model.update(model.updates().first());
+    QTRY_VERIFY(done.isFinished());
+    QCOMPARE(model.status(), QStringLiteral("wget updated."));
+    QVERIFY(!ids(model.updates()).contains("brewf:wget"));
+}
+
+void TestUpdatesModel::updateAllReportsFailures()
+{
+    Fixture f;
+    UpdatesModel model;
+    QFuture<void> done = model.updateAll();
+    QTRY_VERIFY(done.isFinished());
+    const QString brew = "'" + f.home.file("prefix/bin/brew") + "'";
+    const QString mas = "'" + f.home.file("prefix/bin/mas") + "'";
+    const QStringList log = model.log();
+    QVERIFY(log.contains("$ " + brew + " upgrade"));
+    QVERIFY(log.contains("$ " + brew + " upgrade --cask --greedy"));
+    QVERIFY(log.contains("$ " + mas + " upgrade"));
+    QCOMPARE(model.status(),
+             QStringLiteral("Update run finished; these did not work: brew upgrade."));
+    QVERIFY(!model.isBusy());
+    QVERIFY(f.calls().contains("mas upgrade"));
+}
+
+void TestUpdatesModel::macOSUpdateRunsNothing()
+{
+    UpdatesModel model;
+    Update macos;
+    macos.id = "macos:x";
+    macos.name = "x";
+    const QString before = model.status();
+    QFuture<void> done = model.update(macos);
+    QVERIFY(done.isFinished());
+    QCOMPARE(model.status(), before);
+    QVERIFY(model.log().isEmpty());
+    QVERIFY(!model.isBusy());
+}
+
+QTEST_GUILESS_MAIN(TestUpdatesModel)
+#include "tst_UpdatesModel.moc"
