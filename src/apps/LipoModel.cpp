@@ -1,13 +1,54 @@
 #include "LipoModel.h"
 
-LipoModel::LipoModel(QObject *parent) : QObject(parent) {}
+#include "Files.h"
+#include "Lipo.h"
+#include "UninstallerModel.h"
+#include "VariantList.h"
 
-void LipoModel::setFatApps(const QVariantList &value)
+#include <QFileInfo>
+#include <QLocale>
+#include <QPromise>
+#include <QtConcurrent>
+
+struct LipoModel::Batch
 {
-    if (m_fatApps == value)
+    QList<FatApp> apps;
+    QStringList keep;
+    qsizetype next = 0;
+    int thinned = 0;
+    QPromise<void> done;
+};
+
+LipoModel::LipoModel(QObject *parent) : QObject(parent)
+{
+    m_system.apps = [] { return InstalledApp::scanApplications(); };
+    m_system.query = [](const QString &command) { return runShell(command); };
+#ifdef __APPLE__
+    m_system.runScript = [](const QString &script, bool admin) {
+        return admin ? runShellAsAdmin(script) : runShellAsync(script);
+    };
+#endif
+    m_system.isWritable = [](const QString &path) { return QFileInfo(path).isWritable(); };
+    m_system.preferredLanguages = [] { return QLocale::system().uiLanguages(); };
+}
+
+void LipoModel::setSystem(System system)
+{
+    m_system = std::move(system);
+}
+
+void LipoModel::setFatApps(const QList<FatApp> &apps)
+{
+    if (m_fatApps == apps)
         return;
-    m_fatApps = value;
+    m_fatApps = apps;
     emit fatAppsChanged();
+    emit selectedChanged(); // the savings follow the listed apps
+}
+
+QVariantList LipoModel::fatAppsVariant() const
+{
+    return toVariantList(m_fatApps);
 }
 
 void LipoModel::setIsBusy(bool value)
@@ -42,11 +83,25 @@ void LipoModel::setLog(const QStringList &value)
     emit logChanged();
 }
 
+void LipoModel::appendLog(const QStringList &lines)
+{
+    if (!lines.isEmpty())
+        setLog(m_log + lines);
+}
+
+QStringList LipoModel::selected() const
+{
+    QStringList list(m_selected.cbegin(), m_selected.cend());
+    list.sort();
+    return list;
+}
+
 void LipoModel::setSelected(const QStringList &value)
 {
-    if (m_selected == value)
+    const QSet<QString> selected(value.cbegin(), value.cend());
+    if (m_selected == selected)
         return;
-    m_selected = value;
+    m_selected = selected;
     emit selectedChanged();
 }
 
@@ -56,4 +111,135 @@ void LipoModel::setPruneLanguages(bool value)
         return;
     m_pruneLanguages = value;
     emit pruneLanguagesChanged();
+}
+
+qint64 LipoModel::selectedSavings() const
+{
+    qint64 total = 0;
+    for (const FatApp &app : m_fatApps) {
+        if (m_selected.contains(app.id()))
+            total += app.foreignBytes;
+    }
+    return total;
+}
+
+qint64 LipoModel::totalForeignBytes() const
+{
+    qint64 total = 0;
+    for (const FatApp &app : m_fatApps)
+        total += app.foreignBytes;
+    return total;
+}
+
+QString LipoModel::iconSource(const QString &appPath) const
+{
+    return bundleIconSource(appPath);
+}
+
+bool LipoModel::isSelected(const QString &id) const
+{
+    return m_selected.contains(id);
+}
+
+void LipoModel::setTicked(const QString &id, bool on)
+{
+    if (m_selected.contains(id) == on)
+        return;
+    if (on)
+        m_selected.insert(id);
+    else
+        m_selected.remove(id);
+    emit selectedChanged();
+}
+
+QFuture<void> LipoModel::scan()
+{
+    setIsBusy(true);
+    setStatus(QStringLiteral("Inspecting binaries…"));
+    const System system = m_system;
+    return QtConcurrent::run([system] {
+               const QList<InstalledApp> apps = system.apps ? system.apps() : QList<InstalledApp>();
+               return Lipo::findFatApps(apps, system.query);
+           })
+        .then(this, [this](const QList<FatApp> &found) {
+            setFatApps(found);
+            setSelected({});
+            setHasScanned(true);
+            setStatus(QString::number(m_fatApps.size()) + QStringLiteral(" universal apps · ") +
+                      formatBytes(totalForeignBytes()) +
+                      QStringLiteral(" of foreign slices in main executables"));
+            setIsBusy(false);
+        });
+}
+
+void LipoModel::startScan()
+{
+    (void)scan();
+}
+
+QFuture<void> LipoModel::thinSelected()
+{
+    auto batch = std::make_shared<Batch>();
+    for (const FatApp &app : m_fatApps) {
+        if (m_selected.contains(app.id()))
+            batch->apps.append(app);
+    }
+    if (batch->apps.isEmpty())
+        return QtFuture::makeReadyFuture();
+    if (!m_system.runScript) {
+        setStatus(QStringLiteral("Thinning needs macOS: lipo and codesign are not on this "
+                                 "system."));
+        return QtFuture::makeReadyFuture();
+    }
+    setIsBusy(true);
+    batch->keep =
+        Lipo::keepList(m_system.preferredLanguages ? m_system.preferredLanguages() : QStringList());
+    batch->done.start();
+    QFuture<void> finished = batch->done.future();
+    thinNext(batch);
+    return finished;
+}
+
+void LipoModel::thinNext(const std::shared_ptr<Batch> &batch)
+{
+    if (batch->next >= batch->apps.size()) {
+        setStatus(QStringLiteral("Done. Thinned ") + QString::number(batch->thinned) +
+                  QStringLiteral(" apps."));
+        setIsBusy(false);
+        batch->done.finish();
+        return;
+    }
+    const FatApp app = batch->apps.at(batch->next++);
+    const QString path = app.id();
+    // The switch is read per app: turning it on mid-batch counts for the apps still to come.
+    const QString script = Lipo::thinningScript(path, m_pruneLanguages, batch->keep);
+    appendLog({QStringLiteral("thinning ") + app.name()});
+    const bool admin = m_system.isWritable && !m_system.isWritable(path);
+    m_system.runScript(script, admin)
+        .then(this,
+              [this, batch, path](const ShellResult &result) {
+                  const QStringList lines =
+                      result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                  appendLog(lines.mid(std::max<qsizetype>(0, lines.size() - 3)));
+                  if (result.status != 0) {
+                      appendLog({QStringLiteral("failed (%1)").arg(result.status)});
+                  } else {
+                      ++batch->thinned;
+                      QList<FatApp> apps = m_fatApps;
+                      apps.removeIf([&path](const FatApp &a) { return a.id() == path; });
+                      setFatApps(apps);
+                  }
+                  setTicked(path, false);
+                  thinNext(batch);
+              })
+        .onFailed(this, [this, batch, path] {
+            appendLog({QStringLiteral("failed (-1)")});
+            setTicked(path, false);
+            thinNext(batch);
+        });
+}
+
+void LipoModel::startThinSelected()
+{
+    (void)thinSelected();
 }

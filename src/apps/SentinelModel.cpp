@@ -2,11 +2,11 @@
 
 #include "Files.h"
 #include "UninstallerModel.h"
+#include "VariantList.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QUrl>
 
 SentinelModel::SentinelModel(QObject *parent) : QObject(parent) {}
 
@@ -22,11 +22,7 @@ QString SentinelModel::folder() const
 
 QVariantList SentinelModel::trashedAppsVariant() const
 {
-    QVariantList list;
-    list.reserve(m_trashedApps.size());
-    for (const InstalledApp &app : m_trashedApps)
-        list.append(QVariant::fromValue(app));
-    return list;
+    return toVariantList(m_trashedApps);
 }
 
 void SentinelModel::setEnabled(bool enabled)
@@ -123,6 +119,5 @@ void SentinelModel::trashChanged()
 
 QString SentinelModel::iconSource(const QString &appPath) const
 {
-    const QString icon = bundleIconPath(appPath);
-    return icon.isEmpty() ? QString() : QUrl::fromLocalFile(icon).toString();
+    return bundleIconSource(appPath);
 }

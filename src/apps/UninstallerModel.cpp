@@ -67,6 +67,12 @@ QString bundleIconPath(const QString &bundlePath)
     return {};
 }
 
+QString bundleIconSource(const QString &bundlePath)
+{
+    const QString icon = bundleIconPath(bundlePath);
+    return icon.isEmpty() ? QString() : QUrl::fromLocalFile(icon).toString();
+}
+
 UninstallerModel::UninstallerModel(QObject *parent)
     : QObject(parent), m_appScan([] { return InstalledApp::scanApplications(); }),
       m_leftoversScan([](const InstalledApp &app) { return ::findLeftovers(app); })

@@ -164,3 +164,5 @@ private:
 // The icon file of a bundle (its CFBundleIconFile in Contents/Resources); empty
 // without one.
 [[nodiscard]] QString bundleIconPath(const QString &bundlePath);
+// The same as an image source for QML; empty without one.
+[[nodiscard]] QString bundleIconSource(const QString &bundlePath);
