@@ -17,15 +17,6 @@ namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 
-// A sparse file of that size: big on paper, nothing on disk.
-QString sparse(const TempHome &home, const QString &relative, qint64 size)
-{
-    const QString path = home.write(relative, {});
-    QFile file(path);
-    file.resize(size);
-    return path;
-}
-
 QByteArray content(char seed, qsizetype size)
 {
     QByteArray bytes(size, seed);
@@ -64,9 +55,9 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, textScale);
         TempHome home;
-        sparse(home, "Downloads/Sonoma installer.dmg", 900 * kMiB);
-        sparse(home, "Movies/Holiday/holiday-4k.mov", 2400 * kMiB);
-        sparse(home, "Documents/small.pdf", 2 * kMiB);
+        home.writeSparse("Downloads/Sonoma installer.dmg", 900 * kMiB);
+        home.writeSparse("Movies/Holiday/holiday-4k.mov", 2400 * kMiB);
+        home.writeSparse("Documents/small.pdf", 2 * kMiB);
         AppSettings::instance()->setTextScale(textScale);
         AppModel app;
         ScreenHarness harness;

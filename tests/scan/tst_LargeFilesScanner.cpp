@@ -9,15 +9,6 @@ namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
 
-// A sparse file of that size: it takes no disk space.
-QString sparse(const TempHome &home, const QString &relative, qint64 size)
-{
-    const QString path = home.write(relative, {});
-    QFile file(path);
-    file.resize(size);
-    return path;
-}
-
 } // namespace
 
 class TestLargeFilesScanner : public QObject
@@ -28,13 +19,13 @@ private slots:
     void largestFilesGroupedByTheirFolder()
     {
         TempHome home;
-        sparse(home, "Downloads/small.iso", 1 * kMiB);
-        sparse(home, "Downloads/exact.iso", 2 * kMiB);
-        const QString big = sparse(home, "Downloads/big.iso", 5 * kMiB);
-        const QString nested = sparse(home, "Downloads/Old/disk.dmg", 3 * kMiB);
-        const QString odd = sparse(home, "Documents/line\nfeed.mov", 4 * kMiB);
-        const QString quoted = sparse(home, "Movies/it's here/.hidden.mkv", 3 * kMiB);
-        const QString vm = sparse(home, "Parallels/Win.pvm/disk.hdd", 6 * kMiB);
+        home.writeSparse("Downloads/small.iso", 1 * kMiB);
+        home.writeSparse("Downloads/exact.iso", 2 * kMiB);
+        const QString big = home.writeSparse("Downloads/big.iso", 5 * kMiB);
+        const QString nested = home.writeSparse("Downloads/Old/disk.dmg", 3 * kMiB);
+        const QString odd = home.writeSparse("Documents/line\nfeed.mov", 4 * kMiB);
+        const QString quoted = home.writeSparse("Movies/it's here/.hidden.mkv", 3 * kMiB);
+        const QString vm = home.writeSparse("Parallels/Win.pvm/disk.hdd", 6 * kMiB);
         home.mkdir("Desktop");
         QVERIFY(QFile::link(big, home.file("Desktop/link.iso")));
 
@@ -60,7 +51,7 @@ private slots:
     {
         TempHome home;
         for (int i = 0; i < 700; ++i)
-            sparse(home, QString("Downloads/f%1").arg(i), 2 * kMiB + i);
+            home.writeSparse(QString("Downloads/f%1").arg(i), 2 * kMiB + i);
         const QList<ScanItem> rows = scanLargeFiles(1, {home.path(), home.file("Shared")});
         QCOMPARE(rows.size(), 600);
         QCOMPARE(rows.first().bytes, 2 * kMiB + 699);
@@ -70,7 +61,7 @@ private slots:
     void nothingAboveTheThreshold()
     {
         TempHome home;
-        sparse(home, "Downloads/a", kMiB);
+        home.writeSparse("Downloads/a", kMiB);
         QVERIFY(scanLargeFiles(100, {home.path(), home.file("Shared")}).isEmpty());
         QVERIFY(scanLargeFiles(1, {home.file("missing"), home.file("Shared")}).isEmpty());
     }

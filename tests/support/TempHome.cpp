@@ -46,6 +46,13 @@ QString TempHome::write(const QString &relative, const QByteArray &bytes) const
     return target;
 }
 
+QString TempHome::writeSparse(const QString &relative, qint64 size) const
+{
+    const QString target = write(relative, {});
+    QFile(target).resize(size);
+    return target;
+}
+
 QString TempHome::mkdir(const QString &relative) const
 {
     const QString target = file(relative);

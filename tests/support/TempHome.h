@@ -19,6 +19,8 @@ public:
     [[nodiscard]] QString file(const QString &relative) const;
     // Creates a file (and its folders) with the given bytes; returns its absolute path.
     QString write(const QString &relative, const QByteArray &bytes) const;
+    // Creates a sparse file of the given size: big on paper, nothing on disk.
+    QString writeSparse(const QString &relative, qint64 size) const;
     // Creates a folder (and its parents); returns its absolute path.
     QString mkdir(const QString &relative) const;
     // Copies a stand-in tool from tests/fakebin into the home's .local/bin, where the
