@@ -64,10 +64,7 @@ struct Fixture
 
     QStringList args(const char *tool) const
     {
-        QFile file(home.file(QString::fromLatin1(tool) + ".args"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        return home.lines(QString::fromLatin1(tool) + ".args");
     }
 };
 

@@ -54,10 +54,7 @@ esac)"));
 
     QStringList args(const char *name) const
     {
-        QFile file(home.file(QString::fromLatin1(name) + ".args"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        return home.lines(QString::fromLatin1(name) + ".args");
     }
 };
 

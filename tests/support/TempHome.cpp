@@ -46,6 +46,14 @@ QString TempHome::write(const QString &relative, const QByteArray &bytes) const
     return target;
 }
 
+QStringList TempHome::lines(const QString &relative) const
+{
+    QFile f(file(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 QString TempHome::writeSparse(const QString &relative, qint64 size) const
 {
     const QString target = write(relative, {});

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A throwaway home folder for one test: HOME, the XDG folders and the settings location
@@ -19,6 +20,9 @@ public:
     [[nodiscard]] QString file(const QString &relative) const;
     // Creates a file (and its folders) with the given bytes; returns its absolute path.
     QString write(const QString &relative, const QByteArray &bytes) const;
+    // The non-empty lines of a file in the home (what a stand-in tool recorded); none when
+    // the file is missing.
+    [[nodiscard]] QStringList lines(const QString &relative) const;
     // Creates a sparse file of the given size: big on paper, nothing on disk.
     QString writeSparse(const QString &relative, qint64 size) const;
     // Creates a folder (and its parents); returns its absolute path.
