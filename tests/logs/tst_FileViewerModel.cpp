@@ -452,4 +452,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestInspectorModel)
-#include "tst_InspectorModel.moc"
+#include "tst_FileViewerModel.moc"

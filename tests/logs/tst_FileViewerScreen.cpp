@@ -174,4 +174,4 @@ private slots:
 };
 
 QTEST_MAIN(TestInspectorView)
-#include "tst_InspectorView.moc"
+#include "tst_FileViewerScreen.moc"
