@@ -43,12 +43,7 @@ Item {
         HoverHandler { cursorShape: Qt.PointingHandCursor }
 
         activeFocusOnTab: enabled
-        Keys.onPressed: (event) => {
-            if (Theme.isActivationKey(event.key)) {
-                event.accepted = true
-                bar.back()
-            }
-        }
+        Keys.onPressed: event => Theme.pressOnActivationKey(event, bar.back)
         FocusRing {
             shown: backFace.activeFocus
             cornerRadius: backFace.height / 2

@@ -95,12 +95,7 @@ Item {
 
     // A link from the keyboard too: Tab reaches it, Return, Enter or Space opens it.
     activeFocusOnTab: card.interactive
-    Keys.onPressed: (event) => {
-        if (Theme.isActivationKey(event.key)) {
-            event.accepted = true
-            card.activated()
-        }
-    }
+    Keys.onPressed: event => Theme.pressOnActivationKey(event, card.activated)
     FocusRing {
         shown: card.activeFocus
         cornerRadius: 18

@@ -29,12 +29,7 @@ Item {
     // a tap.
     signal activated()
 
-    Keys.onPressed: (event) => {
-        if (Theme.isActivationKey(event.key)) {
-            event.accepted = true
-            face.activated()
-        }
-    }
+    Keys.onPressed: event => Theme.pressOnActivationKey(event, face.activated)
     FocusRing {
         shown: face.activeFocus
         cornerRadius: face.height / 2

@@ -56,6 +56,14 @@ QtObject {
         return key === Qt.Key_Return || key === Qt.Key_Enter || key === Qt.Key_Space
     }
 
+    // A key handler's shared step: runs press and takes the key when it is one of those.
+    function pressOnActivationKey(event, press) {
+        if (!isActivationKey(event.key))
+            return
+        event.accepted = true
+        press()
+    }
+
     function alpha(c, a) {
         return Qt.rgba(c.r, c.g, c.b, a);
     }
