@@ -21,6 +21,19 @@ QQuickItem *topPage(QQuickItem *root)
     return findItem(root, "stack")->property("currentItem").value<QQuickItem *>();
 }
 
+// Selects a category and waits until its landing page is the root page; false when it never
+// came.
+bool showCategory(ScreenHarness &harness, AppModel &model, Category category)
+{
+    model.select(Nav::forCategory(category));
+    const bool shown = QTest::qWaitFor([&] {
+        return topPage(harness.rootItem())->property("shows").toString() ==
+               QLatin1String("CategoryLandingView");
+    });
+    harness.settle();
+    return shown;
+}
+
 QString expectedShow(Module module)
 {
     const QString screen = ModuleRoutes::screenName(module);
@@ -219,13 +232,7 @@ private slots:
         QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
                              {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                              QSize(1400, 1600)));
-        const auto showCategory = [&] {
-            model.select(Nav::forCategory(category));
-            QTRY_COMPARE(topPage(harness.rootItem())->property("shows").toString(),
-                         QStringLiteral("CategoryLandingView"));
-            harness.settle();
-        };
-        showCategory();
+        QVERIFY(showCategory(harness, model, category));
 
         QVERIFY(clickItem(harness.window(), findItem(topPage(harness.rootItem()), "actionButton")));
         if (CategoryAction::runsSmartSweep(category)) {
@@ -238,7 +245,7 @@ private slots:
 
         const QList<Sub> &subs = Categories::subs(category);
         for (const Sub &sub : subs) {
-            showCategory();
+            QVERIFY(showCategory(harness, model, category));
             QQuickItem *card = nullptr;
             for (QQuickItem *item : itemsOfType(topPage(harness.rootItem()), "SubFeatureCard"))
                 if (item->property("sub").value<Sub>() == sub)
@@ -274,16 +281,15 @@ private slots:
             }
             return static_cast<QQuickItem *>(nullptr);
         };
-        const auto showCategory = [&](Category category) {
-            model.select(Nav::forCategory(category));
-            QTRY_COMPARE(topPage(harness.rootItem())->property("shows").toString(),
-                         QStringLiteral("CategoryLandingView"));
-            harness.settle();
+        const auto focusCategory = [&](Category category) {
+            if (!showCategory(harness, model, category))
+                return false;
             findItem(harness.rootItem(), "row-" + Categories::toRaw(category))
                 ->forceActiveFocus(Qt::TabFocusReason);
+            return true;
         };
 
-        showCategory(Category::SmartSweep);
+        QVERIFY(focusCategory(Category::SmartSweep));
         QQuickItem *action =
             tabTo([](QQuickItem *item) { return item->objectName() == u"actionButton"; });
         QVERIFY(action);
@@ -292,7 +298,7 @@ private slots:
         QTest::keyClick(harness.window(), Qt::Key_Return);
         QTRY_VERIFY(model.nav() == Nav::dashboard());
 
-        showCategory(Category::Reclaim);
+        QVERIFY(focusCategory(Category::Reclaim));
         QQuickItem *card = tabTo([](QQuickItem *item) {
             return QString::fromUtf8(item->metaObject()->className()).startsWith(u"SubFeatureCard");
         });
