@@ -1,11 +1,11 @@
 #include "Shell.h"
 #include "TablePdf.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -213,26 +213,21 @@ private slots:
 
     void largeTableIsBuiltOffTheGuiThread()
     {
-        int ticks = 0;
-        QTimer timer;
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
-        timer.start();
+        // Every worker of the shared pool is held until the call has returned: a build done
+        // on the calling thread would be finished by then, one handed to the pool cannot be.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int workers = pool->maxThreadCount();
+        QSemaphore gate;
+        for (int i = 0; i < workers; ++i)
+            pool->start([&gate] { gate.acquire(); });
 
-        QElapsedTimer clock;
-        clock.start();
         auto future = makeTablePDFAsync(QStringLiteral("Big"), {"One", "Two", "Three", "Four"},
                                         numberedRows(10000, 4));
-        const qint64 callTime = clock.elapsed();
-        QVERIFY(QTest::qWaitFor([&future] { return future.isFinished(); }, 120000));
-        const qint64 buildTime = clock.elapsed();
+        const bool finishedOnReturn = future.isFinished();
+        gate.release(workers);
+        QVERIFY(!finishedOnReturn);
 
-        // The GUI thread kept running its event loop while the document was drawn.
-        QVERIFY2(
-            callTime < buildTime / 4 || buildTime < 20,
-            qPrintable(QStringLiteral("call %1 ms, build %2 ms").arg(callTime).arg(buildTime)));
-        if (buildTime > 100)
-            QVERIFY(ticks > 0);
+        QVERIFY(QTest::qWaitFor([&future] { return future.isFinished(); }, 120000));
         const auto pdf = future.result();
         QVERIFY(pdf.has_value());
         QCOMPARE(pageCount(pdfInfo(save(*pdf))), 2 + (10000 - 39 - 1) / 41);
