@@ -213,7 +213,8 @@ private slots:
         QCOMPARE(vm->status(), QString("Frozen apps can't be spotted on this system."));
         QVERIFY(ScreenQuery::clickItem(harness.window(), quitButtonFor(root, child.processId())));
         QTRY_COMPARE(vm->status(), "Asked sleep to quit.");
-        QVERIFY(child.waitForFinished(5000));
+        // The waits above run the event loop, which may already have reaped the child.
+        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 5000);
         // A second later the list is read again, without the app.
         QTRY_VERIFY(!showsChild());
         QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "checkButton")));
