@@ -370,7 +370,8 @@ private slots:
         TempHome home;
         AppModel app;
         QFuture<void> scan = app.runSmartScan();
-        QTRY_VERIFY(scan.isFinished());
+        // Every list's scanner runs, many of them through the shell: slow on a busy machine.
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 60000);
     }
 
     void qmlReadsTheModel()

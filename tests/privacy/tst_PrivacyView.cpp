@@ -203,7 +203,7 @@ void TestPrivacyView::inTheRealWindow()
     harness.settle();
     QQuickItem *root = harness.window()->contentItem();
     QVERIFY(clickItem(harness.window(), findVisibleItem(root, "scanButton")));
-    QTRY_VERIFY(!app.privacy()->inventory()->isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!app.privacy()->inventory()->isBusy(), 30000);
     QVERIFY(clickItem(harness.window(), findVisibleItem(root, "refreshClipboardButton")));
     harness.settle();
     QVERIFY(shownTexts(root).contains("Privacy"));

@@ -11,6 +11,8 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <ctime>
+
 namespace {
 
 ScanItem row(const QString &id, qint64 bytes, ScanItem::Action action = ScanItem::Action::Trash,
@@ -495,6 +497,9 @@ private slots:
         list.setSelected(all);
         QElapsedTimer timer;
         timer.start();
+        // Processor time decides: on a loaded machine the wall clock says more about the other
+        // processes than about the list.
+        const std::clock_t cpuStart = std::clock();
         // A plain event loop, as the app runs: QTest's waits sleep between batches of events.
         QFutureWatcher<void> watcher;
         QEventLoop loop;
@@ -507,7 +512,8 @@ private slots:
         QVERIFY(list.items().isEmpty());
         QVERIFY(list.selected().isEmpty());
         QCOMPARE(list.reclaimedTotal(), 20000);
-        QVERIFY2(timer.elapsed() < 15000, "cleaning is not linear in the rows");
+        QVERIFY2(double(std::clock() - cpuStart) / CLOCKS_PER_SEC < 15.0,
+                 "cleaning is not linear in the rows");
     }
 };
 

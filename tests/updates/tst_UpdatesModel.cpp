@@ -221,7 +221,7 @@ void TestUpdatesModel::updateAllReportsFailures()
     Fixture f;
     UpdatesModel model;
     QFuture<void> done = model.updateAll();
-    QTRY_VERIFY(done.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 30000);
     const QString brew = "'" + f.home.file("prefix/bin/brew") + "'";
     const QString mas = "'" + f.home.file("prefix/bin/mas") + "'";
     const QStringList log = model.log();

@@ -260,9 +260,8 @@ private slots:
 
         // A new run's single first line replaces the long log.
         s.root()->setProperty("lines", QStringList{"$ sorvick backup"});
-        s.harness.settle();
-        QCOMPARE(list->property("count").toInt(), 1);
-        QVERIFY(findByProperty(s.root(), "text", "$ sorvick backup"));
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        QTRY_VERIFY(findByProperty(s.root(), "text", "$ sorvick backup"));
         KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
     }
 
