@@ -20,16 +20,18 @@ Column {
         width: wipe.width
         spacing: 6
         Symbol {
+            id: wipeSymbol
             name: "clock.arrow.2.circlepath"
             anchors.verticalCenter: parent.verticalCenter
         }
+        // Wraps rather than loses its end at a large text size.
         Text {
             objectName: "wipeTitle"
-            width: parent.width - 30
+            width: parent.width - wipeSymbol.width - parent.spacing
             text: wipe.schedule.isInstalled ? "Daily wipe is on" : "Keep it clean automatically"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
-            elide: Text.ElideRight
+            wrapMode: Text.WordWrap
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -23,6 +23,9 @@ Item {
 
     Shape {
         anchors.fill: parent
+        // Drawn through a layer, which keeps the ring inside a scrolling parent's clip on the
+        // raster renderer; drawn straight, it painted over what sits above the scroll area.
+        layer.enabled: true
         ShapePath {
             strokeColor: Theme.quaternaryFill
             strokeWidth: 8

@@ -6,17 +6,24 @@ Column {
     id: tip
     required property AppModel model
 
+    objectName: "tipsCard"
     spacing: 6
     Row {
+        width: tip.width
         spacing: 6
         Symbol {
+            id: tipSymbol
             name: "square.grid.2x2"
             anchors.verticalCenter: parent.verticalCenter
         }
+        // Wraps rather than runs past the card at a large text size.
         Text {
+            objectName: "tipTitle"
+            width: parent.width - tipSymbol.width - parent.spacing
             text: "Want to remove an app completely?"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
+            wrapMode: Text.WordWrap
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -133,7 +133,9 @@ Item {
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                     Layout.minimumWidth: 40
-                    Layout.maximumWidth: Math.min(implicitWidth, 360)
+                    // Whole pixels: the layout rounds a fractional width down, which
+                    // would elide a status that fits.
+                    Layout.maximumWidth: Math.min(Math.ceil(implicitWidth), 360)
                 }
                 LogDisclosure {
                     lines: view.vm.log

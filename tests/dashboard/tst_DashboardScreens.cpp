@@ -140,6 +140,16 @@ private slots:
         QVERIFY(findVisibleItem(root, "scannedSections"));
         QVERIFY(!harness.savePng(QStringLiteral("dashboard-results-") + tag).isEmpty());
 
+        // The daily-wipe and tip titles stay whole and inside their cards.
+        for (const char *name : {"wipeTitle", "tipTitle"}) {
+            QQuickItem *title = findVisibleItem(root, name);
+            QVERIFY2(title, name);
+            QVERIFY2(!title->property("truncated").toBool(), name);
+            const QQuickItem *card = title->parentItem()->parentItem();
+            QVERIFY2(title->mapToItem(card, QPointF(title->width(), 0)).x() <= card->width() + 0.5,
+                     name);
+        }
+
         // Clean opens the review, which says what happens to each kind of row.
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "heroButton")));
         QTRY_VERIFY(vm.showReview());
@@ -174,6 +184,36 @@ private slots:
         QVERIFY(!harness.savePng(QStringLiteral("dashboard-after-clean-") + tag).isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
         AppSettings::instance()->setTextScale(0);
+    }
+
+    // Scrolling the sections leaves the fixed hero above them as it was: nothing scrolled
+    // away is drawn over it, on the raster renderer that only repaints what changed.
+    void sectionsScrollUnderTheHeroWithoutDrawingOnIt()
+    {
+        TempHome home;
+        AppModel app;
+        app.stats()->setSampler([] { return QtFuture::makeReadyFuture(SystemSnapshot()); });
+        OverviewModel vm;
+        vm.setStats(app.stats());
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("dashboard/OverviewView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&app)},
+                              {QStringLiteral("vm"), QVariant::fromValue(&vm)}},
+                             QSize(740, 400)));
+        harness.settle();
+        QQuickItem *scroller = findItem(harness.rootItem(), "dashboardScroll");
+        QVERIFY(scroller);
+        const QPointF top = scroller->mapToScene(QPointF(0, 0));
+        // The strip of the hero just above the sections, where the health card goes.
+        const QRect strip(int(top.x()), int(top.y()) - 60, 260, 56);
+        const QImage before = harness.window()->grabWindow().copy(strip);
+        for (qreal y = 3.5; y <= 150; y += 9.25) {
+            scroller->setProperty("contentY", y);
+            harness.settle(0);
+            (void)harness.window()->grabWindow();
+        }
+        QCOMPARE(harness.window()->grabWindow().copy(strip), before);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
     void reviewSheetWithNothingToClean()

@@ -315,6 +315,38 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    void statusLineShowsWholeWhenThereIsRoom_data()
+    {
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::newRow("one row") << QList<qint64>{3'000'000};
+        QTest::newRow("two rows") << QList<qint64>{3'000'000, 3'000'000};
+        QTest::newRow("hundreds of megabytes") << QList<qint64>{130'000'000};
+        QTest::newRow("kilobytes") << QList<qint64>{400'000, 400'000};
+        QTest::newRow("fraction of a megabyte") << QList<qint64>{6'500'000, 2'000'000};
+    }
+
+    void statusLineShowsWholeWhenThereIsRoom()
+    {
+        QFETCH(QList<qint64>, sizes);
+        TempHome home;
+        QList<ScanItem> found;
+        for (qsizetype i = 0; i < sizes.size(); ++i)
+            found << row(QStringLiteral("cache-%1").arg(i), sizes.at(i), "Caches");
+        ScanListModel list(Module::DevTools, "b", {}, [found](const ScanOptionsMap &) {
+            return QtFuture::makeReadyFuture(QList<ScanItem>(found));
+        });
+        ScreenHarness harness;
+        QVERIFY(harness.load("scan/ScanListView.qml", {{"vm", QVariant::fromValue(&list)}},
+                             QSize(1000, 600)));
+        QTRY_VERIFY(list.hasScanned() && !list.isBusy());
+        harness.settle();
+        QQuickItem *status = ScreenQuery::findItem(harness.window()->contentItem(), "statusText");
+        QVERIFY(status);
+        QCOMPARE(status->property("text").toString(), list.status());
+        QVERIFY2(!status->property("truncated").toBool(), qPrintable(list.status()));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void wipeForGoodFromARowOpensTheWipeTool()
     {
         TempHome home;
