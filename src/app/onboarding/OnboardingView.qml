@@ -10,6 +10,10 @@ Item {
     // Pages slide in and out sideways; nothing of a leaving page may draw over the window
     // around the sheet.
     clip: true
+    // The software renderer does not hold the glows' shapes to the clip: a sliding page left
+    // stray glows painted over the window around the sheet. Drawn into one layer, nothing
+    // can reach past the sheet's edges.
+    layer.enabled: GraphicsInfo.api === GraphicsInfo.Software
 
     // The shared permissions model.
     property var vm: null

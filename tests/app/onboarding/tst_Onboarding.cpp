@@ -322,6 +322,41 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // The flow is shown as a sheet over the window: while its pages slide, nothing of them
+    // (the glows included) may be painted on the window around it, under any renderer.
+    void slidingPagesStayInsideTheSheet()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        PermissionsModel vm;
+        QVERIFY(harness.load(QStringLiteral("app/onboarding/OnboardingView.qml"),
+                             {{"vm", QVariant::fromValue<QObject *>(&vm)}, {"initialStep", 0}},
+                             QSize(1300, 820)));
+        const QRect sheet(200, 100, 900, 620);
+        root(harness)->setPosition(sheet.topLeft());
+        root(harness)->setSize(sheet.size());
+        harness.settle();
+        for (int page = 1; page <= 3; ++page) {
+            QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "nextButton")));
+            QTRY_VERIFY(pagesAtRest(harness));
+        }
+        QVERIFY(!harness.savePng(QStringLiteral("onboarding-sheet-after-slides")).isEmpty());
+        const QImage shown = harness.window()->grabWindow();
+        const QColor ground = harness.window()->color();
+        const qreal ratio = shown.width() / qreal(harness.window()->width());
+        int stray = 0;
+        for (int y = 0; y < harness.window()->height(); y += 4) {
+            for (int x = 0; x < harness.window()->width(); x += 4) {
+                if (sheet.adjusted(-1, -1, 1, 1).contains(x, y))
+                    continue;
+                if (shown.pixelColor(qFloor(x * ratio), qFloor(y * ratio)).rgb() != ground.rgb())
+                    ++stray;
+            }
+        }
+        QCOMPARE(stray, 0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void tourRowsEnterOnceAndStayOnTheSecondVisit()
     {
         TempHome home;
