@@ -211,7 +211,11 @@ private slots:
         QVERIFY(showsText(root, "not checked"));
         QVERIFY(!findItem(root, "allowAccess")->isVisible());
         QCOMPARE(vm->status(), QString("Frozen apps can't be spotted on this system."));
-        QVERIFY(ScreenQuery::clickItem(harness.window(), quitButtonFor(root, child.processId())));
+        // Other graphical processes on the machine are listed too and may push the row down.
+        QQuickItem *quit = quitButtonFor(root, child.processId());
+        QVERIFY(ScreenQuery::scrollIntoView(quit));
+        harness.settle();
+        QVERIFY(ScreenQuery::clickItem(harness.window(), quit));
         QTRY_COMPARE(vm->status(), "Asked sleep to quit.");
         // The waits above run the event loop, which may already have reaped the child.
         QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 5000);
