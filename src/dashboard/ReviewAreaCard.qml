@@ -22,13 +22,14 @@ Card {
     Item {
         width: parent.width
         height: Math.max(toggle.implicitHeight, title.implicitHeight)
-        Switch {
+        // The kit's switch: the plain one's on and off tracks are hard to tell apart here.
+        ToolSwitch {
             id: toggle
             objectName: "areaSwitch-" + card.area.id
             anchors.verticalCenter: parent.verticalCenter
+            small: true
             checked: card.included
             onToggled: card.vm.toggleArea(card.area.id)
-            scale: 0.8
         }
         Symbol {
             id: icon

@@ -126,12 +126,13 @@ Item {
                         required property var modelData
                         width: parent.width
                         height: Math.max(toggle.implicitHeight, names.implicitHeight) + 4
-                        Switch {
+                        ToolSwitch {
                             id: toggle
+                            objectName: "updateSwitch-" + modelData.id
                             anchors.verticalCenter: parent.verticalCenter
+                            small: true
                             checked: !modelData.skipped
                             onToggled: sheet.vm.toggleUpdate(modelData.id)
-                            scale: 0.8
                         }
                         Symbol {
                             id: updateIcon

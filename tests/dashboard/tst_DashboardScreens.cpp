@@ -51,6 +51,13 @@ struct StandIn
     std::shared_ptr<QPromise<QList<ScanItem>>> promise;
 };
 
+// How light a colour looks on the dark sheet behind it.
+double shownLightness(const QColor &color)
+{
+    constexpr double sheet = 0.12;
+    return color.lightnessF() * color.alphaF() + sheet * (1 - color.alphaF());
+}
+
 QString textOf(QQuickItem *root, const char *name)
 {
     QQuickItem *item = findVisibleItem(root, QString::fromLatin1(name));
@@ -159,6 +166,32 @@ private slots:
                                 "needs your administrator password. Ticked updates install. "
                                 "Untick anything you want to keep."));
         QVERIFY(!harness.savePng(QStringLiteral("review-") + tag).isEmpty());
+
+        // An area's switch reads plainly: its track lights up when on, and the knob stands out
+        // from the track when off.
+        QQuickItem *areaSwitch =
+            findVisibleItem(harness.window()->contentItem(), "areaSwitch-system");
+        QVERIFY(areaSwitch);
+        const auto trackAndKnob = [areaSwitch] {
+            const auto *track = areaSwitch->property("indicator").value<QQuickItem *>();
+            const QQuickItem *knob = track && !track->childItems().isEmpty()
+                                         ? track->childItems().constFirst()
+                                         : nullptr;
+            return std::pair{track ? track->property("color").value<QColor>() : QColor(),
+                             knob ? knob->property("color").value<QColor>() : QColor()};
+        };
+        const auto [onTrack, onKnob] = trackAndKnob();
+        QVERIFY(clickItem(harness.window(), areaSwitch));
+        QTRY_VERIFY(vm.excludedAreas().contains(QStringLiteral("system")));
+        const auto [offTrack, offKnob] = trackAndKnob();
+        QVERIFY2(
+            shownLightness(onTrack) > shownLightness(offTrack) + 0.2,
+            qPrintable(onTrack.name(QColor::HexArgb) + " / " + offTrack.name(QColor::HexArgb)));
+        QVERIFY2(
+            shownLightness(offKnob) > shownLightness(offTrack) + 0.4,
+            qPrintable(offKnob.name(QColor::HexArgb) + " / " + offTrack.name(QColor::HexArgb)));
+        QVERIFY(clickItem(harness.window(), areaSwitch));
+        QTRY_VERIFY(vm.excludedAreas().isEmpty());
 
         // Cleaning: the administrator prompt holds the run until the test lets it go.
         QSemaphore prompt;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPromise>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -318,26 +319,45 @@ private slots:
     void statusLineShowsWholeWhenThereIsRoom_data()
     {
         QTest::addColumn<QList<qint64>>("sizes");
-        QTest::newRow("one row") << QList<qint64>{3'000'000};
-        QTest::newRow("two rows") << QList<qint64>{3'000'000, 3'000'000};
-        QTest::newRow("hundreds of megabytes") << QList<qint64>{130'000'000};
-        QTest::newRow("kilobytes") << QList<qint64>{400'000, 400'000};
-        QTest::newRow("fraction of a megabyte") << QList<qint64>{6'500'000, 2'000'000};
+        QTest::addColumn<bool>("whileShown");
+        for (bool whileShown : {false, true}) {
+            const char *when = whileShown ? ", scanned while shown" : "";
+            QTest::addRow("one row%s", when) << QList<qint64>{3'000'000} << whileShown;
+            QTest::addRow("two rows%s", when) << QList<qint64>{3'000'000, 3'000'000} << whileShown;
+            QTest::addRow("hundreds of megabytes%s", when)
+                << QList<qint64>{130'000'000} << whileShown;
+            QTest::addRow("kilobytes%s", when) << QList<qint64>{400'000, 400'000} << whileShown;
+            QTest::addRow("fraction of a megabyte%s", when)
+                << QList<qint64>{6'500'000, 2'000'000} << whileShown;
+        }
     }
 
     void statusLineShowsWholeWhenThereIsRoom()
     {
         QFETCH(QList<qint64>, sizes);
+        QFETCH(bool, whileShown);
         TempHome home;
         QList<ScanItem> found;
         for (qsizetype i = 0; i < sizes.size(); ++i)
             found << row(QStringLiteral("cache-%1").arg(i), sizes.at(i), "Caches");
-        ScanListModel list(Module::DevTools, "b", {}, [found](const ScanOptionsMap &) {
-            return QtFuture::makeReadyFuture(QList<ScanItem>(found));
-        });
+        // Finished by the test once the screen shows the scan running.
+        auto promise = std::make_shared<QPromise<QList<ScanItem>>>();
+        ScanListModel list(Module::DevTools, "b", {},
+                           [found, promise, whileShown](const ScanOptionsMap &) {
+                               if (!whileShown)
+                                   return QtFuture::makeReadyFuture(QList<ScanItem>(found));
+                               promise->start();
+                               return promise->future();
+                           });
         ScreenHarness harness;
         QVERIFY(harness.load("scan/ScanListView.qml", {{"vm", QVariant::fromValue(&list)}},
-                             QSize(1000, 600)));
+                             QSize(1200, 700)));
+        if (whileShown) {
+            QTRY_VERIFY(list.isBusy());
+            harness.settle();
+            promise->addResult(found);
+            promise->finish();
+        }
         QTRY_VERIFY(list.hasScanned() && !list.isBusy());
         harness.settle();
         QQuickItem *status = ScreenQuery::findItem(harness.window()->contentItem(), "statusText");
