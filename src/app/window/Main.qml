@@ -45,6 +45,8 @@ ApplicationWindow {
         padding: 0
         visible: window.model.showOnboarding
         closePolicy: Popup.CloseOnEscape
+        // Keyboard focus moves into the sheet, so Tab walks its buttons, not the window behind.
+        focus: true
         // Dismissed by other means than finishing: hidden without recording the version.
         onClosed: window.model.showOnboarding = false
 
