@@ -14,6 +14,11 @@ Item {
     // stray glows painted over the window around the sheet. Drawn into one layer, nothing
     // can reach past the sheet's edges.
     layer.enabled: GraphicsInfo.api === GraphicsInfo.Software
+    // A host that shows the flow scaled says by how much, so the layer is drawn at the size
+    // it is seen at and its text stays sharp.
+    property real shownScale: 1
+    layer.textureSize: shownScale === 1 ? Qt.size(0, 0)
+                                         : Qt.size(Math.ceil(width * shownScale), Math.ceil(height * shownScale))
 
     // The shared permissions model.
     property var vm: null

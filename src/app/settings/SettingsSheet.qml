@@ -101,6 +101,7 @@ Item {
                     sourceComponent: OnboardingView {
                         vm: sheet.model.permissions
                         initialStep: 0
+                        shownScale: onboarding.fit
                         // Finishing here only closes the sheet; the onboarded version is the
                         // app's own onboarding sheet's business.
                         onDone: sheet.dismissed()
