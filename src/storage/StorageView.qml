@@ -158,7 +158,10 @@ Item {
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: view.vm.isBusy ? view.vm.status : "Nothing measured yet."
+                            // A drilled folder has been measured once the walk ends: it is empty.
+                            text: view.vm.isBusy ? view.vm.status
+                                : view.vm.drillPath.length > 0 ? "This folder is empty."
+                                : "Nothing measured yet."
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Callout)
                         }
@@ -187,6 +190,25 @@ Item {
                         objectName: "sliceRow"
                         width: parent ? parent.width : 0
                         height: rowContent.implicitHeight + 8
+
+                        // A folder's row drills in from the keyboard too: Tab reaches it,
+                        // Return, Enter or Space opens it, and a focused row scrolls into view.
+                        activeFocusOnTab: row.modelData.isDir && !view.renderMode
+                        Keys.onPressed: event => Theme.pressOnActivationKey(event, () => view.vm.drill(row.modelData.path))
+                        onActiveFocusChanged: {
+                            if (!activeFocus)
+                                return
+                            const top = row.mapToItem(page, 0, 0).y + page.y
+                            const most = Math.max(0, scroller.contentHeight - scroller.height)
+                            if (top < scroller.contentY)
+                                scroller.contentY = Math.max(0, top - 20)
+                            else if (top + row.height > scroller.contentY + scroller.height)
+                                scroller.contentY = Math.min(most, top + row.height - scroller.height + 20)
+                        }
+                        FocusRing {
+                            shown: row.activeFocus
+                            cornerRadius: Theme.rowRadius
+                        }
 
                         Rectangle {
                             anchors.fill: parent

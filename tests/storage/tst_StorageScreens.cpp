@@ -97,6 +97,66 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // A folder with nothing in it has been measured all the same: the map says it is empty.
+    void emptyFolderSaysSo()
+    {
+        TempHome home;
+        QVERIFY(QDir().mkpath(home.file("Empty")));
+        home.write("Movies/trip.mov", QByteArray(4000, 'm'));
+        StorageModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load("storage/StorageView.qml", {{"vm", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 10000);
+        model.drill(home.file("Empty"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 10000);
+        harness.settle();
+        QVERIFY(model.entryList().isEmpty());
+        const QStringList shown = ScreenQuery::shownTexts(harness.rootItem());
+        QVERIFY2(shown.contains("This folder is empty."), qPrintable(shown.join(" | ")));
+        QVERIFY(!shown.contains("Nothing measured yet."));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Drilling in works from the keyboard: Tab reaches every folder's row, bringing it into
+    // view at the largest text, and Return opens it.
+    void rowsDrillFromTheKeyboard()
+    {
+        TempHome home;
+        const QStringList folders = {"Alpha", "Bravo",   "Charlie", "Delta",
+                                     "Echo",  "Foxtrot", "Golf",    "Hotel"};
+        for (int i = 0; i < folders.size(); ++i)
+            home.write(folders.at(i) + "/data.bin", QByteArray((folders.size() - i) * 5000, 'x'));
+        AppSettings::instance()->setTextScale(4);
+        StorageModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load("storage/StorageView.qml", {{"vm", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy() && model.entryList().size() >= 8, 10000);
+        harness.settle();
+        harness.window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(harness.window()));
+        QQuickItem *focused = nullptr;
+        for (int i = 0; i < 20 && !(focused && focused->objectName() == "sliceRow" &&
+                                    focused->property("modelData").toMap().value("name") ==
+                                        QStringLiteral("Hotel"));
+             ++i) {
+            QTest::keyClick(harness.window(), Qt::Key_Tab);
+            focused = harness.window()->activeFocusItem();
+        }
+        QVERIFY(focused && focused->objectName() == "sliceRow");
+        harness.settle();
+        const QRectF shown =
+            focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        QVERIFY2(shown.top() >= 0 && shown.bottom() <= harness.window()->height(),
+                 qPrintable(QStringLiteral("row at %1..%2").arg(shown.top()).arg(shown.bottom())));
+        QVERIFY(!harness.savePng("storage-map-row-focused").isEmpty());
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QTRY_COMPARE(model.drillPath(), home.file("Hotel"));
+        AppSettings::instance()->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // Opened from the sidebar's route, the map measures the (fixture) home folder; a folder's
     // row drills in, the Overview button comes back.
     void storageMapInTheWindow()
