@@ -52,13 +52,16 @@ Item {
         columnSpacing: 12
         rowSpacing: 12
 
+        // A fixed set of tiles that read their figures: new figures never remake a tile
+        // while the grid is laying the old ones out.
         Repeater {
-            model: tiles.entries
+            model: 4
             delegate: Card {
                 id: tile
-                required property var modelData
                 required property int index
+                readonly property var modelData: tiles.entries[Math.min(index, tiles.entries.length - 1)]
                 objectName: "tile" + (index + 1)
+                visible: index < tiles.entries.length
                 readonly property bool isGray: Qt.colorEqual(modelData.color, tiles.gray)
                 Layout.fillWidth: true
                 Layout.preferredWidth: 200

@@ -4,6 +4,7 @@
 #include "ScreenQuery.h"
 #include "TempHome.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -121,10 +122,16 @@ private slots:
         QCOMPARE(findItem(root, "issuesChart")->implicitHeight(), 150.0);
         QVERIFY(!harness.savePng("logs-analysis").isEmpty());
 
-        // Nothing flagged: "All clear" and the calm card.
+        // Nothing flagged: "All clear" and the calm card. New figures refill the tiles that
+        // are there; remaking them while the grid lays them out took the app down.
+        const QPointer<QQuickItem> firstTile = findItem(root, "tile1");
+        QVERIFY(firstTile);
         vm.setFindings({});
         vm.setStats({stat("install", "Install history", 0, 0)});
         harness.settle(100);
+        QCOMPARE(findItem(root, "tile1"), firstTile.data());
+        QCOMPARE(findItem(root, "tile1")->findChild<QQuickItem *>("value")->property("text"),
+                 QVariant("0"));
         const QStringList calm = shownTexts(root);
         QVERIFY(calm.contains("All clear"));
         QVERIFY(calm.contains("Nothing stands out"));
@@ -134,14 +141,27 @@ private slots:
 
     // Inside the real window: the logs tool opens from its route, reloads, changes source and
     // runs an analysis without taking the app down.
+    void inTheWindow_data()
+    {
+        QTest::addColumn<bool>("withReports");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("reports, smallest window") << true << QSize(980, 640);
+        // Nothing to read and a wide window: the tiles take another column count as the
+        // results appear.
+        QTest::newRow("empty home, wide window") << false << QSize(1400, 900);
+    }
+
     void inTheWindow()
     {
+        QFETCH(bool, withReports);
+        QFETCH(QSize, size);
         TempHome home;
-        fillReports(home);
+        if (withReports)
+            fillReports(home);
         AppModel model;
         ScreenHarness harness;
         QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
-                             QSize(980, 640)));
+                             size));
         model.open(Module::Logs);
         QTRY_VERIFY(!model.logs()->text().isEmpty() && !model.logs()->isLoading());
         harness.settle();
@@ -149,12 +169,20 @@ private slots:
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "reloadButton")));
         QTRY_VERIFY(!model.logs()->isLoading());
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "source:applogs")));
-        QTRY_VERIFY(model.logs()->text().contains("could not open settings"));
+        if (withReports)
+            QTRY_VERIFY(model.logs()->text().contains("could not open settings"));
+        QTRY_VERIFY(!model.logs()->isLoading());
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "analyseButton")));
         QTRY_VERIFY(model.logs()->analyzed());
         harness.settle(100);
         QVERIFY(shownTexts(root).contains("High-priority issues"));
-        QVERIFY(!harness.savePng("logs-in-window").isEmpty());
+        // Analysing again refills the results that are on screen.
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "analyseButton")));
+        QTRY_VERIFY(!model.logs()->scanning());
+        harness.settle(100);
+        QVERIFY(shownTexts(root).contains("Analyse again"));
+        QVERIFY(
+            !harness.savePng(withReports ? "logs-in-window" : "logs-in-window-empty").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };
