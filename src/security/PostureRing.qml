@@ -33,6 +33,8 @@ Item {
 
     Shape {
         anchors.fill: parent
+        // Through a layer: kept inside the scrolling page's clip on the raster renderer.
+        layer.enabled: true
         ShapePath {
             strokeColor: Theme.quaternaryFill
             strokeWidth: 8

@@ -106,6 +106,9 @@ Item {
 
                     Shape {
                         anchors.fill: parent
+                        // Through a layer: kept inside the scrolling page's clip on the
+                        // raster renderer.
+                        layer.enabled: true
                         ShapePath {
                             strokeColor: Theme.quaternaryFill
                             strokeWidth: 7

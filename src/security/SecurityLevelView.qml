@@ -43,6 +43,7 @@ Item {
 
     Flickable {
         id: scroller
+        objectName: "securityLevelPage"
         anchors.fill: parent
         interactive: !view.renderMode
         clip: true

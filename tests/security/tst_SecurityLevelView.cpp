@@ -296,6 +296,35 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // Scrolling the page in the window leaves the Back bar above it as it was: nothing
+    // scrolled away is drawn over it, on the raster renderer that only repaints what changed.
+    void scrollsUnderTheBackBarWithoutDrawingOnIt()
+    {
+        TempHome home;
+        AppModel app;
+        app.posture()->setCatalogueBuilder([] { return catalogue(atSafe()); });
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
+                             QSize(980, 640)));
+        app.open(Module::Protection);
+        QTRY_VERIFY_WITH_TIMEOUT(app.posture()->hasScanned() && !app.posture()->isScanning(),
+                                 10000);
+        harness.settle();
+        auto *page = qobject_cast<QQuickItem *>(shown(harness, "securityLevelPage"));
+        QVERIFY(page);
+        const QPointF top = page->mapToScene(QPointF(0, 0));
+        // The bar with the Back button, just above the page.
+        const QRect bar(int(top.x()), int(top.y()) - 40, int(page->width()), 36);
+        const QImage before = harness.window()->grabWindow().copy(bar);
+        for (qreal y = 3.5; y <= 300; y += 9.25) {
+            page->setProperty("contentY", y);
+            harness.settle(0);
+            (void)harness.window()->grabWindow();
+        }
+        QCOMPARE(harness.window()->grabWindow().copy(bar), before);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // Reached the way a user does: the Security Level route in the real window.
     void inTheWindow()
     {

@@ -14,6 +14,8 @@ Item {
 
     Shape {
         readonly property real reach: grad.reach
+        // Through a layer: kept inside a scrolling parent's clip on the raster renderer.
+        layer.enabled: true
         x: glow.width / 2 - reach
         y: glow.height / 2 - reach
         width: 2 * reach

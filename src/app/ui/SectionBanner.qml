@@ -9,6 +9,10 @@ Shape {
     property color tint: Theme.accent
     property real cornerRadius: 0
 
+    // Drawn through a layer, which keeps the banner inside a scrolling parent's clip on the
+    // raster renderer; drawn straight, it painted over what sits above the scroll area.
+    layer.enabled: true
+
     RoundedRectPath {
         w: banner.width
         h: banner.height
