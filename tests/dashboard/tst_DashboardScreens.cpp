@@ -219,6 +219,39 @@ private slots:
         AppSettings::instance()->setTextScale(0);
     }
 
+    // The hero's round button is the dashboard's main action: Tab reaches it and Space
+    // presses it.
+    void heroButtonFromTheKeyboard()
+    {
+        TempHome home;
+        AppModel app;
+        app.stats()->setSampler([] { return QtFuture::makeReadyFuture(SystemSnapshot()); });
+        StandIn system(Module::System);
+        OverviewModel vm;
+        vm.setLists({&system.list});
+        vm.setStats(app.stats());
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("dashboard/OverviewView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&app)},
+                              {QStringLiteral("vm"), QVariant::fromValue(&vm)}},
+                             QSize(1000, 700)));
+        harness.settle();
+        QQuickItem *button = findVisibleItem(harness.rootItem(), "heroButton");
+        QVERIFY(button);
+        for (int presses = 0; presses < 12 && !button->hasActiveFocus(); ++presses) {
+            QTest::keyClick(harness.window(), Qt::Key_Tab);
+            harness.settle(0);
+        }
+        QVERIFY(button->hasActiveFocus());
+        QQuickItem *ring = findItem(button, "focusRing");
+        QVERIFY(ring && ring->isVisible());
+        QTest::keyClick(harness.window(), Qt::Key_Space);
+        QTRY_VERIFY(vm.isScanning());
+        system.finish({});
+        QTRY_VERIFY(vm.hasScanned() && !vm.isScanning());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // Scrolling the sections leaves the fixed hero above them as it was: nothing scrolled
     // away is drawn over it, on the raster renderer that only repaints what changed.
     void sectionsScrollUnderTheHeroWithoutDrawingOnIt()

@@ -13,6 +13,9 @@ Item {
 
     implicitWidth: 116
     implicitHeight: 116
+    // The screen's main action, so the keyboard reaches it too.
+    activeFocusOnTab: true
+    Keys.onPressed: event => Theme.pressOnActivationKey(event, button.clicked)
 
     Item {
         id: face
@@ -53,6 +56,10 @@ Item {
             color: "transparent"
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, button.hovering ? 0.1 : 0)
+        }
+        FocusRing {
+            shown: button.activeFocus
+            cornerRadius: 58
         }
         Column {
             anchors.centerIn: parent
