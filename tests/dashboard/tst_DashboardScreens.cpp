@@ -64,6 +64,17 @@ QString textOf(QQuickItem *root, const char *name)
     return item ? item->property("text").toString() : QString();
 }
 
+// The dashboard screen over the given models, with the statistics loop's samples held still.
+bool showDashboard(ScreenHarness &harness, AppModel &app, OverviewModel &vm, QSize size)
+{
+    app.stats()->setSampler([] { return QtFuture::makeReadyFuture(SystemSnapshot()); });
+    vm.setStats(app.stats());
+    return harness.load(QStringLiteral("dashboard/OverviewView.qml"),
+                        {{QStringLiteral("model"), QVariant::fromValue(&app)},
+                         {QStringLiteral("vm"), QVariant::fromValue(&vm)}},
+                        size);
+}
+
 } // namespace
 
 class TestDashboardScreens : public QObject
@@ -225,16 +236,11 @@ private slots:
     {
         TempHome home;
         AppModel app;
-        app.stats()->setSampler([] { return QtFuture::makeReadyFuture(SystemSnapshot()); });
         StandIn system(Module::System);
         OverviewModel vm;
         vm.setLists({&system.list});
-        vm.setStats(app.stats());
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("dashboard/OverviewView.qml"),
-                             {{QStringLiteral("model"), QVariant::fromValue(&app)},
-                              {QStringLiteral("vm"), QVariant::fromValue(&vm)}},
-                             QSize(1000, 700)));
+        QVERIFY(showDashboard(harness, app, vm, QSize(1000, 700)));
         harness.settle();
         QQuickItem *button = findVisibleItem(harness.rootItem(), "heroButton");
         QVERIFY(button);
@@ -258,14 +264,9 @@ private slots:
     {
         TempHome home;
         AppModel app;
-        app.stats()->setSampler([] { return QtFuture::makeReadyFuture(SystemSnapshot()); });
         OverviewModel vm;
-        vm.setStats(app.stats());
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("dashboard/OverviewView.qml"),
-                             {{QStringLiteral("model"), QVariant::fromValue(&app)},
-                              {QStringLiteral("vm"), QVariant::fromValue(&vm)}},
-                             QSize(740, 400)));
+        QVERIFY(showDashboard(harness, app, vm, QSize(740, 400)));
         harness.settle();
         QQuickItem *scroller = findItem(harness.rootItem(), "dashboardScroll");
         QVERIFY(scroller);
