@@ -143,6 +143,54 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // The list works from the keyboard: Tab reaches it, the arrows mark a row, Return chooses
+    // a file and Space opens a folder; the root chips are pressed from the keyboard too.
+    void keyboardChoosesRows()
+    {
+        TempHome home;
+        fillHome(home);
+        InspectorModel vm;
+        ScreenHarness harness;
+        QVERIFY(harness.load("logs/inspector/InspectorView.qml", {{"vm", QVariant::fromValue(&vm)}},
+                             QSize(1100, 700)));
+        QTRY_COMPARE(vm.entries().size(), 5);
+        harness.settle();
+        harness.window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(harness.window()));
+        QQuickItem *list = findItem(harness.rootItem(), "fileList");
+        QVERIFY(list);
+        for (int i = 0; i < 20 && !list->hasActiveFocus(); ++i)
+            QTest::keyClick(harness.window(), Qt::Key_Tab);
+        QVERIFY(list->hasActiveFocus());
+        int logRow = -1;
+        for (int i = 0; i < vm.entries().size(); ++i) {
+            if (vm.entries().at(i).name() == QLatin1String("system.log"))
+                logRow = i;
+        }
+        QVERIFY(logRow > 0);
+        // The first press marks the first row when none is marked yet.
+        for (int i = 0; i <= logRow && list->property("currentIndex").toInt() != logRow; ++i)
+            QTest::keyClick(harness.window(), Qt::Key_Down);
+        QCOMPARE(list->property("currentIndex").toInt(), logRow);
+        harness.settle();
+        QVERIFY(!harness.savePng("inspector-row-focused").isEmpty());
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QTRY_COMPARE(vm.previewKind(), InspectorModel::PreviewKind::Text);
+        QCOMPARE(vm.selectedPath(), home.file("Library/Logs/system.log"));
+
+        list->setProperty("currentIndex", 0);
+        QVERIFY(vm.entries().first().isDir);
+        QTest::keyClick(harness.window(), Qt::Key_Space);
+        QTRY_COMPARE(vm.currentPath(), home.file("Library/Logs/DiagnosticReports"));
+
+        // Back to the first root by its chip, from the keyboard.
+        QQuickItem *chip = findItem(harness.rootItem(), "root:" + home.file("Library/Logs"));
+        chip->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QTRY_COMPARE(vm.currentPath(), home.file("Library/Logs"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // Inside the real window: the inspector opens from its route, lists the first root, and
     // "Analyse logs" shows the analysis sheet over the root model's advisor.
     void inTheWindow()

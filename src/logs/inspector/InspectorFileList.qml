@@ -56,13 +56,15 @@ Item {
             ScrollBar.vertical: ScrollBar {
                 policy: ScrollBar.AsNeeded
             }
-            // Keyboard choice works like a click.
+            // Keyboard choice works like a click: Tab reaches the list, the arrows move the
+            // marked row, Return, Enter or Space choose it.
             keyNavigationEnabled: true
+            activeFocusOnTab: true
             focus: true
-            Keys.onReturnPressed: {
-                if (currentItem)
-                    currentItem.choose()
-            }
+            Keys.onPressed: event => Theme.pressOnActivationKey(event, () => {
+                if (list.currentItem)
+                    list.currentItem.choose()
+            })
 
             delegate: ItemDelegate {
                 id: row
@@ -97,6 +99,11 @@ Item {
                     radius: Theme.rowRadius
                     color: row.chosen ? Theme.alpha(Theme.accent, 0.3)
                                       : row.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                    FocusRing {
+                        shown: row.ListView.isCurrentItem && list.activeFocus
+                        cornerRadius: Theme.rowRadius
+                        anchors.margins: 0
+                    }
                 }
                 contentItem: RowLayout {
                     spacing: 8

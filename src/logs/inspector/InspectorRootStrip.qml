@@ -44,6 +44,7 @@ Item {
                     topPadding: 6
                     bottomPadding: 6
                     onClicked: strip.vm.open(modelData.path)
+                    Keys.onPressed: event => Theme.pressOnActivationKey(event, () => chip.clicked())
                     contentItem: Text {
                         text: chip.text
                         color: Theme.textPrimary
@@ -53,6 +54,11 @@ Item {
                         radius: height / 2
                         color: chip.current ? Theme.alpha(Theme.accent, 0.2)
                                             : chip.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                        FocusRing {
+                            shown: chip.visualFocus
+                            cornerRadius: parent.radius
+                            anchors.margins: 0
+                        }
                     }
                 }
             }
