@@ -22,5 +22,10 @@ TabButton {
         anchors.margins: 2
         color: segment.checked ? Theme.alpha(Theme.textPrimary, 0.18)
                                : segment.hovered ? Theme.alpha(Theme.textPrimary, 0.06) : "transparent"
+        FocusRing {
+            shown: segment.visualFocus
+            cornerRadius: parent.radius
+            anchors.margins: 0
+        }
     }
 }

@@ -25,6 +25,11 @@ Switch {
         radius: height / 2
         color: toggle.checked ? Theme.accent : Theme.alpha(Theme.textPrimary, 0.2)
 
+        FocusRing {
+            shown: toggle.visualFocus
+            cornerRadius: parent.radius
+        }
+
         Rectangle {
             x: toggle.checked ? parent.width - width - 2 : 2
             y: 2

@@ -94,6 +94,30 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // Every segment and switch of the sheet shows when it holds the keyboard focus.
+    void keyboardFocusIsShown()
+    {
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(loadSheet(harness, model));
+        harness.root()->setProperty("page", 1);
+        harness.settle();
+        QList<QQuickItem *> controls =
+            ScreenQuery::itemsOfType(harness.rootItem(), "SettingsSegment");
+        controls += ScreenQuery::itemsOfType(harness.rootItem(), "SettingsToggle");
+        QCOMPARE(controls.size(), 3 + 3 + 2);
+        for (QQuickItem *control : std::as_const(controls)) {
+            QQuickItem *ring = findItem(control, QStringLiteral("focusRing"));
+            QVERIFY(ring);
+            QVERIFY(!ring->isVisible());
+            control->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY2(ring->isVisible(), qPrintable(control->property("text").toString()));
+        }
+        QVERIFY(!harness.savePng(QStringLiteral("settings-switch-focused")).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void controlsWriteSettingsAtOnce()
     {
         TempHome home;
