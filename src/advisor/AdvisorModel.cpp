@@ -1,5 +1,6 @@
 #include "AdvisorModel.h"
 
+#include "Continuation.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "Shell.h"
@@ -444,7 +445,7 @@ QFuture<void> AdvisorModel::detect()
         promise->finish();
     };
     const auto tryOllama = [this, promise, ready] {
-        fetchOllamaModels()
+        Continuation::after(fetchOllamaModels())
             .then(this,
                   [this, promise, ready](const QStringList &models) {
                       if (!models.isEmpty())
@@ -461,7 +462,7 @@ QFuture<void> AdvisorModel::detect()
                 promise->finish();
             });
     };
-    fetchLMStudioModels()
+    Continuation::after(fetchLMStudioModels())
         .then(this,
               [ready, tryOllama](const QStringList &models) {
                   if (!models.isEmpty())
@@ -486,7 +487,7 @@ QFuture<void> AdvisorModel::startLocalModel()
         return promise->future();
     }
     const auto detectThenFinish = [this, promise] {
-        detect().then(this, [promise] { promise->finish(); });
+        Continuation::after(detect()).then(this, [promise] { promise->finish(); });
     };
     // Only Ollama is installed: the system never starts it, so there is nothing to run and
     // the detection says whether its server is up.
@@ -498,9 +499,9 @@ QFuture<void> AdvisorModel::startLocalModel()
     setPreparing(true);
     setStatus(QStringLiteral("Starting the local model server…"));
     const QString quoted = shellQuoted(tool);
-    runShellAsync(quoted + QStringLiteral(" server start 2>&1"))
+    Continuation::after(runShellAsync(quoted + QStringLiteral(" server start 2>&1")))
         .then(this, [this, quoted, detectThenFinish](const ShellResult &) {
-            runShellAsync(quoted + QStringLiteral(" ls 2>&1"))
+            Continuation::after(runShellAsync(quoted + QStringLiteral(" ls 2>&1")))
                 .then(this, [this, quoted, detectThenFinish](const ShellResult &listing) {
                     QStringList keys;
                     for (const QString &line :
@@ -514,8 +515,9 @@ QFuture<void> AdvisorModel::startLocalModel()
                     }
                     const QString key = keys.first();
                     setStatus(QStringLiteral("Loading ") + key + QStringLiteral(" into memory…"));
-                    runShellAsync(quoted + QStringLiteral(" load ") + shellQuoted(key) +
-                                  QStringLiteral(" --yes 2>&1"))
+                    Continuation::after(runShellAsync(quoted + QStringLiteral(" load ") +
+                                                      shellQuoted(key) +
+                                                      QStringLiteral(" --yes 2>&1")))
                         .then(this, [this, detectThenFinish](const ShellResult &) {
                             setPreparing(false);
                             detectThenFinish();
@@ -648,10 +650,11 @@ QFuture<void> AdvisorModel::runRequest(const QString &system, QFuture<QString> u
         setThinking(false);
         promise->finish();
     };
-    user.then(this,
+    Continuation::after(user)
+        .then(this,
               [this, system, settle](const QString &text) {
-                  (m_backend == Backend::LmStudio ? streamLMStudio(system, text)
-                                                  : streamOllama(system, text))
+                  Continuation::after((m_backend == Backend::LmStudio ? streamLMStudio(system, text)
+                                                                      : streamOllama(system, text)))
                       .then(this, [settle] { settle(std::nullopt); })
                       .onFailed(this,
                                 [settle](const AdvisorError &error) { settle(error.message()); })
@@ -681,12 +684,12 @@ QFuture<void> AdvisorModel::whenReady(const std::function<QFuture<void>()> &star
             setStatus(kNoModel);
             return done();
         }
-        start().then(this, done).onCanceled(this, done);
+        Continuation::after(start()).then(this, done).onCanceled(this, done);
     };
     if (m_serverReady)
         proceed();
     else
-        detect().then(this, proceed).onCanceled(this, proceed);
+        Continuation::after(detect()).then(this, proceed).onCanceled(this, proceed);
     return promise->future();
 }
 

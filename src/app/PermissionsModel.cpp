@@ -1,6 +1,7 @@
 #include "PermissionsModel.h"
 
 #include "AppSettings.h"
+#include "Continuation.h"
 #include "HomeFolder.h"
 #include "Shell.h"
 
@@ -116,16 +117,17 @@ QFuture<void> PermissionsModel::testAutomation()
     if (m_isTesting)
         return QtFuture::makeReadyFuture();
     setTesting(true);
-    return runShellAsync(automationCommand()).then(this, [this](const ShellResult &result) {
-        const Status status = classifyAutomation(result);
-        setAutomation(status);
-        if (status == Status::Granted)
-            AppSettings::instance()->setAllowAutomation(true);
-        else if (status == Status::Denied)
-            AppSettings::instance()->setAllowAutomation(false);
-        qCDebug(lcPermissions) << "automation test:" << result.status << status;
-        setTesting(false);
-    });
+    return Continuation::after(runShellAsync(automationCommand()))
+        .then(this, [this](const ShellResult &result) {
+            const Status status = classifyAutomation(result);
+            setAutomation(status);
+            if (status == Status::Granted)
+                AppSettings::instance()->setAllowAutomation(true);
+            else if (status == Status::Denied)
+                AppSettings::instance()->setAllowAutomation(false);
+            qCDebug(lcPermissions) << "automation test:" << result.status << status;
+            setTesting(false);
+        });
 }
 
 void PermissionsModel::startAutomationTest()

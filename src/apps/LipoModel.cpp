@@ -1,5 +1,6 @@
 #include "LipoModel.h"
 
+#include "Continuation.h"
 #include "Files.h"
 #include "Lipo.h"
 #include "UninstallerModel.h"
@@ -157,10 +158,10 @@ QFuture<void> LipoModel::scan()
     setIsBusy(true);
     setStatus(QStringLiteral("Inspecting binaries…"));
     const System system = m_system;
-    return QtConcurrent::run([system] {
+    return Continuation::after(QtConcurrent::run([system] {
                const QList<InstalledApp> apps = system.apps ? system.apps() : QList<InstalledApp>();
                return Lipo::findFatApps(apps, system.query);
-           })
+           }))
         .then(this, [this](const QList<FatApp> &found) {
             setFatApps(found);
             setSelected({});
@@ -215,7 +216,7 @@ void LipoModel::thinNext(const std::shared_ptr<Batch> &batch)
     const QString script = Lipo::thinningScript(path, m_pruneLanguages, batch->keep);
     appendLog({QStringLiteral("thinning ") + app.name()});
     const bool admin = m_system.isWritable && !m_system.isWritable(path);
-    m_system.runScript(script, admin)
+    Continuation::after(m_system.runScript(script, admin))
         .then(this,
               [this, batch, path](const ShellResult &result) {
                   const QStringList lines =

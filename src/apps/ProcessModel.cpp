@@ -1,5 +1,6 @@
 #include "ProcessModel.h"
 
+#include "Continuation.h"
 #include "Shell.h"
 #include "VariantList.h"
 
@@ -165,14 +166,14 @@ QFuture<void> ProcessModel::scan()
     const RunningApps::Platform platform = m_platform;
     // The questions wait up to their time-out for an app that doesn't answer: never on the
     // GUI thread.
-    return QtConcurrent::run([platform] {
+    return Continuation::after(QtConcurrent::run([platform] {
                Sample sample{refresh(platform), platform.isTrusted && platform.isTrusted()};
                if (sample.trusted && platform.probe) {
                    for (RunningApp &app : sample.apps)
                        app.responding = RunningApps::respondingFrom(platform.probe(app.pid));
                }
                return sample;
-           })
+           }))
         .then(this, [this](const Sample &sample) {
             setApps(sample.apps);
             setHasScanned(true);
@@ -257,7 +258,7 @@ QFuture<void> ProcessModel::forceQuitAllFrozen()
     auto waiting = std::make_shared<QPromise<void>>();
     waiting->start();
     QTimer::singleShot(1000, this, [waiting] { waiting->finish(); });
-    return waiting->future()
+    return Continuation::after(waiting->future())
         .then(this, [this] { return scan(); })
         .unwrap()
         .then(this, [this, ended] {

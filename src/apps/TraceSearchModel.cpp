@@ -1,5 +1,6 @@
 #include "TraceSearchModel.h"
 
+#include "Continuation.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "Module.h"
@@ -97,7 +98,7 @@ QFuture<void> TraceSearchModel::search()
     emit resultsChanged();
     purgeRetired();
 
-    return list->scan().then(this, [this, generation, list, q] {
+    return Continuation::after(list->scan()).then(this, [this, generation, list, q] {
         purgeRetired();
         if (generation != m_generation)
             return;

@@ -1,5 +1,6 @@
 #include "UninstallerModel.h"
 
+#include "Continuation.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "LeftoversSearch.h"
@@ -217,10 +218,10 @@ QFuture<void> UninstallerModel::load()
     const quint64 generation = ++m_loadGeneration;
     setFlag(m_loading, true);
     AppScan scan = m_appScan;
-    return QtConcurrent::run([scan] {
+    return Continuation::after(QtConcurrent::run([scan] {
                const QList<InstalledApp> apps = scan ? scan() : QList<InstalledApp>();
                return std::make_pair(apps, iconsOf(apps));
-           })
+           }))
         .then(this, [this, generation](const std::pair<QList<InstalledApp>, IconMap> &found) {
             if (generation != m_loadGeneration)
                 return;
@@ -312,15 +313,16 @@ QFuture<void> UninstallerModel::findLeftovers(const InstalledApp &app)
     const QString path = app.path();
     QFuture<qint64> size = QtConcurrent::run([path] { return diskUsageBytes(path); });
     QFuture<void> scanned = list->scan();
-    return QtFuture::whenAll(scanned, size).then(this, [this, generation, size](const auto &) {
-        if (generation != m_searchGeneration) {
+    return Continuation::after(QtFuture::whenAll(scanned, size))
+        .then(this, [this, generation, size](const auto &) {
+            if (generation != m_searchGeneration) {
+                purgeRetired();
+                return;
+            }
+            setAppBytes(size.isValid() && size.resultCount() > 0 ? size.result() : 0);
+            setFlag(m_searching, false);
             purgeRetired();
-            return;
-        }
-        setAppBytes(size.isValid() && size.resultCount() > 0 ? size.result() : 0);
-        setFlag(m_searching, false);
-        purgeRetired();
-    });
+        });
 }
 
 void UninstallerModel::startFindLeftovers()
@@ -344,7 +346,7 @@ QFuture<void> UninstallerModel::uninstall()
         setFlag(m_uninstalling, false);
         purgeRetired();
     };
-    return list->clean()
+    return Continuation::after(list->clean())
         .then(this,
               [this, list, app = *app, finish]() -> QFuture<void> {
                   const QString listStatus = list ? list->status() : QString();
@@ -354,7 +356,7 @@ QFuture<void> UninstallerModel::uninstall()
                       return QtFuture::makeReadyFuture();
                   }
                   const QString path = app.path();
-                  return moveToTrash(path)
+                  return Continuation::after(moveToTrash(path))
                       .then(this,
                             [this, listStatus, path, finish] {
                                 setStatus(listStatus + QStringLiteral(" · app moved to Trash"));

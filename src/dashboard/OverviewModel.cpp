@@ -1,6 +1,7 @@
 #include "OverviewModel.h"
 
 #include "Checkups.h"
+#include "Continuation.h"
 #include "DashboardRules.h"
 
 #include <QDir>
@@ -265,7 +266,8 @@ QFuture<void> OverviewModel::smartScan()
     setProgress(QStringLiteral("Checking your Mac…"));
 
     const auto marking = [this](QFuture<void> work, const QString &step) {
-        return work.then(this, [this, step] { markStepDone(step); })
+        return Continuation::after(work)
+            .then(this, [this, step] { markStepDone(step); })
             .onFailed(this, [this, step] { markStepDone(step); })
             .onCanceled(this, [this, step] { markStepDone(step); });
     };
@@ -275,7 +277,9 @@ QFuture<void> OverviewModel::smartScan()
         scans.append(list->scan());
     const QFuture<void> cleanup =
         scans.isEmpty() ? QtFuture::makeReadyFuture()
-                        : QtFuture::whenAll(scans.begin(), scans.end()).then([](auto) {});
+                        : Continuation::after(QtFuture::whenAll(scans.begin(), scans.end()))
+                              .then(this, [](auto) {})
+                              .future();
 
     QList<QFuture<void>> children{
         marking(m_stats ? m_stats->refresh() : QtFuture::makeReadyFuture(),
@@ -285,9 +289,8 @@ QFuture<void> OverviewModel::smartScan()
         marking(OverviewSources::scanMalware(m_malware), QStringLiteral("malware")),
         marking(cleanup, QStringLiteral("cleanup")),
     };
-    return QtFuture::whenAll(children.begin(), children.end()).then(this, [this](auto) {
-        finishScan();
-    });
+    return Continuation::after(QtFuture::whenAll(children.begin(), children.end()))
+        .then(this, [this](auto) { finishScan(); });
 }
 
 void OverviewModel::startSmartScan()
@@ -497,7 +500,7 @@ void OverviewModel::cleanNextArea(const std::shared_ptr<CleanRun> &run)
         list->setSelected(ids);
         const qint64 before = list->reclaimedTotal();
         QPointer<ScanListModel> guard(list);
-        list->clean().then(this, [this, run, guard, before] {
+        Continuation::after(list->clean()).then(this, [this, run, guard, before] {
             if (guard)
                 run->freed += guard->reclaimedTotal() - before;
             cleanNextArea(run);
@@ -515,7 +518,7 @@ void OverviewModel::applyNextUpdate(const std::shared_ptr<CleanRun> &run)
         if (m_skippedUpdates.contains(update.id))
             continue;
         setProgress(QStringLiteral("Updating ") + update.name + u'…');
-        OverviewSources::applyUpdate(m_updates, update.id)
+        Continuation::after(OverviewSources::applyUpdate(m_updates, update.id))
             .then(this, [this, run] { applyNextUpdate(run); })
             .onFailed(this, [this, run] { applyNextUpdate(run); });
         return;

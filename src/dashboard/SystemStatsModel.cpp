@@ -1,5 +1,6 @@
 #include "SystemStatsModel.h"
 
+#include "Continuation.h"
 #include "Shell.h"
 #include "SystemSampler.h"
 
@@ -131,8 +132,8 @@ QFuture<void> SystemStatsModel::purge()
         return QtFuture::makeReadyFuture();
     setPurging(true);
     setPurgeStatus({});
-    return m_purger()
-        .onFailed([] { return false; })
+    return Continuation::after(m_purger())
+        .onFailed(this, [] { return false; })
         .then(this,
               [this](bool ran) {
                   if (!ran)
@@ -166,7 +167,7 @@ bool SystemStatsModel::startRefreshLoop()
     // A pause after each refresh rather than a fixed beat: a slow sample never overlaps the
     // next one.
     const auto cycle = [this] {
-        refresh().then(this, [this] {
+        Continuation::after(refresh()).then(this, [this] {
             if (m_timer)
                 m_timer->start();
         });

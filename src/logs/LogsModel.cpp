@@ -1,5 +1,6 @@
 #include "LogsModel.h"
 
+#include "Continuation.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "Shell.h"
@@ -301,7 +302,8 @@ QFuture<void> LogsModel::load()
     setLoading(true);
     const LogSource source = m_selected;
     const quint64 read = ++m_loads;
-    return QtConcurrent::run(processPool(), [source] { return readSource(source); })
+    return Continuation::after(
+               QtConcurrent::run(processPool(), [source] { return readSource(source); }))
         .then(this, [this, read](const QString &text) {
             // A read that a newer one overtook never shows under the newer source's name.
             if (read != m_loads)
@@ -333,24 +335,24 @@ QFuture<void> LogsModel::clear()
     // The reports go to the Trash, where they can be put back, rather than being deleted
     // for good; every regular file below the folder, as the clear command would take.
     const QString folder = *m_selected.clearPath;
-    QtConcurrent::run([folder] {
+    Continuation::after(QtConcurrent::run([folder] {
         QStringList files;
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
         return files;
-    }).then(this, [this, promise](const QStringList &files) {
+    })).then(this, [this, promise](const QStringList &files) {
         auto next = std::make_shared<std::function<void(qsizetype)>>();
         *next = [this, promise, files, next](qsizetype i) {
             if (i >= files.size()) {
-                load().then(this, [promise, next] {
+                Continuation::after(load()).then(this, [promise, next] {
                     *next = nullptr; // breaks the self-reference
                     promise->finish();
                 });
                 return;
             }
-            moveToTrash(files.at(i))
+            Continuation::after(moveToTrash(files.at(i)))
                 .then(this, [next, i] { (*next)(i + 1); })
                 .onFailed(this, [next, i] { (*next)(i + 1); });
         };
@@ -447,29 +449,30 @@ QFuture<void> LogsModel::analyze()
         QList<LogSourceStat> stats;
         QString crashText;
     };
-    return QtConcurrent::run(processPool(),
-                             [self] {
-                                 Result result;
-                                 for (const LogSource &source : sources()) {
-                                     const QString step = QStringLiteral("Reading ") + source.name +
-                                                          QStringLiteral("…");
-                                     if (LogsModel *model = self.data())
-                                         QMetaObject::invokeMethod(
-                                             model,
-                                             [self, step] {
-                                                 if (self)
-                                                     self->setScanProgress(step);
-                                             },
-                                             Qt::QueuedConnection);
-                                     if (!missingNeeds(source).isEmpty())
-                                         continue;
-                                     const QString text = runShell(source.command);
-                                     result.stats << countLines(source, text);
-                                     if (source.id == QLatin1String("crashes"))
-                                         result.crashText = text;
-                                 }
-                                 return result;
-                             })
+    return Continuation::after(
+               QtConcurrent::run(processPool(),
+                                 [self] {
+                                     Result result;
+                                     for (const LogSource &source : sources()) {
+                                         const QString step = QStringLiteral("Reading ") +
+                                                              source.name + QStringLiteral("…");
+                                         if (LogsModel *model = self.data())
+                                             QMetaObject::invokeMethod(
+                                                 model,
+                                                 [self, step] {
+                                                     if (self)
+                                                         self->setScanProgress(step);
+                                                 },
+                                                 Qt::QueuedConnection);
+                                         if (!missingNeeds(source).isEmpty())
+                                             continue;
+                                         const QString text = runShell(source.command);
+                                         result.stats << countLines(source, text);
+                                         if (source.id == QLatin1String("crashes"))
+                                             result.crashText = text;
+                                     }
+                                     return result;
+                                 }))
         .then(this, [this](const Result &result) {
             setStats(result.stats);
             setFindings(findingsFrom(result.stats, result.crashText));

@@ -1,5 +1,6 @@
 #include "FileReveal.h"
 
+#include "Continuation.h"
 #include "Shell.h"
 
 #include <QCoreApplication>
@@ -22,7 +23,7 @@ QString showItemsCommand(const QString &path)
 void revealInFileManager(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    runShellAsync(showItemsCommand(path))
+    Continuation::after(runShellAsync(showItemsCommand(path)))
         .then(QCoreApplication::instance(), [folder](const ShellResult &result) {
             if (result.status != 0)
                 QDesktopServices::openUrl(QUrl::fromLocalFile(folder));

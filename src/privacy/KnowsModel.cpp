@@ -1,5 +1,6 @@
 #include "KnowsModel.h"
 
+#include "Continuation.h"
 #include "HomeFolder.h"
 #include "SQLite.h"
 #include "Shell.h"
@@ -331,7 +332,7 @@ QFuture<void> KnowsModel::reload()
     const int reload = ++m_reloads;
     setLoading(true);
     const KnowsPaths paths = m_paths;
-    return QtConcurrent::run(processPool(), [paths] { return gather(paths); })
+    return Continuation::after(QtConcurrent::run(processPool(), [paths] { return gather(paths); }))
         .then(this, [this, reload](const Gathered &data) {
             // An older pass that ends late must not replace a newer one's records.
             if (reload != m_reloads)
@@ -424,7 +425,8 @@ QFuture<void> KnowsModel::inspect(const QString &path)
     m_inspectFields.clear();
     emit inspectChanged();
     const QString command = inspectCommand(path);
-    return QtConcurrent::run(processPool(), [command] { return runShell(command); })
+    return Continuation::after(
+               QtConcurrent::run(processPool(), [command] { return runShell(command); }))
         .then(this, [this, inspection](const QString &output) {
             if (inspection != m_inspections)
                 return;
@@ -457,7 +459,9 @@ QFuture<void> KnowsModel::clearDownloadHistory()
     QFuture<ShellResult> cleared = QFileInfo::exists(m_paths.downloads)
                                        ? runShellAsync(clearDownloadsCommand(m_paths.downloads))
                                        : QtFuture::makeReadyFuture(ShellResult{});
-    return cleared.then(this, [this](const ShellResult &) { return reload(); }).unwrap();
+    return Continuation::after(cleared)
+        .then(this, [this](const ShellResult &) { return reload(); })
+        .unwrap();
 }
 
 QFuture<void> KnowsModel::clearShellHistory()
@@ -469,7 +473,7 @@ QFuture<void> KnowsModel::clearShellHistory()
     }
     if (runs.isEmpty())
         return reload();
-    return QtFuture::whenAll(runs.begin(), runs.end())
+    return Continuation::after(QtFuture::whenAll(runs.begin(), runs.end()))
         .then(this, [this](const QList<QFuture<ShellResult>> &) { return reload(); })
         .unwrap();
 }

@@ -1,5 +1,6 @@
 #include "PrivacyModel.h"
 
+#include "Continuation.h"
 #include "DataLogsTool.h"
 #include "Files.h"
 #include "Module.h"
@@ -208,7 +209,8 @@ QFuture<void> PrivacyModel::loadPermissions()
     const int load = ++m_permissionLoads;
     const bool granted = PermissionsModel::checkFullDiskAccess();
     const QStringList databases = PermissionGrants::databases(m_roots.home, m_roots.system);
-    return QtConcurrent::run([databases] { return PermissionGrants::load(databases); })
+    return Continuation::after(
+               QtConcurrent::run([databases] { return PermissionGrants::load(databases); }))
         .then(this, [this, load, granted](const QList<Grant> &grants) {
             // A load overtaken by a newer one leaves the newer one's results alone.
             if (load != m_permissionLoads)
@@ -261,7 +263,7 @@ QFuture<void> PrivacyModel::revoke(const Grant &grant)
                                          1, QStringLiteral("This permission has an unusual name.")})
                                    : runShellAsync(command);
     auto result = std::make_shared<ShellResult>();
-    return run
+    return Continuation::after(run)
         .then(this,
               [this, result](const ShellResult &outcome) {
                   *result = outcome;
@@ -321,9 +323,9 @@ QFuture<void> PrivacyModel::loadExtras()
         QList<Recording> recordings;
         QList<DataLog> logs;
     };
-    return QtConcurrent::run([recordingFolders, logFolders] {
+    return Continuation::after(QtConcurrent::run([recordingFolders, logFolders] {
                return Found{RecordingsTool::list(recordingFolders), DataLogsTool::list(logFolders)};
-           })
+           }))
         .then(this, [this, load](const Found &found) {
             if (load != m_extrasLoads)
                 return;
@@ -351,7 +353,7 @@ void PrivacyModel::clearClipboard()
 void PrivacyModel::trashEntry(const QString &path, const QString &name,
                               const std::function<void()> &removed)
 {
-    moveToTrash(path)
+    Continuation::after(moveToTrash(path))
         .then(this, [removed] { removed(); })
         .onFailed(this, [this, name](const TrashError &error) {
             setFileStatus(
@@ -414,7 +416,7 @@ void PrivacyModel::trashNextDataLog()
         m_clearQueue.removeFirst();
         trashNextDataLog();
     };
-    moveToTrash(log.path)
+    Continuation::after(moveToTrash(log.path))
         .then(this,
               [this, id = log.id, next] {
                   if (m_dataLogs.removeIf([&](const DataLog &l) { return l.id == id; }) > 0)
@@ -429,9 +431,9 @@ void PrivacyModel::trashNextDataLog()
 
 void PrivacyModel::readDataLog(const QString &path)
 {
-    QtConcurrent::run([path] {
+    Continuation::after(QtConcurrent::run([path] {
         return DataLogsTool::read(path, kReportReadLimit);
-    }).then(this, [this, path](const QString &text) { emit dataLogRead(path, text); });
+    })).then(this, [this, path](const QString &text) { emit dataLogRead(path, text); });
 }
 
 // Report
@@ -496,7 +498,8 @@ void PrivacyModel::appear()
 {
     QFuture<void> scan =
         m_inventory->items().isEmpty() ? m_inventory->scan() : QtFuture::makeReadyFuture();
-    scan.then(this,
+    Continuation::after(scan)
+        .then(this,
               [this] {
                   return m_loadedPermissions ? QtFuture::makeReadyFuture() : loadPermissions();
               })
@@ -508,7 +511,7 @@ void PrivacyModel::appear()
 void PrivacyModel::rescan()
 {
     const QString logPath = firewallLogPath();
-    m_inventory->scan()
+    Continuation::after(m_inventory->scan())
         .then(this, [this] { return loadPermissions(); })
         .unwrap()
         .then(this,

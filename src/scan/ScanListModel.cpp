@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 
+#include "Continuation.h"
 #include "Files.h"
 #include "ScanItemListModel.h"
 #include "Shell.h"
@@ -231,7 +232,8 @@ QFuture<void> ScanListModel::scan()
     QFuture<QList<ScanItem>> found =
         m_scanner ? m_scanner(optionsMap()) : QtFuture::makeReadyFuture(QList<ScanItem>());
     // A scanner reports nothing but rows; one that throws or is cancelled found nothing.
-    return found.then(this, [this](const QList<ScanItem> &rows) { finishScan(rows); })
+    return Continuation::after(found)
+        .then(this, [this](const QList<ScanItem> &rows) { finishScan(rows); })
         .onFailed(this,
                   [this] {
                       qCWarning(lcScan) << "scanner of" << m_title << "failed";
@@ -391,7 +393,7 @@ void ScanListModel::cleanRow(const ScanItem &row, const std::function<void(bool)
     switch (row.action) {
     case ScanItem::Action::Command:
         appendLog({QStringLiteral("$ ") + row.command});
-        runShellAsync(row.command)
+        Continuation::after(runShellAsync(row.command))
             .then(this,
                   [this, row, done](const ShellResult &result) {
                       if (result.status == 0) {
@@ -408,7 +410,7 @@ void ScanListModel::cleanRow(const ScanItem &row, const std::function<void(bool)
     case ScanItem::Action::CommandThenTrash:
         appendLog({QStringLiteral("$ ") + row.command});
         // Only the Trash step decides: the command's outcome is not looked at.
-        runShellAsync(row.command)
+        Continuation::after(runShellAsync(row.command))
             .then(this, [this, row, done](const ShellResult &) { trashRow(row, false, done); })
             .onFailed(this, [this, row, done] { trashRow(row, false, done); });
         return;
@@ -427,7 +429,7 @@ void ScanListModel::cleanRow(const ScanItem &row, const std::function<void(bool)
 void ScanListModel::runAdmin(const QString &command, const std::function<void(bool)> &done)
 {
     appendLog({QStringLiteral("# ") + command});
-    runShellAsAdmin(command)
+    Continuation::after(runShellAsAdmin(command))
         .then(this,
               [this, command, done](const ShellResult &result) {
                   if (result.status == 0) {
@@ -456,7 +458,7 @@ void ScanListModel::trashRow(const ScanItem &row, bool logSuccess,
         return;
     }
     const QString path = *row.path;
-    moveToTrash(path)
+    Continuation::after(moveToTrash(path))
         .then(this,
               [this, path, logSuccess, done] {
                   if (logSuccess)

@@ -1,5 +1,6 @@
 #include "ScheduleModel.h"
 
+#include "Continuation.h"
 #include "HomeFolder.h"
 #include "Plist.h"
 #include "Shell.h"
@@ -251,8 +252,8 @@ QFuture<void> ScheduleModel::install()
                             quoted;
     const int hour = m_hour;
     const int minute = m_minute;
-    return runShellAsync(command).then(
-        this, [this, plist, hour, minute](const ShellResult &result) {
+    return Continuation::after(runShellAsync(command))
+        .then(this, [this, plist, hour, minute](const ShellResult &result) {
             if (result.status == 0) {
                 setStatus(QStringLiteral("Turned on: runs daily at ") + clockText(hour, minute));
             } else {
@@ -280,11 +281,12 @@ QFuture<void> ScheduleModel::remove()
     // turns the schedule off for good.
     const QString command = QStringLiteral("launchctl bootout gui/$(id -u) ") + shellQuoted(plist) +
                             QStringLiteral(" 2>/dev/null; true");
-    return runShellAsync(command).then(this, [this, plist](const ShellResult &) {
-        QFile::remove(plist);
-        setStatus(QStringLiteral("Schedule removed"));
-        load();
-    });
+    return Continuation::after(runShellAsync(command))
+        .then(this, [this, plist](const ShellResult &) {
+            QFile::remove(plist);
+            setStatus(QStringLiteral("Schedule removed"));
+            load();
+        });
 }
 
 QFuture<void> ScheduleModel::runNow()
@@ -302,12 +304,13 @@ QFuture<void> ScheduleModel::runNow()
     QDir().mkpath(QFileInfo(logPath()).absolutePath());
     const QString command = u'(' + dailyCommand() + QStringLiteral(") >> ") +
                             shellQuoted(logPath()) + QStringLiteral(" 2>&1");
-    return runShellAsync(command).then(this, [this](const ShellResult &result) {
-        setStatus(result.status == 0 ? QStringLiteral("Ran just now")
-                                     : QStringLiteral("Run failed (%1)").arg(result.status));
-        setRunning(false);
-        load();
-    });
+    return Continuation::after(runShellAsync(command))
+        .then(this, [this](const ShellResult &result) {
+            setStatus(result.status == 0 ? QStringLiteral("Ran just now")
+                                         : QStringLiteral("Run failed (%1)").arg(result.status));
+            setRunning(false);
+            load();
+        });
 }
 
 void ScheduleModel::startInstall()

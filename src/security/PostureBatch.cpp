@@ -1,5 +1,6 @@
 #include "PostureBatch.h"
 
+#include "Continuation.h"
 #include "PostureCommands.h"
 
 #include <QFuture>
@@ -11,7 +12,7 @@ using Done = std::function<void(std::optional<QString>)>;
 void execute(const std::shared_ptr<PostureExecutor> &executor, const QStringList &commands,
              bool admin, QObject *context, Done done)
 {
-    executor->run(commands, admin)
+    Continuation::after(executor->run(commands, admin))
         .then(context, [done](const std::optional<QString> &failure) { done(failure); })
         .onFailed(context, [done] { done(QStringLiteral("Could not apply those changes.")); });
 }

@@ -1,5 +1,6 @@
 #include "PostureModel.h"
 
+#include "Continuation.h"
 #include "PostureBatch.h"
 #include "PostureCatalogue.h"
 #include "PostureCommands.h"
@@ -441,23 +442,25 @@ void PostureModel::scan()
     if (m_isScanning)
         return;
     setIsScanning(true);
-    QtConcurrent::run(m_builder).then(this, [this](const QList<PostureControl> &controls) {
-        setControlList(controls);
-        if (!m_hasScanned) {
-            const PostureLevel level = currentLevel();
-            setSelected(level >= PostureLevel::Safer ? level : PostureLevel::Safe);
-            setHasScanned(true);
-        }
-        setIsScanning(false);
-    });
+    Continuation::after(QtConcurrent::run(m_builder))
+        .then(this, [this](const QList<PostureControl> &controls) {
+            setControlList(controls);
+            if (!m_hasScanned) {
+                const PostureLevel level = currentLevel();
+                setSelected(level >= PostureLevel::Safer ? level : PostureLevel::Safe);
+                setHasScanned(true);
+            }
+            setIsScanning(false);
+        });
 }
 
 void PostureModel::reprobe(std::function<void()> done)
 {
-    QtConcurrent::run(m_builder).then(this, [this, done](const QList<PostureControl> &controls) {
-        setControlList(controls);
-        done();
-    });
+    Continuation::after(QtConcurrent::run(m_builder))
+        .then(this, [this, done](const QList<PostureControl> &controls) {
+            setControlList(controls);
+            done();
+        });
 }
 
 void PostureModel::runGrouped(const QList<PostureControl> &controls, bool on,
@@ -691,12 +694,13 @@ void PostureModel::recheck()
         return;
     }
     m_rechecking = true;
-    QtConcurrent::run(m_builder).then(this, [this](const QList<PostureControl> &controls) {
-        setControlList(controls);
-        m_rechecking = false;
-        if (m_recheckAgain) {
-            m_recheckAgain = false;
-            recheck();
-        }
-    });
+    Continuation::after(QtConcurrent::run(m_builder))
+        .then(this, [this](const QList<PostureControl> &controls) {
+            setControlList(controls);
+            m_rechecking = false;
+            if (m_recheckAgain) {
+                m_recheckAgain = false;
+                recheck();
+            }
+        });
 }

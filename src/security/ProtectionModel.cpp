@@ -1,6 +1,7 @@
 #include "ProtectionModel.h"
 
 #include "AdminShellExecutor.h"
+#include "Continuation.h"
 #include "PostureBatch.h"
 #include "ProtectionChecks.h"
 
@@ -151,12 +152,12 @@ QFuture<void> ProtectionModel::refresh(bool includeUpdates)
         return m_running;
     setIsBusy(true);
     const PostureProbes probes = m_probes;
-    m_running = QtConcurrent::run([probes, includeUpdates] {
+    m_running = Continuation::after(QtConcurrent::run([probes, includeUpdates] {
                     Reading reading;
                     reading.checks = ProtectionChecks::run(probes, includeUpdates);
                     reading.switches = ProtectionChecks::switches(buildPostureControls(probes));
                     return reading;
-                }).then(this, [this, includeUpdates](const Reading &reading) {
+                })).then(this, [this, includeUpdates](const Reading &reading) {
         setCheckList(reading.checks);
         setScore(ProtectionChecks::score(reading.checks));
         if (includeUpdates)
@@ -201,7 +202,9 @@ void ProtectionModel::toggle(const QString &id)
         m_executor, batch, this, [](bool) {},
         [this, id](bool, std::optional<QString> failure) {
             setLockdownStatus(failure.value_or(QString()));
-            refresh(false).then(this, [this, id] { setSwitchBusy(id, false); });
+            Continuation::after(refresh(false)).then(this, [this, id] {
+                setSwitchBusy(id, false);
+            });
         });
 }
 
@@ -228,7 +231,7 @@ void ProtectionModel::lockDown()
                 setIsLockingDown(false);
                 return;
             }
-            refresh(false).then(this, [this, off, failure] {
+            Continuation::after(refresh(false)).then(this, [this, off, failure] {
                 // The run ends in "; true": only the fresh reading says what took effect.
                 QStringList unchanged;
                 for (const ProtectionSwitch &item : std::as_const(m_controls)) {

@@ -1,5 +1,6 @@
 #include "TaskPane.h"
 
+#include "Continuation.h"
 #include "LaunchError.h"
 #include "Sorvick.h"
 
@@ -89,7 +90,7 @@ void TaskPane::finishRun(std::optional<int> status, const QString &error)
     }
     setBusy(false);
     QPointer<TaskPane> self(this);
-    refresh().then(this, [self] {
+    Continuation::after(refresh()).then(this, [self] {
         if (self)
             emit self->finished();
     });

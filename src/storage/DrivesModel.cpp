@@ -1,5 +1,6 @@
 #include "DrivesModel.h"
 
+#include "Continuation.h"
 #include "Shell.h"
 
 #include <QCoreApplication>
@@ -85,7 +86,7 @@ void DrivesModel::refresh()
     setIsBusy(true);
     const QString path = m_mountInfoPath;
     const QString appPath = QCoreApplication::applicationDirPath();
-    QtConcurrent::run([path, appPath] {
+    Continuation::after(QtConcurrent::run([path, appPath] {
         QFile file(path);
         QList<MountedVolume> volumes;
         if (file.open(QIODevice::ReadOnly))
@@ -94,7 +95,7 @@ void DrivesModel::refresh()
         for (MountedVolume &volume : volumes)
             volume.canEject = mayEject(volume, appPath);
         return volumes;
-    }).then(this, [this](const QList<MountedVolume> &volumes) {
+    })).then(this, [this](const QList<MountedVolume> &volumes) {
         setVolumeList(volumes);
         setStatus(volumes.isEmpty() ? QStringLiteral("No mounted volumes could be read.")
                                     : QString());
@@ -132,15 +133,16 @@ void DrivesModel::eject(const QString &mountPoint)
     }
     setIsBusy(true);
     setStatus(QStringLiteral("Ejecting ") + volume.name + QStringLiteral("…"));
-    runShellAsync(command).then(this, [this, volume](const ShellResult &result) {
-        setIsBusy(false);
-        if (result.status == 0) {
-            setStatus(QStringLiteral("Ejected ") + volume.name + u'.');
-            refresh();
-        } else {
-            setStatus(result.output.trimmed().isEmpty()
-                          ? QStringLiteral("Could not eject ") + volume.name + u'.'
-                          : result.output.trimmed());
-        }
-    });
+    Continuation::after(runShellAsync(command))
+        .then(this, [this, volume](const ShellResult &result) {
+            setIsBusy(false);
+            if (result.status == 0) {
+                setStatus(QStringLiteral("Ejected ") + volume.name + u'.');
+                refresh();
+            } else {
+                setStatus(result.output.trimmed().isEmpty()
+                              ? QStringLiteral("Could not eject ") + volume.name + u'.'
+                              : result.output.trimmed());
+            }
+        });
 }

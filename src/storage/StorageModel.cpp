@@ -1,5 +1,6 @@
 #include "StorageModel.h"
 
+#include "Continuation.h"
 #include "FolderSizer.h"
 #include "Treemap.h"
 
@@ -250,9 +251,10 @@ void StorageModel::measure(const QString &folder, bool overview)
     QStringList roots = childrenOf(folder);
     if (overview && QFileInfo(m_applications).isDir())
         roots.append(m_applications);
-    QtConcurrent::run([roots, cancel, container = overview ? QString() : folder] {
+    Continuation::after(QtConcurrent::run([roots, cancel,
+                                           container = overview ? QString() : folder] {
         return measureFolder(roots, cancel.get(), container);
-    }).then(this, [this, generation, name](const Measured &measured) {
+    })).then(this, [this, generation, name](const Measured &measured) {
         if (generation != m_generation)
             return; // a newer measurement owns the screen
         setEntryList(rankedSlices(measured.slices));

@@ -1,5 +1,6 @@
 #include "BrewModel.h"
 
+#include "Continuation.h"
 #include "Homebrew.h"
 #include "LaunchError.h"
 #include "Shell.h"
@@ -287,7 +288,7 @@ QFuture<void> BrewModel::load()
     QFuture<QList<Package>> outdated = QtConcurrent::run(pool, &Homebrew::outdatedPackages);
     QFuture<std::optional<QString>> version = QtConcurrent::run(pool, &Homebrew::version);
     // A load overtaken by a newer one publishes nothing; the newer one does.
-    return installed
+    return Continuation::after(installed)
         .then(this,
               [this, load, outdated](const QList<Package> &packages) {
                   if (load == m_loads)
@@ -361,11 +362,12 @@ QFuture<void> BrewModel::search()
     setSearching(true);
     const QString formulae = searchCommand(*prefix, trimmed, Package::Kind::Formula);
     const QString casks = searchCommand(*prefix, trimmed, Package::Kind::Cask);
-    return QtConcurrent::run(processPool(),
-                             [formulae, casks] {
-                                 return std::make_pair(runShellBlocking(formulae).output,
-                                                       runShellBlocking(casks).output);
-                             })
+    return Continuation::after(QtConcurrent::run(processPool(),
+                                                 [formulae, casks] {
+                                                     return std::make_pair(
+                                                         runShellBlocking(formulae).output,
+                                                         runShellBlocking(casks).output);
+                                                 }))
         .then(this, [this, trimmed](const std::pair<QString, QString> &outputs) {
             QList<Package> found = parseSearch(outputs.first, Package::Kind::Formula, m_installed);
             found += parseSearch(outputs.second, Package::Kind::Cask, m_installed);
@@ -506,14 +508,15 @@ QFuture<bool> BrewModel::run(const QString &statusText, const QString &marker,
             setStatus(failure);
         }
         // The reload's summary must not hide a failure: it comes back once the lists are read.
-        return load().then(this, [this, worked, failure] {
+        return Continuation::after(load()).then(this, [this, worked, failure] {
             if (!worked)
                 setStatus(failure);
             return worked;
         });
     };
 
-    return shell(QStringLiteral("/bin/zsh"), {QStringLiteral("-lc"), *command}, onLine)
+    return Continuation::after(
+               shell(QStringLiteral("/bin/zsh"), {QStringLiteral("-lc"), *command}, onLine))
         .then(this, [finish](int exitStatus) { return finish(exitStatus, true); })
         .onFailed(this, [finish](const LaunchError &) { return finish(-1, false); })
         .unwrap();
@@ -522,8 +525,9 @@ QFuture<bool> BrewModel::run(const QString &statusText, const QString &marker,
 QFuture<void> BrewModel::install(const Package &package)
 {
     const QString id = package.id();
-    return run(QStringLiteral("Installing ") + package.name + QStringLiteral("…"), id,
-               Homebrew::installCommand(package))
+    return Continuation::after(
+               run(QStringLiteral("Installing ") + package.name + QStringLiteral("…"), id,
+                   Homebrew::installCommand(package)))
         .then(this, [this, id](bool) {
             QList<Package> kept = m_results;
             kept.removeIf([&](const Package &p) { return p.id() == id; });
@@ -533,16 +537,16 @@ QFuture<void> BrewModel::install(const Package &package)
 
 QFuture<void> BrewModel::uninstall(const Package &package)
 {
-    return run(QStringLiteral("Removing ") + package.name + QStringLiteral("…"), package.id(),
-               Homebrew::uninstallCommand(package))
-        .then([](bool) {});
+    return Continuation::after(run(QStringLiteral("Removing ") + package.name + QStringLiteral("…"),
+                                   package.id(), Homebrew::uninstallCommand(package)))
+        .then(this, [](bool) {});
 }
 
 QFuture<void> BrewModel::upgrade(const Package &package)
 {
-    return run(QStringLiteral("Updating ") + package.name + QStringLiteral("…"), package.id(),
-               Homebrew::upgradeCommand(package))
-        .then([](bool) {});
+    return Continuation::after(run(QStringLiteral("Updating ") + package.name + QStringLiteral("…"),
+                                   package.id(), Homebrew::upgradeCommand(package)))
+        .then(this, [](bool) {});
 }
 
 QFuture<void> BrewModel::upgradeAll()
@@ -550,9 +554,10 @@ QFuture<void> BrewModel::upgradeAll()
     const std::optional<QString> prefix = Homebrew::brewPath();
     if (m_outdated.isEmpty() || !prefix)
         return QtFuture::makeReadyFuture();
-    return run(QStringLiteral("Updating %1 packages…").arg(m_outdated.size()),
-               QStringLiteral("all"), Homebrew::commandHead(*prefix) + QStringLiteral("upgrade"))
-        .then([](bool) {});
+    return Continuation::after(run(QStringLiteral("Updating %1 packages…").arg(m_outdated.size()),
+                                   QStringLiteral("all"),
+                                   Homebrew::commandHead(*prefix) + QStringLiteral("upgrade")))
+        .then(this, [](bool) {});
 }
 
 QFuture<void> BrewModel::updateHomebrew()
@@ -562,7 +567,8 @@ QFuture<void> BrewModel::updateHomebrew()
     std::optional<QString> command;
     if (prefix)
         command = Homebrew::commandHead(*prefix) + QStringLiteral("update");
-    return run(QStringLiteral("Updating Homebrew itself…"), QStringLiteral("self"), command)
+    return Continuation::after(
+               run(QStringLiteral("Updating Homebrew itself…"), QStringLiteral("self"), command))
         .then(this, [this, before](bool worked) {
             // A failed update keeps its failure text: it is no news about the version.
             if (!worked || !m_brewVersion)

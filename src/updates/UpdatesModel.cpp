@@ -1,5 +1,6 @@
 #include "UpdatesModel.h"
 
+#include "Continuation.h"
 #include "Files.h"
 #include "Homebrew.h"
 #include "Shell.h"
@@ -273,9 +274,10 @@ QFuture<void> UpdatesModel::check(bool includeSystem)
     const std::optional<QString> mas = findMas();
     setBrewInstalled(brew.has_value());
     setMasInstalled(mas.has_value());
-    return QtConcurrent::run(
-               processPool(),
-               [brew, mas, includeSystem] { return gather(brew, mas, includeSystem); })
+    return Continuation::after(QtConcurrent::run(processPool(),
+                                                 [brew, mas, includeSystem] {
+                                                     return gather(brew, mas, includeSystem);
+                                                 }))
         .then(this, [this, check](const QList<Update> &found) {
             // A check overtaken by a newer one leaves the list to it.
             if (check != m_checks)
@@ -297,7 +299,7 @@ QFuture<void> UpdatesModel::update(const Update &entry)
     setBusy(true);
     setStatus(QStringLiteral("Updating ") + entry.name + QStringLiteral("…"));
     appendLog({QStringLiteral("$ ") + *entry.command});
-    return runShellAsync(*entry.command + QStringLiteral(" 2>&1"))
+    return Continuation::after(runShellAsync(*entry.command + QStringLiteral(" 2>&1")))
         .then(this, [this, entry](const ShellResult &result) {
             if (result.status != 0) {
                 // A failed update stays listed: it is still pending.
@@ -346,7 +348,7 @@ QFuture<void> UpdatesModel::updateAll()
 void UpdatesModel::runStep(const std::shared_ptr<Run> &run)
 {
     if (run->steps.isEmpty()) {
-        check(false).then(this, [this, run] {
+        Continuation::after(check(false)).then(this, [this, run] {
             setStatus(run->failed.isEmpty()
                           ? QStringLiteral("Update run finished.")
                           : QStringLiteral("Update run finished; these did not work: ") +
@@ -361,7 +363,7 @@ void UpdatesModel::runStep(const std::shared_ptr<Run> &run)
     const QString command = step.second;
     // The log names the command that really runs.
     appendLog({QStringLiteral("$ ") + command});
-    runShellAsync(command + QStringLiteral(" 2>&1"))
+    Continuation::after(runShellAsync(command + QStringLiteral(" 2>&1")))
         .then(this, [this, run, name](const ShellResult &result) {
             appendLog(lastLines(result.output, 10));
             if (result.status != 0)
@@ -378,7 +380,7 @@ QFuture<void> UpdatesModel::installMas()
     QFuture<ShellResult> install =
         brew ? runShellAsync(shellQuoted(*brew) + QStringLiteral(" install mas 2>&1"))
              : QtFuture::makeReadyFuture(ShellResult{});
-    return install
+    return Continuation::after(install)
         .then(this,
               [this](const ShellResult &) {
                   setMasInstalled(findMas().has_value());

@@ -1,6 +1,7 @@
 #include "InspectorModel.h"
 
 #include "AdvisorModel.h"
+#include "Continuation.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "SQLite.h"
@@ -206,7 +207,7 @@ QFuture<void> InspectorModel::load()
     setBusy(true);
     const QString path = m_currentPath;
     const quint64 listing = ++m_listings;
-    return QtConcurrent::run([path] { return listFolder(path); })
+    return Continuation::after(QtConcurrent::run([path] { return listFolder(path); }))
         .then(this, [this, path, listing](const QList<InspectorEntry> &entries) {
             // A listing of a folder the user has left never replaces the newer one.
             if (path == m_currentPath) {
@@ -262,9 +263,9 @@ void InspectorModel::select(const InspectorEntry &entry)
     const QString path = entry.path;
     const QString extension = entry.extension();
     const qint64 bytes = entry.bytes;
-    QtConcurrent::run(processPool(), [path, extension, bytes] {
+    Continuation::after(QtConcurrent::run(processPool(), [path, extension, bytes] {
         return InspectorPreview::build(path, extension, bytes);
-    }).then(this, [this, path](const InspectorPreview &preview) {
+    })).then(this, [this, path](const InspectorPreview &preview) {
         // Only the file still selected gets its preview.
         if (m_selected && m_selected->path == path)
             setPreview(preview);
@@ -286,9 +287,9 @@ void InspectorModel::selectTable(const QString &name)
     if (!m_selected)
         return;
     const QString path = m_selected->path;
-    QtConcurrent::run([path, name] {
+    Continuation::after(QtConcurrent::run([path, name] {
         return SQLite::preview(path, name, 200);
-    }).then(this, [this, name](const SQLResult &result) {
+    })).then(this, [this, name](const SQLResult &result) {
         if (m_selectedTable == name)
             setTableResult(result);
     });
@@ -298,7 +299,7 @@ QFuture<void> InspectorModel::trash(const InspectorEntry &entry)
 {
     const QString path = entry.path;
     const QString name = entry.name();
-    return moveToTrash(path)
+    return Continuation::after(moveToTrash(path))
         .then(this,
               [this, path, name] {
                   m_entries->removePath(path);
