@@ -190,9 +190,14 @@ Item {
             size: 24
             color: Qt.rgba(1, 1, 1, 0.5)
         }
-        ToolTip.visible: hovered
+        ToolTip.visible: hovered || visualFocus
         ToolTip.text: qsTr("Skip")
         onClicked: flow.done()
+        Keys.onPressed: event => Theme.pressOnActivationKey(event, () => flow.done())
+        FocusRing {
+            shown: closeButton.visualFocus
+            cornerRadius: height / 2
+        }
     }
     Shortcut {
         // A host that keeps the flow loaded but hidden must not lose Escape to it.

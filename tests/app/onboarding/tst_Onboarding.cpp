@@ -182,6 +182,24 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // The close button shows the keyboard focus and closes the flow on Return.
+    void closeButtonFromTheKeyboard()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        PermissionsModel vm;
+        QVERIFY(open(harness, vm, 1));
+        QSignalSpy done(harness.root(), SIGNAL(done()));
+        QQuickItem *close = findItem(root(harness), "closeButton");
+        QQuickItem *ring = findItem(close, "focusRing");
+        QVERIFY(ring && !ring->isVisible());
+        close->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(ring->isVisible());
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QCOMPARE(done.count(), 1);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void openedAtFullDiskAccess()
     {
         TempHome home;
