@@ -10,7 +10,8 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtquick-shapes
   qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript qml6-module-qt-labs-platform
-  qml6-module-qt-labs-settings qml6-module-qtcharts qml6-module-qt5compat-graphicaleffects
+  qml6-module-qt-labs-settings qml6-module-qt-labs-folderlistmodel qml6-module-qtcharts
+  qml6-module-qt5compat-graphicaleffects
   qml6-module-qttest qml6-module-qtqml-models
   libgl-dev libxkbcommon-dev
   libsqlite3-dev libssl-dev libplist-dev libplist++-dev libexiv2-dev libheif-dev

@@ -70,6 +70,7 @@ Item {
                     id: searchField
                     objectName: "searchField"
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 80
                     Layout.maximumWidth: 260
                     placeholderText: "Find an app"
                     text: view.vm.search
@@ -98,7 +99,11 @@ Item {
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                     elide: Text.ElideRight
-                    Layout.maximumWidth: 200
+                    // The hint gives way before the search field does when the pane leaves
+                    // little room; rounded up, as the layout rounds a fractional maximum down.
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                 }
                 GlassButton {
                     objectName: "reloadButton"
@@ -158,7 +163,13 @@ Item {
                 vm: view.vm
                 onCloseRequested: view.vm.selectedAppID = ""
                 onRemoveRequested: view.confirm = true
-                onExportRequested: exportDialog.open()
+                onExportRequested: {
+                    // Named at the moment of asking: the app picked now, not the one picked
+                    // when the screen was built.
+                    exportDialog.currentFolder = view.vm.documentsFolder()
+                    exportDialog.selectedFile = view.vm.reportFileUrl()
+                    exportDialog.open()
+                }
             }
         }
         Item {
@@ -183,10 +194,10 @@ Item {
 
     FileDialog {
         id: exportDialog
+        objectName: "exportDialog"
         fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
         nameFilters: ["Markdown (*.md)", "Text files (*.txt)"]
-        currentFolder: view.vm.documentsFolder()
-        selectedFile: view.vm.documentsFolder() + "/" + view.vm.reportFileName()
         onAccepted: view.vm.exportReport(selectedFile)
     }
 

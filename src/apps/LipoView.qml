@@ -168,7 +168,8 @@ Item {
                     font: Theme.font(Appearance.Callout)
                     elide: Text.ElideRight
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    // Rounded up: the layout rounds a fractional maximum down, eliding the last letter.
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     Layout.minimumWidth: 60
                 }
                 LogDisclosure {

@@ -2,8 +2,8 @@
 
 #include "Continuation.h"
 #include "Files.h"
-#include "HomeFolder.h"
 #include "Module.h"
+#include "SaveFolder.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -153,5 +153,10 @@ QString TraceSearchModel::reportFileName() const
 
 QUrl TraceSearchModel::documentsFolder() const
 {
-    return QUrl::fromLocalFile(homeFolder() + QStringLiteral("/Documents"));
+    return QUrl::fromLocalFile(saveFolder());
+}
+
+QUrl TraceSearchModel::reportFileUrl() const
+{
+    return proposedSaveFile(reportFileName());
 }

@@ -52,6 +52,9 @@ public:
     Q_INVOKABLE [[nodiscard]] QString reportFileName() const;
     // Where the report dialog opens.
     Q_INVOKABLE [[nodiscard]] QUrl documentsFolder() const;
+    // The file the save dialog proposes: reportFileName() in documentsFolder(), read when
+    // the dialog opens so it names the query of that moment.
+    Q_INVOKABLE [[nodiscard]] QUrl reportFileUrl() const;
 
 signals:
     void queryChanged();

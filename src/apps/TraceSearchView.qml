@@ -88,7 +88,8 @@ Item {
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                     Layout.minimumWidth: 40
-                    Layout.maximumWidth: Math.min(implicitWidth, 420)
+                    // Rounded up: the layout rounds a fractional maximum down, eliding the last letter.
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                 }
                 LogDisclosure {
                     lines: view.results.log
@@ -182,7 +183,12 @@ Item {
                         text: "Save report"
                         symbol: "doc.text"
                         enabled: view.results.itemCount > 0
-                        onClicked: reportDialog.open()
+                        onClicked: {
+                            // Named after the field's text of this moment.
+                            reportDialog.currentFolder = view.vm.documentsFolder()
+                            reportDialog.selectedFile = view.vm.reportFileUrl()
+                            reportDialog.open()
+                        }
                     }
                 }
             }
@@ -223,10 +229,10 @@ Item {
 
     FileDialog {
         id: reportDialog
+        objectName: "reportDialog"
         fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
         nameFilters: ["Markdown (*.md)", "Text files (*.txt)"]
-        currentFolder: view.vm.documentsFolder()
-        selectedFile: view.vm.documentsFolder() + "/" + view.vm.reportFileName()
         onAccepted: view.vm.exportReport(selectedFile)
     }
 

@@ -2,9 +2,9 @@
 
 #include "Continuation.h"
 #include "Files.h"
-#include "HomeFolder.h"
 #include "LeftoversSearch.h"
 #include "Module.h"
+#include "SaveFolder.h"
 #include "TrashError.h"
 
 #include <QCollator>
@@ -439,7 +439,12 @@ bool UninstallerModel::exportReport(const QUrl &file)
 
 QUrl UninstallerModel::documentsFolder() const
 {
-    return QUrl::fromLocalFile(homeFolder() + QStringLiteral("/Documents"));
+    return QUrl::fromLocalFile(saveFolder());
+}
+
+QUrl UninstallerModel::reportFileUrl() const
+{
+    return proposedSaveFile(reportFileName());
 }
 
 QString UninstallerModel::iconSource(const QString &appPath) const

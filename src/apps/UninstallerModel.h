@@ -111,6 +111,9 @@ public:
     Q_INVOKABLE [[nodiscard]] QString reportFileName() const;
     // Where the export dialog opens.
     Q_INVOKABLE [[nodiscard]] QUrl documentsFolder() const;
+    // The file the save dialog proposes: reportFileName() in documentsFolder(), read when
+    // the dialog opens so it names the selected app of that moment.
+    Q_INVOKABLE [[nodiscard]] QUrl reportFileUrl() const;
     // The image source of an app's icon; empty when the bundle has none that
     // reads.
     Q_INVOKABLE [[nodiscard]] QString iconSource(const QString &appPath) const;

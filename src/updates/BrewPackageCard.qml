@@ -42,7 +42,8 @@ Card {
                     font: Theme.font(Appearance.Headline)
                     elide: Text.ElideRight
                     Layout.fillWidth: !card.outdated
-                    Layout.maximumWidth: implicitWidth
+                    // Rounded up: the layout rounds a fractional maximum down, eliding the last letter.
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                 }
                 Rectangle {
                     visible: card.outdated

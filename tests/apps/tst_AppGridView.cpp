@@ -141,6 +141,14 @@ private slots:
         QVERIFY(model.traces()->selectedCount() == 4);
         QVERIFY(!harness.savePng("uninstaller-selected").isEmpty());
 
+        // The export proposes the picked app's name, not the one of the screen's start.
+        QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "exportButton")));
+        QObject *exportDialog = harness.root()->findChild<QObject *>("exportDialog");
+        QVERIFY(exportDialog);
+        QCOMPARE(exportDialog->property("selectedFile").toUrl().toLocalFile(),
+                 home.file("Editor Pro-files.md"));
+        QVERIFY(QMetaObject::invokeMethod(exportDialog, "reject"));
+
         // Switch off and nothing ticked: the remove button can't be pressed.
         model.setIncludeApp(false);
         model.traces()->selectNone();
@@ -195,6 +203,39 @@ private slots:
         const QPointF corner = remove->mapToScene(QPointF(remove->width(), remove->height()));
         QVERIFY(corner.x() <= 980 && corner.y() <= 640);
         QVERIFY(!harness.savePng("uninstaller-largest-text").isEmpty());
+        AppSettings::instance()->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void paneFitsTheSmallestWindowAtTheLargestText()
+    {
+        TempHome home;
+        home.installFakeTool("du");
+        makeApp(home, "Applications/Editor Pro.app", "com.vendor.editor");
+        makeLeftovers(home);
+        AppSettings::instance()->setTextScale(4);
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        model.open(Module::Uninstaller);
+        UninstallerModel *vm = model.uninstaller();
+        QTRY_COMPARE(vm->apps().size(), 1);
+        harness.settle(300);
+        QQuickItem *root = harness.window()->contentItem();
+        QVERIFY(ScreenQuery::clickItem(harness.window(), tileNamed(root, "Editor Pro")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->traces()->hasScanned() && !vm->isBusy(), 20000);
+        harness.settle(300);
+        // Beside the sidebar the pane still shows its close and remove buttons whole, and
+        // the search field keeps a usable width.
+        for (const char *name : {"removeButton", "closePane", "exportButton"}) {
+            QQuickItem *item = findItem(root, name);
+            QVERIFY2(item && item->isVisible(), name);
+            const QPointF corner = item->mapToScene(QPointF(item->width(), item->height()));
+            QVERIFY2(corner.x() <= 980 && corner.y() <= 640, name);
+        }
+        QVERIFY(findItem(root, "searchField")->width() >= 80);
+        QVERIFY(!harness.savePng("uninstaller-in-window-largest-text").isEmpty());
         AppSettings::instance()->setTextScale(0);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }

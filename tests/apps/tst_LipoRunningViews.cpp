@@ -116,6 +116,8 @@ private slots:
         QCOMPARE(model.lipo()->status(),
                  QString("0 universal apps · 0 bytes of foreign slices in main executables"));
         QQuickItem *root = harness.window()->contentItem();
+        // With room to spare the status is shown whole.
+        QVERIFY(!findItem(root, "status")->property("truncated").toBool());
         QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "pruneSwitch")));
         QTRY_VERIFY(model.lipo()->pruneLanguages());
         QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "scanButton")));

@@ -63,6 +63,8 @@ private slots:
         QVERIFY(!findItem(root, "saveReport")->isEnabled());
         QVERIFY(
             showsText(root, "Type a bundle ID, vendor name, app name, or any word to search for."));
+        // The bottom bar has room for the whole status.
+        QVERIFY(!findItem(root, "statusText")->property("truncated").toBool());
         QVERIFY(!harness.savePng("traces-empty").isEmpty());
 
         QQuickItem *field = findItem(root, "queryField");
@@ -73,6 +75,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!vm->isBusy() && vm->results()->hasScanned(), 30000);
         harness.settle(300);
         QVERIFY(vm->status().endsWith(" traces of “zqvendor”"));
+        QVERIFY(!findItem(root, "statusText")->property("truncated").toBool());
         for (const char *text : {"Files named like “zqvendor”", "com.zqvendor.tool",
                                  "Shell profiles", "System configuration"})
             QVERIFY2(showsText(root, text), text);
@@ -80,6 +83,16 @@ private slots:
         QVERIFY(!texts.join('\n').contains("sk-live"));
         QVERIFY(findItem(root, "saveReport")->isEnabled());
         QCOMPARE(vm->results()->selectedCount(), 0);
+
+        // Save report proposes a name after the field's text of this moment, in the home
+        // folder when there is no Documents folder; cancelling writes nothing.
+        QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "saveReport")));
+        QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->property("selectedFile").toUrl().toLocalFile(),
+                 home.file("korvane-traces-zqvendor.md"));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+        QVERIFY(!QFile::exists(home.file("korvane-traces-zqvendor.md")));
         QVERIFY(!harness.savePng("traces-results").isEmpty());
 
         // Tick the group's rows and remove them through the dialog; Cancel first changes nothing.

@@ -312,6 +312,11 @@ private slots:
                          "## Library files\n- /x/big  (2.5 MB)\n- /x/small  (1 KB)\n\n"
                          "## Package receipts\n- pkg:com.example.calc  (0 bytes)\n\n"));
         QCOMPARE(model.reportFileName(), QString("Calculator-files.md"));
+        // The dialog opens in Documents, or in the home folder while there is none.
+        QCOMPARE(model.reportFileUrl().toLocalFile(), home.file("Calculator-files.md"));
+        home.mkdir("Documents");
+        QCOMPARE(model.reportFileUrl().toLocalFile(), home.file("Documents/Calculator-files.md"));
+        QCOMPARE(model.documentsFolder().toLocalFile(), home.file("Documents"));
 
         const QString target = home.file("Calculator-files.md");
         QVERIFY(model.exportReport(QUrl::fromLocalFile(target)));
@@ -324,6 +329,7 @@ private slots:
 
         model.setSelectedAppIDText("/Applications/Bare.app");
         QVERIFY(model.markdownReport().startsWith("# Bare\n/Applications/Bare.app\n\n"));
+        QCOMPARE(model.reportFileUrl().toLocalFile(), home.file("Documents/Bare-files.md"));
     }
 };
 

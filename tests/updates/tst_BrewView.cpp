@@ -61,6 +61,13 @@ void TestBrewView::withHomebrew()
     QVERIFY(texts.contains("Apps"));
     QVERIFY(texts.contains("Command line tools"));
     QVERIFY(texts.contains("1.21  →  1.24"));
+    // Package names are shown whole when there is room, not cut by a rounded width.
+    for (QQuickItem *item :
+         findItems(root, [](QQuickItem *i) { return i->inherits("QQuickText"); })) {
+        const QString text = item->property("text").toString();
+        if (text == "jq" || text == "wget" || text == "firefox")
+            QVERIFY2(!item->property("truncated").toBool(), qPrintable(text));
+    }
     QVERIFY(findVisibleItem(root, "updateAllButton"));
     QVERIFY(!harness.savePng("brew-installed").isEmpty());
 
