@@ -59,7 +59,13 @@ bool talksToDisplay(const QString &dir)
 
 QString executableOf(const QString &dir)
 {
-    return QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
+    QString target = QFileInfo(dir + QStringLiteral("/exe")).symLinkTarget();
+    // A program whose file was replaced since it started (an upgrade, a rebuild) still
+    // runs under its name; the kernel only marks the old file as gone.
+    const QLatin1String gone(" (deleted)");
+    if (target.endsWith(gone))
+        target.chop(gone.size());
+    return target;
 }
 
 } // namespace

@@ -100,17 +100,18 @@ private slots:
         TempHome home;
         const uint me = 1000;
         procEntry(home, 10, me, 1, 0, "/usr/bin/editor", true);
-        procEntry(home, 11, me, 10, 0, "/usr/bin/editor", true);   // its helper
-        procEntry(home, 12, me, 1, 34816, "/usr/bin/bash", true);  // a terminal's shell
-        procEntry(home, 13, me, 1, 0, "/usr/bin/daemon", false);   // no display
-        procEntry(home, 14, 0, 1, 0, "/usr/bin/rootapp", true);    // another user
-        procEntry(home, 15, me, 1, 0, "/usr/bin/korvane", true);   // this process
-        procEntry(home, 16, me, 1, 0, "", true, "weird (name) x"); // exe unreadable
+        procEntry(home, 11, me, 10, 0, "/usr/bin/editor", true);          // its helper
+        procEntry(home, 12, me, 1, 34816, "/usr/bin/bash", true);         // a terminal's shell
+        procEntry(home, 13, me, 1, 0, "/usr/bin/daemon", false);          // no display
+        procEntry(home, 14, 0, 1, 0, "/usr/bin/rootapp", true);           // another user
+        procEntry(home, 15, me, 1, 0, "/usr/bin/korvane", true);          // this process
+        procEntry(home, 16, me, 1, 0, "", true, "weird (name) x");        // exe unreadable
+        procEntry(home, 17, me, 1, 0, "/usr/bin/viewer (deleted)", true); // upgraded since
         home.write("proc/self/stat", "x");
         home.write("proc/cpuinfo", "x");
 
         const QList<Listed> apps = readProcApps(home.file("proc"), me, 15);
-        QCOMPARE(namesOf(apps), QStringList({"editor", "weird (name) x"}));
+        QCOMPARE(namesOf(apps), QStringList({"editor", "weird (name) x", "viewer"}));
         QCOMPARE(apps.first().pid, 10);
         QVERIFY(!apps.first().bundleID);
         QCOMPARE(processOwner(home.file("proc"), 14), std::optional<uint>(0));
