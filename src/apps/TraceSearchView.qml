@@ -73,6 +73,10 @@ Item {
                 spacing: 12
 
                 BusyIndicator {
+                    // The style draws its dots in the palette's dark colour, unseen on our dark
+                    // cards, inside a padding that leaves them a few pixels wide.
+                    palette.dark: Theme.textSecondary
+                    padding: 0
                     visible: view.vm.isBusy
                     running: visible && !Theme.renderMode
                     implicitWidth: 18

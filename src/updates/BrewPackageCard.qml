@@ -73,6 +73,10 @@ Card {
             }
         }
         BusyIndicator {
+            // The style draws its dots in the palette's dark colour, unseen on our dark
+            // cards, inside a padding that leaves them a few pixels wide.
+            palette.dark: Theme.textSecondary
+            padding: 0
             visible: card.running
             running: visible && !Theme.renderMode
             implicitWidth: 18

@@ -8,6 +8,8 @@
 #include "UninstallerModel.h"
 
 #include <QQuickItem>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QtTest>
 
 using ScreenQuery::findItem;
@@ -237,6 +239,49 @@ private slots:
         QVERIFY(findItem(root, "searchField")->width() >= 80);
         QVERIFY(!harness.savePng("uninstaller-in-window-largest-text").isEmpty());
         AppSettings::instance()->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void showsTheSearchSpinner()
+    {
+        TempHome home;
+        home.installFakeTool("du");
+        makeApp(home, "Applications/Editor Pro.app", "com.vendor.editor");
+        // The search is held until the screen has been looked at.
+        QSemaphore release;
+        // Let the search go however the test ends, so no worker is left waiting.
+        const auto releaseOnExit = qScopeGuard([&release] { release.release(); });
+        UninstallerModel model;
+        model.setSources(
+            [&home] { return InstalledApp::scanApplications({home.file("Applications")}); },
+            [&release](const InstalledApp &) {
+                release.acquire();
+                return QList<ScanItem>();
+            });
+        model.inspect(QUrl::fromLocalFile(home.file("Applications/Editor Pro.app")));
+        ScreenHarness harness;
+        QVERIFY(harness.load("apps/AppGridView.qml", {{"vm", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QTRY_VERIFY(showsText(harness.rootItem(), "Looking for leftovers…"));
+        harness.settle(200);
+        const QList<QQuickItem *> spinners =
+            ScreenQuery::findItems(harness.rootItem(), [](QQuickItem *item) {
+                return item->inherits("QQuickBusyIndicator") && item->isVisible();
+            });
+        QCOMPARE(spinners.size(), 1);
+        // Its dots stand out from the dark card: some of its pixels are light.
+        const QImage shot = harness.window()->grabWindow();
+        const QRectF box = spinners.first()->mapRectToScene(
+            QRectF(0, 0, spinners.first()->width(), spinners.first()->height()));
+        int light = 0;
+        for (int y = int(box.top()); y < int(box.bottom()); ++y) {
+            for (int x = int(box.left()); x < int(box.right()); ++x)
+                light += qGray(shot.pixel(x, y)) > 110 ? 1 : 0;
+        }
+        QVERIFY2(light >= 10, qPrintable(QString::number(light)));
+        release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(model.traces()->hasScanned() && !model.isBusy(), 20000);
+        QVERIFY(showsText(harness.rootItem(), "Nothing outside the app bundle."));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
