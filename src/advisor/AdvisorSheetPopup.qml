@@ -14,6 +14,8 @@ Popup {
     modal: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
+    // Takes the keyboard when it opens, so Escape closes it.
+    focus: true
 
     background: Rectangle {
         radius: Theme.cardRadius

@@ -445,6 +445,8 @@ Item {
         height: Math.min(Math.max(580, view.height * 0.8), view.height - 40)
         padding: 0
         closePolicy: Popup.CloseOnEscape
+        // Takes the keyboard when it opens, so Escape closes the sheet it was opened with.
+        focus: true
         onClosed: {
             if (view.vm.sheet.length > 0)
                 view.vm.dismissSheet()

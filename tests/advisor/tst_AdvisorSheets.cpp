@@ -264,6 +264,13 @@ private slots:
                                        ScreenQuery::findVisibleItem(root, "doneButton")));
         QTRY_VERIFY(!ScreenQuery::findVisibleItem(root, "analyseButton"));
         harness.settle();
+        // Opened again, Escape closes it as well.
+        QVERIFY(ScreenQuery::clickItem(harness.window(),
+                                       ScreenQuery::findVisibleItem(root, "askAdvisorButton")));
+        QTRY_VERIFY(ScreenQuery::findVisibleItem(root, "analyseButton"));
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!ScreenQuery::findVisibleItem(root, "analyseButton"));
+        harness.settle();
         QVERIFY(ScreenQuery::findVisibleItem(root, "askAdvisorButton"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }

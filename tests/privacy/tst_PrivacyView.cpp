@@ -129,7 +129,15 @@ void TestPrivacyView::filledScreen()
     QTRY_COMPARE(model.clipboard().kind, QStringLiteral("Empty"));
     QVERIFY(!findVisibleItem(root, "clearClipboardButton")->isEnabled());
 
-    // Removing the ticked row asks first, then trashes it.
+    // Removing the ticked row asks first; Escape cancels and keeps the ticks.
+    const int tickedCount = model.inventory()->selectedCount();
+    QVERIFY(clickItem(harness.window(), findVisibleItem(root, "removeTickedButton")));
+    QTRY_VERIFY(findVisibleItem(root, "confirmRemoveButton"));
+    QTest::keyClick(harness.window(), Qt::Key_Escape);
+    QTRY_VERIFY(!findVisibleItem(root, "confirmRemoveButton"));
+    QCOMPARE(model.inventory()->selectedCount(), tickedCount);
+    QVERIFY(QFileInfo::exists(home.file("Library/Caches/com.apple.ap.adprivacyd")));
+    // Asked again and confirmed, it trashes the row.
     QVERIFY(clickItem(harness.window(), findVisibleItem(root, "removeTickedButton")));
     QTRY_VERIFY(findVisibleItem(root, "confirmRemoveButton"));
     harness.settle(300);

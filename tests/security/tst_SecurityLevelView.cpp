@@ -352,6 +352,12 @@ private slots:
         QTRY_VERIFY(shown(harness, "applyButton"));
         QVERIFY(clickItem(harness.window(), shown(harness, "cancelButton")));
         QTRY_VERIFY(app.posture()->sheet().isEmpty());
+        // Escape cancels the sheet as soon as it opens, before anything in it was clicked.
+        QVERIFY(clickItem(harness.window(), shown(harness, "seeAllButton")));
+        QTRY_VERIFY(shown(harness, "applyButton"));
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(app.posture()->sheet().isEmpty());
+        QTRY_VERIFY(!shown(harness, "applyButton"));
 
         QVERIFY(clickItem(harness.window(), shown(harness, "walkThroughButton")));
         QTRY_VERIFY(shown(harness, "wizardNextButton"));
