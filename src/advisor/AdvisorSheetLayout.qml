@@ -100,7 +100,7 @@ Item {
                     Layout.maximumWidth: 220
                     Layout.preferredWidth: 220
                 }
-                BusyIndicator {
+                Spinner {
                     objectName: "progress"
                     visible: sheet.vm.isPreparing || sheet.vm.isThinking
                     running: visible && !Theme.renderMode

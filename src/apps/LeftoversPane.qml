@@ -100,11 +100,7 @@ ColumnLayout {
                 visible: pane.searching
                 spacing: 10
                 padding: 12
-                BusyIndicator {
-                    // The style draws its dots in the palette's dark colour, unseen on our dark
-                    // cards, inside a padding that leaves them a few pixels wide.
-                    palette.dark: Theme.textSecondary
-                    padding: 0
+                Spinner {
                     running: parent.visible && !Theme.renderMode
                     implicitWidth: 22
                     implicitHeight: 22

@@ -155,11 +155,7 @@ Item {
                 width: parent.width - 40
                 spacing: 10
 
-                BusyIndicator {
-                    // The style draws its dots in the palette's dark colour, unseen on our dark
-                    // cards, inside a padding that leaves them a few pixels wide.
-                    palette.dark: Theme.textSecondary
-                    padding: 0
+                Spinner {
                     visible: view.vm.isBusy
                     running: visible && !Theme.renderMode
                     implicitWidth: 18

@@ -74,7 +74,7 @@ Item {
                 elide: Text.ElideRight
                 anchors.verticalCenter: parent.verticalCenter
             }
-            BusyIndicator {
+            Spinner {
                 width: 18
                 height: 18
                 padding: 0
@@ -133,7 +133,7 @@ Item {
                 border.width: 4
                 border.color: Qt.rgba(1, 1, 1, 0.3)
             }
-            BusyIndicator {
+            Spinner {
                 anchors.centerIn: parent
                 width: 48
                 height: 48

@@ -26,7 +26,7 @@ Item {
             size: 16
             color: "white"
         }
-        BusyIndicator {
+        Spinner {
             anchors.fill: parent
             visible: !row.step.done
             running: visible && !Theme.renderMode

@@ -220,7 +220,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             visible: sheet.vm.isWiping
             spacing: 8
-            BusyIndicator {
+            Spinner {
                 width: 18
                 height: 18
                 padding: 0

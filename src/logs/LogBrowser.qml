@@ -122,7 +122,7 @@ Item {
                     font: Theme.font(Appearance.Headline)
                     elide: Text.ElideRight
                 }
-                BusyIndicator {
+                Spinner {
                     objectName: "loading"
                     visible: browser.vm.isLoading
                     running: visible && !Theme.renderMode

@@ -86,7 +86,7 @@ Item {
                 RowLayout {
                     width: parent.width
                     spacing: 12
-                    BusyIndicator {
+                    Spinner {
                         running: parent.visible && !Theme.renderMode
                         implicitWidth: 20
                         implicitHeight: 20

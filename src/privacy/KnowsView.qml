@@ -87,7 +87,7 @@ Item {
                     Item {
                         Layout.fillWidth: true
                     }
-                    BusyIndicator {
+                    Spinner {
                         running: parent.visible && !Theme.renderMode
                         implicitWidth: 18
                         implicitHeight: 18

@@ -117,7 +117,7 @@ Item {
                 width: parent.width - 40
                 spacing: 12
 
-                BusyIndicator {
+                Spinner {
                     visible: view.vm.isBusy
                     running: visible && !Theme.renderMode
                     implicitWidth: 18
@@ -369,7 +369,7 @@ Item {
                 Item {
                     Layout.fillWidth: true
                 }
-                BusyIndicator {
+                Spinner {
                     running: parent.visible && !Theme.renderMode
                     implicitWidth: 24
                     implicitHeight: 24

@@ -131,7 +131,7 @@ Column {
             visible: panel.vm.isApplying
             spacing: 6
             height: 28
-            BusyIndicator {
+            Spinner {
                 padding: 2
                 anchors.verticalCenter: parent.verticalCenter
                 width: 20

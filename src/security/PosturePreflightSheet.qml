@@ -368,7 +368,7 @@ Item {
             spacing: 2
             Row {
                 spacing: 6
-                BusyIndicator {
+                Spinner {
                     padding: 2
                     visible: sheet.vm.isApplying
                     width: 18

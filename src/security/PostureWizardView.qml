@@ -138,7 +138,7 @@ Item {
                 Row {
                     visible: wizard.vm.isApplying
                     spacing: 8
-                    BusyIndicator {
+                    Spinner {
                         padding: 2
                         width: 20
                         height: 20

@@ -93,7 +93,7 @@ Item {
                         Row {
                             visible: summary.firstScan
                             spacing: 6
-                            BusyIndicator {
+                            Spinner {
                                 padding: 2
                                 width: 18
                                 height: 18

@@ -151,7 +151,7 @@ Item {
                         anchors.centerIn: parent
                         visible: view.vm.drillEntries.length === 0
                         spacing: 8
-                        BusyIndicator {
+                        Spinner {
                             anchors.horizontalCenter: parent.horizontalCenter
                             visible: view.vm.isBusy
                             running: visible && !view.renderMode

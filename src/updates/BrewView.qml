@@ -125,11 +125,7 @@ Item {
                 RowLayout {
                     spacing: 8
                     Layout.fillWidth: true
-                    BusyIndicator {
-                        // The style draws its dots in the palette's dark colour, unseen on our dark
-                        // cards, inside a padding that leaves them a few pixels wide.
-                        palette.dark: Theme.textSecondary
-                        padding: 0
+                    Spinner {
                         visible: view.vm.isBusy || view.vm.working.length > 0
                         running: visible && !Theme.renderMode
                         implicitWidth: 16

@@ -226,11 +226,7 @@ Item {
                                 Layout.alignment: Qt.AlignRight
                                 onClicked: view.vm.openApp(row.modelData.appName)
                             }
-                            BusyIndicator {
-                                // The style draws its dots in the palette's dark colour, unseen on our dark
-                                // cards, inside a padding that leaves them a few pixels wide.
-                                palette.dark: Theme.textSecondary
-                                padding: 0
+                            Spinner {
                                 visible: !row.installed && row.installing
                                 running: visible && !Theme.renderMode
                                 implicitWidth: 18

@@ -263,22 +263,24 @@ private slots:
         QVERIFY(harness.load("apps/AppGridView.qml", {{"vm", QVariant::fromValue(&model)}},
                              QSize(980, 640)));
         QTRY_VERIFY(showsText(harness.rootItem(), "Looking for leftovers…"));
-        harness.settle(200);
         const QList<QQuickItem *> spinners =
             ScreenQuery::findItems(harness.rootItem(), [](QQuickItem *item) {
                 return item->inherits("QQuickBusyIndicator") && item->isVisible();
             });
         QCOMPARE(spinners.size(), 1);
-        // Its dots stand out from the dark card: some of its pixels are light.
-        const QImage shot = harness.window()->grabWindow();
-        const QRectF box = spinners.first()->mapRectToScene(
-            QRectF(0, 0, spinners.first()->width(), spinners.first()->height()));
-        int light = 0;
-        for (int y = int(box.top()); y < int(box.bottom()); ++y) {
-            for (int x = int(box.left()); x < int(box.right()); ++x)
-                light += qGray(shot.pixel(x, y)) > 110 ? 1 : 0;
-        }
-        QVERIFY2(light >= 10, qPrintable(QString::number(light)));
+        // Its dots stand out from the dark card: once drawn, some of its pixels are light.
+        const auto lightPixels = [&] {
+            const QImage shot = harness.window()->grabWindow();
+            const QRectF box = spinners.first()->mapRectToScene(
+                QRectF(0, 0, spinners.first()->width(), spinners.first()->height()));
+            int light = 0;
+            for (int y = int(box.top()); y < int(box.bottom()); ++y) {
+                for (int x = int(box.left()); x < int(box.right()); ++x)
+                    light += qGray(shot.pixel(x, y)) > 110 ? 1 : 0;
+            }
+            return light;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lightPixels() >= 10, 10000);
         release.release();
         QTRY_VERIFY_WITH_TIMEOUT(model.traces()->hasScanned() && !model.isBusy(), 20000);
         QVERIFY(showsText(harness.rootItem(), "Nothing outside the app bundle."));

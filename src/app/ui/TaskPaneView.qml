@@ -71,7 +71,7 @@ Item {
                         enabled: !view.vm.isBusy
                         onClicked: view.confirmApply = true
                     }
-                    BusyIndicator {
+                    Spinner {
                         visible: view.vm.isBusy
                         running: visible && !Theme.renderMode
                         implicitWidth: 20

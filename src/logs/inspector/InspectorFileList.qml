@@ -35,7 +35,7 @@ Item {
                 font: Theme.font(Appearance.Caption)
                 elide: Text.ElideLeft
             }
-            BusyIndicator {
+            Spinner {
                 objectName: "listing"
                 visible: pane.vm.isBusy
                 running: visible && !Theme.renderMode
