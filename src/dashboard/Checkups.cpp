@@ -41,11 +41,17 @@ QList<OverviewCheckup> build(const Inputs &in)
 
     if (in.protectionWarnings) {
         const int n = *in.protectionWarnings;
+        // No check could run here: that is no sign that every protection is on.
+        const bool nothingChecked = n == 0 && in.protectionVerdicts == 0;
         out.append(
             {QStringLiteral("protection"), QStringLiteral("Security"),
-             QStringLiteral("checkmark.shield.fill"), n >= 1 ? Status::Attention : Status::Good,
+             QStringLiteral("checkmark.shield.fill"),
+             n >= 1           ? Status::Attention
+             : nothingChecked ? Status::Info
+                              : Status::Good,
              n >= 1 ? counted(n, QStringLiteral("protection")) + QStringLiteral(" need attention")
-                    : QStringLiteral("All protections are on"),
+             : nothingChecked ? QStringLiteral("Security checks are not available on this system")
+                              : QStringLiteral("All protections are on"),
              Module::Protection});
     }
 

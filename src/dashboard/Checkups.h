@@ -18,6 +18,8 @@ struct Inputs
     qint64 reviewBytes = 0;
     std::optional<int> actionableUpdates;
     std::optional<int> protectionWarnings;
+    // Checks that came to a verdict; 0 when none could be run on this machine.
+    std::optional<int> protectionVerdicts;
     std::optional<OverviewSources::MalwareCounts> malware;
     std::optional<OverviewSources::LogCounts> logs;
     std::optional<SystemSnapshot> snapshot;

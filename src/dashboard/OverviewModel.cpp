@@ -335,8 +335,10 @@ void OverviewModel::recomputeCheckups()
     inputs.reviewBytes = reviewTotal();
     if (m_updates)
         inputs.actionableUpdates = int(OverviewSources::actionableUpdates(m_updates).size());
-    if (m_protection)
+    if (m_protection) {
         inputs.protectionWarnings = OverviewSources::protectionWarnings(m_protection);
+        inputs.protectionVerdicts = OverviewSources::protectionVerdicts(m_protection);
+    }
     if (m_malware)
         inputs.malware = OverviewSources::malwareCounts(m_malware);
     if (m_logs)

@@ -38,14 +38,21 @@ template<typename Record> PendingUpdate pendingOf(const Record &update)
     }
 }
 
-template<typename Record> bool isWarning(const Record &check)
+template<typename Record> bool hasState(const Record &check, const QString &wanted)
 {
     QString state;
-    if constexpr (std::is_same_v<Record, QVariant>)
-        state = fieldOf(check, "state").toString();
-    else
+    if constexpr (std::is_same_v<Record, QVariant>) {
+        const QVariant raw = fieldOf(check, "stateRaw");
+        state = (raw.isValid() ? raw : fieldOf(check, "state")).toString();
+    } else {
         state = QVariant::fromValue(check.state).toString();
-    return state.compare(QStringLiteral("warn"), Qt::CaseInsensitive) == 0;
+    }
+    return state.compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+template<typename Record> bool isWarning(const Record &check)
+{
+    return hasState(check, QStringLiteral("warn"));
 }
 
 template<typename Record> qint64 errorsOf(const Record &stat)
@@ -159,6 +166,16 @@ QFuture<void> refreshProtection(ProtectionModel *model)
 int protectionWarnings(const ProtectionModel *model)
 {
     return model ? warningsOf(model) : 0;
+}
+
+int protectionVerdicts(const ProtectionModel *model)
+{
+    int count = 0;
+    if (model) {
+        for (const QVariant &check : model->checks())
+            count += hasState(check, QStringLiteral("good")) || isWarning(check) ? 1 : 0;
+    }
+    return count;
 }
 
 QFuture<void> checkUpdates(UpdatesModel *model)

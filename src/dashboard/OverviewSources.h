@@ -48,6 +48,8 @@ struct LogCounts
 [[nodiscard]] QFuture<void> refreshProtection(ProtectionModel *model);
 // Checks in the warning state.
 [[nodiscard]] int protectionWarnings(const ProtectionModel *model);
+// Checks that came to a verdict (good or warning); none when nothing here could be checked.
+[[nodiscard]] int protectionVerdicts(const ProtectionModel *model);
 
 // The Homebrew, store and macOS update check.
 [[nodiscard]] QFuture<void> checkUpdates(UpdatesModel *model);

@@ -1,5 +1,6 @@
 #include "Checkups.h"
 #include "OverviewModel.h"
+#include "ProtectionModel.h"
 #include "TempHome.h"
 
 #include <QPromise>
@@ -208,6 +209,14 @@ private slots:
             << "1234 protections need attention";
         QTest::newRow("security: none") << with([](auto &in) { in.protectionWarnings = 0; })
                                         << "protection" << good << "All protections are on";
+        QTest::newRow("security: none of three checks") << with([](auto &in) {
+            in.protectionWarnings = 0;
+            in.protectionVerdicts = 3;
+        }) << "protection" << good << "All protections are on";
+        QTest::newRow("security: nothing could be checked") << with([](auto &in) {
+            in.protectionWarnings = 0;
+            in.protectionVerdicts = 0;
+        }) << "protection" << info << "Security checks are not available on this system";
         QTest::newRow("malware: malicious") << with([](auto &in) {
             in.malware = {true, 1, 3, 12};
         }) << "malware" << attention << "1 known-malware match found. Take a look now";
@@ -275,6 +284,30 @@ private slots:
         QVERIFY2(it != all.cend(), qPrintable(id));
         QCOMPARE(int(it->status), status);
         QCOMPARE(it->detail, detail);
+    }
+
+    // A check that could not be run here is neither good nor a warning: only checks that
+    // came to a verdict count, so a machine where none could run is told apart.
+    void protectionVerdictsCountOnlyChecksThatRan()
+    {
+        TempHome home;
+        const auto check = [](const char *id, ProtectionCheck::State state) {
+            ProtectionCheck c;
+            c.id = QString::fromLatin1(id);
+            c.state = state;
+            return c;
+        };
+        ProtectionModel protection;
+        protection.setCheckList({check("filevault", ProtectionCheck::State::Good),
+                                 check("firewall", ProtectionCheck::State::Warn),
+                                 check("sip", ProtectionCheck::State::Unknown)});
+        QCOMPARE(OverviewSources::protectionWarnings(&protection), 1);
+        QCOMPARE(OverviewSources::protectionVerdicts(&protection), 2);
+        protection.setCheckList({check("filevault", ProtectionCheck::State::Unknown),
+                                 check("sip", ProtectionCheck::State::Unknown)});
+        QCOMPARE(OverviewSources::protectionWarnings(&protection), 0);
+        QCOMPARE(OverviewSources::protectionVerdicts(&protection), 0);
+        QCOMPARE(OverviewSources::protectionVerdicts(nullptr), 0);
     }
 
     void checkupsKeepTheirOrderAndLeaveOutAbsentModels()
