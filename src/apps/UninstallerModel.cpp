@@ -14,18 +14,6 @@
 
 namespace {
 
-QString trimmedSpacesAndTabs(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
 QVariantList toVariantList(const QList<InstalledApp> &apps)
 {
     QVariantList list;
@@ -106,7 +94,7 @@ QVariantList UninstallerModel::appsVariant() const
 
 QList<InstalledApp> UninstallerModel::filteredApps() const
 {
-    const QString query = trimmedSpacesAndTabs(m_search).toLower();
+    const QString query = trimmedBlanks(m_search).toLower();
     QList<InstalledApp> shown;
     for (const InstalledApp &app : m_apps) {
         if (query.isEmpty() || app.name.toLower().contains(query) ||

@@ -1,6 +1,7 @@
 #include "KnowsModel.h"
 
 #include "Continuation.h"
+#include "Files.h"
 #include "HomeFolder.h"
 #include "SQLite.h"
 #include "Shell.h"
@@ -27,18 +28,6 @@ constexpr double kChromeOffset = 11644473600.0;
 QDateTime fromUnixSeconds(double seconds)
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0), Qt::UTC);
-}
-
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 constexpr int kRecentLimit = 40;
