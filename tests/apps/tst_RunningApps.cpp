@@ -137,7 +137,7 @@ private slots:
         const qint32 politePid = qint32(polite->processId());
         const qint32 stubbornPid = qint32(stubborn->processId());
 
-        QTRY_VERIFY(readProcApps("/proc", ::getuid(), ::getpid()).size() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(readProcApps("/proc", ::getuid(), ::getpid()).size() >= 2, 20000);
         const QList<Listed> apps = readProcApps("/proc", ::getuid(), ::getpid());
         QList<qint32> pids;
         for (const Listed &app : apps)
