@@ -32,7 +32,7 @@ int main(int argc, char **argv)
     engine.addImportPath(QStringLiteral("qrc:/"));
     TaskPane pane(QStringLiteral("Archive"), QStringLiteral("Moves old models away"), {}, {},
                   QStringLiteral("Archive"));
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Korvane/app/ui/ConsoleView.qml")));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Korvane/ui/ConsoleView.qml")));
     auto *console = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
         {{QStringLiteral("lineModel"), QVariant::fromValue<QObject *>(pane.logLines())}}));
     if (!console) {

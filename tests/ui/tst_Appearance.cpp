@@ -220,7 +220,7 @@ private slots:
         static const QRegularExpression literal(QStringLiteral("[?:]\\s*\"([a-z0-9.]+)\""));
         QStringList unknown;
         int checked = 0;
-        QDirIterator it(QStringLiteral(KORVANE_TESTS_DIR "/../src/app/ui"), {"*.qml"}, QDir::Files);
+        QDirIterator it(QStringLiteral(KORVANE_TESTS_DIR "/../src/ui"), {"*.qml"}, QDir::Files);
         while (it.hasNext()) {
             QFile file(it.next());
             QVERIFY(file.open(QIODevice::ReadOnly));

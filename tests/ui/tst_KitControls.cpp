@@ -27,7 +27,7 @@ struct Screen
     {
         component.setData(
             "import QtQuick\nimport Korvane\n" + qml,
-            QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/app/ui/InlineTest.qml")));
+            QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/ui/InlineTest.qml")));
         shown = KitFixture::show(harness, component, properties, size);
     }
     QObject *root() const { return shown.item; }

@@ -32,7 +32,7 @@ private slots:
 
         QQmlComponent component(harness.engine(),
                                 QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR) +
-                                                    QStringLiteral("/app/ui/KitGallery.qml")));
+                                                    QStringLiteral("/ui/KitGallery.qml")));
         auto shown = KitFixture::show(harness, component,
                                       {{"still", still},
                                        {"items", KitFixture::sampleItems()},
