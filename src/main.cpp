@@ -1,6 +1,7 @@
 #include "AppModel.h"
 #include "KorvaneApp.h"
 #include "MenuBarItem.h"
+#include "PrivateTemp.h"
 #include "UrlRelay.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@ int main(int argc, char *argv[])
     if (relay.sendToRunning(link.isEmpty() ? QUrl(QStringLiteral("korvane://activate")) : link))
         return 0;
     relay.listen();
+    // Only the one running copy may sweep what an earlier run left in the private folder.
+    clearPrivateTempFolder();
 
     KorvaneApp *korvane = KorvaneApp::instance();
     QQmlApplicationEngine engine;

@@ -1,0 +1,171 @@
+#include "PrivateTemp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QMutex folderLock;
+
+// A folder we may use as it is: a real folder (a link is never followed), ours, closed to
+// everyone else (its mode is tightened when it is ours but looser).
+bool isOwnPrivateFolder(const QByteArray &path)
+{
+    struct stat st
+    {
+    };
+    if (lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        return false;
+    if ((st.st_mode & 077) != 0 && chmod(path.constData(), 0700) != 0)
+        return false;
+    return true;
+}
+
+QString makeFolder(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (mkdir(encoded.constData(), 0700) == 0 || errno == EEXIST) {
+        if (isOwnPrivateFolder(encoded))
+            return path;
+    }
+    return {};
+}
+
+QString resolveFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isOwnPrivateFolder(runtime)) {
+        const QString folder = makeFolder(QFile::decodeName(runtime) + QStringLiteral("/korvane"));
+        if (!folder.isEmpty())
+            return folder;
+    }
+    const QString shared =
+        QDir::tempPath() + QStringLiteral("/korvane-") + QString::number(getuid());
+    QString folder = makeFolder(shared);
+    if (!folder.isEmpty())
+        return folder;
+    // Someone else holds the predictable name: a random one of our own for this process.
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/korvane-XXXXXX"));
+    if (mkdtemp(pattern.data()))
+        return QFile::decodeName(pattern);
+    return {};
+}
+
+} // namespace
+
+QString privateTempFolder()
+{
+    QMutexLocker lock(&folderLock);
+    static QString folder;
+    static QByteArray forRuntime;
+    static QByteArray forTemp;
+    // Tests move XDG_RUNTIME_DIR and TMPDIR between cases; the folder follows them, and is made
+    // again when something removed it.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray temp = qgetenv("TMPDIR");
+    if (folder.isEmpty() || runtime != forRuntime || temp != forTemp ||
+        !isOwnPrivateFolder(QFile::encodeName(folder))) {
+        folder = resolveFolder();
+        forRuntime = runtime;
+        forTemp = temp;
+    }
+    return folder;
+}
+
+void clearPrivateTempFolder()
+{
+    const QString folder = privateTempFolder();
+    if (folder.isEmpty())
+        return;
+    QDir dir(folder);
+    const auto entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}
+
+std::optional<QString> makePrivateTempFolder(const QString &prefix)
+{
+    const QString folder = privateTempFolder();
+    if (folder.isEmpty())
+        return std::nullopt;
+    QByteArray pattern = QFile::encodeName(folder + u'/' + prefix + QStringLiteral("XXXXXX"));
+    if (!mkdtemp(pattern.data()))
+        return std::nullopt;
+    return QFile::decodeName(pattern);
+}
+
+std::optional<QString> makePrivateTempFile(const QString &prefix, const QString &suffix)
+{
+    const QString folder = privateTempFolder();
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QByteArray encodedSuffix = QFile::encodeName(suffix);
+    QByteArray pattern =
+        QFile::encodeName(folder + u'/' + prefix + QStringLiteral("XXXXXX")) + encodedSuffix;
+    const int fd = mkstemps(pattern.data(), int(encodedSuffix.size()));
+    if (fd < 0)
+        return std::nullopt;
+    fchmod(fd, 0600);
+    close(fd);
+    return QFile::decodeName(pattern);
+}
+
+bool writePrivateFile(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const int fd =
+        open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t wrote = write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        done += wrote;
+    }
+    if (close(fd) != 0)
+        ok = false;
+    if (!ok)
+        unlink(encoded.constData());
+    return ok;
+}
+
+bool isInPrivateTempFolder(const QString &path)
+{
+    const QString folder = privateTempFolder();
+    if (folder.isEmpty() || path.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+    return clean.startsWith(folder + u'/');
+}
+
+bool removePrivateTempItem(const QString &path)
+{
+    if (!isInPrivateTempFolder(path))
+        return false;
+    const QString clean = QDir::cleanPath(path);
+    const QFileInfo info(clean);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(clean).removeRecursively();
+    return QFile::remove(clean);
+}

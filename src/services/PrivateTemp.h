@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The app's one private temporary folder: decrypted copies, thumbnails, playback copies,
+// mount points and gathered files live here and nowhere else. It is made with mode 0700
+// under the user's runtime folder (XDG_RUNTIME_DIR) or, without one, as "korvane-<uid>" in
+// the system temporary folder; an existing one is used only when it is a real folder (not a
+// link) owned by us, otherwise a new randomly named folder is made for this process.
+// Empty when no such folder can be made.
+[[nodiscard]] QString privateTempFolder();
+
+// Removes everything inside the private folder (not the folder itself). The running app calls
+// it once at start, after it knows it is the only copy running.
+void clearPrivateTempFolder();
+
+// A new folder inside the private one ("<prefix>" and six random characters, mode 0700);
+// none when it cannot be made.
+[[nodiscard]] std::optional<QString> makePrivateTempFolder(const QString &prefix);
+
+// A new file inside the private folder ("<prefix>", six random characters, then suffix),
+// created empty with mode 0600 and never replacing anything; none when it cannot be made.
+[[nodiscard]] std::optional<QString> makePrivateTempFile(const QString &prefix,
+                                                         const QString &suffix = {});
+
+// Writes bytes to a new file that only we can read (0600); never replaces an existing file or
+// follows a link. False (nothing left behind) when any of it fails.
+[[nodiscard]] bool writePrivateFile(const QString &path, const QByteArray &bytes);
+
+// Whether path lies inside the private folder (after resolving "." and ".."); used by sweeps
+// so they never remove anything of anyone else.
+[[nodiscard]] bool isInPrivateTempFolder(const QString &path);
+
+// Removes one file or folder, but only when it lies inside the private folder; false otherwise
+// or when removal failed.
+bool removePrivateTempItem(const QString &path);
