@@ -18,6 +18,7 @@ packages=(
   libbenchmark-dev fonts-materialdesignicons-webfont
   zsh sqlite3 xvfb xauth poppler-utils curl unzip zip desktop-file-utils
   fdupes jdupes
+  libimobiledevice-utils ideviceinstaller usbmuxd rsync pkexec gmt-gshhg-low testdisk
 )
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
