@@ -76,6 +76,9 @@ AppModel::AppModel(QObject *parent) : QObject(parent)
     m_deviceModel = new DeviceModel(this);
     m_macRecovery = new MacRecoveryModel(this);
     m_macSync = new MacFolderSyncModel(this);
+    // The drive watcher runs from launch, so plugging in the backup drive starts the automatic
+    // mirror whether or not the Backup page was opened in this run.
+    m_macSync->startWatching();
     m_watchRecovery = new WatchRecoveryModel(this);
     m_pictures = new PicturesModel(this);
     m_privacy = new PrivacyModel(this);

@@ -1,8 +1,21 @@
 #include "BackupModel.h"
 
+#include "ArchiveDriveState.h"
+
+#include "Continuation.h"
+#include "Volumes.h"
+
+#include <QPointer>
+#include <QtConcurrent>
+
 BackupModel::BackupModel(QObject *parent)
-    : TaskPane(QStringLiteral("Backup to Storage"), QString(), {QStringLiteral("backup")},
-               {QStringLiteral("backup"), QStringLiteral("--apply")},
+    : TaskPane(QStringLiteral("Backup to Storage"),
+               QStringLiteral("Takes a snapshot of ~/Documents/GitHub and saves it to "
+                              "/Volumes/Storage/Backups/GitHub/<date>. Build output, caches, and "
+                              "environments are left out. Files that haven't changed are "
+                              "hard-linked to the last snapshot, so each run only uses space for "
+                              "what's new. Runs sorvick backup."),
+               {QStringLiteral("backup")}, {QStringLiteral("backup"), QStringLiteral("--apply")},
                QStringLiteral("Snapshot now"), parent)
 {
 }
@@ -17,8 +30,47 @@ QVariant BackupModel::volumeFreeValue() const
     return m_volumeFree ? QVariant(*m_volumeFree) : QVariant();
 }
 
+QString BackupModel::archiveRoot()
+{
+    return archiveDriveRoot();
+}
+
+QString BackupModel::snapshotFolder()
+{
+    return archiveRoot() + QStringLiteral("/Backups/GitHub");
+}
+
 QFuture<void> BackupModel::refresh()
 {
-    // Reading the archive drive's state belongs to the backup hub itself.
-    return TaskPane::refresh();
+    const QString root = archiveRoot();
+    const QString folder = snapshotFolder();
+    QPointer<BackupModel> self(this);
+    return Continuation::after(
+               QtConcurrent::run([root, folder] { return readArchiveDriveState(root, folder); }))
+        .then(this,
+              [self](const ArchiveDriveState &state) {
+                  if (self)
+                      self->apply(state);
+              })
+        .future();
+}
+
+void BackupModel::apply(const ArchiveDriveState &state)
+{
+    if (state.mounted != m_isMounted) {
+        m_isMounted = state.mounted;
+        emit isMountedChanged();
+    }
+    if (state.freeBytes != m_volumeFree) {
+        m_volumeFree = state.freeBytes;
+        emit volumeFreeChanged();
+    }
+    if (state.latest != m_latestSnapshot) {
+        m_latestSnapshot = state.latest;
+        emit latestSnapshotChanged();
+    }
+    if (state.snapshots != m_snapshots) {
+        m_snapshots = state.snapshots;
+        emit snapshotsChanged();
+    }
 }

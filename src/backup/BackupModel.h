@@ -9,9 +9,11 @@
 
 #include <optional>
 
-// The developer snapshot pane of the backup hub: the helper script's "backup" run, and the
-// archive drive's state after it. Its state is completed by its own tool; for now only what
-// the app shell needs.
+struct ArchiveDriveState;
+
+// The developer snapshot pane of the backup hub: the helper script's "backup" run of
+// ~/Documents/GitHub onto the archive drive, and what the drive holds: whether it is really
+// mounted, its free space, the snapshot the "latest" link names and the dated snapshots.
 class BackupModel : public TaskPane
 {
     Q_OBJECT
@@ -35,7 +37,13 @@ public:
     [[nodiscard]] std::optional<qint64> volumeFree() const { return m_volumeFree; }
     [[nodiscard]] QVariant volumeFreeValue() const;
 
+    // Re-reads the drive off the GUI thread; each field notifies only when it changed.
     QFuture<void> refresh() override;
+    Q_INVOKABLE void refreshNow() { (void)refresh(); }
+
+    // The archive drive's root (the setting "vxArchiveDrive") and its snapshot folder.
+    [[nodiscard]] static QString archiveRoot();
+    [[nodiscard]] static QString snapshotFolder();
 
 signals:
     void isMountedChanged();
@@ -44,6 +52,8 @@ signals:
     void volumeFreeChanged();
 
 private:
+    void apply(const ArchiveDriveState &state);
+
     bool m_isMounted = false;
     std::optional<QString> m_latestSnapshot;
     QStringList m_snapshots;

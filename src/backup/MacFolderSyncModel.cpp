@@ -1,3 +1,420 @@
 #include "MacFolderSyncModel.h"
 
-MacFolderSyncModel::MacFolderSyncModel(QObject *parent) : QObject(parent) {}
+#include "FolderMirrorPlan.h"
+#include "MountWatcher.h"
+
+#include "Continuation.h"
+#include "HomeFolder.h"
+#include "LaunchError.h"
+#include "Shell.h"
+#include "Volumes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QSettings>
+
+Q_LOGGING_CATEGORY(lcFolderSync, "korvane.backup.sync")
+
+namespace {
+
+const QString kSources = QStringLiteral("vxSyncSources");
+const QString kDest = QStringLiteral("vxSyncDest");
+const QString kAuto = QStringLiteral("vxSyncAuto");
+const QString kMirror = QStringLiteral("vxSyncMirror");
+const QString kLastRun = QStringLiteral("vxSyncLastRun");
+const QString kRsync = QStringLiteral("/usr/bin/rsync");
+
+QSettings openStore()
+{
+    return QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
+}
+
+QStringList defaultSources()
+{
+    const QString home = homeFolder();
+    return {home + QStringLiteral("/Documents"), home + QStringLiteral("/Desktop"),
+            home + QStringLiteral("/Downloads")};
+}
+
+// "in 3 hours", "2 days ago": the relative part of the last-run line, in whole units.
+QString relativeTime(const QDateTime &when, const QDateTime &now)
+{
+    const qint64 seconds = when.secsTo(now);
+    const qint64 magnitude = seconds < 0 ? -seconds : seconds;
+    struct Unit
+    {
+        qint64 seconds;
+        const char *one;
+        const char *many;
+    };
+    static const Unit units[] = {{365 * 86400, "year", "years"}, {30 * 86400, "month", "months"},
+                                 {7 * 86400, "week", "weeks"},   {86400, "day", "days"},
+                                 {3600, "hour", "hours"},        {60, "minute", "minutes"},
+                                 {1, "second", "seconds"}};
+    if (magnitude < 1)
+        return QStringLiteral("now");
+    for (const Unit &unit : units) {
+        if (magnitude < unit.seconds)
+            continue;
+        const qint64 count = magnitude / unit.seconds;
+        const QString text =
+            QString::number(count) + u' ' + QString::fromLatin1(count == 1 ? unit.one : unit.many);
+        return seconds < 0 ? QStringLiteral("in ") + text : text + QStringLiteral(" ago");
+    }
+    return QStringLiteral("now");
+}
+
+// Nothing to copy: no entry but those the copy leaves out anyway.
+bool isEmptyFolder(const QString &path)
+{
+    const QStringList entries =
+        QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return std::all_of(entries.begin(), entries.end(),
+                       [](const QString &name) { return name == QStringLiteral(".DS_Store"); });
+}
+
+} // namespace
+
+MacFolderSyncModel::MacFolderSyncModel(QObject *parent)
+    : MacFolderSyncModel(volumeMountRoots(), parent)
+{
+}
+
+MacFolderSyncModel::MacFolderSyncModel(const QStringList &mountRoots, QObject *parent)
+    : QObject(parent), m_mountRoots(mountRoots)
+{
+    load();
+    refreshMounted();
+}
+
+void MacFolderSyncModel::load()
+{
+    const QSettings store = openStore();
+    const QVariant stored = store.value(kSources);
+    QStringList sources;
+    bool usable = stored.isValid() && stored.canConvert<QVariantList>();
+    if (usable) {
+        const QVariantList list = stored.toList();
+        for (const QVariant &entry : list) {
+            if (entry.typeId() != QMetaType::QString) {
+                usable = false;
+                break;
+            }
+            sources.append(entry.toString());
+        }
+    }
+    m_sources = usable && !sources.isEmpty() ? sources : defaultSources();
+
+    const QVariant dest = store.value(kDest);
+    if (dest.isValid() && dest.typeId() == QMetaType::QString)
+        m_destination = dest.toString();
+    m_autoOnConnect = store.value(kAuto, false).toBool();
+    m_mirror = store.value(kMirror, false).toBool();
+    const QVariant last = store.value(kLastRun);
+    setLastRun(last.typeId() == QMetaType::QDateTime && last.toDateTime().isValid()
+                   ? std::optional<QDateTime>(last.toDateTime())
+                   : std::nullopt);
+}
+
+void MacFolderSyncModel::setSources(const QStringList &sources)
+{
+    const bool changed = sources != m_sources;
+    m_sources = sources;
+    saveSources();
+    if (changed)
+        emit sourcesChanged();
+}
+
+QStringList MacFolderSyncModel::targetNames() const
+{
+    return FolderMirrorPlan::targetNames(m_sources);
+}
+
+void MacFolderSyncModel::saveSources()
+{
+    openStore().setValue(kSources, QVariant(m_sources));
+}
+
+void MacFolderSyncModel::setDestination(const std::optional<QString> &destination)
+{
+    QSettings store = openStore();
+    if (destination)
+        store.setValue(kDest, *destination);
+    else
+        store.remove(kDest);
+    if (destination == m_destination)
+        return;
+    m_destination = destination;
+    emit destinationChanged();
+}
+
+QVariant MacFolderSyncModel::destinationValue() const
+{
+    return m_destination ? QVariant(*m_destination) : QVariant();
+}
+
+void MacFolderSyncModel::setDestinationValue(const QVariant &value)
+{
+    setDestination(value.isValid() && !value.isNull() ? std::optional<QString>(value.toString())
+                                                      : std::nullopt);
+}
+
+void MacFolderSyncModel::setAutoOnConnect(bool on)
+{
+    openStore().setValue(kAuto, on);
+    if (on == m_autoOnConnect)
+        return;
+    m_autoOnConnect = on;
+    emit autoOnConnectChanged();
+}
+
+void MacFolderSyncModel::setMirror(bool on)
+{
+    openStore().setValue(kMirror, on);
+    if (on == m_mirror)
+        return;
+    m_mirror = on;
+    emit mirrorChanged();
+}
+
+void MacFolderSyncModel::setLastRun(const std::optional<QDateTime> &when)
+{
+    QSettings store = openStore();
+    if (when)
+        store.setValue(kLastRun, *when);
+    else
+        store.remove(kLastRun);
+    if (when == m_lastRun)
+        return;
+    m_lastRun = when;
+    emit lastRunChanged();
+}
+
+QVariant MacFolderSyncModel::lastRunValue() const
+{
+    return m_lastRun ? QVariant(*m_lastRun) : QVariant();
+}
+
+QString MacFolderSyncModel::lastRunText() const
+{
+    if (!m_lastRun)
+        return QStringLiteral("Never backed up yet.");
+    return QStringLiteral("Last backup ") + relativeTime(*m_lastRun, QDateTime::currentDateTime()) +
+           u'.';
+}
+
+void MacFolderSyncModel::setSyncing(bool syncing)
+{
+    if (syncing == m_isSyncing)
+        return;
+    m_isSyncing = syncing;
+    emit isSyncingChanged();
+}
+
+void MacFolderSyncModel::setProgress(const QString &text)
+{
+    if (text == m_progress)
+        return;
+    m_progress = text;
+    emit progressChanged();
+}
+
+void MacFolderSyncModel::setStatus(const QString &text)
+{
+    if (text == m_status)
+        return;
+    m_status = text;
+    emit statusChanged();
+}
+
+void MacFolderSyncModel::setDestMounted(bool mounted)
+{
+    if (mounted == m_destMounted)
+        return;
+    m_destMounted = mounted;
+    emit destMountedChanged();
+}
+
+QUrl MacFolderSyncModel::drivesFolder() const
+{
+    // The first mount root that exists; a folder that isn't there would open the chooser
+    // somewhere arbitrary.
+    for (const QString &root : m_mountRoots) {
+        if (QFileInfo(root).isDir())
+            return QUrl::fromLocalFile(root);
+    }
+    return QUrl::fromLocalFile(QStringLiteral("/"));
+}
+
+QUrl MacFolderSyncModel::usersFolder() const
+{
+    return QUrl::fromLocalFile(QFileInfo(homeFolder()).path());
+}
+
+bool MacFolderSyncModel::pathExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+QString MacFolderSyncModel::volumeRoot(const QString &path)
+{
+    return FolderMirrorPlan::volumeRoot(path, volumeMountRoots());
+}
+
+bool MacFolderSyncModel::isDestinationThere(const QString &destination) const
+{
+    if (const auto drive = FolderMirrorPlan::driveRoot(destination, m_mountRoots))
+        return isMountedVolume(*drive);
+    return QFileInfo::exists(destination);
+}
+
+void MacFolderSyncModel::refreshMounted()
+{
+    setDestMounted(m_destination && isDestinationThere(*m_destination));
+}
+
+void MacFolderSyncModel::startWatching()
+{
+    if (m_watching)
+        return;
+    m_watching = true;
+    m_watcher = new MountWatcher(this);
+    connect(m_watcher, &MountWatcher::mountsChanged, this, &MacFolderSyncModel::driveChanged);
+    emit watchingChanged();
+}
+
+void MacFolderSyncModel::driveChanged()
+{
+    const bool was = m_destMounted;
+    refreshMounted();
+    if (m_destMounted && !was && m_autoOnConnect && !m_isSyncing) {
+        setStatus(QStringLiteral("Backup drive connected. Syncing your folders…"));
+        sync();
+    }
+}
+
+void MacFolderSyncModel::addSource(const QUrl &folder)
+{
+    const QString path = folder.isLocalFile() ? folder.toLocalFile() : folder.toString();
+    if (path.isEmpty() || m_sources.contains(path))
+        return;
+    m_sources.append(path);
+    saveSources();
+    emit sourcesChanged();
+}
+
+void MacFolderSyncModel::removeSource(const QString &path)
+{
+    const qsizetype removed = m_sources.removeAll(path);
+    saveSources();
+    if (removed > 0)
+        emit sourcesChanged();
+}
+
+void MacFolderSyncModel::chooseDestination(const QUrl &folder)
+{
+    if (!folder.isValid() || folder.isEmpty())
+        return;
+    setDestination(folder.isLocalFile() ? folder.toLocalFile() : folder.toString());
+    refreshMounted();
+}
+
+void MacFolderSyncModel::sync()
+{
+    if (!m_destination) {
+        setStatus(QStringLiteral("Choose a backup folder on your drive first."));
+        return;
+    }
+    if (m_isSyncing)
+        return;
+    const QString destination = *m_destination;
+    refreshMounted();
+    if (!m_destMounted) {
+        setStatus(QStringLiteral("Plug in the backup drive first: ") +
+                  FolderMirrorPlan::volumeRoot(destination, m_mountRoots) +
+                  QStringLiteral(" isn't mounted."));
+        return;
+    }
+    // With the backup inside a folder it backs up, each run would copy the last copy again.
+    for (const QString &source : std::as_const(m_sources)) {
+        if (FolderMirrorPlan::isInside(destination, source)) {
+            setStatus(QStringLiteral("The backup folder is inside \"%1\", which it backs up. "
+                                     "Choose a backup folder outside the folders to back up.")
+                          .arg(source));
+            return;
+        }
+    }
+    setSyncing(true);
+    QDir().mkpath(destination);
+
+    m_jobs.clear();
+    m_keptEmpty.clear();
+    m_next = 0;
+    m_ok = 0;
+    m_failed = 0;
+    const QStringList names = FolderMirrorPlan::targetNames(m_sources);
+    for (qsizetype i = 0; i < m_sources.size(); ++i) {
+        const QString &source = m_sources.at(i);
+        if (!QFileInfo::exists(source))
+            continue;
+        m_jobs.append(
+            {source, destination + u'/' + names.at(i), QFileInfo(source).fileName(), false});
+    }
+    runNext();
+}
+
+void MacFolderSyncModel::runNext()
+{
+    if (m_next >= m_jobs.size()) {
+        finishRun();
+        return;
+    }
+    Job &job = m_jobs[m_next];
+    ++m_next;
+    setProgress(
+        QStringLiteral("Backing up %1 (%2 of %3)…").arg(job.name).arg(m_next).arg(m_jobs.size()));
+    // An empty (perhaps unmounted or emptied) source never wipes its copy on the drive.
+    const bool emptySource = isEmptyFolder(job.source);
+    const bool mirror = m_mirror && !emptySource;
+    if (m_mirror && emptySource)
+        m_keptEmpty.append(job.name);
+    QStringList args = FolderMirrorPlan::rsyncArguments(job.source, job.target, mirror);
+    qCDebug(lcFolderSync) << "rsync" << args;
+    QPointer<MacFolderSyncModel> self(this);
+    Continuation::after(shell(kRsync, args, [](const QString &) {}))
+        .then(this,
+              [self](int status) {
+                  if (!self)
+                      return;
+                  if (status == 0)
+                      ++self->m_ok;
+                  else
+                      ++self->m_failed;
+                  self->runNext();
+              })
+        .onFailed(this, [self](const LaunchError &) {
+            if (!self)
+                return;
+            ++self->m_failed;
+            self->runNext();
+        });
+}
+
+void MacFolderSyncModel::finishRun()
+{
+    // Only a run that copied something and had no failure counts as a backup.
+    if (m_failed == 0 && m_ok > 0)
+        setLastRun(QDateTime::currentDateTime());
+    setSyncing(false);
+    setProgress(QString());
+    QString summary = FolderMirrorPlan::summary(m_ok, m_failed);
+    if (!m_keptEmpty.isEmpty())
+        summary += QStringLiteral(" %1 was empty, so its copy on the drive was kept as it was.")
+                       .arg(m_keptEmpty.join(QStringLiteral(", ")));
+    m_jobs.clear();
+    setStatus(summary);
+    emit syncFinished();
+}

@@ -1,16 +1,149 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-// Mirrors of chosen folders to a backup drive. Its state is completed by its own tool; for now
-// only what the app shell needs.
+#include <optional>
+
+class MountWatcher;
+
+// Mirrors chosen folders of this computer into a folder on a backup drive with rsync: by
+// hand, from the setup wizard, or by itself when the drive is plugged in. The choices live
+// in the settings "vxSyncSources", "vxSyncDest", "vxSyncAuto", "vxSyncMirror" and
+// "vxSyncLastRun", each written whenever its property is assigned.
 class MacFolderSyncModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the app model")
 
+    // Folder paths, in run order
+    Q_PROPERTY(QStringList sources READ sources WRITE setSources NOTIFY sourcesChanged)
+    // The folder each source is copied into, inside the destination (same order as sources)
+    Q_PROPERTY(QStringList targetNames READ targetNames NOTIFY sourcesChanged)
+    // undefined while none is chosen
+    Q_PROPERTY(QVariant destination READ destinationValue WRITE setDestinationValue NOTIFY
+                   destinationChanged)
+    Q_PROPERTY(
+        bool autoOnConnect READ autoOnConnect WRITE setAutoOnConnect NOTIFY autoOnConnectChanged)
+    Q_PROPERTY(bool mirror READ mirror WRITE setMirror NOTIFY mirrorChanged)
+    // undefined before the first successful run
+    Q_PROPERTY(QVariant lastRun READ lastRunValue NOTIFY lastRunChanged)
+    Q_PROPERTY(QString lastRunText READ lastRunText NOTIFY lastRunChanged) // from lastRun
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
+    Q_PROPERTY(QString progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool destMounted READ destMounted NOTIFY destMountedChanged)
+    Q_PROPERTY(bool watching READ watching NOTIFY watchingChanged)
+    // Where the choosers start: the folder drives mount in, and the folder of the users' homes
+    Q_PROPERTY(QUrl drivesFolder READ drivesFolder CONSTANT)
+    Q_PROPERTY(QUrl usersFolder READ usersFolder CONSTANT)
+
 public:
+    // mountRoots: the folders under which drives mount by name (tests pass their own).
     explicit MacFolderSyncModel(QObject *parent = nullptr);
+    MacFolderSyncModel(const QStringList &mountRoots, QObject *parent);
+
+    [[nodiscard]] QStringList sources() const { return m_sources; }
+    void setSources(const QStringList &sources);
+    [[nodiscard]] QStringList targetNames() const;
+    [[nodiscard]] std::optional<QString> destination() const { return m_destination; }
+    void setDestination(const std::optional<QString> &destination);
+    [[nodiscard]] QVariant destinationValue() const;
+    void setDestinationValue(const QVariant &value);
+    [[nodiscard]] bool autoOnConnect() const { return m_autoOnConnect; }
+    void setAutoOnConnect(bool on);
+    [[nodiscard]] bool mirror() const { return m_mirror; }
+    void setMirror(bool on);
+    [[nodiscard]] std::optional<QDateTime> lastRun() const { return m_lastRun; }
+    [[nodiscard]] QVariant lastRunValue() const;
+    [[nodiscard]] QString lastRunText() const;
+    [[nodiscard]] bool isSyncing() const { return m_isSyncing; }
+    [[nodiscard]] QString progress() const { return m_progress; }
+    [[nodiscard]] QString status() const { return m_status; }
+    [[nodiscard]] bool destMounted() const { return m_destMounted; }
+    [[nodiscard]] bool watching() const { return m_watching; }
+    [[nodiscard]] QUrl drivesFolder() const;
+    [[nodiscard]] QUrl usersFolder() const;
+
+    // Whether the destination's drive is there: for a folder on a drive, a file system really
+    // mounted at the drive's root (a folder left where the drive would be does not count);
+    // for a folder on the start-up disk, that the folder exists.
+    Q_INVOKABLE void refreshMounted();
+    // Registers the mount and unmount watcher once.
+    Q_INVOKABLE void startWatching();
+    Q_INVOKABLE void addSource(const QUrl &folder);
+    Q_INVOKABLE void removeSource(const QString &path);
+    // A folder picked in a chooser becomes the destination; the drive is tested again.
+    Q_INVOKABLE void chooseDestination(const QUrl &folder);
+    // One mirror run; refused (status says why) without a destination, while a run goes on,
+    // or while the drive is absent. syncFinished() follows the end of a run that started.
+    Q_INVOKABLE void sync();
+
+    // Whether anything exists at a path; the screens' rows mark missing folders with it.
+    Q_INVOKABLE static bool pathExists(const QString &path);
+
+    // The volume that holds a path ("/Volumes/<name>" or "<mount root>/<name>").
+    [[nodiscard]] static QString volumeRoot(const QString &path);
+
+public slots:
+    // A volume was mounted or unmounted somewhere.
+    void driveChanged();
+
+signals:
+    void sourcesChanged();
+    void destinationChanged();
+    void autoOnConnectChanged();
+    void mirrorChanged();
+    void lastRunChanged();
+    void isSyncingChanged();
+    void progressChanged();
+    void statusChanged();
+    void destMountedChanged();
+    void watchingChanged();
+    void syncFinished();
+
+private:
+    struct Job
+    {
+        QString source;
+        QString target;
+        QString name;
+        bool empty = false;
+    };
+
+    void load();
+    void saveSources();
+    void setLastRun(const std::optional<QDateTime> &when);
+    void setSyncing(bool syncing);
+    void setProgress(const QString &text);
+    void setStatus(const QString &text);
+    void setDestMounted(bool mounted);
+    [[nodiscard]] bool isDestinationThere(const QString &destination) const;
+    void runNext();
+    void finishRun();
+
+    QStringList m_mountRoots;
+    QStringList m_sources;
+    std::optional<QString> m_destination;
+    bool m_autoOnConnect = false;
+    bool m_mirror = false;
+    std::optional<QDateTime> m_lastRun;
+    bool m_isSyncing = false;
+    QString m_progress;
+    QString m_status;
+    bool m_destMounted = false;
+    bool m_watching = false;
+    MountWatcher *m_watcher = nullptr;
+
+    // The run in progress.
+    QList<Job> m_jobs;
+    qsizetype m_next = 0;
+    int m_ok = 0;
+    int m_failed = 0;
+    QStringList m_keptEmpty;
 };

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Layouts
+import Korvane
+
+// One folder to back up: its name over its full path (marked missing when nothing is there),
+// where its copy goes when that differs from its name, and a remove button.
+RowLayout {
+    id: row
+    required property MacFolderSyncModel sync
+    required property string path
+    property string target
+    property bool boxed: false
+
+    readonly property bool present: sync.sources && sync.pathExists(path)
+    readonly property string name: path.substring(path.lastIndexOf("/") + 1)
+
+    spacing: 10
+
+    Symbol {
+        name: "folder.fill"
+        size: 16
+        color: row.present ? Theme.accent : Theme.textSecondary
+        Layout.alignment: Qt.AlignVCenter
+    }
+    ColumnLayout {
+        spacing: 1
+        Layout.fillWidth: true
+        Text {
+            Layout.fillWidth: true
+            text: row.name
+            color: Theme.textPrimary
+            font: Theme.font(Appearance.Callout)
+            elide: Text.ElideRight
+        }
+        Text {
+            objectName: "sourcePath"
+            Layout.fillWidth: true
+            text: row.present ? row.path : row.path + " (missing)"
+            color: row.present ? Theme.textSecondary : Theme.systemOrange
+            font: Theme.font(Appearance.Caption2)
+            elide: Text.ElideMiddle
+        }
+        Text {
+            // Two folders of the same name never share one copy on the drive.
+            objectName: "sourceTarget"
+            Layout.fillWidth: true
+            visible: row.target.length > 0 && row.target !== row.name
+            text: "Copied into \u201c" + row.target + "\u201d, apart from another folder of the same name"
+            color: Theme.textSecondary
+            font: Theme.font(Appearance.Caption2)
+            elide: Text.ElideRight
+        }
+    }
+    GlassButton {
+        objectName: "removeSource"
+        symbol: "minus.circle"
+        small: true
+        Accessible.name: "Remove " + row.name
+        onClicked: row.sync.removeSource(row.path)
+    }
+}

@@ -1,0 +1,207 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Korvane
+
+// The folder mirror: drive state, the guided setup, the destination, the two switches, the
+// folders to back up and "Back up now" with the run's progress or outcome.
+Card {
+    id: card
+    required property MacFolderSyncModel sync
+    signal wizardRequested
+
+    padding: 16
+    spacing: 12
+
+    RowLayout {
+        width: parent.width
+        spacing: 8
+        Symbol {
+            name: "folder.badge.gearshape"
+            size: 18
+            color: Theme.textPrimary
+        }
+        Text {
+            Layout.fillWidth: true
+            text: "Folder backup to a drive"
+            color: Theme.textPrimary
+            font: Theme.font(Appearance.Title3, Font.DemiBold)
+            elide: Text.ElideRight
+        }
+        Spinner {
+            visible: card.sync.isSyncing
+            running: visible && !Theme.renderMode
+            implicitWidth: 16
+            implicitHeight: 16
+        }
+        Symbol {
+            name: card.sync.destMounted ? "bolt.horizontal.circle.fill" : "bolt.horizontal.circle"
+            size: Theme.font(Appearance.Caption).pixelSize + 2
+            color: card.sync.destMounted ? Theme.systemGreen : "grey"
+        }
+        Text {
+            objectName: "driveLabel"
+            text: card.sync.destMounted ? "Drive connected" : "Drive not connected"
+            color: card.sync.destMounted ? Theme.systemGreen : "grey"
+            font: Theme.font(Appearance.Caption)
+        }
+    }
+
+    Text {
+        width: parent.width
+        text: "Documents, Desktop and Downloads are included to start. Add any folder you like."
+        color: Theme.textSecondary
+        font: Theme.font(Appearance.Caption)
+        wrapMode: Text.Wrap
+    }
+
+    GlassButton {
+        objectName: "wizardButton"
+        width: parent.width
+        text: "Set up backup (guided wizard)"
+        symbol: "wand.and.stars"
+        prominent: true
+        tint: Theme.systemGreen
+        onClicked: card.wizardRequested()
+    }
+
+    Rectangle {
+        width: parent.width
+        implicitHeight: destinationRow.implicitHeight + 20
+        radius: 10
+        color: Theme.alpha(Theme.quaternaryFill, Theme.quaternaryFill.a * 0.4 / 0.18)
+        RowLayout {
+            id: destinationRow
+            x: 10
+            y: 10
+            width: parent.width - 20
+            spacing: 10
+            Symbol {
+                name: "externaldrive"
+                size: 18
+                color: Theme.accent
+            }
+            ColumnLayout {
+                spacing: 1
+                Layout.fillWidth: true
+                Text {
+                    text: "Backup folder on the drive"
+                    color: Theme.textPrimary
+                    font: Theme.font(Appearance.Caption, Font.DemiBold)
+                }
+                Text {
+                    objectName: "destinationText"
+                    Layout.fillWidth: true
+                    text: card.sync.destination === undefined ? "Not chosen yet" : card.sync.destination
+                    color: card.sync.destination === undefined ? Theme.systemOrange : Theme.textSecondary
+                    font: Theme.font(Appearance.Caption2)
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                }
+            }
+            GlassButton {
+                objectName: "chooseDestination"
+                text: "Choose…"
+                symbol: "folder.badge.plus"
+                small: true
+                onClicked: destinationDialog.open()
+            }
+        }
+    }
+
+    ToolSwitch {
+        id: autoSwitch
+        objectName: "autoSwitch"
+        width: parent.width
+        tint: Theme.systemGreen
+        checked: card.sync.autoOnConnect
+        onToggled: card.sync.autoOnConnect = checked
+        contentItem: SwitchLabel {
+            leftPadding: autoSwitch.indicator.width + autoSwitch.spacing
+            title: "Back up automatically when I plug in the drive"
+            detail: card.sync.lastRunText
+        }
+    }
+
+    ToolSwitch {
+        id: mirrorSwitch
+        objectName: "mirrorSwitch"
+        width: parent.width
+        tint: Theme.systemOrange
+        checked: card.sync.mirror
+        onToggled: card.sync.mirror = checked
+        contentItem: SwitchLabel {
+            leftPadding: mirrorSwitch.indicator.width + mirrorSwitch.spacing
+            title: "Exact mirror"
+            detail: "Also delete files on the drive that you removed on the Mac. Leave this off to only add and update files, which is safer."
+        }
+    }
+
+    RowLayout {
+        width: parent.width
+        Text {
+            Layout.fillWidth: true
+            text: "Folders to back up"
+            color: Theme.textSecondary
+            font: Theme.font(Appearance.Caption, Font.DemiBold)
+            elide: Text.ElideRight
+        }
+        GlassButton {
+            objectName: "addFolder"
+            text: "Add folder…"
+            symbol: "plus"
+            small: true
+            onClicked: addDialog.open()
+        }
+    }
+
+    Repeater {
+        model: card.sync.sources
+        delegate: BackupSourceRow {
+            required property string modelData
+            required property int index
+            width: card.width - 2 * card.padding
+            sync: card.sync
+            path: modelData
+            target: card.sync.targetNames[index] || ""
+        }
+    }
+
+    RowLayout {
+        width: parent.width
+        spacing: 10
+        GlassButton {
+            objectName: "backUpNow"
+            text: card.sync.isSyncing ? "Backing up…" : "Back up now"
+            symbol: "arrow.triangle.2.circlepath"
+            prominent: true
+            enabled: !card.sync.isSyncing && card.sync.destination !== undefined
+            onClicked: card.sync.sync()
+        }
+        Text {
+            objectName: "syncLine"
+            Layout.fillWidth: true
+            text: card.sync.progress.length > 0 ? card.sync.progress : card.sync.status
+            color: Theme.textSecondary
+            font: Theme.font(Appearance.Caption)
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+    }
+
+    FolderDialog {
+        id: destinationDialog
+        title: "Choose a folder on your external drive to back up into"
+        acceptLabel: "Use this folder"
+        currentFolder: card.sync.drivesFolder
+        onAccepted: card.sync.chooseDestination(selectedFolder)
+    }
+    FolderDialog {
+        id: addDialog
+        title: "Choose folders on your Mac to back up"
+        acceptLabel: "Add"
+        currentFolder: card.sync.usersFolder
+        onAccepted: card.sync.addSource(selectedFolder)
+    }
+}

@@ -1,0 +1,442 @@
+#include "ArchiveDriveState.h"
+#include "BackupModel.h"
+#include "FolderMirrorPlan.h"
+#include "MacFolderSyncModel.h"
+#include "TempHome.h"
+#include "Volumes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QSettings store()
+{
+    return QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A mirror model whose drives mount under the test home's "media" folder.
+struct MirrorFixture
+{
+    TempHome home;
+    QString mediaRoot = home.mkdir("media");
+    QString file(const QString &relative) const { return home.file(relative); }
+
+    std::unique_ptr<MacFolderSyncModel> model() const
+    {
+        return std::make_unique<MacFolderSyncModel>(QStringList{mediaRoot}, nullptr);
+    }
+};
+
+// Runs one sync and waits for its end; false when it was refused at once.
+bool runSync(MacFolderSyncModel &model)
+{
+    QSignalSpy finished(&model, &MacFolderSyncModel::syncFinished);
+    model.sync();
+    if (!model.isSyncing())
+        return false;
+    return finished.wait(60000);
+}
+
+// The refresh ends on this thread, so it is waited for with the event loop running.
+bool refreshed(BackupModel &pane)
+{
+    const QFuture<void> done = pane.refresh();
+    QDeadlineTimer deadline(30000);
+    while (!done.isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done.isFinished();
+}
+
+class MountedFor
+{
+public:
+    explicit MountedFor(QStringList paths)
+    {
+        setMountTestForTesting([paths](const QString &path) { return paths.contains(path); });
+    }
+    ~MountedFor() { setMountTestForTesting({}); }
+};
+
+} // namespace
+
+class TestBackupModels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void volumeRoots_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("root");
+        QTest::newRow("folder on a macOS drive") << "/Volumes/Backup/Mac"
+                                                 << "/Volumes/Backup";
+        QTest::newRow("the drive itself") << "/Volumes/Backup"
+                                          << "/Volumes/Backup";
+        QTest::newRow("Volumes alone") << "/Volumes"
+                                       << "/Volumes";
+        QTest::newRow("root") << "/"
+                              << "/";
+        QTest::newRow("start-up disk folder") << "/home/me/Backup"
+                                              << "/home/me/Backup";
+        QTest::newRow("drive under a mount root") << "/media/me/Backup/Mac/x"
+                                                  << "/media/me/Backup";
+        QTest::newRow("mount root alone") << "/media/me"
+                                          << "/media/me";
+        QTest::newRow("dot-dot is no drive") << "/media/me/../etc"
+                                             << "/media/me/../etc";
+    }
+    void volumeRoots()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, root);
+        QCOMPARE(FolderMirrorPlan::volumeRoot(path, {QStringLiteral("/media/me")}), root);
+    }
+
+    void targetNamesKeepSameNamedFoldersApart_data()
+    {
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("distinct") << QStringList{"/h/Documents", "/h/Desktop"}
+                                  << QStringList{"Documents", "Desktop"};
+        QTest::newRow("same name, parent added")
+            << QStringList{"/h/Documents", "/work/Documents", "/h/Desktop"}
+            << QStringList{"Documents", "Documents (work)", "Desktop"};
+        QTest::newRow("same name and parent name")
+            << QStringList{"/a/x/Docs", "/b/x/Docs", "/c/x/Docs"}
+            << QStringList{"Docs", "Docs (x)", "Docs (x) 2"};
+        QTest::newRow("a later folder named like the disambiguation")
+            << QStringList{"/a/Docs", "/b/Docs", "/c/Docs (b)"}
+            << QStringList{"Docs", "Docs (b)", "Docs (b) (c)"};
+        QTest::newRow("trailing slash") << QStringList{"/h/Music/"} << QStringList{"Music"};
+    }
+    void targetNamesKeepSameNamedFoldersApart()
+    {
+        QFETCH(QStringList, sources);
+        QFETCH(QStringList, names);
+        QCOMPARE(FolderMirrorPlan::targetNames(sources), names);
+    }
+
+    void rsyncTakesEachPathAsItsOwnArgument()
+    {
+        const QString hostile = QStringLiteral("/h/it's $(touch x)\n-rf");
+        QCOMPARE(FolderMirrorPlan::rsyncArguments(hostile, "/d/t", true),
+                 (QStringList{"-a", "--exclude=.DS_Store", "--delete", hostile + "/", "/d/t/"}));
+        QCOMPARE(FolderMirrorPlan::rsyncArguments("/s", "/d", false),
+                 (QStringList{"-a", "--exclude=.DS_Store", "/s/", "/d/"}));
+    }
+
+    void summaries_data()
+    {
+        QTest::addColumn<int>("ok");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << 1 << 0 << "Backed up 1 folder to the drive.";
+        QTest::newRow("none") << 0 << 0 << "Backed up 0 folders to the drive.";
+        QTest::newRow("failures")
+            << 2 << 1 << "Backed up 2, 1 failed. Check the drive has room and is writable.";
+    }
+    void summaries()
+    {
+        QFETCH(int, ok);
+        QFETCH(int, failed);
+        QFETCH(QString, text);
+        QCOMPARE(FolderMirrorPlan::summary(ok, failed), text);
+    }
+
+    void firstStartAndStoredSources_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("defaults");
+        QTest::newRow("nothing stored") << QVariant() << true;
+        QTest::newRow("empty list") << QVariant(QStringList{}) << true;
+        QTest::newRow("a number inside") << QVariant(QVariantList{QStringLiteral("/x"), 3}) << true;
+        QTest::newRow("two folders") << QVariant(QStringList{"/b", "/a"}) << false;
+    }
+    void firstStartAndStoredSources()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, defaults);
+        MirrorFixture f;
+        if (stored.isValid())
+            store().setValue("vxSyncSources", stored);
+        const auto model = f.model();
+        if (defaults) {
+            QCOMPARE(model->sources(),
+                     (QStringList{f.file("Documents"), f.file("Desktop"), f.file("Downloads")}));
+        } else {
+            QCOMPARE(model->sources(), (QStringList{"/b", "/a"}));
+        }
+        QVERIFY(!model->destination());
+        QVERIFY(!model->autoOnConnect());
+        QVERIFY(!model->mirror());
+        QCOMPARE(model->lastRunText(), QStringLiteral("Never backed up yet."));
+    }
+
+    void sourceListEditsAreStored()
+    {
+        MirrorFixture f;
+        auto model = f.model();
+        const QStringList defaults = model->sources();
+        model->addSource(QUrl::fromLocalFile(defaults.first()));
+        QCOMPARE(model->sources(), defaults);
+        model->addSource(QUrl::fromLocalFile("/new/one"));
+        model->addSource(QUrl::fromLocalFile("/new/two"));
+        QCOMPARE(model->sources().mid(3), (QStringList{"/new/one", "/new/two"}));
+        QCOMPARE(store().value("vxSyncSources").toStringList(), model->sources());
+        for (const QString &path : model->sources())
+            model->removeSource(path);
+        QVERIFY(model->sources().isEmpty());
+        // An emptied list comes back as the three defaults at the next start.
+        QCOMPARE(f.model()->sources(), defaults);
+        // A stored last run that is not a date reads as none and is removed.
+        store().setValue("vxSyncLastRun", "yesterday");
+        QVERIFY(!f.model()->lastRun());
+        QVERIFY(!store().contains("vxSyncLastRun"));
+    }
+
+    void mountedTest()
+    {
+        MirrorFixture f;
+        auto model = f.model();
+        // On the start-up disk: the folder itself must exist.
+        model->setDestination(f.file("Backup"));
+        model->refreshMounted();
+        QVERIFY(!model->destMounted());
+        model->sync();
+        QCOMPARE(model->status(),
+                 "Plug in the backup drive first: " + f.file("Backup") + " isn't mounted.");
+        f.home.mkdir("Backup");
+        model->refreshMounted();
+        QVERIFY(model->destMounted());
+
+        // On a drive: a folder where the drive would be mounted is not the drive.
+        f.home.mkdir("media/Storage/Mac");
+        model->setDestination(f.mediaRoot + "/Storage/Mac");
+        model->refreshMounted();
+        QVERIFY(!model->destMounted());
+        MountedFor mounted({f.mediaRoot + "/Storage"});
+        model->refreshMounted();
+        QVERIFY(model->destMounted());
+    }
+
+    void staleMountPointCopiesNothing()
+    {
+        MirrorFixture f;
+        f.home.write("Documents/a.txt", "a");
+        f.home.mkdir("media/Storage");
+        store().setValue("vxSyncSources", QStringList{f.file("Documents")});
+        auto model = f.model();
+        model->setDestination(f.mediaRoot + "/Storage/Mac");
+        QVERIFY(!runSync(*model));
+        QCOMPARE(model->status(),
+                 "Plug in the backup drive first: " + f.mediaRoot + "/Storage isn't mounted.");
+        QVERIFY(!QFileInfo::exists(f.mediaRoot + "/Storage/Mac"));
+        QVERIFY(!model->lastRun());
+    }
+
+    void copiesMirrorsAndKeepsHostileNamesApart()
+    {
+        MirrorFixture f;
+        const QString hostile = QStringLiteral("it's $(touch pwned) -rf\nline");
+        f.home.write("Documents/keep.txt", "keep");
+        f.home.write("Documents/gone.txt", "gone");
+        f.home.write("Documents/.DS_Store", "finder");
+        f.home.write("work/Documents/other.txt", "other");
+        f.home.write(hostile + "/odd.txt", "odd");
+        f.home.mkdir("Drive/Mac");
+        store().setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("missing"),
+                                                      f.file("work/Documents"), f.file(hostile)});
+        auto model = f.model();
+        model->setDestination(f.file("Drive/Mac"));
+        QStringList progress;
+        connect(model.get(), &MacFolderSyncModel::progressChanged, this,
+                [&] { progress.append(model->progress()); });
+
+        QVERIFY(runSync(*model));
+        QCOMPARE(model->status(), QStringLiteral("Backed up 3 folders to the drive."));
+        QCOMPARE(progress,
+                 (QStringList{"Backing up Documents (1 of 3)…", "Backing up Documents (2 of 3)…",
+                              "Backing up " + hostile + " (3 of 3)…", ""}));
+        QCOMPARE(readAll(f.file("Drive/Mac/Documents/keep.txt")), QByteArray("keep"));
+        QVERIFY(!QFileInfo::exists(f.file("Drive/Mac/Documents/.DS_Store")));
+        QCOMPARE(readAll(f.file("Drive/Mac/Documents (work)/other.txt")), QByteArray("other"));
+        QVERIFY(!QFileInfo::exists(f.file("Drive/Mac/Documents/other.txt")));
+        QCOMPARE(readAll(f.file("Drive/Mac/" + hostile + "/odd.txt")), QByteArray("odd"));
+        QVERIFY(!QFileInfo::exists(f.file("pwned")));
+        QVERIFY(!QFileInfo::exists(f.file("Drive/Mac/pwned")));
+        QVERIFY(model->lastRun());
+        QVERIFY(model->lastRunText().startsWith("Last backup "));
+        QCOMPARE(store().value("vxSyncLastRun").toDateTime(), *model->lastRun());
+
+        // Without mirror mode a removed file stays on the drive; with it, it goes.
+        QFile::remove(f.file("Documents/gone.txt"));
+        QVERIFY(runSync(*model));
+        QVERIFY(QFileInfo::exists(f.file("Drive/Mac/Documents/gone.txt")));
+        model->setMirror(true);
+        QVERIFY(runSync(*model));
+        QVERIFY(!QFileInfo::exists(f.file("Drive/Mac/Documents/gone.txt")));
+        QCOMPARE(readAll(f.file("Drive/Mac/Documents/keep.txt")), QByteArray("keep"));
+        QCOMPARE(readAll(f.file("Drive/Mac/Documents (work)/other.txt")), QByteArray("other"));
+
+        // An emptied source never wipes its copy, even in mirror mode.
+        QFile::remove(f.file("Documents/keep.txt"));
+        QVERIFY(runSync(*model));
+        QCOMPARE(readAll(f.file("Drive/Mac/Documents/keep.txt")), QByteArray("keep"));
+        QVERIFY(model->status().contains("Documents was empty, so its copy on the drive was kept"));
+    }
+
+    void refusalsAndASecondCall()
+    {
+        MirrorFixture f;
+        f.home.write("Documents/a.txt", "a");
+        store().setValue("vxSyncSources", QStringList{f.file("Documents")});
+        auto model = f.model();
+        model->sync();
+        QCOMPARE(model->status(), QStringLiteral("Choose a backup folder on your drive first."));
+
+        // A destination inside a folder it backs up would copy its own copies again.
+        model->setDestination(f.file("Documents/Backup"));
+        f.home.mkdir("Documents/Backup");
+        QVERIFY(!runSync(*model));
+        QVERIFY(model->status().contains("inside"));
+        QVERIFY(!QFileInfo::exists(f.file("Documents/Backup/Documents")));
+
+        f.home.mkdir("Drive");
+        model->setDestination(f.file("Drive"));
+        QSignalSpy statusSpy(model.get(), &MacFolderSyncModel::statusChanged);
+        QSignalSpy finished(model.get(), &MacFolderSyncModel::syncFinished);
+        model->sync();
+        QVERIFY(model->isSyncing());
+        const int statusChanges = statusSpy.count();
+        model->sync();
+        QCOMPARE(statusSpy.count(), statusChanges);
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.count(), 1);
+    }
+
+    void aFailedRunIsNoBackup()
+    {
+        MirrorFixture f;
+        f.home.write("Documents/a.txt", "a");
+        f.home.write("Desktop/b.txt", "b");
+        // A file where a copy's folder must go makes that copy fail.
+        f.home.write("Drive/Desktop", "in the way");
+        store().setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("Desktop")});
+        auto model = f.model();
+        model->setDestination(f.file("Drive"));
+        QVERIFY(runSync(*model));
+        QCOMPARE(model->status(), QStringLiteral("Backed up 1, 1 failed. Check the drive has room "
+                                                 "and is writable."));
+        QVERIFY(!model->lastRun());
+        QCOMPARE(model->lastRunText(), QStringLiteral("Never backed up yet."));
+    }
+
+    void plugInStartsOneAutomaticRun()
+    {
+        MirrorFixture f;
+        f.home.write("Documents/a.txt", "a");
+        f.home.mkdir("media/Backup");
+        store().setValue("vxSyncSources", QStringList{f.file("Documents")});
+        auto model = f.model();
+        model->setDestination(f.mediaRoot + "/Backup/Mac");
+        model->setAutoOnConnect(true);
+        QSignalSpy finished(model.get(), &MacFolderSyncModel::syncFinished);
+
+        model->driveChanged(); // another volume: the drive is still absent
+        QVERIFY(!model->isSyncing());
+        MountedFor mounted({f.mediaRoot + "/Backup"});
+        model->driveChanged();
+        QVERIFY(model->isSyncing());
+        QVERIFY(finished.wait(60000));
+        model->driveChanged(); // a further mount while the drive stays: no run
+        QVERIFY(!model->isSyncing());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(readAll(f.mediaRoot + "/Backup/Mac/Documents/a.txt"), QByteArray("a"));
+    }
+
+    void snapshotNamesAreDatedEntriesNewestFirst()
+    {
+        QCOMPARE(
+            snapshotNames({"2026-01-02_1200", "latest", ".DS_Store", "notes", "2026-03-01_0900",
+                           QStringLiteral("\u0663-arabic"), ""}),
+            (QStringList{QStringLiteral("\u0663-arabic"), "2026-03-01_0900", "2026-01-02_1200"}));
+    }
+
+    void snapshotPaneReadsOnlyAMountedDrive()
+    {
+        TempHome home;
+        const QString root = home.mkdir("Storage");
+        store().setValue("vxArchiveDrive", root);
+        home.mkdir("Storage/Backups/GitHub/2026-01-02_1200");
+        home.mkdir("Storage/Backups/GitHub/2026-03-01_0900");
+        home.mkdir("Storage/Backups/GitHub/notes");
+        home.write("Storage/Backups/GitHub/.DS_Store", "x");
+        QVERIFY(QFile::link("2026-03-01_0900", root + "/Backups/GitHub/latest"));
+
+        BackupModel pane;
+        QCOMPARE(BackupModel::archiveRoot(), root);
+        // A folder where the drive would be mounted is not the drive: nothing listed.
+        QVERIFY(refreshed(pane));
+        QTRY_VERIFY(!pane.isMounted());
+        QVERIFY(!pane.volumeFree());
+        QVERIFY(!pane.latestSnapshot());
+        QVERIFY(pane.snapshots().isEmpty());
+
+        {
+            MountedFor mounted({root});
+            QSignalSpy mountedSpy(&pane, &BackupModel::isMountedChanged);
+            QVERIFY(refreshed(pane));
+            QTRY_VERIFY(pane.isMounted());
+            QVERIFY(pane.volumeFree() && *pane.volumeFree() > 0);
+            QCOMPARE(pane.latestSnapshot(), std::optional<QString>("2026-03-01_0900"));
+            QCOMPARE(pane.snapshots(), (QStringList{"2026-03-01_0900", "2026-01-02_1200"}));
+            // The same values again notify nobody.
+            QSignalSpy snapshotsSpy(&pane, &BackupModel::snapshotsChanged);
+            QVERIFY(refreshed(pane));
+            QCoreApplication::processEvents();
+            QCOMPARE(mountedSpy.count(), 1);
+            QCOMPARE(snapshotsSpy.count(), 0);
+
+            // An absolute link target is kept as it is; no snapshot folder lists nothing.
+            QFile::remove(root + "/Backups/GitHub/latest");
+            QVERIFY(QFile::link("/elsewhere/2026", root + "/Backups/GitHub/latest"));
+            QVERIFY(refreshed(pane));
+            QTRY_COMPARE(pane.latestSnapshot(), std::optional<QString>("/elsewhere/2026"));
+            QVERIFY(QDir(root + "/Backups").removeRecursively());
+            QVERIFY(refreshed(pane));
+            QTRY_VERIFY(pane.snapshots().isEmpty());
+            QVERIFY(pane.isMounted());
+            QVERIFY(!pane.latestSnapshot());
+        }
+        // Unplugged: everything earlier is cleared.
+        QVERIFY(refreshed(pane));
+        QTRY_VERIFY(!pane.isMounted());
+        QVERIFY(!pane.volumeFree());
+    }
+
+    void snapshotPaneRefreshesAfterAFailedStart()
+    {
+        TempHome home;
+        store().setValue("vxArchiveDrive", home.mkdir("Storage"));
+        MountedFor mounted({home.file("Storage")});
+        BackupModel pane;
+        QSignalSpy finished(&pane, &TaskPane::finished);
+        pane.run(false);
+        QVERIFY(finished.wait(30000));
+        QVERIFY(pane.lastExit() && *pane.lastExit() != 0);
+        QVERIFY(pane.isMounted());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupModels)
+#include "tst_BackupModels.moc"

@@ -1,0 +1,209 @@
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "BackupModel.h"
+#include "MacFolderSyncModel.h"
+#include "Module.h"
+#include "ScreenHarness.h"
+#include "ScreenQuery.h"
+#include "TempHome.h"
+
+#include <QQuickItem>
+#include <QSettings>
+#include <QtTest>
+
+using ScreenQuery::clickItem;
+using ScreenQuery::findItem;
+using ScreenQuery::findShownByProperty;
+using ScreenQuery::findVisibleItem;
+using ScreenQuery::isShown;
+using ScreenQuery::itemsNamed;
+using ScreenQuery::shownTexts;
+
+namespace {
+
+QSettings store()
+{
+    return QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
+}
+
+QString textOf(QQuickItem *root, const char *name)
+{
+    QQuickItem *item = findVisibleItem(root, QString::fromLatin1(name));
+    return item ? item->property("text").toString() : QStringLiteral("<none>");
+}
+
+bool enabled(QQuickItem *root, const char *name)
+{
+    QQuickItem *item = findVisibleItem(root, QString::fromLatin1(name));
+    return item && item->isEnabled();
+}
+
+} // namespace
+
+class TestBackupScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hubStates_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<int>("textScale");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("nothing chosen") << false << 0 << QSize(980, 640);
+        QTest::newRow("chosen, largest text") << true << 4 << QSize(980, 640);
+        QTest::newRow("chosen, wide") << true << 0 << QSize(1200, 800);
+    }
+    void hubStates()
+    {
+        QFETCH(bool, chosen);
+        QFETCH(int, textScale);
+        QFETCH(QSize, size);
+        TempHome home;
+        home.mkdir("Documents");
+        home.mkdir("Drive");
+        home.mkdir("work/Documents");
+        store().setValue("vxSyncSources", QStringList{home.file("Documents"), home.file("gone"),
+                                                      home.file("work/Documents")});
+        store().setValue("vxArchiveDrive", home.file("Storage"));
+        AppSettings::instance()->setTextScale(textScale);
+        MacFolderSyncModel sync;
+        if (chosen)
+            sync.setDestination(home.file("Drive"));
+        BackupModel pane;
+        ScreenHarness harness;
+        QVERIFY(harness.load(
+            "backup/BackupHubView.qml",
+            {{"sync", QVariant::fromValue(&sync)}, {"github", QVariant::fromValue(&pane)}}, size));
+        harness.settle(200);
+        QQuickItem *root = harness.window()->contentItem();
+        QCOMPARE(textOf(root, "destinationText"),
+                 chosen ? home.file("Drive") : QStringLiteral("Not chosen yet"));
+        QCOMPARE(textOf(root, "driveLabel"), chosen ? QStringLiteral("Drive connected")
+                                                    : QStringLiteral("Drive not connected"));
+        QCOMPARE(enabled(root, "backUpNow"), chosen);
+        const QStringList texts = shownTexts(root);
+        QVERIFY(texts.contains(home.file("gone") + " (missing)"));
+        QVERIFY(texts.contains(home.file("Documents")));
+        // The second "Documents" is copied apart, and the row says so.
+        QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString &t) {
+            return t.contains("Copied into \u201cDocuments (work)\u201d");
+        }));
+        // The Storage drive is absent: nothing known, snapshots refused, preview allowed.
+        QCOMPARE(findItem(root, "driveTile")->property("value").toString(),
+                 QStringLiteral("Not connected"));
+        QCOMPARE(findItem(root, "freeTile")->property("value").toString(),
+                 QStringLiteral("unknown"));
+        QCOMPARE(findItem(root, "latestTile")->property("value").toString(),
+                 QStringLiteral("none"));
+        QCOMPARE(findItem(root, "countTile")->property("value").toString(), QStringLiteral("0"));
+        QVERIFY(!findItem(root, "snapshotButton")->isEnabled());
+        QVERIFY(findItem(root, "previewButton")->isEnabled());
+        QVERIFY(!harness
+                     .savePng("backup-hub-" + QString::fromLatin1(QTest::currentDataTag())
+                                                  .replace(", ", "-")
+                                                  .replace(' ', '-'))
+                     .isEmpty());
+        AppSettings::instance()->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void wizardSteps()
+    {
+        TempHome home;
+        home.mkdir("Documents");
+        store().setValue("vxSyncSources", QStringList{home.file("Documents")});
+        MacFolderSyncModel sync(QStringList{home.mkdir("media")}, nullptr);
+        ScreenHarness harness;
+        QVERIFY(harness.load("backup/BackupWizardView.qml", {{"sync", QVariant::fromValue(&sync)}},
+                             QSize(580, 560)));
+        harness.settle();
+        QQuickItem *root = harness.rootItem();
+        QSignalSpy done(root, SIGNAL(done()));
+        const auto dots = itemsNamed(root, "stepDot");
+        QCOMPARE(dots.size(), 4);
+        QCOMPARE(textOf(root, "wizardStepTitle"), QStringLiteral("What to back up"));
+        QVERIFY(!harness.savePng("backup-wizard-folders").isEmpty());
+
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wizardNext")));
+        QCOMPARE(textOf(root, "wizardStepTitle"), QStringLiteral("Where to keep it"));
+        QCOMPARE(textOf(root, "wizardDestination"), QStringLiteral("No folder chosen yet"));
+        QVERIFY(!enabled(root, "wizardNext"));
+        // A folder on a drive that is not plugged in: Next is enabled at once all the same.
+        home.mkdir("media/Backup");
+        sync.chooseDestination(QUrl::fromLocalFile(home.file("media/Backup/Mac")));
+        harness.settle();
+        QVERIFY(enabled(root, "wizardNext"));
+        QCOMPARE(textOf(root, "wizardDriveLabel"), QStringLiteral("Drive not connected"));
+        QVERIFY(!harness.savePng("backup-wizard-destination").isEmpty());
+
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wizardNext")));
+        QCOMPARE(textOf(root, "wizardStepTitle"), QStringLiteral("When it runs"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wizardAutoSwitch")));
+        QVERIFY(sync.autoOnConnect());
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wizardNext")));
+        QCOMPARE(textOf(root, "wizardStepTitle"), QStringLiteral("Review & start"));
+        harness.settle();
+        const QStringList review = shownTexts(root);
+        QVERIFY(review.contains("1 selected"));
+        QVERIFY(review.contains("Backs up automatically"));
+        QVERIFY(review.contains("Add & update only"));
+        QVERIFY(!harness.savePng("backup-wizard-review").isEmpty());
+
+        // The drive is unplugged: the sheet closes at once, the refusal stays in the status.
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wizardStart")));
+        QCOMPARE(done.count(), 1);
+        QVERIFY(sync.status().startsWith("Plug in the backup drive first: "));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // From the app's route: the mirror runs from "Back up now", the wizard opens and closes,
+    // the snapshot pane's preview runs (the helper script is absent here) and shows its lines.
+    void inTheRealWindow()
+    {
+        TempHome home;
+        home.write("Documents/a.txt", "a");
+        home.mkdir("Drive");
+        store().setValue("vxSyncSources", QStringList{home.file("Documents")});
+        store().setValue("vxSyncDest", home.file("Drive"));
+        store().setValue("vxArchiveDrive", home.file("Storage"));
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
+                             QSize(980, 640)));
+        app.open(Module::Backup);
+        harness.settle(200);
+        QQuickItem *root = harness.window()->contentItem();
+        QVERIFY(findVisibleItem(root, "backUpNow"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "backUpNow")));
+        QTRY_COMPARE_WITH_TIMEOUT(app.macSync()->status(),
+                                  QStringLiteral("Backed up 1 folder to the drive."), 60000);
+        harness.settle();
+        QCOMPARE(textOf(root, "syncLine"), QStringLiteral("Backed up 1 folder to the drive."));
+        QVERIFY(QFileInfo::exists(home.file("Drive/Documents/a.txt")));
+        QVERIFY(textOf(root, "headerLastRun").startsWith("Last backup "));
+
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wizardButton")));
+        QObject *wizard = findShownByProperty(harness.window(), "objectName", "wizardCancel");
+        QTRY_VERIFY(wizard);
+        harness.settle(300);
+        QVERIFY(!harness.savePng("backup-wizard-in-window").isEmpty());
+        QVERIFY(clickItem(harness.window(), wizard));
+        QTRY_VERIFY(!findShownByProperty(harness.window(), "objectName", "wizardCancel"));
+
+        QQuickItem *preview = findVisibleItem(root, "previewButton");
+        ScreenQuery::scrollIntoView(preview);
+        harness.settle();
+        QVERIFY(clickItem(harness.window(), preview));
+        QTRY_VERIFY_WITH_TIMEOUT(app.backup()->lastExit().has_value(), 30000);
+        QTRY_VERIFY(!app.backup()->isBusy());
+        harness.settle();
+        QVERIFY(shownTexts(root).contains(
+            QStringLiteral("Details (%1)").arg(app.backup()->log().size())));
+        QVERIFY(!harness.savePng("backup-hub-in-window").isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+};
+
+QTEST_MAIN(TestBackupScreens)
+#include "tst_BackupScreens.moc"
