@@ -18,12 +18,12 @@ packages=(
   libbenchmark-dev fonts-materialdesignicons-webfont
   zsh sqlite3 xvfb xauth poppler-utils curl unzip zip desktop-file-utils
   fdupes jdupes
-  libimobiledevice-utils ideviceinstaller usbmuxd rsync pkexec gmt-gshhg-low testdisk
+  libimobiledevice-utils ideviceinstaller usbmuxd rsync pkexec gmt-gshhg-low libnetcdf-dev testdisk
 )
 
 if [[ "$(uname -s)" == "Darwin" ]]; then
   echo "On macOS, install the dependencies with Homebrew:"
-  echo "  brew install cmake ninja qt sqlite openssl@3 libplist exiv2 libheif google-benchmark poppler fdupes jdupes"
+  echo "  brew install cmake ninja qt sqlite openssl@3 libplist exiv2 libheif google-benchmark poppler fdupes jdupes netcdf"
   echo "and the Material Design Icons webfont (materialdesignicons-webfont.ttf) under /usr/local/share/fonts."
   exit 0
 fi

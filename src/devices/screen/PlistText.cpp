@@ -1,0 +1,135 @@
+#include "PlistText.h"
+
+#include "Plist.h"
+
+#include <QDateTime>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+
+// Real plists nest a handful of levels; the reader refuses anything past 256.
+constexpr int kMaxDepth = 256;
+// Beyond this the text is cut: a plist of millions of nodes would freeze the text view.
+constexpr qsizetype kMaxChars = 4'000'000;
+
+struct Printer
+{
+    QString out;
+    bool cut = false;
+
+    void pad(int indent) { out += QString(2 * qsizetype(indent), u' '); }
+
+    // Whether there is room for more; once there isn't, the text ends with "…".
+    bool room()
+    {
+        if (out.size() <= kMaxChars)
+            return true;
+        cut = true;
+        return false;
+    }
+
+    void write(const QVariant &value, int indent, int depth)
+    {
+        if (depth > kMaxDepth) {
+            pad(indent);
+            out += u'…';
+            return;
+        }
+        const int type = value.metaType().id();
+        if (type == QMetaType::QVariantMap || type == QMetaType::QVariantHash) {
+            writeDictionary(value, indent, depth);
+        } else if (type == QMetaType::QVariantList || type == QMetaType::QStringList) {
+            const QVariantList list = value.toList();
+            for (qsizetype i = 0; i < list.size() && room(); ++i) {
+                if (i > 0)
+                    out += u'\n';
+                pad(indent);
+                out += u'[' + QString::number(i) + QStringLiteral("]\n");
+                write(list[i], indent + 1, depth + 1);
+            }
+        } else if (type == QMetaType::QByteArray) {
+            pad(indent);
+            out += u'‹' + QString::number(value.toByteArray().size()) + QStringLiteral(" bytes›");
+        } else {
+            pad(indent);
+            out += description(value);
+        }
+    }
+
+    void writeDictionary(const QVariant &value, int indent, int depth)
+    {
+        struct Entry
+        {
+            QList<uint> order; // the key's code points, canonically composed
+            QString key;
+            QVariant value;
+        };
+        QList<Entry> entries;
+        const auto add = [&](const QString &key, const QVariant &v) {
+            entries.append({key.normalized(QString::NormalizationForm_C).toUcs4(), key, v});
+        };
+        if (value.metaType().id() == QMetaType::QVariantMap) {
+            const QVariantMap map = value.toMap();
+            for (auto it = map.begin(); it != map.end(); ++it)
+                add(it.key(), it.value());
+        } else {
+            const QVariantHash hash = value.toHash();
+            for (auto it = hash.begin(); it != hash.end(); ++it)
+                add(it.key(), it.value());
+        }
+        // Code point order: QString's own order compares UTF-16 units, which puts characters
+        // beyond U+FFFF before U+E000..U+FFFF.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry &a, const Entry &b) { return a.order < b.order; });
+        for (qsizetype i = 0; i < entries.size() && room(); ++i) {
+            if (i > 0)
+                out += u'\n';
+            pad(indent);
+            out += entries[i].key + QStringLiteral(":\n");
+            write(entries[i].value, indent + 1, depth + 1);
+        }
+    }
+
+    static QString description(const QVariant &value)
+    {
+        switch (value.metaType().id()) {
+        case QMetaType::Bool:
+            return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        case QMetaType::QDateTime:
+            return value.toDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                   QStringLiteral(" +0000");
+        default:
+            break;
+        }
+        if (value.metaType() == QMetaType::fromType<Plist::Uid>())
+            return QStringLiteral("‹uid %1›").arg(value.value<Plist::Uid>().value);
+        return value.toString();
+    }
+};
+
+} // namespace
+
+QString prettyPlist(const QVariant &value, int indent)
+{
+    Printer printer;
+    printer.write(value, std::max(0, indent), 0);
+    if (printer.cut)
+        printer.out += QStringLiteral("\n…");
+    return printer.out;
+}
+
+QString plistText(const QByteArray &bytes)
+{
+    if (const auto root = Plist::parse(bytes))
+        return prettyPlist(*root, 0);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return QStringLiteral("Not a readable property list.");
+    return text;
+}
