@@ -139,6 +139,30 @@ sqlite3 *openReadOnly(const QString &path)
     return tryOpen(plain, kReadOnly);
 }
 
+// Settings for a schema that may have been written to attack its reader.
+void distrustSchema(sqlite3 *db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_exec(db, "PRAGMA cell_size_check=ON", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+}
+
+sqlite3 *openUntrusted(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return nullptr;
+    sqlite3 *db = nullptr;
+    if (hasLiveLog(path))
+        db = openPrivateCopy(path);
+    if (!db)
+        db = tryOpen(immutableUri(path), kReadOnlyUri);
+    if (db)
+        distrustSchema(db);
+    return db;
+}
+
 QString doubleText(double value)
 {
     char buffer[64];
@@ -307,10 +331,10 @@ sqlite3 *open(const QString &path, bool readWrite)
     return tryOpen(plain, kReadOnly);
 }
 
-QStringList tables(const QString &path, bool readWrite)
+// Closes db.
+static QStringList tableNames(sqlite3 *db)
 {
     QStringList names;
-    sqlite3 *db = open(path, readWrite);
     if (!db)
         return names;
     sqlite3_stmt *statement = nullptr;
@@ -328,6 +352,26 @@ QStringList tables(const QString &path, bool readWrite)
     sqlite3_finalize(statement);
     close(db);
     return names;
+}
+
+QStringList tables(const QString &path, bool readWrite)
+{
+    return tableNames(open(path, readWrite));
+}
+
+QStringList untrustedTables(const QString &path)
+{
+    return tableNames(openUntrusted(path));
+}
+
+SQLResult untrustedPreview(const QString &path, const QString &table, int limit)
+{
+    sqlite3 *db = openUntrusted(path);
+    if (!db)
+        return SQLResult{{}, {}, kCouldNotOpenReadWrite};
+    SQLResult result = run(db, previewSql(table, limit), {}, BlobStyle::Placeholder);
+    close(db);
+    return result;
 }
 
 SQLResult preview(const QString &path, const QString &table, int limit, bool readWrite)

@@ -30,6 +30,16 @@ void close(sqlite3 *db);
 [[nodiscard]] SQLResult preview(const QString &path, const QString &table, int limit,
                                 bool readWrite = false);
 
+// The database viewer's reads of a file from outside, which never change anything beside
+// it: a database with a write-ahead log is read, with its log, from a private copy of both
+// (a read-only connection in place would leave a shared-memory file beside it), any other
+// through the immutable URI; the schema is distrusted (defensive mode, only harmless
+// functions in views and generated columns, no triggers, cell checks, no memory map).
+// untrustedTables is tables() over such a connection; untrustedPreview is preview() with
+// binary cells as "‹blob›" and "Couldn't open the database." when no open succeeds.
+[[nodiscard]] QStringList untrustedTables(const QString &path);
+[[nodiscard]] SQLResult untrustedPreview(const QString &path, const QString &table, int limit);
+
 // Every row of the first statement of sql.
 [[nodiscard]] SQLResult query(const QString &path, const QString &sql, bool readWrite = false);
 

@@ -1,0 +1,137 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Korvane
+
+// One query result under a title, as a card: the row count and export buttons, then the
+// error, "Nothing found." or a grid of at most 2000 rows. CSV and PDF save every row; the
+// files are built and written off the GUI thread once a file is chosen.
+//
+// extraExports: array of {label, icon, action}; action(result) runs with the whole result.
+Card {
+    id: table
+
+    property string title
+    property queryResult result
+    property var extraExports: []
+
+    // The tint of the device screen: table header and selected buttons.
+    readonly property color tint: Qt.rgba(1.0, 0.45, 0.68, 1)
+    readonly property int shownRows: Math.min(2000, result.rowCount)
+    readonly property bool offersExports: !result.failed && result.rowCount > 0
+
+    padding: 16
+    spacing: 8
+
+    LogTableExport {
+        id: exporter
+    }
+
+    RowLayout {
+        width: parent.width
+        spacing: 8
+        Text {
+            objectName: "tableTitle"
+            text: table.title
+            textFormat: Text.PlainText
+            font: Theme.font(Appearance.Headline)
+            color: Theme.textPrimary
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+        Text {
+            objectName: "rowCount"
+            visible: table.offersExports
+            text: table.result.rowCount + " rows"
+            font: Theme.font(Appearance.Caption)
+            color: Theme.textSecondary
+        }
+        Repeater {
+            model: table.offersExports ? table.extraExports : []
+            delegate: GlassButton {
+                required property var modelData
+                objectName: "export:" + modelData.label
+                small: true
+                text: modelData.label
+                symbol: modelData.icon
+                onClicked: modelData.action(table.result)
+            }
+        }
+        GlassButton {
+            objectName: "csvButton"
+            visible: table.offersExports
+            small: true
+            text: "CSV"
+            symbol: "tablecells"
+            onClicked: table.openSave(csvDialog, "csv")
+        }
+        GlassButton {
+            objectName: "pdfButton"
+            visible: table.offersExports
+            small: true
+            text: "PDF"
+            symbol: "doc.richtext"
+            onClicked: table.openSave(pdfDialog, "pdf")
+        }
+    }
+
+    RowLayout {
+        objectName: "tableError"
+        visible: table.result.failed
+        width: parent.width
+        spacing: 6
+        Symbol {
+            name: "exclamationmark.triangle"
+            color: Theme.systemOrange
+            size: 15
+        }
+        Text {
+            text: table.result.error
+            textFormat: Text.PlainText
+            font: Theme.font(Appearance.Callout)
+            color: Theme.systemOrange
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+
+    Text {
+        objectName: "nothingFound"
+        visible: !table.result.failed && table.result.rowCount === 0
+        text: "Nothing found."
+        font: Theme.font(Appearance.Body)
+        color: Theme.textSecondary
+    }
+
+    LogTableGrid {
+        objectName: "tableGrid"
+        visible: table.offersExports
+        width: parent.width
+        result: table.result
+        rows: table.shownRows
+        tint: table.tint
+    }
+
+    function openSave(dialog, extension) {
+        dialog.selectedFile = dialog.currentFolder + "/" + exporter.suggestedName(table.title, extension)
+        dialog.open()
+    }
+
+    FileDialog {
+        id: csvDialog
+        objectName: "csvDialog"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "csv"
+        nameFilters: ["Comma-separated values (*.csv)"]
+        onAccepted: exporter.saveCsv(table.result, selectedFile)
+    }
+    FileDialog {
+        id: pdfDialog
+        objectName: "pdfDialog"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "pdf"
+        nameFilters: ["PDF documents (*.pdf)"]
+        onAccepted: exporter.savePdf(table.title, table.result, selectedFile)
+    }
+}

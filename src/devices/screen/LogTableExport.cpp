@@ -1,0 +1,59 @@
+#include "LogTableExport.h"
+
+#include "Continuation.h"
+#include "CsvText.h"
+#include "TablePdf.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+QString LogTableExport::suggestedName(const QString &title, const QString &extension)
+{
+    QString stem = title;
+    stem.replace(u' ', u'-');
+    return stem + u'.' + extension;
+}
+
+bool LogTableExport::writeCsv(const SQLResult &result, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(csvText(result).toUtf8());
+    return file.commit();
+}
+
+bool LogTableExport::writePdf(const QString &title, const SQLResult &result, const QString &path)
+{
+    const QByteArray pdf = makeTablePDF(title, result.columns, result.rows).value_or(QByteArray());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(pdf) == pdf.size() && file.flush();
+}
+
+void LogTableExport::saveCsv(const QueryResult &result, const QUrl &file)
+{
+    const QString path = file.toLocalFile();
+    const SQLResult table = result.result;
+    track(file, QtConcurrent::run([table, path] { return writeCsv(table, path); }));
+}
+
+void LogTableExport::savePdf(const QString &title, const QueryResult &result, const QUrl &file)
+{
+    const QString path = file.toLocalFile();
+    const SQLResult table = result.result;
+    track(file, QtConcurrent::run([title, table, path] { return writePdf(title, table, path); }));
+}
+
+void LogTableExport::track(const QUrl &file, QFuture<bool> future)
+{
+    if (m_running++ == 0)
+        emit busyChanged();
+    Continuation::after(future).then(this, [this, file](bool ok) {
+        if (--m_running == 0)
+            emit busyChanged();
+        emit finished(file, ok);
+    });
+}

@@ -1,0 +1,234 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Korvane
+
+// One database file: its tables, each previewed (first 1000 rows) in a result table, or the
+// text left in its freed pages and write-ahead log. Read-only; "Done" emits close().
+Item {
+    id: sheet
+
+    required property string path
+    signal close()
+
+    readonly property color tint: Qt.rgba(1.0, 0.45, 0.68, 1)
+
+    implicitWidth: 800
+    implicitHeight: 660
+
+    SQLiteViewer {
+        id: viewer
+        path: sheet.path
+    }
+    Component.onCompleted: viewer.loadTables()
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Symbol {
+                name: "cylinder.split.1x2"
+                size: 16
+            }
+            Text {
+                objectName: "sheetTitle"
+                text: "Database · " + sheet.path.substring(sheet.path.lastIndexOf("/") + 1)
+                textFormat: Text.PlainText
+                font: Theme.font(Appearance.Headline)
+                color: Theme.textPrimary
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
+            SegmentedPicker {
+                objectName: "modePicker"
+                options: ["Tables", "Recover deleted"]
+                currentIndex: viewer.mode === SQLiteViewer.Deleted ? 1 : 0
+                onActivated: index => viewer.mode = index === 1 ? SQLiteViewer.Deleted : SQLiteViewer.Tables
+            }
+            GlassButton {
+                objectName: "doneButton"
+                text: "Done"
+                onClicked: sheet.close()
+            }
+        }
+
+        // Tables.
+        Text {
+            objectName: "noTables"
+            visible: viewer.mode === SQLiteViewer.Tables && viewer.tables.length === 0
+            text: "No tables found."
+            font: Theme.font(Appearance.Body)
+            color: Theme.textSecondary
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+        }
+        Flickable {
+            objectName: "tableButtons"
+            visible: viewer.mode === SQLiteViewer.Tables && viewer.tables.length > 0
+            Layout.fillWidth: true
+            implicitHeight: tableButtons.implicitHeight
+            contentWidth: tableButtons.implicitWidth
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Row {
+                id: tableButtons
+                spacing: 6
+                Repeater {
+                    model: viewer.tables
+                    delegate: AbstractButton {
+                        id: tableButton
+                        required property string modelData
+                        readonly property bool chosen: viewer.selected === modelData
+                        readonly property color tint: chosen ? sheet.tint : Theme.textSecondary
+                        objectName: "table:" + modelData
+                        text: modelData
+                        focusPolicy: Qt.TabFocus
+                        leftPadding: 10
+                        rightPadding: 10
+                        topPadding: 3
+                        bottomPadding: 3
+                        onClicked: viewer.select(modelData)
+                        contentItem: Text {
+                            text: tableButton.text
+                            textFormat: Text.PlainText
+                            font: Theme.fixedFont(11, Font.Medium)
+                            color: tableButton.chosen ? sheet.tint : Theme.textPrimary
+                        }
+                        background: Rectangle {
+                            implicitHeight: 22
+                            radius: 6
+                            color: Theme.alpha(tableButton.tint, tableButton.down ? 0.3 : 0.16)
+                            border.width: 1
+                            border.color: Theme.alpha(tableButton.tint, 0.5)
+                            FocusRing {
+                                shown: tableButton.visualFocus
+                                cornerRadius: parent.radius
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        Flickable {
+            objectName: "preview"
+            visible: viewer.mode === SQLiteViewer.Tables && viewer.hasResult
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentHeight: previewTable.height
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            LogTable {
+                id: previewTable
+                width: parent.width
+                title: viewer.selected
+                result: viewer.result
+            }
+        }
+
+        // Recover deleted.
+        ColumnLayout {
+            objectName: "recovery"
+            visible: viewer.mode === SQLiteViewer.Deleted
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 10
+            Text {
+                text: "Text pulled from this database's freed pages and WAL: content that was deleted but not yet overwritten. Fragments are shown newest first."
+                font: Theme.font(Appearance.Caption)
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Row {
+                objectName: "scanning"
+                visible: viewer.recovering
+                spacing: 8
+                Layout.alignment: Qt.AlignHCenter
+                Spinner {
+                    width: 18
+                    height: 18
+                    running: viewer.recovering
+                }
+                Text {
+                    text: "Scanning free pages…"
+                    font: Theme.font(Appearance.Body)
+                    color: Theme.textSecondary
+                }
+            }
+            Text {
+                objectName: "nothingRecovered"
+                visible: !viewer.recovering && viewer.hasRecovered && viewer.recovered.length === 0
+                text: "No recoverable deleted text found (the freed space was already overwritten)."
+                font: Theme.font(Appearance.Body)
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                visible: !viewer.recovering && viewer.recovered.length > 0
+                Layout.fillWidth: true
+                Text {
+                    objectName: "fragmentCount"
+                    text: viewer.recovered.length + " fragments"
+                    font: Theme.font(Appearance.Caption)
+                    color: Theme.textSecondary
+                    Layout.fillWidth: true
+                }
+                GlassButton {
+                    objectName: "copyAllButton"
+                    small: true
+                    text: "Copy all"
+                    symbol: "doc.on.doc"
+                    onClicked: viewer.copyAll()
+                }
+            }
+            ListView {
+                objectName: "fragments"
+                visible: !viewer.recovering && viewer.recovered.length > 0
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.maximumHeight: 460
+                clip: true
+                spacing: 4
+                boundsBehavior: Flickable.StopAtBounds
+                model: viewer.recovering ? [] : viewer.recovered
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                delegate: Rectangle {
+                    required property string modelData
+                    width: ListView.view.width
+                    height: fragment.implicitHeight + 8
+                    radius: 6
+                    color: Qt.rgba(1, 1, 1, 0.04)
+                    TextEdit {
+                        id: fragment
+                        x: 6
+                        y: 4
+                        width: parent.width - 12
+                        readOnly: true
+                        selectByMouse: true
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.Wrap
+                        text: parent.modelData
+                        font: Theme.font(Appearance.Caption, -1, Appearance.Monospaced)
+                        color: Theme.textPrimary
+                        selectionColor: Theme.alpha(Theme.accent, 0.45)
+                    }
+                }
+            }
+            Item {
+                Layout.fillHeight: true
+            }
+        }
+        Item {
+            visible: viewer.mode === SQLiteViewer.Tables && !viewer.hasResult
+            Layout.fillHeight: true
+        }
+    }
+}

@@ -1,0 +1,339 @@
+#include "FlowLayout.h"
+#include "HostilePlist.h"
+#include "LogTableExport.h"
+#include "Plist.h"
+#include "PlistText.h"
+#include "SQLite.h"
+#include "Shell.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using Sizes = QList<QSizeF>;
+using Points = QList<QPointF>;
+
+namespace {
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+bool exec(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    const bool ok = sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK;
+    if (!ok)
+        qWarning() << "SQL failed:" << error << sql;
+    sqlite3_free(error);
+    return ok;
+}
+
+// A database in write-ahead-log mode whose main file holds freed pages of deleted notes,
+// and whose log, left beside it, holds a row added and a row deleted since.
+bool makeViewerFixture(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return false;
+    // Closing must leave the log as it is, as a phone's copy of a live database has it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    bool ok = exec(db, "PRAGMA journal_mode=WAL; PRAGMA secure_delete=OFF;"
+                       "PRAGMA wal_autocheckpoint=0;"
+                       "CREATE TABLE zeta (body TEXT, picture BLOB, missing TEXT);"
+                       "CREATE TABLE alpha (n INTEGER, r REAL);"
+                       "CREATE TABLE \"we\"\"ird\" (x TEXT);"
+                       "INSERT INTO alpha VALUES (1, 2.5), (2, NULL);"
+                       "INSERT INTO \"we\"\"ird\" VALUES ('quoted name works');");
+    for (int i = 0; ok && i < 300; ++i) {
+        const QByteArray sql = "INSERT INTO zeta VALUES ('Meeting note number " +
+                               QByteArray::number(i) +
+                               " about the harbour renovation budget', x'00ff10', NULL)";
+        ok = exec(db, sql.constData());
+    }
+    ok = ok && exec(db, "PRAGMA wal_checkpoint(TRUNCATE);"
+                        "DELETE FROM zeta WHERE rowid <= 250;"
+                        "PRAGMA wal_checkpoint(TRUNCATE);"
+                        "INSERT INTO zeta VALUES ('Fresh entry that lives only in the log', "
+                        "NULL, NULL);");
+    sqlite3_close(db);
+    return ok && QFile::exists(path + QStringLiteral("-wal"));
+}
+
+} // namespace
+
+class TestViewerText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void flowSize_data()
+    {
+        QTest::addColumn<double>("proposal"); // negative: none
+        QTest::addColumn<Sizes>("children");
+        QTest::addColumn<QSizeF>("size");
+        const Sizes three(3, QSizeF(40, 20));
+        QTest::newRow("worked example, width 100") << 100.0 << three << QSizeF(96, 48);
+        QTest::newRow("worked example, no width") << -1.0 << three << QSizeF(144, 20);
+        QTest::newRow("no children") << 100.0 << Sizes{} << QSizeF(0, 0);
+        QTest::newRow("no children, no width") << -1.0 << Sizes{} << QSizeF(0, 0);
+        QTest::newRow("one child wider than the width")
+            << 100.0 << Sizes{{150, 30}} << QSizeF(100, 30);
+        QTest::newRow("ends exactly at the width")
+            << 88.0 << Sizes{{40, 20}, {40, 20}} << QSizeF(88, 20);
+        QTest::newRow("one point more wraps")
+            << 87.0 << Sizes{{40, 20}, {40, 20}} << QSizeF(48, 48);
+        QTest::newRow("rows as tall as their tallest")
+            << 100.0 << Sizes{{40, 20}, {40, 35}, {40, 10}} << QSizeF(96, 53);
+    }
+
+    void flowSize()
+    {
+        QFETCH(double, proposal);
+        QFETCH(Sizes, children);
+        QFETCH(QSizeF, size);
+        const auto width = proposal < 0 ? std::nullopt : std::optional<double>(proposal);
+        QCOMPARE(FlowLayout::sizeThatFits(width, children, 8), size);
+    }
+
+    void flowPlacement_data()
+    {
+        QTest::addColumn<QRectF>("bounds");
+        QTest::addColumn<Sizes>("children");
+        QTest::addColumn<Points>("points");
+        const Sizes three(3, QSizeF(40, 20));
+        QTest::newRow("worked example")
+            << QRectF(0, 0, 96, 48) << three << Points{{0, 0}, {48, 0}, {0, 28}};
+        QTest::newRow("bounds away from the origin")
+            << QRectF(10, 5, 96, 48) << three << Points{{10, 5}, {58, 5}, {10, 33}};
+        QTest::newRow("bounds wider than measured: one row")
+            << QRectF(0, 0, 150, 20) << three << Points{{0, 0}, {48, 0}, {96, 0}};
+        QTest::newRow("ends exactly at the width")
+            << QRectF(0, 0, 88, 20) << Sizes{{40, 20}, {40, 20}} << Points{{0, 0}, {48, 0}};
+        QTest::newRow("one point more wraps")
+            << QRectF(0, 0, 87, 48) << Sizes{{40, 20}, {40, 20}} << Points{{0, 0}, {0, 28}};
+        QTest::newRow("a wide child alone on its row")
+            << QRectF(0, 0, 100, 80) << Sizes{{150, 30}, {40, 20}} << Points{{0, 0}, {0, 38}};
+        QTest::newRow("next row below the tallest")
+            << QRectF(0, 0, 100, 80) << Sizes{{40, 20}, {40, 35}, {40, 10}}
+            << Points{{0, 0}, {48, 0}, {0, 43}};
+        QTest::newRow("no children") << QRectF(0, 0, 100, 0) << Sizes{} << Points{};
+    }
+
+    void flowPlacement()
+    {
+        QFETCH(QRectF, bounds);
+        QFETCH(Sizes, children);
+        QFETCH(Points, points);
+        QCOMPARE(FlowLayout::place(bounds, children, 8), points);
+    }
+
+    void prettyPlistWorkedExample()
+    {
+        const QVariantMap root{{"Name", "Alex"},
+                               {"Count", qint64(3)},
+                               {"Tags", QVariantList{"a", "b"}},
+                               {"Blob", QByteArray("\x01\x02\x03\x04", 4)},
+                               {"Empty", QVariantMap()}};
+        const QString expected = QStringLiteral("Blob:\n  ‹4 bytes›\nCount:\n  3\nEmpty:\n\n"
+                                                "Name:\n  Alex\nTags:\n  [0]\n    a\n  [1]\n    b");
+        QCOMPARE(::prettyPlist(root, 0), expected);
+        // The same through the decoder, from both forms a file may have.
+        QCOMPARE(::plistText(Plist::toXml(root)), expected);
+        QCOMPARE(::plistText(Plist::toBinary(root)), expected);
+    }
+
+    void prettyPlist_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("indent");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty dictionary") << QVariant(QVariantMap()) << 0 << QString();
+        QTest::newRow("empty array") << QVariant(QVariantList()) << 0 << QString();
+        QTest::newRow("keys by code point") << QVariant(QVariantMap{{"b", 1}, {"B", 2}, {"a", 3}})
+                                            << 0 << "B:\n  2\na:\n  3\nb:\n  1";
+        // UTF-16 order would put the emoji (a surrogate pair) before U+FF5E.
+        QTest::newRow("keys beyond the basic plane")
+            << QVariant(QVariantMap{{QStringLiteral("\U0001F600"), 1}, {QStringLiteral("～"), 2}})
+            << 0 << QStringLiteral("～:\n  2\n\U0001F600:\n  1");
+        QTest::newRow("composed and decomposed keys sort alike")
+            << QVariant(QVariantMap{{QStringLiteral("e\u0301t"), 1}, {QStringLiteral("f"), 2}}) << 0
+            << QStringLiteral("f:\n  2\ne\u0301t:\n  1");
+        QTest::newRow("nesting") << QVariant(QVariantList{QVariantMap{{"k", QVariantList{"x"}}}})
+                                 << 0 << "[0]\n  k:\n    [0]\n      x";
+        QTest::newRow("indent level") << QVariant("v") << 2 << "    v";
+        QTest::newRow("zero bytes") << QVariant(QByteArray()) << 0 << "‹0 bytes›";
+        QTest::newRow("booleans") << QVariant(QVariantList{true, false}) << 0
+                                  << "[0]\n  1\n[1]\n  0";
+        QTest::newRow("real") << QVariant(2.5) << 0 << "2.5";
+        QTest::newRow("date") << QVariant(QDateTime(QDate(2024, 3, 9), QTime(7, 5, 1), Qt::UTC))
+                              << 0 << "2024-03-09 07:05:01 +0000";
+        QTest::newRow("a string with line feeds")
+            << QVariant(QVariantMap{{"k", "one\ntwo"}}) << 0 << "k:\n  one\ntwo";
+    }
+
+    void prettyPlist()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, indent);
+        QFETCH(QString, text);
+        QCOMPARE(::prettyPlist(value, indent), text);
+    }
+
+    void prettyPlistBoundsDepthAndSize()
+    {
+        // A tree built in memory, deeper than any file is let through.
+        QVariant deep = QStringLiteral("bottom");
+        for (int i = 0; i < 400; ++i)
+            deep = QVariantList{deep};
+        const QString text = ::prettyPlist(deep);
+        QVERIFY(text.endsWith(u'…'));
+        QVERIFY(!text.contains(QStringLiteral("bottom")));
+        // A few hundred bytes that expand to millions of lines are cut, not printed whole.
+        const QString blowup = ::plistText(HostilePlist::sharedBlowup(21));
+        QVERIFY(blowup.size() < 5'000'000);
+        QVERIFY(blowup.endsWith(QStringLiteral("\n…")));
+    }
+
+    void plistText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const QString unreadable = QStringLiteral("Not a readable property list.");
+        QTest::newRow("JSON shown as it is")
+            << QByteArray("{\"a\": [1, 2]}") << QStringLiteral("{\"a\": [1, 2]}");
+        QTest::newRow("binary that is no plist")
+            << QByteArray("\xff\xfe\x00\x80\xc3", 5) << unreadable;
+        QTest::newRow("100,000 levels deep") << HostilePlist::deepBinary(100000) << unreadable;
+        QTest::newRow("holds itself") << HostilePlist::selfContainingBinary() << unreadable;
+    }
+
+    void plistText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(::plistText(bytes), text);
+    }
+
+    // Both modes of the database viewer over a file with freed pages and a live log: the rows
+    // of the log are shown, its deleted text is found, and neither the file nor its log
+    // changes, nor does anything appear beside them.
+    void databaseViewerReadsWithoutWriting()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.sqlite"));
+        QVERIFY(makeViewerFixture(path));
+        const QByteArray dbBefore = fileHash(path);
+        const QByteArray walBefore = fileHash(path + QStringLiteral("-wal"));
+        const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+
+        QCOMPARE(SQLite::untrustedTables(path), (QStringList{"alpha", "we\"ird", "zeta"}));
+        const SQLResult alpha = SQLite::untrustedPreview(path, QStringLiteral("alpha"), 1000);
+        QCOMPARE(alpha.columns, (QStringList{"n", "r"}));
+        QCOMPARE(alpha.rows, (QList<QStringList>{{"1", "2.5"}, {"2", ""}}));
+        QCOMPARE(SQLite::untrustedPreview(path, QStringLiteral("we\"ird"), 10).rows,
+                 QList<QStringList>{{"quoted name works"}});
+        const SQLResult zeta = SQLite::untrustedPreview(path, QStringLiteral("zeta"), 1000);
+        QVERIFY(zeta.ok());
+        QCOMPARE(zeta.rows.size(), 51);
+        QCOMPARE(zeta.rows.first()[1], QStringLiteral("‹blob›"));
+        QCOMPARE(zeta.rows.first()[2], QString());
+        QCOMPARE(zeta.rows.last()[0], QStringLiteral("Fresh entry that lives only in the log"));
+        QCOMPARE(SQLite::untrustedPreview(path, QStringLiteral("zeta"), 5).rows.size(), 5);
+        QVERIFY(!SQLite::untrustedPreview(path, QStringLiteral("nope"), 5).error.isEmpty());
+
+        const QStringList fragments = SQLite::deletedText(path);
+        QVERIFY(std::any_of(fragments.begin(), fragments.end(), [](const QString &f) {
+            return f.contains(QStringLiteral("Meeting note number 12 "));
+        }));
+
+        QCOMPARE(fileHash(path), dbBefore);
+        QCOMPARE(fileHash(path + QStringLiteral("-wal")), walBefore);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+    }
+
+    void databaseViewerOnWhatIsNoDatabase()
+    {
+        QTemporaryDir dir;
+        const QString text = dir.filePath(QStringLiteral("notes.txt"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+        for (const QString &path : {text, dir.filePath(QStringLiteral("missing.db")), dir.path()}) {
+            QCOMPARE(SQLite::untrustedTables(path), QStringList());
+            QVERIFY(SQLite::deletedText(path).isEmpty());
+        }
+        QCOMPARE(SQLite::untrustedPreview(dir.filePath(QStringLiteral("missing.db")),
+                                          QStringLiteral("t"), 10)
+                     .error,
+                 QStringLiteral("Couldn't open the database."));
+    }
+
+    // The distrusting settings still let ordinary schemas read, generated columns included.
+    void databaseViewerReadsGeneratedColumns()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("hostile.db"));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        QVERIFY(exec(db, "CREATE TABLE t (x TEXT, y TEXT GENERATED ALWAYS AS (x || '!'));"
+                         "INSERT INTO t (x) VALUES ('plain');"));
+        sqlite3_close(db);
+        const SQLResult t = SQLite::untrustedPreview(path, QStringLiteral("t"), 10);
+        QCOMPARE(t.rows, QList<QStringList>{(QStringList{"plain", "plain!"})});
+        QCOMPARE(SQLite::untrustedTables(path), QStringList{"t"});
+    }
+
+    void exportsReadBack()
+    {
+        QTemporaryDir dir;
+        SQLResult result;
+        result.columns = {"When", "Number / Contact", "Note"};
+        for (int i = 0; i < 5000; ++i)
+            result.rows.append({QStringLiteral("2024-01-%1").arg(i % 28 + 1),
+                                QStringLiteral("+1 555 %1").arg(i), i == 7 ? "a,b" : "plain"});
+        const QString csv = dir.filePath(QStringLiteral("Call-&-FaceTime-log.csv"));
+        QVERIFY(LogTableExport::writeCsv(result, csv));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("When,Number / Contact,Note\n2024-01-1,+1 555 0,plain\n"));
+        QVERIFY(bytes.contains("\n2024-01-8,+1 555 7,\"a,b\"\n"));
+        QCOMPARE(bytes.count('\n'), 5001);
+        QVERIFY(!bytes.contains('\r'));
+
+        const QString pdf = dir.filePath(QStringLiteral("Calls.pdf"));
+        QVERIFY(LogTableExport::writePdf(QStringLiteral("Call log"), result, pdf));
+        const auto info = runShellBlocking(QStringLiteral("pdfinfo %1").arg(shellQuoted(pdf)));
+        QCOMPARE(info.status, 0);
+        QVERIFY(info.output.contains(QStringLiteral("792 x 612 pts")));
+        const auto text = runShellBlocking(
+            QStringLiteral("pdftotext -layout -enc UTF-8 -f 1 -l 1 %1 -").arg(shellQuoted(pdf)));
+        QVERIFY(text.output.contains(QStringLiteral("Call log")));
+        QVERIFY(text.output.contains(QStringLiteral("Number / Contact")));
+        QVERIFY(text.output.contains(QStringLiteral("+1 555 0")));
+        const auto last =
+            runShellBlocking(QStringLiteral("pdftotext -layout -enc UTF-8 %1 - | tail -c 400")
+                                 .arg(shellQuoted(pdf)));
+        QVERIFY(last.output.contains(QStringLiteral("+1 555 4999")));
+
+        QCOMPARE(LogTableExport::suggestedName(QStringLiteral("Call & FaceTime log"), "csv"),
+                 QStringLiteral("Call-&-FaceTime-log.csv"));
+        QCOMPARE(LogTableExport::suggestedName(QStringLiteral("Messages"), "pdf"),
+                 QStringLiteral("Messages.pdf"));
+        // A folder that can't be written: the write fails, nothing is claimed.
+        QVERIFY(!LogTableExport::writeCsv(result, dir.filePath(QStringLiteral("no/such/x.csv"))));
+    }
+};
+
+QTEST_MAIN(TestViewerText)
+#include "tst_ViewerText.moc"
