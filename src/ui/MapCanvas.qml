@@ -20,6 +20,7 @@ import Korvane
 //                 borderWidth}; the last three may be left out.
 //   polyline      array of {latitude, longitude}, drawn in order in polylineColor at
 //                 polylineWidth pixels.
+//   radius        rounds the map's corners (pins are not cut by them).
 //
 // Functions:
 //   showRegion(latitude, longitude, latitudeSpan, longitudeSpan[, animated]): shows that
@@ -54,6 +55,7 @@ Item {
     property alias polylineWidth: surface.polylineWidth
     property alias landColor: surface.landColor
     property alias waterColor: surface.waterColor
+    property alias radius: surface.radius
 
     property bool interactive: true
     property bool showsZoomButtons: true

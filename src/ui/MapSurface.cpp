@@ -143,6 +143,16 @@ void MapSurface::setZoom(double zoom)
     setCamera({m_camera.latitude, m_camera.longitude, zoom});
 }
 
+void MapSurface::setRadius(double radius)
+{
+    radius = std::isfinite(radius) ? std::max(0.0, radius) : 0.0;
+    if (radius == m_radius)
+        return;
+    m_radius = radius;
+    setOpaquePainting(radius == 0);
+    emit styleChanged();
+}
+
 void MapSurface::setCircles(const QVariantList &circles)
 {
     if (circles == m_circles)
@@ -298,6 +308,11 @@ void MapSurface::moveTo(const Camera &target, bool animated)
 void MapSurface::paint(QPainter *painter)
 {
     const QRectF view = boundingRect();
+    if (m_radius > 0) {
+        QPainterPath corners;
+        corners.addRoundedRect(view, m_radius, m_radius);
+        painter->setClipPath(corners);
+    }
     painter->fillRect(view, m_waterColor);
     const double size = worldSize();
     if (view.isEmpty() || !(size > 0))

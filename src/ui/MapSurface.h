@@ -38,6 +38,8 @@ class MapSurface : public QQuickPaintedItem
     Q_PROPERTY(double polylineWidth MEMBER m_polylineWidth NOTIFY styleChanged)
     Q_PROPERTY(QColor landColor MEMBER m_landColor NOTIFY styleChanged)
     Q_PROPERTY(QColor waterColor MEMBER m_waterColor NOTIFY styleChanged)
+    // Rounds the map's corners; what lies outside them is left transparent.
+    Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY styleChanged)
 
 public:
     explicit MapSurface(QQuickItem *parent = nullptr);
@@ -56,6 +58,9 @@ public:
     [[nodiscard]] double originY() const;
     [[nodiscard]] double worldSize() const;
     [[nodiscard]] bool flying() const { return m_flight.state() == QAbstractAnimation::Running; }
+
+    [[nodiscard]] double radius() const { return m_radius; }
+    void setRadius(double radius);
 
     [[nodiscard]] QVariantList circles() const { return m_circles; }
     void setCircles(const QVariantList &circles);
@@ -122,4 +127,5 @@ private:
     double m_polylineWidth = 3;
     QColor m_landColor{0x2c, 0x3a, 0x36};
     QColor m_waterColor{0x14, 0x1d, 0x2b};
+    double m_radius = 0;
 };

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -233,8 +234,7 @@ private slots:
         QVERIFY(clickItem(s.window(), s.item("segment:Recover deleted")));
         QTRY_VERIFY(isShown(s.item("fragments")));
         QVERIFY(s.item("fragmentCount")->property("text").toString().endsWith(" fragments"));
-        QVERIFY(std::any_of(shownTexts(s.root()).begin(), shownTexts(s.root()).end(),
-                            [](const QString &t) { return t.contains("about the boat trip"); }));
+        QTRY_VERIFY(shownTexts(s.root()).join(u'\n').contains("about the boat trip"));
         s.png(QStringLiteral("database-sheet-recovered"));
         QVERIFY(clickItem(s.window(), s.item("copyAllButton")));
         const QString copied = QGuiApplication::clipboard()->text();
@@ -285,6 +285,182 @@ private slots:
         s.png(QStringLiteral("plist-sheet"));
         QVERIFY(clickItem(s.window(), s.item("doneButton")));
         QCOMPARE(s.root()->property("closed").toInt(), 1);
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+    void locationMapCard_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("pins");
+        QTest::addColumn<bool>("note");
+        QTest::newRow("450 photos") << 450 << "Photo locations · 450 mapped" << 400 << true;
+        QTest::newRow("exactly 400") << 400 << "Photo locations · 400 mapped" << 400 << false;
+        QTest::newRow("one photo") << 1 << "Photo locations · 1 mapped" << 1 << false;
+        QTest::newRow("no coordinates") << 0 << "Photo locations · 0 mapped" << 0 << false;
+    }
+
+    void locationMapCard()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, title);
+        QFETCH(int, pins);
+        QFETCH(bool, note);
+        SQLResult result;
+        result.columns = {"When", "Latitude", "Longitude", "Photo"};
+        // Around the San Francisco bay, spread over a few kilometres; one row without a place.
+        for (int i = 0; i < rows; ++i)
+            result.rows.append({"2024-06-01 12:00:00",
+                                QString::number(37.70 + (i % 23) * 0.011 + (i % 7) * 0.002, 'f', 6),
+                                QString::number(-122.45 + (i % 29) * 0.009, 'f', 6),
+                                QStringLiteral("IMG_%1.HEIC").arg(1000 + i)});
+        result.rows.append({"2024-06-01 12:00:00", "", "", "IMG_0001.HEIC"});
+        Screen s("LocationMapCard { width: 860 }",
+                 {{"result", QVariant::fromValue(QueryResult(result))}}, QSize(860, 520));
+        QVERIFY(s.root());
+        QVERIFY(s.shows(title));
+        QCOMPARE(
+            ScreenQuery::findItems(
+                s.root(), [](QQuickItem *item) { return item->objectName().startsWith("pin:"); })
+                .size(),
+            pins);
+        QCOMPARE(isShown(s.item("locationMap")), pins > 0);
+        QCOMPARE(s.shows(QStringLiteral("No coordinates to map.")), pins == 0);
+        if (pins > 0) {
+            const QString caption = s.item("mapCaption")->property("text").toString();
+            QVERIFY(caption.startsWith(
+                "A pin for each photo's GPS location. Tap a pin to open the photo."));
+            QCOMPARE(caption.endsWith(" Showing the 400 most recent."), note);
+            // The map starts on the region of all the pins.
+            QQuickItem *surface = s.item("mapSurface");
+            QTRY_VERIFY(surface->property("zoom").toDouble() > 5);
+            for (int i = 0; i < std::min(rows, 450); i += 37) {
+                const QStringList &row = result.rows[i];
+                QPointF at;
+                QMetaObject::invokeMethod(surface, "pointFor", Q_RETURN_ARG(QPointF, at),
+                                          Q_ARG(double, row[1].toDouble()),
+                                          Q_ARG(double, row[2].toDouble()));
+                QVERIFY2(QRectF(0, 0, surface->width(), surface->height()).contains(at),
+                         qPrintable(row.join(u' ')));
+            }
+        }
+        s.png(QStringLiteral("location-map-") +
+              QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-'));
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    void locationMapCardOpensTappedPhotos()
+    {
+        SQLResult result{{"When", "Latitude", "Longitude", "Photo"},
+                         {{"2024-06-01", "48.8584", "2.2945", "IMG_0042.HEIC"},
+                          {"2024-06-02", "48.8606", "2.3376", "IMG_0043.HEIC"}},
+                         {}};
+        Screen s("LocationMapCard { width: 700; property var asked: []; "
+                 "onPhotoRequested: name => asked = asked.concat([name]) }",
+                 {{"result", QVariant::fromValue(QueryResult(result))}}, QSize(700, 520));
+        QVERIFY(s.root());
+        QQuickItem *pin = s.item("pin:0");
+        QVERIFY(pin);
+        QVERIFY(clickItem(s.window(), pin));
+        QTRY_COMPARE(s.root()->property("asked").toStringList(), QStringList{"IMG_0042.HEIC"});
+        QVERIFY(s.root()->property("loadingPin").toBool());
+        QVERIFY(isShown(s.item("pinSpinner")));
+        QMetaObject::invokeMethod(s.root(), "showPhoto", Q_ARG(QVariant, "IMG_0042.HEIC"),
+                                  Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, false));
+        QVERIFY(!s.root()->property("loadingPin").toBool());
+        QObject *sheet = ScreenQuery::findByProperty(s.root(), "objectName", "previewSheet");
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("visible").toBool());
+        auto *content = sheet->property("contentItem").value<QQuickItem *>();
+        QTRY_VERIFY(shownTexts(content).contains(
+            QStringLiteral("IMG_0042.HEIC (original not found in backup, may be in iCloud)")));
+        s.png(QStringLiteral("location-map-missing-photo"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    void photoSources_data()
+    {
+        QTest::addColumn<QVariantMap>("flags");
+        QTest::addColumn<QStringList>("enabled"); // keys of the enabled buttons
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("titles");
+        const QStringList all{"photos",   "hidden",   "deleted", "screenshots",
+                              "messages", "whatsapp", "deep"};
+        QTest::newRow("ready without WhatsApp")
+            << QVariantMap{}
+            << QStringList{"photos", "hidden", "deleted", "screenshots", "messages", "deep"}
+            << QStringList{"whatsapp"} << QStringList{"View photos", "Deep scan everything"};
+        QTest::newRow("a photo load runs")
+            << QVariantMap{{"isLoadingPhotos", true}, {"hasWhatsApp", true}} << QStringList{}
+            << QStringList{} << QStringList{"Loading…", "Scanning…"};
+        QTest::newRow("a media search runs")
+            << QVariantMap{{"isLoadingMedia", true}}
+            << QStringList{"photos", "hidden", "deleted", "screenshots", "messages"}
+            << QStringList{"whatsapp"} << QStringList{"View photos", "Scanning…"};
+        QTest::newRow("locked") << QVariantMap{{"currentEncrypted", true}, {"hasWhatsApp", true}}
+                                << QStringList{"whatsapp"} << QStringList{}
+                                << QStringList{"WhatsApp media"};
+        QTest::newRow("decrypted into a folder") << QVariantMap{{"currentEncrypted", true},
+                                                                {"decryptedPath", "/tmp/x"},
+                                                                {"hasWhatsApp", true}}
+                                                 << all << QStringList{} << QStringList{};
+        QTest::newRow("decrypted in the app")
+            << QVariantMap{{"currentEncrypted", true}, {"nativeManifestDB", "/tmp/m.db"}}
+            << all.mid(0, 5) + QStringList{"deep"} << QStringList{"whatsapp"} << QStringList{};
+    }
+
+    void photoSources()
+    {
+        QFETCH(QVariantMap, flags);
+        QFETCH(QStringList, enabled);
+        QFETCH(QStringList, hidden);
+        QFETCH(QStringList, titles);
+        Screen s("FlowLayout { width: 760; spacing: 8; PhotoSources { objectName: 'sources' } }",
+                 {}, QSize(760, 160));
+        QObject *sources = ScreenQuery::findByProperty(s.root(), "objectName", "sources");
+        QVERIFY(sources);
+        for (auto it = flags.begin(); it != flags.end(); ++it)
+            QVERIFY(sources->setProperty(it.key().toUtf8().constData(), it.value()));
+        s.harness.settle();
+        for (const QString key :
+             {"photos", "hidden", "deleted", "screenshots", "messages", "whatsapp", "deep"}) {
+            QQuickItem *button = findItem(s.root(), "source:" + key);
+            QVERIFY(button);
+            QCOMPARE(isShown(button), !hidden.contains(key));
+            if (!hidden.contains(key))
+                QVERIFY2(button->isEnabled() == enabled.contains(key), qPrintable(key));
+        }
+        for (const QString &title : titles)
+            QVERIFY2(s.shows(title), qPrintable(title));
+        s.png(QStringLiteral("photo-sources-") +
+              QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-'));
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    void photoSourcesStartTheirLoads()
+    {
+        Screen s("FlowLayout { width: 760; spacing: 8; PhotoSources { objectName: 'sources'; "
+                 "hasWhatsApp: true } }",
+                 {}, QSize(760, 160));
+        QObject *sources = ScreenQuery::findByProperty(s.root(), "objectName", "sources");
+        QSignalSpy photos(sources, SIGNAL(loadPhotos(QString, QString, QString, bool, QString)));
+        QSignalSpy library(sources, SIGNAL(loadLibraryPhotos(QString, QString)));
+        QSignalSpy deep(sources, SIGNAL(deepScanAllApps()));
+        for (const char *key :
+             {"photos", "screenshots", "messages", "whatsapp", "hidden", "deleted", "deep"})
+            QVERIFY(clickItem(s.window(), findItem(s.root(), QStringLiteral("source:") + key)));
+        QCOMPARE(photos.size(), 4);
+        QCOMPARE(photos[0],
+                 (QVariantList{"CameraRollDomain", "media/dcim/", "", true, "photos & videos"}));
+        QCOMPARE(photos[1],
+                 (QVariantList{"CameraRollDomain", "media/dcim/", "png", false, "screenshots"}));
+        QCOMPARE(photos[2], (QVariantList{"MediaDomain", "sms/attachments", "", true,
+                                          "message photos & videos"}));
+        QCOMPARE(photos[3], (QVariantList{"AppDomainGroup-group.net.whatsapp.WhatsApp.shared", "",
+                                          "", false, "WhatsApp photos"}));
+        QCOMPARE(library.size(), 2);
+        QCOMPARE(library[0], (QVariantList{"ZHIDDEN = 1", "Hidden photos"}));
+        QCOMPARE(library[1], (QVariantList{"ZTRASHEDSTATE = 1", "Recently deleted photos"}));
+        QCOMPARE(deep.size(), 1);
         KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
     }
 };

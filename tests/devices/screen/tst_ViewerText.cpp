@@ -1,5 +1,6 @@
 #include "FlowLayout.h"
 #include "HostilePlist.h"
+#include "LocationPins.h"
 #include "LogTableExport.h"
 #include "Plist.h"
 #include "PlistText.h"
@@ -291,6 +292,75 @@ private slots:
         const SQLResult t = SQLite::untrustedPreview(path, QStringLiteral("t"), 10);
         QCOMPARE(t.rows, QList<QStringList>{(QStringList{"plain", "plain!"})});
         QCOMPARE(SQLite::untrustedTables(path), QStringList{"t"});
+    }
+
+    void locationPins_data()
+    {
+        QTest::addColumn<SQLResult>("result");
+        QTest::addColumn<QList<LocationPins::Pin>>("pins");
+        const QStringList columns{"When", "Latitude", "Longitude", "Photo"};
+        const auto row = [](const QString &lat, const QString &lon, const QString &photo) {
+            return QStringList{"2024-01-01 10:00:00", lat, lon, photo};
+        };
+        QTest::newRow("edges kept, beyond them dropped")
+            << SQLResult{columns,
+                         {row("91", "10", "a.jpg"), row("10", "-181", "b.jpg"),
+                          row("-90", "180", "c.jpg"), row("0", "0", "d.jpg"),
+                          row("90.000001", "0", "e.jpg")},
+                         {}}
+            << QList<LocationPins::Pin>{{"2", -90, 180, "c.jpg"}, {"3", 0, 0, "d.jpg"}};
+        QTest::newRow("cells that are no plain number")
+            << SQLResult{columns,
+                         {row("", "10", "a"), row("north", "10", "b"), row("12,5", "10", "c"),
+                          row(" 12.5", "10", "d"), row("nan", "10", "e"), row("inf", "1", "f"),
+                          row("1e400", "1", "g"), row("12.5x", "1", "h"),
+                          row("-33.86", "151.2", "i")},
+                         {}}
+            << QList<LocationPins::Pin>{{"8", -33.86, 151.2, "i"}};
+        QTest::newRow("short rows")
+            << SQLResult{columns, {{"2024", "10"}, {"2024", "10", "20"}}, {}}
+            << QList<LocationPins::Pin>{{"1", 10, 20, "Photo"}};
+        QTest::newRow("no photo column")
+            << SQLResult{{"Latitude", "Longitude"}, {{"1.5", "2.5"}}, {}}
+            << QList<LocationPins::Pin>{{"0", 1.5, 2.5, "Photo"}};
+        QTest::newRow("same place, own ids")
+            << SQLResult{columns, {row("5", "5", "x.jpg"), row("5", "5", "y.jpg")}, {}}
+            << QList<LocationPins::Pin>{{"0", 5, 5, "x.jpg"}, {"1", 5, 5, "y.jpg"}};
+        QTest::newRow("column names must match exactly")
+            << SQLResult{{"latitude", "Longitude"}, {{"1", "2"}}, {}} << QList<LocationPins::Pin>{};
+        QTest::newRow("first of two same-named columns")
+            << SQLResult{{"Latitude", "Longitude", "Latitude"}, {{"1", "2", "3"}}, {}}
+            << QList<LocationPins::Pin>{{"0", 1, 2, "Photo"}};
+    }
+
+    void locationPins()
+    {
+        QFETCH(SQLResult, result);
+        QFETCH(QList<LocationPins::Pin>, pins);
+        QCOMPARE(LocationPins::pins(result), pins);
+    }
+
+    void locationRegion_data()
+    {
+        QTest::addColumn<QList<LocationPins::Pin>>("pins");
+        QTest::addColumn<MapProjection::Region>("region");
+        QTest::newRow("none") << QList<LocationPins::Pin>{}
+                              << MapProjection::Region{37.33, -122.03, 5, 5};
+        QTest::newRow("one") << QList<LocationPins::Pin>{{"0", 48.2, 16.37, "a"}}
+                             << MapProjection::Region{48.2, 16.37, 0.02, 0.02};
+        QTest::newRow("spread") << QList<LocationPins::Pin>{{"0", 10, 20, "a"}, {"1", 20, 40, "b"}}
+                                << MapProjection::Region{15, 30, 14, 28};
+    }
+
+    void locationRegion()
+    {
+        QFETCH(QList<LocationPins::Pin>, pins);
+        QFETCH(MapProjection::Region, region);
+        const auto got = LocationPins::initialRegion(pins);
+        QVERIFY(std::abs(got.latitude - region.latitude) < 1e-9);
+        QVERIFY(std::abs(got.longitude - region.longitude) < 1e-9);
+        QVERIFY(std::abs(got.latitudeSpan - region.latitudeSpan) < 1e-9);
+        QVERIFY(std::abs(got.longitudeSpan - region.longitudeSpan) < 1e-9);
     }
 
     void exportsReadBack()
