@@ -1,3 +1,5 @@
+#include "AppSettings.h"
+#include "Appearance.h"
 #include "FlowLayout.h"
 #include "../../ui/KitFixture.h"
 #include "Plist.h"
@@ -462,6 +464,35 @@ private slots:
         QCOMPARE(library[1], (QVariantList{"ZTRASHEDSTATE = 1", "Recently deleted photos"}));
         QCOMPARE(deep.size(), 1);
         KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    // At the largest text scale the sheets' buttons stay inside their fixed size.
+    void largestTextScale()
+    {
+        AppSettings::instance()->setTextScale(int(Appearance::TextScale::Huge));
+        QTemporaryDir dir;
+        Screen db("SQLiteViewerSheet {}", {{"path", makeDatabase(dir, false)}}, QSize(800, 660));
+        QTRY_VERIFY(isShown(db.item("preview")));
+        for (const char *name : {"doneButton", "modePicker", "csvButton", "pdfButton"}) {
+            QQuickItem *item = db.item(name);
+            QVERIFY2(isShown(item), name);
+            const QRectF box = item->mapRectToItem(db.root(), item->boundingRect());
+            QVERIFY2(box.right() <= 800 && box.left() >= 0, name);
+        }
+        db.png(QStringLiteral("database-sheet-largest-text"));
+
+        PlistItem item;
+        item.name = QStringLiteral("com.apple.mobile.installation.plist");
+        item.data = Plist::toXml(QVariantMap{{"Apps", QVariantList{"one", "two"}}});
+        Screen plist("PlistViewerSheet {}", {{"item", QVariant::fromValue(item)}}, QSize(640, 640));
+        const QRectF done =
+            plist.item("doneButton")
+                ->mapRectToItem(plist.root(), plist.item("doneButton")->boundingRect());
+        QVERIFY(done.right() <= 640);
+        plist.png(QStringLiteral("plist-sheet-largest-text"));
+        AppSettings::instance()->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(db.harness);
+        KORVANE_VERIFY_NO_QML_WARNINGS(plist.harness);
     }
 };
 
