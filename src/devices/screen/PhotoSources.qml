@@ -6,19 +6,21 @@ import Korvane
 // row of data buttons (a FlowLayout): camera roll, hidden, recently deleted, screenshots,
 // Messages photos, WhatsApp media (only when the backup has WhatsApp) and a deep scan of
 // every app. They keep no state: the owner binds the device model's flags in and starts
-// the model's loads from the three signals.
+// the model's loads from the three signals (an empty path prefix or extension means none).
 Repeater {
     id: sources
 
     property bool isLoadingPhotos: false
     property bool isLoadingMedia: false
     property bool currentEncrypted: false
-    property string decryptedPath
-    property string nativeManifestDB
+    // Folder of a decrypted copy, and manifest of a backup decrypted in the app: text, or
+    // null / empty when there is none.
+    property var decryptedPath: null
+    property var nativeManifestDB: null
     property bool hasWhatsApp: false
 
     // Encrypted, and decrypted neither into a folder nor in the app.
-    readonly property bool locked: currentEncrypted && decryptedPath.length === 0 && nativeManifestDB.length === 0
+    readonly property bool locked: currentEncrypted && !decryptedPath && !nativeManifestDB
 
     signal loadPhotos(string domain, string pathPrefix, string ext, bool videos, string title)
     signal loadLibraryPhotos(string filter, string title)

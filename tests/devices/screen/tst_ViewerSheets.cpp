@@ -398,7 +398,9 @@ private slots:
             << QVariantMap{{"isLoadingMedia", true}}
             << QStringList{"photos", "hidden", "deleted", "screenshots", "messages"}
             << QStringList{"whatsapp"} << QStringList{"View photos", "Scanning…"};
-        QTest::newRow("locked") << QVariantMap{{"currentEncrypted", true}, {"hasWhatsApp", true}}
+        QTest::newRow("locked") << QVariantMap{{"currentEncrypted", true},
+                                               {"hasWhatsApp", true},
+                                               {"decryptedPath", QVariant::fromValue(nullptr)}}
                                 << QStringList{"whatsapp"} << QStringList{}
                                 << QStringList{"WhatsApp media"};
         QTest::newRow("decrypted into a folder") << QVariantMap{{"currentEncrypted", true},
