@@ -285,6 +285,14 @@ void AppModel::handle(const QUrl &url)
                                         [](const auto &item) { return item.first == u"path"; });
         if (first == items.cend() || first->second.isEmpty())
             return;
+        // A link is outside input: it may name only an application bundle where apps live,
+        // as a drop may name only a bundle. Anything else (a documents folder, a path that
+        // climbs out with "..") would be staged for removal.
+        if (!InstalledApp::isInApplicationFolder(first->second)) {
+            qCInfo(lcApp) << "uninstall link ignored: not an application bundle in an "
+                             "application folder";
+            return;
+        }
         open(Module::Uninstaller);
         m_uninstaller->inspect(QUrl::fromLocalFile(first->second));
         return;

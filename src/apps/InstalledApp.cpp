@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QTextBoundaryFinder>
 #include <QVariantMap>
 
 namespace {
@@ -52,15 +51,6 @@ std::optional<QVariantMap> bundleInfo(const QString &bundlePath)
         return std::nullopt;
     }
     return std::nullopt;
-}
-
-int visibleLength(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 InstalledApp InstalledApp::fromBundle(const QString &path)
@@ -129,20 +119,45 @@ QList<InstalledApp> InstalledApp::scanApplications(const QStringList &folders, i
     return apps;
 }
 
+bool InstalledApp::isInApplicationFolder(const QString &path, const QStringList &folders)
+{
+    if (!path.startsWith(u'/'))
+        return false;
+    const QFileInfo bundle(QFileInfo(path).canonicalFilePath());
+    if (bundle.filePath().isEmpty() || !bundle.isDir() || bundle.suffix() != u"app")
+        return false;
+    const QFileInfo parent(bundle.path());
+    const QString grandParent = parent.path();
+    return std::any_of(folders.cbegin(), folders.cend(), [&](const QString &folder) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (root.isEmpty())
+            return false;
+        return parent.filePath() == root || (grandParent == root && parent.suffix().isEmpty());
+    });
+}
+
+bool InstalledApp::matchesID(const QString &candidate) const
+{
+    if (!bundleID)
+        return false;
+    const QString c = candidate.toLower();
+    const QString b = bundleID->toLower();
+    if (visibleLength(b) < 6 || b.startsWith(u"com.apple."))
+        return false;
+    if (c == b || c.endsWith(QLatin1Char('.') + b))
+        return true;
+    for (const QChar separator : {u'.', u'-', u'_'}) {
+        if (c.startsWith(b + separator))
+            return true;
+    }
+    return false;
+}
+
 bool InstalledApp::matches(const QString &candidate) const
 {
+    if (matchesID(candidate))
+        return true;
     const QString c = candidate.toLower();
-    if (bundleID) {
-        const QString b = bundleID->toLower();
-        if (visibleLength(b) >= 6 && !b.startsWith(u"com.apple.")) {
-            if (c == b || c.endsWith(QLatin1Char('.') + b))
-                return true;
-            for (const QChar separator : {u'.', u'-', u'_'}) {
-                if (c.startsWith(b + separator))
-                    return true;
-            }
-        }
-    }
     const QString n = name.toLower();
     if (visibleLength(n) >= 4 && (c == n || c == n + QStringLiteral(".app")))
         return true;

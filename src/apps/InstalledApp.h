@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VisibleText.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -44,10 +46,18 @@ public:
     scanApplications(const QStringList &folders = applicationFolders(),
                      int *listedFolders = nullptr);
 
+    // Whether path is an application bundle (a folder named "*.app") that the scan would find:
+    // directly in one of the folders, or in a plain folder inside one. Links and ".." are
+    // resolved first, so nothing outside those folders passes.
+    [[nodiscard]] static bool
+    isInApplicationFolder(const QString &path, const QStringList &folders = applicationFolders());
+
     // Whether a file or folder name (a last path component) belongs to this app: by bundle
     // id (whole id, or the id followed by ".", "-" or "_", or ending in "." and the id), by
     // display name, or by the bundle's file name.
     [[nodiscard]] bool matches(const QString &candidate) const;
+    // The bundle id part of matches() alone.
+    [[nodiscard]] bool matchesID(const QString &candidate) const;
 
     [[nodiscard]] QString id() const { return path(); }
     [[nodiscard]] QString path() const { return url.toLocalFile(); }
@@ -62,6 +72,3 @@ public:
 // The Info.plist of a bundle as a dictionary; empty when the bundle has none that reads.
 // Bundles keep it in Contents/ (applications) or at their top (flat bundles).
 [[nodiscard]] std::optional<QVariantMap> bundleInfo(const QString &bundlePath);
-
-// The number of characters as the user sees them (grapheme clusters), not code units.
-[[nodiscard]] int visibleLength(const QString &text);

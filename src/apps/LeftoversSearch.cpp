@@ -62,6 +62,15 @@ bool containsBundlePath(const QString &text, const QString &bundlePath)
     return false;
 }
 
+// A receipt that a more specific installed app claims as well: "com.vendor.app.helper.pkg"
+// belongs to "com.vendor.app.helper", not to "com.vendor.app".
+bool packageOfAnotherApp(const QString &package, const InstalledApp &app,
+                         const QList<InstalledApp> &installed);
+// A login item that another installed app is named for, or that a longer installed name
+// claims: "Vendor App Helper" is the helper's, not Vendor App's.
+bool loginItemOfAnotherApp(const QString &item, const InstalledApp &app,
+                           const QList<InstalledApp> &installed);
+
 } // namespace
 
 namespace LeftoverCommands {
@@ -84,6 +93,32 @@ bool containsWholeID(const QString &text, const QString &id)
             return true;
     }
     return false;
+}
+
+QStringList identifiersContaining(const QString &text, const QString &id)
+{
+    const auto isIDCharacter = [](QChar c) {
+        return isWordCharacter(c) || c == u'.' || c == u'-' || c == u'_';
+    };
+    QStringList found;
+    if (id.isEmpty())
+        return found;
+    for (qsizetype at = text.indexOf(id); at >= 0; at = text.indexOf(id, at + 1)) {
+        const qsizetype end = at + id.size();
+        if ((at > 0 && isWordCharacter(text.at(at - 1))) ||
+            (end < text.size() && isWordCharacter(text.at(end))))
+            continue;
+        qsizetype first = at;
+        while (first > 0 && isIDCharacter(text.at(first - 1)))
+            --first;
+        qsizetype last = end;
+        while (last < text.size() && isIDCharacter(text.at(last)))
+            ++last;
+        while (last > end && text.at(last - 1) == u'.')
+            --last;
+        found.append(text.mid(first, last - first));
+    }
+    return found;
 }
 
 bool packageBelongs(const QString &package, const QString &bundleID, const QString &appName)
@@ -178,6 +213,19 @@ QStringList parseLoginItems(const QString &output)
 
 } // namespace LeftoverCommands
 
+bool ownedByAnotherApp(const QString &candidate, const InstalledApp &app,
+                       const QList<InstalledApp> &installed)
+{
+    const QString own = app.bundleIDText().toLower();
+    const bool ownMatch = app.matchesID(candidate);
+    return std::any_of(installed.cbegin(), installed.cend(), [&](const InstalledApp &other) {
+        const QString id = other.bundleIDText().toLower();
+        if (id.isEmpty() || id == own || !other.matchesID(candidate))
+            return false;
+        return !ownMatch || id.size() > own.size();
+    });
+}
+
 LeftoversRoots LeftoversRoots::current()
 {
     return {homeFolder(),
@@ -187,8 +235,37 @@ LeftoversRoots LeftoversRoots::current()
             {QStringLiteral("/Library/LaunchAgents"), QStringLiteral("/Library/LaunchDaemons")},
             uint(::getuid()),
             AppSettings::boolValue(QStringLiteral("allowAutomation"), false),
-            [](const QString &folder) { return QFileInfo(folder).isWritable(); }};
+            [](const QString &folder) { return QFileInfo(folder).isWritable(); },
+            InstalledApp::scanApplications()};
 }
+
+namespace {
+
+bool packageOfAnotherApp(const QString &package, const InstalledApp &app,
+                         const QList<InstalledApp> &installed)
+{
+    const QString own = app.bundleIDText().toLower();
+    return std::any_of(installed.cbegin(), installed.cend(), [&](const InstalledApp &other) {
+        const QString id = other.bundleIDText().toLower();
+        return !id.isEmpty() && id != own && id.size() > own.size() &&
+               LeftoverCommands::packageBelongs(package, id, other.name);
+    });
+}
+
+bool loginItemOfAnotherApp(const QString &item, const InstalledApp &app,
+                           const QList<InstalledApp> &installed)
+{
+    const QString own = app.name.toLower();
+    return std::any_of(installed.cbegin(), installed.cend(), [&](const InstalledApp &other) {
+        const QString name = other.name.toLower();
+        if (name.isEmpty() || name == own || other.path() == app.path())
+            return false;
+        return item.toLower() == name ||
+               (name.size() > own.size() && LeftoverCommands::loginItemBelongs(item, other.name));
+    });
+}
+
+} // namespace
 
 QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roots)
 {
@@ -196,8 +273,9 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
     using SearchSources::entriesOf;
     using SearchSources::outputLines;
     QList<ScanItem> rows;
-    const auto matching = [&app](const QString &entry) {
-        return app.matches(QFileInfo(entry).fileName());
+    const auto matching = [&](const QString &entry) {
+        const QString name = QFileInfo(entry).fileName();
+        return app.matches(name) && !ownedByAnotherApp(name, app, roots.installed);
     };
 
     static const char *const librarySubfolders[] = {"Application Support",
@@ -239,12 +317,21 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
     }
 
     const QString bundlePath = app.path();
+    // A job file is the app's when its name or a whole id in its text is the app's own (a
+    // helper app's id that merely begins with it is the helper's), or it names the bundle.
     const auto launchFileBelongs = [&](const QString &file) {
-        if (app.matches(QFileInfo(file).completeBaseName()))
+        const QString base = QFileInfo(file).completeBaseName();
+        if (app.matches(base) && !ownedByAnotherApp(base, app, roots.installed))
             return true;
         const QString text = SearchSources::utf8Text(file);
-        return (app.bundleID && containsWholeID(text, *app.bundleID)) ||
-               containsBundlePath(text, bundlePath);
+        if (app.bundleID) {
+            const QStringList named = identifiersContaining(text, *app.bundleID);
+            if (std::any_of(named.cbegin(), named.cend(), [&](const QString &id) {
+                    return !ownedByAnotherApp(id, app, roots.installed);
+                }))
+                return true;
+        }
+        return containsBundlePath(text, bundlePath);
     };
     QList<std::pair<QString, bool>> launchFolders = {
         {roots.home + QStringLiteral("/Library/LaunchAgents"), true}};
@@ -270,7 +357,8 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
     const QString id = app.bundleIDText();
     if (visibleLength(id) >= 6 && isIdentifier(id)) {
         for (const QString &package : outputLines(runShell(listPackages()))) {
-            if (isIdentifier(package) && packageBelongs(package, id, app.name))
+            if (isIdentifier(package) && packageBelongs(package, id, app.name) &&
+                !packageOfAnotherApp(package, app, roots.installed))
                 rows.append(makeRow(QStringLiteral("pkg:") + package, package,
                                     QStringLiteral("installer receipt  ·  pkgutil --forget"),
                                     std::nullopt, kReceiptsGroup, Action::Admin,
@@ -292,7 +380,8 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
 
     if (roots.allowAutomation) {
         for (const QString &item : parseLoginItems(runShell(listLoginItems()))) {
-            if (loginItemBelongs(item, app.name))
+            if (loginItemBelongs(item, app.name) &&
+                !loginItemOfAnotherApp(item, app, roots.installed))
                 rows.append(makeRow(QStringLiteral("login:") + item, item,
                                     QStringLiteral("login item"), std::nullopt, kPrivacyGroup,
                                     Action::Command, deleteLoginItem(item), Risk::Safe));

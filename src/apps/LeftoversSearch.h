@@ -21,9 +21,21 @@ struct LeftoversRoots
     // Whether the user can write into a folder: removal from one they can't needs the
     // administrator.
     std::function<bool(const QString &folder)> isWritable;
+    // The apps installed now (the app searched for may be among them): what one of them owns
+    // is never offered as another's leftover.
+    QList<InstalledApp> installed;
 
+    // Lists the installed apps: call it off the GUI thread.
     [[nodiscard]] static LeftoversRoots current();
 };
+
+// Whether an entry name that matches app's bundle id belongs to another installed app
+// instead: one whose id the name carries, when that id is longer (more specific) than app's
+// or app's own id does not match the name at all. Ids compare by whole dot-separated parts,
+// so the files of "com.vendor.app.helper" and "com.vendor.app-pro" are theirs, not those of
+// "com.vendor.app".
+[[nodiscard]] bool ownedByAnotherApp(const QString &candidate, const InstalledApp &app,
+                                     const QList<InstalledApp> &installed);
 
 // Every place outside its bundle where an app keeps files, state or
 // registrations: Library entries, machine-wide files, launch jobs, installer
@@ -41,6 +53,10 @@ namespace LeftoverCommands {
 // Whether text names id as a whole: no letter or digit right before or after
 // it, so "com.vendor.app" is not found inside "com.vendor.application".
 [[nodiscard]] bool containsWholeID(const QString &text, const QString &id);
+// The whole identifiers of text that contain id as a whole (letters, digits, ".", "-" and
+// "_" around it taken in, a final "." left out): "com.vendor.app.helper" for the id
+// "com.vendor.app" in "<string>com.vendor.app.helper</string>".
+[[nodiscard]] QStringList identifiersContaining(const QString &text, const QString &id);
 // Whether a package id is the app's: its own id as a whole (sub-ids included),
 // or the vendor's prefix with the app's name in it.
 [[nodiscard]] bool packageBelongs(const QString &package, const QString &bundleID,

@@ -129,16 +129,22 @@ QString thinningScript(const QString &bundlePath, bool pruneLanguages, const QSt
 }
 
 QList<FatApp> findFatApps(const QList<InstalledApp> &apps,
-                          const std::function<QString(const QString &)> &run)
+                          const std::function<QString(const QString &)> &run,
+                          Inspection *inspection)
 {
     QList<FatApp> fat;
+    Inspection seen;
     for (const InstalledApp &app : apps) {
         if (app.bundleID && app.bundleID->startsWith(u"com.apple."))
             continue;
         const QString executable = mainExecutable(app.path());
         if (executable.isEmpty())
             continue;
+        ++seen.candidates;
         const QStringList archs = parseArchs(run(archsCommand(executable)));
+        // lipo names at least one architecture for any binary it can read.
+        if (!archs.isEmpty())
+            ++seen.inspected;
         if (archs.size() < 2)
             continue;
         FatApp entry;
@@ -151,6 +157,8 @@ QList<FatApp> findFatApps(const QList<InstalledApp> &apps,
     std::stable_sort(fat.begin(), fat.end(), [](const FatApp &a, const FatApp &b) {
         return a.foreignBytes > b.foreignBytes;
     });
+    if (inspection)
+        *inspection = seen;
     return fat;
 }
 

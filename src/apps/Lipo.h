@@ -34,9 +34,18 @@ namespace Lipo {
 [[nodiscard]] QString thinningScript(const QString &bundlePath, bool pruneLanguages,
                                      const QStringList &keep);
 
+// What a search looked at: the apps with a main executable to ask about (Apple's own left
+// out), and those lipo answered for. None answered means nothing could be told.
+struct Inspection
+{
+    int candidates = 0;
+    int inspected = 0;
+};
+
 // The universal apps among the given ones (Apple's own skipped), largest foreign bytes
 // first. run is the blocking shell runner. Blocks.
 [[nodiscard]] QList<FatApp> findFatApps(const QList<InstalledApp> &apps,
-                                        const std::function<QString(const QString &)> &run);
+                                        const std::function<QString(const QString &)> &run,
+                                        Inspection *inspection = nullptr);
 
 } // namespace Lipo

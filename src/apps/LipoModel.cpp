@@ -158,19 +158,48 @@ QFuture<void> LipoModel::scan()
     setIsBusy(true);
     setStatus(QStringLiteral("Inspecting binaries…"));
     const System system = m_system;
+    using Found = std::pair<QList<FatApp>, Lipo::Inspection>;
     return Continuation::after(QtConcurrent::run([system] {
                const QList<InstalledApp> apps = system.apps ? system.apps() : QList<InstalledApp>();
-               return Lipo::findFatApps(apps, system.query);
+               Lipo::Inspection inspection;
+               QList<FatApp> fat = Lipo::findFatApps(apps, system.query, &inspection);
+               return Found{fat, inspection};
            }))
-        .then(this, [this](const QList<FatApp> &found) {
-            setFatApps(found);
+        .then(this, [this](const Found &found) {
+            m_inspection = found.second;
+            setFatApps(found.first);
+            emit fatAppsChanged(); // the inspection may change with the same list
             setSelected({});
             setHasScanned(true);
-            setStatus(QString::number(m_fatApps.size()) + QStringLiteral(" universal apps · ") +
-                      formatBytes(totalForeignBytes()) +
-                      QStringLiteral(" of foreign slices in main executables"));
+            // Nothing answered: the count is unknown, not 0.
+            setStatus(couldInspect()
+                          ? QString::number(m_fatApps.size()) +
+                                QStringLiteral(" universal apps · ") +
+                                formatBytes(totalForeignBytes()) +
+                                QStringLiteral(" of foreign slices in main executables")
+                          : QStringLiteral("Not checked: lipo could not read any app here"));
             setIsBusy(false);
         });
+}
+
+bool LipoModel::couldInspect() const
+{
+    return m_inspection.candidates == 0 || m_inspection.inspected > 0;
+}
+
+QString LipoModel::emptyNote() const
+{
+    if (!m_fatApps.isEmpty())
+        return {};
+    if (m_inspection.candidates == 0)
+        return QStringLiteral("No apps to inspect were found in the application folders.");
+    if (m_inspection.inspected == 0)
+        return QStringLiteral("lipo could not read any of the ") +
+               QString::number(m_inspection.candidates) +
+               QStringLiteral(" apps found, so whether any is universal can't be told on this "
+                              "system.");
+    return QStringLiteral("None of the ") + QString::number(m_inspection.inspected) +
+           QStringLiteral(" apps inspected holds code for more than one architecture.");
 }
 
 void LipoModel::startScan()

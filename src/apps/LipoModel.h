@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FatApp.h"
+#include "Lipo.h"
 #include "Shell.h"
 
 #include <QFuture>
@@ -33,6 +34,11 @@ class LipoModel : public QObject
                    pruneLanguagesChanged)
     Q_PROPERTY(qint64 selectedSavings READ selectedSavings NOTIFY selectedChanged)
     Q_PROPERTY(qint64 totalForeignBytes READ totalForeignBytes NOTIFY fatAppsChanged)
+    // Whether the last scan could tell anything: there were no apps to ask about, or lipo
+    // answered for at least one. Without it the count is unknown, not 0.
+    Q_PROPERTY(bool couldInspect READ couldInspect NOTIFY fatAppsChanged)
+    // What the list card says when it lists no app: why, in one sentence.
+    Q_PROPERTY(QString emptyNote READ emptyNote NOTIFY fatAppsChanged)
 
 public:
     // What the model needs of the system; tests give stand-ins.
@@ -69,6 +75,8 @@ public:
     void setPruneLanguages(bool value);
     [[nodiscard]] qint64 selectedSavings() const;
     [[nodiscard]] qint64 totalForeignBytes() const;
+    [[nodiscard]] bool couldInspect() const;
+    [[nodiscard]] QString emptyNote() const;
 
     Q_INVOKABLE [[nodiscard]] bool isSelected(const QString &id) const;
     // The image source of a bundle's own icon; empty when it has none that reads.
@@ -98,6 +106,7 @@ private:
 
     System m_system;
     QList<FatApp> m_fatApps;
+    Lipo::Inspection m_inspection;
     bool m_isBusy = false;
     bool m_hasScanned = false;
     QString m_status;

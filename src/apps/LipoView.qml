@@ -57,7 +57,7 @@ Item {
                         spacing: 20
                         StatTile {
                             label: "universal apps"
-                            value: view.vm.hasScanned ? String(view.vm.fatApps.length) : "-"
+                            value: view.vm.hasScanned && view.vm.couldInspect ? String(view.vm.fatApps.length) : "-"
                         }
                         StatTile {
                             label: "ticked savings"
@@ -88,6 +88,17 @@ Item {
                     Layout.rightMargin: 20
                     padding: 14
                     spacing: 2
+
+                    // No app listed: say why rather than show an empty card.
+                    Text {
+                        objectName: "emptyNote"
+                        visible: view.vm.fatApps.length === 0
+                        width: parent.width
+                        text: view.vm.emptyNote
+                        color: Theme.textSecondary
+                        font: Theme.font(Appearance.Callout)
+                        wrapMode: Text.Wrap
+                    }
 
                     Repeater {
                         model: view.vm.fatApps

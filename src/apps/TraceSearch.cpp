@@ -127,14 +127,20 @@ private:
     QSet<QString> m_ids;
 };
 
-void findByName(const QString &q, const Matcher &mentions, const TraceRoots &roots, Rows &rows)
+// Sets cut when there were more names than the cap lets through.
+void findByName(const QString &q, const Matcher &mentions, const TraceRoots &roots, Rows &rows,
+                bool &cut)
 {
     const QString group = QStringLiteral("Files named like ") + quotedQuery(q);
     int named = 0;
     const auto add = [&](const QString &path) {
+        if (named >= roots.maxNameMatches) {
+            cut = true;
+            return false;
+        }
         if (rows.addFile(path, group))
             ++named;
-        return named < roots.maxNameMatches;
+        return true;
     };
     for (const QString &root : roots.fileRoots) {
         for (const QString &entry : entriesOf(root, true)) {
@@ -282,7 +288,7 @@ QString keychainLabels(const QString &shellQuery)
            shellQuoted(shellQuery) + QStringLiteral(" | head -20");
 }
 
-QList<ScanItem> findTraces(const QString &query, const TraceRoots &roots)
+QList<ScanItem> findTraces(const QString &query, const TraceRoots &roots, bool *cut)
 {
     using namespace LeftoverCommands;
     const QString q = query.trimmed();
@@ -293,7 +299,10 @@ QList<ScanItem> findTraces(const QString &query, const TraceRoots &roots)
     const bool shellable = !s.trimmed().isEmpty();
     Rows rows(roots);
 
-    findByName(q, matches, roots, rows);
+    bool namesCut = false;
+    findByName(q, matches, roots, rows, namesCut);
+    if (cut)
+        *cut = namesCut;
 
     if (shellable) {
         for (const QString &line : outputLines(runShell(spotlightByName(s)), 200))

@@ -34,8 +34,10 @@ namespace TraceSearch {
 // Every place that mentions the query (trimmed, at least three characters): names in the
 // Library and application folders, Spotlight, installer receipts, launch jobs, login items,
 // preference domains, shell profiles, hosts, cron and keychain labels, in that order.
-// Nothing is ticked for the user; rows that only inform can't be ticked. Blocks; never fails.
-[[nodiscard]] QList<ScanItem> findTraces(const QString &query, const TraceRoots &roots);
+// Nothing is ticked for the user; rows that only inform can't be ticked. cut, when given,
+// tells whether more names matched than maxNameMatches lets through. Blocks; never fails.
+[[nodiscard]] QList<ScanItem> findTraces(const QString &query, const TraceRoots &roots,
+                                         bool *cut = nullptr);
 
 // The query as it goes into shell commands: quote characters removed.
 [[nodiscard]] QString shellForm(const QString &query);

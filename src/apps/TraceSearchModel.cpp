@@ -11,8 +11,8 @@
 #include <QtConcurrent>
 
 TraceSearchModel::TraceSearchModel(QObject *parent)
-    : QObject(parent), m_finder([](const QString &q, const TraceRoots &roots) {
-          return TraceSearch::findTraces(q, roots);
+    : QObject(parent), m_finder([](const QString &q, const TraceRoots &roots, bool *cut) {
+          return TraceSearch::findTraces(q, roots, cut);
       }),
       m_status(
           QStringLiteral("Type a bundle ID, vendor name, app name, or any word to search for."))
@@ -34,9 +34,14 @@ ScanListModel *TraceSearchModel::makeList(const QString &q)
         // The settings are read here, on the GUI thread; the search runs on a worker.
         Finder finder = m_finder;
         const TraceRoots roots = TraceRoots::current();
-        scanner = [finder, q, roots](const ScanOptionsMap &) {
-            return QtConcurrent::run(
-                [finder, q, roots] { return finder ? finder(q, roots) : QList<ScanItem>(); });
+        const std::shared_ptr<std::atomic_int> cut = m_cut;
+        scanner = [finder, q, roots, cut](const ScanOptionsMap &) {
+            return QtConcurrent::run([finder, q, roots, cut] {
+                bool wasCut = false;
+                QList<ScanItem> rows = finder ? finder(q, roots, &wasCut) : QList<ScanItem>();
+                cut->store(wasCut ? roots.maxNameMatches : 0);
+                return rows;
+            });
         };
     }
     auto *list = new ScanListModel(Module::Traces, QString(), {}, std::move(scanner), this);
@@ -91,6 +96,9 @@ QFuture<void> TraceSearchModel::search()
     setBusy(true);
     setStatus(QStringLiteral("Searching…"));
 
+    // Each search says for itself whether it was cut: a slower earlier one can't speak for it.
+    m_cut = std::make_shared<std::atomic_int>(0);
+    const std::shared_ptr<std::atomic_int> cut = m_cut;
     ScanListModel *list = makeList(q);
     if (m_results)
         m_retired.append(m_results);
@@ -98,12 +106,19 @@ QFuture<void> TraceSearchModel::search()
     emit resultsChanged();
     purgeRetired();
 
-    return Continuation::after(list->scan()).then(this, [this, generation, list, q] {
+    return Continuation::after(list->scan()).then(this, [this, generation, list, q, cut] {
         purgeRetired();
         if (generation != m_generation)
             return;
+        // A cut list says so: otherwise it reads as every trace there is.
+        const int limit = cut->load();
+        const QString more = limit > 0 ? QStringLiteral(" · only the first %1 files named like it "
+                                                        "are listed; type more of the name to "
+                                                        "narrow it")
+                                             .arg(limit)
+                                       : QString();
         setStatus(QString::number(list->itemCount()) + QStringLiteral(" traces of “") + q +
-                  QStringLiteral("”"));
+                  QStringLiteral("”") + more);
         setBusy(false);
     });
 }

@@ -10,7 +10,9 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // The search for every trace of an app or vendor by free text: the rows of the last search
 // as a cleaning list, the status line and a Markdown report. Lives on the GUI thread.
@@ -28,7 +30,9 @@ class TraceSearchModel : public QObject
 
 public:
     // The search behind every new list, run on a worker; tests give fixtures.
-    using Finder = std::function<QList<ScanItem>(const QString &query, const TraceRoots &roots)>;
+    // Sets *cut when it listed only the first names of more than it may list.
+    using Finder =
+        std::function<QList<ScanItem>(const QString &query, const TraceRoots &roots, bool *cut)>;
 
     explicit TraceSearchModel(QObject *parent = nullptr);
     void setFinder(Finder finder);
@@ -70,6 +74,8 @@ private:
     void purgeRetired();
 
     Finder m_finder;
+    // The name limit the latest search ran into; 0 while it listed every name.
+    std::shared_ptr<std::atomic_int> m_cut = std::make_shared<std::atomic_int>(0);
     QString m_query;
     ScanListModel *m_results = nullptr;
     QList<ScanListModel *> m_retired;

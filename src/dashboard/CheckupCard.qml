@@ -10,7 +10,9 @@ Card {
                                 ? { "symbol": "exclamationmark.triangle.fill", "color": Theme.systemOrange, "label": "Needs attention" }
                                 : checkup.status === Overview.Info
                                   ? { "symbol": "info.circle.fill", "color": "#ffd60a", "label": "Heads up" }
-                                  : { "symbol": "checkmark.circle.fill", "color": Theme.systemGreen, "label": "Good" }
+                                  : checkup.status === Overview.Unchecked
+                                    ? { "symbol": "questionmark.circle.fill", "color": Theme.textSecondary, "label": "Not checked" }
+                                    : { "symbol": "checkmark.circle.fill", "color": Theme.systemGreen, "label": "Good" }
 
     padding: 14
     spacing: 8

@@ -27,18 +27,23 @@ Column {
             id: count
             objectName: "attentionCount"
             readonly property int n: section.vm.attentionCount
+            // "All clear" only when every checkup reached a verdict; else how many did.
+            readonly property bool partial: section.vm.checkedCount < section.vm.checkupCount
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             spacing: 5
             Symbol {
-                name: count.n > 0 ? "exclamationmark.circle.fill" : "checkmark.circle.fill"
+                name: count.n > 0 ? "exclamationmark.circle.fill"
+                                  : count.partial ? "questionmark.circle.fill" : "checkmark.circle.fill"
                 color: label.color
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
                 id: label
-                text: count.n > 0 ? count.n + " need" + (count.n === 1 ? "s" : "") + " attention" : "All clear"
-                color: count.n > 0 ? Theme.systemOrange : Theme.systemGreen
+                text: count.n > 0 ? count.n + " need" + (count.n === 1 ? "s" : "") + " attention"
+                                  : count.partial ? section.vm.checkedCount + " of " + section.vm.checkupCount + " checked"
+                                                  : "All clear"
+                color: count.n > 0 ? Theme.systemOrange : count.partial ? Theme.textSecondary : Theme.systemGreen
                 font: Theme.font(Appearance.Callout, Font.Medium)
                 anchors.verticalCenter: parent.verticalCenter
             }

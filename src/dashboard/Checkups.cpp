@@ -1,6 +1,7 @@
 #include "Checkups.h"
 
 #include "Files.h"
+#include "MalwareSummary.h"
 
 namespace Checkups {
 
@@ -16,6 +17,14 @@ QString counted(qint64 count, const QString &noun, const QString &ending = QStri
 
 } // namespace
 
+QString joinedNames(const QStringList &names)
+{
+    if (names.size() <= 1)
+        return names.value(0);
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           names.last();
+}
+
 QList<OverviewCheckup> build(const Inputs &in)
 {
     QList<OverviewCheckup> out;
@@ -30,29 +39,63 @@ QList<OverviewCheckup> build(const Inputs &in)
 
     if (in.actionableUpdates) {
         const int n = *in.actionableUpdates;
-        out.append({QStringLiteral("updates"), QStringLiteral("Updates"),
-                    QStringLiteral("arrow.triangle.2.circlepath"),
-                    n >= 1 ? Status::Attention : Status::Good,
-                    n >= 1 ? counted(n, QStringLiteral("update")) +
-                                 QStringLiteral(" available for your apps and system")
-                           : QStringLiteral("Everything is up to date"),
-                    Module::Updates});
+        const OverviewSources::Coverage &sources = in.updateSources;
+        OverviewCheckup updates{QStringLiteral("updates"),
+                                QStringLiteral("Updates"),
+                                QStringLiteral("arrow.triangle.2.circlepath"),
+                                Status::Good,
+                                QStringLiteral("Everything is up to date"),
+                                Module::Updates};
+        if (n >= 1) {
+            updates.status = Status::Attention;
+            updates.detail = counted(n, QStringLiteral("update")) +
+                             QStringLiteral(" available for your apps and system");
+        } else if (!sources.complete()) {
+            // Nothing pending among what could be read is no sign that nothing is pending.
+            updates.status = Status::Unchecked;
+            if (sources.checked == 0)
+                updates.detail = sources.notChecked.isEmpty()
+                                     ? QStringLiteral("Updates could not be checked")
+                                     : QStringLiteral("Not checked: ") +
+                                           joinedNames(sources.notChecked) +
+                                           QStringLiteral(" can't be read on this system");
+            else
+                updates.detail =
+                    QStringLiteral("No updates found in ") + QString::number(sources.checked) +
+                    QStringLiteral(" of ") + QString::number(sources.total) +
+                    QStringLiteral(" sources; not checked: ") + joinedNames(sources.notChecked);
+        }
+        out.append(updates);
     }
 
     if (in.protectionWarnings) {
         const int n = *in.protectionWarnings;
-        // No check could run here: that is no sign that every protection is on.
-        const bool nothingChecked = n == 0 && in.protectionVerdicts == 0;
-        out.append(
-            {QStringLiteral("protection"), QStringLiteral("Security"),
-             QStringLiteral("checkmark.shield.fill"),
-             n >= 1           ? Status::Attention
-             : nothingChecked ? Status::Info
-                              : Status::Good,
-             n >= 1 ? counted(n, QStringLiteral("protection")) + QStringLiteral(" need attention")
-             : nothingChecked ? QStringLiteral("Security checks are not available on this system")
-                              : QStringLiteral("All protections are on"),
-             Module::Protection});
+        const OverviewSources::Coverage &checks = in.protectionChecks;
+        OverviewCheckup protection{QStringLiteral("protection"),
+                                   QStringLiteral("Security"),
+                                   QStringLiteral("checkmark.shield.fill"),
+                                   Status::Good,
+                                   QStringLiteral("All protections are on"),
+                                   Module::Protection};
+        if (n >= 1) {
+            protection.status = Status::Attention;
+            protection.detail =
+                counted(n, QStringLiteral("protection")) + QStringLiteral(" need attention");
+        } else if (!checks.complete()) {
+            // A check that could not run is no sign that its protection is on.
+            protection.status = Status::Unchecked;
+            if (checks.total == 0)
+                protection.detail = QStringLiteral("No protection checks have run");
+            else if (checks.checked == 0)
+                protection.detail = QStringLiteral("None of the ") + QString::number(checks.total) +
+                                    QStringLiteral(" protection checks could run on this system");
+            else
+                protection.detail = QStringLiteral("No protection needs attention in the ") +
+                                    QString::number(checks.checked) + QStringLiteral(" of ") +
+                                    QString::number(checks.total) +
+                                    QStringLiteral(" checks that could run");
+        }
+        out.append(protection);
     }
 
     if (in.malware && in.malware->hasScanned) {
@@ -72,6 +115,11 @@ QList<OverviewCheckup> build(const Inputs &in)
             malware.status = Status::Info;
             malware.detail = counted(m.suspicious, QStringLiteral("unsigned or unverified item")) +
                              QStringLiteral(" worth a look");
+        } else if (const QString unchecked = MalwareSummary::notCheckedLine(
+                       {m.findings, m.malicious, m.suspicious, m.unknown, m.compared});
+                   !unchecked.isEmpty()) {
+            malware.status = Status::Unchecked;
+            malware.detail = unchecked;
         } else {
             malware.detail = QStringLiteral("No malware found · ") + QString::number(m.findings) +
                              QStringLiteral(" items checked");

@@ -96,6 +96,44 @@ QString summary()
     return QStringLiteral("Everything looks healthy. Run a Smart Scan any time.");
 }
 
+QStringList uncheckedParts(const WidgetCoverage &coverage)
+{
+    QStringList parts;
+    if (!coverage.figures)
+        parts << QStringLiteral("disk and memory");
+    if (!coverage.apps)
+        parts << QStringLiteral("running apps");
+    if (!coverage.security)
+        parts << QStringLiteral("security");
+    if (!coverage.malware)
+        parts << QStringLiteral("malware scan");
+    if (!coverage.updates)
+        parts << QStringLiteral("updates");
+    return parts;
+}
+
+QString alarmStatus(int alarms, const WidgetCoverage &coverage)
+{
+    if (alarms > 0)
+        return QStringLiteral("Needs attention");
+    constexpr int parts = 5;
+    const int unchecked = int(uncheckedParts(coverage).size());
+    if (unchecked == 0)
+        return QStringLiteral("All clear");
+    return QString::number(parts - unchecked) + QStringLiteral(" of ") + QString::number(parts) +
+           QStringLiteral(" checked");
+}
+
+QString summary(const WidgetCoverage &coverage)
+{
+    const QStringList unchecked = uncheckedParts(coverage);
+    if (unchecked.isEmpty())
+        return summary();
+    return QStringLiteral("No alarms in what could be checked. Not checked yet: ") +
+           unchecked.join(QStringLiteral(", ")) +
+           QStringLiteral(". A Smart Scan checks what this system allows.");
+}
+
 QList<QPointF> sparklinePoints(const QList<double> &values, double width, double height)
 {
     QList<QPointF> points;

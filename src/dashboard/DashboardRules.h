@@ -30,6 +30,27 @@ struct AlarmInputs
 // The sentence of the alarm card when nothing stands.
 [[nodiscard]] QString summary();
 
+// The parts the widget's "All clear" speaks for, and whether each reached a verdict: the
+// live figures (disk and memory read), the running apps (scanned), the security checks
+// (every one came to a verdict), the malware scan (finished with a verdict) and the update
+// check (every source read).
+struct WidgetCoverage
+{
+    bool figures = false;
+    bool apps = false;
+    bool security = false;
+    bool malware = false;
+    bool updates = false;
+};
+// The parts that did not reach a verdict, by name, in that order.
+[[nodiscard]] QStringList uncheckedParts(const WidgetCoverage &coverage);
+// The alarm card's status line: "Needs attention" with alarms; with none, "All clear" only
+// when every part reached a verdict, otherwise how many did ("2 of 5 checked").
+[[nodiscard]] QString alarmStatus(int alarms, const WidgetCoverage &coverage);
+// The sentence under it when no alarm stands: summary() when every part reached a verdict,
+// otherwise what could not be checked.
+[[nodiscard]] QString summary(const WidgetCoverage &coverage);
+
 // The points of a sparkline of values in a width × height area: zero at the bottom, the
 // largest value at the top; none for fewer than two values.
 [[nodiscard]] QList<QPointF> sparklinePoints(const QList<double> &values, double width,

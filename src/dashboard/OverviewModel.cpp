@@ -333,11 +333,13 @@ void OverviewModel::recomputeCheckups()
     Checkups::Inputs inputs;
     inputs.safeBytes = safeTotal();
     inputs.reviewBytes = reviewTotal();
-    if (m_updates)
+    if (m_updates) {
         inputs.actionableUpdates = int(OverviewSources::actionableUpdates(m_updates).size());
+        inputs.updateSources = OverviewSources::updateCoverage(m_updates);
+    }
     if (m_protection) {
         inputs.protectionWarnings = OverviewSources::protectionWarnings(m_protection);
-        inputs.protectionVerdicts = OverviewSources::protectionVerdicts(m_protection);
+        inputs.protectionChecks = OverviewSources::protectionCoverage(m_protection);
     }
     if (m_malware)
         inputs.malware = OverviewSources::malwareCounts(m_malware);
@@ -353,6 +355,13 @@ int OverviewModel::attentionCount() const
 {
     return int(std::count_if(m_checkups.cbegin(), m_checkups.cend(), [](const Checkup &c) {
         return c.status == Overview::Status::Attention;
+    }));
+}
+
+int OverviewModel::checkedCount() const
+{
+    return int(std::count_if(m_checkups.cbegin(), m_checkups.cend(), [](const Checkup &c) {
+        return c.status != Overview::Status::Unchecked;
     }));
 }
 

@@ -52,6 +52,9 @@ class OverviewModel : public QObject
     Q_PROPERTY(QStringList skippedUpdates READ skippedUpdatesList NOTIFY skippedUpdatesChanged)
 
     Q_PROPERTY(int attentionCount READ attentionCount NOTIFY checkupsChanged) // from checkups
+    // Checkups that reached a verdict; "All clear" needs every one of them.
+    Q_PROPERTY(int checkedCount READ checkedCount NOTIFY checkupsChanged) // from checkups
+    Q_PROPERTY(int checkupCount READ checkupCount NOTIFY checkupsChanged) // from checkups
     // Sums over every area, as the hero shows them.
     Q_PROPERTY(qint64 safeTotal READ safeTotal NOTIFY categoriesChanged)
     Q_PROPERTY(qint64 reviewTotal READ reviewTotal NOTIFY categoriesChanged)
@@ -128,6 +131,8 @@ public:
 
     void recomputeCheckups();
     [[nodiscard]] int attentionCount() const;
+    [[nodiscard]] int checkedCount() const;
+    [[nodiscard]] int checkupCount() const { return int(m_checkups.size()); }
 
     // Cleans the safe picks of every area left in, list after list, then installs the
     // updates not skipped. Refused while a Smart Clean or a Smart Scan runs.

@@ -16,7 +16,9 @@ QML_NAMED_ELEMENT(Overview)
 enum class StepState { Running, Done };
 Q_ENUM_NS(StepState)
 
-enum class Status { Good, Attention, Info };
+// Unchecked: the checkup could not reach a verdict here (a tool missing, nothing to look at);
+// it is neither good nor a warning.
+enum class Status { Good, Attention, Info, Unchecked };
 Q_ENUM_NS(Status)
 
 } // namespace Overview

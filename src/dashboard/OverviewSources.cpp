@@ -139,6 +139,10 @@ template<typename M> MalwareCounts malwareCountsOf(const M *model)
         counts.suspicious = int(model->suspicious().size());
     if constexpr (requires { model->findings().size(); })
         counts.findings = int(model->findings().size());
+    if constexpr (requires { int(model->unknownCount()); })
+        counts.unknown = int(model->unknownCount());
+    if constexpr (requires { bool(model->comparedWithDatabase()); })
+        counts.compared = model->comparedWithDatabase();
     return counts;
 }
 
@@ -176,6 +180,32 @@ int protectionVerdicts(const ProtectionModel *model)
             count += hasState(check, QStringLiteral("good")) || isWarning(check) ? 1 : 0;
     }
     return count;
+}
+
+Coverage protectionCoverage(const ProtectionModel *model)
+{
+    Coverage coverage;
+    if (!model)
+        return coverage;
+    for (const QVariant &check : model->checks()) {
+        ++coverage.total;
+        if (hasState(check, QStringLiteral("good")) || isWarning(check))
+            ++coverage.checked;
+        else
+            coverage.notChecked << fieldOf(check, "title").toString();
+    }
+    return coverage;
+}
+
+Coverage updateCoverage(const UpdatesModel *model)
+{
+    Coverage coverage;
+    if (!model || !model->hasChecked())
+        return coverage;
+    coverage.total = model->sourcesAsked();
+    coverage.notChecked = model->notChecked();
+    coverage.checked = std::max(0, coverage.total - int(coverage.notChecked.size()));
+    return coverage;
 }
 
 QFuture<void> checkUpdates(UpdatesModel *model)

@@ -35,6 +35,19 @@ struct MalwareCounts
     int malicious = 0;
     int suspicious = 0;
     int findings = 0;
+    int unknown = 0;       // findings whose signature could not be judged
+    bool compared = false; // the fingerprints were looked up in a database
+};
+
+// How many parts of a summary reached a verdict, and the names of those that did not.
+struct Coverage
+{
+    int checked = 0;
+    int total = 0;
+    QStringList notChecked;
+
+    [[nodiscard]] bool complete() const { return total > 0 && checked == total; }
+    friend bool operator==(const Coverage &, const Coverage &) = default;
 };
 
 struct LogCounts
@@ -50,11 +63,16 @@ struct LogCounts
 [[nodiscard]] int protectionWarnings(const ProtectionModel *model);
 // Checks that came to a verdict (good or warning); none when nothing here could be checked.
 [[nodiscard]] int protectionVerdicts(const ProtectionModel *model);
+// Of all the checks, those that came to a verdict.
+[[nodiscard]] Coverage protectionCoverage(const ProtectionModel *model);
 
 // The Homebrew, store and macOS update check.
 [[nodiscard]] QFuture<void> checkUpdates(UpdatesModel *model);
 // Updates that carry a command, in list order.
 [[nodiscard]] QList<PendingUpdate> actionableUpdates(const UpdatesModel *model);
+// Of the sources the last check asked (Homebrew, App Store, macOS), those it could read;
+// nothing before a check has finished.
+[[nodiscard]] Coverage updateCoverage(const UpdatesModel *model);
 // Installs the pending update with this id; finishes at once when there is none.
 [[nodiscard]] QFuture<void> applyUpdate(UpdatesModel *model, const QString &id);
 

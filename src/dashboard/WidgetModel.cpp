@@ -70,7 +70,14 @@ bool WidgetModel::protectionChecked() const
 
 bool WidgetModel::protectionAllGood() const
 {
-    return protectionChecked() && OverviewSources::securityIssues(m_app->protection()).isEmpty();
+    return protectionChecked() && OverviewSources::securityIssues(m_app->protection()).isEmpty() &&
+           OverviewSources::protectionCoverage(m_app->protection()).complete();
+}
+
+bool WidgetModel::protectionUnchecked() const
+{
+    return protectionChecked() && OverviewSources::securityIssues(m_app->protection()).isEmpty() &&
+           !OverviewSources::protectionCoverage(m_app->protection()).complete();
 }
 
 QString WidgetModel::protectionLine() const
@@ -79,9 +86,51 @@ QString WidgetModel::protectionLine() const
         return QStringLiteral("Checking your security…");
     const QList<OverviewSources::SecurityIssue> issues =
         OverviewSources::securityIssues(m_app->protection());
-    if (issues.isEmpty())
+    if (!issues.isEmpty())
+        return issues.first().title + QStringLiteral(": ") + issues.first().detail;
+    // A check that could not run is no sign that its protection is on.
+    const OverviewSources::Coverage checks =
+        OverviewSources::protectionCoverage(m_app->protection());
+    if (checks.complete())
         return QStringLiteral("All macOS protections are on.");
-    return issues.first().title + QStringLiteral(": ") + issues.first().detail;
+    if (checks.checked == 0)
+        return QStringLiteral("The protection checks can't run on this system.");
+    return QString::number(checks.checked) + QStringLiteral(" of ") +
+           QString::number(checks.total) +
+           QStringLiteral(" protection checks could run here; none of those needs attention.");
+}
+
+DashboardRules::WidgetCoverage WidgetModel::coverage() const
+{
+    DashboardRules::WidgetCoverage coverage;
+    if (!m_app)
+        return coverage;
+    const SystemSnapshot snapshot = m_app->stats()->snapshot();
+    coverage.figures = snapshot.diskTotal >= 1 && snapshot.memTotal >= 1;
+    coverage.apps = processesScanned();
+    coverage.security =
+        protectionChecked() && OverviewSources::protectionCoverage(m_app->protection()).complete();
+    const MalwareModel *malware = m_app->malware();
+    coverage.malware =
+        malware && malware->hasScanned() &&
+        MalwareSummary::outcome(malware->summaryCounts()) != MalwareSummary::Outcome::Unchecked;
+    coverage.updates = OverviewSources::updateCoverage(m_app->updates()).complete();
+    return coverage;
+}
+
+QString WidgetModel::alarmStatus() const
+{
+    return DashboardRules::alarmStatus(int(alarms().size()), coverage());
+}
+
+QString WidgetModel::summary() const
+{
+    return DashboardRules::summary(coverage());
+}
+
+bool WidgetModel::allClear() const
+{
+    return alarms().isEmpty() && DashboardRules::uncheckedParts(coverage()).isEmpty();
 }
 
 QString WidgetModel::hostName() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DashboardRules.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -23,6 +25,12 @@ class WidgetModel : public QObject
     Q_PROPERTY(bool protectionChecked READ protectionChecked NOTIFY changed)
     Q_PROPERTY(QString protectionLine READ protectionLine NOTIFY changed)
     Q_PROPERTY(bool protectionAllGood READ protectionAllGood NOTIFY changed)
+    // Checked, nothing to fix, but not every check could run: neither good nor a warning.
+    Q_PROPERTY(bool protectionUnchecked READ protectionUnchecked NOTIFY changed)
+    // The alarm card's status line and, with no alarm standing, its sentence.
+    Q_PROPERTY(QString alarmStatus READ alarmStatus NOTIFY changed)
+    Q_PROPERTY(QString summary READ summary NOTIFY changed)
+    Q_PROPERTY(bool allClear READ allClear NOTIFY changed)
     Q_PROPERTY(QString hostName READ hostName CONSTANT)
 
 public:
@@ -36,6 +44,11 @@ public:
     [[nodiscard]] bool processesScanned() const;
     [[nodiscard]] bool protectionChecked() const;
     [[nodiscard]] bool protectionAllGood() const;
+    [[nodiscard]] bool protectionUnchecked() const;
+    [[nodiscard]] DashboardRules::WidgetCoverage coverage() const;
+    [[nodiscard]] QString alarmStatus() const;
+    [[nodiscard]] QString summary() const;
+    [[nodiscard]] bool allClear() const;
     // "Checking your security…", "All macOS protections are on." or the first warning.
     [[nodiscard]] QString protectionLine() const;
     [[nodiscard]] QString hostName() const;

@@ -111,7 +111,7 @@ Item {
         WidgetCard {
             objectName: "alarmCard"
             width: parent.width
-            tint: widget.alarms.length > 0 ? Theme.systemOrange : widget.green
+            tint: widget.alarms.length > 0 ? Theme.systemOrange : state.allClear ? widget.green : Theme.textSecondary
             help: widget.alarms.length > 0 ? "Open what needs attention" : "Open Vitals"
             onTapped: {
                 const standing = widget.alarms
@@ -130,14 +130,16 @@ Item {
                         id: statusRow
                         spacing: 6
                         anchors.verticalCenter: parent.verticalCenter
+                        // "All clear" only when every part reached a verdict.
                         Symbol {
-                            name: widget.alarms.length > 0 ? "bell.badge.fill" : "checkmark.circle.fill"
-                            color: widget.alarms.length > 0 ? Theme.systemOrange : widget.green
+                            name: widget.alarms.length > 0 ? "bell.badge.fill"
+                                                           : state.allClear ? "checkmark.circle.fill" : "questionmark.circle.fill"
+                            color: widget.alarms.length > 0 ? Theme.systemOrange : state.allClear ? widget.green : Theme.textSecondary
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         Text {
                             objectName: "alarmStatus"
-                            text: widget.alarms.length > 0 ? "Needs attention" : "All clear"
+                            text: state.alarmStatus
                             color: "white"
                             font: Theme.fixedFont(13, Font.DemiBold)
                             anchors.verticalCenter: parent.verticalCenter
@@ -152,9 +154,10 @@ Item {
                     }
                 }
                 Text {
+                    objectName: "alarmSummary"
                     visible: widget.alarms.length === 0
                     width: parent.width
-                    text: DashboardText.summary()
+                    text: state.summary
                     color: Theme.textSecondary
                     font: Theme.fixedFont(12)
                     wrapMode: Text.WordWrap
@@ -308,7 +311,7 @@ Item {
         WidgetCard {
             objectName: "protectionCard"
             width: parent.width
-            tint: state.protectionAllGood ? widget.green : Theme.systemOrange
+            tint: state.protectionAllGood ? widget.green : state.protectionUnchecked ? Theme.textSecondary : Theme.systemOrange
             help: "Open Security Level"
             onTapped: widget.go(Module.Protection)
             Item {
@@ -316,9 +319,9 @@ Item {
                 height: Math.max(protectionTexts.implicitHeight, reviewButton.implicitHeight)
                 Symbol {
                     id: shield
-                    name: state.protectionAllGood ? "checkmark.shield.fill" : "exclamationmark.shield.fill"
+                    name: state.protectionAllGood ? "checkmark.shield.fill" : state.protectionUnchecked ? "shield" : "exclamationmark.shield.fill"
                     size: 18
-                    color: state.protectionAllGood ? widget.green : Theme.systemOrange
+                    color: state.protectionAllGood ? widget.green : state.protectionUnchecked ? Theme.textSecondary : Theme.systemOrange
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Column {
@@ -347,7 +350,7 @@ Item {
                 }
                 GlassButton {
                     id: reviewButton
-                    visible: state.protectionChecked && !state.protectionAllGood
+                    visible: state.protectionChecked && !state.protectionAllGood && !state.protectionUnchecked
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     small: true

@@ -210,6 +210,7 @@ const QHash<QString, char32_t> &table()
         {QStringLiteral("play.fill"), 0xF40A},                          // play
         {QStringLiteral("plus"), 0xF415},                               // plus
         {QStringLiteral("questionmark.circle"), 0xF625},                // help-circle-outline
+        {QStringLiteral("questionmark.circle.fill"), 0xF2D7},           // help-circle
         {QStringLiteral("questionmark.folder"), 0xF258},                // folder-remove
         {QStringLiteral("rectangle"), 0xF1A0},                          // crop-landscape
         {QStringLiteral("ruler"), 0xF46D},                              // ruler

@@ -4,6 +4,7 @@
 #include "HomeFolder.h"
 #include "LargeFilesScanner.h"
 #include "Sha256.h"
+#include "VisibleText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -234,10 +235,13 @@ QList<DuplicateSet> findDuplicateSets(const QStringList &folders, qint64 minByte
     }
     for (QList<qsizetype> same :
          groupsOf(hashed, [&](qsizetype i) { return std::pair(all[i].bytes, all[i].digest); })) {
-        // The shortest path stays; equally long ones keep the order they were found in.
-        std::stable_sort(same.begin(), same.end(), [&](qsizetype a, qsizetype b) {
-            return all[a].path.size() < all[b].path.size();
-        });
+        // The shortest path stays, counted in characters as the user sees them (an accented
+        // name may be stored decomposed); equally long ones keep the order they were found in.
+        QHash<qsizetype, int> lengths;
+        for (const qsizetype i : same)
+            lengths.insert(i, visibleLength(all[i].path));
+        std::stable_sort(same.begin(), same.end(),
+                         [&](qsizetype a, qsizetype b) { return lengths[a] < lengths[b]; });
         DuplicateSet set;
         set.bytes = all[same.first()].bytes;
         for (const qsizetype i : same)
@@ -267,9 +271,9 @@ QList<ScanItem> scanDuplicates(qint64 minKB, const DuplicateRoots &roots,
                 ::lstat(QFile::encodeName(copy).constData(), &info) == 0 && info.st_nlink > 1;
             ScanItem row;
             row.id = copy;
-            row.title = copy.section(u'/', -1);
-            row.subtitle = QStringLiteral("duplicate of ") + prettyPath(kept) +
-                           QStringLiteral("  ·  ") + prettyPath(copy);
+            row.title = visibleText(copy.section(u'/', -1));
+            row.subtitle = QStringLiteral("duplicate of ") + visibleText(prettyPath(kept)) +
+                           QStringLiteral("  ·  ") + visibleText(prettyPath(copy));
             row.path = copy;
             row.bytes = set.bytes;
             row.group = group;

@@ -2,6 +2,7 @@
 
 #include "Files.h"
 #include "HomeFolder.h"
+#include "VisibleText.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -90,12 +91,13 @@ QList<ScanItem> scanLargeFiles(qint64 minMB, const LargeFilesRoots &roots)
             const QString parent = file.path.section(u'/', -2, -2);
             ScanItem row;
             row.id = file.path;
-            row.title = file.path.section(u'/', -1);
-            row.subtitle = prettyPath(file.path) + QStringLiteral("  ·  ") +
+            row.title = visibleText(file.path.section(u'/', -1));
+            row.subtitle = visibleText(prettyPath(file.path)) + QStringLiteral("  ·  ") +
                            lastUsedLabel(modificationDate(file.path));
             row.path = file.path;
             row.bytes = file.bytes;
-            row.group = parent.isEmpty() ? QStringLiteral("Files") : QStringLiteral("In ") + parent;
+            row.group = parent.isEmpty() ? QStringLiteral("Files")
+                                         : QStringLiteral("In ") + visibleText(parent);
             row.action = ScanItem::Action::Trash;
             row.risk = ScanItem::Risk::Caution;
             rows.append(row);

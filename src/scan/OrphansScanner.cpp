@@ -3,6 +3,7 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "InstalledApp.h"
+#include "ScanUnavailable.h"
 #include "Shell.h"
 
 #include <QDir>
@@ -65,16 +66,24 @@ QStringList parseLaunchctlLabels(const QString &output)
     return labels;
 }
 
-std::optional<QSet<QString>> installedBundleIDs(const OrphansRoots &roots)
+std::optional<QSet<QString>> installedBundleIDs(const OrphansRoots &roots, QString *problem)
 {
+    const auto cannot = [problem](const QString &why) {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
     int listed = 0;
     const QList<InstalledApp> apps =
         InstalledApp::scanApplications(roots.applicationFolders, &listed);
     if (listed == 0)
-        return std::nullopt;
+        return cannot(QStringLiteral("No application folder could be read, so leftovers can't "
+                                     "be told apart from the files of installed apps."));
     const ShellResult jobs = runShellBlocking(launchctlListCommand());
     if (jobs.status != 0)
-        return std::nullopt;
+        return cannot(QStringLiteral("launchctl is not available on this system (or did not "
+                                     "answer), so the loaded launch jobs are unknown and "
+                                     "leftovers can't be told apart from files still in use."));
 
     QSet<QString> installed;
     for (const InstalledApp &app : apps) {
@@ -115,9 +124,10 @@ bool isOwnedByInstalled(const QString &owner, const QSet<QString> &installed)
 
 QList<ScanItem> scanOrphans(const OrphansRoots &roots)
 {
-    const std::optional<QSet<QString>> installed = installedBundleIDs(roots);
+    QString problem;
+    const std::optional<QSet<QString>> installed = installedBundleIDs(roots, &problem);
     if (!installed)
-        return {};
+        throw ScanUnavailable(problem);
 
     QList<ScanItem> rows;
     for (const QString &folderName : libraryFolders()) {

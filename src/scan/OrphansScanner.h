@@ -23,8 +23,9 @@ struct OrphansRoots
 // launch jobs. None when it can't be known: no application folder could be listed, or
 // launchctl is missing or failed. A leftovers scan without it would call everything a
 // leftover.
+// problem, when given, receives why it can't be known.
 [[nodiscard]] std::optional<QSet<QString>>
-installedBundleIDs(const OrphansRoots &roots = OrphansRoots::current());
+installedBundleIDs(const OrphansRoots &roots = OrphansRoots::current(), QString *problem = nullptr);
 
 // The command that lists the user's launch jobs.
 [[nodiscard]] QString launchctlListCommand();
@@ -41,6 +42,8 @@ installedBundleIDs(const OrphansRoots &roots = OrphansRoots::current());
 [[nodiscard]] bool isOwnedByInstalled(const QString &owner, const QSet<QString> &installed);
 
 // The leftovers list's scanner: entries of twelve Library folders whose owner id has no
-// installed app or loaded job. Nothing is ticked for the user. Blocks; never fails, and
-// finds nothing when the installed apps can't be read.
+// installed app or loaded job. Nothing is ticked for the user. Blocks. When the installed
+// apps or the loaded jobs can't be read it could not look: it fails with ScanUnavailable
+// and the reason, since without them everything would look like a leftover, and an empty
+// list would read as "already clean".
 [[nodiscard]] QList<ScanItem> scanOrphans(const OrphansRoots &roots = OrphansRoots::current());

@@ -1,5 +1,7 @@
 #include "ScanListModel.h"
 
+#include "ScanUnavailable.h"
+
 #include <QElapsedTimer>
 
 #include "Continuation.h"
@@ -231,15 +233,30 @@ QFuture<void> ScanListModel::scan()
 
     QFuture<QList<ScanItem>> found =
         m_scanner ? m_scanner(optionsMap()) : QtFuture::makeReadyFuture(QList<ScanItem>());
-    // A scanner reports nothing but rows; one that throws or is cancelled found nothing.
+    // A scanner reports rows; one that could not look, or failed, found nothing and says so
+    // (an empty list would read as "already clean"); a cancelled one found nothing.
     return Continuation::after(found)
         .then(this, [this](const QList<ScanItem> &rows) { finishScan(rows); })
+        .onFailed(
+            this,
+            [this](const ScanUnavailable &unavailable) { finishUnavailable(unavailable.reason()); })
         .onFailed(this,
                   [this] {
                       qCWarning(lcScan) << "scanner of" << m_title << "failed";
-                      finishScan({});
+                      finishUnavailable(QStringLiteral(
+                          "The scan stopped with an error, so nothing could be listed."));
                   })
         .onCanceled(this, [this] { finishScan({}); });
+}
+
+void ScanListModel::finishUnavailable(const QString &reason)
+{
+    if (reason != m_unavailable) {
+        m_unavailable = reason;
+        emit unavailableChanged();
+    }
+    finishScan({});
+    setStatus(QStringLiteral("Not available"));
 }
 
 void ScanListModel::finishScan(const QList<ScanItem> &found)

@@ -187,6 +187,8 @@ private:
     void setBusy(bool busy);
     void setStatus(const QString &status);
     void finishScan(const QList<ScanItem> &rows);
+    // Ends a scan that could not look: no rows, and the reason in unavailable.
+    void finishUnavailable(const QString &reason);
     void cleanNext(const std::shared_ptr<CleanRun> &run);
     void cleanRow(const ScanItem &row, const std::function<void(bool)> &done);
     void runAdmin(const QString &command, const std::function<void(bool)> &done);

@@ -141,6 +141,11 @@ const Fixed kCatalogue[] = {
 // a security question.
 const auto kFirewall = "/usr/libexec/ApplicationFirewall/socketfilterfw";
 const auto kDefaults = "/usr/bin/defaults";
+const auto kFdesetup = "/usr/bin/fdesetup";
+const auto kSpctl = "/usr/sbin/spctl";
+const auto kCsrutil = "/usr/bin/csrutil";
+const auto kPgrep = "/usr/bin/pgrep";
+const auto kSystemExtensions = "/usr/bin/systemextensionsctl";
 
 QString defaultsRead(const char *domainAndKey, bool currentHost = false)
 {
@@ -199,6 +204,7 @@ PostureProbes PostureProbes::system()
         return runShell(command);
     };
     probes.exists = [](const QString &path) { return QFileInfo::exists(path); };
+    probes.hasTool = [](const QString &tool) { return QFileInfo(tool).isExecutable(); };
 #ifdef Q_OS_MACOS
     probes.sshListener = [] {
         return runShell(QStringLiteral("/usr/bin/nc -G 1 -z 127.0.0.1 22 >/dev/null 2>&1 && echo "
@@ -281,9 +287,10 @@ QList<PostureControl> buildPostureControls(const PostureProbes &probes)
     const QString p1 =
         trimmed(QString::fromLatin1(kFirewall) + QStringLiteral(" --getglobalstate 2>/dev/null"));
     const QString p2 = probes.sshListener().trimmed();
-    const QString p3 = trimmed(QStringLiteral("/usr/bin/pgrep -x ARDAgent 2>/dev/null"));
-    const QString p4 = trimmed(QStringLiteral("/usr/bin/pgrep -x smbd 2>/dev/null"));
-    const QString p5 = trimmed(QStringLiteral("/usr/bin/pgrep -x screensharingd 2>/dev/null"));
+    const QString pgrep = QString::fromLatin1(kPgrep);
+    const QString p3 = trimmed(pgrep + QStringLiteral(" -x ARDAgent 2>/dev/null"));
+    const QString p4 = trimmed(pgrep + QStringLiteral(" -x smbd 2>/dev/null"));
+    const QString p5 = trimmed(pgrep + QStringLiteral(" -x screensharingd 2>/dev/null"));
     const QString p6 =
         trimmed(defaultsRead("/Library/Preferences/com.apple.loginwindow GuestEnabled"));
     const QString p7 =
@@ -307,53 +314,61 @@ QList<PostureControl> buildPostureControls(const PostureProbes &probes)
     const bool p19 = probes.exists(QStringLiteral("/Applications/LuLu.app")) ||
                      probes.exists(QStringLiteral("/Applications/Little Snitch.app")) ||
                      probes.exists(QStringLiteral("/Applications/Little Snitch Mini.app"));
-    const QString p20 = trimmed(QStringLiteral("/usr/bin/systemextensionsctl list 2>/dev/null | "
-                                               "/usr/bin/grep -c 'enabled.*activated' || true"));
-    const QString p21 = lowered(QStringLiteral("/usr/bin/fdesetup status 2>/dev/null"));
+    const QString p20 = trimmed(QString::fromLatin1(kSystemExtensions) +
+                                QStringLiteral(" list 2>/dev/null | /usr/bin/grep -c "
+                                               "'enabled.*activated' || true"));
+    const QString p21 =
+        lowered(QString::fromLatin1(kFdesetup) + QStringLiteral(" status 2>/dev/null"));
 
     QList<PostureControl> controls;
     controls.reserve(std::size(kCatalogue));
-    auto add = [&](Status status) {
+    // The status a rule gives, when the tool its probe asks is there; "unknown" otherwise.
+    auto add = [&](Status status, const char *tool = nullptr) {
         PostureControl control = recordAt(int(controls.size()));
-        control.status = status;
+        const bool asked = !tool || !probes.hasTool || probes.hasTool(QString::fromLatin1(tool));
+        control.status = asked ? status : Status::Unknown;
         controls.append(control);
     };
 
-    add(onWhen(p21.contains(u"filevault is on")));
-    add(onWhen(p1.contains(u"State = 1") || p1.contains(u"State = 2")));
-    const QString p22 = lowered(QStringLiteral("/usr/sbin/spctl --status 2>/dev/null"));
-    add(onWhen(p22.contains(u"assessments enabled")));
-    const QString p23 = lowered(QStringLiteral("/usr/bin/csrutil status 2>/dev/null"));
-    add(onWhen(p23.contains(u"enabled")));
-    add(p10 == u"0" ? Status::Off : onWhen(p11 == u"1"));
+    add(onWhen(p21.contains(u"filevault is on")), kFdesetup);
+    add(onWhen(p1.contains(u"State = 1") || p1.contains(u"State = 2")), kFirewall);
+    const QString p22 =
+        lowered(QString::fromLatin1(kSpctl) + QStringLiteral(" --status 2>/dev/null"));
+    add(onWhen(p22.contains(u"assessments enabled")), kSpctl);
+    const QString p23 =
+        lowered(QString::fromLatin1(kCsrutil) + QStringLiteral(" status 2>/dev/null"));
+    add(onWhen(p23.contains(u"enabled")), kCsrutil);
+    add(p10 == u"0" ? Status::Off : onWhen(p11 == u"1"), kDefaults);
     const std::optional<double> delay = parsePostureDecimal(p9);
-    add(onWhen(p8 == u"1" && delay && *delay <= 5.0));
-    add(onWhen(p6 == u"0"));
-    add(onWhen(p7.isEmpty()));
-    add(onWhen(p12 == u"0"));
-    add(p13.isEmpty() ? Status::Unknown : onWhen(p13 == u"0"));
+    add(onWhen(p8 == u"1" && delay && *delay <= 5.0), kDefaults);
+    add(onWhen(p6 == u"0"), kDefaults);
+    // No automatic-login user is only known when defaults could be asked.
+    add(onWhen(p7.isEmpty()), kDefaults);
+    add(onWhen(p12 == u"0"), kDefaults);
+    add(p13.isEmpty() ? Status::Unknown : onWhen(p13 == u"0"), kDefaults);
     add(Status::Unknown); // findmy
     const QString p24 =
         lowered(QString::fromLatin1(kFirewall) + QStringLiteral(" --getstealthmode 2>/dev/null"));
-    add(onWhen(p24.contains(u"mode is on")));
+    add(onWhen(p24.contains(u"mode is on")), kFirewall);
     add(onWhen(!p2.contains(u"LISTENING")));
-    add(onWhen(p3.isEmpty()));
-    add(onWhen(p4.isEmpty() && p5.isEmpty()));
-    add(onWhen(p16 == u"1"));
-    add(onWhen(p15 == u"1"));
+    add(onWhen(p3.isEmpty()), kPgrep);
+    add(onWhen(p4.isEmpty() && p5.isEmpty()), kPgrep);
+    add(onWhen(p16 == u"1"), kDefaults);
+    add(onWhen(p15 == u"1"), kDefaults);
     add(Status::Unknown); // safari
     add(Status::Unknown); // siri
     add(Status::Unknown); // timemachine
-    add(onWhen(p14 == u"1"));
-    add(onWhen(p1.contains(u"State = 2")));
+    add(onWhen(p14 == u"1"), kDefaults);
+    add(onWhen(p1.contains(u"State = 2")), kFirewall);
     add(onWhen(p19));
     add(Status::Unknown); // gatekeeperreset
-    add(onWhen(p17 == u"0"));
+    add(onWhen(p17 == u"0"), kDefaults);
     add(Status::Unknown); // adp
     add(Status::Unknown); // icloudoff
-    add(onWhen(p18 && *p18 >= 1));
+    add(onWhen(p18 && *p18 >= 1), kDefaults);
+    // No countable extension is only known when the extension tool could be asked.
     const std::optional<qint64> extensions = parsePostureWholeNumber(p20);
-    add(extensions && *extensions != 0 ? Status::Off : Status::On);
+    add(extensions && *extensions != 0 ? Status::Off : Status::On, kSystemExtensions);
     add(Status::Unknown); // recoverylock
 
     const auto &explainers = postureExplainers();

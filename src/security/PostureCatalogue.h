@@ -17,6 +17,10 @@ struct PostureProbes
     std::function<bool(const QString &path)> exists;
     // "LISTENING" when something accepts connections on the local SSH port, else "CLOSED".
     std::function<QString()> sshListener;
+    // Whether a probe's tool (an absolute path) is there to ask. A control whose tool is
+    // missing is "unknown": an empty answer from a tool that never ran says nothing about
+    // the setting. Unset: every tool is taken to be there.
+    std::function<bool(const QString &tool)> hasTool;
 
     // The real machine: the login shell, the file system, and for SSH either the one-second
     // connection attempt (macOS) or the kernel's socket tables (elsewhere).

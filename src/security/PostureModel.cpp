@@ -290,6 +290,21 @@ int PostureModel::extraOnCount() const
     return on;
 }
 
+int PostureModel::readableCount() const
+{
+    return int(std::count_if(m_controls.cbegin(), m_controls.cend(), [](const PostureControl &c) {
+        return c.status != PostureControl::Status::Unknown;
+    }));
+}
+
+bool PostureModel::levelKnown() const
+{
+    const QList<PostureControl> basic = controlsUpTo(PostureLevel::Safe);
+    return std::any_of(basic.cbegin(), basic.cend(), [](const PostureControl &c) {
+        return !c.optIn && c.status != PostureControl::Status::Unknown;
+    });
+}
+
 QList<PostureControl> PostureModel::pendingChanges() const
 {
     QList<PostureControl> result;

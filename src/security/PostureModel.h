@@ -52,6 +52,11 @@ class PostureModel : public QObject
     Q_PROPERTY(int recommendedOnCount READ recommendedOnCount NOTIFY derivedChanged)
     Q_PROPERTY(int recommendedCount READ recommendedCount NOTIFY derivedChanged)
     Q_PROPERTY(int extraOnCount READ extraOnCount NOTIFY derivedChanged)
+    // Controls whose state could be read here, of all of them; and whether any basic (Safe,
+    // not opt-in) one could, without which the level is not known at all.
+    Q_PROPERTY(int readableCount READ readableCount NOTIFY derivedChanged)
+    Q_PROPERTY(int controlCount READ controlCount NOTIFY derivedChanged)
+    Q_PROPERTY(bool levelKnown READ levelKnown NOTIFY derivedChanged)
     Q_PROPERTY(QVariantList pendingChanges READ pendingChangesList NOTIFY derivedChanged)
     Q_PROPERTY(QVariantList automaticChanges READ automaticChangesList NOTIFY derivedChanged)
     Q_PROPERTY(QVariantList costlyChanges READ costlyChangesList NOTIFY derivedChanged)
@@ -104,6 +109,9 @@ public:
     [[nodiscard]] int recommendedOnCount() const;
     [[nodiscard]] int recommendedCount() const;
     [[nodiscard]] int extraOnCount() const;
+    [[nodiscard]] int readableCount() const;
+    [[nodiscard]] int controlCount() const { return int(m_controls.size()); }
+    [[nodiscard]] bool levelKnown() const;
     [[nodiscard]] QList<PostureControl> pendingChanges() const;
     [[nodiscard]] bool isIncluded(const PostureControl &control) const;
     [[nodiscard]] QList<PostureControl> automaticChanges() const;

@@ -139,6 +139,28 @@ QString PostureStyle::extraLine(int level, int extraOn)
         .arg(extraOn == 1 ? QString() : QStringLiteral("s"));
 }
 
+QString PostureStyle::coverageLine(int readable, int total)
+{
+    if (total <= 0 || readable >= total)
+        return {};
+    if (readable <= 0)
+        return QStringLiteral("None of the %1 settings could be read here.").arg(total);
+    return QStringLiteral("%1 of %2 settings could be read here; the rest show as not checked.")
+        .arg(readable)
+        .arg(total);
+}
+
+QString PostureStyle::uncheckedHeadline()
+{
+    return QStringLiteral("Not checked");
+}
+
+QString PostureStyle::uncheckedAdvice()
+{
+    return QStringLiteral("None of the basic settings could be read on this system, so how "
+                          "well it is protected is unknown.");
+}
+
 QColor PostureStyle::ringColor(int score, int level)
 {
     const PostureLevel l = levelOf(level);

@@ -27,6 +27,13 @@ public:
     Q_INVOKABLE [[nodiscard]] static QString badge(int level); // empty: none
     // "Plus 2 extra protections already on."; empty at Safest and above or without extras.
     Q_INVOKABLE [[nodiscard]] static QString extraLine(int level, int extraOn);
+    // When settings could not be read: how many could ("12 of 30 settings could be read
+    // here; the rest show as not checked."); empty when all could.
+    Q_INVOKABLE [[nodiscard]] static QString coverageLine(int readable, int total);
+    // The summary when no basic setting could be read: the level is then unknown, not
+    // Baseline.
+    Q_INVOKABLE [[nodiscard]] static QString uncheckedHeadline();
+    Q_INVOKABLE [[nodiscard]] static QString uncheckedAdvice();
 
     // The ring: coloured by the score up to Safer, by the level's own colour above.
     Q_INVOKABLE [[nodiscard]] static QColor ringColor(int score, int level);

@@ -119,14 +119,16 @@ Item {
                             spacing: 7
                             Text {
                                 objectName: "headline"
-                                text: PostureStyle.headline(view.vm.currentLevel)
+                                // Nothing basic could be read: the level is unknown, not Baseline.
+                                text: view.vm.levelKnown ? PostureStyle.headline(view.vm.currentLevel)
+                                                         : PostureStyle.uncheckedHeadline()
                                 color: "white"
                                 font: Theme.font(Appearance.Headline)
                                 width: Math.min(implicitWidth, parent.width)
                                 wrapMode: Text.Wrap
                             }
                             PostureBadge {
-                                visible: text.length > 0
+                                visible: text.length > 0 && view.vm.levelKnown
                                 text: PostureStyle.badge(view.vm.currentLevel)
                                 tint: view.vm.currentLevel === 2 ? Theme.systemGreen : PostureStyle.tint(view.vm.currentLevel)
                             }
@@ -134,7 +136,8 @@ Item {
                         Text {
                             visible: !summary.firstScan
                             width: parent.width
-                            text: PostureStyle.advice(view.vm.currentLevel)
+                            text: view.vm.levelKnown ? PostureStyle.advice(view.vm.currentLevel)
+                                                     : PostureStyle.uncheckedAdvice()
                             color: Qt.rgba(1, 1, 1, 0.8)
                             font: Theme.font(Appearance.Callout)
                             wrapMode: Text.Wrap
@@ -143,6 +146,15 @@ Item {
                             visible: !summary.firstScan && text.length > 0
                             width: parent.width
                             text: PostureStyle.extraLine(view.vm.currentLevel, view.vm.extraOnCount)
+                            color: Qt.rgba(1, 1, 1, 0.8)
+                            font: Theme.font(Appearance.Caption)
+                            wrapMode: Text.Wrap
+                        }
+                        Text {
+                            objectName: "coverageLine"
+                            visible: !summary.firstScan && text.length > 0
+                            width: parent.width
+                            text: PostureStyle.coverageLine(view.vm.readableCount, view.vm.controlCount)
                             color: Qt.rgba(1, 1, 1, 0.8)
                             font: Theme.font(Appearance.Caption)
                             wrapMode: Text.Wrap

@@ -29,6 +29,16 @@ QString reasonOf(const QString &output)
     return last.isEmpty() ? QStringLiteral("it failed") : last.first().trimmed();
 }
 
+// Whether a listing run gave an answer: it ran and succeeded, or it listed something (some
+// tools end with a non-zero status when there is something outdated). A run that could not
+// start, or failed without listing anything, read nothing.
+bool answered(const ShellResult &run, const QList<UpdatesModelUpdate> &listed)
+{
+    if (run.status < 0 || run.status == 127)
+        return false;
+    return run.status == 0 || !listed.isEmpty();
+}
+
 } // namespace
 
 UpdatesModel::UpdatesModel(QObject *parent) : QObject(parent) {}
@@ -230,36 +240,69 @@ QList<UpdatesModel::Update> UpdatesModel::parseSoftwareUpdate(const QString &out
     return list;
 }
 
-QList<UpdatesModel::Update> UpdatesModel::gather(const std::optional<QString> &brew,
-                                                 const std::optional<QString> &mas,
-                                                 bool includeSystem)
+UpdatesModel::Gathered UpdatesModel::gather(const std::optional<QString> &brew,
+                                            const std::optional<QString> &mas, bool includeSystem,
+                                            const QString &softwareUpdate)
 {
-    QList<Update> list;
+    Gathered found;
+    const auto source = [&found](const QString &name, bool read) {
+        found.asked << name;
+        if (!read)
+            found.notChecked << name;
+    };
+    bool brewRead = false;
     if (brew) {
         const QString quoted = shellQuoted(*brew);
-        list += parseBrewOutdated(
-            runShell(quoted + QStringLiteral(" outdated --formula --verbose 2>/dev/null")), false,
-            *brew);
-        list += parseBrewOutdated(
-            runShell(quoted + QStringLiteral(" outdated --cask --greedy --verbose 2>/dev/null")),
-            true, *brew);
+        const ShellResult formulae =
+            runShellBlocking(quoted + QStringLiteral(" outdated --formula --verbose 2>/dev/null"));
+        const ShellResult casks = runShellBlocking(
+            quoted + QStringLiteral(" outdated --cask --greedy --verbose 2>/dev/null"));
+        const QList<Update> outdatedFormulae = parseBrewOutdated(formulae.output, false, *brew);
+        const QList<Update> outdatedCasks = parseBrewOutdated(casks.output, true, *brew);
+        found.updates += outdatedFormulae + outdatedCasks;
+        brewRead = answered(formulae, outdatedFormulae) && answered(casks, outdatedCasks);
     }
-    if (mas)
-        list += parseMasOutdated(
-            runShell(shellQuoted(*mas) + QStringLiteral(" outdated 2>/dev/null")), *mas);
-    if (includeSystem)
-        list += parseSoftwareUpdate(runShell(QStringLiteral("/usr/sbin/softwareupdate -l 2>&1")));
-    return list;
+    source(QStringLiteral("Homebrew"), brewRead);
+    bool masRead = false;
+    if (mas) {
+        const ShellResult outdated =
+            runShellBlocking(shellQuoted(*mas) + QStringLiteral(" outdated 2>/dev/null"));
+        const QList<Update> pending = parseMasOutdated(outdated.output, *mas);
+        found.updates += pending;
+        masRead = answered(outdated, pending);
+    }
+    source(QStringLiteral("App Store"), masRead);
+    if (includeSystem) {
+        bool systemRead = false;
+        if (QFileInfo::exists(softwareUpdate)) {
+            const ShellResult listed =
+                runShellBlocking(shellQuoted(softwareUpdate) + QStringLiteral(" -l 2>&1"));
+            const QList<Update> pending = parseSoftwareUpdate(listed.output);
+            found.updates += pending;
+            systemRead = answered(listed, pending);
+        }
+        source(QStringLiteral("macOS"), systemRead);
+    }
+    return found;
 }
 
-QString UpdatesModel::statusFor(const QList<Update> &updates)
+QString UpdatesModel::statusFor(const QList<Update> &updates, const QStringList &notChecked,
+                                int sourcesAsked)
 {
-    if (updates.isEmpty())
-        return QStringLiteral("Everything is up to date.");
+    const QString unread = notChecked.join(QStringLiteral(", "));
+    if (updates.isEmpty()) {
+        if (notChecked.isEmpty())
+            return QStringLiteral("Everything is up to date.");
+        if (int(notChecked.size()) >= sourcesAsked)
+            return QStringLiteral("Updates could not be checked: ") + unread +
+                   QStringLiteral(" can't be read on this system.");
+        return QStringLiteral("No updates found; not checked: ") + unread + u'.';
+    }
     const auto count = std::count_if(updates.cbegin(), updates.cend(),
                                      [](const Update &u) { return u.command.has_value(); });
     return QString::number(count) + QStringLiteral(" update") +
-           (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" available.");
+           (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" available.") +
+           (notChecked.isEmpty() ? QString() : QStringLiteral(" Not checked: ") + unread + u'.');
 }
 
 // Operations
@@ -278,16 +321,21 @@ QFuture<void> UpdatesModel::check(bool includeSystem)
                                                  [brew, mas, includeSystem] {
                                                      return gather(brew, mas, includeSystem);
                                                  }))
-        .then(this, [this, check](const QList<Update> &found) {
+        .then(this, [this, check](const Gathered &found) {
             // A check overtaken by a newer one leaves the list to it.
             if (check != m_checks)
                 return;
-            setUpdates(found);
+            setUpdates(found.updates);
+            if (m_sourcesAsked != found.asked.size() || m_notChecked != found.notChecked) {
+                m_sourcesAsked = int(found.asked.size());
+                m_notChecked = found.notChecked;
+                emit coverageChanged();
+            }
             if (!m_hasChecked) {
                 m_hasChecked = true;
                 emit hasCheckedChanged();
             }
-            setStatus(statusFor(m_updates));
+            setStatus(statusFor(m_updates, m_notChecked, m_sourcesAsked));
             setBusy(false);
         });
 }

@@ -28,6 +28,10 @@ class UpdatesModel : public QObject
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
     Q_PROPERTY(bool brewInstalled READ brewInstalled NOTIFY brewInstalledChanged)
     Q_PROPERTY(bool masInstalled READ masInstalled NOTIFY masInstalledChanged)
+    // The sources the last check asked ("Homebrew", "App Store", "macOS") and those of them it
+    // could not read (tool missing or failed): nothing pending there proves nothing.
+    Q_PROPERTY(int sourcesAsked READ sourcesAsked NOTIFY coverageChanged)
+    Q_PROPERTY(QStringList notChecked READ notChecked NOTIFY coverageChanged)
     // Derived from updates.
     Q_PROPERTY(QVariantList actionable READ actionableVariant NOTIFY updatesChanged)
     Q_PROPERTY(int actionableCount READ actionableCount NOTIFY updatesChanged)
@@ -47,6 +51,8 @@ public:
     [[nodiscard]] QStringList log() const { return m_log; }
     [[nodiscard]] bool brewInstalled() const { return m_brewInstalled; }
     [[nodiscard]] bool masInstalled() const { return m_masInstalled; }
+    [[nodiscard]] int sourcesAsked() const { return m_sourcesAsked; }
+    [[nodiscard]] QStringList notChecked() const { return m_notChecked; }
 
     [[nodiscard]] QList<Update> actionable() const;
     [[nodiscard]] QVariantList actionableVariant() const;
@@ -69,10 +75,19 @@ public:
     // brew from the Homebrew locator; mas beside it, else at the usual places.
     [[nodiscard]] static std::optional<QString> findBrew();
     [[nodiscard]] static std::optional<QString> findMas();
-    // Every pending update the tools report. Blocks.
-    [[nodiscard]] static QList<Update> gather(const std::optional<QString> &brew,
-                                              const std::optional<QString> &mas,
-                                              bool includeSystem);
+    // What one check found: the pending updates, the sources asked and those not read.
+    struct Gathered
+    {
+        QList<Update> updates;
+        QStringList asked;
+        QStringList notChecked;
+    };
+    // Every pending update the tools report. A source counts as read only when its tool is
+    // there and every one of its runs succeeded. Blocks.
+    [[nodiscard]] static Gathered
+    gather(const std::optional<QString> &brew, const std::optional<QString> &mas,
+           bool includeSystem,
+           const QString &softwareUpdate = QStringLiteral("/usr/sbin/softwareupdate"));
 
     // The parsers, pure. brew and mas are the tools' paths as found.
     [[nodiscard]] static QList<Update> parseBrewOutdated(const QString &output, bool casks,
@@ -80,7 +95,10 @@ public:
     // A line whose store id is not all digits is skipped: the id goes into a command bare.
     [[nodiscard]] static QList<Update> parseMasOutdated(const QString &output, const QString &mas);
     [[nodiscard]] static QList<Update> parseSoftwareUpdate(const QString &output);
-    [[nodiscard]] static QString statusFor(const QList<Update> &updates);
+    // "Everything is up to date." only when nothing is pending and no source went unread.
+    [[nodiscard]] static QString statusFor(const QList<Update> &updates,
+                                           const QStringList &notChecked = {},
+                                           int sourcesAsked = 0);
     // The last count non-empty lines of an output.
     [[nodiscard]] static QStringList lastLines(const QString &output, int count);
 
@@ -92,6 +110,7 @@ signals:
     void logChanged();
     void brewInstalledChanged();
     void masInstalledChanged();
+    void coverageChanged();
 
 private:
     struct Run;
@@ -113,4 +132,6 @@ private:
     bool m_brewInstalled = false;
     bool m_masInstalled = false;
     int m_checks = 0;
+    int m_sourcesAsked = 0;
+    QStringList m_notChecked;
 };

@@ -148,8 +148,11 @@ Item {
                     visible: view.vm.hasChecked && view.vm.updates.length === 0
                     Layout.fillWidth: true
                     Layout.topMargin: 20
-                    symbol: view.vm.isBusy ? "arrow.clockwise" : "checkmark.seal.fill"
-                    title: view.vm.isBusy ? "Checking for updates…" : "Everything is up to date"
+                    // Up to date only when every source asked could be read.
+                    readonly property bool partial: view.vm.notChecked.length > 0
+                    symbol: view.vm.isBusy ? "arrow.clockwise" : partial ? "questionmark.circle" : "checkmark.seal.fill"
+                    title: view.vm.isBusy ? "Checking for updates…" : partial ? "No updates found" : "Everything is up to date"
+                    description: view.vm.isBusy || !partial ? "" : "Not checked: " + view.vm.notChecked.join(", ") + " (their tools are missing here or did not answer)."
                 }
 
                 Repeater {

@@ -265,28 +265,66 @@ private slots:
             << "https://module/geo" << start << Path{} << false << QString();
         QTest::newRow("schedule opens the settings")
             << "korvane://module/schedule" << start << Path{} << true << QString();
+        // HOME stands for the test's home folder, whose Applications folder holds
+        // Foo.app, My App.app, A.app, B.app and Vendor/Tool.app.
         QTest::newRow("uninstall inspects the bundle")
-            << "korvane://uninstall?path=/Applications/Foo.app" << apps << Path{Module::Uninstaller}
-            << false << "/Applications/Foo.app";
+            << "korvane://uninstall?path=HOME/Applications/Foo.app" << apps
+            << Path{Module::Uninstaller} << false << "HOME/Applications/Foo.app";
         QTest::newRow("uninstall decodes the path")
-            << "korvane://uninstall?path=/Applications/My%20App.app" << apps
-            << Path{Module::Uninstaller} << false << "/Applications/My App.app";
+            << "korvane://uninstall?path=HOME/Applications/My%20App.app" << apps
+            << Path{Module::Uninstaller} << false << "HOME/Applications/My App.app";
         QTest::newRow("uninstall with two paths takes the first")
-            << "korvane://uninstall?path=/Applications/A.app&path=/Applications/B.app" << apps
-            << Path{Module::Uninstaller} << false << "/Applications/A.app";
+            << "korvane://uninstall?path=HOME/Applications/A.app&path=HOME/Applications/B.app"
+            << apps << Path{Module::Uninstaller} << false << "HOME/Applications/A.app";
+        QTest::newRow("uninstall of a bundle in a vendor folder")
+            << "korvane://uninstall?path=HOME/Applications/Vendor/Tool.app" << apps
+            << Path{Module::Uninstaller} << false << "HOME/Applications/Vendor/Tool.app";
         QTest::newRow("uninstall with the item under another name")
-            << "korvane://uninstall?file=/Applications/Foo.app" << start << Path{} << false
+            << "korvane://uninstall?file=HOME/Applications/Foo.app" << start << Path{} << false
             << QString();
         QTest::newRow("uninstall without a query")
             << "korvane://uninstall" << start << Path{} << false << QString();
         QTest::newRow("uninstall with an empty path")
             << "korvane://uninstall?path=" << start << Path{} << false << QString();
+        // Links are outside input: anything but a bundle where apps live is ignored.
+        QTest::newRow("uninstall of the documents folder")
+            << "korvane://uninstall?path=HOME/Documents" << start << Path{} << false << QString();
+        QTest::newRow("uninstall of a home-relative path")
+            << "korvane://uninstall?path=~/Documents" << start << Path{} << false << QString();
+        QTest::newRow("uninstall of a bundle outside the application folders")
+            << "korvane://uninstall?path=HOME/Documents/Foo.app" << start << Path{} << false
+            << QString();
+        QTest::newRow("uninstall climbing out with dot-dot")
+            << "korvane://uninstall?path=HOME/Applications/../Documents/Foo.app" << start << Path{}
+            << false << QString();
+        QTest::newRow("uninstall through a link out of the application folder")
+            << "korvane://uninstall?path=HOME/Applications/Link.app" << start << Path{} << false
+            << QString();
+        QTest::newRow("uninstall of a bundle that is not there")
+            << "korvane://uninstall?path=HOME/Applications/Gone.app" << start << Path{} << false
+            << QString();
+        QTest::newRow("uninstall of a file named like a bundle")
+            << "korvane://uninstall?path=HOME/Applications/Fake.app" << start << Path{} << false
+            << QString();
+        QTest::newRow("uninstall of a bundle two folders deep")
+            << "korvane://uninstall?path=HOME/Applications/Vendor/Inner/Deep.app" << start << Path{}
+            << false << QString();
     }
 
     void handleUrl()
     {
         QFETCH(QString, url);
+        QFETCH(QString, inspected);
         TempHome home;
+        for (const char *bundle : {"Foo.app", "My App.app", "A.app", "B.app", "Vendor/Tool.app",
+                                   "Vendor/Inner/Deep.app"})
+            home.mkdir(QStringLiteral("Applications/") + bundle);
+        home.mkdir("Documents/Foo.app");
+        home.write("Applications/Fake.app", "not a bundle");
+        QVERIFY(QFile::link(home.file("Documents/Foo.app"), home.file("Applications/Link.app")));
+        url.replace("HOME", QUrl::toPercentEncoding(home.path(), "/"));
+        inspected.replace("HOME", home.path());
+
         AppModel app;
         bool relaunched = false;
         PermissionsModel::setRelauncherForTesting(
@@ -297,7 +335,7 @@ private slots:
         QTEST(app.nav(), "nav");
         QTEST(app.path(), "path");
         QTEST(app.showSettings(), "settings");
-        QTEST(app.uninstaller()->selectedAppIDText(), "inspected");
+        QCOMPARE(app.uninstaller()->selectedAppIDText(), inspected);
         QVERIFY(!relaunched);
         // Nothing a link does may start a removal.
         QVERIFY(!app.isWorkRunning());

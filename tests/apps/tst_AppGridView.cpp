@@ -127,6 +127,27 @@ private slots:
         QVERIFY(showsText(root, "No matching apps"));
         QVERIFY(!harness.savePng("uninstaller-no-match").isEmpty());
 
+        // Narrowing the search again and again, after scrolling the whole grid through (tiles
+        // that leave the screen wait in a pool): every tile shows an app of the new list.
+        QQuickItem *grid = findItem(root, "appGrid");
+        for (const char *search : {"", "Tool 1", "Tool 2", "Viewer", "Tool"}) {
+            QMetaObject::invokeMethod(grid, "positionViewAtEnd");
+            harness.settle();
+            QMetaObject::invokeMethod(grid, "positionViewAtBeginning");
+            harness.settle();
+            model.setSearch(search);
+            harness.settle();
+            int tiles = 0;
+            for (QQuickItem *tile : ScreenQuery::itemsOfType(root, "AppTile")) {
+                if (!ScreenQuery::isShown(tile))
+                    continue;
+                ++tiles;
+                const QString name = tile->property("app").value<InstalledApp>().name;
+                QVERIFY2(name.contains(QLatin1String(search)), qPrintable(name));
+            }
+            QVERIFY(tiles > 0);
+        }
+
         model.setSearch("  EDIT ");
         harness.settle();
         QVERIFY(!tileNamed(root, "Viewer"));
@@ -291,18 +312,18 @@ private slots:
     {
         TempHome home;
         home.installFakeTool("du");
-        makeApp(home, "Downloads/Editor Pro.app", "com.vendor.editor");
+        makeApp(home, "Applications/Editor Pro.app", "com.vendor.editor");
         makeLeftovers(home);
         AppModel model;
         ScreenHarness harness;
         QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
                              QSize(1200, 800)));
         QUrl link("korvane://uninstall");
-        link.setQuery("path=" + QUrl::toPercentEncoding(home.file("Downloads/Editor Pro.app")));
+        link.setQuery("path=" + QUrl::toPercentEncoding(home.file("Applications/Editor Pro.app")));
         model.handle(link);
         UninstallerModel *vm = model.uninstaller();
         QTRY_VERIFY_WITH_TIMEOUT(vm->traces()->hasScanned() && !vm->isBusy(), 20000);
-        QCOMPARE(vm->tracesAppID(), home.file("Downloads/Editor Pro.app"));
+        QCOMPARE(vm->tracesAppID(), home.file("Applications/Editor Pro.app"));
         QCOMPARE(vm->traces()->selectedCount(), 4);
         // Nothing is removed until the user confirms.
         QVERIFY(QFile::exists(home.file("Library/Preferences/com.vendor.editor.plist")));

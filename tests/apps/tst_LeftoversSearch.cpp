@@ -121,6 +121,69 @@ private slots:
         QVERIFY(!rowWithID(rows, f.home.file("Library/Caches/com.vendorx.app")));
     }
 
+    void whatAnotherInstalledAppOwnsIsNeverOffered()
+    {
+        Fixture f;
+        const InstalledApp helper = f.makeApp("Applications/Vendor App Helper.app",
+                                              "com.vendor.app.helper", "Vendor App Helper");
+        const InstalledApp pro =
+            f.makeApp("Applications/Vendor App Pro.app", "com.vendor.app-pro", "Vendor App Pro");
+        f.roots.installed = {f.app, helper, pro};
+        f.roots.allowAutomation = true;
+
+        const QString own = f.home.write("Library/Preferences/com.vendor.app.plist", "p");
+        const QString ownAgent = f.home.write("Library/LaunchAgents/org.vendor.sync.plist",
+                                              "<string>com.vendor.app.sync</string>");
+        const QString helperPrefs =
+            f.home.write("Library/Preferences/com.vendor.app.helper.plist", "p");
+        const QString proPrefs = f.home.write("Library/Preferences/com.vendor.app-pro.plist", "p");
+        const QString helperByName =
+            f.home.write("Library/LaunchAgents/com.vendor.app.helper.agent.plist", "x");
+        const QString helperByText = f.home.write("Library/LaunchAgents/org.vendor.login.plist",
+                                                  "<string>com.vendor.app.helper</string>");
+        const QString proCache = f.entry("Library/Caches/com.vendor.app-pro");
+        f.output("pkgutil", "com.vendor.app.pkg\ncom.vendor.app.helper.pkg\ncom.vendor.app-pro\n");
+        f.output("osascript", "Vendor App, Vendor App Helper, Vendor App Pro\n");
+
+        const QStringList ids = idsOf(findLeftovers(f.app, f.roots));
+        for (const QString &mine :
+             {own, ownAgent, QString("pkg:com.vendor.app.pkg"), QString("login:Vendor App")})
+            QVERIFY2(ids.contains(mine), qPrintable(mine));
+        for (const QString &theirs :
+             {helperPrefs, proPrefs, helperByName, helperByText, proCache,
+              QString("pkg:com.vendor.app.helper.pkg"), QString("pkg:com.vendor.app-pro"),
+              QString("login:Vendor App Helper"), QString("login:Vendor App Pro")})
+            QVERIFY2(!ids.contains(theirs), qPrintable(theirs));
+
+        // The helper, searched for itself, still finds its own; its parent's files are not its.
+        const QStringList helperIDs = idsOf(findLeftovers(helper, f.roots));
+        for (const QString &mine : {helperPrefs, helperByName, helperByText})
+            QVERIFY2(helperIDs.contains(mine), qPrintable(mine));
+        QVERIFY(!helperIDs.contains(own));
+    }
+
+    void identifiersInText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("the id alone")
+            << "<string>com.vendor.app</string>" << QStringList{"com.vendor.app"};
+        QTest::newRow("a sub-id is taken whole")
+            << "<string>com.vendor.app.helper</string>" << QStringList{"com.vendor.app.helper"};
+        QTest::newRow("a hyphenated sibling is taken whole")
+            << "label com.vendor.app-pro, done" << QStringList{"com.vendor.app-pro"};
+        QTest::newRow("a final full stop is not part of it")
+            << "Runs com.vendor.app." << QStringList{"com.vendor.app"};
+        QTest::newRow("a longer word is no mention") << "com.vendor.application" << QStringList{};
+        QTest::newRow("two mentions") << "com.vendor.app com.vendor.app.x"
+                                      << QStringList{"com.vendor.app", "com.vendor.app.x"};
+    }
+    void identifiersInText()
+    {
+        QFETCH(QString, text);
+        QTEST(LeftoverCommands::identifiersContaining(text, "com.vendor.app"), "ids");
+    }
+
     void systemEntriesByWritability()
     {
         Fixture f;

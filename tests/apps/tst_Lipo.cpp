@@ -169,6 +169,64 @@ private slots:
             QVERIFY(!command.contains("Apple.app") && !command.contains("NoExe.app"));
     }
 
+    // A scan that lists no app says why: no app to ask, lipo unable to read any, or none
+    // universal. Only the last is a count of 0.
+    void aScanWithoutUniversalAppsSaysWhy_data()
+    {
+        QTest::addColumn<QStringList>("answering"); // apps lipo answers for
+        QTest::addColumn<int>("apps");
+        QTest::addColumn<bool>("couldInspect");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("all measured") << QStringList{"One", "Two"} << 2 << true
+                                      << "None of the 2 apps inspected holds code for more than "
+                                         "one architecture."
+                                      << "0 universal apps · 0 bytes of foreign slices in main "
+                                         "executables";
+        QTest::newRow("some unknown") << QStringList{"One"} << 2 << true
+                                      << "None of the 1 apps inspected holds code for more than "
+                                         "one architecture."
+                                      << "0 universal apps · 0 bytes of foreign slices in main "
+                                         "executables";
+        QTest::newRow("none measured")
+            << QStringList{} << 2 << false
+            << "lipo could not read any of the 2 apps found, so whether any is universal can't "
+               "be told on this system."
+            << "Not checked: lipo could not read any app here";
+        QTest::newRow("zero items") << QStringList{} << 0 << true
+                                    << "No apps to inspect were found in the application folders."
+                                    << "0 universal apps · 0 bytes of foreign slices in main "
+                                       "executables";
+    }
+    void aScanWithoutUniversalAppsSaysWhy()
+    {
+        QFETCH(QStringList, answering);
+        QFETCH(int, apps);
+        TempHome home;
+        QList<InstalledApp> installed;
+        for (const char *name : {"One", "Two"}) {
+            if (installed.size() < apps)
+                installed << makeApp(home, QString("A/%1.app").arg(name),
+                                     QString("org.%1").arg(name));
+        }
+        LipoModel model;
+        LipoModel::System system;
+        system.apps = [installed] { return installed; };
+        system.query = [answering](const QString &command) -> QString {
+            for (const QString &name : answering) {
+                if (command.startsWith("lipo -archs") && command.contains(name + ".app"))
+                    return "arm64\n";
+            }
+            return QString();
+        };
+        model.setSystem(system);
+        QVERIFY(waitFor(model.scan()));
+        QVERIFY(model.fatApps().isEmpty());
+        QTEST(model.couldInspect(), "couldInspect");
+        QTEST(model.emptyNote(), "note");
+        QTEST(model.status(), "status");
+    }
+
     void thinsTheTickedApps()
     {
         TempHome home;

@@ -116,6 +116,8 @@ private slots:
         QCOMPARE(model.lipo()->status(),
                  QString("0 universal apps · 0 bytes of foreign slices in main executables"));
         QQuickItem *root = harness.window()->contentItem();
+        // The list card says why it is empty.
+        QVERIFY(showsText(root, "No apps to inspect were found in the application folders."));
         // With room to spare the status is shown whole.
         QVERIFY(!findItem(root, "status")->property("truncated").toBool());
         QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "pruneSwitch")));

@@ -304,8 +304,17 @@ private slots:
         for (int i = 0; i < 5; ++i)
             f.home.write(QString("Library/Caches/acme-%1").arg(i), "x");
         f.home.write("Library/acme-top", "x");
-        const QList<ScanItem> rows = TraceSearch::findTraces("acme", f.roots);
+        bool cut = false;
+        const QList<ScanItem> rows = TraceSearch::findTraces("acme", f.roots, &cut);
         QCOMPARE(idsIn(rows, "Files named like “acme”").size(), 3);
+        QVERIFY(cut);
+
+        // Exactly as many as the cap: nothing was left out, so nothing is said to be.
+        f.roots.maxNameMatches = 6;
+        QCOMPARE(
+            idsIn(TraceSearch::findTraces("acme", f.roots, &cut), "Files named like “acme”").size(),
+            6);
+        QVERIFY(!cut);
     }
 };
 

@@ -45,7 +45,7 @@ private slots:
         TraceSearchModel model;
         QCOMPARE(model.status(),
                  QString("Type a bundle ID, vendor name, app name, or any word to search for."));
-        model.setFinder([](const QString &, const TraceRoots &) {
+        model.setFinder([](const QString &, const TraceRoots &, bool *) {
             return QList<ScanItem>{row("a", 1, "G", ScanItem::Action::Trash)};
         });
         model.setQuery("acme");
@@ -63,7 +63,7 @@ private slots:
         TempHome home;
         TraceSearchModel model;
         QString searched;
-        model.setFinder([&searched](const QString &q, const TraceRoots &) {
+        model.setFinder([&searched](const QString &q, const TraceRoots &, bool *) {
             searched = q;
             return QList<ScanItem>{row("file", 10, "Files", ScanItem::Action::Trash),
                                    row("rc", 0, "Shell profiles", ScanItem::Action::None)};
@@ -72,6 +72,25 @@ private slots:
         QVERIFY(waitFor(model.search()));
         QCOMPARE(searched, QString("acme tools"));
         QCOMPARE(model.status(), QString("2 traces of “acme tools”"));
+
+        // A search whose names ran past the limit says the list was cut.
+        model.setFinder([](const QString &, const TraceRoots &, bool *cut) {
+            *cut = true;
+            return QList<ScanItem>{
+                row("name", 1, "Files named like “acme”", ScanItem::Action::Trash)};
+        });
+        model.setQuery("acme");
+        QVERIFY(waitFor(model.search()));
+        QCOMPARE(model.status(),
+                 QString("1 traces of “acme” · only the first 500 files named like it are listed; "
+                         "type more of the name to narrow it"));
+        model.setQuery("acme tools");
+        model.setFinder([](const QString &, const TraceRoots &, bool *) {
+            return QList<ScanItem>{row("file", 10, "Files", ScanItem::Action::Trash)};
+        });
+        QVERIFY(waitFor(model.search()));
+        QCOMPARE(model.status(), QString("1 traces of “acme tools”"));
+        model.setQuery("  acme tools ");
         QVERIFY(!model.isBusy());
         QCOMPARE(model.results()->selectedCount(), 0);
         QCOMPARE(model.reportFileName(), QString("korvane-traces-  acme tools .md"));
@@ -85,7 +104,7 @@ private slots:
         TempHome home;
         TraceSearchModel model;
         auto gate = std::make_shared<QSemaphore>();
-        model.setFinder([gate](const QString &q, const TraceRoots &) {
+        model.setFinder([gate](const QString &q, const TraceRoots &, bool *) {
             if (q == "first") {
                 gate->acquire();
                 return QList<ScanItem>{row("1", 1, "G", ScanItem::Action::Trash),
@@ -114,7 +133,7 @@ private slots:
     {
         TempHome home;
         TraceSearchModel model;
-        model.setFinder([](const QString &, const TraceRoots &) {
+        model.setFinder([](const QString &, const TraceRoots &, bool *) {
             return QList<ScanItem>{row("mine", 5, "Files", ScanItem::Action::Trash),
                                    row("system", 9, "Files", ScanItem::Action::Admin),
                                    row("info", 0, "Files", ScanItem::Action::None)};
@@ -137,7 +156,7 @@ private slots:
     {
         TempHome home;
         TraceSearchModel model;
-        model.setFinder([](const QString &, const TraceRoots &) {
+        model.setFinder([](const QString &, const TraceRoots &, bool *) {
             return QList<ScanItem>{
                 row("small", 1000, "Files named like “acme”", ScanItem::Action::Trash, "/x"),
                 row("big", 2'000'000, "Files named like “acme”", ScanItem::Action::Trash, "/x"),

@@ -1,6 +1,7 @@
 #include "AdminCommand.h"
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "HomebrewPrefix.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
@@ -301,14 +302,44 @@ private slots:
     void widget_data()
     {
         QTest::addColumn<bool>("alarming");
-        QTest::newRow("all clear") << false;
-        QTest::newRow("needs attention") << true;
+        QTest::addColumn<bool>("everythingChecked");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("protection");
+        QTest::newRow("all clear") << false << true << "All clear"
+                                   << "All macOS protections are on.";
+        QTest::newRow("needs attention") << true << true << "Needs attention"
+                                         << "All macOS protections are on.";
+        // Nothing ran yet but the figures: no alarm, and no "All clear" either.
+        QTest::newRow("not everything checked")
+            << false << false << "1 of 5 checked"
+            << "The protection checks can't run on this system.";
     }
     void widget()
     {
         QFETCH(bool, alarming);
+        QFETCH(bool, everythingChecked);
         TempHome home;
+        HomebrewPrefix brew(home.file("prefix"));
         AppModel app;
+        ProtectionCheck check;
+        check.id = "filevault";
+        check.title = "FileVault";
+        check.state =
+            everythingChecked ? ProtectionCheck::State::Good : ProtectionCheck::State::Unknown;
+        app.protection()->setCheckList({check});
+        app.protection()->setHasChecked(true);
+        if (everythingChecked) {
+            app.processes()->setHasScanned(true);
+            MalwareFinding trusted;
+            trusted.name = "Safari";
+            trusted.verdict = MalwareFinding::Verdict::Trusted;
+            app.malware()->setFindings({trusted}, true);
+            app.malware()->setHasScanned(true);
+            brew.installTool("brew", "#!/bin/sh\nexit 0\n");
+            brew.installTool("mas", "#!/bin/sh\nexit 0\n");
+            const QFuture<void> checked = app.updates()->check(false);
+            QTRY_VERIFY_WITH_TIMEOUT(checked.isFinished(), 30000);
+        }
         SystemSnapshot sample;
         sample.memTotal = 16000000000;
         sample.memUsed = alarming ? 15000000000 : 6000000000;
@@ -333,8 +364,15 @@ private slots:
         QTRY_COMPARE(app.stats()->snapshot().healthScore, sample.healthScore);
         harness.settle(200);
         QQuickItem *root = harness.rootItem();
-        QCOMPARE(textOf(root, "alarmStatus"),
-                 alarming ? QStringLiteral("Needs attention") : QStringLiteral("All clear"));
+        QTEST(textOf(root, "alarmStatus"), "status");
+        QTEST(textOf(root, "protectionLine"), "protection");
+        if (!alarming)
+            QCOMPARE(textOf(root, "alarmSummary"),
+                     everythingChecked
+                         ? QStringLiteral("Everything looks healthy. Run a Smart Scan any time.")
+                         : QStringLiteral("No alarms in what could be checked. Not checked yet: "
+                                          "running apps, security, malware scan, updates. A "
+                                          "Smart Scan checks what this system allows."));
         QCOMPARE(textOf(root, "healthWord"),
                  alarming ? QStringLiteral("Needs care") : QStringLiteral("Excellent"));
         QCOMPARE(textOf(root, "headerLine"), QStringLiteral("Up 3d 4h · 512 processes · 85%⚡"));

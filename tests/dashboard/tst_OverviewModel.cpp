@@ -183,6 +183,7 @@ private slots:
         const int good = int(Overview::Status::Good);
         const int attention = int(Overview::Status::Attention);
         const int info = int(Overview::Status::Info);
+        const int unchecked = int(Overview::Status::Unchecked);
 
         QTest::newRow("space: exactly 1 GB is fine")
             << with([](auto &in) { in.safeBytes = 1000000000; }) << "space" << good
@@ -193,30 +194,66 @@ private slots:
         }) << "space" << attention << "1 GB safe to reclaim now, 5 KB to review";
         QTest::newRow("space: only review") << with([](auto &in) { in.reviewBytes = 5000000000; })
                                             << "space" << good << "Nothing obvious to clean";
-        QTest::newRow("updates: one")
-            << with([](auto &in) { in.actionableUpdates = 1; }) << "updates" << attention
-            << "1 update available for your apps and system";
-        QTest::newRow("updates: two")
-            << with([](auto &in) { in.actionableUpdates = 2; }) << "updates" << attention
-            << "2 updates available for your apps and system";
-        QTest::newRow("updates: none") << with([](auto &in) { in.actionableUpdates = 0; })
-                                       << "updates" << good << "Everything is up to date";
+        using Coverage = OverviewSources::Coverage;
+        const Coverage allThree{3, 3, {}};
+        QTest::newRow("updates: one") << with([&](auto &in) {
+            in.actionableUpdates = 1;
+            in.updateSources = allThree;
+        }) << "updates" << attention << "1 update available for your apps and system";
+        QTest::newRow("updates: two, whatever else could not be read") << with([](auto &in) {
+            in.actionableUpdates = 2;
+            in.updateSources = {1, 3, {"App Store", "macOS"}};
+        }) << "updates" << attention << "2 updates available for your apps and system";
+        QTest::newRow("updates: none, every source read") << with([&](auto &in) {
+            in.actionableUpdates = 0;
+            in.updateSources = allThree;
+        }) << "updates" << good << "Everything is up to date";
+        QTest::newRow("updates: none, some sources unread")
+            << with([](auto &in) {
+                   in.actionableUpdates = 0;
+                   in.updateSources = {1, 3, {"App Store", "macOS"}};
+               })
+            << "updates" << unchecked
+            << "No updates found in 1 of 3 sources; not checked: App Store and macOS";
+        QTest::newRow("updates: no source read")
+            << with([](auto &in) {
+                   in.actionableUpdates = 0;
+                   in.updateSources = {0, 3, {"Homebrew", "App Store", "macOS"}};
+               })
+            << "updates" << unchecked
+            << "Not checked: Homebrew, App Store and macOS can't be read on this system";
+        QTest::newRow("updates: no source asked")
+            << with([](auto &in) { in.actionableUpdates = 0; }) << "updates" << unchecked
+            << "Updates could not be checked";
         QTest::newRow("security: one")
             << with([](auto &in) { in.protectionWarnings = 1; }) << "protection" << attention
             << "1 protection need attention";
         QTest::newRow("security: 1234")
             << with([](auto &in) { in.protectionWarnings = 1234; }) << "protection" << attention
             << "1234 protections need attention";
-        QTest::newRow("security: none") << with([](auto &in) { in.protectionWarnings = 0; })
-                                        << "protection" << good << "All protections are on";
-        QTest::newRow("security: none of three checks") << with([](auto &in) {
+        QTest::newRow("security: every check reached a verdict") << with([](auto &in) {
             in.protectionWarnings = 0;
-            in.protectionVerdicts = 3;
+            in.protectionChecks = {3, 3, {}};
         }) << "protection" << good << "All protections are on";
-        QTest::newRow("security: nothing could be checked") << with([](auto &in) {
-            in.protectionWarnings = 0;
-            in.protectionVerdicts = 0;
-        }) << "protection" << info << "Security checks are not available on this system";
+        QTest::newRow("security: some checks could not run")
+            << with([](auto &in) {
+                   in.protectionWarnings = 0;
+                   in.protectionChecks = {1, 8, {"FileVault"}};
+               })
+            << "protection" << unchecked
+            << "No protection needs attention in the 1 of 8 checks "
+               "that could run";
+        QTest::newRow("security: no check could run")
+            << with([](auto &in) {
+                   in.protectionWarnings = 0;
+                   in.protectionChecks = {0, 8, {}};
+               })
+            << "protection" << unchecked
+            << "None of the 8 protection checks could run on this "
+               "system";
+        QTest::newRow("security: no checks at all")
+            << with([](auto &in) { in.protectionWarnings = 0; }) << "protection" << unchecked
+            << "No protection checks have run";
         QTest::newRow("malware: malicious") << with([](auto &in) {
             in.malware = {true, 1, 3, 12};
         }) << "malware" << attention << "1 known-malware match found. Take a look now";
@@ -226,12 +263,30 @@ private slots:
         QTest::newRow("malware: one suspicious") << with([](auto &in) {
             in.malware = {true, 0, 1, 12};
         }) << "malware" << info << "1 unsigned or unverified item worth a look";
-        QTest::newRow("malware: clean") << with([](auto &in) {
-            in.malware = {true, 0, 0, 12};
-        }) << "malware" << good << "No malware found · 12 items checked";
-        QTest::newRow("malware: one item still plural") << with([](auto &in) {
-            in.malware = {true, 0, 0, 1};
-        }) << "malware" << good << "No malware found · 1 items checked";
+        QTest::newRow("malware: clean, every item judged and looked up")
+            << with([](auto &in) { in.malware = {true, 0, 0, 12, 0, true}; }) << "malware" << good
+            << "No malware found · 12 items checked";
+        QTest::newRow("malware: one item still plural")
+            << with([](auto &in) { in.malware = {true, 0, 0, 1, 0, true}; }) << "malware" << good
+            << "No malware found · 1 items checked";
+        QTest::newRow("malware: some items unverified")
+            << with([](auto &in) { in.malware = {true, 0, 0, 12, 4, true}; }) << "malware"
+            << unchecked
+            << "4 of 12 items could not be verified, so this is no "
+               "all-clear";
+        QTest::newRow("malware: no item verified")
+            << with([](auto &in) { in.malware = {true, 0, 0, 12, 12, true}; }) << "malware"
+            << unchecked
+            << "12 of 12 items could not be verified, so this is no "
+               "all-clear";
+        QTest::newRow("malware: no database")
+            << with([](auto &in) { in.malware = {true, 0, 0, 12, 0, false}; }) << "malware"
+            << unchecked
+            << "Not checked against known malware: no fingerprint "
+               "database yet";
+        QTest::newRow("malware: zero items checked")
+            << with([](auto &in) { in.malware = {true, 0, 0, 0, 0, true}; }) << "malware"
+            << unchecked << "Not checked: the scan found nothing it could check";
         QTest::newRow("logs: high") << with([](auto &in) {
             in.logs = {true, 2, 50};
         }) << "logs" << attention << "2 high-priority issues the AI flagged in your logs";

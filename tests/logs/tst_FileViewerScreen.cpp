@@ -191,6 +191,55 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // Going into a folder and back: every row shows an entry of the folder now shown (a
+    // reused row would keep the name of the folder before).
+    void rowsFollowTheFolderShown()
+    {
+        TempHome home;
+        fillHome(home);
+        for (int i = 0; i < 60; ++i)
+            home.write(QString("Library/Logs/DiagnosticReports/report-%1.ips").arg(i), "{}\n");
+        InspectorModel vm;
+        ScreenHarness harness;
+        QVERIFY(harness.load("logs/inspector/InspectorView.qml", {{"vm", QVariant::fromValue(&vm)}},
+                             QSize(1100, 700)));
+        QTRY_COMPARE(vm.entries().size(), 5);
+        const auto rowNames = [&] {
+            QStringList names;
+            for (QQuickItem *row : ScreenQuery::findItems(harness.rootItem(), [](QQuickItem *item) {
+                     return item->objectName().startsWith("row:") && item->isVisible();
+                 }))
+                names << row->objectName().mid(4);
+            names.sort();
+            return names;
+        };
+        const auto entryNames = [&] {
+            QStringList names;
+            for (const InspectorEntry &entry : vm.entries())
+                names << entry.name();
+            names.sort();
+            return names;
+        };
+        QQuickItem *list = findItem(harness.rootItem(), "fileList");
+        for (const QString &folder :
+             {home.file("Library/Logs/DiagnosticReports"), home.file("Library/Logs")}) {
+            // Rows scrolled away wait in a pool before the next folder is shown.
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            harness.settle();
+            QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+            harness.settle();
+            vm.open(folder);
+            QTRY_COMPARE(vm.currentPath(), folder);
+            QTRY_VERIFY(!vm.isBusy());
+            harness.settle();
+            const QStringList shown = rowNames();
+            QVERIFY(!shown.isEmpty());
+            for (const QString &name : shown)
+                QVERIFY2(entryNames().contains(name), qPrintable(name));
+        }
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // Inside the real window: the inspector opens from its route, lists the first root, and
     // "Analyse logs" shows the analysis sheet over the root model's advisor.
     void inTheWindow()

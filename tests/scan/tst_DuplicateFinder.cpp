@@ -82,6 +82,19 @@ private slots:
         }
     }
 
+    void shortestPathCountsVisibleCharacters()
+    {
+        TempHome home;
+        const QByteArray bytes = content(10, 64 * 1024);
+        // Three accented letters stored decomposed: three characters, six code units.
+        const QString name = QString::fromUtf8("e\u0301e\u0301e\u0301.bin");
+        home.write("Desktop/" + name, bytes);
+        const QString plain = home.write("Desktop/abcd.bin", bytes);
+        const QList<ScanItem> rows = scanDuplicates(1, rootsOf(home));
+        QCOMPARE(rowPaths(rows), QStringList{plain});
+        QCOMPARE(rows[0].subtitle, "duplicate of ~/Desktop/" + name + "  ·  ~/Desktop/abcd.bin");
+    }
+
     void sizeThresholdIsExclusive()
     {
         TempHome home;
@@ -143,6 +156,8 @@ private slots:
                                      home.file("Downloads/line\nfeed.bin")}));
         for (const ScanItem &row : rows) {
             QVERIFY(QFile::exists(row.pathText()));
+            // A line feed in a name is shown, not obeyed: one line that names the real file.
+            QVERIFY(!row.title.contains(u'\n') && !row.subtitle.contains(u'\n'));
             const bool inside =
                 row.pathText().contains(".app/") || row.pathText().contains("/.git/");
             QCOMPARE(row.risk, inside ? ScanItem::Risk::Caution : ScanItem::Risk::Safe);

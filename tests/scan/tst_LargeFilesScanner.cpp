@@ -45,6 +45,11 @@ private slots:
         QCOMPARE(rows[1].title, "big.iso");
         QVERIFY(rows[1].subtitle.startsWith("~/Downloads/big.iso  ·  used "));
         QCOMPARE(rows[1].bytes, 5 * kMiB);
+        // A line feed in a name is shown as a symbol: the row reads as one line that names the
+        // real file, not as a shorter path that does not exist.
+        QCOMPARE(rows[2].title, QString::fromUtf8("line\u240Afeed.mov"));
+        QVERIFY(
+            rows[2].subtitle.startsWith(QString::fromUtf8("~/Documents/line\u240Afeed.mov  ·  ")));
     }
 
     void eachFolderKeepsItsLargestSixHundred()

@@ -1,9 +1,12 @@
 #include "OrphansScanner.h"
 #include "Plist.h"
+#include "ScanListModel.h"
+#include "ScanUnavailable.h"
 #include "TempHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QtConcurrent>
 #include <QtTest>
 
 namespace {
@@ -187,19 +190,24 @@ private slots:
         QVERIFY(rows.at(2).subtitle.contains("owner com.example.shared not installed"));
     }
 
-    void unknownInstalledSetFindsNothing_data()
+    // Without the installed apps or the loaded jobs every entry would look like a leftover:
+    // the scan can't look, and the list says why instead of "already clean".
+    void unknownInstalledSetCannotLook_data()
     {
         QTest::addColumn<QByteArray>("launchctl");
         QTest::addColumn<bool>("appFolders");
-        QTest::newRow("launchctl fails") << QByteArray("#!/bin/sh\nexit 3\n") << true;
-        QTest::newRow("launchctl missing") << QByteArray() << true;
-        QTest::newRow("no application folder") << QByteArray("#!/bin/sh\nexit 0\n") << false;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("launchctl fails")
+            << QByteArray("#!/bin/sh\nexit 3\n") << true << "launchctl is not available";
+        QTest::newRow("launchctl missing") << QByteArray() << true << "launchctl is not available";
+        QTest::newRow("no application folder")
+            << QByteArray("#!/bin/sh\nexit 0\n") << false << "No application folder could be read";
     }
-
-    void unknownInstalledSetFindsNothing()
+    void unknownInstalledSetCannotLook()
     {
         QFETCH(QByteArray, launchctl);
         QFETCH(bool, appFolders);
+        QFETCH(QString, reason);
         Fixture f;
         if (launchctl.isEmpty())
             QFile::remove(f.home.file(".local/bin/launchctl"));
@@ -208,8 +216,27 @@ private slots:
         if (!appFolders)
             f.roots.applicationFolders = {f.home.file("nowhere")};
         f.entry("Preferences", "com.example.tool.plist");
-        QVERIFY(!installedBundleIDs(f.roots));
-        QVERIFY(scanOrphans(f.roots).isEmpty());
+        QString problem;
+        QVERIFY(!installedBundleIDs(f.roots, &problem));
+        QVERIFY2(problem.startsWith(reason), qPrintable(problem));
+        try {
+            (void)scanOrphans(f.roots);
+            QFAIL("the scan claimed to have looked");
+        } catch (const ScanUnavailable &unavailable) {
+            QCOMPARE(unavailable.reason(), problem);
+        }
+
+        // The list shows the reason, not an empty "clean" list.
+        const OrphansRoots roots = f.roots;
+        ScanListModel list(Module::Orphans, QString(), {}, [roots](const ScanOptionsMap &) {
+            return QtConcurrent::run([roots] { return scanOrphans(roots); });
+        });
+        const QFuture<void> scanned = list.scan();
+        QVERIFY(QTest::qWaitFor([&] { return scanned.isFinished(); }, 20000));
+        QTRY_VERIFY(list.hasScanned() && !list.isBusy());
+        QCOMPARE(list.unavailable(), problem);
+        QCOMPARE(list.status(), QString("Not available"));
+        QCOMPARE(list.itemCount(), 0);
     }
 };
 

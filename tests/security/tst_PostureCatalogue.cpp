@@ -275,6 +275,49 @@ private slots:
                                 PostureControl::toRaw(statuses.value(it.key()))));
     }
 
+    // A probe whose tool is missing learns nothing: its control is unknown, not the state an
+    // empty answer would give ("no automatic-login user", "no extensions").
+    void aMissingToolLeavesItsControlsUnknown_data()
+    {
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<Statuses>("expected");
+        QTest::newRow("every tool there")
+            << QStringList{} << Statuses{{"autologin", Status::On},  {"sysext", Status::On},
+                                         {"guest", Status::Off},     {"firewall", Status::Off},
+                                         {"filevault", Status::Off}, {"remotemgmt", Status::On}};
+        QTest::newRow("defaults missing")
+            << QStringList{"/usr/bin/defaults"}
+            << Statuses{{"autologin", Status::Unknown},  {"guest", Status::Unknown},
+                        {"screenlock", Status::Unknown}, {"autologout", Status::Unknown},
+                        {"sysext", Status::On},          {"firewall", Status::Off}};
+        QTest::newRow("extension tool missing")
+            << QStringList{"/usr/bin/systemextensionsctl"}
+            << Statuses{{"sysext", Status::Unknown}, {"autologin", Status::On}};
+        QTest::newRow("no macOS tool at all")
+            << QStringList{"/usr/bin/defaults", "/usr/bin/systemextensionsctl",
+                           "/usr/bin/fdesetup", "/usr/sbin/spctl",
+                           "/usr/bin/csrutil",  "/usr/libexec/ApplicationFirewall/socketfilterfw",
+                           "/usr/bin/pgrep"}
+            << Statuses{{"autologin", Status::Unknown}, {"sysext", Status::Unknown},
+                        {"filevault", Status::Unknown}, {"firewall", Status::Unknown},
+                        {"blockall", Status::Unknown},  {"stealth", Status::Unknown},
+                        {"sharing", Status::Unknown},   {"ssh", Status::On},
+                        {"outboundfw", Status::Off}};
+    }
+    void aMissingToolLeavesItsControlsUnknown()
+    {
+        QFETCH(QStringList, missing);
+        QFETCH(Statuses, expected);
+        FakeMachine machine;
+        PostureProbes probes = machine.probes();
+        probes.hasTool = [&missing](const QString &tool) { return !missing.contains(tool); };
+        const Statuses statuses = statusesOf(buildPostureControls(probes));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(statuses.value(it.key()) == it.value(),
+                     qPrintable(it.key() + QStringLiteral(" is ") +
+                                PostureControl::toRaw(statuses.value(it.key()))));
+    }
+
     void socketTable_data()
     {
         QTest::addColumn<QString>("fixture");

@@ -119,6 +119,65 @@ private slots:
         QCOMPARE(PostureStyle::badge(2), QStringLiteral("recommended"));
         QCOMPARE(PostureStyle::badge(4), QStringLiteral("beyond recommended"));
         QVERIFY(PostureStyle::badge(1).isEmpty());
+        QVERIFY(PostureStyle::coverageLine(30, 30).isEmpty());
+        QCOMPARE(PostureStyle::coverageLine(12, 30),
+                 QStringLiteral("12 of 30 settings could be read here; the rest show as not "
+                                "checked."));
+        QCOMPARE(PostureStyle::coverageLine(0, 30),
+                 QStringLiteral("None of the 30 settings could be read here."));
+    }
+
+    // On a system without the probes' tools nothing is claimed: no level, no "extra
+    // protection already on", and the header says how much could be read.
+    void summaryWithoutTheProbeTools_data()
+    {
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QString>("coverage");
+        QTest::addColumn<int>("extraOn");
+        // Every tool there: the rules stand as they are (no extension counted reads as none).
+        QTest::newRow("every tool there")
+            << QStringList{} << "Your Mac is as it came"
+            << "21 of 30 settings could be read here; the rest show as not checked." << 1;
+        QTest::newRow("some unknown")
+            << QStringList{"/usr/bin/systemextensionsctl",
+                           "/usr/libexec/ApplicationFirewall/socketfilterfw"}
+            << "Your Mac is as it came"
+            << "17 of 30 settings could be read here; the rest show as not checked." << 0;
+        QTest::newRow("none of the basics measured")
+            << QStringList{"/usr/bin/defaults", "/usr/bin/systemextensionsctl",
+                           "/usr/bin/fdesetup", "/usr/sbin/spctl",
+                           "/usr/bin/csrutil",  "/usr/libexec/ApplicationFirewall/socketfilterfw"}
+            << "Not checked"
+            << "4 of 30 settings could be read here; the rest show as not checked." << 0;
+    }
+    void summaryWithoutTheProbeTools()
+    {
+        QFETCH(QStringList, missing);
+        TempHome home;
+        PostureProbes probes;
+        probes.shell = [](const QString &) { return QString(); };
+        probes.exists = [](const QString &) { return false; };
+        probes.sshListener = [] { return QStringLiteral("CLOSED"); };
+        probes.hasTool = [&missing](const QString &tool) { return !missing.contains(tool); };
+        PostureModel model(std::make_shared<Recorder>());
+        const QList<PostureControl> controls = buildPostureControls(probes);
+        model.setCatalogueBuilder([controls] { return controls; });
+        model.scan();
+        QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned(), 10000);
+        QTEST(model.extraOnCount(), "extraOn");
+        ScreenHarness harness;
+        QVERIFY(harness.load("security/SecurityLevelView.qml",
+                             {{"vm", QVariant::fromValue(&model)}, {"renderMode", true}},
+                             QSize(1100, 900)));
+        harness.settle();
+        QObject *headline = shown(harness, "headline");
+        QVERIFY(headline);
+        QTEST(headline->property("text").toString(), "headline");
+        QObject *coverage = shown(harness, "coverageLine");
+        QVERIFY(coverage);
+        QTEST(coverage->property("text").toString(), "coverage");
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
     // Extreme Lockdown's warning can't be skipped by going straight to the walk-through.

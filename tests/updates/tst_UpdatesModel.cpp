@@ -71,6 +71,7 @@ private slots:
     void softwareUpdate_data();
     void softwareUpdate();
     void statusText();
+    void sourcesThatCouldNotBeRead();
     void maintenanceRows();
     void checksAStandInHomebrew();
     void failedUpdateStaysListed();
@@ -145,6 +146,51 @@ void TestUpdatesModel::statusText()
     QCOMPARE(UpdatesModel::statusFor({macos}), QStringLiteral("0 updates available."));
     QCOMPARE(UpdatesModel::statusFor({brew, macos}), QStringLiteral("1 update available."));
     QCOMPARE(UpdatesModel::statusFor({brew, brew}), QStringLiteral("2 updates available."));
+
+    // Nothing pending is "up to date" only when every source asked could be read.
+    QCOMPARE(UpdatesModel::statusFor({}, {}, 3), QStringLiteral("Everything is up to date."));
+    QCOMPARE(UpdatesModel::statusFor({}, {"App Store", "macOS"}, 3),
+             QStringLiteral("No updates found; not checked: App Store, macOS."));
+    QCOMPARE(UpdatesModel::statusFor({}, {"Homebrew", "App Store"}, 2),
+             QStringLiteral("Updates could not be checked: Homebrew, App Store can't be read on "
+                            "this system."));
+    QCOMPARE(UpdatesModel::statusFor({brew}, {"macOS"}, 3),
+             QStringLiteral("1 update available. Not checked: macOS."));
+}
+
+void TestUpdatesModel::sourcesThatCouldNotBeRead()
+{
+    // No tools at all: every source asked is unread.
+    TempHome home;
+    UpdatesModel::Gathered none =
+        UpdatesModel::gather(std::nullopt, std::nullopt, true, home.file("no-softwareupdate"));
+    QCOMPARE(none.asked, (QStringList{"Homebrew", "App Store", "macOS"}));
+    QCOMPARE(none.notChecked, none.asked);
+    QVERIFY(none.updates.isEmpty());
+
+    // Every tool there: all read, whatever they list.
+    Fixture f;
+    const QString softwareUpdate =
+        f.home.installScript("softwareupdate", "#!/bin/sh\necho 'No new software available.'\n");
+    UpdatesModel::Gathered all = UpdatesModel::gather(
+        f.home.file("prefix/bin/brew"), f.home.file("prefix/bin/mas"), true, softwareUpdate);
+    QCOMPARE(all.asked, (QStringList{"Homebrew", "App Store", "macOS"}));
+    QCOMPARE(all.notChecked, QStringList());
+    QCOMPARE(all.updates.size(), 4);
+
+    // A tool that fails without listing anything read nothing.
+    const QString failing = f.home.installScript("failing", "#!/bin/sh\nexit 3\n");
+    UpdatesModel::Gathered failed = UpdatesModel::gather(failing, std::nullopt, false);
+    QCOMPARE(failed.asked, (QStringList{"Homebrew", "App Store"}));
+    QCOMPARE(failed.notChecked, (QStringList{"Homebrew", "App Store"}));
+
+    // The model keeps what the check could not read.
+    UpdatesModel model;
+    QFuture<void> check = model.check(false);
+    QTRY_VERIFY(check.isFinished());
+    QCOMPARE(model.sourcesAsked(), 2);
+    QCOMPARE(model.notChecked(), QStringList());
+    QCOMPARE(model.status(), QStringLiteral("4 updates available."));
 }
 
 void TestUpdatesModel::maintenanceRows()

@@ -64,7 +64,8 @@ void TestUpdatesView::states()
     QTRY_VERIFY(!model.isBusy());
     harness.settle();
     QCOMPARE(itemsNamed(root, "updateGroup").size(), 2);
-    QVERIFY(shownTexts(root).contains("3 updates available."));
+    // No mas here: the App Store could not be checked, and the status says so.
+    QVERIFY(shownTexts(root).contains("3 updates available. Not checked: App Store."));
     QVERIFY(shownTexts(root).contains("Add App Store update checking with “mas”."));
     QVERIFY(!harness.savePng("updates-available").isEmpty());
 
@@ -87,6 +88,20 @@ void TestUpdatesView::states()
     QCOMPARE(findVisibleItem(root, "emptyState")->property("title").toString(),
              QStringLiteral("Checking for updates…"));
     QFile::remove(f.home.file("prefix/bin/hold"));
+    QTRY_VERIFY(!model.isBusy());
+    harness.settle();
+    // Homebrew was read, but neither the App Store (no mas) nor macOS (no softwareupdate):
+    // nothing pending among what was read is not "up to date".
+    QCOMPARE(findVisibleItem(root, "emptyState")->property("title").toString(),
+             QStringLiteral("No updates found"));
+    QVERIFY(shownTexts(root).contains(
+        "Not checked: App Store, macOS (their tools are missing here or did not answer)."));
+    QVERIFY(!harness.savePng("updates-not-all-checked").isEmpty());
+
+    // With mas beside brew and macOS not asked, every source asked was read.
+    f.brew.installTool("mas", "#!/bin/sh\nexit 0\n");
+    const QFuture<void> again = model.check(false);
+    QVERIFY(QTest::qWaitFor([&] { return again.isFinished(); }, 30000));
     QTRY_VERIFY(!model.isBusy());
     harness.settle();
     QCOMPARE(findVisibleItem(root, "emptyState")->property("title").toString(),

@@ -50,7 +50,8 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            reuseItems: true
+            // No reuse: the rows take their data through required properties, which a pooled
+            // row would keep from its first use.
             model: pane.vm.entries
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {
