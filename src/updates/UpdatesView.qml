@@ -69,7 +69,9 @@ Item {
                         StatTile {
                             objectName: "availableTile"
                             label: "available"
-                            value: view.vm.hasChecked ? String(view.vm.actionableCount) : "-"
+                            // Nothing could be read: the count is unknown, not 0.
+                            readonly property bool nothingRead: view.vm.notChecked.length >= view.vm.sourcesAsked && view.vm.actionableCount === 0
+                            value: view.vm.hasChecked && !nothingRead ? String(view.vm.actionableCount) : "-"
                         }
                         Item {
                             Layout.fillWidth: true

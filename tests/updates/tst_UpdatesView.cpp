@@ -142,6 +142,12 @@ void TestUpdatesView::withoutHomebrew()
         QVERIFY(texts.contains("Homebrew isn't installed, so app and package updates aren't "
                                "available. Install it from brew.sh."));
         QVERIFY(!texts.contains("Add App Store update checking with “mas”."));
+        // Neither Homebrew nor mas could be asked: how many are pending is unknown, not 0.
+        if (!model.masInstalled()) {
+            QCOMPARE(findItem(root, "availableTile")->property("value").toString(),
+                     QStringLiteral("-"));
+            QVERIFY(texts.contains("No updates found"));
+        }
     }
     QVERIFY(!harness.savePng("updates-no-homebrew-huge-text").isEmpty());
     AppSettings::instance()->setTextScale(0);
