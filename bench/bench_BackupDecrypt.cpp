@@ -12,10 +12,10 @@
 
 // Backup decryption against bare OpenSSL in the same run:
 // - a 512 MB stored file decrypted through decryptFile (key unwrap, file read, allocation,
-//   AES-256-CBC, cut to size) against OpenSSL's AES-256-CBC alone over the same bytes,
-//   already in memory, into a buffer it reuses, and against the openssl tool reading and
-//   decrypting the same file. decryptFile spreads a large file over several threads while
-//   both references use one, so all sides are timed by the wall clock;
+//   AES-256-CBC, cut to size), on one thread and on every core, against OpenSSL's
+//   AES-256-CBC alone on one thread over the same bytes, already in memory, into a buffer it
+//   reuses, and against the openssl tool reading and decrypting the same file (one thread).
+//   Each side prints its threads and its process CPU time beside the wall clock;
 // - one unlock of a keybag with the round counts real backups use (10 000 000 HMAC-SHA256,
 //   then 10 000 HMAC-SHA1) against the two bare PKCS5_PBKDF2_HMAC calls.
 namespace {
@@ -67,7 +67,7 @@ QByteArray be(quint32 n)
 
 struct Stored
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir; // removed at exit, with the 512 MB file
     QString path;
     QByteArray ciphertext; // the same bytes, in memory, for the reference
     QByteArray classKey = randomBytes(32, 1);
@@ -76,10 +76,13 @@ struct Stored
     FileInfo info;
 };
 
+std::unique_ptr<Stored> sample;
+
 const Stored &stored()
 {
-    static Stored *s = [] {
-        auto *s = new Stored;
+    if (!sample) {
+        sample = std::make_unique<Stored>();
+        Stored *s = sample.get();
         s->ciphertext = randomBytes(kFileBytes, 3); // any bytes are valid CBC ciphertext
         s->path = s->dir.filePath(QStringLiteral("stored"));
         QFile file(s->path);
@@ -89,22 +92,33 @@ const Stored &stored()
         ClassKey classKey{3, 2, {}, s->classKey};
         s->keybag.classKeys.insert(3, classKey);
         s->info = FileInfo{3, wrapKey(s->classKey, s->fileKey), kFileBytes - 5, 0, 0};
-        return s;
-    }();
-    return *s;
+    }
+    return *sample;
 }
 
-void BM_DecryptFile(benchmark::State &state)
+void decrypt(benchmark::State &state, int threads)
 {
     const Stored &s = stored();
     benchmark::DoNotOptimize(decryptFile(s.path, s.info, s.keybag)); // warm the page cache
+    const CpuClock cpu;
     for (auto _ : state) {
-        auto plain = decryptFile(s.path, s.info, s.keybag);
+        auto plain = decryptFile(s.path, s.info, s.keybag, threads);
         if (!plain)
             state.SkipWithError("decryption failed");
         benchmark::DoNotOptimize(plain);
     }
+    cpu.report(state, threads == 0 ? coreCount() : threads);
     state.SetBytesProcessed(state.iterations() * kFileBytes);
+}
+
+void BM_DecryptFileOneThread(benchmark::State &state)
+{
+    decrypt(state, 1);
+}
+
+void BM_DecryptFileAllCores(benchmark::State &state)
+{
+    decrypt(state, 0);
 }
 
 void BM_OpenSslCbc(benchmark::State &state)
@@ -113,6 +127,7 @@ void BM_OpenSslCbc(benchmark::State &state)
     static const unsigned char zeroIv[16] = {};
     // The output is allocated and touched once: this side is the cipher alone.
     QByteArray out(kFileBytes, '\0');
+    const CpuClock cpu;
     for (auto _ : state) {
         std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
                                                                             EVP_CIPHER_CTX_free);
@@ -125,6 +140,7 @@ void BM_OpenSslCbc(benchmark::State &state)
                           int(s.ciphertext.size()));
         benchmark::DoNotOptimize(out.data());
     }
+    cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
@@ -141,8 +157,10 @@ void BM_OpenSslTool(benchmark::State &state)
         state.SkipWithError("openssl is not available");
         return;
     }
+    const CpuClock cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(runShell(command));
+    cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * kFileBytes);
 }
 
@@ -172,23 +190,26 @@ const Bag &bag()
     return *b;
 }
 
-// Unlocks count derivation rounds as their "bytes", so both sides report the same unit.
+// Unlocks count derivation rounds as their items, so both sides report the same unit.
 void BM_Unlock(benchmark::State &state)
 {
     const Bag &b = bag();
     const QString password = QString::fromUtf8(b.password);
+    const CpuClock cpu;
     for (auto _ : state) {
         auto unlocked = unlock(parseKeybag(b.bytes), password);
         if (!unlocked)
             state.SkipWithError("unlock failed");
         benchmark::DoNotOptimize(unlocked);
     }
-    state.SetBytesProcessed(state.iterations() * (kDpic + kIter));
+    cpu.report(state, 1);
+    state.SetItemsProcessed(state.iterations() * (kDpic + kIter));
 }
 
 void BM_OpenSslPbkdf2(benchmark::State &state)
 {
     const Bag &b = bag();
+    const CpuClock cpu;
     for (auto _ : state) {
         unsigned char first[32];
         unsigned char key[32];
@@ -200,12 +221,14 @@ void BM_OpenSslPbkdf2(benchmark::State &state)
                           int(b.salt.size()), int(kIter), EVP_sha1(), 32, key);
         benchmark::DoNotOptimize(key);
     }
-    state.SetBytesProcessed(state.iterations() * (kDpic + kIter));
+    cpu.report(state, 1);
+    state.SetItemsProcessed(state.iterations() * (kDpic + kIter));
 }
 
 } // namespace
 
-BENCHMARK(BM_DecryptFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DecryptFileOneThread)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DecryptFileAllCores)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_OpenSslCbc)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_OpenSslTool)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Unlock)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -213,8 +236,11 @@ BENCHMARK(BM_OpenSslPbkdf2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 
 int main(int argc, char **argv)
 {
-    return runWithRatios(argc, argv,
-                         {{"BM_DecryptFile", "BM_OpenSslCbc"},
-                          {"BM_DecryptFile", "BM_OpenSslTool"},
-                          {"BM_Unlock", "BM_OpenSslPbkdf2"}});
+    const int status = runWithRatios(argc, argv,
+                                     {{"BM_DecryptFileOneThread", "BM_OpenSslCbc"},
+                                      {"BM_DecryptFileAllCores", "BM_OpenSslCbc"},
+                                      {"BM_DecryptFileOneThread", "BM_OpenSslTool"},
+                                      {"BM_Unlock", "BM_OpenSslPbkdf2"}});
+    sample.reset();
+    return status;
 }

@@ -101,11 +101,13 @@ void BM_DeletedText(benchmark::State &state)
     const QString path = databaseFile();
     const double rssBefore = peakRssMegabytes();
     qsizetype found = 0;
+    const CpuClock cpu;
     for (auto _ : state) {
         const QStringList texts = SQLite::deletedText(path);
         found = texts.size();
         benchmark::DoNotOptimize(found);
     }
+    cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * fileBytes());
     state.counters["file_MB"] = double(fileBytes()) / 1e6;
     state.counters["texts"] = double(found);
@@ -118,8 +120,10 @@ void BM_Cat(benchmark::State &state)
     const QString command =
         QStringLiteral("cat ") + shellQuoted(databaseFile()) + QStringLiteral(" > /dev/null");
     benchmark::DoNotOptimize(runShell(command)); // warm the page cache
+    const CpuClock cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(runShell(command));
+    cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * fileBytes());
 }
 

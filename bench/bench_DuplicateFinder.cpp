@@ -12,10 +12,12 @@
 #include <cstdio>
 #include <memory>
 
-// The duplicate finder over a generated tree of about 20,000 files and 2 GB: many same-size
-// groups of different small files, some true duplicates, and large same-size files that
-// differ only in their last bytes. Against `fdupes -r` and `jdupes -r` over the same tree in
-// the same run, cache warm for all three; it also checks the three found the same sets.
+// The duplicate finder over a generated tree of 210,000 files: 200,000 small ones in 500
+// sizes, where most files of one size differ and one in 40 is a copy of another, and 10,000
+// files of 64 KiB that share their first and last 4 KiB (so only reading them whole tells
+// them apart), one in 50 a copy. Against `jdupes -r` and `fdupes -r` over the same tree in the
+// same run, cache warm for all; ours on one thread (the like-for-like pair: both tools use
+// one) and on every core. It also checks that all of them found the same sets.
 namespace {
 
 struct Tree
@@ -24,6 +26,9 @@ struct Tree
     qint64 bytes = 0;
     int files = 0;
 };
+
+// Removed with its folder (about 2 GB) at exit.
+std::unique_ptr<Tree> built;
 
 QByteArray randomBytes(QRandomGenerator &rng, qsizetype size)
 {
@@ -36,7 +41,6 @@ QByteArray randomBytes(QRandomGenerator &rng, qsizetype size)
 void writeFile(Tree &tree, const QString &relative, const QByteArray &bytes)
 {
     const QString path = tree.dir.filePath(relative);
-    QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return;
@@ -47,47 +51,52 @@ void writeFile(Tree &tree, const QString &relative, const QByteArray &bytes)
 
 const Tree &tree()
 {
-    // Destroyed at exit, which removes the 2 GB tree.
-    static const std::unique_ptr<Tree> t = [] {
-        auto out = std::make_unique<Tree>();
-        QRandomGenerator rng(11);
-        // 19,000 small files in 300 sizes from 4 to 68 KB; every 20th is a copy of the one
-        // before it.
-        QByteArray previous;
-        for (int i = 0; i < 19000; ++i) {
-            const QString name = QStringLiteral("small/d%1/f%2").arg(i % 97).arg(i);
-            if (i % 20 == 1 && !previous.isEmpty()) {
-                writeFile(*out, name, previous);
-                continue;
-            }
-            const qsizetype size = 4096 + (i % 300) * 220;
-            previous = randomBytes(rng, size);
-            writeFile(*out, name, previous);
+    if (built)
+        return *built;
+    built = std::make_unique<Tree>();
+    Tree &out = *built;
+    QRandomGenerator rng(11);
+    for (int d = 0; d < 200; ++d)
+        QDir().mkpath(out.dir.filePath(QStringLiteral("small/d%1").arg(d)));
+    QDir().mkpath(out.dir.filePath(QStringLiteral("shared")));
+    QByteArray previous;
+    for (int i = 0; i < 200000; ++i) {
+        const QString name = QStringLiteral("small/d%1/f%2").arg(i % 200).arg(i);
+        // Every 40th file copies the one 500 before it: the same size, the same bytes.
+        if (i % 40 == 39 && i >= 500) {
+            QFile source(out.dir.filePath(
+                QStringLiteral("small/d%1/f%2").arg((i - 500) % 200).arg(i - 500)));
+            if (source.open(QIODevice::ReadOnly))
+                writeFile(out, name, source.readAll());
+            continue;
         }
-        // 40 large files of 36 MB in ten same-size groups of four: two differ from the others
-        // only in their last bytes, the other two are copies of each other.
-        for (int group = 0; group < 10; ++group) {
-            QByteArray base = randomBytes(rng, 36 * 1000 * 1000 + group);
-            for (int k = 0; k < 4; ++k) {
-                QByteArray bytes = base;
-                if (k == 1 || k == 2)
-                    bytes[bytes.size() - 1 - k] = char(bytes[bytes.size() - 1 - k] ^ 0x33);
-                writeFile(*out, QStringLiteral("large/g%1/copy%2.img").arg(group).arg(k), bytes);
-            }
+        const qsizetype size = 512 + (i % 500) * 24;
+        writeFile(out, name, randomBytes(rng, size));
+    }
+    const QByteArray head = randomBytes(rng, 4096);
+    const QByteArray tail = randomBytes(rng, 4096);
+    for (int i = 0; i < 10000; ++i) {
+        const QString name = QStringLiteral("shared/s%1").arg(i);
+        if (i % 50 == 49) {
+            QFile source(out.dir.filePath(QStringLiteral("shared/s%1").arg(i - 1)));
+            if (source.open(QIODevice::ReadOnly))
+                writeFile(out, name, source.readAll());
+            continue;
         }
-        std::printf("tree: %d files, %.2f GB\n", out->files, double(out->bytes) / 1e9);
-        return out;
-    }();
-    return *t;
+        writeFile(out, name, head + randomBytes(rng, 64 * 1024 - 8192) + tail);
+    }
+    std::printf("tree: %d files, %.2f GB\n", out.files, double(out.bytes) / 1e9);
+    return out;
 }
 
-// Sets as sorted lists of paths, for comparing the three tools.
+// Sets as sorted lists of paths, for comparing the tools.
 using SetList = QSet<QStringList>;
 
-SetList ours()
+SetList ours(int threads)
 {
     SetList sets;
-    for (const DuplicateSet &set : findDuplicateSets({tree().dir.path()}, 0, {}, {}, 1 << 30)) {
+    for (const DuplicateSet &set :
+         findDuplicateSets({tree().dir.path()}, 0, {}, {}, 1 << 30, threads)) {
         QStringList paths = set.paths;
         paths.sort();
         sets.insert(paths);
@@ -99,21 +108,20 @@ SetList parseGroups(const QString &output)
 {
     SetList sets;
     QStringList current;
-    for (const QString &line : output.split(u'\n')) {
-        if (line.isEmpty()) {
-            if (current.size() > 1) {
-                current.sort();
-                sets.insert(current);
-            }
-            current.clear();
-        } else {
-            current << line;
+    const auto close = [&] {
+        if (current.size() > 1) {
+            current.sort();
+            sets.insert(current);
         }
+        current.clear();
+    };
+    for (const QString &line : output.split(u'\n')) {
+        if (line.isEmpty())
+            close();
+        else
+            current << line;
     }
-    if (current.size() > 1) {
-        current.sort();
-        sets.insert(current);
-    }
+    close();
     return sets;
 }
 
@@ -128,12 +136,24 @@ bool hasTool(const char *tool)
     return !runShell(QStringLiteral("command -v ") + QString::fromLatin1(tool)).trimmed().isEmpty();
 }
 
-void BM_KorvaneDuplicates(benchmark::State &state)
+void runOurs(benchmark::State &state, int threads)
 {
-    benchmark::DoNotOptimize(ours()); // warm the page cache
+    benchmark::DoNotOptimize(ours(threads)); // warm the page cache
+    const CpuClock cpu;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ours());
+        benchmark::DoNotOptimize(ours(threads));
+    cpu.report(state, threads == 0 ? coreCount() : threads);
     state.SetBytesProcessed(state.iterations() * tree().bytes);
+}
+
+void BM_DuplicatesOneThread(benchmark::State &state)
+{
+    runOurs(state, 1);
+}
+
+void BM_DuplicatesAllCores(benchmark::State &state)
+{
+    runOurs(state, 0);
 }
 
 void runTool(benchmark::State &state, const char *tool)
@@ -144,14 +164,11 @@ void runTool(benchmark::State &state, const char *tool)
     }
     const QString command = toolCommand(tool);
     (void)runShell(command);
+    const CpuClock cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(runShell(command));
+    cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * tree().bytes);
-}
-
-void BM_Fdupes(benchmark::State &state)
-{
-    runTool(state, "fdupes");
 }
 
 void BM_Jdupes(benchmark::State &state)
@@ -159,23 +176,34 @@ void BM_Jdupes(benchmark::State &state)
     runTool(state, "jdupes");
 }
 
+void BM_Fdupes(benchmark::State &state)
+{
+    runTool(state, "fdupes");
+}
+
 } // namespace
 
-BENCHMARK(BM_KorvaneDuplicates)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_Fdupes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_Jdupes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_DuplicatesOneThread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DuplicatesAllCores)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Jdupes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Fdupes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    const int status = runWithRatios(
-        argc, argv, {{"BM_KorvaneDuplicates", "BM_Fdupes"}, {"BM_KorvaneDuplicates", "BM_Jdupes"}});
-    const SetList mine = ours();
+    const int status = runWithRatios(argc, argv,
+                                     {{"BM_DuplicatesOneThread", "BM_Jdupes"},
+                                      {"BM_DuplicatesAllCores", "BM_Jdupes"},
+                                      {"BM_DuplicatesOneThread", "BM_Fdupes"}});
+    const SetList mine = ours(0);
     std::printf("duplicate sets found: %lld\n", qlonglong(mine.size()));
-    for (const char *tool : {"fdupes", "jdupes"}) {
+    std::printf("one thread found the same sets as every core: %s\n",
+                ours(1) == mine ? "yes" : "NO");
+    for (const char *tool : {"jdupes", "fdupes"}) {
         if (!hasTool(tool))
             continue;
         const bool same = parseGroups(runShell(toolCommand(tool))) == mine;
         std::printf("%s found the same sets: %s\n", tool, same ? "yes" : "NO");
     }
+    built.reset();
     return status;
 }

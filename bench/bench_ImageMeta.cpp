@@ -4,73 +4,149 @@
 
 #include <QImage>
 #include <QTemporaryDir>
-#include <QUrl>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
 
-// A photo whose one group holds about 6,500 tags (as some cameras' maker notes do), read
-// through the metadata reader, against exiv2 reading the same file alone. Building the
-// groups must stay linear: the reader should cost a small multiple of exiv2's own read.
+// A camera photo as cameras write them: a JPEG whose EXIF holds a Canon maker note of a few
+// hundred entries (its own tags and the arrays exiv2 decodes into camera settings, shot info
+// and file info), written here with exiv2. Read through the metadata reader (every group and
+// field of the inspector), against exiv2 reading the file and printing every tag to text, in
+// the same run. Both on one thread.
 namespace {
 
-constexpr int kTags = 6500;
-
-QString samplePath()
+struct Photo
 {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("many-tags.png"));
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        image.save(file);
-        auto png = Exiv2::ImageFactory::open(file.toStdString());
-        png->readMetadata();
+    QTemporaryDir dir;
+    std::string path;
+    long tags = 0;
+};
+
+// Removed with its folder at exit.
+std::unique_ptr<Photo> photo;
+
+// The photo, or an empty path when exiv2 could not write or read it back.
+const Photo &samplePhoto()
+{
+    if (photo)
+        return *photo;
+    photo = std::make_unique<Photo>();
+    const std::string path = photo->dir.filePath(QStringLiteral("camera.jpg")).toStdString();
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    if (!image.save(QString::fromStdString(path), "JPEG", 85))
+        return *photo;
+    try {
+        auto jpeg = Exiv2::ImageFactory::open(path);
+        jpeg->readMetadata();
         Exiv2::ExifData exif;
-        exif["Exif.Image.Make"] = "Acme";
-        for (int i = 0; i < kTags; ++i) {
-            char key[32];
-            std::snprintf(key, sizeof key, "Exif.Image.0x%04x", 0x4000 + i);
-            exif[key] = uint16_t(i);
+        exif["Exif.Image.Make"] = "Canon";
+        exif["Exif.Image.Model"] = "Canon EOS 5D Mark IV";
+        exif["Exif.Photo.DateTimeOriginal"] = "2024:05:01 10:20:30";
+        exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+        exif["Exif.Photo.FNumber"] = Exiv2::URational(56, 10);
+        exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(400);
+        // The arrays exiv2 spreads over tags of their own.
+        const auto shorts = [](int count, int seed) {
+            Exiv2::UShortValue value;
+            for (int i = 0; i < count; ++i)
+                value.value_.push_back(uint16_t((seed * 31 + i * 7) % 500));
+            return value;
+        };
+        const std::pair<const char *, Exiv2::UShortValue> arrays[] = {
+            {"Exif.Canon.CameraSettings", shorts(49, 1)},
+            {"Exif.Canon.ShotInfo", shorts(34, 2)},
+            {"Exif.Canon.0x0093", shorts(27, 3)},
+            {"Exif.Canon.0x00a0", shorts(15, 4)}};
+        for (const auto &[key, value] : arrays)
+            exif[key].setValue(&value);
+        exif["Exif.Canon.ImageType"] = "Canon EOS 5D Mark IV";
+        exif["Exif.Canon.FirmwareVersion"] = "Firmware Version 1.2.4";
+        exif["Exif.Canon.OwnerName"] = "A Photographer";
+        // Tags of the maker note that exiv2 has no name for, as newer bodies write them; a
+        // directory stays under the 256 entries exiv2 reads.
+        for (int i = 0; i < 200; ++i) {
+            char key[40];
+            std::snprintf(key, sizeof key, "Exif.Canon.0x%04x", 0x4100 + i);
+            exif[key] = uint32_t(i * 3);
         }
-        png->setExifData(exif);
-        png->writeMetadata();
-        return file;
-    }();
-    return path;
+        jpeg->setExifData(exif);
+        jpeg->writeMetadata();
+
+        auto check = Exiv2::ImageFactory::open(path);
+        check->readMetadata();
+        photo->tags = check->exifData().count();
+        photo->path = path;
+    } catch (const Exiv2::AnyError &error) {
+        std::fprintf(stderr, "exiv2 could not write the sample: %s\n", error.what());
+    }
+    return *photo;
 }
 
-void BM_ImageMetaManyTags(benchmark::State &state)
+void BM_ImageProperties(benchmark::State &state)
 {
-    const QString path = samplePath();
+    const Photo &p = samplePhoto();
+    if (p.path.empty()) {
+        state.SkipWithError("no sample photo");
+        return;
+    }
+    const QString path = QString::fromStdString(p.path);
+    const CpuClock cpu;
     for (auto _ : state) {
         const auto source = ImageProperties::read(path);
+        if (!source) {
+            state.SkipWithError("the reader found no metadata");
+            return;
+        }
         benchmark::DoNotOptimize(source);
     }
-    state.SetBytesProcessed(state.iterations());
+    cpu.report(state, 1);
+    state.SetItemsProcessed(state.iterations());
 }
 
-void BM_Exiv2Alone(benchmark::State &state)
+void BM_Exiv2PrintAll(benchmark::State &state)
 {
-    const std::string path = samplePath().toStdString();
-    for (auto _ : state) {
-        auto image = Exiv2::ImageFactory::open(path);
-        image->readMetadata();
-        benchmark::DoNotOptimize(image->exifData().count());
+    const Photo &p = samplePhoto();
+    if (p.path.empty()) {
+        state.SkipWithError("no sample photo");
+        return;
     }
-    state.SetBytesProcessed(state.iterations());
+    const CpuClock cpu;
+    for (auto _ : state) {
+        try {
+            auto image = Exiv2::ImageFactory::open(p.path);
+            image->readMetadata();
+            std::ostringstream text;
+            for (const Exiv2::Exifdatum &datum : image->exifData())
+                text << datum.key() << ' ' << datum.print(&image->exifData()) << '\n';
+            benchmark::DoNotOptimize(text.str());
+        } catch (const Exiv2::AnyError &error) {
+            state.SkipWithError(error.what());
+            return;
+        }
+    }
+    cpu.report(state, 1);
+    state.SetItemsProcessed(state.iterations());
 }
 
 } // namespace
 
-BENCHMARK(BM_ImageMetaManyTags)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_Exiv2Alone)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ImageProperties)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_Exiv2PrintAll)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 int main(int argc, char **argv)
 {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    return runWithRatios(argc, argv, {{"BM_ImageMetaManyTags", "BM_Exiv2Alone"}});
+    std::printf("sample: JPEG with %ld EXIF tags (a Canon maker note among them)\n",
+                samplePhoto().tags);
+    const int status = runWithRatios(argc, argv, {{"BM_ImageProperties", "BM_Exiv2PrintAll"}});
+    photo.reset();
+    return status;
 }
 
 #pragma GCC diagnostic pop

@@ -50,6 +50,7 @@ QString sampleFile()
 void BM_LineReader(benchmark::State &state)
 {
     const QByteArray &data = sample();
+    const CpuClock cpu;
     for (auto _ : state) {
         qsizetype lines = 0;
         LineReader reader([&lines](const QString &line) {
@@ -61,6 +62,7 @@ void BM_LineReader(benchmark::State &state)
         reader.flush();
         benchmark::DoNotOptimize(lines);
     }
+    cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * data.size());
 }
 
@@ -68,8 +70,10 @@ void BM_WcL(benchmark::State &state)
 {
     const QString command = QStringLiteral("wc -l < ") + shellQuoted(sampleFile());
     benchmark::DoNotOptimize(runShell(command)); // warm the page cache
+    const CpuClock cpu;
     for (auto _ : state)
         benchmark::DoNotOptimize(runShell(command));
+    cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * sample().size());
 }
 

@@ -12,14 +12,14 @@
 
 Q_IMPORT_QML_PLUGIN(KorvanePlugin)
 
-// 20,000 lines of a chatty helper script appended through a task pane whose console is on
-// screen, drawn after every line. An added line must cost the same however long the log
-// already is: the time per line over the first and the last thousand lines are printed, and
-// their ratio should stay near 1.
+// 6,000 lines of a chatty helper script appended through a task pane whose console is on
+// screen, laid out and drawn after every line. An added line must cost the same however long
+// the log already is: the time per line over the first and the last 500 lines are printed,
+// and their ratio should stay near 1.
 namespace {
 
-constexpr int kLines = 20000;
-constexpr int kWindow = 1000;
+constexpr int kLines = 6000;
+constexpr int kWindow = 500;
 
 } // namespace
 
@@ -53,14 +53,13 @@ int main(int argc, char **argv)
             timer.start();
         pane.append(QStringLiteral("copying model-%1.gguf: %2 bytes").arg(i).arg(i * 4096));
         QCoreApplication::processEvents();
-        if (i % 20 == 19)
-            (void)window.grabWindow(); // lays out and draws what the lines changed
+        (void)window.grabWindow(); // lays out and draws what the line changed
         if (i == kWindow - 1)
             firstMs = double(timer.nsecsElapsed()) / 1e6;
         if (i == kLines - 1)
             lastMs = double(timer.nsecsElapsed()) / 1e6;
     }
-    std::printf("console lines: %d\n", kLines);
+    std::printf("console lines: %d, each drawn, on one thread\n", kLines);
     std::printf("first %d lines: %.3f ms per line\n", kWindow, firstMs / kWindow);
     std::printf("last %d lines:  %.3f ms per line\n", kWindow, lastMs / kWindow);
     std::printf("ratio last/first: %.2f (1 means appending stays constant-time)\n",

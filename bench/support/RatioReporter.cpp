@@ -1,14 +1,54 @@
 #include "RatioReporter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include <sys/resource.h>
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double counter(const benchmark::BenchmarkReporter::Run &run, const char *name)
+{
+    const auto it = run.counters.find(name);
+    return it == run.counters.end() ? 0 : double(it->second.value);
+}
+
+double rusageSeconds(int who)
+{
+    struct rusage usage = {};
+    ::getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
 
 void RatioReporter::ReportRuns(const std::vector<Run> &runs)
 {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
-        const auto it = run.counters.find("bytes_per_second");
-        if (it != run.counters.end())
-            m_bytesPerSecond[run.run_name.function_name] = it->second.value;
+        // Only the repetitions themselves: the medians are taken here, over them.
+        if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
+            continue;
+        Samples &samples = m_samples[run.run_name.function_name];
+        samples.wall.push_back(run.real_accumulated_time / double(run.iterations));
+        samples.cpu.push_back(counter(run, "cpu_s"));
+        const double bytes = counter(run, "bytes_per_second");
+        const double items = counter(run, "items_per_second");
+        samples.rate.push_back(bytes > 0 ? bytes / 1e6 : items);
+        samples.unit = bytes > 0 ? "MB/s" : "items/s";
+        samples.threads = counter(run, "threads");
     }
 }
 
@@ -16,20 +56,58 @@ void RatioReporter::Finalize()
 {
     ConsoleReporter::Finalize();
     for (const Pair &pair : m_pairs) {
-        const double ours = m_bytesPerSecond[pair.ours];
-        const double reference = m_bytesPerSecond[pair.reference];
-        if (ours <= 0 || reference <= 0)
+        const auto ours = m_samples.find(pair.ours);
+        const auto reference = m_samples.find(pair.reference);
+        if (ours == m_samples.end() || reference == m_samples.end())
             continue;
-        std::printf("%s: %.0f MB/s, %s: %.0f MB/s, ratio %.2f\n", pair.ours.c_str(), ours / 1e6,
-                    pair.reference.c_str(), reference / 1e6, ours / reference);
+        const Samples &a = ours->second;
+        const Samples &b = reference->second;
+        const double wall = median(a.wall) > 0 ? median(b.wall) / median(a.wall) : 0;
+        const double cpuA = median(a.cpu);
+        const double cpuB = median(b.cpu);
+        std::printf("%s (%.0f threads, %.4g %s, %.4g s CPU) vs %s (%.0f threads, %.4g %s, %.4g s "
+                    "CPU): wall ratio %.2f, CPU ratio %.2f (medians of %zu and %zu runs)\n",
+                    pair.ours.c_str(), a.threads, median(a.rate), a.unit.c_str(), cpuA,
+                    pair.reference.c_str(), b.threads, median(b.rate), b.unit.c_str(), cpuB, wall,
+                    cpuA > 0 ? cpuB / cpuA : 0.0, a.wall.size(), b.wall.size());
     }
+}
+
+CpuClock::CpuClock() : m_start(seconds()) {}
+
+double CpuClock::seconds() const
+{
+    return rusageSeconds(RUSAGE_SELF) + rusageSeconds(RUSAGE_CHILDREN);
+}
+
+void CpuClock::report(benchmark::State &state, int threads) const
+{
+    state.counters["cpu_s"] =
+        benchmark::Counter(seconds() - m_start, benchmark::Counter::kAvgIterations);
+    state.counters["threads"] = threads;
+}
+
+int coreCount()
+{
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::string loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    if (!(file >> one >> five >> fifteen))
+        return "unknown";
+    return one + " " + five + " " + fifteen;
 }
 
 int runWithRatios(int argc, char **argv, std::vector<RatioReporter::Pair> pairs)
 {
     benchmark::Initialize(&argc, argv);
+    std::printf("load average before: %s (%d cores)\n", loadAverage().c_str(), coreCount());
     RatioReporter reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("load average after: %s\n", loadAverage().c_str());
     benchmark::Shutdown();
     return 0;
 }

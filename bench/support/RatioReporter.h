@@ -6,8 +6,14 @@
 #include <string>
 #include <vector>
 
-// Console output as usual, then one line per pair: how fast ours ran against the
-// reference measured in the same run (ratio > 1 means ours is faster).
+// Console output as usual, then one line per pair: how ours ran against the reference
+// measured in the same run, by the median over the repetitions (pass
+// --benchmark_repetitions=N for more than one), as a wall-clock ratio and as a ratio of
+// process CPU time (user and system, children included), each side with the number of
+// threads it used. A ratio above 1 means ours is faster.
+//
+// A benchmark feeds it through its counters: a rate (SetBytesProcessed or
+// SetItemsProcessed), "threads" (the threads it works on) and "cpu_s" (CpuClock below).
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -23,9 +29,39 @@ public:
     void Finalize() override;
 
 private:
+    struct Samples
+    {
+        std::vector<double> wall; // seconds per iteration
+        std::vector<double> cpu;  // process CPU seconds per iteration
+        std::vector<double> rate; // bytes or items per second
+        std::string unit;         // "MB/s" or "items/s"
+        double threads = 0;
+    };
     std::vector<Pair> m_pairs;
-    std::map<std::string, double> m_bytesPerSecond;
+    std::map<std::string, Samples> m_samples;
 };
 
-// Runs every registered benchmark with the reporter; returns 0 always.
+// Process CPU time (user and system) of this process and of the children it has waited for,
+// in seconds, from the moment it is made.
+class CpuClock
+{
+public:
+    CpuClock();
+    [[nodiscard]] double seconds() const;
+
+    // Puts "cpu_s" (per iteration) and "threads" on the state.
+    void report(benchmark::State &state, int threads) const;
+
+private:
+    double m_start;
+};
+
+// The threads "every core" means here.
+[[nodiscard]] int coreCount();
+
+// The one-, five- and fifteen-minute load averages, as the kernel reports them.
+[[nodiscard]] std::string loadAverage();
+
+// Runs every registered benchmark with the reporter, printing the load average before and
+// after; returns 0 always.
 int runWithRatios(int argc, char **argv, std::vector<RatioReporter::Pair> pairs);

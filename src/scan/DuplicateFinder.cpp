@@ -13,32 +13,45 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <cerrno>
+#include <cstring>
 #include <map>
-#include <system_error>
-
-namespace fs = std::filesystem;
+#include <numeric>
+#include <string>
+#include <vector>
 
 namespace {
 
 // One page at each end: unrelated files of one size almost always differ there, and reading
 // more of each only slows the common case.
 constexpr qint64 kSample = 4 * 1024;
+// A file up to this size is read whole in the sampling pass: one read costs less than two,
+// and its sample is then its whole content.
+constexpr qint64 kSmallFile = 32 * 1024;
+// Whole files are read in pieces of this size.
+constexpr size_t kPiece = 256 * 1024;
 
 struct Candidate
 {
-    QString path;
+    quint32 folder = 0; // index into the folders met
+    std::string name;   // the file's name inside it
     qint64 bytes = 0;
     quint64 device = 0;
     quint64 inode = 0;
-    quint64 links = 1;
-    QByteArray digest; // the sample hash, then the full one
+    quint64 quick = 0; // the quick hash of the sample, then of the whole file
+    QByteArray digest; // SHA-256 of the whole file, only where quick hashes agree
+    bool readable = true;
 };
 
 bool cancelled(const DuplicateCancel &cancel)
@@ -51,66 +64,228 @@ bool isInside(const QString &path, const QString &folder)
     return !folder.isEmpty() && (path == folder || path.startsWith(folder + u'/'));
 }
 
-// Regular files above the threshold under root, symbolic links not followed, at most cap.
-void collect(const QString &root, qint64 minBytes, const QString &excluded, int cap,
-             QList<Candidate> &out, const DuplicateCancel &cancel)
+// A fast 64-bit hash (the XXH64 construction). It only sorts files into groups that may be
+// equal: files are called duplicates by their SHA-256 alone, so a collision costs a little
+// reading and never a wrong set.
+class QuickHash
 {
-    std::error_code error;
-    fs::recursive_directory_iterator it(QFile::encodeName(root).toStdString(),
-                                        fs::directory_options::skip_permission_denied, error);
-    int taken = 0;
-    for (; !error && it != fs::recursive_directory_iterator() && taken < cap; it.increment(error)) {
-        if (cancelled(cancel))
-            return;
-        std::error_code statError;
-        if (!it->is_symlink(statError) && it->is_directory(statError)) {
-            const QString dir = QFile::decodeName(QByteArray::fromStdString(it->path().native()));
-            if (isInside(dir, excluded))
-                it.disable_recursion_pending();
-            continue;
+public:
+    static quint64 of(const char *data, size_t size, quint64 seed)
+    {
+        const char *p = data;
+        const char *const end = data + size;
+        quint64 h;
+        if (size >= 32) {
+            quint64 v1 = seed + kP1 + kP2;
+            quint64 v2 = seed + kP2;
+            quint64 v3 = seed;
+            quint64 v4 = seed - kP1;
+            for (; p + 32 <= end; p += 32) {
+                v1 = round(v1, read64(p));
+                v2 = round(v2, read64(p + 8));
+                v3 = round(v3, read64(p + 16));
+                v4 = round(v4, read64(p + 24));
+            }
+            h = rotl(v1, 1) + rotl(v2, 7) + rotl(v3, 12) + rotl(v4, 18);
+            for (const quint64 v : {v1, v2, v3, v4})
+                h = (h ^ round(0, v)) * kP1 + kP4;
+        } else {
+            h = seed + kP5;
         }
-        struct stat info = {};
-        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-            info.st_size <= minBytes)
-            continue;
-        const QString path = QFile::decodeName(QByteArray::fromStdString(it->path().native()));
-        if (isInside(path, excluded))
-            continue;
-        out.append({path,
-                    qint64(info.st_size),
-                    quint64(info.st_dev),
-                    quint64(info.st_ino),
-                    quint64(info.st_nlink),
-                    {}});
-        ++taken;
+        h += quint64(size);
+        for (; p + 8 <= end; p += 8)
+            h = rotl(h ^ round(0, read64(p)), 27) * kP1 + kP4;
+        if (p + 4 <= end) {
+            quint32 k;
+            std::memcpy(&k, p, 4);
+            h = rotl(h ^ (quint64(k) * kP1), 23) * kP2 + kP3;
+            p += 4;
+        }
+        for (; p < end; ++p)
+            h = rotl(h ^ (quint64(quint8(*p)) * kP5), 11) * kP1;
+        h ^= h >> 33;
+        h *= kP2;
+        h ^= h >> 29;
+        h *= kP3;
+        h ^= h >> 32;
+        return h;
     }
-}
 
-// The hash of a file's first and last 4 KiB: files that differ there differ for sure.
-std::optional<QByteArray> sampleDigest(const QString &path, qint64 size)
+private:
+    static constexpr quint64 kP1 = 0x9E3779B185EBCA87ULL;
+    static constexpr quint64 kP2 = 0xC2B2AE3D27D4EB4FULL;
+    static constexpr quint64 kP3 = 0x165667B19E3779F9ULL;
+    static constexpr quint64 kP4 = 0x85EBCA77C2B2AE63ULL;
+    static constexpr quint64 kP5 = 0x27D4EB2F165667C5ULL;
+
+    static quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
+    static quint64 read64(const char *p)
+    {
+        quint64 v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    static quint64 round(quint64 acc, quint64 input) { return rotl(acc + input * kP2, 31) * kP1; }
+};
+
+// The walk: every folder met (by its full path) and the regular files above the threshold,
+// in the order `find` would print them. Folders are read on several threads at once, each
+// folder opened once and its files looked at by name inside it (the kernel resolves one
+// name per file, not a whole path); the order is put together afterwards, so it does not
+// depend on the threads.
+class Walk
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    QByteArray bytes(int(std::min(size, 2 * kSample)), Qt::Uninitialized);
-    const qint64 head = std::min(size, kSample);
-    qint64 got = ::pread(fd, bytes.data(), size_t(head), 0);
-    if (got == head && size > head) {
-        const qint64 tail = bytes.size() - head;
-        got = ::pread(fd, bytes.data() + head, size_t(tail), size - tail);
-        got = got == tail ? head + tail : -1;
+public:
+    Walk(qint64 minBytes, QString excluded, const DuplicateCancel &cancel, int threads)
+        : m_minBytes(minBytes), m_excluded(std::move(excluded)), m_cancel(cancel),
+          m_threads(threads > 0 ? threads : QThread::idealThreadCount())
+    {
     }
-    ::close(fd);
-    if (got != bytes.size())
-        return std::nullopt;
-    return Sha256::ofBytes(bytes);
-}
 
-// Runs work(i) for every index on every core; stops early when cancelled.
+    // Walks one root and keeps at most cap of its files, the first in walk order.
+    void root(const QString &path, int cap)
+    {
+        if (isInside(path, m_excluded))
+            return;
+        Node top;
+        top.path = QFile::encodeName(path).toStdString();
+        m_pending.push_back(&top);
+        run();
+        int taken = 0;
+        flatten(top, cap, taken);
+    }
+
+    std::vector<std::string> folders;
+    std::vector<Candidate> files;
+
+private:
+    struct Node;
+    struct Item
+    {
+        Candidate file;
+        std::unique_ptr<Node> folder; // set for a subfolder
+    };
+    struct Node
+    {
+        std::string path;
+        std::vector<Item> items;
+    };
+
+    void run()
+    {
+        const int helpers = std::max(0, m_threads - 1);
+        std::vector<std::thread> pool;
+        pool.reserve(size_t(helpers));
+        for (int t = 0; t < helpers; ++t)
+            pool.emplace_back([this] { work(); });
+        work();
+        for (std::thread &thread : pool)
+            thread.join();
+    }
+
+    void work()
+    {
+        for (;;) {
+            Node *node = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_pending.empty() || m_busy == 0; });
+                if (m_pending.empty())
+                    return; // nothing queued and nobody who could queue more
+                node = m_pending.back();
+                m_pending.pop_back();
+                ++m_busy;
+            }
+            std::vector<Node *> found;
+            if (!cancelled(m_cancel))
+                read(*node, found);
+            {
+                std::lock_guard lock(m_mutex);
+                m_pending.insert(m_pending.end(), found.rbegin(), found.rend());
+                --m_busy;
+            }
+            m_wake.notify_all();
+        }
+    }
+
+    void read(Node &node, std::vector<Node *> &found)
+    {
+        const int fd = ::open(node.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        DIR *dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return;
+        }
+        while (const dirent *entry = ::readdir(dir)) {
+            const char *name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            // Where the file system names the type, links and other non-files are passed over
+            // without a stat.
+            const unsigned char type = entry->d_type;
+            if (type != DT_UNKNOWN && type != DT_REG && type != DT_DIR)
+                continue;
+            struct stat info = {};
+            if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISDIR(info.st_mode)) {
+                auto child = std::make_unique<Node>();
+                child->path = node.path + '/' + name;
+                if (isInside(QFile::decodeName(QByteArray::fromStdString(child->path)), m_excluded))
+                    continue;
+                found.push_back(child.get());
+                node.items.push_back({{}, std::move(child)});
+                continue;
+            }
+            if (!S_ISREG(info.st_mode) || info.st_size <= m_minBytes)
+                continue;
+            Candidate file;
+            file.name = name;
+            file.bytes = qint64(info.st_size);
+            file.device = quint64(info.st_dev);
+            file.inode = quint64(info.st_ino);
+            node.items.push_back({std::move(file), nullptr});
+        }
+        ::closedir(dir);
+    }
+
+    // Folders in the order they are met and files in walk order, up to cap of them.
+    void flatten(Node &node, int cap, int &taken)
+    {
+        const quint32 index = quint32(folders.size());
+        folders.push_back(std::move(node.path));
+        for (Item &item : node.items) {
+            if (taken >= cap)
+                return;
+            if (item.folder) {
+                flatten(*item.folder, cap, taken);
+                continue;
+            }
+            item.file.folder = index;
+            files.push_back(std::move(item.file));
+            ++taken;
+        }
+    }
+
+    const qint64 m_minBytes;
+    const QString m_excluded;
+    const DuplicateCancel &m_cancel;
+    const int m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<Node *> m_pending; // a stack: the walk goes deep first, like find
+    int m_busy = 0;
+};
+
+// Runs work(i) for every index on up to maxThreads threads (0: every core); stops early
+// when cancelled.
 template<typename Work>
-void forEachParallel(qsizetype count, const DuplicateCancel &cancel, Work work)
+void forEachParallel(qsizetype count, int maxThreads, const DuplicateCancel &cancel, Work work)
 {
-    const int threads = int(std::min<qsizetype>(QThread::idealThreadCount(), count));
+    const int threads =
+        int(std::min<qsizetype>(maxThreads > 0 ? maxThreads : QThread::idealThreadCount(), count));
     if (threads <= 1) {
         for (qsizetype i = 0; i < count && !cancelled(cancel); ++i)
             work(i);
@@ -128,23 +303,177 @@ void forEachParallel(qsizetype count, const DuplicateCancel &cancel, Work work)
     pool.waitForDone();
 }
 
-// Groups of two or more candidates with equal keys, each group in the order found.
-template<typename Key> QList<QList<qsizetype>> groupsOf(const QList<qsizetype> &members, Key key)
+// Runs read(candidate, folderFd) over the candidates, folder by folder: each folder is
+// opened once per pass, and the work is shared between threads a folder (or a slice of a
+// large one) at a time.
+template<typename Read>
+void readByFolder(std::vector<Candidate> &all, const std::vector<std::string> &folders,
+                  std::vector<size_t> members, int threads, const DuplicateCancel &cancel,
+                  Read read)
 {
-    std::map<decltype(key(0)), QList<qsizetype>> byKey;
-    QList<decltype(key(0))> order;
-    for (const qsizetype i : members) {
-        auto &group = byKey[key(i)];
-        if (group.isEmpty())
-            order.append(key(i));
-        group.append(i);
+    std::stable_sort(members.begin(), members.end(),
+                     [&](size_t a, size_t b) { return all[a].folder < all[b].folder; });
+    constexpr size_t kSlice = 256;
+    std::vector<std::pair<size_t, size_t>> slices; // [begin, end) into members
+    for (size_t begin = 0; begin < members.size();) {
+        size_t end = begin + 1;
+        while (end < members.size() && end - begin < kSlice &&
+               all[members[end]].folder == all[members[begin]].folder)
+            ++end;
+        slices.emplace_back(begin, end);
+        begin = end;
     }
-    QList<QList<qsizetype>> groups;
+    forEachParallel(qsizetype(slices.size()), threads, cancel, [&](qsizetype k) {
+        const auto [begin, end] = slices[size_t(k)];
+        const std::string &folder = folders[all[members[begin]].folder];
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (size_t m = begin; m < end; ++m) {
+            Candidate &c = all[members[m]];
+            if (fd < 0) {
+                c.readable = false;
+                continue;
+            }
+            read(c, fd);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+}
+
+// Opens a candidate for reading inside its open folder; -1 when it is no longer a regular
+// file of the size met in the walk.
+int openCandidate(const Candidate &c, int folderFd)
+{
+    // O_NONBLOCK: a name swapped for a pipe since the walk must not hang the open.
+    const int fd = ::openat(folderFd, c.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != c.bytes) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool readFully(int fd, char *into, size_t size, off_t at)
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, into, size, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        into += got;
+        at += got;
+        size -= size_t(got);
+    }
+    return true;
+}
+
+// The quick hash of a file's first and last 4 KiB, or of all of it when it is small.
+void sampleHash(Candidate &c, int folderFd)
+{
+    const int fd = openCandidate(c, folderFd);
+    if (fd < 0) {
+        c.readable = false;
+        return;
+    }
+    char bytes[kSmallFile];
+    bool ok = false;
+    size_t size = 0;
+    if (c.bytes <= kSmallFile) {
+        size = size_t(c.bytes);
+        ok = readFully(fd, bytes, size, 0);
+    } else {
+        size = size_t(2 * kSample);
+        ok = readFully(fd, bytes, size_t(kSample), 0) &&
+             readFully(fd, bytes + kSample, size_t(kSample), off_t(c.bytes - kSample));
+    }
+    ::close(fd);
+    c.readable = ok;
+    if (ok)
+        c.quick = QuickHash::of(bytes, size, quint64(c.bytes));
+}
+
+// The quick hash of the whole file, piece by piece.
+void wholeHash(Candidate &c, int folderFd, std::vector<char> &buffer)
+{
+    const int fd = openCandidate(c, folderFd);
+    if (fd < 0) {
+        c.readable = false;
+        return;
+    }
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    quint64 h = quint64(c.bytes);
+    bool ok = true;
+    for (qint64 at = 0; at < c.bytes && ok;) {
+        const size_t piece = size_t(std::min<qint64>(qint64(kPiece), c.bytes - at));
+        ok = readFully(fd, buffer.data(), piece, off_t(at));
+        if (ok)
+            h = QuickHash::of(buffer.data(), piece, h);
+        at += qint64(piece);
+    }
+    ::close(fd);
+    c.readable = ok;
+    if (ok)
+        c.quick = h;
+}
+
+// SHA-256 of the whole file: what finally calls files the same.
+void fullDigest(Candidate &c, int folderFd, std::vector<char> &buffer)
+{
+    const int fd = openCandidate(c, folderFd);
+    if (fd < 0) {
+        c.readable = false;
+        return;
+    }
+    Sha256::Stream stream;
+    bool ok = true;
+    for (qint64 at = 0; at < c.bytes && ok;) {
+        const size_t piece = size_t(std::min<qint64>(qint64(kPiece), c.bytes - at));
+        ok = readFully(fd, buffer.data(), piece, off_t(at));
+        if (ok)
+            stream.add(buffer.data(), piece);
+        at += qint64(piece);
+    }
+    ::close(fd);
+    c.readable = ok;
+    if (ok)
+        c.digest = stream.finish();
+}
+
+// Groups of two or more readable members with equal keys, each group in the order found.
+template<typename Key>
+std::vector<std::vector<size_t>> groupsOf(const std::vector<Candidate> &all,
+                                          const std::vector<size_t> &members, Key key)
+{
+    std::map<decltype(key(all[0])), std::vector<size_t>> byKey;
+    std::vector<decltype(key(all[0]))> order;
+    for (const size_t i : members) {
+        if (!all[i].readable)
+            continue;
+        auto &group = byKey[key(all[i])];
+        if (group.empty())
+            order.push_back(key(all[i]));
+        group.push_back(i);
+    }
+    std::vector<std::vector<size_t>> groups;
     for (const auto &k : order) {
         if (byKey[k].size() > 1)
-            groups.append(byKey[k]);
+            groups.push_back(std::move(byKey[k]));
     }
     return groups;
+}
+
+std::vector<size_t> flattened(const std::vector<std::vector<size_t>> &groups)
+{
+    std::vector<size_t> out;
+    for (const auto &group : groups)
+        out.insert(out.end(), group.begin(), group.end());
+    return out;
 }
 
 } // namespace
@@ -174,79 +503,89 @@ bool isProtectedCopy(const QString &path)
 
 QList<DuplicateSet> findDuplicateSets(const QStringList &folders, qint64 minBytes,
                                       const QString &excluded, const DuplicateCancel &cancel,
-                                      int perFolderCap)
+                                      int perFolderCap, int threads)
 {
-    QList<Candidate> all;
-    for (const QString &folder : folders) {
-        if (QFileInfo::exists(folder))
-            collect(folder, minBytes, excluded, perFolderCap, all, cancel);
-    }
+    Walk walk(minBytes, excluded, cancel, threads);
+    for (const QString &folder : folders)
+        walk.root(folder, perFolderCap);
+    if (cancelled(cancel))
+        return {};
+    std::vector<Candidate> &all = walk.files;
+
     // Names of one file (hard links, or a folder reached twice) are one candidate: the
     // first name found speaks for it.
-    QList<qsizetype> distinct;
+    std::vector<size_t> distinct;
     {
         QSet<std::pair<quint64, quint64>> seen;
-        for (qsizetype i = 0; i < all.size(); ++i) {
+        for (size_t i = 0; i < all.size(); ++i) {
             if (!seen.contains({all[i].device, all[i].inode})) {
                 seen.insert({all[i].device, all[i].inode});
-                distinct.append(i);
+                distinct.push_back(i);
             }
         }
     }
 
     // Stage 1: equal sizes.
-    const QList<QList<qsizetype>> bySize =
-        groupsOf(distinct, [&](qsizetype i) { return all[i].bytes; });
-    QList<qsizetype> sized;
-    for (const auto &group : bySize)
-        sized += group;
+    const auto bySize = groupsOf(all, distinct, [](const Candidate &c) { return c.bytes; });
 
     // Stage 2: equal first and last 4 KiB. A file that can't be read drops out.
-    forEachParallel(sized.size(), cancel, [&](qsizetype k) {
-        Candidate &c = all[sized[k]];
-        c.digest = sampleDigest(c.path, c.bytes).value_or(QByteArray());
-    });
-    QList<qsizetype> sampled;
+    readByFolder(all, walk.folders, flattened(bySize), threads, cancel,
+                 [](Candidate &c, int fd) { sampleHash(c, fd); });
+    std::vector<std::vector<size_t>> sampled;
     for (const auto &group : bySize) {
-        QList<qsizetype> readable;
-        for (const qsizetype i : group) {
-            if (!all[i].digest.isEmpty())
-                readable.append(i);
-        }
-        for (const auto &same : groupsOf(
-                 readable, [&](qsizetype i) { return std::pair(all[i].bytes, all[i].digest); }))
-            sampled += same;
+        for (auto &same : groupsOf(all, group, [](const Candidate &c) { return c.quick; }))
+            sampled.push_back(std::move(same));
     }
 
-    // Stage 3: the whole content. Files no bigger than the sample were read whole already.
-    forEachParallel(sampled.size(), cancel, [&](qsizetype k) {
-        Candidate &c = all[sampled[k]];
-        if (c.bytes > 2 * kSample)
-            c.digest = Sha256::ofFile(c.path).value_or(QByteArray());
+    // Stage 3: equal quick hashes of the whole content (the sample was all of a small file).
+    std::vector<size_t> large;
+    for (const size_t i : flattened(sampled)) {
+        if (all[i].bytes > kSmallFile)
+            large.push_back(i);
+    }
+    readByFolder(all, walk.folders, large, threads, cancel, [](Candidate &c, int fd) {
+        thread_local std::vector<char> buffer(kPiece);
+        wholeHash(c, fd, buffer);
+    });
+    std::vector<std::vector<size_t>> whole;
+    for (const auto &group : sampled) {
+        for (auto &same : groupsOf(all, group, [](const Candidate &c) { return c.quick; }))
+            whole.push_back(std::move(same));
+    }
+
+    // Stage 4: SHA-256 of what is left, which decides.
+    readByFolder(all, walk.folders, flattened(whole), threads, cancel, [](Candidate &c, int fd) {
+        thread_local std::vector<char> buffer(kPiece);
+        fullDigest(c, fd, buffer);
     });
     if (cancelled(cancel))
         return {};
 
     QList<DuplicateSet> sets;
-    QList<qsizetype> hashed;
-    for (const qsizetype i : sampled) {
-        if (!all[i].digest.isEmpty())
-            hashed.append(i);
-    }
-    for (QList<qsizetype> same :
-         groupsOf(hashed, [&](qsizetype i) { return std::pair(all[i].bytes, all[i].digest); })) {
-        // The shortest path stays, counted in characters as the user sees them (an accented
-        // name may be stored decomposed); equally long ones keep the order they were found in.
-        QHash<qsizetype, int> lengths;
-        for (const qsizetype i : same)
-            lengths.insert(i, visibleLength(all[i].path));
-        std::stable_sort(same.begin(), same.end(),
-                         [&](qsizetype a, qsizetype b) { return lengths[a] < lengths[b]; });
-        DuplicateSet set;
-        set.bytes = all[same.first()].bytes;
-        for (const qsizetype i : same)
-            set.paths.append(all[i].path);
-        sets.append(set);
+    for (const auto &group : whole) {
+        for (std::vector<size_t> same :
+             groupsOf(all, group, [](const Candidate &c) { return c.digest; })) {
+            QStringList paths;
+            QList<int> lengths;
+            for (const size_t i : same) {
+                const QString path = QFile::decodeName(
+                    QByteArray::fromStdString(walk.folders[all[i].folder] + '/' + all[i].name));
+                paths << path;
+                // Counted in characters as the user sees them (an accented name may be stored
+                // decomposed).
+                lengths << visibleLength(path);
+            }
+            // The shortest path stays; equally long ones keep the order they were found in.
+            std::vector<qsizetype> order(size_t(paths.size()));
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(),
+                             [&](qsizetype a, qsizetype b) { return lengths[a] < lengths[b]; });
+            DuplicateSet set;
+            set.bytes = all[same.front()].bytes;
+            for (const qsizetype k : order)
+                set.paths.append(paths[k]);
+            sets.append(set);
+        }
     }
     return sets;
 }

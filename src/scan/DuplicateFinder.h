@@ -35,13 +35,15 @@ struct DuplicateSet
 };
 
 // The sets of identical regular files above minBytes under the folders. Files are grouped
-// by size, then by a hash of their first and last 4 KiB, and only where those agree hashed
-// whole with SHA-256, on every core; each file is read at most once per stage. Unreadable
-// files are left out; a cancelled search finds no sets.
+// by size, then by a quick hash of their first and last 4 KiB (of all of a small file),
+// then by a quick hash of all of it, and files still together are told the same only by
+// SHA-256 of their whole content. The walk and every reading stage run on `threads` threads
+// (0: every core); each file is read at most once per stage. Unreadable files are left out;
+// a cancelled search finds no sets.
 [[nodiscard]] QList<DuplicateSet> findDuplicateSets(const QStringList &folders, qint64 minBytes,
                                                     const QString &excluded = {},
                                                     const DuplicateCancel &cancel = {},
-                                                    int perFolderCap = 20000);
+                                                    int perFolderCap = 20000, int threads = 0);
 
 // The duplicates list's scanner: every extra copy of files above minKB kibibytes as a row
 // that moves it to the Trash, largest first. Copies inside app bundles, photo libraries and

@@ -107,6 +107,33 @@ QByteArray ofBytes(const QByteArray &bytes)
     return digest;
 }
 
+Stream::Stream() : m_context(EVP_MD_CTX_new()), m_ok(false)
+{
+    m_ok = m_context &&
+           EVP_DigestInit_ex(static_cast<EVP_MD_CTX *>(m_context), sha256Method(), nullptr) == 1;
+}
+
+Stream::~Stream()
+{
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX *>(m_context));
+}
+
+void Stream::add(const char *data, size_t size)
+{
+    if (m_ok)
+        m_ok = EVP_DigestUpdate(static_cast<EVP_MD_CTX *>(m_context), data, size) == 1;
+}
+
+QByteArray Stream::finish()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!m_ok || EVP_DigestFinal_ex(static_cast<EVP_MD_CTX *>(m_context), digest, &length) != 1)
+        return {};
+    m_ok = false;
+    return QByteArray(reinterpret_cast<const char *>(digest), int(length));
+}
+
 QString hex(const QByteArray &digest)
 {
     return QString::fromLatin1(digest.toHex());

@@ -25,6 +25,24 @@ inline constexpr qint64 kChunkBytes = 1024 * 1024;
 // The digest of bytes in memory.
 [[nodiscard]] QByteArray ofBytes(const QByteArray &bytes);
 
+// A digest fed piece by piece, for callers that read the bytes themselves.
+class Stream
+{
+public:
+    Stream();
+    ~Stream();
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+
+    void add(const char *data, size_t size);
+    // The 32-byte digest of everything added; empty when the library failed.
+    [[nodiscard]] QByteArray finish();
+
+private:
+    void *m_context; // EVP_MD_CTX
+    bool m_ok;
+};
+
 // Two lower-case hexadecimal digits per byte, in byte order.
 [[nodiscard]] QString hex(const QByteArray &digest);
 

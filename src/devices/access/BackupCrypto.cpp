@@ -295,7 +295,7 @@ std::optional<QByteArray> aesDecrypt(QByteArrayView ciphertext, const QByteArray
     return out;
 }
 
-std::optional<QByteArray> aesDecryptFile(const QString &path, const QByteArray &key)
+std::optional<QByteArray> aesDecryptFile(const QString &path, const QByteArray &key, int threads)
 {
     QFile file;
     if (!openRegularFile(file, path))
@@ -310,7 +310,9 @@ std::optional<QByteArray> aesDecryptFile(const QString &path, const QByteArray &
     // Helpers are only started on idle threads, so a busy pool never makes this call wait:
     // whatever they don't take, this thread decrypts itself.
     QThreadPool &pool = decryptionPool();
-    const qint64 helpers = std::min<qint64>(job.stretches - 1, pool.maxThreadCount());
+    const qint64 helpers =
+        std::min<qint64>({job.stretches - 1, qint64(pool.maxThreadCount()),
+                          threads > 0 ? qint64(threads - 1) : std::numeric_limits<qint64>::max()});
     for (qint64 h = 0; h < helpers; ++h) {
         job.helperStarted();
         if (!pool.tryStart([&job] {

@@ -99,8 +99,10 @@ void finishClassKey(KeyBlock &block, Keybag &into);
 // that is not whole 16-byte blocks.
 [[nodiscard]] std::optional<QByteArray> aesDecrypt(QByteArrayView ciphertext,
                                                    const QByteArray &key);
-// The same over a whole file, without holding its ciphertext in memory.
-[[nodiscard]] std::optional<QByteArray> aesDecryptFile(const QString &path, const QByteArray &key);
+// The same over a whole file, without holding its ciphertext in memory; a large file on up
+// to `threads` threads (0: every idle one of the decryption pool).
+[[nodiscard]] std::optional<QByteArray> aesDecryptFile(const QString &path, const QByteArray &key,
+                                                       int threads = 0);
 // The first (at most) four bytes as a number.
 [[nodiscard]] quint32 readUInt32BE(QByteArrayView bytes);
 [[nodiscard]] quint32 readUInt32LE(QByteArrayView bytes);
@@ -112,7 +114,7 @@ void finishClassKey(KeyBlock &block, Keybag &into);
 // The whole stored file decrypted, cut to the recorded size; empty bytes for a record of
 // size 0 whose stored file is empty.
 [[nodiscard]] std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
-                                                    const Keybag &keybag);
+                                                    const Keybag &keybag, int threads = 0);
 // Only the first blocks: count rounded up to whole blocks (at least one), not cut to size.
 [[nodiscard]] std::optional<QByteArray> decryptPrefix(const QString &path, const FileInfo &info,
                                                       const Keybag &keybag, int count);

@@ -81,7 +81,7 @@ std::optional<FileInfo> fileInfo(const QByteArray &record)
 }
 
 std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
-                                      const Keybag &keybag)
+                                      const Keybag &keybag, int threads)
 {
     auto key = fileKey(info, keybag);
     if (!key)
@@ -95,7 +95,7 @@ std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
             return QByteArray();
         }
     }
-    auto plain = aesDecryptFile(path, *key);
+    auto plain = aesDecryptFile(path, *key, threads);
     wipe(*key);
     if (!plain)
         return std::nullopt;
