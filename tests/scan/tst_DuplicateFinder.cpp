@@ -42,22 +42,32 @@ class TestDuplicateFinder : public QObject
 private slots:
     void equalSizeIsNotEqualContent_data()
     {
+        QTest::addColumn<qsizetype>("size");
         QTest::addColumn<qsizetype>("at");
         const qsizetype size = 300 * 1024;
-        QTest::newRow("differs only in the last byte") << size - 1;
-        QTest::newRow("differs only in the middle") << size / 2;
-        QTest::newRow("differs only in the first byte") << qsizetype(0);
+        QTest::newRow("differs only in the last byte") << size << size - 1;
+        QTest::newRow("differs only in the middle") << size << size / 2;
+        QTest::newRow("differs only in the first byte") << size << qsizetype(0);
+        // Read whole in one go, beyond the first and last 4 KiB.
+        QTest::newRow("a small file differs only in the middle") << qsizetype(20 * 1024)
+                                                                 << qsizetype(10 * 1024);
     }
     void equalSizeIsNotEqualContent()
     {
+        QFETCH(qsizetype, size);
         QFETCH(qsizetype, at);
         TempHome home;
-        QByteArray a = content(1, 300 * 1024);
+        QByteArray a = content(1, size);
         QByteArray b = a;
         b[at] = char(b[at] ^ 0x5a);
         home.write("Downloads/a.bin", a);
         home.write("Documents/b.bin", b);
         QVERIFY(scanDuplicates(1, rootsOf(home)).isEmpty());
+        // The same again: a true copy of each is found, and only that.
+        home.write("Desktop/a-copy.bin", a);
+        const QList<ScanItem> rows = scanDuplicates(1, rootsOf(home));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].pathText(), home.file("Desktop/a-copy.bin"));
     }
 
     void identicalFilesInThreePlaces()
