@@ -12,14 +12,14 @@
 
 Q_IMPORT_QML_PLUGIN(KorvanePlugin)
 
-// 6,000 lines of a chatty helper script appended through a task pane whose console is on
+// 20,000 lines of a chatty helper script appended through a task pane whose console is on
 // screen, laid out and drawn after every line. An added line must cost the same however long
-// the log already is: the time per line over the first and the last 500 lines are printed,
+// the log already is: the time per line over the first and the last thousand lines are printed,
 // and their ratio should stay near 1.
 namespace {
 
-constexpr int kLines = 6000;
-constexpr int kWindow = 500;
+constexpr int kLines = 20000;
+constexpr int kWindow = 1000;
 
 } // namespace
 
