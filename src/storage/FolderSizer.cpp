@@ -147,7 +147,8 @@ private:
 
 } // namespace
 
-QList<qint64> FolderSizer::measure(const QList<QString> &roots, const std::atomic<bool> *cancel)
+QList<qint64> FolderSizer::measure(const QList<QString> &roots, const std::atomic<bool> *cancel,
+                                   int threads)
 {
     QList<qint64> result(roots.size(), 0);
     if (roots.isEmpty())
@@ -185,17 +186,21 @@ QList<qint64> FolderSizer::measure(const QList<QString> &roots, const std::atomi
         }
     }
 
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    const unsigned count =
+        threads > 0 ? unsigned(threads) : std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    // The calling thread walks too.
     std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i)
+    pool.reserve(count - 1);
+    for (unsigned i = 1; i < count; ++i)
         pool.emplace_back([&walk] { walk.work(); });
+    walk.work();
     for (auto &thread : pool)
         thread.join();
     return walk.sums();
 }
 
-qint64 FolderSizer::allocatedBytes(const QString &root, const std::atomic<bool> *cancel)
+qint64 FolderSizer::allocatedBytes(const QString &root, const std::atomic<bool> *cancel,
+                                   int threads)
 {
-    return measure({root}, cancel).value(0);
+    return measure({root}, cancel, threads).value(0);
 }

@@ -12,11 +12,13 @@ namespace FolderSizer {
 
 // The allocated bytes under each root, in the order given (0 for a root that does not
 // exist). Hard links are counted once across all roots, in whichever root meets them first.
-// Stops early, with partial sums, once cancel becomes true.
+// Stops early, with partial sums, once cancel becomes true. threads: how many walk at once
+// (0: a few per core's worth, up to 8).
 [[nodiscard]] QList<qint64> measure(const QList<QString> &roots,
-                                    const std::atomic<bool> *cancel = nullptr);
+                                    const std::atomic<bool> *cancel = nullptr, int threads = 0);
 
 // One root.
-[[nodiscard]] qint64 allocatedBytes(const QString &root, const std::atomic<bool> *cancel = nullptr);
+[[nodiscard]] qint64 allocatedBytes(const QString &root, const std::atomic<bool> *cancel = nullptr,
+                                    int threads = 0);
 
 } // namespace FolderSizer
