@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Korvane
 
 // The window background: a deep diagonal gradient with three soft colour glows. Live, it
@@ -15,26 +14,10 @@ Item {
         }
     }
 
-    Shape {
+    DiagonalGradient {
         anchors.fill: parent
-        RoundedRectPath {
-            w: backdrop.width
-            h: backdrop.height
-            fillGradient: LinearGradient {
-                x1: 0
-                y1: 0
-                x2: backdrop.width
-                y2: backdrop.height
-                GradientStop {
-                    position: 0
-                    color: Theme.dark ? Qt.rgba(0.08, 0.08, 0.15, 1) : Qt.rgba(0.93, 0.95, 0.99, 1)
-                }
-                GradientStop {
-                    position: 1
-                    color: Theme.dark ? Qt.rgba(0.04, 0.04, 0.08, 1) : Qt.rgba(0.86, 0.89, 0.96, 1)
-                }
-            }
-        }
+        startColor: Theme.dark ? Qt.rgba(0.08, 0.08, 0.15, 1) : Qt.rgba(0.93, 0.95, 0.99, 1)
+        endColor: Theme.dark ? Qt.rgba(0.04, 0.04, 0.08, 1) : Qt.rgba(0.86, 0.89, 0.96, 1)
     }
     Glow {
         x: backdrop.width / 2 - 260 - width / 2

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Shapes
+import Korvane
 
 // A free-standing blurred circle, centred on this item's centre; it draws past its own
 // bounds as far as the blur reaches, so place it by its centre.
@@ -12,26 +12,14 @@ Item {
     implicitWidth: diameter
     implicitHeight: diameter
 
-    Shape {
-        readonly property real reach: grad.reach
-        // Through a layer: kept inside a scrolling parent's clip on the raster renderer.
-        layer.enabled: true
+    GlowDisc {
+        id: disc
         x: glow.width / 2 - reach
         y: glow.height / 2 - reach
         width: 2 * reach
         height: 2 * reach
-
-        RoundedRectPath {
-            w: 2 * grad.reach
-            h: 2 * grad.reach
-            fillGradient: GlowGradient {
-                id: grad
-                cx: grad.reach
-                cy: grad.reach
-                diameter: glow.diameter
-                blur: glow.blur
-                color: glow.color
-            }
-        }
+        diameter: glow.diameter
+        blur: glow.blur
+        color: glow.color
     }
 }

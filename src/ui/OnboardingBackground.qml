@@ -1,32 +1,19 @@
 import QtQuick
-import QtQuick.Shapes
 import Korvane
 
 // The first-run flow's full-window backdrop: a deep violet gradient with three still colour
 // clouds.
 Item {
     id: bg
+    // Still: drawn once into one image, so a frame of the breathing badges in front of it
+    // does not blend the gradient and three large clouds again. The raster renderer
+    // redraws only what changed, so it needs none.
+    layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
 
-    Shape {
+    DiagonalGradient {
         anchors.fill: parent
-        RoundedRectPath {
-            w: bg.width
-            h: bg.height
-            fillGradient: LinearGradient {
-                x1: 0
-                y1: 0
-                x2: bg.width
-                y2: bg.height
-                GradientStop {
-                    position: 0
-                    color: Qt.rgba(0.09, 0.07, 0.24, 1)
-                }
-                GradientStop {
-                    position: 1
-                    color: Qt.rgba(0.05, 0.05, 0.14, 1)
-                }
-            }
-        }
+        startColor: Qt.rgba(0.09, 0.07, 0.24, 1)
+        endColor: Qt.rgba(0.05, 0.05, 0.14, 1)
     }
     Glow {
         x: bg.width / 2 - 220 - width / 2

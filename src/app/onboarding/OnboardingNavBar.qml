@@ -3,11 +3,17 @@ import QtQuick.Layouts
 import Korvane
 
 // The flow's navigation bar: Back, one dot per step, and Next. Next is never disabled, so
-// the permission pages can be passed without granting anything.
+// the permission pages can be passed without granting anything; it steps aside only while a
+// granted permission offers its own Continue, so the page never shows two.
 Item {
     id: bar
     property int step: 0
     property int lastStep: OnboardingSteps.lastStep
+    property bool nextShown: true
+
+    function focusNext() {
+        nextFace.forceActiveFocus(Qt.OtherFocusReason)
+    }
 
     signal back()
     signal next()
@@ -70,6 +76,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: OnboardingSteps.nextTitle(bar.step)
         symbol: OnboardingSteps.nextSymbol(bar.step)
+        visible: bar.nextShown
         activeFocusOnTab: true
         onActivated: bar.next()
         TapHandler { onTapped: bar.next() }

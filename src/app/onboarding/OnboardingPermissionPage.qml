@@ -23,6 +23,10 @@ Item {
 
     readonly property bool granted: status === "granted"
 
+    function focusContinue() {
+        continueFace.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     Column {
         id: request
         objectName: "requestView"
@@ -139,6 +143,7 @@ Item {
             wrapMode: Text.Wrap
         }
         ContinuePill {
+            id: continueFace
             objectName: "continueButton"
             anchors.horizontalCenter: parent.horizontalCenter
             activeFocusOnTab: true

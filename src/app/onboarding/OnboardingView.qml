@@ -11,9 +11,10 @@ Item {
     // around the sheet.
     clip: true
     // The software renderer does not hold the glows' shapes to the clip: a sliding page left
-    // stray glows painted over the window around the sheet. Drawn into one layer, nothing
-    // can reach past the sheet's edges.
-    layer.enabled: GraphicsInfo.api === GraphicsInfo.Software
+    // stray glows painted over the window around the sheet. Drawn into one layer while pages
+    // slide, nothing can reach past the sheet's edges. Only then: a layer is redrawn whole for
+    // every change inside it, and the breathing badges would redraw all of the sheet each step.
+    layer.enabled: GraphicsInfo.api === GraphicsInfo.Software && pages.busy
     // A host that shows the flow scaled says by how much, so the layer is drawn at the size
     // it is seen at and its text stays sharp.
     property real shownScale: 1
@@ -101,9 +102,44 @@ Item {
             pages.replace(pageComponent(step), {}, animated ? StackView.ReplaceTransition : StackView.Immediate)
     }
 
+    // A granted permission page answers with its own Continue in place of Next.
+    readonly property bool pageOffersContinue: !!pages.currentItem && pages.currentItem.granted === true
+
+    // The keyboard goes to the button that moves on: Return then does what a click on it does.
+    function focusPrimary() {
+        if (pageOffersContinue)
+            pages.currentItem.focusContinue()
+        else
+            navBar.focusNext()
+    }
+    // After a page change, the focus follows to the new page's forward button when it was on
+    // one that left or stepped aside; a user walking back with Back keeps it there, and a
+    // host's focus elsewhere is not taken.
+    function keepKeyboard() {
+        const focused = Window.activeFocusItem
+        if (focused && focused.objectName === "backButton" && focused.enabled && focused.visible)
+            return
+        if (focused && !holdsOrIsHeldBy(focused))
+            return
+        focusPrimary()
+    }
+    function holdsOrIsHeldBy(item) {
+        for (let p = item; p; p = p.parent) {
+            if (p === flow)
+                return true
+        }
+        for (let p = flow.parent; p; p = p.parent) {
+            if (p === item)
+                return true
+        }
+        return false
+    }
+    onPageOffersContinueChanged: Qt.callLater(keepKeyboard)
+
     onStepChanged: {
         showPage()
         refreshFullDisk()
+        Qt.callLater(keepKeyboard)
     }
 
     Component.onCompleted: {
@@ -171,6 +207,7 @@ Item {
             anchors.bottom: parent.bottom
             step: flow.step
             lastStep: flow.lastStep
+            nextShown: !flow.pageOffersContinue
             onBack: flow.goBack()
             onNext: flow.goNext()
         }

@@ -18,15 +18,8 @@ Item {
                 id: hero
                 anchors.centerIn: parent
                 pulse: page.pulse
-                // The whole hero swells by 3 % with the breath; stepped like the glow on the
-                // raster renderer.
-                property real lift: page.pulse ? 1 : 0
-                Behavior on lift {
-                    enabled: !Theme.renderMode
-                    NumberAnimation { duration: 1800; easing.type: Easing.InOutSine }
-                }
-                scale: 1 + 0.03 * (GraphicsInfo.api === GraphicsInfo.Software
-                                   ? Math.round(hero.lift * 3) / 3 : hero.lift)
+                // The whole hero swells by 3 % with its glow's breath.
+                scale: 1 + 0.03 * hero.breath
             }
         }
         Text {

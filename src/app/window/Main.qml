@@ -34,6 +34,10 @@ ApplicationWindow {
         objectName: "content"
         anchors.fill: parent
         model: window.model
+        // Behind the onboarding sheet the window holds still: kept in one layer, a frame of
+        // the sheet's breathing badges draws it as one image instead of every card again.
+        // The raster renderer redraws only what changed, so it needs none.
+        layer.enabled: onboarding.visible && GraphicsInfo.api !== GraphicsInfo.Software
     }
 
     Popup {
@@ -49,6 +53,8 @@ ApplicationWindow {
         focus: true
         // Dismissed by other means than finishing: hidden without recording the version.
         onClosed: window.model.showOnboarding = false
+        // The flow's forward button takes the keyboard, so Return moves on at once.
+        onOpened: if (flow.item) flow.item.focusPrimary()
 
         background: Rectangle {
             radius: Theme.cardRadius

@@ -1,11 +1,49 @@
 #include "AppModel.h"
 #include "KorvaneApp.h"
+#include "MotionBudget.h"
+#include "PermissionsModel.h"
 #include "ScreenHarness.h"
+#include "ScreenQuery.h"
 #include "TempHome.h"
 
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+
+using ScreenQuery::findVisibleItem;
+using ScreenQuery::shownTexts;
+
+namespace {
+
+// The onboarding sheet's content once it is open; nullptr when it never opened.
+QQuickItem *openedOnboarding(ScreenHarness &harness)
+{
+    auto *sheet = harness.window()->findChild<QObject *>(QStringLiteral("onboardingSheet"));
+    if (!sheet || !QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }, 30000))
+        return nullptr;
+    return sheet->property("contentItem").value<QQuickItem *>();
+}
+
+int shownStep(QQuickItem *inside)
+{
+    return inside->findChild<QObject *>(QStringLiteral("navBar"))->property("step").toInt();
+}
+
+// The page on screen has finished sliding in.
+bool pagesAtRest(QQuickItem *inside)
+{
+    QObject *pages = inside->findChild<QObject *>(QStringLiteral("pages"));
+    return pages && !pages->property("busy").toBool();
+}
+
+QString focusedName(ScreenHarness &harness)
+{
+    QQuickItem *focused = harness.window()->activeFocusItem();
+    return focused ? focused->objectName() : QStringLiteral("nothing");
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -66,6 +104,73 @@ private slots:
         QTest::keyClick(harness.window(), Qt::Key_Space);
         QTRY_COMPARE(
             inside->findChild<QObject *>(QStringLiteral("navBar"))->property("step").toInt(), 1);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The sheet opens with the keyboard on its forward button, so Return moves on without a
+    // Tab first; a granted permission page offers one Continue, not its own and Next's.
+    void onboardingAnswersReturnAtOnce()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(980, 640)));
+        QQuickItem *inside = openedOnboarding(harness);
+        QVERIFY(inside);
+        QTRY_COMPARE(focusedName(harness), QStringLiteral("nextButton"));
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QTRY_COMPARE(shownStep(inside), 1);
+        QTRY_VERIFY(pagesAtRest(inside));
+        QCOMPARE(focusedName(harness), QStringLiteral("nextButton"));
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QTRY_COMPARE(shownStep(inside), 2);
+        QTRY_VERIFY(pagesAtRest(inside));
+
+        if (PermissionsModel::checkFullDiskAccess()) {
+            QTRY_COMPARE(focusedName(harness), QStringLiteral("continueButton"));
+            QVERIFY(!findVisibleItem(inside, "nextButton"));
+            QCOMPARE(shownTexts(inside).count(QStringLiteral("Continue")), 1);
+            QVERIFY(!harness.savePng(QStringLiteral("onboarding-in-window-granted")).isEmpty());
+        } else {
+            QCOMPARE(focusedName(harness), QStringLiteral("nextButton"));
+        }
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QTRY_COMPARE(shownStep(inside), 3);
+        QTRY_VERIFY(pagesAtRest(inside));
+        // Automation has not been asked for: the request view, and Next back in its place.
+        QTRY_COMPARE(focusedName(harness), QStringLiteral("nextButton"));
+        QCOMPARE(shownTexts(inside).count(QStringLiteral("Continue")), 1);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The sheet left open on any page costs the process little: the badges breathe in steps
+    // spaced by what a step costs. The aim is under a tenth of a core; the bound here leaves
+    // room for a loaded machine, where every frame costs more.
+    void onboardingIdlesCheaply()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(1200, 800)));
+        QQuickItem *inside = openedOnboarding(harness);
+        QVERIFY(inside);
+        QStringList figures;
+        for (int step = 0; step <= 4; ++step) {
+            if (step > 0) {
+                QTest::keyClick(harness.window(), Qt::Key_Return);
+                QTRY_COMPARE(shownStep(inside), step);
+            }
+            QTRY_VERIFY(pagesAtRest(inside));
+            // Past the entrance of the page and the first steps, which set the pace.
+            QTest::qWait(2000);
+            const double cpuBefore = MotionBudget::processCpuMs();
+            QElapsedTimer wall;
+            wall.start();
+            QTest::qWait(4000);
+            const double share =
+                (MotionBudget::processCpuMs() - cpuBefore) / double(wall.elapsed());
+            figures.append(QStringLiteral("page %1: %2 %").arg(step).arg(share * 100, 0, 'f', 1));
+            QVERIFY2(share < 0.3, qPrintable(figures.join(QStringLiteral(", "))));
+        }
+        qInfo("onboarding idle CPU (share of a core): %s", qPrintable(figures.join(", ")));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+// A rectangle filled with a linear gradient from its top-leading to its bottom-trailing
+// corner, painted once into an image. The window backgrounds use it instead of a shape:
+// the raster renderer redraws shapes, and sends their whole area to the screen, on every
+// frame in which anything in front of them changes.
+class DiagonalGradient : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor startColor READ startColor WRITE setStartColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor endColor READ endColor WRITE setEndColor NOTIFY colorsChanged)
+
+public:
+    explicit DiagonalGradient(QQuickItem *parent = nullptr);
+
+    [[nodiscard]] QColor startColor() const { return m_start; }
+    void setStartColor(const QColor &color);
+    [[nodiscard]] QColor endColor() const { return m_end; }
+    void setEndColor(const QColor &color);
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void colorsChanged();
+
+private:
+    void colorsSet();
+
+    QColor m_start = Qt::black;
+    QColor m_end = Qt::black;
+};
