@@ -61,7 +61,7 @@ Item {
     KitMenu {
         id: menu
         MenuItem {
-            text: "Show in Finder"
+            text: DesktopActions.showInFileManagerLabel
             onTriggered: DesktopActions.reveal(tile.app.path)
         }
     }

@@ -92,7 +92,7 @@ ColumnLayout {
                 GlassButton {
                     symbol: "folder"
                     small: true
-                    ToolTip.text: "Reveal in Finder"
+                    ToolTip.text: DesktopActions.revealInFileManagerLabel
                     ToolTip.visible: hovered
                     onClicked: DesktopActions.reveal(row.modelData.path)
                 }

@@ -5,6 +5,24 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+QString DesktopActions::showInFileManagerLabel()
+{
+#ifdef Q_OS_MACOS
+    return QStringLiteral("Show in Finder");
+#else
+    return QStringLiteral("Show in file manager");
+#endif
+}
+
+QString DesktopActions::revealInFileManagerLabel()
+{
+#ifdef Q_OS_MACOS
+    return QStringLiteral("Reveal in Finder");
+#else
+    return QStringLiteral("Reveal in file manager");
+#endif
+}
+
 void DesktopActions::reveal(const QString &path) const
 {
     revealInFileManager(path);

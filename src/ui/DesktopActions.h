@@ -9,9 +9,15 @@ class DesktopActions : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // What showing a file in the file manager is called here: the Finder only on macOS.
+    Q_PROPERTY(QString showInFileManagerLabel READ showInFileManagerLabel CONSTANT)
+    Q_PROPERTY(QString revealInFileManagerLabel READ revealInFileManagerLabel CONSTANT)
 
 public:
     explicit DesktopActions(QObject *parent = nullptr) : QObject(parent) {}
+
+    [[nodiscard]] static QString showInFileManagerLabel();
+    [[nodiscard]] static QString revealInFileManagerLabel();
 
     Q_INVOKABLE void reveal(const QString &path) const;
     // Replaces whatever the clipboard held with the text.

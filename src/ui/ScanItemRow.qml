@@ -112,7 +112,7 @@ Item {
         id: rowMenu
         KitMenu {
             MenuItem {
-                text: Qt.platform.os === "osx" ? qsTr("Show in Finder") : qsTr("Show in file manager")
+                text: DesktopActions.showInFileManagerLabel
                 onTriggered: DesktopActions.reveal(row.path)
             }
             MenuItem {

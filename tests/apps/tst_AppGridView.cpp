@@ -1,5 +1,6 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "DesktopActions.h"
 #include "LeftoversSearch.h"
 #include "Plist.h"
 #include "ScreenHarness.h"
@@ -120,6 +121,14 @@ private slots:
         QVERIFY(showsText(root, "or drop an app anywhere here"));
         QVERIFY(tileNamed(root, "Editor Pro"));
         QVERIFY(!harness.savePng("uninstaller-grid").isEmpty());
+        // A tile's menu names the file manager of this system.
+        QVERIFY(ScreenQuery::clickItem(harness.window(), tileNamed(root, "Editor Pro"),
+                                       Qt::RightButton));
+        QObject *show = ScreenQuery::findShownByProperty(harness.rootItem(), "text",
+                                                         DesktopActions::showInFileManagerLabel());
+        QVERIFY(show);
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!ScreenQuery::isShown(show));
         QQuickItem *noApps = ScreenQuery::findItem(root, "noApps");
         QVERIFY(noApps && !noApps->isVisible());
         model.setSearch("no such app");

@@ -1,4 +1,5 @@
 #include "AppModel.h"
+#include "DesktopActions.h"
 #include "InspectorModel.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 
 using ScreenQuery::clickItem;
+
 using ScreenQuery::findItem;
 using ScreenQuery::findVisibleItem;
 
@@ -74,6 +76,14 @@ private slots:
             findVisibleItem(root, "previewText")->property("text").toString().contains("backupd"));
         QVERIFY(shownTexts(root).contains("system.log"));
         QVERIFY(!harness.savePng("inspector-text").isEmpty());
+        // The row's menu names the file manager of this system.
+        QVERIFY(
+            clickItem(harness.window(), findVisibleItem(root, "row:system.log"), Qt::RightButton));
+        QObject *show = ScreenQuery::findShownByProperty(harness.rootItem(), "text",
+                                                         DesktopActions::showInFileManagerLabel());
+        QVERIFY(show);
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!ScreenQuery::isShown(show));
 
         // Image.
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "row:photo.png")));

@@ -1,3 +1,4 @@
+#include "DesktopActions.h"
 #include "FileReveal.h"
 #include "TempHome.h"
 
@@ -9,6 +10,19 @@ class TestFileReveal : public QObject
     Q_OBJECT
 
 private slots:
+    // Only macOS has a Finder; menus and buttons elsewhere name the file manager.
+    void labelsNameThisSystemsFileManager()
+    {
+#ifdef Q_OS_MACOS
+        QCOMPARE(DesktopActions::showInFileManagerLabel(), QStringLiteral("Show in Finder"));
+        QCOMPARE(DesktopActions::revealInFileManagerLabel(), QStringLiteral("Reveal in Finder"));
+#else
+        QCOMPARE(DesktopActions::showInFileManagerLabel(), QStringLiteral("Show in file manager"));
+        QCOMPARE(DesktopActions::revealInFileManagerLabel(),
+                 QStringLiteral("Reveal in file manager"));
+#endif
+    }
+
     // The path reaches the file manager as one quoted URI, commas encoded so dbus-send
     // doesn't split it into several items, quotes unable to end the shell word.
     void asksTheFileManagerToShowTheItem()

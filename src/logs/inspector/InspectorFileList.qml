@@ -139,7 +139,7 @@ Item {
                 KitMenu {
                     id: rowMenu
                     MenuItem {
-                        text: "Show in Finder"
+                        text: DesktopActions.showInFileManagerLabel
                         onTriggered: DesktopActions.reveal(row.path)
                     }
                     MenuItem {

@@ -140,13 +140,13 @@ bool isShown(QObject *object)
     return item && item->isVisible() && item->width() > 0;
 }
 
-bool clickItem(QQuickWindow *window, QObject *object)
+bool clickItem(QQuickWindow *window, QObject *object, Qt::MouseButton button)
 {
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item || !window)
         return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    QTest::mouseClick(window, button, {}, centre.toPoint());
     return true;
 }
 

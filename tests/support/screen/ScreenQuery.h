@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <Qt>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -46,9 +47,10 @@ namespace ScreenQuery {
 [[nodiscard]] bool isShown(QObject *object);
 
 // Input.
-// A real mouse click at the middle of an item, so disabled buttons stay unclicked. False
-// when there is no item or no window.
-[[nodiscard]] bool clickItem(QQuickWindow *window, QObject *object);
+// A real mouse click at the middle of an item, so disabled buttons stay unclicked; the right
+// button opens context menus. False when there is no item or no window.
+[[nodiscard]] bool clickItem(QQuickWindow *window, QObject *object,
+                             Qt::MouseButton button = Qt::LeftButton);
 // Scrolls the nearest flickable that holds the item so the item sits near the top of its
 // view. False when no flickable holds it.
 bool scrollIntoView(QObject *object);
