@@ -41,7 +41,7 @@ run() { # backend: software | default
   read -r -t 10 display <&"$fd" || { echo "not checked: Xvfb did not start"; kill "$xpid" 2>/dev/null; return; }
   exec {fd}<&-
   (
-    export DISPLAY=":$display" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    export USER="korvane-bench-$$" DISPLAY=":$display" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
       XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run"
     unset QT_QPA_PLATFORM
     if [[ $backend == software ]]; then export QT_QUICK_BACKEND=software; else unset QT_QUICK_BACKEND; fi
