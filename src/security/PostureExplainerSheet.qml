@@ -11,7 +11,10 @@ Item {
     required property var control
     signal done()
 
-    readonly property bool acknowledged: control ? vm.acknowledged.indexOf(control.id) >= 0 : false
+    // The sheet outlives its control for a moment when it closes: every binding reads this
+    // rather than the control itself, so none gets undefined for a bool.
+    readonly property bool hasControl: !!control
+    readonly property bool acknowledged: hasControl && vm.acknowledged.indexOf(control.id) >= 0
 
     implicitWidth: 640
     implicitHeight: 560
@@ -75,7 +78,7 @@ Item {
             Column {
                 width: parent.width
                 spacing: 3
-                visible: sheet.control && sheet.control.explainer.lose.length > 0
+                visible: sheet.hasControl && sheet.control.explainer.lose.length > 0
                 Text {
                     text: "What you give up"
                     color: Theme.textPrimary
@@ -129,7 +132,7 @@ Item {
             layoutDirection: Qt.RightToLeft
             GlassButton {
                 objectName: "understandButton"
-                visible: sheet.control && sheet.control.requiresUnderstanding && !sheet.acknowledged
+                visible: sheet.hasControl && sheet.control.requiresUnderstanding && !sheet.acknowledged
                 text: "I understand, include it"
                 symbol: "checkmark.seal"
                 prominent: true
@@ -140,7 +143,7 @@ Item {
             }
             GlassButton {
                 objectName: "changeMindButton"
-                visible: sheet.control && sheet.control.requiresUnderstanding && sheet.acknowledged
+                visible: sheet.hasControl && sheet.control.requiresUnderstanding && sheet.acknowledged
                 text: "Change my mind"
                 onClicked: {
                     sheet.vm.unacknowledge(sheet.control.id)

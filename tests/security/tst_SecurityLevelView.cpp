@@ -433,6 +433,21 @@ private slots:
         QVERIFY(clickItem(harness.window(), shown(harness, "dismissButton")));
         QTRY_VERIFY(app.posture()->statusMessage().isEmpty());
 
+        // A control's explainer opens over the window and closes again, twice, without a
+        // word from QML (the harness fails the test on any).
+        for (int time = 0; time < 2; ++time) {
+            QObject *explain = shown(harness, "explainButton");
+            QVERIFY(explain);
+            QVERIFY(ScreenQuery::scrollIntoView(explain));
+            harness.settle();
+            QVERIFY(clickItem(harness.window(), explain));
+            QTRY_VERIFY(shown(harness, "closeButton"));
+            harness.settle();
+            QVERIFY(clickItem(harness.window(), shown(harness, "closeButton")));
+            QTRY_VERIFY(app.posture()->sheet().isEmpty());
+            harness.settle();
+        }
+
         // "Open" has no System Settings to open here, and says so instead of doing nothing.
         QObject *open = shown(harness, "openButton");
         QVERIFY(ScreenQuery::scrollIntoView(open));

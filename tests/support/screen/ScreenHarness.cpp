@@ -31,6 +31,12 @@ ScreenHarness::ScreenHarness() : m_engine(std::make_unique<QQmlEngine>())
 
 ScreenHarness::~ScreenHarness()
 {
+    // Any QML warning fails the test that showed the screen, whether or not it asked: a
+    // warning the screen tests let pass shows up in the real window on every start.
+    if (!m_warnings.isEmpty() && QTest::currentTestFunction() && !QTest::currentTestFailed())
+        QTest::qFail(qPrintable(QStringLiteral("QML reported while the screen was shown:\n") +
+                                m_warnings.join(u'\n')),
+                     __FILE__, __LINE__);
     qInstallMessageHandler(m_previousHandler);
     g_active = nullptr;
     if (m_root && m_root != m_window)

@@ -13,7 +13,8 @@ class QQuickItem;
 #include <QQuickWindow>
 
 // Loads one QML component of the Korvane module offscreen, records every QML warning or
-// error while it lives, and writes what it shows to <build>/screens/<name>.png.
+// error while it lives, and writes what it shows to <build>/screens/<name>.png. A warning
+// fails the running test when the harness goes, unless the test cleared it on purpose.
 class ScreenHarness : public QObject
 {
     Q_OBJECT
