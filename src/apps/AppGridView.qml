@@ -231,7 +231,7 @@ Item {
             text: "Everything goes to the Trash (" + Appearance.formatBytes(view.traces.selectedBytes + (view.vm.includeApp ? view.vm.appBytes : 0)) + "). Rows marked admin ask for your password."
             color: Theme.textPrimary
             wrapMode: Text.Wrap
-            font: Theme.fixedFont(13)
+            font: Theme.sizedFont(13)
         }
         footer: RowLayout {
             spacing: 8

@@ -64,13 +64,13 @@ ColumnLayout {
                         objectName: "appSize"
                         text: "app " + (pane.vm.appBytesKnown ? Appearance.formatBytes(pane.vm.appBytes) : "…")
                         color: Theme.textSecondary
-                        font: Theme.fixedFont(12)
+                        font: Theme.sizedFont(12)
                     }
                     Text {
                         objectName: "leftoversSize"
                         text: "leftovers " + (pane.traces.hasScanned ? Appearance.formatBytes(pane.traces.totalBytes) : "…")
                         color: Theme.textSecondary
-                        font: Theme.fixedFont(12)
+                        font: Theme.sizedFont(12)
                     }
                 }
             }

@@ -220,7 +220,7 @@ Item {
             text: "The Intel half is removed in place and only comes back by reinstalling. Each app is then re-signed ad hoc, so its developer's signature is replaced. Apps you cannot write to will ask for your password."
             color: Theme.textPrimary
             wrapMode: Text.Wrap
-            font: Theme.fixedFont(13)
+            font: Theme.sizedFont(13)
         }
         footer: RowLayout {
             spacing: 8

@@ -74,7 +74,7 @@ Item {
                             anchors.centerIn: parent
                             text: parent.state === "no" ? "frozen" : "not checked"
                             color: parent.state === "no" ? Theme.systemRed : Theme.textSecondary
-                            font: Theme.fixedFont(9, Font.Bold)
+                            font: Theme.sizedFont(9, Font.Bold)
                         }
                     }
                 }
@@ -82,7 +82,7 @@ Item {
                     Layout.fillWidth: true
                     text: rowCard.app ? Appearance.formatBytes(rowCard.app.memory) + " · " + rowCard.app.cpu.toFixed(1) + "% CPU · pid " + rowCard.app.pid : ""
                     color: Theme.textSecondary
-                    font: Theme.fixedFont(11)
+                    font: Theme.sizedFont(11)
                     elide: Text.ElideRight
                 }
             }
@@ -309,7 +309,7 @@ Item {
             text: "Anything you have not saved in " + (view.confirmForce ? view.confirmForce.name : "this app") + " will be lost. There is no way to save first, because the app is not answering."
             color: Theme.textPrimary
             wrapMode: Text.Wrap
-            font: Theme.fixedFont(13)
+            font: Theme.sizedFont(13)
         }
         footer: RowLayout {
             spacing: 8

@@ -107,7 +107,7 @@ Item {
                     Layout.minimumWidth: implicitWidth
                     text: view.results.selectedCount + " ticked · " + Appearance.formatBytes(view.results.selectedBytes)
                     color: Theme.textSecondary
-                    font: Theme.fixedFont(13)
+                    font: Theme.sizedFont(13)
                 }
                 BigButton {
                     objectName: "removeButton"
@@ -273,7 +273,7 @@ Item {
                 text: "Files go to the Trash. Receipts, services, and preference domains are removed with the commands shown."
                 color: Theme.textPrimary
                 wrapMode: Text.Wrap
-                font: Theme.fixedFont(13)
+                font: Theme.sizedFont(13)
             }
             Text {
                 objectName: "permanentNote"
@@ -282,7 +282,7 @@ Item {
                 text: "Deleted for good with your password, not moved to the Trash: " + confirmDialog.permanent.join(", ") + "."
                 color: Theme.systemRed
                 wrapMode: Text.Wrap
-                font: Theme.fixedFont(13, Font.DemiBold)
+                font: Theme.sizedFont(13, Font.DemiBold)
             }
         }
         footer: RowLayout {

@@ -49,13 +49,13 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: gauge.big
             color: "white"
-            font: Theme.fixedFont(Math.round(gauge.size * 0.28), Font.Bold)
+            font: Theme.sizedFont(Math.round(gauge.size * 0.28), Font.Bold)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: gauge.caption
             color: Theme.textSecondary
-            font: Theme.fixedFont(Math.round(gauge.size * 0.14), Font.Medium)
+            font: Theme.sizedFont(Math.round(gauge.size * 0.14), Font.Medium)
         }
     }
 }

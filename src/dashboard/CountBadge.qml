@@ -15,6 +15,6 @@ Rectangle {
         anchors.centerIn: parent
         text: badge.count
         color: "white"
-        font: Theme.fixedFont(11, Font.Bold)
+        font: Theme.sizedFont(11, Font.Bold)
     }
 }

@@ -33,7 +33,7 @@ Flow {
                 width: Math.min(implicitWidth, chip.width - 31)
                 text: chip.modelData.text
                 color: chip.modelData.color
-                font: Theme.fixedFont(11, Font.DemiBold)
+                font: Theme.sizedFont(11, Font.DemiBold)
                 elide: Text.ElideRight
             }
         }

@@ -54,13 +54,13 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: ring.score
             color: Theme.textPrimary
-            font: Theme.fixedFont(22, Font.Bold)
+            font: Theme.sizedFont(22, Font.Bold)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "of 100"
             color: Theme.textSecondary
-            font: Theme.fixedFont(10)
+            font: Theme.sizedFont(10)
         }
     }
 }

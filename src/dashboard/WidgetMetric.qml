@@ -34,7 +34,7 @@ WidgetCard {
             horizontalAlignment: Text.AlignHCenter
             text: metric.detail
             color: Theme.textSecondary
-            font: Theme.fixedFont(11)
+            font: Theme.sizedFont(11)
             elide: Text.ElideRight
         }
     }

@@ -76,14 +76,14 @@ Item {
                     width: parent.width
                     text: state.hostName
                     color: "white"
-                    font: Theme.fixedFont(15, Font.DemiBold)
+                    font: Theme.sizedFont(15, Font.DemiBold)
                     elide: Text.ElideRight
                 }
                 Text {
                     objectName: "healthWord"
                     text: DashboardText.healthLabel(widget.score)
                     color: Appearance.scoreColor(widget.score)
-                    font: Theme.fixedFont(12, Font.DemiBold)
+                    font: Theme.sizedFont(12, Font.DemiBold)
                 }
                 Text {
                     objectName: "headerLine"
@@ -91,7 +91,7 @@ Item {
                     text: "Up " + widget.snapshot.uptimeText + " · " + widget.snapshot.processes + " processes"
                           + (widget.snapshot.battery >= 0 ? " · " + widget.snapshot.battery + "%" + (widget.snapshot.charging ? "⚡" : "") : "")
                     color: Theme.textTertiary
-                    font: Theme.fixedFont(11)
+                    font: Theme.sizedFont(11)
                     elide: Text.ElideRight
                 }
             }
@@ -141,7 +141,7 @@ Item {
                             objectName: "alarmStatus"
                             text: state.alarmStatus
                             color: "white"
-                            font: Theme.fixedFont(13, Font.DemiBold)
+                            font: Theme.sizedFont(13, Font.DemiBold)
                             anchors.verticalCenter: parent.verticalCenter
                         }
                     }
@@ -159,7 +159,7 @@ Item {
                     width: parent.width
                     text: state.summary
                     color: Theme.textSecondary
-                    font: Theme.fixedFont(12)
+                    font: Theme.sizedFont(12)
                     wrapMode: Text.WordWrap
                 }
                 FlowChips {
@@ -222,14 +222,14 @@ Item {
                             id: diskTitle
                             text: "Startup disk"
                             color: "white"
-                            font: Theme.fixedFont(12, Font.DemiBold)
+                            font: Theme.sizedFont(12, Font.DemiBold)
                         }
                     }
                     Text {
                         anchors.right: parent.right
                         text: Math.floor(widget.diskUsed * 100) + "% used"
                         color: widget.diskUsed > 0.9 ? Theme.systemOrange : Theme.textSecondary
-                        font: Theme.fixedFont(11)
+                        font: Theme.sizedFont(11)
                     }
                 }
                 FuelGauge {
@@ -244,14 +244,14 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: Appearance.formatBytes(widget.snapshot.diskFree) + " free of " + Appearance.formatBytes(widget.snapshot.diskTotal)
                         color: Theme.textSecondary
-                        font: Theme.fixedFont(11)
+                        font: Theme.sizedFont(11)
                     }
                     Text {
                         id: freeUp
                         anchors.right: parent.right
                         text: "Free Up"
                         color: Theme.accent
-                        font: Theme.fixedFont(12, Font.DemiBold)
+                        font: Theme.sizedFont(12, Font.DemiBold)
                         TapHandler {
                             onTapped: widget.go(Module.Storage)
                         }
@@ -286,13 +286,13 @@ Item {
                     Text {
                         text: "Biggest memory user"
                         color: Theme.textSecondary
-                        font: Theme.fixedFont(11)
+                        font: Theme.sizedFont(11)
                     }
                     Text {
                         width: parent.width
                         text: widget.snapshot.topMemory.length > 0 ? widget.snapshot.topMemory[0].name : ""
                         color: "white"
-                        font: Theme.fixedFont(12, Font.DemiBold)
+                        font: Theme.sizedFont(12, Font.DemiBold)
                         elide: Text.ElideRight
                     }
                 }
@@ -302,7 +302,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: widget.snapshot.topMemory.length > 0 ? Appearance.formatBytes(widget.snapshot.topMemory[0].bytes) : ""
                     color: "white"
-                    font: Theme.fixedFont(12, Font.DemiBold)
+                    font: Theme.sizedFont(12, Font.DemiBold)
                 }
             }
         }
@@ -335,14 +335,14 @@ Item {
                     Text {
                         text: "Protection"
                         color: "white"
-                        font: Theme.fixedFont(13, Font.DemiBold)
+                        font: Theme.sizedFont(13, Font.DemiBold)
                     }
                     Text {
                         objectName: "protectionLine"
                         width: parent.width
                         text: state.protectionLine
                         color: Theme.textSecondary
-                        font: Theme.fixedFont(12)
+                        font: Theme.sizedFont(12)
                         wrapMode: Text.WordWrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
@@ -479,14 +479,14 @@ Item {
                 width: confirmQuit.availableWidth
                 text: "Force quit " + state.frozenApps.join(", ") + "?"
                 color: "white"
-                font: Theme.fixedFont(13, Font.DemiBold)
+                font: Theme.sizedFont(13, Font.DemiBold)
                 wrapMode: Text.WordWrap
             }
             Text {
                 width: confirmQuit.availableWidth
                 text: "Anything unsaved in them will be lost."
                 color: Theme.textSecondary
-                font: Theme.fixedFont(12)
+                font: Theme.sizedFont(12)
                 wrapMode: Text.WordWrap
             }
             Row {

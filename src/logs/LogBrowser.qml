@@ -111,36 +111,55 @@ Item {
             Layout.minimumWidth: 300
             spacing: 0
 
-            RowLayout {
+            // The source's name and, at the trailing end, the busy spinner and the buttons. A
+            // Row lays the controls out again whenever one shows or hides; the name takes the
+            // room they leave and ends in an ellipsis, so nothing is drawn over it.
+            Item {
                 Layout.fillWidth: true
-                Layout.margins: 10
+                implicitHeight: Math.max(sourceName.implicitHeight, controls.implicitHeight) + 20
+
                 Text {
+                    id: sourceName
                     objectName: "sourceName"
-                    Layout.fillWidth: true
+                    anchors.left: parent.left
+                    anchors.leftMargin: 10
+                    anchors.right: controls.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
                     text: browser.vm.selected.name
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
                     elide: Text.ElideRight
                 }
-                Spinner {
-                    objectName: "loading"
-                    visible: browser.vm.isLoading
-                    running: visible && !Theme.renderMode
-                    implicitWidth: 18
-                    implicitHeight: 18
-                }
-                GlassButton {
-                    objectName: "reloadButton"
-                    symbol: "arrow.clockwise"
-                    onClicked: browser.vm.startLoad()
-                }
-                GlassButton {
-                    objectName: "clearButton"
-                    visible: browser.vm.selected.canClear
-                    text: "Clear"
-                    symbol: "trash"
-                    destructive: true
-                    onClicked: browser.clearRequested()
+                Row {
+                    id: controls
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 5
+                    Spinner {
+                        objectName: "loading"
+                        visible: browser.vm.isLoading
+                        running: visible && !Theme.renderMode
+                        width: 18
+                        height: 18
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    GlassButton {
+                        objectName: "reloadButton"
+                        symbol: "arrow.clockwise"
+                        anchors.verticalCenter: parent.verticalCenter
+                        onClicked: browser.vm.startLoad()
+                    }
+                    GlassButton {
+                        objectName: "clearButton"
+                        visible: browser.vm.selected.canClear
+                        text: "Clear"
+                        symbol: "trash"
+                        destructive: true
+                        anchors.verticalCenter: parent.verticalCenter
+                        onClicked: browser.clearRequested()
+                    }
                 }
             }
             Rectangle {
@@ -160,7 +179,8 @@ Item {
                     readOnly: true
                     selectByMouse: true
                     textFormat: TextEdit.PlainText
-                    wrapMode: TextEdit.WrapAnywhere
+                    // At word boundaries; only a word longer than the line (a path) breaks.
+                    wrapMode: TextEdit.Wrap
                     text: browser.vm.text
                     color: Theme.textPrimary
                     selectionColor: Theme.alpha(Theme.accent, 0.45)

@@ -31,7 +31,7 @@ ColumnLayout {
         Text {
             text: card.vm.dataLogCount
             color: Theme.textSecondary
-            font: Theme.fixedFont(13)
+            font: Theme.sizedFont(13)
         }
         GlassButton {
             objectName: "clearReportsButton"

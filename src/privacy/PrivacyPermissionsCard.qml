@@ -32,7 +32,8 @@ ColumnLayout {
             text: card.vm.permissionStatus
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption)
-            elide: Text.ElideLeft
+            // Where the header is short of room the count wraps: its start says what it is.
+            wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignRight
             Layout.maximumWidth: card.width * 0.6
         }

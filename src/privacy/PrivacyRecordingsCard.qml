@@ -32,7 +32,7 @@ ColumnLayout {
         Text {
             text: card.vm.recordingCount
             color: Theme.textSecondary
-            font: Theme.fixedFont(13)
+            font: Theme.sizedFont(13)
         }
     }
     Text {

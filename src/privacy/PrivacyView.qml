@@ -216,7 +216,7 @@ Item {
                     visible: view.inventory.hasScanned
                     text: view.inventory.selectedCount + " ticked · " + Appearance.formatBytes(view.inventory.selectedBytes)
                     color: Theme.textSecondary
-                    font: Theme.fixedFont(13)
+                    font: Theme.sizedFont(13)
                 }
                 BigButton {
                     objectName: "removeTickedButton"

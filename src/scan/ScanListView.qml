@@ -153,7 +153,7 @@ Item {
                     Layout.minimumWidth: implicitWidth
                     text: view.vm.selectedCount + " ticked · " + Appearance.formatBytes(view.vm.selectedBytes)
                     color: Theme.textSecondary
-                    font: Theme.fixedFont(13)
+                    font: Theme.sizedFont(13)
                 }
                 // A second opinion on the findings from a model on this Mac.
                 GlassButton {
@@ -463,7 +463,7 @@ Item {
                         + (Qt.platform.os === "osx" ? "the macOS dialog." : "the system’s password dialog.")
                 color: Theme.textPrimary
                 wrapMode: Text.Wrap
-                font: Theme.fixedFont(13)
+                font: Theme.sizedFont(13)
             }
             Text {
                 Layout.fillWidth: true
@@ -473,7 +473,7 @@ Item {
                       : confirmDialog.hidden + " of them are hidden by the filter and are included."
                 color: Theme.systemOrange
                 wrapMode: Text.Wrap
-                font: Theme.fixedFont(13, Font.DemiBold)
+                font: Theme.sizedFont(13, Font.DemiBold)
             }
             Text {
                 objectName: "permanentNote"
@@ -482,7 +482,7 @@ Item {
                 text: "Deleted for good, not moved to the Trash: " + confirmDialog.permanent.join(", ") + "."
                 color: Theme.systemRed
                 wrapMode: Text.Wrap
-                font: Theme.fixedFont(13, Font.DemiBold)
+                font: Theme.sizedFont(13, Font.DemiBold)
             }
             ListView {
                 Layout.fillWidth: true
@@ -498,12 +498,12 @@ Item {
                         text: modelData.title
                         color: Theme.textPrimary
                         elide: Text.ElideMiddle
-                        font: Theme.fixedFont(12)
+                        font: Theme.sizedFont(12)
                     }
                     Text {
                         text: Appearance.formatBytes(modelData.bytes)
                         color: Theme.textSecondary
-                        font: Theme.fixedFont(12)
+                        font: Theme.sizedFont(12)
                     }
                 }
             }

@@ -29,7 +29,7 @@ Item {
     component ScheduleSwitch: Switch {
         id: toggle
         Layout.fillWidth: true
-        font: Theme.fixedFont(13)
+        font: Theme.sizedFont(13)
         padding: 0
         spacing: 10
         indicator: Rectangle {
@@ -65,7 +65,7 @@ Item {
         property int value: 0
         signal picked(int value)
         Layout.preferredWidth: 70
-        font: Theme.fixedFont(13)
+        font: Theme.sizedFont(13)
         model: values.map(v => view.twoDigits(v))
         // The list lives in the window's overlay, out of reach of the box's palette, so its
         // entries set their own colours.
@@ -95,12 +95,16 @@ Item {
         anchors.fill: parent
         contentWidth: availableWidth
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        ScrollBar.vertical.objectName: "scheduleScrollBar"
 
         ColumnLayout {
-            width: scroller.availableWidth
+            objectName: "scheduleColumn"
+            // The bar is always shown and drawn over the content: the cards end left of it.
+            width: scroller.availableWidth - scroller.ScrollBar.vertical.width - 4
             spacing: 12
 
             HeaderCard {
+                objectName: "scheduleHeader"
                 Layout.fillWidth: true
                 title: "Daily wipe"
                 symbol: "clock.arrow.2.circlepath"
@@ -163,7 +167,7 @@ Item {
                         Text {
                             text: "Time"
                             color: Theme.textPrimary
-                            font: Theme.fixedFont(13)
+                            font: Theme.sizedFont(13)
                         }
                         TimePicker {
                             objectName: "hourPicker"
@@ -174,7 +178,7 @@ Item {
                         Text {
                             text: ":"
                             color: Theme.textPrimary
-                            font: Theme.fixedFont(13)
+                            font: Theme.sizedFont(13)
                         }
                         TimePicker {
                             objectName: "minutePicker"
@@ -228,7 +232,7 @@ Item {
                             Layout.maximumWidth: Math.max(120, scroller.availableWidth * 0.45)
                             text: view.vm.status
                             color: Theme.textSecondary
-                            font: Theme.fixedFont(12)
+                            font: Theme.sizedFont(12)
                             wrapMode: Text.Wrap
                             horizontalAlignment: Text.AlignRight
                         }

@@ -17,6 +17,6 @@ Rectangle {
         anchors.centerIn: parent
         text: badge.text
         color: badge.tint
-        font: Theme.fixedFont(9, Font.Bold)
+        font: Theme.sizedFont(9, Font.Bold)
     }
 }

@@ -61,7 +61,7 @@ AbstractButton {
             horizontalAlignment: Text.AlignHCenter
             text: PostureStyle.title(card.level)
             color: card.selected ? "white" : Theme.textPrimary
-            font: Theme.fixedFont(12, Font.DemiBold, Appearance.Rounded)
+            font: Theme.sizedFont(12, Font.DemiBold, Appearance.Rounded)
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 9
             elide: Text.ElideRight
@@ -73,7 +73,7 @@ AbstractButton {
             horizontalAlignment: Text.AlignHCenter
             text: card.current ? "you are here" : PostureStyle.tagline(card.level)
             color: card.selected ? Qt.rgba(1, 1, 1, 0.92) : card.level === 2 ? Theme.systemGreen : Theme.textSecondary
-            font: Theme.fixedFont(9, card.current ? Font.Bold : Font.Medium)
+            font: Theme.sizedFont(9, card.current ? Font.Bold : Font.Medium)
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 7
             elide: Text.ElideRight

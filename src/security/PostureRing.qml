@@ -69,7 +69,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: PostureStyle.ringCount(ring.level, ring.good, ring.total)
             color: Theme.textSecondary
-            font: Theme.fixedFont(11, Font.Bold, Appearance.Rounded)
+            font: Theme.sizedFont(11, Font.Bold, Appearance.Rounded)
         }
     }
 }

@@ -133,7 +133,7 @@ Item {
                         anchors.centerIn: parent
                         text: view.vm.hasChecked ? view.vm.score : "–"
                         color: Theme.textPrimary
-                        font: Theme.fixedFont(18, Font.Bold, Appearance.Rounded)
+                        font: Theme.sizedFont(18, Font.Bold, Appearance.Rounded)
                     }
                 }
                 Column {

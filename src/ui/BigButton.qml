@@ -9,7 +9,7 @@ GlassButton {
     text: title
     prominent: true
     destructive: role === "destructive"
-    labelFont: Theme.fixedFont(13, Font.DemiBold)
+    labelFont: Theme.sizedFont(13, Font.DemiBold)
     leftPadding: 14 + 6
     rightPadding: 14 + 6
     topPadding: 7 + 4

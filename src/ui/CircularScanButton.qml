@@ -74,7 +74,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: button.title
                 color: "white"
-                font: Theme.fixedFont(18, Font.Bold, Appearance.Rounded)
+                font: Theme.sizedFont(18, Font.Bold, Appearance.Rounded)
             }
         }
     }

@@ -85,7 +85,7 @@ Item {
             wrapMode: TextEdit.NoWrap
             color: Theme.textPrimary
             selectionColor: Theme.alpha(Theme.accent, 0.4)
-            font: Theme.fixedFont(10, Font.Normal, Appearance.Monospaced)
+            font: Theme.sizedFont(10, Font.Normal, Appearance.Monospaced)
         }
     }
 }

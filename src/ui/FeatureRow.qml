@@ -72,13 +72,13 @@ Item {
                 Layout.fillWidth: true
                 text: row.title
                 color: "white"
-                font: Theme.fixedFont(13, Font.DemiBold)
+                font: Theme.sizedFont(13, Font.DemiBold)
             }
             Text {
                 Layout.fillWidth: true
                 text: row.desc
                 color: Qt.rgba(1, 1, 1, 0.7)
-                font: Theme.fixedFont(12)
+                font: Theme.sizedFont(12)
                 wrapMode: Text.Wrap
             }
         }

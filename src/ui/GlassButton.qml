@@ -11,7 +11,7 @@ Button {
     property bool destructive: false
     property bool small: false
     property color tint: Theme.accent
-    property font labelFont: Theme.fixedFont(small ? 11 : 13, prominent ? Font.DemiBold : Font.Medium)
+    property font labelFont: Theme.sizedFont(small ? 11 : 13, prominent ? Font.DemiBold : Font.Medium)
 
     readonly property color fillColor: destructive && prominent ? Theme.systemRed : tint
     readonly property color labelColor: prominent ? (destructive || fillColor.hslLightness < 0.62 ? "white" : "#0b1a22") : (destructive ? Theme.systemRed : Theme.textPrimary)

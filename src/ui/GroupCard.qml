@@ -43,7 +43,7 @@ Card {
         Text {
             text: Appearance.formatBytes(header.bytes)
             color: Theme.textSecondary
-            font: Theme.fixedFont(13)
+            font: Theme.sizedFont(13)
         }
         GlassButton {
             text: qsTr("Select all")

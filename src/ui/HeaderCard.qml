@@ -73,7 +73,7 @@ Item {
                     width: parent.width
                     text: header.title
                     color: "white"
-                    font: Theme.fixedFont(17, Font.ExtraBold, Appearance.Rounded)
+                    font: Theme.sizedFont(17, Font.ExtraBold, Appearance.Rounded)
                     elide: Text.ElideRight
                 }
                 Text {
@@ -81,7 +81,7 @@ Item {
                     text: header.blurb
                     visible: text.length > 0
                     color: Qt.rgba(1, 1, 1, 0.9)
-                    font: Theme.fixedFont(12)
+                    font: Theme.sizedFont(12)
                     wrapMode: Text.Wrap
                 }
             }

@@ -36,7 +36,7 @@ Item {
                 Text {
                     text: qsTr("Details (%1)").arg(disclosure.count)
                     color: Theme.textSecondary
-                    font: Theme.fixedFont(10)
+                    font: Theme.sizedFont(10)
                 }
             }
             MouseArea {
@@ -63,7 +63,7 @@ Item {
                 text: disclosure.lines ? disclosure.lines.join("\n") : ""
                 color: Theme.textPrimary
                 selectionColor: Theme.alpha(Theme.accent, 0.4)
-                font: Theme.fixedFont(10, Font.Normal, Appearance.Monospaced)
+                font: Theme.sizedFont(10, Font.Normal, Appearance.Monospaced)
                 background: null
                 padding: 4
             }

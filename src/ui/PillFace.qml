@@ -69,14 +69,14 @@ Item {
         Symbol {
             name: face.symbol
             visible: face.symbol.length > 0
-            size: face.fontSize
+            size: face.fontSize * Theme.fontScale
             color: face.textColor
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
             text: face.text
             color: face.textColor
-            font: Theme.fixedFont(face.fontSize, face.fontWeight, Appearance.Rounded)
+            font: Theme.sizedFont(face.fontSize, face.fontWeight, Appearance.Rounded)
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -29,7 +29,7 @@ Rectangle {
         Text {
             text: pill.label
             color: pill.tone
-            font: Theme.fixedFont(10, Font.Bold)
+            font: Theme.sizedFont(10, Font.Bold)
             anchors.verticalCenter: parent.verticalCenter
         }
     }

@@ -96,7 +96,7 @@ Item {
                         Text {
                             text: result.ok ? qsTr("Finished") : qsTr("Failed (%1)").arg(result.shown ? view.vm.lastExit : 0)
                             color: result.tone
-                            font: Theme.fixedFont(13, Font.DemiBold)
+                            font: Theme.sizedFont(13, Font.DemiBold)
                             anchors.verticalCenter: parent.verticalCenter
                         }
                     }
@@ -133,7 +133,7 @@ Item {
             text: view.destructiveMessage
             color: Theme.textPrimary
             wrapMode: Text.Wrap
-            font: Theme.fixedFont(13)
+            font: Theme.sizedFont(13)
         }
         footer: RowLayout {
             spacing: 8

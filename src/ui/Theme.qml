@@ -43,6 +43,11 @@ QtObject {
     function font(style, weight, design) {
         return Appearance.font(style, fontScale, weight === undefined ? -1 : weight, design === undefined ? Appearance.Default : design);
     }
+    // The system font at a size of the caller's own, multiplied by the text scale like the
+    // text styles (rounded half away from zero).
+    function sizedFont(pixelSize, weight, design) {
+        return fixedFont(Math.round(pixelSize * fontScale), weight, design)
+    }
     // A fixed-size system font that ignores the text scale.
     function fixedFont(pixelSize, weight, design) {
         return Qt.font({

@@ -56,7 +56,7 @@ Card {
                         anchors.centerIn: parent
                         text: "update"
                         color: Theme.systemOrange
-                        font: Theme.fixedFont(9, Font.Bold)
+                        font: Theme.sizedFont(9, Font.Bold)
                     }
                 }
                 Item {

@@ -73,25 +73,30 @@ Item {
                             readonly property bool nothingRead: view.vm.notChecked.length >= view.vm.sourcesAsked && view.vm.actionableCount === 0
                             value: view.vm.hasChecked && !nothingRead ? String(view.vm.actionableCount) : "-"
                         }
-                        Item {
+                        // Trailing, and onto another line where the text is too large for
+                        // one: the first button sits rightmost.
+                        Flow {
                             Layout.fillWidth: true
-                        }
-                        GlassButton {
-                            objectName: "checkButton"
-                            text: "Check for updates"
-                            symbol: "arrow.clockwise"
-                            tint: "white"
-                            enabled: !view.vm.isBusy
-                            onClicked: view.vm.startCheck(true)
-                        }
-                        GlassButton {
-                            objectName: "updateEverythingButton"
-                            text: "Update everything"
-                            symbol: "arrow.up.circle.fill"
-                            prominent: true
-                            tint: "white"
-                            enabled: !view.vm.isBusy && view.vm.actionableCount > 0
-                            onClicked: view.vm.startUpdateAll()
+                            Layout.preferredWidth: 0
+                            layoutDirection: Qt.RightToLeft
+                            spacing: 10
+                            GlassButton {
+                                objectName: "updateEverythingButton"
+                                text: "Update everything"
+                                symbol: "arrow.up.circle.fill"
+                                prominent: true
+                                tint: "white"
+                                enabled: !view.vm.isBusy && view.vm.actionableCount > 0
+                                onClicked: view.vm.startUpdateAll()
+                            }
+                            GlassButton {
+                                objectName: "checkButton"
+                                text: "Check for updates"
+                                symbol: "arrow.clockwise"
+                                tint: "white"
+                                enabled: !view.vm.isBusy
+                                onClicked: view.vm.startCheck(true)
+                            }
                         }
                     }
                 }

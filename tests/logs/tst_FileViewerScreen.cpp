@@ -1,4 +1,5 @@
 #include "AppModel.h"
+#include "AppSettings.h"
 #include "DesktopActions.h"
 #include "InspectorModel.h"
 #include "ScreenHarness.h"
@@ -267,6 +268,27 @@ private slots:
         QQuickItem *root = harness.window()->contentItem();
         QVERIFY(findVisibleItem(root, "row:system.log"));
         QVERIFY(!harness.savePng("inspector-in-window").isEmpty());
+        // Every root chip is whole inside the strip, at the standard and the largest scale:
+        // none is cut off at the edge.
+        for (int scale : {0, 4}) {
+            AppSettings::instance()->setTextScale(scale);
+            harness.settle();
+            QQuickItem *strip = findVisibleItem(root, "rootChips");
+            QVERIFY(strip);
+            const QRectF inside =
+                strip->mapRectToScene(strip->boundingRect()).adjusted(-1, -1, 1, 1);
+            int chips = 0;
+            for (const InspectorRoot &shown : InspectorModel::roots()) {
+                QQuickItem *chip = findVisibleItem(root, "root:" + shown.path);
+                QVERIFY2(chip, qPrintable(shown.name));
+                QVERIFY2(inside.contains(chip->mapRectToScene(chip->boundingRect())),
+                         qPrintable(shown.name));
+                ++chips;
+            }
+            QVERIFY(chips > 0);
+        }
+        QVERIFY(!harness.savePng("inspector-in-window-huge-text").isEmpty());
+        AppSettings::instance()->setTextScale(0);
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "analyseLogsButton")));
         QTRY_VERIFY(findVisibleItem(root, "analyseButton"));
         QVERIFY(shownTexts(root).contains("Log & security analysis"));

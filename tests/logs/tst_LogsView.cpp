@@ -1,10 +1,12 @@
 #include "AppModel.h"
+#include "AppSettings.h"
 #include "LogsModel.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -43,6 +45,34 @@ void fillReports(const TempHome &home)
     home.write("Library/Logs/DiagnosticReports/Safari-2026-12-01-101010.ips",
                "{\"app_name\":\"Safari\",\"bug_type\":\"309\"}\nThread 0 Crashed\n");
     home.write("Library/Logs/app.log", "started\nerror: could not open settings\n");
+}
+
+// Line breaks that fall inside a word although the word would fit on a line of its own.
+int wordsCutAtLineEnds(QQuickItem *edit)
+{
+    const QString text = edit->property("text").toString();
+    const auto rectAt = [edit](int position) {
+        QRectF rect;
+        QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, rect),
+                                  Q_ARG(int, position));
+        return rect;
+    };
+    int cut = 0;
+    qsizetype wordStart = 0;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (!text.at(i - 1).isLetterOrNumber())
+            wordStart = i;
+        if (!text.at(i - 1).isLetterOrNumber() || !text.at(i).isLetterOrNumber())
+            continue;
+        if (rectAt(int(i)).y() > rectAt(int(i - 1)).y()) {
+            qsizetype wordEnd = i;
+            while (wordEnd < text.size() && text.at(wordEnd).isLetterOrNumber())
+                ++wordEnd;
+            if (wordEnd - wordStart < 20)
+                ++cut;
+        }
+    }
+    return cut;
 }
 
 } // namespace
@@ -183,6 +213,60 @@ private slots:
         QVERIFY(shownTexts(root).contains("Analyse again"));
         QVERIFY(
             !harness.savePng(withReports ? "logs-in-window" : "logs-in-window-empty").isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // In the smallest window at the largest text: the source's name gives way to the busy
+    // spinner and the buttons instead of being drawn under them, and the log wraps between
+    // words.
+    void sourceHeaderAndTextAtTheLargestScale()
+    {
+        TempHome home;
+        fillReports(home);
+        home.write(
+            "Library/Logs/app.log",
+            QByteArray("started the background service with its default settings\n").repeated(3) +
+                "error: could not open the settings file because it is missing\n");
+        AppSettings::instance()->setTextScale(4);
+        const auto standard = qScopeGuard([] { AppSettings::instance()->setTextScale(0); });
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        model.open(Module::Logs);
+        QTRY_VERIFY(!model.logs()->text().isEmpty() && !model.logs()->isLoading());
+        harness.settle();
+        QQuickItem *root = harness.window()->contentItem();
+        QTRY_VERIFY(findVisibleItem(root, "source:crashes"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "source:crashes")));
+        QTRY_VERIFY(!model.logs()->isLoading() && findVisibleItem(root, "clearButton"));
+        harness.settle();
+        QVERIFY(!harness.savePng("logs-source-header-huge-text").isEmpty());
+        QQuickItem *name = findVisibleItem(root, "sourceName");
+        QVERIFY(name);
+        const qreal nameRight = name->mapRectToScene(name->boundingRect()).right();
+        for (const char *control : {"loading", "reloadButton", "clearButton"}) {
+            QQuickItem *item = findVisibleItem(root, control);
+            if (!item)
+                continue;
+            const QRectF box = item->mapRectToScene(item->boundingRect());
+            QVERIFY2(box.left() >= nameRight,
+                     qPrintable(QStringLiteral("%1 starts at %2, the name ends at %3")
+                                    .arg(QLatin1String(control))
+                                    .arg(box.left())
+                                    .arg(nameRight)));
+            QVERIFY2(item->width() >= item->implicitWidth(), control);
+        }
+
+        // Below the fold at this size; picked as its row would.
+        model.logs()->selectId(QStringLiteral("applogs"));
+        QTRY_VERIFY(model.logs()->text().contains("could not open"));
+        QTRY_VERIFY(!model.logs()->isLoading());
+        harness.settle();
+        QQuickItem *text = findVisibleItem(root, "logText");
+        QVERIFY(text);
+        QCOMPARE(wordsCutAtLineEnds(text), 0);
+        QVERIFY(!harness.savePng("logs-text-huge-text").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };

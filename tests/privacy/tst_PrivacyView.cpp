@@ -179,8 +179,10 @@ void TestPrivacyView::smallWindowLargestText()
     PrivacyModel model;
     model.setRoots({home.path(), home.file("system")});
     ScreenHarness harness;
+    // What the smallest window leaves the page beside the sidebar at this text size.
+    const int width = 680;
     QVERIFY(harness.load("privacy/PrivacyView.qml", {{"vm", QVariant::fromValue(&model)}},
-                         QSize(980, 640)));
+                         QSize(width, 640)));
     QTRY_VERIFY(model.extrasLoaded());
     QTRY_VERIFY(model.inventory()->hasScanned());
     harness.settle();
@@ -190,9 +192,14 @@ void TestPrivacyView::smallWindowLargestText()
         QQuickItem *button = findVisibleItem(root, name);
         QVERIFY2(button, name);
         const QRectF box = button->mapRectToScene(button->boundingRect());
-        QVERIFY2(box.right() <= 980 && box.left() >= 0, name);
+        QVERIFY2(box.right() <= width && box.left() >= 0, name);
     }
-    QVERIFY(!harness.savePng("privacy-980x640-huge-text").isEmpty());
+    // The grants count is read whole, from its start: wrapped where it lacks room, never cut.
+    QQuickItem *status = findVisibleItem(root, "permissionStatus");
+    QVERIFY(status);
+    QVERIFY(!status->property("truncated").toBool());
+    QVERIFY(status->height() >= status->property("contentHeight").toReal());
+    QVERIFY(!harness.savePng("privacy-smallest-window-huge-text").isEmpty());
     AppSettings::instance()->setTextScale(0);
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);
 }

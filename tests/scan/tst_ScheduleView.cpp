@@ -165,6 +165,17 @@ private slots:
         QTRY_VERIFY(app.showSettings());
         harness.settle();
         QObject *root = harness.root();
+        // Nothing of the page runs under its scroll bar, the header card included.
+        auto *bar = qobject_cast<QQuickItem *>(
+            findShownByProperty(root, "objectName", "scheduleScrollBar"));
+        auto *column =
+            qobject_cast<QQuickItem *>(findShownByProperty(root, "objectName", "scheduleColumn"));
+        auto *header =
+            qobject_cast<QQuickItem *>(findShownByProperty(root, "objectName", "scheduleHeader"));
+        QVERIFY(bar && column && header);
+        const qreal barLeft = bar->mapRectToScene(bar->boundingRect()).left();
+        QVERIFY(column->mapRectToScene(column->boundingRect()).right() <= barLeft);
+        QVERIFY(header->mapRectToScene(header->boundingRect()).right() <= barLeft);
         QObject *install = findShownByProperty(root, "text", "Turn on daily wipe");
         QVERIFY(install);
         QVERIFY(clickItem(harness.window(), install));

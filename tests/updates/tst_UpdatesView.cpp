@@ -172,6 +172,21 @@ void TestUpdatesView::inTheRealWindow()
     harness.settle();
     QVERIFY(shownTexts(root).contains("Updates"));
     QVERIFY(!harness.savePng("updates-in-window").isEmpty());
+
+    // The smallest window at the largest text: the header's buttons move onto another line
+    // rather than past the window's edge.
+    AppSettings::instance()->setTextScale(4);
+    harness.window()->resize(980, 640);
+    harness.rootItem()->setSize(QSizeF(980, 640));
+    harness.settle(200);
+    for (const char *name : {"checkButton", "updateEverythingButton"}) {
+        QQuickItem *button = findVisibleItem(root, name);
+        QVERIFY2(button, name);
+        const QRectF box = button->mapRectToScene(button->boundingRect());
+        QVERIFY2(box.left() >= 0 && box.right() <= 980, name);
+    }
+    QVERIFY(!harness.savePng("updates-in-window-huge-text").isEmpty());
+    AppSettings::instance()->setTextScale(0);
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);
 }
 

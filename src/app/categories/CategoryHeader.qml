@@ -101,7 +101,7 @@ Item {
                 Layout.fillWidth: true
                 text: Navigation.categoryTitle(header.category)
                 color: "white"
-                font: Theme.fixedFont(34, Font.ExtraBold, Appearance.Rounded)
+                font: Theme.sizedFont(34, Font.ExtraBold, Appearance.Rounded)
                 elide: Text.ElideRight
             }
             Text {
@@ -110,7 +110,7 @@ Item {
                 text: Navigation.categorySubtitle(header.category)
                 color: Qt.rgba(1, 1, 1, 0.86)
                 // Header texts keep their size at every text scale.
-                font: Appearance.font(Appearance.Title3, 1.0, -1, Appearance.Rounded)
+                font: Theme.font(Appearance.Title3, -1, Appearance.Rounded)
                 wrapMode: Text.Wrap
             }
         }
@@ -137,7 +137,7 @@ Item {
                 }
                 Text {
                     text: action.text
-                    font: Appearance.font(Appearance.Headline, 1.0)
+                    font: Theme.font(Appearance.Headline)
                     color: header.tint
                     anchors.verticalCenter: parent.verticalCenter
                 }

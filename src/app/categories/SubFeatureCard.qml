@@ -97,7 +97,7 @@ Item {
             width: parent.width
             text: card.sub ? card.sub.title : ""
             color: "white"
-            font: Theme.fixedFont(17 * card.textScale, Font.DemiBold, Appearance.Rounded)
+            font: Theme.sizedFont(17, Font.DemiBold, Appearance.Rounded)
             wrapMode: Text.Wrap
         }
         Text {
@@ -105,7 +105,7 @@ Item {
             width: parent.width
             text: card.sub ? card.sub.blurb : ""
             color: Qt.rgba(1, 1, 1, 0.68)
-            font: Theme.fixedFont(12.5 * card.textScale)
+            font: Theme.sizedFont(12.5)
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight

@@ -21,7 +21,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("You're all set!")
             color: "white"
-            font: Theme.fixedFont(40, Font.ExtraBold, Appearance.Rounded)
+            font: Theme.sizedFont(40, Font.ExtraBold, Appearance.Rounded)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

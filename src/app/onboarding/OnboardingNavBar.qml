@@ -42,7 +42,7 @@ Item {
         BackButtonLabel {
             id: backLabel
             anchors.centerIn: parent
-            font: Theme.fixedFont(17, Font.DemiBold, Appearance.Rounded)
+            font: Theme.sizedFont(17, Font.DemiBold, Appearance.Rounded)
             color: "white"
         }
         TapHandler { onTapped: bar.back() }

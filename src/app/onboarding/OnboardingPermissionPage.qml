@@ -53,7 +53,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: page.title
                 color: "white"
-                font: Theme.fixedFont(30, Font.ExtraBold, Appearance.Rounded)
+                font: Theme.sizedFont(30, Font.ExtraBold, Appearance.Rounded)
             }
             StatusPill {
                 objectName: "statusPill"
@@ -131,7 +131,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: page.title + qsTr(" granted")
             color: "white"
-            font: Theme.fixedFont(32, Font.ExtraBold, Appearance.Rounded)
+            font: Theme.sizedFont(32, Font.ExtraBold, Appearance.Rounded)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -20,7 +20,7 @@ Item {
             Text {
                 text: qsTr("Everything in one place")
                 color: "white"
-                font: Theme.fixedFont(32, Font.ExtraBold, Appearance.Rounded)
+                font: Theme.sizedFont(32, Font.ExtraBold, Appearance.Rounded)
             }
             Text {
                 width: parent.width

@@ -26,7 +26,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Welcome to Korvane")
             color: "white"
-            font: Theme.fixedFont(42, Font.ExtraBold, Appearance.Rounded)
+            font: Theme.sizedFont(42, Font.ExtraBold, Appearance.Rounded)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

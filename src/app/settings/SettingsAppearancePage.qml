@@ -49,7 +49,7 @@ Flickable {
                 Text {
                     text: "Appearance"
                     color: Theme.textPrimary
-                    font: Theme.fixedFont(13)
+                    font: Theme.sizedFont(13)
                 }
                 Item { Layout.fillWidth: true }
                 TabBar {
@@ -74,7 +74,7 @@ Flickable {
                 Text {
                     text: "Accent"
                     color: Theme.textPrimary
-                    font: Theme.fixedFont(13)
+                    font: Theme.sizedFont(13)
                 }
                 Item { Layout.fillWidth: true }
                 KitComboBox {
@@ -103,7 +103,7 @@ Flickable {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: form.capitalised(modelData)
                                 color: Theme.textPrimary
-                                font: Theme.fixedFont(13)
+                                font: Theme.sizedFont(13)
                             }
                         }
                     }
@@ -115,7 +115,7 @@ Flickable {
                 Text {
                     text: "Text size"
                     color: Theme.textPrimary
-                    font: Theme.fixedFont(13)
+                    font: Theme.sizedFont(13)
                 }
                 Item { Layout.fillWidth: true }
                 KitComboBox {
@@ -133,7 +133,7 @@ Flickable {
                 Layout.fillWidth: true
                 text: "Larger sizes scale the whole app for easier reading."
                 color: Theme.textSecondary
-                font: Theme.fixedFont(Appearance.pointSize(Appearance.Caption, 1))
+                font: Theme.font(Appearance.Caption)
                 wrapMode: Text.WordWrap
             }
 

@@ -6,8 +6,10 @@ import Korvane
 TabButton {
     id: segment
 
-    implicitHeight: 28
-    font: Theme.fixedFont(13, checked ? Font.DemiBold : Font.Normal)
+    implicitHeight: Math.max(28, implicitContentHeight + 6)
+    leftPadding: 12
+    rightPadding: 12
+    font: Theme.sizedFont(13, checked ? Font.DemiBold : Font.Normal)
 
     contentItem: Text {
         text: segment.text

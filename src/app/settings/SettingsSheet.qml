@@ -22,7 +22,9 @@ Item {
 
     signal dismissed()
 
-    implicitWidth: widened ? Math.min(onboardingMinimum.width + 32, availableSize.width) : 640
+    // Wide enough for the page picker's labels whole at any text scale.
+    implicitWidth: widened ? Math.min(onboardingMinimum.width + 32, availableSize.width)
+                           : Math.min(Math.max(640, topBar.implicitWidth + 32), availableSize.width)
     implicitHeight: widened ? Math.min(onboardingMinimum.height + 32 + topBar.implicitHeight + 12,
                                        Math.max(560, availableSize.height))
                             : 560
@@ -39,7 +41,8 @@ Item {
             TabBar {
                 id: pages
                 objectName: "pagePicker"
-                Layout.preferredWidth: 440
+                // Room for every label whole, at any text scale.
+                Layout.preferredWidth: Math.max(440, implicitWidth)
                 currentIndex: sheet.page
                 onCurrentIndexChanged: sheet.page = currentIndex
                 background: Rectangle {

@@ -6,7 +6,7 @@ import Korvane
 Switch {
     id: toggle
 
-    font: Theme.fixedFont(13)
+    font: Theme.sizedFont(13)
     leftPadding: 0
     rightPadding: 0
 

@@ -81,14 +81,14 @@ Item {
                 width: parent.width
                 text: Navigation.moduleTitle(card.module)
                 color: "white"
-                font: Theme.fixedFont(16, Font.DemiBold, Appearance.Rounded)
+                font: Theme.sizedFont(16, Font.DemiBold, Appearance.Rounded)
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
             Text {
                 text: qsTr("Open")
                 color: Qt.rgba(1, 1, 1, 0.6)
-                font: Appearance.font(Appearance.Caption, 1.0)
+                font: Theme.font(Appearance.Caption)
             }
         }
     }

@@ -42,13 +42,13 @@ Item {
                     width: parent.width
                     text: qsTr("Workbench")
                     color: "white"
-                    font: Theme.fixedFont(34, Font.ExtraBold, Appearance.Rounded)
+                    font: Theme.sizedFont(34, Font.ExtraBold, Appearance.Rounded)
                 }
                 Text {
                     width: parent.width
                     text: qsTr("Jump straight to any tool. Clean, protect and recover your Mac in a couple of clicks.")
                     color: Qt.rgba(1, 1, 1, 0.75)
-                    font: Appearance.font(Appearance.Title3, 1.0)
+                    font: Theme.font(Appearance.Title3)
                     wrapMode: Text.Wrap
                 }
             }
@@ -83,7 +83,7 @@ Item {
                     placeholderTextColor: Theme.textTertiary
                     color: Theme.textPrimary
                     selectByMouse: true
-                    font: Appearance.font(Appearance.Body, 1.0)
+                    font: Theme.font(Appearance.Body)
                     text: page.query
                     onTextEdited: page.query = text
                 }

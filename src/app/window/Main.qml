@@ -18,6 +18,9 @@ ApplicationWindow {
     minimumHeight: 640
     visible: true
     color: Theme.dark ? Qt.rgba(0.06, 0.06, 0.11, 1) : "white"
+    // Controls that set no font of their own (menu entries, fields, tooltips) read the body
+    // style at the chosen text scale.
+    font: Theme.font(Appearance.Body)
 
     Component.onCompleted: KorvaneApp.runLaunchTask()
     // Reopened from the menu bar item after being closed: the launch task runs again.

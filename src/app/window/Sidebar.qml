@@ -89,7 +89,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Korvane"
                         color: Theme.textPrimary
-                        font: Theme.fixedFont(Appearance.pointSize(Appearance.Title2, 1), Font.Bold)
+                        font: Theme.font(Appearance.Title2, Font.Bold)
                     }
                 }
                 SidebarHealthCard {
@@ -176,7 +176,7 @@ Rectangle {
                 tint: Theme.systemOrange
                 text: "Permissions needed"
                 symbol: "exclamationmark.shield.fill"
-                labelFont: Theme.fixedFont(Appearance.pointSize(Appearance.Callout, 1), Font.DemiBold)
+                labelFont: Theme.font(Appearance.Callout, Font.DemiBold)
                 onClicked: sidebar.model.showOnboarding = true
             }
 
@@ -195,7 +195,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Appearance.formatBytes(sidebar.model.reclaimedTotal) + " freed this session"
                     color: Theme.accent
-                    font: Theme.fixedFont(Appearance.pointSize(Appearance.Caption, 1))
+                    font: Theme.font(Appearance.Caption)
                 }
             }
 

@@ -30,14 +30,18 @@ Rectangle {
         Item {
             id: ring
             objectName: "healthRing"
-            width: 42
-            height: 42
+            // The ring grows with the text scale, so the score keeps its room inside it.
+            width: 42 * Theme.fontScale
+            height: width
             anchors.verticalCenter: parent.verticalCenter
             // The arc never vanishes: a score of 0 still shows 1 % of the circle.
             readonly property real fraction: Math.max(card.score, 1) / 100
 
             Shape {
-                anchors.fill: parent
+                width: 42
+                height: 42
+                scale: Theme.fontScale
+                transformOrigin: Item.TopLeft
                 ShapePath {
                     strokeColor: Qt.rgba(1, 1, 1, 0.14)
                     strokeWidth: 5
@@ -62,14 +66,13 @@ Rectangle {
             Text {
                 anchors.centerIn: parent
                 // Debian's fonts run wide, so "100" shrinks to stay inside the ring.
-                width: 26
+                width: 26 * Theme.fontScale
                 horizontalAlignment: Text.AlignHCenter
                 fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 10
+                minimumPixelSize: Math.round(10 * Theme.fontScale)
                 text: card.measured ? card.score : "–"
                 color: card.measured ? Theme.textPrimary : Theme.textSecondary
-                font.pixelSize: 15
-                font.weight: Font.Black
+                font: Theme.sizedFont(15, Font.Black)
             }
         }
 
@@ -79,14 +82,13 @@ Rectangle {
             Text {
                 text: "Mac Health"
                 color: Theme.textPrimary
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
+                font: Theme.sizedFont(13, Font.DemiBold)
             }
             Text {
                 objectName: "healthLabel"
                 text: card.label
                 color: card.scoreColor
-                font: Theme.fixedFont(Appearance.pointSize(Appearance.Caption, 1), Font.Medium)
+                font: Theme.font(Appearance.Caption, Font.Medium)
             }
         }
     }

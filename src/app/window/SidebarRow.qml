@@ -84,8 +84,7 @@ Item {
             elide: Text.ElideRight
             text: row.title
             color: "white"
-            font.pixelSize: 16.5 * row.scale_
-            font.weight: Font.Medium
+            font: Theme.sizedFont(16.5, Font.Medium)
         }
     }
 

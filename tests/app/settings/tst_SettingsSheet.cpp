@@ -73,15 +73,17 @@ private slots:
                               {QStringLiteral("page"), 2}}));
         auto *sheet = qobject_cast<QQuickItem *>(harness.root());
         QVERIFY(sheet->implicitWidth() <= 700);
-        // Drawn into a layer on the software renderer: the layer has the size the scaled flow
-        // is seen at, not its unscaled size shrunk afterwards, which blurs its text.
+        // Drawn into a layer on the software renderer while its pages slide: the layer has
+        // the size the scaled flow is seen at, not its unscaled size shrunk afterwards, which
+        // blurs its text. At rest there is no layer, so the breathing badges redraw only
+        // themselves.
         const QList<QQuickItem *> flows =
             ScreenQuery::itemsOfType(harness.rootItem(), "OnboardingView");
         QCOMPARE(flows.size(), 1);
         QQuickItem *flow = flows.first();
         const QRectF shown = flow->mapRectToScene(QRectF(0, 0, flow->width(), flow->height()));
         QVERIFY(shown.width() < flow->width());
-        QVERIFY(flow->property("layer").value<QObject *>()->property("enabled").toBool());
+        QVERIFY(!flow->property("layer").value<QObject *>()->property("enabled").toBool());
         const QSize texture =
             flow->property("layer").value<QObject *>()->property("textureSize").toSize();
         QVERIFY2(qAbs(texture.width() - shown.width()) <= 1 &&

@@ -5,6 +5,7 @@
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
+#include "TextScaleCheck.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -99,6 +100,10 @@ private slots:
         const QString name = nav.isCategory() ? Categories::toRaw(nav.category())
                                               : QString::fromLatin1(QTest::currentDataTag());
         QVERIFY(!harness.savePng(QStringLiteral("content-") + name).isEmpty());
+        // Every text of the page, the sidebar's too, grows with the largest text scale.
+        const QStringList unscaled =
+            TextScaleCheck::textsNotFollowing(harness.window()->contentItem(), 4);
+        QVERIFY2(unscaled.isEmpty(), qPrintable(unscaled.join(u'\n')));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -161,6 +166,9 @@ private slots:
         QCOMPARE(page->property("module").toInt(), int(module));
         QCOMPARE(page->property("shows").toString(), expectedShow(module));
         QVERIFY(!harness.savePng(QStringLiteral("tool-") + Modules::toRaw(module)).isEmpty());
+        const QStringList unscaled =
+            TextScaleCheck::textsNotFollowing(harness.window()->contentItem(), 4);
+        QVERIFY2(unscaled.isEmpty(), qPrintable(unscaled.join(u'\n')));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

@@ -1,10 +1,12 @@
 #include "AppModel.h"
+#include "Appearance.h"
 #include "KorvaneApp.h"
 #include "MotionBudget.h"
 #include "PermissionsModel.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
+#include "TextScaleCheck.h"
 
 #include <QElapsedTimer>
 #include <QQuickItem>
@@ -171,6 +173,59 @@ private slots:
             QVERIFY2(share < 0.3, qPrintable(figures.join(QStringLiteral(", "))));
         }
         qInfo("onboarding idle CPU (share of a core): %s", qPrintable(figures.join(", ")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The sheets over the window follow the text scale at every step of it, as the pages do.
+    void sheetsFollowTheTextScale()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(1200, 800)));
+        QQuickItem *inside = openedOnboarding(harness);
+        QVERIFY(inside);
+        const auto check = [&](const QString &what) {
+            TextScaleCheck::setTextScale(0);
+            const QList<TextScaleCheck::ShownText> base = TextScaleCheck::shownTexts(inside);
+            QVERIFY2(!base.isEmpty(), qPrintable(what));
+            for (int raw = 1; raw <= 4; ++raw) {
+                TextScaleCheck::setTextScale(raw);
+                const QStringList unscaled =
+                    TextScaleCheck::unscaled(base, Appearance().textScaleFactor(raw));
+                QVERIFY2(unscaled.isEmpty(),
+                         qPrintable(what + QStringLiteral(" at scale %1:\n").arg(raw) +
+                                    unscaled.join(u'\n')));
+            }
+            // Left at the largest scale: what it looks like there.
+            QVERIFY(!harness.savePng(what + QStringLiteral("-extra-large")).isEmpty());
+            TextScaleCheck::setTextScale(0);
+        };
+        for (int step = 0; step <= 4; ++step) {
+            if (step > 0) {
+                QTest::keyClick(harness.window(), Qt::Key_Return);
+                QTRY_COMPARE(shownStep(inside), step);
+            }
+            QTRY_VERIFY(pagesAtRest(inside));
+            check(QStringLiteral("onboarding-%1").arg(step));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        KorvaneApp::instance()->finishOnboarding();
+        KorvaneApp::instance()->model()->setShowSettings(true);
+        auto *sheet = harness.window()->findChild<QObject *>(QStringLiteral("settingsPopup"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        inside = sheet->property("contentItem").value<QQuickItem *>();
+        QVERIFY(inside);
+        QQuickItem *settingsSheet = inside->property("item").value<QQuickItem *>();
+        QVERIFY(settingsSheet);
+        for (int page = 0; page <= 2; ++page) {
+            settingsSheet->setProperty("page", page);
+            harness.settle(200);
+            check(QStringLiteral("settings-page-%1").arg(page));
+            if (QTest::currentTestFailed())
+                return;
+        }
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };
