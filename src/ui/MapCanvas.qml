@@ -160,15 +160,16 @@ Item {
                 id: zoomButton
                 required property var modelData
                 objectName: modelData.name
-                implicitWidth: 28
-                implicitHeight: 28
+                // Grows with the text scale, as its label does.
+                implicitWidth: Math.round(28 * Theme.fontScale)
+                implicitHeight: implicitWidth
                 focusPolicy: Qt.TabFocus
                 onClicked: surface.zoomAround(modelData.steps, surface.width / 2, surface.height / 2)
                 Accessible.name: modelData.steps > 0 ? "Zoom in" : "Zoom out"
                 contentItem: Text {
                     text: zoomButton.modelData.label
                     color: Theme.textPrimary
-                    font: Theme.fixedFont(16, Font.DemiBold)
+                    font: Theme.sizedFont(16, Font.DemiBold)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

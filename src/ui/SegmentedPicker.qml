@@ -42,7 +42,7 @@ Rectangle {
                 Accessible.checked: chosen
                 contentItem: Text {
                     text: segment.text
-                    font: Theme.fixedFont(12, segment.chosen ? Font.DemiBold : Font.Medium)
+                    font: Theme.sizedFont(12, segment.chosen ? Font.DemiBold : Font.Medium)
                     color: segment.chosen ? Theme.textPrimary : Theme.textSecondary
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

@@ -97,7 +97,7 @@ Item {
                         contentItem: Text {
                             text: tableButton.text
                             textFormat: Text.PlainText
-                            font: Theme.fixedFont(11, Font.Medium)
+                            font: Theme.sizedFont(11, Font.Medium)
                             color: tableButton.chosen ? sheet.tint : Theme.textPrimary
                         }
                         background: Rectangle {
