@@ -297,13 +297,13 @@ private slots:
         auto pixelSize = [](QQuickItem *item) {
             return item->property("font").value<QFont>().pixelSize();
         };
-        QCOMPARE(pixelSize(findItem(card, "title")), int(17 * factor));
-        QCOMPARE(pixelSize(findItem(card, "blurb")), int(12.5 * factor));
+        QCOMPARE(pixelSize(findItem(card, "title")), qRound(17 * factor));
+        QCOMPARE(pixelSize(findItem(card, "blurb")), qRound(12.5 * factor));
         QCOMPARE(pixelSize(findItem(card, "tileSymbol")), qRound(22 * factor));
         QCOMPARE(findItem(card, "tileSymbol")->parentItem()->width(), 50.0);
-        // The header keeps its sizes.
+        // The header's title grows by the same factor.
         QQuickItem *header = findItem(root, "header");
-        QCOMPARE(pixelSize(findItem(header, "title")), 34);
+        QCOMPARE(pixelSize(findItem(header, "title")), qRound(34 * factor));
         QVERIFY(!harness.savePng(QStringLiteral("category-smartSweep-huge-text")).isEmpty());
         AppSettings::instance()->setTextScale(0);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);

@@ -355,7 +355,11 @@ private slots:
         root(harness)->setSize(sheet.size());
         harness.settle();
         for (int page = 1; page <= 3; ++page) {
-            QVERIFY(clickItem(harness.window(), findVisibleItem(root(harness), "nextButton")));
+            // A granted permission page moves on with its own Continue instead of Next.
+            QQuickItem *forward = findVisibleItem(root(harness), "nextButton");
+            if (!forward)
+                forward = findVisibleItem(root(harness), "continueButton");
+            QVERIFY(clickItem(harness.window(), forward));
             QTRY_VERIFY(pagesAtRest(harness));
         }
         QVERIFY(!harness.savePng(QStringLiteral("onboarding-sheet-after-slides")).isEmpty());

@@ -235,7 +235,7 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    void hoverFeedbackAndFixedSizes()
+    void hoverFeedbackAndSizes()
     {
         TempHome home;
         AppSettings::instance()->setTextScale(int(Appearance::TextScale::Huge));
@@ -245,11 +245,11 @@ private slots:
         QQuickItem *card = itemsOfType(harness.rootItem(), "ToolCard").value(0);
         QVERIFY(card);
         QCOMPARE(card->property("hoverMs").toInt(), 150);
-        // The largest text scale leaves the cards alone.
+        // The largest text scale grows the cards' texts (16 x 1.75) and leaves their icons.
         auto pixelSize = [](QQuickItem *item) {
             return item->property("font").value<QFont>().pixelSize();
         };
-        QCOMPARE(pixelSize(findItem(card, QStringLiteral("title"))), 16);
+        QCOMPARE(pixelSize(findItem(card, QStringLiteral("title"))), 28);
         QCOMPARE(pixelSize(findItem(card, QStringLiteral("tileSymbol"))), 22);
 
         QTest::mouseMove(harness.window(), QPoint(2, 2));

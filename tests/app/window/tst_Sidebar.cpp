@@ -147,7 +147,9 @@ private slots:
         AppSettings::instance()->setTextScale(4);
         harness.settle();
         QVERIFY(row->implicitHeight() > standard * 1.3);
-        QCOMPARE(child(harness.root(), QStringLiteral("healthCard"))->implicitHeight(), header);
+        // The health card's texts and its ring grow too.
+        QVERIFY(child(harness.root(), QStringLiteral("healthCard"))->implicitHeight() >
+                header * 1.3);
         QVERIFY(!harness.savePng(QStringLiteral("sidebar-extra-large")).isEmpty());
         AppSettings::instance()->setTextScale(0);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
