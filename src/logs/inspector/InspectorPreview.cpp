@@ -1,75 +1,18 @@
 #include "InspectorPreview.h"
 
 #include "Files.h"
+#include "ImageDecode.h"
 #include "InspectorModel.h"
 #include "SQLite.h"
 #include "Shell.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QStringDecoder>
-
-#ifdef KORVANE_HAVE_HEIF
-#include <libheif/heif.h>
-
-#include <memory>
-#endif
 
 namespace {
 
 // The pane shows images at most 900 points wide; twice that keeps them sharp.
 constexpr int kLargestSide = 2400;
-
-QImage readScaled(QImageReader &reader)
-{
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && std::max(size.width(), size.height()) > kLargestSide)
-        reader.setScaledSize(size.scaled(kLargestSide, kLargestSide, Qt::KeepAspectRatio));
-    return reader.read();
-}
-
-#ifdef KORVANE_HAVE_HEIF
-// Qt has no HEIF reader here; libheif decodes the primary picture.
-QImage decodeHeif(const QString *path, const QByteArray *data)
-{
-    using ContextPtr = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
-    ContextPtr context(heif_context_alloc(), &heif_context_free);
-    if (!context)
-        return {};
-    const heif_error opened =
-        data ? heif_context_read_from_memory_without_copy(context.get(), data->constData(),
-                                                          size_t(data->size()), nullptr)
-             : heif_context_read_from_file(context.get(), QFile::encodeName(*path).constData(),
-                                           nullptr);
-    if (opened.code != heif_error_Ok)
-        return {};
-    heif_image_handle *rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
-        return {};
-    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
-        rawHandle, &heif_image_handle_release);
-    heif_image *rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                          heif_chroma_interleaved_RGBA, nullptr)
-            .code != heif_error_Ok)
-        return {};
-    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, &heif_image_release);
-    int stride = 0;
-    const uint8_t *pixels =
-        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!pixels || width <= 0 || height <= 0)
-        return {};
-    QImage copy = QImage(pixels, width, height, stride, QImage::Format_RGBA8888).copy();
-    if (std::max(width, height) > kLargestSide)
-        copy =
-            copy.scaled(kLargestSide, kLargestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return copy;
-}
-#endif
 
 } // namespace
 
@@ -82,26 +25,12 @@ bool InspectorPreview::isImageExtension(const QString &extension)
 
 QImage InspectorPreview::loadImage(const QString &path)
 {
-    QImageReader reader(path);
-    QImage image = readScaled(reader);
-#ifdef KORVANE_HAVE_HEIF
-    if (image.isNull())
-        image = decodeHeif(&path, nullptr);
-#endif
-    return image;
+    return ImageDecode::fromFile(path, kLargestSide);
 }
 
 QImage InspectorPreview::imageFromData(const QByteArray &bytes)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    QImage image = readScaled(reader);
-#ifdef KORVANE_HAVE_HEIF
-    if (image.isNull())
-        image = decodeHeif(nullptr, &bytes);
-#endif
-    return image;
+    return ImageDecode::fromBytes(bytes, kLargestSide);
 }
 
 InspectorPreview InspectorPreview::build(const QString &path, const QString &extension,

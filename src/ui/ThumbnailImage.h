@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+// A picture read off the GUI thread and drawn at the item's size: the shared thumbnail of
+// every screen that shows files (messages, carved files, backup photos, the picture finder).
+// Give it a file path, or the bytes of a picture that exists only in memory (a decrypted
+// backup file) with a key naming them. Decoding is bounded (maxPixel on the longer side,
+// a few decodes at a time), finished thumbnails are kept in one cache with a byte limit,
+// and a late result never shows once the item has been given another picture.
+class ThumbnailImage : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
+    Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY bytesChanged)
+    // Names the bytes in the cache; bytes without a key are decoded every time
+    Q_PROPERTY(QString bytesKey READ bytesKey WRITE setBytesKey NOTIFY bytesKeyChanged)
+    Q_PROPERTY(int maxPixel READ maxPixel WRITE setMaxPixel NOTIFY maxPixelChanged)
+    Q_PROPERTY(bool crop READ crop WRITE setCrop NOTIFY cropChanged)
+    // Corner radius of the drawn picture (its clip)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    // The decoded picture's size in pixels (0 x 0 until it is ready)
+    Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY statusChanged)
+
+public:
+    enum class Status { Null, Loading, Ready, Error };
+    Q_ENUM(Status)
+
+    explicit ThumbnailImage(QQuickItem *parent = nullptr);
+
+    [[nodiscard]] QString path() const { return m_path; }
+    void setPath(const QString &path);
+    [[nodiscard]] QByteArray bytes() const { return m_bytes; }
+    void setBytes(const QByteArray &bytes);
+    [[nodiscard]] QString bytesKey() const { return m_bytesKey; }
+    void setBytesKey(const QString &key);
+    [[nodiscard]] int maxPixel() const { return m_maxPixel; }
+    void setMaxPixel(int pixels);
+    [[nodiscard]] bool crop() const { return m_crop; }
+    void setCrop(bool crop);
+    [[nodiscard]] qreal radius() const { return m_radius; }
+    void setRadius(qreal radius);
+    [[nodiscard]] Status status() const { return m_status; }
+    [[nodiscard]] QSize pictureSize() const { return m_image.size(); }
+
+    void paint(QPainter *painter) override;
+
+    // The cache's byte limit and what it holds now (for tests and the developer reports).
+    static constexpr qint64 cacheLimitBytes = qint64(96) * 1024 * 1024;
+    [[nodiscard]] static qint64 cachedBytes();
+    static void clearCache();
+
+signals:
+    void pathChanged();
+    void bytesChanged();
+    void bytesKeyChanged();
+    void maxPixelChanged();
+    void cropChanged();
+    void radiusChanged();
+    void statusChanged();
+
+protected:
+    void componentComplete() override;
+
+private:
+    void reload();
+    void setStatus(Status status);
+
+    QString m_path;
+    QByteArray m_bytes;
+    QString m_bytesKey;
+    int m_maxPixel = 480;
+    bool m_crop = true;
+    qreal m_radius = 0;
+    Status m_status = Status::Null;
+    QImage m_image;
+    quint64 m_generation = 0;
+    bool m_reloadPending = false;
+};

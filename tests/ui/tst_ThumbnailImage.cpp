@@ -1,0 +1,147 @@
+#include "ImageDecode.h"
+#include "ScreenHarness.h"
+#include "TestHeif.h"
+#include "ThumbnailImage.h"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <exiv2/exiv2.hpp>
+
+#include <sys/stat.h>
+
+namespace {
+
+// A picture w x h, left half red and right half blue, so a turn shows in the pixels.
+QString writePicture(const QString &path, int w, int h, const char *format = "JPG")
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w / 2; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    image.save(path, format);
+    return path;
+}
+
+// A thumbnail item made the way QML makes it.
+std::unique_ptr<ThumbnailImage> makeItem(ScreenHarness &harness, int maxPixel)
+{
+    QQmlComponent component(harness.engine());
+    component.setData(
+        QByteArrayLiteral("import Korvane\nThumbnailImage { width: 120; height: 120 }"), QUrl());
+    auto *item = qobject_cast<ThumbnailImage *>(component.create());
+    if (item)
+        item->setMaxPixel(maxPixel);
+    return std::unique_ptr<ThumbnailImage>(item);
+}
+
+void setOrientation(const QString &path, int orientation)
+{
+    auto image = Exiv2::ImageFactory::open(path.toStdString());
+    image->readMetadata();
+    image->exifData()["Exif.Image.Orientation"] = uint16_t(orientation);
+    image->writeMetadata();
+}
+
+} // namespace
+
+class TestThumbnailImage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodesBoundedAndUpright()
+    {
+        QTemporaryDir dir;
+        // Larger than the bound: read scaled, ratio kept.
+        const QImage big =
+            ImageDecode::fromFile(writePicture(dir.filePath("big.jpg"), 4000, 3000), 480);
+        QCOMPARE(big.size(), QSize(480, 360));
+        // Smaller: as it is.
+        QCOMPARE(
+            ImageDecode::fromFile(writePicture(dir.filePath("s.png"), 300, 200, "PNG"), 480).size(),
+            QSize(300, 200));
+        // The camera's "turned 90 degrees" mark is applied: the picture stands up.
+        const QString turned = writePicture(dir.filePath("turned.jpg"), 400, 200);
+        setOrientation(turned, 6);
+        const QImage upright = ImageDecode::fromFile(turned, 0);
+        QCOMPARE(upright.size(), QSize(200, 400));
+        // Bytes in memory read the same way.
+        QFile file(turned);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(ImageDecode::fromBytes(file.readAll(), 100).size(), QSize(50, 100));
+    }
+
+    void refusesWhatIsNoPicture()
+    {
+        QTemporaryDir dir;
+        QFile broken(dir.filePath("broken.jpg"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("\xff\xd8\xff\xe0 not really a jpeg");
+        broken.close();
+        QVERIFY(ImageDecode::fromFile(broken.fileName(), 480).isNull());
+        QVERIFY(ImageDecode::fromBytes(QByteArray(), 480).isNull());
+        QVERIFY(ImageDecode::fromFile(dir.filePath("missing.png"), 480).isNull());
+        // A named pipe is never opened for reading: it would block the decoding thread.
+        const QString fifo = dir.filePath("pipe.jpg");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(ImageDecode::fromFile(fifo, 480).isNull());
+    }
+
+    void decodesHeif()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("photo.heic");
+        if (!writeTestHeif(path, 640, 480))
+            QSKIP("no HEIF encoder in this build");
+        QCOMPARE(ImageDecode::fromFile(path, 320).size(), QSize(320, 240));
+    }
+
+    void itemShowsTheLastPictureItWasGiven()
+    {
+        QTemporaryDir dir;
+        const QString wide = writePicture(dir.filePath("wide.png"), 400, 100, "PNG");
+        const QString tall = writePicture(dir.filePath("tall.png"), 100, 400, "PNG");
+        ScreenHarness harness;
+        auto item = makeItem(harness, 200);
+        QVERIFY(item);
+        item->setPath(wide);
+        item->setPath(tall);
+        QTRY_COMPARE(item->status(), ThumbnailImage::Status::Ready);
+        QCOMPARE(item->pictureSize(), QSize(50, 200));
+        // Cached: another item shows it without a second decode.
+        auto again = makeItem(harness, 200);
+        again->setPath(tall);
+        QTRY_COMPARE(again->status(), ThumbnailImage::Status::Ready);
+        QVERIFY(ThumbnailImage::cachedBytes() > 0);
+        QVERIFY(ThumbnailImage::cachedBytes() <= ThumbnailImage::cacheLimitBytes);
+
+        item->setPath(dir.filePath("missing.png"));
+        QTRY_COMPARE(item->status(), ThumbnailImage::Status::Error);
+        item->setPath(QString());
+        QTRY_COMPARE(item->status(), ThumbnailImage::Status::Null);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void cacheStaysWithinItsLimit()
+    {
+        ThumbnailImage::clearCache();
+        QTemporaryDir dir;
+        ScreenHarness harness;
+        // Enough 2000-pixel pictures to pass the limit several times over.
+        const int pictures = int(ThumbnailImage::cacheLimitBytes / (2000 * 1500 * 4)) * 2 + 2;
+        for (int i = 0; i < pictures; ++i) {
+            auto item = makeItem(harness, 2000);
+            item->setPath(writePicture(dir.filePath(QStringLiteral("p%1.jpg").arg(i)), 2000, 1500));
+            QTRY_VERIFY(item->status() == ThumbnailImage::Status::Ready);
+            QVERIFY(ThumbnailImage::cachedBytes() <= ThumbnailImage::cacheLimitBytes);
+        }
+    }
+};
+
+QTEST_MAIN(TestThumbnailImage)
+#include "tst_ThumbnailImage.moc"
