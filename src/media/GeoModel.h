@@ -5,6 +5,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+struct sqlite3;
+
 // The map of where the user's photos were taken. Its state is completed by its own tool; for now
 // only what the app shell needs.
 class GeoModel : public QObject
@@ -23,6 +25,12 @@ class GeoModel : public QObject
 
 public:
     explicit GeoModel(QObject *parent = nullptr);
+
+    // Whether a table of an open database has a column of that exact name (case matters). The
+    // table name reaches SQL only as a bound parameter; a missing table answers false. The
+    // handle stays open.
+    [[nodiscard]] static bool tableHasColumn(sqlite3 *db, const QString &table,
+                                             const QString &column);
 
     [[nodiscard]] QVariantList points() const { return m_points; }
     void setPoints(const QVariantList &value);

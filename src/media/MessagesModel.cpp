@@ -1,3 +1,194 @@
 #include "MessagesModel.h"
 
-MessagesModel::MessagesModel(QObject *parent) : QObject(parent) {}
+#include "MessagesReader.h"
+
+#include "Continuation.h"
+#include "HomeFolder.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent>
+
+MessagesModel::MessagesModel(QObject *parent) : QObject(parent), m_filtered(this), m_messages(this)
+{
+}
+
+QVariant MessagesModel::loadErrorValue() const
+{
+    return m_loadError ? QVariant(*m_loadError) : QVariant();
+}
+
+QString MessagesModel::selectedName() const
+{
+    return m_selected ? m_selected->name : QString();
+}
+
+int MessagesModel::deletedCount() const
+{
+    const auto &rows = m_messages.messages();
+    return int(std::count_if(rows.begin(), rows.end(), [](const MessageItem &m) {
+        return m.state == MessageState::Deleted;
+    }));
+}
+
+void MessagesModel::setSearch(const QString &search)
+{
+    if (search == m_search)
+        return;
+    m_search = search;
+    emit searchChanged();
+    refilter();
+}
+
+QList<MessageConversation> MessagesModel::filter(const QList<MessageConversation> &conversations,
+                                                 const QString &search)
+{
+    if (search.isEmpty())
+        return conversations;
+    const QString needle = search.toLower();
+    QList<MessageConversation> kept;
+    for (const MessageConversation &c : conversations) {
+        if (c.name.toLower().contains(needle))
+            kept.append(c);
+    }
+    return kept;
+}
+
+void MessagesModel::refilter()
+{
+    m_filtered.setConversations(filter(m_conversations, m_search));
+}
+
+void MessagesModel::setLoading(bool loading)
+{
+    if (loading == m_isLoading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void MessagesModel::setLoadError(const std::optional<QString> &error)
+{
+    if (error == m_loadError)
+        return;
+    m_loadError = error;
+    emit loadErrorChanged();
+}
+
+void MessagesModel::setLoadingThread(bool loading)
+{
+    if (loading == m_isLoadingThread)
+        return;
+    m_isLoadingThread = loading;
+    emit isLoadingThreadChanged();
+}
+
+void MessagesModel::loadIfNeeded()
+{
+    if (m_conversations.isEmpty() && !m_loadError)
+        load();
+}
+
+void MessagesModel::load()
+{
+    setLoading(true);
+    setLoadError(std::nullopt);
+    const QString home = homeFolder();
+    if (!QFileInfo::exists(MessagesReader::databasePath(home))) {
+        setLoading(false);
+        setLoadError(QStringLiteral("No Messages database found on this Mac."));
+        emit loadFinished();
+        return;
+    }
+    if (!m_contacts.isEmpty()) {
+        readConversations();
+        return;
+    }
+    QPointer<MessagesModel> self(this);
+    Continuation::after(QtConcurrent::run([home] {
+        return MessageContacts::loadContacts(home);
+    })).then(this, [self](const MessageContacts::Map &contacts) {
+        if (!self)
+            return;
+        self->m_contacts = contacts;
+        self->readConversations();
+    });
+}
+
+void MessagesModel::readConversations()
+{
+    const QString home = homeFolder();
+    const MessageContacts::Map contacts = m_contacts;
+    QPointer<MessagesModel> self(this);
+    Continuation::after(QtConcurrent::run([home, contacts] {
+        return MessagesReader::readConversations(home, contacts);
+    })).then(this, [self](const std::variant<QList<MessageConversation>, QString> &result) {
+        if (!self)
+            return;
+        if (const auto *list = std::get_if<QList<MessageConversation>>(&result)) {
+            if (*list != self->m_conversations) {
+                self->m_conversations = *list;
+                emit self->conversationsChanged();
+                self->refilter();
+            }
+        } else {
+            self->setLoadError(std::get<QString>(result));
+        }
+        self->setLoading(false);
+        emit self->loadFinished();
+    });
+}
+
+void MessagesModel::open(qint64 conversationId)
+{
+    for (const MessageConversation &c : std::as_const(m_conversations)) {
+        if (c.id == conversationId) {
+            open(c);
+            return;
+        }
+    }
+}
+
+void MessagesModel::open(const MessageConversation &conversation)
+{
+    const bool changed = m_selected != conversation;
+    m_selected = conversation;
+    if (changed)
+        emit selectedChanged();
+    setLoadingThread(true);
+    const quint64 request = ++m_threadRequest;
+    const QString home = homeFolder();
+    const MessageContacts::Map contacts = m_contacts;
+    const qint64 chatId = conversation.id;
+    QPointer<MessagesModel> self(this);
+    Continuation::after(QtConcurrent::run([home, chatId, contacts] {
+        return MessagesReader::readThread(home, chatId, contacts);
+    })).then(this, [self, request](const MessageThread &thread) {
+        if (!self || request != self->m_threadRequest)
+            return;
+        self->setThread(thread);
+        self->setLoadingThread(false);
+        emit self->threadLoaded();
+    });
+}
+
+void MessagesModel::setThread(const MessageThread &thread)
+{
+    if (thread.messages == m_messages.messages() && thread.truncated == m_threadTruncated)
+        return;
+    m_threadTruncated = thread.truncated;
+    m_messages.setMessages(thread.messages);
+    emit messagesChanged();
+}
+
+void MessagesModel::closeThread()
+{
+    // A read still under way belongs to the thread that was closed.
+    ++m_threadRequest;
+    if (m_selected) {
+        m_selected.reset();
+        emit selectedChanged();
+    }
+    setLoadingThread(false);
+    setThread({});
+}

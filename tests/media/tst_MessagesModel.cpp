@@ -1,0 +1,435 @@
+#include "GeoModel.h"
+#include "MessageBody.h"
+#include "MessageContacts.h"
+#include "MessagesFixture.h"
+#include "MessagesModel.h"
+#include "MessagesReader.h"
+#include "SQLite.h"
+#include "TempHome.h"
+
+#include <QSignalSpy>
+#include <QTimeZone>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using namespace MessagesFixture;
+
+namespace {
+
+const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+
+QString chatDb(const TempHome &home)
+{
+    return home.file("Library/Messages/chat.db");
+}
+
+QString quoted(const QString &text)
+{
+    QString inner = text;
+    inner.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + inner + u'\'';
+}
+
+// Adds one message to chat 'chat' through the given join table.
+QByteArray messageSql(qint64 id, qint64 chat, const QString &text, bool fromMe, qint64 date,
+                      int handle, qint64 retracted = 0, qint64 edited = 0,
+                      const char *join = "chat_message_join", int associated = 0)
+{
+    return QStringLiteral("INSERT INTO message VALUES (%1, %2, NULL, %3, %4, %5, %6, %7, %8);"
+                          "INSERT INTO %9 VALUES (%10, %1);")
+        .arg(id)
+        .arg(text.isNull() ? QStringLiteral("NULL") : quoted(text))
+        .arg(fromMe ? 1 : 0)
+        .arg(date)
+        .arg(handle == 0 ? QStringLiteral("NULL") : QString::number(handle))
+        .arg(associated)
+        .arg(retracted)
+        .arg(edited)
+        .arg(QString::fromLatin1(join))
+        .arg(chat)
+        .toUtf8();
+}
+
+bool setBody(const QString &db, qint64 id, const QByteArray &body)
+{
+    sqlite3 *handle = nullptr;
+    if (sqlite3_open(QFile::encodeName(db).constData(), &handle) != SQLITE_OK)
+        return false;
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(handle, "UPDATE message SET attributedBody = ? WHERE ROWID = ?", -1,
+                       &statement, nullptr);
+    sqlite3_bind_blob(statement, 1, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(statement, 2, id);
+    const bool ok = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    return ok;
+}
+
+QStringList texts(const QList<MessageItem> &messages)
+{
+    QStringList out;
+    for (const MessageItem &m : messages)
+        out.append(m.text);
+    return out;
+}
+
+bool waitFor(QSignalSpy &spy)
+{
+    return !spy.isEmpty() || spy.wait(30000);
+}
+
+} // namespace
+
+class TestMessagesModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void handleKeys_data()
+    {
+        QTest::addColumn<QString>("handle");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("country code and punctuation") << "+1 (415) 555-0123"
+                                                      << "p:4155550123";
+        QTest::newRow("ten digits") << "415.555.0123"
+                                    << "p:4155550123";
+        QTest::newRow("seven digits") << "5550123"
+                                      << "p:5550123";
+        QTest::newRow("six digits: no key") << "555012"
+                                            << "";
+        QTest::newRow("arabic-indic digits count")
+            << QStringLiteral("\u0665\u0665\u0665\u0660\u0661\u0662\u0663")
+            << QStringLiteral("p:\u0665\u0665\u0665\u0660\u0661\u0662\u0663");
+    }
+    void handleKeys()
+    {
+        QFETCH(QString, handle);
+        QFETCH(QString, key);
+        QCOMPARE(MessageContacts::phoneKey(handle).value_or(QString()), key);
+    }
+
+    void messageDates_data()
+    {
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<qint64>("seconds"); // after the reference date; -1 for none
+        QTest::newRow("zero") << qint64(0) << qint64(-1);
+        QTest::newRow("negative") << qint64(-5) << qint64(-1);
+        QTest::newRow("seconds") << qint64(700000000) << qint64(700000000);
+        QTest::newRow("same instant in nanoseconds")
+            << qint64(700000000) * 1000000000 << qint64(700000000);
+        QTest::newRow("1e12 counts as seconds") << qint64(1000000000000) << qint64(1000000000000);
+        QTest::newRow("just above is nanoseconds") << qint64(1000000000001) << qint64(1000);
+    }
+    void messageDates()
+    {
+        QFETCH(qint64, stored);
+        QFETCH(qint64, seconds);
+        const auto date = MessagesReader::messageDate(stored);
+        if (seconds < 0) {
+            QVERIFY(!date);
+            return;
+        }
+        QVERIFY(date);
+        QCOMPARE(reference.secsTo(*date), seconds);
+    }
+
+    void bodyText_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text"); // empty: none
+        QTest::newRow("typed stream, short") << typedStream("hello") << "hello";
+        QTest::newRow("typed stream, 0x81 length")
+            << typedStream(QByteArray(300, 'a')) << QString(300, u'a');
+        QTest::newRow("typed stream, 0x82 length")
+            << typedStream(QByteArray(70000, 'b')) << QString(70000, u'b');
+        QTest::newRow("typed stream, emoji")
+            << typedStream("hi \xf0\x9f\x98\x80") << QStringLiteral("hi \U0001F600");
+        QByteArray zero = typedStream("x");
+        zero[zero.indexOf('+') + 1] = 0;
+        QTest::newRow("length 0: the run search finds only archive words") << zero << "";
+        QByteArray pastEnd = typedStream("hello");
+        pastEnd.truncate(pastEnd.indexOf('+') + 4);
+        QTest::newRow("past the end: the run search takes what is there") << pastEnd << "he";
+        QByteArray huge = typedStream("hello");
+        const qsizetype plus = huge.indexOf('+');
+        huge.replace(plus + 1, 1, QByteArray("\x82\xff\xff\xff\xff", 5));
+        QTest::newRow("32-bit length near its top") << huge << "";
+        QTest::newRow("keyed archive, attributed string")
+            << keyedArchive("from archive") << "from archive";
+        QTest::newRow("keyed archive, string root")
+            << keyedArchive("plain root", true) << "plain root";
+        QTest::newRow("only class names")
+            << QByteArray("\x01NSString\x02streamtyped\x03$null\x04") << "";
+        QTest::newRow("digits and punctuation only") << QByteArray("\x01 12:30 \x02") << "";
+        QTest::newRow("two letters win over one") << QByteArray("\x01"
+                                                                "a"
+                                                                "\x02"
+                                                                "ok"
+                                                                "\x03")
+                                                  << "ok";
+        QTest::newRow("first of two equally long runs") << QByteArray("\x01"
+                                                                      "first"
+                                                                      "\x02"
+                                                                      "later"
+                                                                      "\x03")
+                                                        << "first";
+        QTest::newRow("a multi-byte character counts once") << QByteArray("\x01"
+                                                                          "\xc3\xa9t\xc3\xa9x"
+                                                                          "\x02"
+                                                                          "abcd"
+                                                                          "\x03")
+                                                            << QStringLiteral("\u00e9t\u00e9x");
+        QTest::newRow("a run cut inside a character is dropped") << QByteArray("\x01"
+                                                                               "\xc3"
+                                                                               "\x02"
+                                                                               "xy"
+                                                                               "\x03")
+                                                                 << "xy";
+    }
+    void bodyText()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        const auto found = MessageBody::bodyText(body);
+        if (text.isEmpty())
+            QVERIFY2(!found, qPrintable(found.value_or(QString())));
+        else
+            QCOMPARE(found.value_or(QString()), text);
+    }
+
+    void keyedArchivesThatGoRound()
+    {
+        auto uid = [](quint64 v) { return QVariant::fromValue(Plist::Uid{v}); };
+        // The root's string points back at the root; the class is out of range.
+        const QByteArray cyclic = Plist::toBinary(QVariantMap{
+            {"$archiver", "NSKeyedArchiver"},
+            {"$top", QVariantMap{{"root", uid(1)}}},
+            {"$objects",
+             QVariantList{"$null", QVariantMap{{"NSString", uid(1)}, {"$class", uid(9)}}}}});
+        QVERIFY(!MessageBody::keyedArchiveString(cyclic));
+        const QByteArray selfRef = Plist::toBinary(QVariantMap{
+            {"$top", QVariantMap{{"root", uid(1)}}}, {"$objects", QVariantList{"$null", uid(1)}}});
+        QVERIFY(!MessageBody::keyedArchiveString(selfRef));
+        // Truncated archives and the hostile plists never crash.
+        const QByteArray archive = keyedArchive("x");
+        for (qsizetype cut = 0; cut < archive.size(); cut += 7)
+            (void)MessageBody::bodyText(archive.left(cut));
+    }
+
+    void columnTest()
+    {
+        TempHome home;
+        const QString db = home.file("t.sqlite");
+        QVERIFY(execSql(db, "CREATE TABLE ZASSET (Z_PK INTEGER, ZLATITUDE REAL);"));
+        sqlite3 *handle = SQLite::open(db);
+        QVERIFY(handle);
+        QVERIFY(GeoModel::tableHasColumn(handle, "ZASSET", "ZLATITUDE"));
+        QVERIFY(!GeoModel::tableHasColumn(handle, "ZASSET", "zlatitude"));
+        QVERIFY(!GeoModel::tableHasColumn(handle, "ZMISSING", "ZLATITUDE"));
+        QVERIFY(!GeoModel::tableHasColumn(handle, "ZASSET); DROP TABLE ZASSET; --", "Z_PK"));
+        QVERIFY(GeoModel::tableHasColumn(handle, "ZASSET", "Z_PK"));
+        SQLite::close(handle);
+    }
+
+    void conversationsWithContactNames()
+    {
+        TempHome home;
+        const QString book =
+            home.file("Library/Application Support/AddressBook/AddressBook-v22.abcddb");
+        QVERIFY(execSql(book, addressBookSchema() +
+                                  "INSERT INTO ZABCDRECORD VALUES (1, ' Ann', 'Lee', NULL);"
+                                  "INSERT INTO ZABCDPHONENUMBER VALUES (1, '(415) 555 0123');"
+                                  "INSERT INTO ZABCDRECORD VALUES (2, NULL, NULL, 'Acme Inc');"
+                                  "INSERT INTO ZABCDEMAILADDRESS VALUES (2, 'Sales@Acme.com');"
+                                  "INSERT INTO ZABCDRECORD VALUES (3, NULL, NULL, NULL);"
+                                  "INSERT INTO ZABCDEMAILADDRESS VALUES (3, 'nobody@x.com');"
+                                  "INSERT INTO ZABCDRECORD VALUES (4, 'Old', 'Name', NULL);"
+                                  "INSERT INTO ZABCDPHONENUMBER VALUES (4, '+1 650 555 9999');"));
+        const QString source =
+            home.file("Library/Application Support/AddressBook/Sources/A1/AddressBook-v22.abcddb");
+        QVERIFY(execSql(source, addressBookSchema() +
+                                    "INSERT INTO ZABCDRECORD VALUES (1, 'New', 'Name', NULL);"
+                                    "INSERT INTO ZABCDPHONENUMBER VALUES (1, '6505559999');"));
+        QVERIFY(execSql(
+            chatDb(home),
+            schema() +
+                "INSERT INTO handle VALUES (1, '+1 (415) 555-0123');"
+                "INSERT INTO chat VALUES (1, '', '+1 (415) 555-0123', 'SMS');"
+                "INSERT INTO chat VALUES (2, NULL, 'sales@acme.COM', 'iMessage');"
+                "INSERT INTO chat VALUES (3, 'Team', 'chat123', 'RCS-SMS-ish');"
+                "INSERT INTO chat VALUES (4, '', '555012', NULL);"
+                "INSERT INTO chat VALUES (5, '', '16505559999', 'iMessage');"
+                "INSERT INTO chat VALUES (6, 'Empty', 'none', 'iMessage');" +
+                messageSql(1, 1, "a", false, 500, 1) + messageSql(2, 1, "b", true, 900, 0) +
+                messageSql(3, 2, "c", false, 800, 0) + messageSql(4, 3, "d", false, 700, 0) +
+                messageSql(5, 4, "e", false, 600, 0) + messageSql(6, 5, "f", false, 100, 0)));
+
+        const auto contacts = MessageContacts::loadContacts(home.path());
+        QCOMPARE(contacts.value("p:4155550123"), QStringLiteral("Ann Lee"));
+        QCOMPARE(contacts.value("sales@acme.com"), QStringLiteral("Acme Inc"));
+        QVERIFY(!contacts.contains("nobody@x.com"));
+        // The same number in a later address book: the later entry wins.
+        QCOMPARE(contacts.value("p:6505559999"), QStringLiteral("New Name"));
+
+        const auto result = MessagesReader::readConversations(home.path(), contacts);
+        QVERIFY(std::holds_alternative<QList<MessageConversation>>(result));
+        const auto list = std::get<QList<MessageConversation>>(result);
+        QCOMPARE(list.size(), 5); // a chat without messages is not listed
+        QCOMPARE(list.at(0).name, QStringLiteral("Ann Lee"));
+        QCOMPARE(list.at(0).service, QStringLiteral("SMS"));
+        QCOMPARE(list.at(0).count, qint64(2));
+        QCOMPARE(reference.secsTo(*list.at(0).lastDate), qint64(900));
+        QCOMPARE(list.at(1).name, QStringLiteral("Acme Inc"));
+        QCOMPARE(list.at(1).service, QStringLiteral("iMessage"));
+        QCOMPARE(list.at(2).name, QStringLiteral("Team"));
+        QCOMPARE(list.at(2).service, QStringLiteral("SMS"));
+        QCOMPARE(list.at(3).name, QStringLiteral("555012"));
+        QCOMPARE(list.at(3).service, QStringLiteral("iMessage"));
+        QCOMPARE(list.at(4).name, QStringLiteral("New Name"));
+
+        // The model: loaded once, filtered without regard to case.
+        MessagesModel model;
+        QSignalSpy finished(&model, &MessagesModel::loadFinished);
+        model.load();
+        QVERIFY(waitFor(finished));
+        QCOMPARE(model.conversationCount(), 5);
+        QVERIFY(!model.loadError());
+        model.setSearch("ACME");
+        QCOMPARE(model.filtered()->rowCount(), 1);
+        model.setSearch("zzz");
+        QCOMPARE(model.filtered()->rowCount(), 0);
+        model.setSearch("");
+        QCOMPARE(model.filtered()->rowCount(), 5);
+
+        // A failed reload keeps the list and says why.
+        QVERIFY(QFile::remove(chatDb(home)));
+        finished.clear();
+        model.load();
+        QVERIFY(waitFor(finished));
+        QCOMPARE(model.loadError().value_or(QString()),
+                 QStringLiteral("No Messages database found on this Mac."));
+        QCOMPARE(model.conversationCount(), 5);
+        QVERIFY(!model.isLoading());
+    }
+
+    void unreadableDatabase()
+    {
+        TempHome home;
+        home.write("Library/Messages/chat.db", "this is not a database at all");
+        MessagesModel model;
+        QSignalSpy finished(&model, &MessagesModel::loadFinished);
+        model.load();
+        QVERIFY(waitFor(finished));
+        QVERIFY(model.loadError());
+        QVERIFY(model.loadError()->startsWith("Couldn't "));
+        QCOMPARE(model.conversationCount(), 0);
+    }
+
+    void threadStates()
+    {
+        TempHome home;
+        const QString picture = home.write("Library/Messages/Attachments/a/IMG_0001.JPG", "jpg");
+        home.write("Library/Messages/Attachments/b/notes.txt", "n");
+        const QString db = chatDb(home);
+        QVERIFY(execSql(
+            db,
+            schema() +
+                "INSERT INTO handle VALUES (1, 'friend@x.com');"
+                "INSERT INTO handle VALUES (2, '+14155550123');"
+                "INSERT INTO chat VALUES (1, 'Friends', 'f', 'iMessage');" +
+                messageSql(1, 1, "hello", false, 100, 1) +
+                messageSql(2, 1, "", false, 200, 1) +              // left out
+                messageSql(3, 1, "", true, 300, 0) +               // picture only
+                messageSql(4, 1, "", false, 400, 1, 0, 50) +       // edited, empty
+                messageSql(5, 1, "", true, 500, 0, 60) +           // retracted
+                messageSql(6, 1, "kept text", false, 600, 2, 70) + // deleted, survived
+                messageSql(7, 1, QString(), false, 700, 0) +       // body only
+                messageSql(8, 1, "", false, 0, 1, 0, 0, "chat_recoverable_message_join") +
+                messageSql(9, 1, "tapback", false, 800, 1, 0, 0, "chat_message_join", 2000) +
+                messageSql(10, 1, "recovered", false, 150, 1, 0, 0,
+                           "chat_recoverable_message_join") +
+                "INSERT INTO chat_recoverable_message_join VALUES (1, 1);"
+                "INSERT INTO chat_recoverable_message_join VALUES (1, 2);"
+                "INSERT INTO attachment VALUES (1, "
+                "'~/Library/Messages/Attachments/a/IMG_0001.JPG');"
+                "INSERT INTO attachment VALUES (2, '~/Library/Messages/Attachments/b/gone.pdf');"
+                "INSERT INTO attachment VALUES (3, '~/Library/Messages/Attachments/b/notes.txt');"
+                "INSERT INTO message_attachment_join VALUES (3, 1);"
+                "INSERT INTO message_attachment_join VALUES (3, 2);"
+                "INSERT INTO message_attachment_join VALUES (3, 3);"));
+        QVERIFY(setBody(db, 7, keyedArchive("from the body")));
+        MessageContacts::Map contacts{{"p:4155550123", "Ann"}};
+        const MessageThread thread = MessagesReader::readThread(home.path(), 1, contacts);
+        QCOMPARE(texts(thread.messages),
+                 (QStringList{"(deleted, content not recoverable)", "hello", "recovered", "", "",
+                              "(deleted, content not recoverable)", "kept text", "from the body"}));
+        const auto &m = thread.messages;
+        QVERIFY(!m.at(0).date); // no date: first
+        QCOMPARE(m.at(0).state, MessageState::Deleted);
+        QCOMPARE(m.at(1).sender, QStringLiteral("friend@x.com"));
+        QCOMPARE(m.at(1).state, MessageState::Normal);
+        QCOMPARE(m.at(2).state, MessageState::Deleted); // from the recoverable join
+        QCOMPARE(m.at(3).sender, QStringLiteral("You"));
+        QCOMPARE(m.at(3).attachments,
+                 (QStringList{picture, home.file("Library/Messages/Attachments/b/notes.txt")}));
+        QCOMPARE(m.at(4).state, MessageState::Edited);
+        QCOMPARE(m.at(5).state, MessageState::Deleted);
+        QCOMPARE(m.at(6).sender, QStringLiteral("Ann"));
+        QCOMPARE(m.at(6).state, MessageState::Deleted);
+        QCOMPARE(m.at(7).sender, QStringLiteral("(unknown)"));
+        QVERIFY(!thread.truncated);
+
+        // Without the retracted column and the recoverable table: pass one only, no deletions.
+        TempHome old;
+        QVERIFY(
+            execSql(chatDb(old), schema(false, false) +
+                                     "INSERT INTO chat VALUES (1, 'Old', 'o', 'SMS');"
+                                     "INSERT INTO message VALUES (1, 'hi', NULL, 0, 10, NULL, 0);"
+                                     "INSERT INTO chat_message_join VALUES (1, 1);"));
+        const MessageThread plain = MessagesReader::readThread(old.path(), 1, {});
+        QCOMPARE(texts(plain.messages), QStringList{"hi"});
+        QCOMPARE(plain.messages.at(0).state, MessageState::Normal);
+        QVERIFY(MessagesReader::readThread(old.path() + "/nowhere", 1, {}).messages.isEmpty());
+    }
+
+    void longChatsSayTheyWereCut()
+    {
+        TempHome home;
+        QByteArray sql = schema() + "INSERT INTO chat VALUES (1, 'Long', 'l', 'SMS');"
+                                    "INSERT INTO chat VALUES (2, 'Short', 's', 'SMS');"
+                                    "BEGIN;";
+        for (int i = 1; i <= 2500; ++i)
+            sql += messageSql(i, 1, QStringLiteral("m%1").arg(i), i % 2, i, 0);
+        sql += messageSql(9000, 2, "short one", false, 5, 0);
+        sql += "COMMIT;";
+        QVERIFY(execSql(chatDb(home), sql));
+        const MessageThread thread = MessagesReader::readThread(home.path(), 1, {});
+        QCOMPARE(thread.messages.size(), 2000);
+        QCOMPARE(thread.messages.first().text, QStringLiteral("m1"));
+        QVERIFY(thread.truncated);
+
+        // Opening the long chat and then the short one: only the short one's thread shows,
+        // whichever read ends last.
+        MessagesModel model;
+        QSignalSpy finished(&model, &MessagesModel::loadFinished);
+        model.load();
+        QVERIFY(waitFor(finished));
+        QSignalSpy loaded(&model, &MessagesModel::threadLoaded);
+        model.open(1);
+        model.open(2);
+        QVERIFY(waitFor(loaded));
+        QTest::qWait(0);
+        QCOMPARE(model.selectedName(), QStringLiteral("Short"));
+        QCOMPARE(texts(model.messages()->messages()), QStringList{"short one"});
+        QVERIFY(!model.threadTruncated());
+        QCOMPARE(model.deletedCount(), 0);
+        model.closeThread();
+        QVERIFY(!model.hasSelection());
+        QCOMPARE(model.messages()->rowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMessagesModel)
+#include "tst_MessagesModel.moc"
