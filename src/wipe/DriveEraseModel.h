@@ -1,43 +1,72 @@
 #pragma once
 
+#include "VolumeInfo.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-// Erasing an external drive. Its state is completed by its own tool; for now only what the app
-// shell needs.
+// Erasing an external volume by the method that suits it: the key of an encrypted one is
+// thrown away, an unencrypted solid-state one is formatted, a spinning disk is overwritten
+// once and formatted. Fails closed: internal or unknown disks are never listed, the device is
+// read again right before the command and must still be the one listed, and a disk that holds
+// other volumes is not overwritten whole.
 class DriveEraseModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the app model")
 
-    Q_PROPERTY(QVariantList volumes READ volumes WRITE setVolumes NOTIFY volumesChanged)
-    Q_PROPERTY(bool isBusy READ isBusy WRITE setIsBusy NOTIFY isBusyChanged)
-    Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged)
+    Q_PROPERTY(QVariantList volumes READ volumesValue NOTIFY volumesChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString confirmName READ confirmName WRITE setConfirmName NOTIFY confirmNameChanged)
 
 public:
     explicit DriveEraseModel(QObject *parent = nullptr);
 
-    [[nodiscard]] QVariantList volumes() const { return m_volumes; }
-    void setVolumes(const QVariantList &value);
+    [[nodiscard]] const QList<VolumeInfo> &volumes() const { return m_volumes; }
+    [[nodiscard]] QVariantList volumesValue() const;
     [[nodiscard]] bool isBusy() const { return m_isBusy; }
-    void setIsBusy(bool value);
     [[nodiscard]] QString status() const { return m_status; }
-    void setStatus(const QString &value);
     [[nodiscard]] QString confirmName() const { return m_confirmName; }
     void setConfirmName(const QString &value);
+
+    // The method's explanation for a volume (rows and the confirmation).
+    Q_INVOKABLE static QString methodText(const VolumeInfo &volume);
+
+    // Lists the external volumes mounted now, off the GUI thread; refreshed() when stored.
+    Q_INVOKABLE void refresh();
+    // Erases a listed volume once confirmName is exactly its name; finished() at the end.
+    Q_INVOKABLE void erase(const VolumeInfo &volume);
+
+    // Which mounted volumes may be erased: not internal, not the system root, not the volume
+    // the app runs from.
+    [[nodiscard]] static QList<VolumeInfo> eraseable(const QList<VolumeInfo> &mounted,
+                                                     const QString &appPath);
+    // The volumes on the same disk as this one (what a whole-disk overwrite would erase too).
+    [[nodiscard]] static QStringList othersOnDisk(const VolumeInfo &volume,
+                                                  const QList<VolumeInfo> &mounted);
+    // Every mounted volume (blocks; off the GUI thread).
+    [[nodiscard]] static QList<VolumeInfo> readMounted();
 
 signals:
     void volumesChanged();
     void isBusyChanged();
     void statusChanged();
     void confirmNameChanged();
+    void refreshed();
+    void finished();
 
 private:
-    QVariantList m_volumes;
+    void setBusy(bool busy);
+    void setStatus(const QString &text);
+    void setVolumes(const QList<VolumeInfo> &volumes);
+    void finish(const QString &status, bool clearName);
+
+    QList<VolumeInfo> m_volumes;
     bool m_isBusy = false;
     QString m_status;
     QString m_confirmName;

@@ -1,0 +1,135 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Korvane
+
+// Erasing an external drive: the listed volumes with how each would be erased, the typed
+// name that confirms, and one Erase button per volume that asks the page to confirm.
+Card {
+    id: card
+    required property DriveEraseModel drives
+    signal eraseRequested(var volume)
+
+    padding: 16
+    spacing: 10
+
+    RowLayout {
+        width: parent.width
+        Symbol {
+            name: "externaldrive.badge.xmark"
+            size: Theme.font(Appearance.Headline).pixelSize + 2
+            color: Theme.textPrimary
+        }
+        Text {
+            Layout.fillWidth: true
+            text: "Erase an external drive"
+            color: Theme.textPrimary
+            font: Theme.font(Appearance.Headline)
+            elide: Text.ElideRight
+        }
+        GlassButton {
+            objectName: "refreshDrives"
+            symbol: "arrow.clockwise"
+            small: true
+            Accessible.name: "Refresh drives"
+            onClicked: card.drives.refresh()
+        }
+    }
+    Text {
+        width: parent.width
+        text: "Encrypted volumes are erased instantly by discarding their key. Spinning disks get a full overwrite pass. Internal disks are never listed; for those use Erase All Content and Settings in System Settings."
+        color: Theme.textSecondary
+        font: Theme.font(Appearance.Body)
+        wrapMode: Text.Wrap
+    }
+    Text {
+        objectName: "noVolumes"
+        visible: card.drives.volumes.length === 0
+        width: parent.width
+        text: "No external volumes are mounted."
+        color: Theme.textSecondary
+        font: Theme.font(Appearance.Body)
+        wrapMode: Text.Wrap
+    }
+    Repeater {
+        model: card.drives.volumes
+        delegate: RowLayout {
+            id: volumeRow
+            required property var modelData
+            width: card.width - 2 * card.padding
+            spacing: 10
+            Symbol {
+                name: "externaldrive"
+                size: 18
+                color: Theme.textSecondary
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 1
+                Text {
+                    Layout.fillWidth: true
+                    text: volumeRow.modelData.name
+                    color: Theme.textPrimary
+                    font: Theme.font(Appearance.Body, Font.Medium)
+                    elide: Text.ElideRight
+                }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Text {
+                        text: volumeRow.modelData.mountPoint
+                        color: Theme.textSecondary
+                        font: Theme.font(Appearance.Caption)
+                    }
+                    Repeater {
+                        model: volumeRow.modelData.tags
+                        delegate: TagChip {
+                            required property string modelData
+                            text: modelData
+                        }
+                    }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: card.drives.methodText(volumeRow.modelData)
+                    color: Theme.textTertiary
+                    font: Theme.font(Appearance.Caption)
+                    wrapMode: Text.Wrap
+                }
+            }
+            TextField {
+                objectName: "confirmNameField"
+                Layout.preferredWidth: 160
+                placeholderText: "type \u201c" + volumeRow.modelData.name + "\u201d"
+                placeholderTextColor: Theme.textTertiary
+                color: Theme.textPrimary
+                font: Theme.font(Appearance.Body)
+                text: card.drives.confirmName
+                onTextEdited: card.drives.confirmName = text
+                background: Rectangle {
+                    radius: 6
+                    color: Qt.rgba(1, 1, 1, 0.06)
+                    border.width: 1
+                    border.color: Qt.rgba(1, 1, 1, 0.18)
+                }
+            }
+            GlassButton {
+                objectName: "eraseButton"
+                text: "Erase"
+                symbol: "trash"
+                destructive: true
+                enabled: card.drives.confirmName === volumeRow.modelData.name && !card.drives.isBusy
+                onClicked: card.eraseRequested(volumeRow.modelData)
+            }
+        }
+    }
+    Text {
+        objectName: "eraseStatus"
+        visible: card.drives.status.length > 0
+        width: parent.width
+        text: card.drives.status
+        color: Theme.textSecondary
+        font: Theme.font(Appearance.Caption)
+        wrapMode: Text.Wrap
+    }
+}

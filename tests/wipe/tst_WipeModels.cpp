@@ -1,0 +1,472 @@
+#include "AdminCommand.h"
+#include "DriveEraseModel.h"
+#include "DriveErasePlan.h"
+#include "Plist.h"
+#include "SecureWipeModel.h"
+#include "TempHome.h"
+#include "VolumeInfo.h"
+#include "WipePlan.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+QByteArray plist(const QVariantMap &map)
+{
+    return Plist::toXml(map);
+}
+
+const QByteArray kFindmntUsb =
+    R"({"filesystems": [{"target": "/media/me/STICK", "source": "/dev/sdb1",
+  "fstype": "vfat", "size": 16000000000, "avail": 12000000000, "label": "STICK"}]})";
+const QByteArray kLsblkUsb = R"({"blockdevices": [{"name": "sdb1", "kname": "sdb1", "type": "part",
+  "rota": false, "rm": true, "hotplug": true, "tran": null, "children": [
+  {"name": "sdb", "kname": "sdb", "type": "disk", "rota": false, "rm": true, "hotplug": true, "tran": "usb"}]}]})";
+const QByteArray kFindmntLuks =
+    R"({"filesystems": [{"target": "/media/me/Vault", "source": "/dev/mapper/luks-1a2b",
+  "fstype": "ext4", "size": 500000000000, "avail": 1000, "label": "Vault"}]})";
+const QByteArray kLsblkLuks =
+    R"({"blockdevices": [{"name": "luks-1a2b", "kname": "dm-3", "type": "crypt",
+  "rota": "1", "rm": "0", "hotplug": "1", "tran": null, "children": [
+  {"name": "sdc1", "kname": "sdc1", "type": "part", "rota": "1", "rm": "0", "hotplug": "1", "tran": null, "children": [
+  {"name": "sdc", "kname": "sdc", "type": "disk", "rota": "1", "rm": "0", "hotplug": "1", "tran": "usb"}]}]}]})";
+const QByteArray kFindmntRoot = R"({"filesystems": [{"target": "/", "source": "/dev/nvme0n1p2",
+  "fstype": "ext4", "size": 1000, "avail": 500, "label": null}]})";
+const QByteArray kLsblkNvme =
+    R"({"blockdevices": [{"name": "nvme0n1p2", "kname": "nvme0n1p2", "type": "part",
+  "rota": false, "rm": false, "hotplug": false, "tran": null, "children": [
+  {"name": "nvme0n1", "kname": "nvme0n1", "type": "disk", "rota": false, "rm": false, "hotplug": false, "tran": "nvme"}]}]})";
+const QByteArray kFindmntLoop =
+    R"({"filesystems": [{"target": "/media/me/Image", "source": "/dev/loop7",
+  "fstype": "iso9660", "size": 700, "avail": 0, "label": "Image"}]})";
+const QByteArray kLsblkLoop =
+    R"({"blockdevices": [{"name": "loop7", "kname": "loop7", "type": "loop",
+  "rota": false, "rm": false, "hotplug": false, "tran": null}]})";
+const QByteArray kLsblkNoFlags =
+    R"({"blockdevices": [{"name": "sdd1", "kname": "sdd1", "type": "part",
+  "children": [{"name": "sdd", "kname": "sdd", "type": "disk"}]}]})";
+
+VolumeInfo volume(const QString &name, bool encrypted, bool solidState)
+{
+    VolumeInfo v;
+    v.name = name;
+    v.mountPoint = QStringLiteral("/media/me/") + name;
+    v.encrypted = encrypted;
+    v.solidState = solidState;
+    v.isInternal = false;
+    v.device = QStringLiteral("sdb1");
+    v.wholeDisk = QStringLiteral("sdb");
+    if (encrypted) {
+        v.device = QStringLiteral("dm-3");
+        v.mapperName = QStringLiteral("luks-1a2b");
+        v.backingDevice = QStringLiteral("sdb1");
+    }
+    return v;
+}
+
+class AdminRecorder
+{
+public:
+    AdminRecorder()
+    {
+        setAdminBackendForTesting([this](const QString &command) {
+            commands.append(command);
+            return ShellResult{status, output};
+        });
+    }
+    ~AdminRecorder() { setAdminBackendForTesting({}); }
+    QStringList commands;
+    int status = 0;
+    QString output;
+};
+
+} // namespace
+
+class TestWipeModels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void diskutilRecords_data()
+    {
+        QTest::addColumn<QVariantMap>("dict");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<qint64>("free");
+        QTest::newRow("nothing said: fails closed as internal")
+            << QVariantMap{} << QStringList{"?", "not encrypted", "SSD", "internal"} << qint64(0);
+        QTest::newRow("FileVault false, Encryption true")
+            << QVariantMap{{"FileVault", false},
+                           {"Encryption", true},
+                           {"Internal", false},
+                           {"FilesystemType", "apfs"}}
+            << QStringList{"APFS", "encrypted", "SSD", "external"} << qint64(0);
+        QTest::newRow("free space zero: container free")
+            << QVariantMap{{"FreeSpace", 0}, {"APFSContainerFree", 5000000}, {"Internal", true}}
+            << QStringList{"?", "not encrypted", "SSD", "internal"} << qint64(5000000);
+        QTest::newRow("free space wins when positive")
+            << QVariantMap{{"FreeSpace", 7}, {"APFSContainerFree", 5000000}}
+            << QStringList{"?", "not encrypted", "SSD", "internal"} << qint64(7);
+        QTest::newRow("disk image")
+            << QVariantMap{{"BusProtocol", "Disk Image"},
+                           {"SolidState", false},
+                           {"Internal", false}}
+            << QStringList{"?", "not encrypted", "disk image", "external"} << qint64(0);
+        QTest::newRow("lower-case disk image does not count")
+            << QVariantMap{{"Protocol", "disk image"}, {"SolidState", false}, {"Internal", false}}
+            << QStringList{"?", "not encrypted", "spinning disk", "external"} << qint64(0);
+        QTest::newRow("a key of the wrong kind is ignored")
+            << QVariantMap{{"Internal", "no"}, {"SolidState", "yes"}, {"FilesystemType", 3}}
+            << QStringList{"?", "not encrypted", "SSD", "internal"} << qint64(0);
+    }
+    void diskutilRecords()
+    {
+        QFETCH(QVariantMap, dict);
+        QFETCH(QStringList, tags);
+        QFETCH(qint64, free);
+        const auto info = VolumeInfo::fromDiskutilPlist(plist(dict), "/Volumes/X");
+        QVERIFY(info);
+        QCOMPARE(info->tags(), tags);
+        QCOMPARE(info->freeBytes, free);
+        if (!dict.contains("VolumeName"))
+            QCOMPARE(info->name, QStringLiteral("/Volumes/X"));
+    }
+
+    void diskutilEdges()
+    {
+        QVERIFY(!VolumeInfo::fromDiskutilPlist("", "/x"));
+        QVERIFY(!VolumeInfo::fromDiskutilPlist("Could not find disk", "/x"));
+        QVERIFY(!VolumeInfo::fromDiskutilPlist(Plist::toXml(QVariantList{1, 2}), "/x"));
+        const auto sized = VolumeInfo::fromDiskutilPlist(plist({{"Size", 42}}), "/x");
+        QCOMPARE(sized->totalBytes, qint64(42));
+        QCOMPARE(VolumeInfo::diskutilCommand("/Volumes/Bob's Disk"),
+                 QStringLiteral("diskutil info -plist '/Volumes/Bob'\\''s Disk' 2>/dev/null"));
+        VolumeInfo a;
+        VolumeInfo b = a;
+        b.freeBytes = 1;
+        QVERIFY(!(a == b));
+    }
+
+    void linuxRecords_data()
+    {
+        QTest::addColumn<QByteArray>("findmnt");
+        QTest::addColumn<QByteArray>("lsblk");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("wholeDisk");
+        QTest::newRow("usb stick")
+            << kFindmntUsb << kLsblkUsb << QStringList{"VFAT", "not encrypted", "SSD", "external"}
+            << "sdb1"
+            << "sdb";
+        QTest::newRow("encrypted usb disk, flags as strings")
+            << kFindmntLuks << kLsblkLuks
+            << QStringList{"EXT4", "encrypted", "spinning disk", "external"} << "dm-3"
+            << "sdc";
+        QTest::newRow("internal nvme")
+            << kFindmntRoot << kLsblkNvme << QStringList{"EXT4", "not encrypted", "SSD", "internal"}
+            << "nvme0n1p2"
+            << "nvme0n1";
+        QTest::newRow("loop image")
+            << kFindmntLoop << kLsblkLoop
+            << QStringList{"ISO9660", "not encrypted", "disk image", "external"} << "loop7"
+            << "loop7";
+        QTest::newRow("no removable flags: internal")
+            << kFindmntUsb << kLsblkNoFlags
+            << QStringList{"VFAT", "not encrypted", "SSD", "internal"} << "sdd1"
+            << "sdd";
+        QTest::newRow("not a block device")
+            << kFindmntRoot << QByteArray()
+            << QStringList{"EXT4", "not encrypted", "SSD", "internal"} << ""
+            << "";
+    }
+    void linuxRecords()
+    {
+        QFETCH(QByteArray, findmnt);
+        QFETCH(QByteArray, lsblk);
+        QFETCH(QStringList, tags);
+        QFETCH(QString, device);
+        QFETCH(QString, wholeDisk);
+        const auto info = VolumeInfo::fromLinux(findmnt, lsblk, "/x");
+        QVERIFY(info);
+        QCOMPARE(info->tags(), tags);
+        QCOMPARE(info->device, device);
+        QCOMPARE(info->wholeDisk, wholeDisk);
+        QVERIFY(!VolumeInfo::fromLinux("{}", lsblk, "/x"));
+    }
+
+    void linuxEncryptedRecordNamesItsMapping()
+    {
+        const auto info = VolumeInfo::fromLinux(kFindmntLuks, kLsblkLuks, "/x");
+        QCOMPARE(info->mapperName, QStringLiteral("luks-1a2b"));
+        QCOMPARE(info->backingDevice, QStringLiteral("sdc1"));
+        QCOMPARE(info->name, QStringLiteral("Vault"));
+        QCOMPARE(info->freeBytes, qint64(1000));
+    }
+
+    void protectedTargets_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("root") << "/" << true;
+        QTest::newRow("relative") << "notes.txt" << true;
+        QTest::newRow("top-level folder") << "/home" << true;
+        QTest::newRow("the home folder") << "/home/me" << true;
+        QTest::newRow("the home folder, dotted") << "/home/me/docs/.." << true;
+        QTest::newRow("system folder") << "/usr/lib/libc.so" << true;
+        QTest::newRow("etc") << "/etc/passwd" << true;
+        QTest::newRow("mount point") << "/media/me/STICK" << true;
+        QTest::newRow("the app's folder") << "/opt2/korvane" << true;
+        QTest::newRow("a folder holding the app") << "/opt2" << true;
+        QTest::newRow("a file in the home") << "/home/me/secret.txt" << false;
+        QTest::newRow("a file on the stick") << "/media/me/STICK/a.txt" << false;
+        QTest::newRow("a sibling named like the home") << "/home/me2/x" << false;
+    }
+    void protectedTargets()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, refused);
+        const auto why = WipePlan::protectedReason(path, "/home/me", "/opt2/korvane/korvane",
+                                                   {"/", "/media/me/STICK"});
+        QCOMPARE(why.has_value(), refused);
+    }
+
+    void commandsQuoteEveryPath()
+    {
+        QCOMPARE(WipePlan::snapshotDeleteCommands({"/", "/Volumes/Bob's"}),
+                 (QStringList{"tmutil deletelocalsnapshots '/'",
+                              "tmutil deletelocalsnapshots '/Volumes/Bob'\\''s'"}));
+        QCOMPARE(WipePlan::snapshotDeleteCommands({}), QStringList{});
+        QCOMPARE(WipePlan::backupDeleteCommand({"/a b", "/$(x)"}),
+                 QStringLiteral("tmutil delete -p '/a b'; tmutil delete -p '/$(x)'"));
+        const QString overwrite = WipePlan::overwriteCommand("/tmp/it's");
+        QVERIFY(overwrite.contains("'/tmp/it'\\''s'"));
+        QVERIFY(!WipePlan::overwriteReaches("APFS"));
+        QVERIFY(!WipePlan::overwriteReaches("btrfs"));
+        QVERIFY(WipePlan::overwriteReaches("ext4"));
+        QVERIFY(WipePlan::overwriteReaches("hfs"));
+    }
+
+    void probeReadings()
+    {
+        QVERIFY(WipePlan::fileVaultIsOn("FileVault is On.\n"));
+        QVERIFY(!WipePlan::fileVaultIsOn("FileVault is Off.\n"));
+        QVERIFY(!WipePlan::fileVaultIsOn(""));
+        QCOMPARE(
+            WipePlan::localSnapshots("Snapshots for disk /:\ncom.apple.TimeMachine.2026-01-01\n\n"
+                                     "com.apple.os.update-1\n"),
+            (QStringList{"com.apple.TimeMachine.2026-01-01", "com.apple.os.update-1"}));
+        QCOMPARE(WipePlan::localSnapshots("Snapshots for disk /:\n"), QStringList{});
+        QCOMPARE(WipePlan::timeMachineDestinations(
+                     "====\nName : One\nKind : Local\n  Name : x\nName : Two\n"),
+                 2);
+        QCOMPARE(WipePlan::tail(QString(500, u'x') + "END", 3), QStringLiteral("END"));
+    }
+
+    void verdicts()
+    {
+        QVERIFY(WipePlan::verdict({}, true).good);
+        QVERIFY(WipePlan::verdict({}, true).text.startsWith("Done. Nothing Korvane can reach"));
+        const auto gaps = WipePlan::verdict({"iCloud keeps deleted files for 30 days"}, true);
+        QVERIFY(!gaps.good);
+        QCOMPARE(
+            gaps.text,
+            QStringLiteral("Removed, but with some gaps: iCloud keeps deleted files for 30 days."));
+        QVERIFY(!WipePlan::verdict({}, false).good);
+        QVERIFY(WipePlan::verdict({}, false).text.startsWith("Removed, but at least one item"));
+    }
+
+    void eraseCommands_data()
+    {
+        QTest::addColumn<VolumeInfo>("volume");
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("mac, encrypted spinning: volume erase")
+            << volume("Bob's Disk", true, false) << int(DriveErasePlan::Platform::MacOS)
+            << "diskutil unmount force /dev/dm-3 >/dev/null 2>&1; diskutil eraseVolume APFS 'Bobs "
+               "Disk' /dev/dm-3";
+        QTest::newRow("mac, plain spinning: whole disk")
+            << volume("Old", false, false) << int(DriveErasePlan::Platform::MacOS)
+            << "diskutil unmountDisk force /dev/sdb >/dev/null 2>&1; diskutil secureErase 1 "
+               "/dev/sdb && diskutil eraseDisk APFS 'Old' /dev/sdb";
+        QTest::newRow("linux, encrypted: the key goes")
+            << volume("Vault", true, true) << int(DriveErasePlan::Platform::Linux)
+            << "/usr/bin/umount -- '/media/me/Vault' >/dev/null 2>&1; /usr/sbin/cryptsetup close "
+               "luks-1a2b >/dev/null 2>&1; /usr/sbin/cryptsetup luksErase -q /dev/sdb1 && "
+               "/usr/sbin/wipefs -a /dev/sdb1 && /usr/sbin/mkfs.ext4 -q -F -L 'Vault' /dev/sdb1";
+        QTest::newRow("linux, plain SSD, name with %1 and a quote")
+            << volume("a%1'b", false, true) << int(DriveErasePlan::Platform::Linux)
+            << "/usr/bin/umount -- '/media/me/a%1'\\''b' >/dev/null 2>&1; /usr/sbin/wipefs -a "
+               "/dev/sdb1 && /usr/sbin/mkfs.ext4 -q -F -L 'a%1b' /dev/sdb1";
+        QTest::newRow("linux, plain spinning: one overwrite pass")
+            << volume("Old", false, false) << int(DriveErasePlan::Platform::Linux)
+            << "/usr/bin/umount -- '/media/me/Old' >/dev/null 2>&1; /usr/bin/shred -n 1 /dev/sdb "
+               "&& /usr/sbin/wipefs -a /dev/sdb && /usr/sbin/mkfs.ext4 -q -F -L 'Old' /dev/sdb";
+    }
+    void eraseCommands()
+    {
+        QFETCH(VolumeInfo, volume);
+        QFETCH(int, platform);
+        QFETCH(QString, command);
+        QCOMPARE(
+            DriveErasePlan::command(volume, DriveErasePlan::Platform(platform)).value_or("<none>"),
+            command);
+    }
+
+    void eraseRefusesUnknownDevices_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("empty") << "";
+        QTest::newRow("a path") << "../sda";
+        QTest::newRow("shell text") << "sdb1; rm -rf /";
+        QTest::newRow("a space") << "sd b";
+        QTest::newRow("leading dash") << "-rf";
+    }
+    void eraseRefusesUnknownDevices()
+    {
+        QFETCH(QString, device);
+        for (auto platform : {DriveErasePlan::Platform::MacOS, DriveErasePlan::Platform::Linux}) {
+            VolumeInfo v = volume("X", false, true);
+            v.device = device;
+            v.wholeDisk = device;
+            QVERIFY(!DriveErasePlan::command(v, platform));
+            v = volume("X", true, true);
+            v.backingDevice = device;
+            v.device = device;
+            if (platform == DriveErasePlan::Platform::Linux)
+                QVERIFY(!DriveErasePlan::command(v, platform));
+        }
+        VolumeInfo root = volume("X", false, true);
+        root.mountPoint = "/";
+        QVERIFY(!DriveErasePlan::command(root, DriveErasePlan::Platform::Linux));
+    }
+
+    void eraseTexts()
+    {
+        QVERIFY(DriveErasePlan::methodText(volume("a", true, false)).startsWith("Crypto erase"));
+        QVERIFY(
+            DriveErasePlan::methodText(volume("a", false, true)).startsWith("Plain erase only"));
+        QVERIFY(
+            DriveErasePlan::methodText(volume("a", false, false)).startsWith("An overwrite pass"));
+        QCOMPARE(DriveErasePlan::newVolumeName("Bob's Disk", DriveErasePlan::Platform::MacOS),
+                 QStringLiteral("Bobs Disk"));
+        QCOMPARE(DriveErasePlan::newVolumeName(QStringLiteral("Ünïcödé-Volume-Name"),
+                                               DriveErasePlan::Platform::Linux)
+                         .toUtf8()
+                         .size() <= 16,
+                 true);
+    }
+
+    void eraseListAndRefusals()
+    {
+        VolumeInfo internal = volume("Mac", false, true);
+        internal.isInternal = true;
+        VolumeInfo root = volume("Root", false, true);
+        root.mountPoint = "/";
+        VolumeInfo app = volume("App", false, true);
+        app.mountPoint = "/media/me/App";
+        const VolumeInfo stick = volume("STICK", false, true);
+        QCOMPARE(DriveEraseModel::eraseable({internal, root, app, stick}, "/media/me/App/korvane"),
+                 QList<VolumeInfo>{stick});
+        VolumeInfo sibling = stick;
+        sibling.name = "Other";
+        sibling.mountPoint = "/media/me/Other";
+        QCOMPARE(DriveEraseModel::othersOnDisk(stick, {stick, sibling}), QStringList{"Other"});
+
+        AdminRecorder admin;
+        DriveEraseModel model;
+        for (const QString &typed : {QStringLiteral("stick"), QStringLiteral("STICK ")}) {
+            model.setConfirmName(typed);
+            model.erase(stick);
+            QCOMPARE(model.status(), QStringLiteral("Type the volume name exactly to confirm."));
+            QCOMPARE(model.confirmName(), typed);
+            QVERIFY(!model.isBusy());
+        }
+        // Right name, but the drive is not mounted now: nothing runs, the name stays typed.
+        model.setConfirmName("STICK");
+        QSignalSpy finished(&model, &DriveEraseModel::finished);
+        model.erase(stick);
+        QVERIFY(model.isBusy());
+        model.erase(stick); // while busy
+        QVERIFY(finished.wait(30000));
+        QVERIFY(model.status().contains("no longer the drive that was listed"));
+        QVERIFY(admin.commands.isEmpty());
+        QVERIFY(!model.isBusy());
+    }
+
+    void wipeRunOverTempFiles()
+    {
+        TempHome home;
+        AdminRecorder admin;
+        const QString file = home.write("secret/plan.txt", "the plan");
+        const QString folder = home.mkdir("secret/photos");
+        home.write("secret/photos/a.jpg", "jpeg");
+        // A cached thumbnail of the file, where the freedesktop cache keeps it.
+        const QString cache =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/thumbnails";
+        const QString thumb = WipePlan::thumbnailFiles(file, cache).first();
+        QDir().mkpath(QFileInfo(thumb).path());
+        QFile t(thumb);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("png");
+        t.close();
+
+        SecureWipeModel model;
+        model.wipe(); // nothing listed: nothing happens
+        QVERIFY(!model.isBusy());
+        QVERIFY(model.steps().isEmpty());
+
+        // What must never be wiped is refused at once.
+        model.add({QUrl::fromLocalFile("/"), QUrl::fromLocalFile(home.path())});
+        QVERIFY(model.refusal().contains("can't be wiped"));
+        QVERIFY(model.targets().isEmpty());
+
+        QSignalSpy changed(&model, &SecureWipeModel::targetsChanged);
+        model.add({QUrl::fromLocalFile(file), QUrl::fromLocalFile(folder)});
+        QVERIFY(changed.wait(30000));
+        QCOMPARE(model.targetCount(), 2);
+        QVERIFY(model.targets().at(1).isDirectory);
+        QVERIFY(model.totalBytes() > 0);
+        model.add({QUrl::fromLocalFile(file)}); // already listed
+        QCoreApplication::processEvents();
+        QCOMPARE(model.targetCount(), 2);
+
+        QGuiApplication::clipboard()->setText("copied secret");
+        QSignalSpy finished(&model, &SecureWipeModel::wipeFinished);
+        model.wipe();
+        QVERIFY(model.isBusy());
+        // While it runs the list is fixed.
+        const QString late = home.write("late.txt", "x");
+        model.add({QUrl::fromLocalFile(late)});
+        model.remove(QUrl::fromLocalFile(file));
+        model.clear();
+        QCOMPARE(model.targetCount(), 2);
+        QVERIFY(finished.wait(60000));
+
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!QFileInfo::exists(thumb));
+        QVERIFY(QFileInfo::exists(late));
+        QCOMPARE(model.targetCount(), 0);
+        QVERIFY(!model.isBusy());
+        QStringList states;
+        for (const WipeStep &step : model.steps())
+            states.append(step.id + u'=' + step.stateName());
+        QCOMPARE(states, (QStringList{"overwrite=done", "delete=done", "snapshots=skipped",
+                                      "backups=skipped", "icloud=skipped", "quicklook=done",
+                                      "spotlight=skipped", "clipboard=done"}));
+        QCOMPARE(model.steps().at(1).detail, QStringLiteral("Removed 2 item(s)"));
+        // Here snapshots and backups can't be checked: never an all-clear.
+        QVERIFY(!model.verdictGood());
+        QCOMPARE(model.verdict().value_or(QString()),
+                 QStringLiteral("Removed, but with some gaps: local snapshots could not be "
+                                "checked; backups could not be checked."));
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+        QVERIFY(admin.commands.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestWipeModels)
+#include "tst_WipeModels.moc"
