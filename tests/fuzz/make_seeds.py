@@ -173,3 +173,21 @@ fields = ['Ana', 'Lima', 'Acme, Inc; Ltd', '+1 555 0100;+1 555 0199', 'ana@examp
 put('contacts', 'ordinary', b'\xff'.join(f.encode() for f in fields))
 fields = ['A\nB', 'C\rD', 'E\u2028F', 'G\\;H', 'I\u0085J', 'BEGIN:VEVENT\r\nX', 'not a date', '']
 put('contacts', 'line-breaks', b'\xff'.join(f.encode() for f in fields))
+
+# --- archived message bodies: typed streams (short, 0x81 and 0x82 lengths), keyed archives
+head = (b'\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x12NSAttributedString\x00'
+        b'\x84\x84\x08NSObject\x00\x85\x92\x84\x84\x84\x08NSString\x01\x94\x84\x01')
+put('messagebody', 'typedstream-short', head + b'+\x05hello\x86\x84\x02\x01\x05\x92')
+put('messagebody', 'typedstream-81', head + b'+\x81\x2c\x01' + b'a' * 300 + b'\x86')
+put('messagebody', 'typedstream-82', head + b'+\x82\x00\x00\x01\x00' + b'b' * 65536)
+uid = plistlib.UID
+put('messagebody', 'keyed-attributed', plistlib.dumps(
+    {'$archiver': 'NSKeyedArchiver', '$version': 100000, '$top': {'root': uid(1)},
+     '$objects': ['$null', {'NSString': uid(2), '$class': uid(3)}, 'from archive',
+                  {'$classname': 'NSAttributedString',
+                   '$classes': ['NSAttributedString', 'NSObject']}]},
+    fmt=plistlib.FMT_BINARY))
+put('messagebody', 'keyed-cycle', plistlib.dumps(
+    {'$archiver': 'NSKeyedArchiver', '$top': {'root': uid(1)},
+     '$objects': ['$null', {'NSString': uid(1), '$class': uid(1)}]}, fmt=plistlib.FMT_BINARY))
+put('messagebody', 'runs', b'\x01first\x02later\x03\xc3\xa9t\xc3\xa9\x00')
