@@ -106,6 +106,11 @@ bool exists(const QString &path)
 
 SecureWipeModel::SecureWipeModel(QObject *parent) : QObject(parent) {}
 
+QUrl SecureWipeModel::homeFolderUrl()
+{
+    return QUrl::fromLocalFile(homeFolder());
+}
+
 QVariantList SecureWipeModel::targetsValue() const
 {
     QVariantList list;

@@ -41,6 +41,8 @@ class SecureWipeModel : public QObject
         qint64 timeMachineDestinations READ timeMachineDestinations NOTIFY environmentChanged)
     Q_PROPERTY(bool destinationsChecked READ destinationsChecked NOTIFY environmentChanged)
     Q_PROPERTY(bool environmentLoaded READ environmentLoaded NOTIFY environmentChanged)
+    // Where the file chooser starts
+    Q_PROPERTY(QUrl homeFolderUrl READ homeFolderUrl CONSTANT)
 
 public:
     explicit SecureWipeModel(QObject *parent = nullptr);
@@ -80,6 +82,7 @@ public:
         return m_environment.destinations.has_value();
     }
     [[nodiscard]] bool environmentLoaded() const { return m_environmentLoaded; }
+    [[nodiscard]] static QUrl homeFolderUrl();
 
     // Adds each file or folder that is not a target yet, once measured. Refused (refusal says
     // why) while a run goes on, and for paths that must never be wiped.

@@ -295,6 +295,7 @@ Item {
         title: "Choose files to wipe for good"
         acceptLabel: "Add"
         fileMode: FileDialog.OpenFiles
+        currentFolder: view.vm.homeFolderUrl
         onAccepted: view.vm.add(selectedFiles)
     }
 
