@@ -11,7 +11,7 @@ namespace MessageContacts {
 
 namespace {
 
-QString columnText(sqlite3_stmt *statement, int column)
+QString contactColumnText(sqlite3_stmt *statement, int column)
 {
     if (sqlite3_column_type(statement, column) == SQLITE_NULL)
         return {};
@@ -76,17 +76,17 @@ void readContactRows(sqlite3 *db, const char *sql, bool isEmail, Map &into)
         return;
     }
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        const QString value = columnText(statement, 3);
+        const QString value = contactColumnText(statement, 3);
         if (value.isEmpty())
             continue;
         QStringList parts;
         for (int column : {0, 1}) {
             if (sqlite3_column_type(statement, column) != SQLITE_NULL)
-                parts.append(columnText(statement, column));
+                parts.append(contactColumnText(statement, column));
         }
         QString name = trimmedSpaces(parts.join(u' '));
         if (name.isEmpty())
-            name = columnText(statement, 2);
+            name = contactColumnText(statement, 2);
         if (name.isEmpty())
             continue;
         const std::optional<QString> key =

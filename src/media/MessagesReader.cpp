@@ -22,7 +22,7 @@ const QDateTime &referenceDate()
     return reference;
 }
 
-QString columnText(sqlite3_stmt *statement, int column)
+QString chatColumnText(sqlite3_stmt *statement, int column)
 {
     if (sqlite3_column_type(statement, column) == SQLITE_NULL)
         return {};
@@ -72,7 +72,7 @@ bool readPass(sqlite3 *db, const Pass &pass, qint64 chatId, const QString &retra
         taken.insert(id);
         MessageItem message;
         message.id = id;
-        message.text = columnText(statement, 1);
+        message.text = chatColumnText(statement, 1);
         if (message.text.isEmpty() && sqlite3_column_type(statement, 2) == SQLITE_BLOB &&
             sqlite3_column_bytes(statement, 2) > 0) {
             const QByteArray body(static_cast<const char *>(sqlite3_column_blob(statement, 2)),
@@ -81,7 +81,7 @@ bool readPass(sqlite3 *db, const Pass &pass, qint64 chatId, const QString &retra
         }
         message.fromMe = sqlite3_column_int64(statement, 3) == 1;
         message.date = messageDate(sqlite3_column_int64(statement, 4));
-        const QString handle = columnText(statement, 5);
+        const QString handle = chatColumnText(statement, 5);
         if (pass.recoverable)
             message.state = MessageState::Deleted;
         else if (sqlite3_column_int64(statement, 6) > 0)
@@ -169,11 +169,11 @@ readConversations(const QString &home, const MessageContacts::Map &contacts)
     while (sqlite3_step(statement) == SQLITE_ROW) {
         MessageConversation conversation;
         conversation.id = sqlite3_column_int64(statement, 0);
-        const QString name = columnText(statement, 1);
+        const QString name = chatColumnText(statement, 1);
         conversation.name = name.isEmpty()
                                 ? QStringLiteral("(unknown)")
                                 : MessageContacts::contactName(name, contacts).value_or(name);
-        conversation.service = columnText(statement, 2).contains(QStringLiteral("SMS"))
+        conversation.service = chatColumnText(statement, 2).contains(QStringLiteral("SMS"))
                                    ? QStringLiteral("SMS")
                                    : QStringLiteral("iMessage");
         conversation.count = sqlite3_column_int64(statement, 3);
@@ -199,7 +199,7 @@ QStringList readAttachments(sqlite3 *db, qint64 messageId, const QString &home)
     }
     sqlite3_bind_int64(statement, 1, messageId);
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        QString name = columnText(statement, 0);
+        QString name = chatColumnText(statement, 0);
         if (name.isEmpty())
             continue;
         if (name.startsWith(u'~'))
