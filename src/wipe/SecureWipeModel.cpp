@@ -223,7 +223,19 @@ void SecureWipeModel::add(const QList<QUrl> &urls)
     })).then(this, [self](const QList<WipeTarget> &measured) {
         if (!self || self->m_isBusy)
             return;
-        self->m_targets.append(measured);
+        // The same item may have been added twice before the first measurement came back.
+        qsizetype added = 0;
+        for (const WipeTarget &target : measured) {
+            const bool listed =
+                std::any_of(self->m_targets.cbegin(), self->m_targets.cend(),
+                            [&](const WipeTarget &t) { return t.url == target.url; });
+            if (!listed) {
+                self->m_targets.append(target);
+                ++added;
+            }
+        }
+        if (added == 0)
+            return;
         emit self->targetsChanged();
         self->setVerdict(std::nullopt, false);
         self->m_steps.clear();

@@ -201,11 +201,13 @@ private slots:
         const QString path = home.file(QStringLiteral("Downloads/old #1?.zip"));
         app.wipeForGood(path);
         app.wipeForGood(path);
-        QCOMPARE(app.secureWipe()->targets(), QList<QUrl>{QUrl::fromLocalFile(path)});
-        QCOMPARE(app.secureWipe()->targets().constFirst().toLocalFile(), path);
+        QTRY_COMPARE(app.secureWipe()->targets().size(), 1);
+        QCOMPARE(app.secureWipe()->targets().constFirst().url, QUrl::fromLocalFile(path));
+        QCOMPARE(app.secureWipe()->targets().constFirst().path(), path);
         QCOMPARE(app.path(), QList<Module>{Module::SecureWipe});
         QCOMPARE(app.nav(), Nav::forCategory(Modules::category(Module::SecureWipe)));
         app.wipeForGood(QString());
+        QCoreApplication::processEvents();
         QCOMPARE(app.secureWipe()->targets().size(), 1);
     }
 

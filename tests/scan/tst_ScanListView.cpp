@@ -389,7 +389,8 @@ private slots:
         QVERIFY(shown);
         // What the row's "Wipe for good…" entry sends.
         QVERIFY(QMetaObject::invokeMethod(shown, "wipeRequested", Q_ARG(QString, path)));
-        QCOMPARE(app.secureWipe()->targets(), QList<QUrl>{QUrl::fromLocalFile(path)});
+        QTRY_COMPARE(app.secureWipe()->targets().size(), 1);
+        QCOMPARE(app.secureWipe()->targets().constFirst().path(), path);
         QCOMPARE(app.path(), QList<Module>{Module::SecureWipe});
         QVERIFY(QFileInfo::exists(path));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
