@@ -1,59 +1,205 @@
 #include "WatchRecoveryModel.h"
 
+#include "WatchBackups.h"
+
+#include "Continuation.h"
+#include "HomeFolder.h"
+
+#include <QPointer>
+#include <QtConcurrent>
+
 WatchRecoveryModel::WatchRecoveryModel(QObject *parent) : QObject(parent) {}
 
-void WatchRecoveryModel::setBackups(const QVariantList &value)
+QVariantList WatchRecoveryModel::backupsValue() const
 {
-    if (m_backups == value)
+    QVariantList list;
+    for (const WatchBackup &backup : m_backups)
+        list.append(QVariant::fromValue(backup));
+    return list;
+}
+
+QVariant WatchRecoveryModel::selectedValue() const
+{
+    return m_selected ? QVariant::fromValue(*m_selected) : QVariant();
+}
+
+QVariantList WatchRecoveryModel::watchItemsValue() const
+{
+    QVariantList list;
+    for (const WatchItem &item : m_watchItems)
+        list.append(QVariant::fromValue(item));
+    return list;
+}
+
+void WatchRecoveryModel::setBackups(const QList<WatchBackup> &backups)
+{
+    if (backups == m_backups)
         return;
-    m_backups = value;
+    m_backups = backups;
     emit backupsChanged();
 }
 
-void WatchRecoveryModel::setSelected(const QVariant &value)
+void WatchRecoveryModel::setSelected(const std::optional<WatchBackup> &backup)
 {
-    if (m_selected == value)
+    if (backup == m_selected)
         return;
-    m_selected = value;
+    m_selected = backup;
     emit selectedChanged();
 }
 
-void WatchRecoveryModel::setWatchItems(const QVariantList &value)
+void WatchRecoveryModel::setWatchItems(const QList<WatchItem> &items)
 {
-    if (m_watchItems == value)
+    if (items == m_watchItems)
         return;
-    m_watchItems = value;
+    m_watchItems = items;
     emit watchItemsChanged();
 }
 
-void WatchRecoveryModel::setIsScanning(bool value)
+void WatchRecoveryModel::setScanning(bool scanning)
 {
-    if (m_isScanning == value)
+    if (scanning == m_isScanning)
         return;
-    m_isScanning = value;
+    m_isScanning = scanning;
     emit isScanningChanged();
 }
 
-void WatchRecoveryModel::setIsReading(bool value)
+void WatchRecoveryModel::setReading(bool reading)
 {
-    if (m_isReading == value)
+    if (reading == m_isReading)
         return;
-    m_isReading = value;
+    m_isReading = reading;
     emit isReadingChanged();
 }
 
-void WatchRecoveryModel::setStatus(const QString &value)
+void WatchRecoveryModel::setStatus(const QString &text)
 {
-    if (m_status == value)
+    if (text == m_status)
         return;
-    m_status = value;
+    m_status = text;
     emit statusChanged();
 }
 
-void WatchRecoveryModel::setReadNote(const QString &value)
+void WatchRecoveryModel::scan()
 {
-    if (m_readNote == value)
+    setScanning(true);
+    setStatus(QStringLiteral("Checking Finder for an iPhone backup…"));
+    const QString root = WatchBackups::backupRoot(homeFolder());
+    QPointer<WatchRecoveryModel> self(this);
+    Continuation::after(QtConcurrent::run([root] {
+        return WatchBackups::findBackups(root);
+    })).then(this, [self](const QList<WatchBackup> &found) {
+        if (!self)
+            return;
+        self->setBackups(found);
+        self->setScanning(false);
+        if (found.isEmpty()) {
+            self->setStatus(QStringLiteral(
+                "No iPhone backup found automatically. macOS protects the backup folder, so "
+                "either give Korvane Full Disk Access (System Settings › Privacy & Security), "
+                "or just click “Open a backup folder…” and pick your backup. If you haven't "
+                "backed up yet, connect your iPhone and use the iOS tab. Your Watch data comes "
+                "along automatically."));
+            emit self->finished();
+            return;
+        }
+        self->setStatus(QStringLiteral("Found %1 iPhone backup%2 in Finder.")
+                            .arg(found.size())
+                            .arg(found.size() == 1 ? QString() : QStringLiteral("s")));
+        if (!self->m_selected)
+            self->select(found.constFirst());
+        else
+            emit self->finished();
+    });
+}
+
+void WatchRecoveryModel::select(const QString &id)
+{
+    for (const WatchBackup &backup : std::as_const(m_backups)) {
+        if (backup.id == id) {
+            select(backup);
+            return;
+        }
+    }
+}
+
+void WatchRecoveryModel::select(const WatchBackup &backup)
+{
+    setSelected(backup);
+    setWatchItems({});
+    const quint64 request = ++m_readRequest;
+    if (backup.encrypted) {
+        setReading(false);
+        emit finished();
         return;
-    m_readNote = value;
-    emit readNoteChanged();
+    }
+    setReading(true);
+    setStatus(QStringLiteral("Reading Watch data from %1's backup…").arg(backup.deviceName));
+    const QString manifest = backup.path + QStringLiteral("/Manifest.db");
+    QPointer<WatchRecoveryModel> self(this);
+    Continuation::after(QtConcurrent::run([manifest] {
+        const auto counts = WatchBackups::domainCounts(manifest);
+        return counts ? WatchBackups::itemsFromDomainCounts(*counts) : QList<WatchItem>();
+    })).then(this, [self, request, name = backup.deviceName](const QList<WatchItem> &items) {
+        // A slower read of a backup selected earlier never shows under a later one.
+        if (!self || request != self->m_readRequest)
+            return;
+        self->setWatchItems(items);
+        self->setReading(false);
+        if (items.isEmpty())
+            self->setStatus(QStringLiteral("Read %1's backup. No Watch data found.").arg(name));
+        else
+            self->setStatus(QStringLiteral("Found %1 kind%2 of Watch data in %3's backup.")
+                                .arg(items.size())
+                                .arg(items.size() == 1 ? QString() : QStringLiteral("s"))
+                                .arg(name));
+        emit self->finished();
+    });
+}
+
+void WatchRecoveryModel::openFolder(const QUrl &folder)
+{
+    openFolder(folder.isLocalFile() ? folder.toLocalFile() : folder.toString());
+}
+
+void WatchRecoveryModel::openFolder(const QString &path)
+{
+    QPointer<WatchRecoveryModel> self(this);
+    Continuation::after(QtConcurrent::run([path]() -> std::optional<WatchBackup> {
+        const auto folder = WatchBackups::locate(path);
+        if (!folder)
+            return std::nullopt;
+        WatchBackup backup = WatchBackups::record(*folder).value_or(WatchBackup());
+        backup.id = *folder;
+        backup.path = *folder;
+        return backup;
+    })).then(this, [self](const std::optional<WatchBackup> &backup) {
+        if (!self)
+            return;
+        if (!backup) {
+            self->setStatus(QStringLiteral(
+                "That folder isn't an iPhone backup (no Info.plist / Manifest.plist)."));
+            emit self->finished();
+            return;
+        }
+        const bool listed = std::any_of(self->m_backups.begin(), self->m_backups.end(),
+                                        [&](const WatchBackup &b) { return b.id == backup->id; });
+        if (!listed) {
+            QList<WatchBackup> backups = self->m_backups;
+            backups.prepend(*backup);
+            self->setBackups(backups);
+        }
+        self->setStatus(QStringLiteral("Opened %1's backup.").arg(backup->deviceName));
+        self->select(*backup);
+    });
+}
+
+QVariantList WatchRecoveryModel::watchItemsFromDomainCounts(const QVariantMap &counts)
+{
+    QHash<QString, qint64> map;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        map.insert(it.key(), it.value().toLongLong());
+    QVariantList list;
+    for (const WatchItem &item : WatchBackups::itemsFromDomainCounts(map))
+        list.append(QVariant::fromValue(item));
+    return list;
 }

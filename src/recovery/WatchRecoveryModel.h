@@ -1,44 +1,60 @@
 #pragma once
 
+#include "WatchRecords.h"
+
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-// Apple Watch data read from phone backups. Its state is completed by its own tool; for now only
-// what the app shell needs.
+#include <optional>
+
+// The Apple Watch data tool: the phone backups on this computer (a Watch's data travels inside
+// its phone's backup), the one the user picks, and the kinds of Watch data its catalogue
+// lists. Encrypted backups are selected but not read: the device tool unlocks them.
 class WatchRecoveryModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the app model")
 
-    Q_PROPERTY(QVariantList backups READ backups WRITE setBackups NOTIFY backupsChanged)
-    Q_PROPERTY(QVariant selected READ selected WRITE setSelected NOTIFY selectedChanged)
-    Q_PROPERTY(QVariantList watchItems READ watchItems WRITE setWatchItems NOTIFY watchItemsChanged)
-    Q_PROPERTY(bool isScanning READ isScanning WRITE setIsScanning NOTIFY isScanningChanged)
-    Q_PROPERTY(bool isReading READ isReading WRITE setIsReading NOTIFY isReadingChanged)
-    Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged)
-    Q_PROPERTY(QString readNote READ readNote WRITE setReadNote NOTIFY readNoteChanged)
+    Q_PROPERTY(QVariantList backups READ backupsValue NOTIFY backupsChanged)
+    // undefined while none is selected
+    Q_PROPERTY(QVariant selected READ selectedValue NOTIFY selectedChanged)
+    Q_PROPERTY(QVariantList watchItems READ watchItemsValue NOTIFY watchItemsChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(bool isReading READ isReading NOTIFY isReadingChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
 
 public:
     explicit WatchRecoveryModel(QObject *parent = nullptr);
 
-    [[nodiscard]] QVariantList backups() const { return m_backups; }
-    void setBackups(const QVariantList &value);
-    [[nodiscard]] QVariant selected() const { return m_selected; }
-    void setSelected(const QVariant &value);
-    [[nodiscard]] QVariantList watchItems() const { return m_watchItems; }
-    void setWatchItems(const QVariantList &value);
+    [[nodiscard]] const QList<WatchBackup> &backups() const { return m_backups; }
+    [[nodiscard]] QVariantList backupsValue() const;
+    [[nodiscard]] std::optional<WatchBackup> selected() const { return m_selected; }
+    [[nodiscard]] QVariant selectedValue() const;
+    [[nodiscard]] const QList<WatchItem> &watchItems() const { return m_watchItems; }
+    [[nodiscard]] QVariantList watchItemsValue() const;
     [[nodiscard]] bool isScanning() const { return m_isScanning; }
-    void setIsScanning(bool value);
     [[nodiscard]] bool isReading() const { return m_isReading; }
-    void setIsReading(bool value);
     [[nodiscard]] QString status() const { return m_status; }
-    void setStatus(const QString &value);
-    [[nodiscard]] QString readNote() const { return m_readNote; }
-    void setReadNote(const QString &value);
+
+    // Lists the backups in the backup folder (newest first) and selects the first when none is.
+    Q_INVOKABLE void scan();
+    // Makes a listed backup (by id) the selected one and reads its Watch items.
+    Q_INVOKABLE void select(const QString &id);
+    void select(const WatchBackup &backup);
+    // Opens a folder the user picked: a backup folder or one holding backup folders.
+    Q_INVOKABLE void openFolder(const QUrl &folder);
+    void openFolder(const QString &path);
+
+    // The Watch data kinds of per-domain file counts (the device tool's counts of a decrypted
+    // backup).
+    Q_INVOKABLE static QVariantList watchItemsFromDomainCounts(const QVariantMap &counts);
 
 signals:
     void backupsChanged();
@@ -47,14 +63,24 @@ signals:
     void isScanningChanged();
     void isReadingChanged();
     void statusChanged();
-    void readNoteChanged();
+    // A scan, an open or a read has published its result.
+    void finished();
 
 private:
-    QVariantList m_backups;
-    QVariant m_selected;
-    QVariantList m_watchItems;
+    void setBackups(const QList<WatchBackup> &backups);
+    void setSelected(const std::optional<WatchBackup> &backup);
+    void setWatchItems(const QList<WatchItem> &items);
+    void setScanning(bool scanning);
+    void setReading(bool reading);
+    void setStatus(const QString &text);
+
+    QList<WatchBackup> m_backups;
+    std::optional<WatchBackup> m_selected;
+    QList<WatchItem> m_watchItems;
     bool m_isScanning = false;
     bool m_isReading = false;
     QString m_status;
-    QString m_readNote;
+    // Each catalogue read answers one selection; a read for a backup no longer selected is
+    // dropped.
+    quint64 m_readRequest = 0;
 };

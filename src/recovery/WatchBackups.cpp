@@ -1,0 +1,169 @@
+#include "WatchBackups.h"
+
+#include "Plist.h"
+#include "SQLite.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace WatchBackups {
+
+namespace {
+
+struct WatchKind
+{
+    const char *key;
+    const char *label;
+    const char *detail;
+    const char *icon;
+};
+
+const WatchKind kWatchKinds[] = {
+    {"HealthDomain", "Health & activity",
+     "Heart rate, steps, workouts, sleep and the rest of your health history", "heart.fill"},
+    {"nano", "Watch apps & faces", "Data synced from apps and watch faces on your Apple Watch",
+     "applewatch"},
+    {"watch", "Watch system", "Watch settings, pairing and system data", "gearshape.fill"},
+    {"workout", "Workouts", "Recorded workouts and routes", "figure.run"},
+    {"activity", "Activity rings", "Move, Exercise and Stand history", "flame.fill"},
+    {"gizmo", "Family Setup", "Data for a Watch set up for a family member", "person.2.fill"},
+    {"carousel", "Watch layout", "Your app grid and complications", "square.grid.3x3.fill"},
+};
+
+std::optional<QVariantMap> watchPlistDictionary(const QString &path)
+{
+    const auto root = Plist::readFile(path);
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return root->toMap();
+}
+
+std::optional<QString> watchTextKey(const std::optional<QVariantMap> &map, const char *key)
+{
+    if (!map)
+        return std::nullopt;
+    const QVariant value = map->value(QString::fromLatin1(key));
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<QDateTime> watchDateKey(const std::optional<QVariantMap> &map, const char *key)
+{
+    if (!map)
+        return std::nullopt;
+    const QVariant value = map->value(QString::fromLatin1(key));
+    if (value.typeId() != QMetaType::QDateTime || !value.toDateTime().isValid())
+        return std::nullopt;
+    return value.toDateTime();
+}
+
+bool holdsBackupPlists(const QString &folder)
+{
+    return QFileInfo::exists(folder + QStringLiteral("/Info.plist")) ||
+           QFileInfo::exists(folder + QStringLiteral("/Manifest.plist"));
+}
+
+} // namespace
+
+QString backupRoot(const QString &home)
+{
+    return home + QStringLiteral("/Library/Application Support/MobileSync/Backup");
+}
+
+std::optional<WatchBackup> record(const QString &folder)
+{
+    const auto info = watchPlistDictionary(folder + QStringLiteral("/Info.plist"));
+    const auto manifest = watchPlistDictionary(folder + QStringLiteral("/Manifest.plist"));
+    if (!info && !manifest)
+        return std::nullopt;
+    WatchBackup backup;
+    backup.id = folder;
+    backup.path = folder;
+    backup.deviceName =
+        watchTextKey(info, "Device Name")
+            .value_or(watchTextKey(info, "Display Name").value_or(QStringLiteral("iPhone")));
+    backup.date = watchDateKey(info, "Last Backup Date");
+    if (!backup.date)
+        backup.date = watchDateKey(manifest, "Date");
+    backup.product = watchTextKey(info, "Product Type").value_or(QString());
+    backup.iosVersion = watchTextKey(info, "Product Version").value_or(QString());
+    if (manifest) {
+        const QVariant encrypted = manifest->value(QStringLiteral("IsEncrypted"));
+        backup.encrypted = encrypted.typeId() == QMetaType::Bool && encrypted.toBool();
+    }
+    return backup;
+}
+
+QList<WatchBackup> findBackups(const QString &root)
+{
+    QList<WatchBackup> backups;
+    const QStringList names =
+        QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : names) {
+        if (name.startsWith(u'.'))
+            continue;
+        if (auto backup = record(root + u'/' + name))
+            backups.append(*backup);
+    }
+    std::stable_sort(backups.begin(), backups.end(),
+                     [](const WatchBackup &a, const WatchBackup &b) {
+                         if (!b.date)
+                             return a.date.has_value();
+                         return a.date && *a.date > *b.date;
+                     });
+    return backups;
+}
+
+std::optional<QString> locate(const QString &picked)
+{
+    const QString folder = QDir::cleanPath(picked);
+    if (holdsBackupPlists(folder))
+        return folder;
+    const QStringList names =
+        QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        if (QFileInfo::exists(folder + u'/' + name + QStringLiteral("/Manifest.plist")))
+            return folder + u'/' + name;
+    }
+    return std::nullopt;
+}
+
+QList<WatchItem> itemsFromDomainCounts(const QHash<QString, qint64> &counts)
+{
+    QList<WatchItem> items;
+    for (const WatchKind &kind : kWatchKinds) {
+        const QString key = QString::fromLatin1(kind.key).toLower();
+        qint64 files = 0;
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+            if (it.key().toLower().contains(key))
+                files += it.value();
+        }
+        if (files > 0)
+            items.append({QString::fromLatin1(kind.key), QString::fromUtf8(kind.label),
+                          QString::fromUtf8(kind.detail), files, QString::fromLatin1(kind.icon)});
+    }
+    return items;
+}
+
+std::optional<QHash<QString, qint64>> domainCounts(const QString &manifestPath)
+{
+    if (!QFileInfo(manifestPath).isFile())
+        return std::nullopt;
+    // Counted by the database engine: a backup lists up to millions of files.
+    const SQLResult result = SQLite::query(
+        manifestPath, QStringLiteral("SELECT domain, COUNT(*) FROM Files GROUP BY domain"));
+    if (!result.ok())
+        return std::nullopt;
+    QHash<QString, qint64> counts;
+    for (const QStringList &row : result.rows) {
+        if (row.size() >= 2)
+            counts.insert(row.at(0), row.at(1).toLongLong());
+    }
+    return counts;
+}
+
+} // namespace WatchBackups

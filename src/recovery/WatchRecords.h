@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// The records of the Apple Watch data tool: phone backups, the Watch data kinds in one, and
+// what the Health database says.
+
+struct WatchBackup
+{
+    Q_GADGET
+    QML_VALUE_TYPE(watchBackup)
+
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString path MEMBER path)
+    Q_PROPERTY(QString deviceName MEMBER deviceName)
+    Q_PROPERTY(QDateTime date READ dateValue)
+    Q_PROPERTY(bool hasDate READ hasDate)
+    Q_PROPERTY(QString product MEMBER product)
+    Q_PROPERTY(QString iosVersion MEMBER iosVersion)
+    Q_PROPERTY(bool encrypted MEMBER encrypted)
+
+public:
+    // The backup folder's full path: two backups of one phone in different folders stay apart.
+    QString id;
+    QString path;
+    QString deviceName = QStringLiteral("iPhone");
+    std::optional<QDateTime> date;
+    QString product;
+    QString iosVersion;
+    bool encrypted = false;
+
+    [[nodiscard]] QDateTime dateValue() const { return date.value_or(QDateTime()); }
+    [[nodiscard]] bool hasDate() const { return date.has_value(); }
+    friend bool operator==(const WatchBackup &, const WatchBackup &) = default;
+};
+
+struct WatchItem
+{
+    Q_GADGET
+    QML_VALUE_TYPE(watchItem)
+
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString detail MEMBER detail)
+    Q_PROPERTY(qint64 files MEMBER files)
+    Q_PROPERTY(QString icon MEMBER icon)
+
+public:
+    QString id;
+    QString label;
+    QString detail;
+    qint64 files = 0;
+    QString icon;
+    friend bool operator==(const WatchItem &, const WatchItem &) = default;
+};
+
+struct HealthStat
+{
+    QString id; // the data type number as the database returned it
+    QString type;
+    qint64 count = 0;
+    friend bool operator==(const HealthStat &, const HealthStat &) = default;
+};
+
+struct MonthCount
+{
+    QString id; // "yyyy-MM"
+    QDateTime date;
+    qint64 count = 0;
+    friend bool operator==(const MonthCount &, const MonthCount &) = default;
+};
+
+struct HealthSummary
+{
+    qint64 total = 0;
+    std::optional<QDateTime> start;
+    std::optional<QDateTime> end;
+    QList<HealthStat> byType;
+    QStringList tables;
+    int yearCoveragePct = 0;
+    double perDayAvg = 0;
+    QList<MonthCount> monthly;
+};
+
+struct MetricPoint
+{
+    QString id; // the week number as the database returned it
+    QDateTime week;
+    double avg = 0;
+    friend bool operator==(const MetricPoint &, const MetricPoint &) = default;
+};
+
+struct MetricSeries
+{
+    qint64 id = 0;
+    QString name;
+    QString unit;
+    QList<MetricPoint> points;
+    double overall = 0;
+    QString ratingLabel;
+    int rating = 0;
+};
+
+struct WorkoutRow
+{
+    QString id;
+    QString activity = QStringLiteral("Workout");
+    std::optional<QDateTime> date;
+    double duration = 0;
+    double distanceKm = 0;
+    double kcal = 0;
+};
+
+Q_DECLARE_METATYPE(WatchBackup)
+Q_DECLARE_METATYPE(WatchItem)
