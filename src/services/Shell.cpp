@@ -16,6 +16,7 @@
 #include <QtConcurrent>
 
 #include <pwd.h>
+#include <signal.h>
 #include <limits>
 #include <unistd.h>
 
@@ -36,11 +37,13 @@ QString systemHomeFolder()
     return home;
 }
 
-QProcessEnvironment processEnvironment()
+QProcessEnvironment processEnvironment(const QMap<QString, QString> &extra = {})
 {
     QProcessEnvironment env;
     const auto vars = shellEnvironment();
     for (auto it = vars.cbegin(); it != vars.cend(); ++it)
+        env.insert(it.key(), it.value());
+    for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         env.insert(it.key(), it.value());
     return env;
 }
@@ -137,24 +140,41 @@ QThreadPool *processPool()
 int runProcess(const QString &executable, const QStringList &arguments,
                const std::function<void(const QString &)> &onLine)
 {
+    return runProcess(executable, arguments, onLine, ProcessOptions{});
+}
+
+int runProcess(const QString &executable, const QStringList &arguments,
+               const std::function<void(const QString &)> &onLine, const ProcessOptions &options)
+{
     LineReader reader(onLine);
     QProcess process;
-    const QProcessEnvironment env = processEnvironment();
+    const QProcessEnvironment env = processEnvironment(options.environment);
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(systemHomeFolder());
-    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (options.discardErrors)
+        process.setStandardErrorFile(QProcess::nullDevice());
+    else
+        process.setProcessChannelMode(QProcess::MergedChannels);
+    if (options.ownProcessGroup)
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
     // A tool that prompts must never hang the app.
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(resolvedProgram(executable, env), arguments);
     if (!process.waitForStarted(-1)) {
         qCDebug(lcShell) << "launch failed:" << executable << process.errorString();
+        if (options.control)
+            options.control->markFinished();
         throw LaunchError(process.errorString());
     }
+    if (options.control)
+        options.control->markStarted(process.processId(), options.ownProcessGroup);
     while (process.state() == QProcess::Running) {
         if (process.waitForReadyRead(-1))
             reader.feed(process.readAll());
     }
     process.waitForFinished(-1);
+    if (options.control)
+        options.control->markFinished();
     reader.feed(process.readAll());
     reader.flush();
     if (process.exitStatus() == QProcess::CrashExit)
@@ -165,9 +185,64 @@ int runProcess(const QString &executable, const QStringList &arguments,
 QFuture<int> shell(const QString &executable, const QStringList &arguments,
                    std::function<void(const QString &)> onLine)
 {
-    return QtConcurrent::run(processPool(), [executable, arguments, onLine = std::move(onLine)] {
-        return runProcess(executable, arguments, onLine);
+    return shell(executable, arguments, std::move(onLine), ProcessOptions{});
+}
+
+QFuture<int> shell(const QString &executable, const QStringList &arguments,
+                   std::function<void(const QString &)> onLine, ProcessOptions options)
+{
+    return QtConcurrent::run(processPool(), [executable, arguments, onLine = std::move(onLine),
+                                             options = std::move(options)] {
+        return runProcess(executable, arguments, onLine, options);
     });
+}
+
+void ProcessControl::terminate()
+{
+    QMutexLocker locker(&m_lock);
+    m_stopRequested = true;
+    signalLocked();
+}
+
+bool ProcessControl::stopRequested() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_stopRequested;
+}
+
+qint64 ProcessControl::processId() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_pid;
+}
+
+bool ProcessControl::hasFinished() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_finished;
+}
+
+void ProcessControl::markStarted(qint64 pid, bool groupLeader)
+{
+    QMutexLocker locker(&m_lock);
+    m_pid = pid;
+    m_groupLeader = groupLeader;
+    if (m_stopRequested)
+        signalLocked();
+}
+
+void ProcessControl::markFinished()
+{
+    QMutexLocker locker(&m_lock);
+    m_finished = true;
+}
+
+void ProcessControl::signalLocked() const
+{
+    if (m_pid <= 0 || m_finished)
+        return;
+    const auto pid = static_cast<pid_t>(m_pid);
+    ::kill(m_groupLeader ? -pid : pid, SIGTERM);
 }
 
 QString runShell(const QString &command)

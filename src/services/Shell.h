@@ -2,10 +2,12 @@
 
 #include <QFuture>
 #include <QMap>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QThreadPool;
 
@@ -32,16 +34,60 @@ struct ShellResult
 // without a limit, and never starve the scans of the global pool nor wait for each other.
 [[nodiscard]] QThreadPool *processPool();
 
+// A started child that another thread may stop. terminate() sends SIGTERM to that child (to
+// its whole process group when it leads one), and only until the runner has seen it end, so
+// no other process of the user is ever signalled. A stop asked for before the child has
+// started is carried out as soon as it starts.
+class ProcessControl
+{
+public:
+    void terminate();
+    [[nodiscard]] bool stopRequested() const;
+    // 0 before the child has started.
+    [[nodiscard]] qint64 processId() const;
+    [[nodiscard]] bool hasFinished() const;
+
+    // For the runner.
+    void markStarted(qint64 pid, bool groupLeader);
+    void markFinished();
+
+private:
+    void signalLocked() const;
+
+    mutable QMutex m_lock;
+    qint64 m_pid = 0;
+    bool m_groupLeader = false;
+    bool m_finished = false;
+    bool m_stopRequested = false;
+};
+
+// How runProcess() and shell() start a child, beyond the defaults.
+struct ProcessOptions
+{
+    // Set over shellEnvironment() (added, or replacing a variable of the same name).
+    QMap<QString, QString> environment;
+    // Standard error to the null device instead of merged with the output.
+    bool discardErrors = false;
+    // The child leads a new process group, so stopping it also stops what it started.
+    bool ownProcessGroup = false;
+    std::shared_ptr<ProcessControl> control;
+};
+
 // Starts an executable with arguments in the home folder, hands every line of its merged
 // output to onLine (from a pool thread) and finishes with the exit status once every line
 // has been delivered. Fails with LaunchError when the process cannot be started.
 [[nodiscard]] QFuture<int> shell(const QString &executable, const QStringList &arguments,
                                  std::function<void(const QString &)> onLine);
+[[nodiscard]] QFuture<int> shell(const QString &executable, const QStringList &arguments,
+                                 std::function<void(const QString &)> onLine,
+                                 ProcessOptions options);
 
 // The blocking form of shell(), for code that already runs off the GUI thread.
 // Throws LaunchError.
 int runProcess(const QString &executable, const QStringList &arguments,
                const std::function<void(const QString &)> &onLine);
+int runProcess(const QString &executable, const QStringList &arguments,
+               const std::function<void(const QString &)> &onLine, const ProcessOptions &options);
 
 // Runs a command line with /bin/zsh -lc; standard output only, untrimmed. Blocks.
 [[nodiscard]] QString runShell(const QString &command);

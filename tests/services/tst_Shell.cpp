@@ -3,8 +3,15 @@
 #include "Shell.h"
 #include "TempHome.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+#include <signal.h>
+#include <unistd.h>
 
 // Runs through the real /bin/zsh -lc, as the app does.
 class TestShell : public QObject
@@ -270,6 +277,70 @@ private slots:
         const ShellResult result = runShellAsAdmin(QStringLiteral("true")).result();
         QCOMPARE(result.status, -1); // no pkexec on this system
         QVERIFY(!QFileInfo::exists(marker));
+    }
+
+    void optionsSetEnvironmentAndDropErrors()
+    {
+        ProcessOptions options;
+        options.environment.insert(QStringLiteral("KORVANE_PROBE"), QStringLiteral("a b'c"));
+        options.discardErrors = true;
+        QStringList lines;
+        QMutex lock;
+        const int status = runProcess(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("echo \"$KORVANE_PROBE\"; echo oops >&2")},
+            [&](const QString &line) {
+                QMutexLocker locker(&lock);
+                lines.append(line);
+            },
+            options);
+        QCOMPARE(status, 0);
+        QCOMPARE(lines, QStringList{QStringLiteral("a b'c")});
+    }
+
+    void stopEndsOnlyItsOwnChildren()
+    {
+        TempHome home;
+        // The child starts a grandchild, as a sleep blocker starts the tool it guards.
+        const QString script = home.installScript(QStringLiteral("korvane-sleeper"),
+                                                  "#!/bin/sh\nsleep 300 &\necho started\nwait\n");
+        // Another process of the same name and command line, not ours.
+        QProcess other;
+        other.setChildProcessModifier([] { ::setpgid(0, 0); });
+        other.start(script);
+        QVERIFY(other.waitForStarted());
+
+        ProcessOptions options;
+        options.ownProcessGroup = true;
+        options.control = std::make_shared<ProcessControl>();
+        std::atomic<bool> started = false;
+        QFuture<int> run = shell(
+            script, {}, [&](const QString &) { started = true; }, options);
+        QTRY_VERIFY_WITH_TIMEOUT(started, 30000);
+        const qint64 pid = options.control->processId();
+        QVERIFY(pid > 0);
+        options.control->terminate();
+        QCOMPARE(run.result(), 15); // ended by the terminate signal
+        QVERIFY(options.control->hasFinished());
+        // Its grandchild went with it (the group is empty), the other process lives on.
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(-pid_t(pid), 0) != 0, 30000);
+        QCOMPARE(other.state(), QProcess::Running);
+        QCOMPARE(::kill(-pid_t(other.processId()), 0), 0);
+        ::kill(-pid_t(other.processId()), SIGKILL);
+        other.waitForFinished();
+        // After the end a stop signals nobody.
+        options.control->terminate();
+    }
+
+    void stopAskedBeforeTheStart()
+    {
+        ProcessOptions options;
+        options.control = std::make_shared<ProcessControl>();
+        options.control->terminate();
+        QVERIFY(options.control->stopRequested());
+        QFuture<int> run = shell(
+            QStringLiteral("/bin/sleep"), {QStringLiteral("300")}, [](const QString &) {}, options);
+        QCOMPARE(run.result(), 15);
     }
 
     void fakeAdminBackendReceivesTheCommand()

@@ -1,3 +1,594 @@
 #include "DeviceModel.h"
 
-DeviceModel::DeviceModel(QObject *parent) : QObject(parent) {}
+#include "DeviceNames.h"
+#include "DeviceTools.h"
+#include "Shell.h"
+
+#include <QSettings>
+
+#include <array>
+
+namespace {
+
+const QString kArchiveCatsKey = QStringLiteral("vxArchiveCats");
+const QString kArchiveDestKey = QStringLiteral("vxArchiveDest");
+const QString kAutoArchiveKey = QStringLiteral("vxAutoArchive");
+
+QSettings settings()
+{
+    return QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
+}
+
+constexpr std::array<const char16_t *, 4> kArtifactStateRaw = {u"unknown", u"absent", u"empty",
+                                                               u"hasData"};
+constexpr std::array<const char16_t *, 9> kArchiveCategoryRaw = {
+    u"photos",   u"screenshots", u"messages", u"whatsapp", u"contacts",
+    u"calendar", u"calls",       u"notes",    u"safari"};
+
+template<typename List> QVariantList variantList(const List &list)
+{
+    QVariantList out;
+    out.reserve(list.size());
+    for (const auto &item : list)
+        out.append(QVariant::fromValue(item));
+    return out;
+}
+
+QVariant optionalValue(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+} // namespace
+
+DeviceModel::DeviceModel(QObject *parent)
+    : QObject(parent), m_toolFolders(DeviceTools::defaultFolders())
+{
+    // The archive settings are read once; later changes by others are seen at the next start.
+    const QSettings stored = settings();
+    m_archiveSelection = archiveSelectionFromSetting(stored.value(kArchiveCatsKey));
+    if (stored.contains(kArchiveDestKey))
+        m_archiveDest = stored.value(kArchiveDestKey).toString();
+    m_autoArchiveOnConnect = stored.value(kAutoArchiveKey, false).toBool();
+}
+
+DeviceModel::~DeviceModel() = default;
+
+// --- Raw values
+
+QString DeviceModel::toRaw(ArtifactState state)
+{
+    return QString::fromUtf16(kArtifactStateRaw.at(static_cast<size_t>(state)));
+}
+
+std::optional<DeviceModel::ArtifactState> DeviceModel::artifactStateFromRaw(const QString &raw)
+{
+    for (size_t i = 0; i < kArtifactStateRaw.size(); ++i) {
+        if (raw == QString::fromUtf16(kArtifactStateRaw.at(i)))
+            return static_cast<ArtifactState>(i);
+    }
+    return std::nullopt;
+}
+
+QString DeviceModel::toRaw(ArchiveCategory category)
+{
+    return QString::fromUtf16(kArchiveCategoryRaw.at(static_cast<size_t>(category)));
+}
+
+std::optional<DeviceModel::ArchiveCategory> DeviceModel::archiveCategoryFromRaw(const QString &raw)
+{
+    for (size_t i = 0; i < kArchiveCategoryRaw.size(); ++i) {
+        if (raw == QString::fromUtf16(kArchiveCategoryRaw.at(i)))
+            return static_cast<ArchiveCategory>(i);
+    }
+    return std::nullopt;
+}
+
+QList<DeviceModel::ArchiveCategory> DeviceModel::allArchiveCategories()
+{
+    QList<ArchiveCategory> all;
+    for (size_t i = 0; i < kArchiveCategoryRaw.size(); ++i)
+        all.append(static_cast<ArchiveCategory>(i));
+    return all;
+}
+
+QSet<DeviceModel::ArchiveCategory> DeviceModel::archiveSelectionFromSetting(const QVariant &stored)
+{
+    const int type = stored.typeId();
+    if (type != QMetaType::QStringList && type != QMetaType::QVariantList)
+        return {};
+    QSet<ArchiveCategory> selection;
+    for (const QVariant &element : stored.toList()) {
+        if (element.typeId() != QMetaType::QString)
+            return {};
+        if (const auto category = archiveCategoryFromRaw(element.toString()))
+            selection.insert(*category);
+    }
+    return selection;
+}
+
+// --- Setters with more to them than storing
+
+void DeviceModel::setSelectedValue(const QVariant &value)
+{
+    if (value.canConvert<Device>() && value.metaType() == QMetaType::fromType<Device>())
+        setSelected(value.value<Device>());
+    else
+        setSelected(std::nullopt);
+}
+
+void DeviceModel::appendLog(const QStringList &lines)
+{
+    // One append is one change, even of several lines.
+    m_log.append(lines);
+    emit logChanged();
+}
+
+void DeviceModel::setNativeKeybag(const std::optional<BackupCrypto::Keybag> &value)
+{
+    // Its type has no equality here: every write notifies.
+    m_nativeKeybag = value;
+    emit nativeKeybagChanged();
+}
+
+void DeviceModel::insertNativeDB(const QString &key, const QString &path)
+{
+    m_nativeDBs.insert(key, path);
+    emit nativeDBsChanged();
+}
+
+void DeviceModel::insertArtifactState(const QString &id, ArtifactState state)
+{
+    m_artifactStates.insert(id, state);
+    emit artifactStatesChanged();
+}
+
+void DeviceModel::setGhost(const GhostReport &value)
+{
+    // Its type has no equality: every write notifies.
+    m_ghost = value;
+    emit ghostChanged();
+}
+
+void DeviceModel::setArchiveSelection(const QSet<ArchiveCategory> &value)
+{
+    QStringList raw;
+    for (const ArchiveCategory category : allArchiveCategories()) {
+        if (value.contains(category))
+            raw.append(toRaw(category));
+    }
+    settings().setValue(kArchiveCatsKey, raw);
+    assign(m_archiveSelection, value, &DeviceModel::archiveSelectionChanged);
+}
+
+void DeviceModel::setArchiveDest(const std::optional<QString> &value)
+{
+    QSettings stored = settings();
+    if (value)
+        stored.setValue(kArchiveDestKey, *value);
+    else
+        stored.remove(kArchiveDestKey);
+    assign(m_archiveDest, value, &DeviceModel::archiveDestChanged);
+}
+
+void DeviceModel::setAutoArchiveOnConnect(bool value)
+{
+    settings().setValue(kAutoArchiveKey, value);
+    assign(m_autoArchiveOnConnect, value, &DeviceModel::autoArchiveOnConnectChanged);
+}
+
+// --- What QML reads
+
+QVariantList DeviceModel::devicesValue() const
+{
+    return variantList(m_devices);
+}
+
+QVariant DeviceModel::selectedValue() const
+{
+    return m_selected ? QVariant::fromValue(*m_selected) : QVariant();
+}
+
+QVariant DeviceModel::backupPathValue() const
+{
+    return optionalValue(m_backupPath);
+}
+
+QVariantList DeviceModel::domainsValue() const
+{
+    return variantList(m_domains);
+}
+
+QVariant DeviceModel::decryptedPathValue() const
+{
+    return optionalValue(m_decryptedPath);
+}
+
+QVariant DeviceModel::decryptErrorValue() const
+{
+    return optionalValue(m_decryptError);
+}
+
+QVariant DeviceModel::nativeManifestDBValue() const
+{
+    return optionalValue(m_nativeManifestDB);
+}
+
+QVariant DeviceModel::nativeFolderValue() const
+{
+    return optionalValue(m_nativeFolder);
+}
+
+QVariantMap DeviceModel::nativeDBsValue() const
+{
+    QVariantMap map;
+    for (auto it = m_nativeDBs.cbegin(); it != m_nativeDBs.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+QVariant DeviceModel::backupPercentValue() const
+{
+    return m_backupPercent ? QVariant(*m_backupPercent) : QVariant();
+}
+
+int DeviceModel::backupPercentShown() const
+{
+    if (!m_backupPercent)
+        return -1;
+    // 0.29 * 100 is 28.999…; the tool printed 29.
+    return int(*m_backupPercent * 100.0 + 1e-6);
+}
+
+QVariant DeviceModel::lastDestValue() const
+{
+    return optionalValue(m_lastDest);
+}
+
+QVariant DeviceModel::lastDeviceValue() const
+{
+    return m_lastDevice ? QVariant::fromValue(*m_lastDevice) : QVariant();
+}
+
+QVariantList DeviceModel::existingBackupsValue() const
+{
+    return variantList(m_existingBackups);
+}
+
+QVariantList DeviceModel::backupPhotosValue() const
+{
+    return variantList(m_backupPhotos);
+}
+
+QVariantList DeviceModel::threatFindingsValue() const
+{
+    return variantList(m_threatFindings);
+}
+
+QVariantMap DeviceModel::artifactStatesValue() const
+{
+    QVariantMap map;
+    for (auto it = m_artifactStates.cbegin(); it != m_artifactStates.cend(); ++it)
+        map.insert(it.key(), toRaw(it.value()));
+    return map;
+}
+
+QVariantList DeviceModel::installedAppsValue() const
+{
+    return variantList(m_installedApps);
+}
+
+QVariantMap DeviceModel::appBytesValue() const
+{
+    QVariantMap map;
+    for (auto it = m_appBytes.cbegin(); it != m_appBytes.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+QVariantList DeviceModel::otherMediaValue() const
+{
+    return variantList(m_otherMedia);
+}
+
+QStringList DeviceModel::archiveSelectionValue() const
+{
+    QStringList raw;
+    for (const ArchiveCategory category : allArchiveCategories()) {
+        if (m_archiveSelection.contains(category))
+            raw.append(toRaw(category));
+    }
+    return raw;
+}
+
+QVariant DeviceModel::archiveDestValue() const
+{
+    return optionalValue(m_archiveDest);
+}
+
+QString DeviceModel::marketingName(const QString &productType) const
+{
+    return DeviceNames::marketingName(productType);
+}
+
+QString DeviceModel::domainDisplayName(const QString &domain) const
+{
+    return DeviceNames::domainDisplayName(domain);
+}
+
+// Plain setters: store and notify only on a real change.
+
+void DeviceModel::setToolsInstalled(bool value)
+{
+    assign(m_toolsInstalled, value, &DeviceModel::toolsInstalledChanged);
+}
+
+void DeviceModel::setInstalling(bool value)
+{
+    assign(m_installing, value, &DeviceModel::installingChanged);
+}
+
+void DeviceModel::setDevices(const QList<Device> &value)
+{
+    assign(m_devices, value, &DeviceModel::devicesChanged);
+}
+
+void DeviceModel::setSelected(const std::optional<Device> &value)
+{
+    assign(m_selected, value, &DeviceModel::selectedChanged);
+}
+
+void DeviceModel::setStatus(const QString &value)
+{
+    assign(m_status, value, &DeviceModel::statusChanged);
+}
+
+void DeviceModel::setWorking(bool value)
+{
+    assign(m_isWorking, value, &DeviceModel::isWorkingChanged);
+}
+
+void DeviceModel::setProgress(const QString &value)
+{
+    assign(m_progress, value, &DeviceModel::progressChanged);
+}
+
+void DeviceModel::setLog(const QStringList &value)
+{
+    assign(m_log, value, &DeviceModel::logChanged);
+}
+
+void DeviceModel::setTroubleshoot(bool value)
+{
+    assign(m_troubleshoot, value, &DeviceModel::troubleshootChanged);
+}
+
+void DeviceModel::setLastSeenUDIDs(const QSet<QString> &value)
+{
+    assign(m_lastSeenUDIDs, value, &DeviceModel::lastSeenUDIDsChanged);
+}
+
+void DeviceModel::setAutoArchiveInFlight(bool value)
+{
+    assign(m_autoArchiveInFlight, value, &DeviceModel::autoArchiveInFlightChanged);
+}
+
+void DeviceModel::setBackupPath(const std::optional<QString> &value)
+{
+    assign(m_backupPath, value, &DeviceModel::backupPathChanged);
+}
+
+void DeviceModel::setDomains(const QList<DomainSummary> &value)
+{
+    assign(m_domains, value, &DeviceModel::domainsChanged);
+}
+
+void DeviceModel::setReport(const QString &value)
+{
+    assign(m_report, value, &DeviceModel::reportChanged);
+}
+
+void DeviceModel::setCurrentEncrypted(bool value)
+{
+    assign(m_currentEncrypted, value, &DeviceModel::currentEncryptedChanged);
+}
+
+void DeviceModel::setDecryptedPath(const std::optional<QString> &value)
+{
+    assign(m_decryptedPath, value, &DeviceModel::decryptedPathChanged);
+}
+
+void DeviceModel::setDecrypting(bool value)
+{
+    assign(m_isDecrypting, value, &DeviceModel::isDecryptingChanged);
+}
+
+void DeviceModel::setDecryptError(const std::optional<QString> &value)
+{
+    assign(m_decryptError, value, &DeviceModel::decryptErrorChanged);
+}
+
+void DeviceModel::setNativeManifestDB(const std::optional<QString> &value)
+{
+    assign(m_nativeManifestDB, value, &DeviceModel::nativeManifestDBChanged);
+}
+
+void DeviceModel::setNativeFolder(const std::optional<QString> &value)
+{
+    assign(m_nativeFolder, value, &DeviceModel::nativeFolderChanged);
+}
+
+void DeviceModel::setNativeDBs(const QMap<QString, QString> &value)
+{
+    assign(m_nativeDBs, value, &DeviceModel::nativeDBsChanged);
+}
+
+void DeviceModel::setBackupPercent(const std::optional<double> &value)
+{
+    assign(m_backupPercent, value, &DeviceModel::backupPercentChanged);
+}
+
+void DeviceModel::setBackupDetail(const QString &value)
+{
+    assign(m_backupDetail, value, &DeviceModel::backupDetailChanged);
+}
+
+void DeviceModel::setElapsedText(const QString &value)
+{
+    assign(m_elapsedText, value, &DeviceModel::elapsedTextChanged);
+}
+
+void DeviceModel::setEtaText(const QString &value)
+{
+    assign(m_etaText, value, &DeviceModel::etaTextChanged);
+}
+
+void DeviceModel::setStalled(bool value)
+{
+    assign(m_stalled, value, &DeviceModel::stalledChanged);
+}
+
+void DeviceModel::setBackingUp(bool value)
+{
+    assign(m_isBackingUp, value, &DeviceModel::isBackingUpChanged);
+}
+
+void DeviceModel::setBackupProcess(const std::shared_ptr<ProcessControl> &value)
+{
+    assign(m_backupProcess, value, &DeviceModel::backupProcessChanged);
+}
+
+void DeviceModel::setBackupStart(const std::optional<QDateTime> &value)
+{
+    assign(m_backupStart, value, &DeviceModel::backupStartChanged);
+}
+
+void DeviceModel::setLastOutputAt(const std::optional<QDateTime> &value)
+{
+    assign(m_lastOutputAt, value, &DeviceModel::lastOutputAtChanged);
+}
+
+void DeviceModel::setLineCounter(qint64 value)
+{
+    assign(m_lineCounter, value, &DeviceModel::lineCounterChanged);
+}
+
+void DeviceModel::setLastDest(const std::optional<QString> &value)
+{
+    assign(m_lastDest, value, &DeviceModel::lastDestChanged);
+}
+
+void DeviceModel::setLastDevice(const std::optional<Device> &value)
+{
+    assign(m_lastDevice, value, &DeviceModel::lastDeviceChanged);
+}
+
+void DeviceModel::setExistingBackups(const QList<BackupRef> &value)
+{
+    assign(m_existingBackups, value, &DeviceModel::existingBackupsChanged);
+}
+
+void DeviceModel::setBackupPhotos(const QList<BackupPhoto> &value)
+{
+    assign(m_backupPhotos, value, &DeviceModel::backupPhotosChanged);
+}
+
+void DeviceModel::setLoadingPhotos(bool value)
+{
+    assign(m_isLoadingPhotos, value, &DeviceModel::isLoadingPhotosChanged);
+}
+
+void DeviceModel::setPhotosRequested(bool value)
+{
+    assign(m_photosRequested, value, &DeviceModel::photosRequestedChanged);
+}
+
+void DeviceModel::setPhotosTitle(const QString &value)
+{
+    assign(m_photosTitle, value, &DeviceModel::photosTitleChanged);
+}
+
+void DeviceModel::setThreatFindings(const QList<ThreatFinding> &value)
+{
+    assign(m_threatFindings, value, &DeviceModel::threatFindingsChanged);
+}
+
+void DeviceModel::setScanningThreats(bool value)
+{
+    assign(m_isScanningThreats, value, &DeviceModel::isScanningThreatsChanged);
+}
+
+void DeviceModel::setThreatScanned(bool value)
+{
+    assign(m_threatScanned, value, &DeviceModel::threatScannedChanged);
+}
+
+void DeviceModel::setArtifactStates(const QMap<QString, ArtifactState> &value)
+{
+    assign(m_artifactStates, value, &DeviceModel::artifactStatesChanged);
+}
+
+void DeviceModel::setInstalledApps(const QList<InstalledApp> &value)
+{
+    assign(m_installedApps, value, &DeviceModel::installedAppsChanged);
+}
+
+void DeviceModel::setListingApps(bool value)
+{
+    assign(m_isListingApps, value, &DeviceModel::isListingAppsChanged);
+}
+
+void DeviceModel::setAppBytes(const QMap<QString, qint64> &value)
+{
+    assign(m_appBytes, value, &DeviceModel::appBytesChanged);
+}
+
+void DeviceModel::setSizingApps(bool value)
+{
+    assign(m_isSizingApps, value, &DeviceModel::isSizingAppsChanged);
+}
+
+void DeviceModel::setAppSizesReady(bool value)
+{
+    assign(m_appSizesReady, value, &DeviceModel::appSizesReadyChanged);
+}
+
+void DeviceModel::setGhostScanning(bool value)
+{
+    assign(m_isGhostScanning, value, &DeviceModel::isGhostScanningChanged);
+}
+
+void DeviceModel::setOtherMedia(const QList<MediaFile> &value)
+{
+    assign(m_otherMedia, value, &DeviceModel::otherMediaChanged);
+}
+
+void DeviceModel::setLoadingMedia(bool value)
+{
+    assign(m_isLoadingMedia, value, &DeviceModel::isLoadingMediaChanged);
+}
+
+void DeviceModel::setMediaRequested(bool value)
+{
+    assign(m_mediaRequested, value, &DeviceModel::mediaRequestedChanged);
+}
+
+void DeviceModel::setMediaTitle(const QString &value)
+{
+    assign(m_mediaTitle, value, &DeviceModel::mediaTitleChanged);
+}
+
+void DeviceModel::setArchiving(bool value)
+{
+    assign(m_isArchiving, value, &DeviceModel::isArchivingChanged);
+}
+
+void DeviceModel::setArchiveProgress(const QString &value)
+{
+    assign(m_archiveProgress, value, &DeviceModel::archiveProgressChanged);
+}
+
+void DeviceModel::setArchiveStatus(const QString &value)
+{
+    assign(m_archiveStatus, value, &DeviceModel::archiveStatusChanged);
+}

@@ -1,16 +1,527 @@
 #pragma once
 
+#include "BackupCrypto.h"
+#include "DeviceModelAppCacheRow.h"
+#include "DeviceModelAppEntry.h"
+#include "DeviceModelArtifact.h"
+#include "DeviceModelBackupPhoto.h"
+#include "DeviceModelBackupRef.h"
+#include "DeviceModelDevice.h"
+#include "DeviceModelDomainSummary.h"
+#include "DeviceModelGhostReport.h"
+#include "DeviceModelInstalledApp.h"
+#include "DeviceModelMediaFile.h"
+#include "DeviceModelPhotoSource.h"
+#include "DeviceModelThreatFinding.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QMap>
 #include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-// A connected iPhone or iPad and its backups. Its state is completed by its own tool; for now only
-// what the app shell needs.
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ProcessControl;
+
+// The device tool's one model: the phone tools, the connected iPhones and iPads, backup runs,
+// the backup open for reading and what was read from it, and the archive settings. Created
+// once by the app model; GUI thread only. Blocking work runs in pool threads on copies of the
+// fields it needs and writes back here.
+//
+// Its operations are spread over files by area: the connection side in devices/access/
+// (DeviceModelTools.cpp, DeviceModelDiscovery.cpp, ...), the contents side in
+// devices/contents/. Every setter stores without notifying when the value is unchanged;
+// nativeKeybag and ghost have no equality and notify on every write.
 class DeviceModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the app model")
 
+    // Connection and shared status
+    Q_PROPERTY(bool toolsInstalled READ toolsInstalled NOTIFY toolsInstalledChanged)
+    Q_PROPERTY(bool installing READ installing NOTIFY installingChanged)
+    Q_PROPERTY(QVariantList devices READ devicesValue NOTIFY devicesChanged)
+    // a device, or undefined
+    Q_PROPERTY(QVariant selected READ selectedValue WRITE setSelectedValue NOTIFY selectedChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+    Q_PROPERTY(QString progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
+    Q_PROPERTY(bool troubleshoot READ troubleshoot NOTIFY troubleshootChanged)
+
+    // Open backup (optional texts read as undefined when none)
+    Q_PROPERTY(QVariant backupPath READ backupPathValue NOTIFY backupPathChanged)
+    Q_PROPERTY(QVariantList domains READ domainsValue NOTIFY domainsChanged)
+    Q_PROPERTY(QString report READ report NOTIFY reportChanged)
+    Q_PROPERTY(bool currentEncrypted READ currentEncrypted NOTIFY currentEncryptedChanged)
+    Q_PROPERTY(QVariant decryptedPath READ decryptedPathValue NOTIFY decryptedPathChanged)
+    Q_PROPERTY(bool isDecrypting READ isDecrypting NOTIFY isDecryptingChanged)
+    Q_PROPERTY(QVariant decryptError READ decryptErrorValue NOTIFY decryptErrorChanged)
+    Q_PROPERTY(bool hasNativeKeybag READ hasNativeKeybag NOTIFY nativeKeybagChanged)
+    Q_PROPERTY(QVariant nativeManifestDB READ nativeManifestDBValue NOTIFY nativeManifestDBChanged)
+    Q_PROPERTY(QVariant nativeFolder READ nativeFolderValue NOTIFY nativeFolderChanged)
+    Q_PROPERTY(QVariantMap nativeDBs READ nativeDBsValue NOTIFY nativeDBsChanged)
+
+    // Backup run
+    // a fraction from 0 to 1, or undefined before a percentage was read
+    Q_PROPERTY(QVariant backupPercent READ backupPercentValue NOTIFY backupPercentChanged)
+    // Derived from backupPercent: the whole percent as the tool printed it, -1 when none.
+    Q_PROPERTY(int backupPercentShown READ backupPercentShown NOTIFY backupPercentChanged)
+    Q_PROPERTY(QString backupDetail READ backupDetail NOTIFY backupDetailChanged)
+    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedTextChanged)
+    Q_PROPERTY(QString etaText READ etaText NOTIFY etaTextChanged)
+    Q_PROPERTY(bool stalled READ stalled NOTIFY stalledChanged)
+    Q_PROPERTY(bool isBackingUp READ isBackingUp NOTIFY isBackingUpChanged)
+    Q_PROPERTY(QVariant lastDest READ lastDestValue NOTIFY lastDestChanged)
+    Q_PROPERTY(QVariant lastDevice READ lastDeviceValue NOTIFY lastDeviceChanged)
+
+    // Lists read from the open backup
+    Q_PROPERTY(QVariantList existingBackups READ existingBackupsValue NOTIFY existingBackupsChanged)
+    Q_PROPERTY(QVariantList backupPhotos READ backupPhotosValue NOTIFY backupPhotosChanged)
+    Q_PROPERTY(bool isLoadingPhotos READ isLoadingPhotos NOTIFY isLoadingPhotosChanged)
+    Q_PROPERTY(bool photosRequested READ photosRequested NOTIFY photosRequestedChanged)
+    Q_PROPERTY(QString photosTitle READ photosTitle NOTIFY photosTitleChanged)
+    Q_PROPERTY(QVariantList threatFindings READ threatFindingsValue NOTIFY threatFindingsChanged)
+    Q_PROPERTY(bool isScanningThreats READ isScanningThreats NOTIFY isScanningThreatsChanged)
+    Q_PROPERTY(bool threatScanned READ threatScanned NOTIFY threatScannedChanged)
+    // artifact id -> state raw value
+    Q_PROPERTY(QVariantMap artifactStates READ artifactStatesValue NOTIFY artifactStatesChanged)
+    Q_PROPERTY(QVariantList installedApps READ installedAppsValue NOTIFY installedAppsChanged)
+    Q_PROPERTY(bool isListingApps READ isListingApps NOTIFY isListingAppsChanged)
+    Q_PROPERTY(QVariantMap appBytes READ appBytesValue NOTIFY appBytesChanged)
+    Q_PROPERTY(bool isSizingApps READ isSizingApps NOTIFY isSizingAppsChanged)
+    Q_PROPERTY(bool appSizesReady READ appSizesReady NOTIFY appSizesReadyChanged)
+    Q_PROPERTY(DeviceModelGhostReport ghost READ ghost NOTIFY ghostChanged)
+    Q_PROPERTY(bool isGhostScanning READ isGhostScanning NOTIFY isGhostScanningChanged)
+    Q_PROPERTY(QVariantList otherMedia READ otherMediaValue NOTIFY otherMediaChanged)
+    Q_PROPERTY(bool isLoadingMedia READ isLoadingMedia NOTIFY isLoadingMediaChanged)
+    Q_PROPERTY(bool mediaRequested READ mediaRequested NOTIFY mediaRequestedChanged)
+    Q_PROPERTY(QString mediaTitle READ mediaTitle NOTIFY mediaTitleChanged)
+
+    // Archive
+    // category raw values, in declaration order
+    Q_PROPERTY(
+        QStringList archiveSelection READ archiveSelectionValue NOTIFY archiveSelectionChanged)
+    Q_PROPERTY(QVariant archiveDest READ archiveDestValue NOTIFY archiveDestChanged)
+    Q_PROPERTY(
+        bool autoArchiveOnConnect READ autoArchiveOnConnect NOTIFY autoArchiveOnConnectChanged)
+    Q_PROPERTY(bool isArchiving READ isArchiving NOTIFY isArchivingChanged)
+    Q_PROPERTY(QString archiveProgress READ archiveProgress NOTIFY archiveProgressChanged)
+    Q_PROPERTY(QString archiveStatus READ archiveStatus NOTIFY archiveStatusChanged)
+    Q_PROPERTY(bool autoArchiveInFlight READ autoArchiveInFlight NOTIFY autoArchiveInFlightChanged)
+
 public:
+    using Device = DeviceModelDevice;
+    using DomainSummary = DeviceModelDomainSummary;
+    using BackupRef = DeviceModelBackupRef;
+    using BackupPhoto = DeviceModelBackupPhoto;
+    using MediaFile = DeviceModelMediaFile;
+    using GhostReport = DeviceModelGhostReport;
+    using InstalledApp = DeviceModelInstalledApp;
+    using ThreatFinding = DeviceModelThreatFinding;
+    using Artifact = DeviceModelArtifact;
+    using AppEntry = DeviceModelAppEntry;
+    using AppCacheRow = DeviceModelAppCacheRow;
+    using PhotoSource = DeviceModelPhotoSource;
+
+    // Raw values are the case names ("unknown", "absent", "empty", "hasData").
+    enum class ArtifactState { Unknown, Absent, Empty, HasData };
+    Q_ENUM(ArtifactState)
+    // What the archive exports; raw values are the case names, declaration order is the
+    // order of all cases.
+    enum class ArchiveCategory {
+        Photos,
+        Screenshots,
+        Messages,
+        Whatsapp,
+        Contacts,
+        Calendar,
+        Calls,
+        Notes,
+        Safari
+    };
+    Q_ENUM(ArchiveCategory)
+
+    static constexpr auto kConnectPrompt =
+        u"Connect an iPhone or iPad with a cable, unlock it, and tap Trust.";
+
     explicit DeviceModel(QObject *parent = nullptr);
+    ~DeviceModel() override;
+
+    // --- Enumerations' raw values (exact, case-sensitive; none for any other text)
+    [[nodiscard]] static QString toRaw(ArtifactState state);
+    [[nodiscard]] static std::optional<ArtifactState> artifactStateFromRaw(const QString &raw);
+    [[nodiscard]] static QString toRaw(ArchiveCategory category);
+    [[nodiscard]] static std::optional<ArchiveCategory> archiveCategoryFromRaw(const QString &raw);
+    [[nodiscard]] static QList<ArchiveCategory> allArchiveCategories();
+    // The stored "vxArchiveCats" value read into a selection: empty unless it is a list of
+    // texts only; texts naming no category are dropped.
+    [[nodiscard]] static QSet<ArchiveCategory> archiveSelectionFromSetting(const QVariant &stored);
+
+    // --- Connection and shared status
+    [[nodiscard]] bool toolsInstalled() const { return m_toolsInstalled; }
+    void setToolsInstalled(bool value);
+    [[nodiscard]] bool installing() const { return m_installing; }
+    void setInstalling(bool value);
+    [[nodiscard]] const QList<Device> &devices() const { return m_devices; }
+    void setDevices(const QList<Device> &value);
+    [[nodiscard]] QVariantList devicesValue() const;
+    [[nodiscard]] const std::optional<Device> &selected() const { return m_selected; }
+    void setSelected(const std::optional<Device> &value);
+    [[nodiscard]] QVariant selectedValue() const;
+    void setSelectedValue(const QVariant &value);
+    [[nodiscard]] QString status() const { return m_status; }
+    void setStatus(const QString &value);
+    [[nodiscard]] bool isWorking() const { return m_isWorking; }
+    void setWorking(bool value);
+    [[nodiscard]] QString progress() const { return m_progress; }
+    void setProgress(const QString &value);
+    [[nodiscard]] const QStringList &log() const { return m_log; }
+    void setLog(const QStringList &value);
+    void appendLog(const QStringList &lines);
+    [[nodiscard]] bool troubleshoot() const { return m_troubleshoot; }
+    void setTroubleshoot(bool value);
+    [[nodiscard]] const QSet<QString> &lastSeenUDIDs() const { return m_lastSeenUDIDs; }
+    void setLastSeenUDIDs(const QSet<QString> &value);
+    [[nodiscard]] bool autoArchiveInFlight() const { return m_autoArchiveInFlight; }
+    void setAutoArchiveInFlight(bool value);
+
+    // --- Open backup
+    [[nodiscard]] const std::optional<QString> &backupPath() const { return m_backupPath; }
+    void setBackupPath(const std::optional<QString> &value);
+    [[nodiscard]] QVariant backupPathValue() const;
+    [[nodiscard]] const QList<DomainSummary> &domains() const { return m_domains; }
+    void setDomains(const QList<DomainSummary> &value);
+    [[nodiscard]] QVariantList domainsValue() const;
+    [[nodiscard]] QString report() const { return m_report; }
+    void setReport(const QString &value);
+    [[nodiscard]] bool currentEncrypted() const { return m_currentEncrypted; }
+    void setCurrentEncrypted(bool value);
+    [[nodiscard]] const std::optional<QString> &decryptedPath() const { return m_decryptedPath; }
+    void setDecryptedPath(const std::optional<QString> &value);
+    [[nodiscard]] QVariant decryptedPathValue() const;
+    [[nodiscard]] bool isDecrypting() const { return m_isDecrypting; }
+    void setDecrypting(bool value);
+    [[nodiscard]] const std::optional<QString> &decryptError() const { return m_decryptError; }
+    void setDecryptError(const std::optional<QString> &value);
+    [[nodiscard]] QVariant decryptErrorValue() const;
+    [[nodiscard]] const std::optional<BackupCrypto::Keybag> &nativeKeybag() const
+    {
+        return m_nativeKeybag;
+    }
+    void setNativeKeybag(const std::optional<BackupCrypto::Keybag> &value);
+    [[nodiscard]] bool hasNativeKeybag() const { return m_nativeKeybag.has_value(); }
+    [[nodiscard]] const std::optional<QString> &nativeManifestDB() const
+    {
+        return m_nativeManifestDB;
+    }
+    void setNativeManifestDB(const std::optional<QString> &value);
+    [[nodiscard]] QVariant nativeManifestDBValue() const;
+    [[nodiscard]] const std::optional<QString> &nativeFolder() const { return m_nativeFolder; }
+    void setNativeFolder(const std::optional<QString> &value);
+    [[nodiscard]] QVariant nativeFolderValue() const;
+    [[nodiscard]] const QMap<QString, QString> &nativeDBs() const { return m_nativeDBs; }
+    void setNativeDBs(const QMap<QString, QString> &value);
+    void insertNativeDB(const QString &key, const QString &path);
+    [[nodiscard]] QVariantMap nativeDBsValue() const;
+
+    // --- Backup run
+    [[nodiscard]] const std::optional<double> &backupPercent() const { return m_backupPercent; }
+    void setBackupPercent(const std::optional<double> &value);
+    [[nodiscard]] QVariant backupPercentValue() const;
+    [[nodiscard]] int backupPercentShown() const;
+    [[nodiscard]] QString backupDetail() const { return m_backupDetail; }
+    void setBackupDetail(const QString &value);
+    [[nodiscard]] QString elapsedText() const { return m_elapsedText; }
+    void setElapsedText(const QString &value);
+    [[nodiscard]] QString etaText() const { return m_etaText; }
+    void setEtaText(const QString &value);
+    [[nodiscard]] bool stalled() const { return m_stalled; }
+    void setStalled(bool value);
+    [[nodiscard]] bool isBackingUp() const { return m_isBackingUp; }
+    void setBackingUp(bool value);
+    // The child the backup run (or the device-assisted decryption) last launched; compared by
+    // identity.
+    [[nodiscard]] const std::shared_ptr<ProcessControl> &backupProcess() const
+    {
+        return m_backupProcess;
+    }
+    void setBackupProcess(const std::shared_ptr<ProcessControl> &value);
+    [[nodiscard]] const std::optional<QDateTime> &backupStart() const { return m_backupStart; }
+    void setBackupStart(const std::optional<QDateTime> &value);
+    [[nodiscard]] const std::optional<QDateTime> &lastOutputAt() const { return m_lastOutputAt; }
+    void setLastOutputAt(const std::optional<QDateTime> &value);
+    [[nodiscard]] qint64 lineCounter() const { return m_lineCounter; }
+    void setLineCounter(qint64 value);
+    [[nodiscard]] const std::optional<QString> &lastDest() const { return m_lastDest; }
+    void setLastDest(const std::optional<QString> &value);
+    [[nodiscard]] QVariant lastDestValue() const;
+    [[nodiscard]] const std::optional<Device> &lastDevice() const { return m_lastDevice; }
+    void setLastDevice(const std::optional<Device> &value);
+    [[nodiscard]] QVariant lastDeviceValue() const;
+
+    // --- Lists read from the open backup
+    [[nodiscard]] const QList<BackupRef> &existingBackups() const { return m_existingBackups; }
+    void setExistingBackups(const QList<BackupRef> &value);
+    [[nodiscard]] QVariantList existingBackupsValue() const;
+    [[nodiscard]] const QList<BackupPhoto> &backupPhotos() const { return m_backupPhotos; }
+    void setBackupPhotos(const QList<BackupPhoto> &value);
+    [[nodiscard]] QVariantList backupPhotosValue() const;
+    [[nodiscard]] bool isLoadingPhotos() const { return m_isLoadingPhotos; }
+    void setLoadingPhotos(bool value);
+    [[nodiscard]] bool photosRequested() const { return m_photosRequested; }
+    void setPhotosRequested(bool value);
+    [[nodiscard]] QString photosTitle() const { return m_photosTitle; }
+    void setPhotosTitle(const QString &value);
+    [[nodiscard]] const QList<ThreatFinding> &threatFindings() const { return m_threatFindings; }
+    void setThreatFindings(const QList<ThreatFinding> &value);
+    [[nodiscard]] QVariantList threatFindingsValue() const;
+    [[nodiscard]] bool isScanningThreats() const { return m_isScanningThreats; }
+    void setScanningThreats(bool value);
+    [[nodiscard]] bool threatScanned() const { return m_threatScanned; }
+    void setThreatScanned(bool value);
+    [[nodiscard]] const QMap<QString, ArtifactState> &artifactStates() const
+    {
+        return m_artifactStates;
+    }
+    void setArtifactStates(const QMap<QString, ArtifactState> &value);
+    void insertArtifactState(const QString &id, ArtifactState state);
+    [[nodiscard]] QVariantMap artifactStatesValue() const;
+    [[nodiscard]] const QList<InstalledApp> &installedApps() const { return m_installedApps; }
+    void setInstalledApps(const QList<InstalledApp> &value);
+    [[nodiscard]] QVariantList installedAppsValue() const;
+    [[nodiscard]] bool isListingApps() const { return m_isListingApps; }
+    void setListingApps(bool value);
+    [[nodiscard]] const QMap<QString, qint64> &appBytes() const { return m_appBytes; }
+    void setAppBytes(const QMap<QString, qint64> &value);
+    [[nodiscard]] QVariantMap appBytesValue() const;
+    [[nodiscard]] bool isSizingApps() const { return m_isSizingApps; }
+    void setSizingApps(bool value);
+    [[nodiscard]] bool appSizesReady() const { return m_appSizesReady; }
+    void setAppSizesReady(bool value);
+    [[nodiscard]] const GhostReport &ghost() const { return m_ghost; }
+    void setGhost(const GhostReport &value);
+    [[nodiscard]] bool isGhostScanning() const { return m_isGhostScanning; }
+    void setGhostScanning(bool value);
+    [[nodiscard]] const QList<MediaFile> &otherMedia() const { return m_otherMedia; }
+    void setOtherMedia(const QList<MediaFile> &value);
+    [[nodiscard]] QVariantList otherMediaValue() const;
+    [[nodiscard]] bool isLoadingMedia() const { return m_isLoadingMedia; }
+    void setLoadingMedia(bool value);
+    [[nodiscard]] bool mediaRequested() const { return m_mediaRequested; }
+    void setMediaRequested(bool value);
+    [[nodiscard]] QString mediaTitle() const { return m_mediaTitle; }
+    void setMediaTitle(const QString &value);
+
+    // --- Archive. The three settings' setters save them.
+    [[nodiscard]] const QSet<ArchiveCategory> &archiveSelection() const
+    {
+        return m_archiveSelection;
+    }
+    void setArchiveSelection(const QSet<ArchiveCategory> &value);
+    [[nodiscard]] QStringList archiveSelectionValue() const;
+    [[nodiscard]] const std::optional<QString> &archiveDest() const { return m_archiveDest; }
+    void setArchiveDest(const std::optional<QString> &value);
+    [[nodiscard]] QVariant archiveDestValue() const;
+    [[nodiscard]] bool autoArchiveOnConnect() const { return m_autoArchiveOnConnect; }
+    void setAutoArchiveOnConnect(bool value);
+    [[nodiscard]] bool isArchiving() const { return m_isArchiving; }
+    void setArchiving(bool value);
+    [[nodiscard]] QString archiveProgress() const { return m_archiveProgress; }
+    void setArchiveProgress(const QString &value);
+    [[nodiscard]] QString archiveStatus() const { return m_archiveStatus; }
+    void setArchiveStatus(const QString &value);
+
+    // --- Device tools (DeviceModelTools.cpp)
+    // Sets toolsInstalled; says so in status when they are missing.
+    Q_INVOKABLE void checkTools();
+    [[nodiscard]] QString toolPath(const QString &name) const;
+    QFuture<void> installTools();
+    QFuture<void> updateTools();
+    Q_INVOKABLE void startInstallTools() { (void)installTools(); }
+    Q_INVOKABLE void startUpdateTools() { (void)updateTools(); }
+    // Appends the last count non-empty lines of a tool's output to log.
+    void appendLogTail(const QString &output, int count);
+    // The folders the tools are looked for in (the designed ones by default).
+    [[nodiscard]] const QStringList &toolFolders() const { return m_toolFolders; }
+    void setToolFolders(const QStringList &folders) { m_toolFolders = folders; }
+
+    // --- Discovery and pairing (DeviceModelDiscovery.cpp)
+    QFuture<void> refreshDevices();
+    QFuture<void> pair(const Device &device);
+    Q_INVOKABLE void startRefreshDevices() { (void)refreshDevices(); }
+    Q_INVOKABLE void startPair(const DeviceModelDevice &device) { (void)pair(device); }
+    // One device's record, read with one tool run per value. Blocks; touches no field.
+    [[nodiscard]] static Device deviceInfo(const QString &udid, const QStringList &toolFolders);
+    Q_INVOKABLE [[nodiscard]] QString marketingName(const QString &productType) const;
+    Q_INVOKABLE [[nodiscard]] QString domainDisplayName(const QString &domain) const;
+    // Starts the automatic backup and archive when a paired device has newly connected.
+    void checkAutoArchive();
+    // Whether the archive drive is mounted.
+    [[nodiscard]] static bool archiveDrivePresent();
+
+    // --- Automatic backup and archive on connect
+    QFuture<void> autoArchiveAfterBackup(const Device &device);
+    // Tests stand in for the automatic run; an empty function restores the real one.
+    void setAutoArchiveRunner(std::function<QFuture<void>(const Device &)> runner);
+
+signals:
+    void toolsInstalledChanged();
+    void installingChanged();
+    void devicesChanged();
+    void selectedChanged();
+    void statusChanged();
+    void isWorkingChanged();
+    void progressChanged();
+    void logChanged();
+    void troubleshootChanged();
+    void backupPathChanged();
+    void domainsChanged();
+    void reportChanged();
+    void currentEncryptedChanged();
+    void decryptedPathChanged();
+    void isDecryptingChanged();
+    void decryptErrorChanged();
+    void nativeKeybagChanged();
+    void nativeManifestDBChanged();
+    void nativeFolderChanged();
+    void nativeDBsChanged();
+    void backupPercentChanged();
+    void backupDetailChanged();
+    void elapsedTextChanged();
+    void etaTextChanged();
+    void stalledChanged();
+    void isBackingUpChanged();
+    void backupProcessChanged();
+    void backupStartChanged();
+    void lastOutputAtChanged();
+    void lineCounterChanged();
+    void lastDestChanged();
+    void lastDeviceChanged();
+    void existingBackupsChanged();
+    void backupPhotosChanged();
+    void isLoadingPhotosChanged();
+    void photosRequestedChanged();
+    void photosTitleChanged();
+    void threatFindingsChanged();
+    void isScanningThreatsChanged();
+    void threatScannedChanged();
+    void artifactStatesChanged();
+    void installedAppsChanged();
+    void isListingAppsChanged();
+    void appBytesChanged();
+    void isSizingAppsChanged();
+    void appSizesReadyChanged();
+    void ghostChanged();
+    void isGhostScanningChanged();
+    void otherMediaChanged();
+    void isLoadingMediaChanged();
+    void mediaRequestedChanged();
+    void mediaTitleChanged();
+    void archiveSelectionChanged();
+    void archiveDestChanged();
+    void autoArchiveOnConnectChanged();
+    void isArchivingChanged();
+    void archiveProgressChanged();
+    void archiveStatusChanged();
+    void lastSeenUDIDsChanged();
+    void autoArchiveInFlightChanged();
+
+private:
+    // Stores value and tells observers, unless it equals what is there.
+    template<typename T, typename Signal> void assign(T &field, const T &value, Signal changed)
+    {
+        if (field == value)
+            return;
+        field = value;
+        emit(this->*changed)();
+    }
+
+    // Connection and shared status
+    bool m_toolsInstalled = false;
+    bool m_installing = false;
+    QList<Device> m_devices;
+    std::optional<Device> m_selected;
+    QString m_status = QString::fromUtf16(kConnectPrompt);
+    bool m_isWorking = false;
+    QString m_progress;
+    QStringList m_log;
+    bool m_troubleshoot = false;
+
+    // Open backup
+    std::optional<QString> m_backupPath;
+    QList<DomainSummary> m_domains;
+    QString m_report;
+    bool m_currentEncrypted = false;
+    std::optional<QString> m_decryptedPath;
+    bool m_isDecrypting = false;
+    std::optional<QString> m_decryptError;
+    std::optional<BackupCrypto::Keybag> m_nativeKeybag;
+    std::optional<QString> m_nativeManifestDB;
+    std::optional<QString> m_nativeFolder;
+    QMap<QString, QString> m_nativeDBs;
+
+    // Backup run
+    std::optional<double> m_backupPercent;
+    QString m_backupDetail;
+    QString m_elapsedText;
+    QString m_etaText;
+    bool m_stalled = false;
+    bool m_isBackingUp = false;
+    std::shared_ptr<ProcessControl> m_backupProcess;
+    std::optional<QDateTime> m_backupStart;
+    std::optional<QDateTime> m_lastOutputAt;
+    qint64 m_lineCounter = 0;
+    std::optional<QString> m_lastDest;
+    std::optional<Device> m_lastDevice;
+
+    // Lists read from the open backup
+    QList<BackupRef> m_existingBackups;
+    QList<BackupPhoto> m_backupPhotos;
+    bool m_isLoadingPhotos = false;
+    bool m_photosRequested = false;
+    QString m_photosTitle = QStringLiteral("Photos");
+    QList<ThreatFinding> m_threatFindings;
+    bool m_isScanningThreats = false;
+    bool m_threatScanned = false;
+    QMap<QString, ArtifactState> m_artifactStates;
+    QList<InstalledApp> m_installedApps;
+    bool m_isListingApps = false;
+    QMap<QString, qint64> m_appBytes;
+    bool m_isSizingApps = false;
+    bool m_appSizesReady = false;
+    GhostReport m_ghost;
+    bool m_isGhostScanning = false;
+    QList<MediaFile> m_otherMedia;
+    bool m_isLoadingMedia = false;
+    bool m_mediaRequested = false;
+    QString m_mediaTitle = QStringLiteral("Other media");
+
+    // Archive
+    QSet<ArchiveCategory> m_archiveSelection;
+    std::optional<QString> m_archiveDest;
+    bool m_autoArchiveOnConnect = false;
+    bool m_isArchiving = false;
+    QString m_archiveProgress;
+    QString m_archiveStatus;
+    QSet<QString> m_lastSeenUDIDs;
+    bool m_autoArchiveInFlight = false;
+
+    // Not part of the observable state.
+    QStringList m_toolFolders;
+    std::function<QFuture<void>(const Device &)> m_autoArchiveRunner;
 };
+
+inline size_t qHash(DeviceModel::ArchiveCategory category, size_t seed = 0) noexcept
+{
+    return qHash(static_cast<int>(category), seed);
+}

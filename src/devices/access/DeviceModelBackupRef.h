@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+// One backup found on this computer. Identity: folder.
+struct DeviceModelBackupRef
+{
+    Q_GADGET
+    QML_VALUE_TYPE(backupRef)
+
+    Q_PROPERTY(QString folder MEMBER folder)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString product MEMBER product)
+    Q_PROPERTY(QString version MEMBER version)
+    Q_PROPERTY(QString date MEMBER date)
+    Q_PROPERTY(bool encrypted MEMBER encrypted)
+
+public:
+    QString folder;
+    QString name;
+    QString product;
+    QString version;
+    QString date; // the last backup's date as display text
+    bool encrypted = false;
+
+    friend bool operator==(const DeviceModelBackupRef &, const DeviceModelBackupRef &) = default;
+};
+
+inline size_t qHash(const DeviceModelBackupRef &b, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, b.folder, b.name, b.product, b.version, b.date, b.encrypted);
+}

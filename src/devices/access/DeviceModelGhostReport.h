@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QMetaType>
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+// Deleted-record traces found in the open backup. It has no equality: every assignment to
+// the model's field notifies.
+struct DeviceModelGhostReport
+{
+    Q_GADGET
+    QML_VALUE_TYPE(ghostReport)
+
+    Q_PROPERTY(int voicemail MEMBER voicemail)
+    Q_PROPERTY(int photos MEMBER photos)
+    Q_PROPERTY(int messages MEMBER messages)
+    Q_PROPERTY(bool scanned MEMBER scanned)
+    Q_PROPERTY(QStringList voicemailText MEMBER voicemailText)
+    Q_PROPERTY(QStringList photosText MEMBER photosText)
+    Q_PROPERTY(QStringList messagesText MEMBER messagesText)
+
+public:
+    int voicemail = 0;
+    int photos = 0;
+    int messages = 0;
+    bool scanned = false;
+    QStringList voicemailText;
+    QStringList photosText;
+    QStringList messagesText;
+};

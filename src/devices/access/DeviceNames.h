@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Name tables and name making of the device tool; pure, no state.
+namespace DeviceNames {
+
+// The readable name of a backup domain: a known app's name when a fragment of the app table
+// occurs in it (any letter case, anywhere), else the domain without its container prefix,
+// else the domain unchanged.
+[[nodiscard]] QString domainDisplayName(const QString &domain);
+// Whether a fragment of the app table occurs in the domain.
+[[nodiscard]] bool isKnownAppDomain(const QString &domain);
+
+// A product type ("iPhone15,2") as its model name; unknown types come back unchanged.
+[[nodiscard]] QString marketingName(const QString &productType);
+
+// One Unicode scalar kept when it is a letter, mark or digit of any script, else "-".
+[[nodiscard]] QString sanitizedCharacter(char32_t scalar);
+// A device name made usable as a folder name: every scalar through sanitizedCharacter, then
+// "--" replaced by "-" in one left-to-right pass (a run of three hyphens leaves two).
+[[nodiscard]] QString folderSafeName(const QString &name);
+
+// "yyyy-MM-dd_HHmm" of a moment, in local time; digits are always ASCII.
+[[nodiscard]] QString archiveStamp(const QDateTime &moment = QDateTime::currentDateTime());
+
+} // namespace DeviceNames

@@ -1,0 +1,119 @@
+#include "DeviceTools.h"
+
+#include "Homebrew.h"
+#include "LaunchError.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+namespace DeviceTools {
+
+QStringList requiredTools()
+{
+    return {QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo"),
+            QStringLiteral("idevicebackup2"), QStringLiteral("idevicepair"),
+            QStringLiteral("idevicecrashreport")};
+}
+
+QStringList defaultFolders()
+{
+    QStringList folders = {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin")};
+#ifndef Q_OS_MACOS
+    folders.append(QStringLiteral("/usr/bin"));
+#endif
+    return folders;
+}
+
+std::optional<QString> firstMissingTool(const QStringList &folders)
+{
+    for (const QString &tool : requiredTools()) {
+        const bool present = std::any_of(folders.cbegin(), folders.cend(), [&](const QString &f) {
+            return QFileInfo::exists(f + u'/' + tool);
+        });
+        if (!present)
+            return tool;
+    }
+    return std::nullopt;
+}
+
+QString toolPath(const QString &name, const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        const QString candidate = folder + u'/' + name;
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return (folders.isEmpty() ? QStringLiteral("/opt/homebrew/bin") : folders.constFirst()) + u'/' +
+           name;
+}
+
+ShellResult run(const QString &path, const QStringList &arguments, Errors errors)
+{
+    QStringList lines;
+    qsizetype kept = 0;
+    QMutex lock;
+    ProcessOptions options;
+    options.discardErrors = errors == Errors::Discarded;
+    try {
+        const int status = runProcess(
+            path, arguments,
+            [&](const QString &line) {
+                QMutexLocker locker(&lock);
+                if (kept + line.size() > kOutputCap)
+                    return;
+                kept += line.size() + 1;
+                lines.append(line);
+            },
+            options);
+        return {status, lines.join(u'\n')};
+    } catch (const LaunchError &) {
+        return {-1, QString()};
+    }
+}
+
+QFuture<ShellResult> runAsync(const QString &path, const QStringList &arguments, Errors errors)
+{
+    return QtConcurrent::run(processPool(),
+                             [path, arguments, errors] { return run(path, arguments, errors); });
+}
+
+QStringList listArguments()
+{
+    return {QStringLiteral("-l")};
+}
+
+QStringList infoArguments(const QString &udid, const QString &key, const QString &domain)
+{
+    QStringList args = {QStringLiteral("-u"), udid};
+    if (!domain.isEmpty())
+        args << QStringLiteral("-q") << domain;
+    args << QStringLiteral("-k") << key;
+    return args;
+}
+
+QStringList pairArguments(const QString &udid, const QString &verb)
+{
+    return {QStringLiteral("-u"), udid, verb};
+}
+
+QString installCommand(const QString &brewPrefix)
+{
+    return Homebrew::commandHead(brewPrefix) +
+           QStringLiteral("install libimobiledevice ideviceinstaller 2>&1");
+}
+
+QString updateCommand(const QString &brewPrefix)
+{
+    return Homebrew::commandHead(brewPrefix) +
+           QStringLiteral("upgrade libimobiledevice libplist usbmuxd ideviceinstaller 2>&1");
+}
+
+QString systemPackagesAdvice()
+{
+    return QStringLiteral("Install the device tools with your system's package manager: "
+                          "libimobiledevice-utils, ideviceinstaller and usbmuxd.");
+}
+
+} // namespace DeviceTools
