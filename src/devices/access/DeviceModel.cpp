@@ -1,5 +1,6 @@
 #include "DeviceModel.h"
 
+#include "BackupRunState.h"
 #include "DeviceNames.h"
 #include "DeviceTools.h"
 #include "Shell.h"
@@ -42,8 +43,10 @@ QVariant optionalValue(const std::optional<QString> &value)
 } // namespace
 
 DeviceModel::DeviceModel(QObject *parent)
-    : QObject(parent), m_toolFolders(DeviceTools::defaultFolders())
+    : QObject(parent), m_toolFolders(DeviceTools::defaultFolders()),
+      m_lineRelay(std::make_shared<BackupLineRelay>()), m_sleepBlocker(SleepBlocker::available())
 {
+    m_lineRelay->model = this;
     // The archive settings are read once; later changes by others are seen at the next start.
     const QSettings stored = settings();
     m_archiveSelection = archiveSelectionFromSetting(stored.value(kArchiveCatsKey));
@@ -52,7 +55,12 @@ DeviceModel::DeviceModel(QObject *parent)
     m_autoArchiveOnConnect = stored.value(kAutoArchiveKey, false).toBool();
 }
 
-DeviceModel::~DeviceModel() = default;
+DeviceModel::~DeviceModel()
+{
+    // Lines a running child prints from now on are dropped.
+    QMutexLocker locker(&m_lineRelay->lock);
+    m_lineRelay->model = nullptr;
+}
 
 // --- Raw values
 

@@ -13,6 +13,7 @@
 #include "DeviceModelMediaFile.h"
 #include "DeviceModelPhotoSource.h"
 #include "DeviceModelThreatFinding.h"
+#include "SleepBlocker.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -30,6 +31,10 @@
 #include <optional>
 
 class ProcessControl;
+class QTimer;
+class BackupLineQueue;
+struct BackupLineRelay;
+struct BackupRun;
 
 // The device tool's one model: the phone tools, the connected iPhones and iPads, backup runs,
 // the backup open for reading and what was read from it, and the archive settings. Created
@@ -369,6 +374,52 @@ public:
     // Whether the archive drive is mounted.
     [[nodiscard]] static bool archiveDrivePresent();
 
+    // --- Backup run (DeviceModelBackup.cpp, DeviceModelBackupEnd.cpp)
+    // A full backup into a new dated folder on the archive drive; ends when the run has
+    // (after any automatic retries), at once when the drive is absent or a run is going on.
+    QFuture<void> startBackup(const Device &device);
+    QFuture<void> runBackup(const QString &dest, const Device &device, bool resume);
+    // Starts a child with extra environment variables, hands its merged output lines to
+    // onLine (from a pool thread) and ends with its status, -1 when it cannot start. The
+    // child leads its own process group and is kept in backupProcess for stopping.
+    QFuture<int> stream(const QString &program, const QStringList &arguments,
+                        const QMap<QString, QString> &env,
+                        std::function<void(const QString &)> onLine);
+    void handleBackupLine(const QString &line);
+    // Many lines at once, with each field written once.
+    void handleBackupLines(const QStringList &lines);
+    void updateETA();
+    // One pass of the run's ticker: the elapsed time and the stall flag.
+    void tickBackup();
+    QFuture<void> resumeBackup();
+    // Whether the last run left a backup that can be continued (looks at the files each time).
+    Q_INVOKABLE [[nodiscard]] bool canResume() const;
+    Q_INVOKABLE void stopBackup();
+    QFuture<void> resetUSB();
+    Q_INVOKABLE void startBackupOf(const DeviceModelDevice &device) { (void)startBackup(device); }
+    Q_INVOKABLE void startResumeBackup() { (void)resumeBackup(); }
+    Q_INVOKABLE void startResetUSB() { (void)resetUSB(); }
+
+    struct BackupTimings
+    {
+        int tickMs = 1000;
+        double stallSeconds = 40;    // silence longer than this is a stall
+        int retryPauseMs = 3000;     // before a relaunch
+        int reconnectPauseMs = 2000; // after a pairing check on resume, in the USB reset
+    };
+    void setBackupTimings(const BackupTimings &timings);
+
+    // --- What a finished backup holds (DeviceModelSummary.cpp)
+    QFuture<void> summarizeDomains();
+    void makeArchiveReport(const Device &device);
+
+    // --- Crash logs (DeviceModelCrashLogs.cpp)
+    QFuture<void> copyCrashLogs(const Device &device);
+    Q_INVOKABLE void startCopyCrashLogs(const DeviceModelDevice &device)
+    {
+        (void)copyCrashLogs(device);
+    }
+
     // --- Automatic backup and archive on connect
     QFuture<void> autoArchiveAfterBackup(const Device &device);
     // Tests stand in for the automatic run; an empty function restores the real one.
@@ -519,6 +570,19 @@ private:
     // Not part of the observable state.
     QStringList m_toolFolders;
     std::function<QFuture<void>(const Device &)> m_autoArchiveRunner;
+
+    // The backup run in progress, if any.
+    void reconnectThenLaunch(const std::shared_ptr<BackupRun> &run);
+    void launchBackup(const std::shared_ptr<BackupRun> &run);
+    void backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int status);
+    void endBackupRun(const std::shared_ptr<BackupRun> &run, int status);
+    void drainBackupLines(const std::shared_ptr<BackupLineQueue> &queue, qsizetype limit);
+    void startBackupTicker();
+    std::shared_ptr<BackupRun> m_run;
+    std::shared_ptr<BackupLineRelay> m_lineRelay;
+    QTimer *m_ticker = nullptr;
+    BackupTimings m_timings;
+    SleepBlocker::Kind m_sleepBlocker = SleepBlocker::Kind::None;
 };
 
 inline size_t qHash(DeviceModel::ArchiveCategory category, size_t seed = 0) noexcept

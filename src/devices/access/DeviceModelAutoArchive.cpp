@@ -2,14 +2,17 @@
 
 #include "DeviceModel.h"
 
+#include "Continuation.h"
+
 #include <QFuture>
 
 QFuture<void> DeviceModel::autoArchiveAfterBackup(const Device &device)
 {
-    Q_UNUSED(device);
-    // The backup run and the archive export come with their own operations; until then the
-    // automatic run ends at once and says so rather than claim to be running.
-    setArchiveStatus(QStringLiteral("Automatic archive is not available yet."));
-    setAutoArchiveInFlight(false);
-    return QtFuture::makeReadyFuture();
+    // The backup runs as one started by hand; the export of the chosen categories comes with
+    // the archive run. Until then the status says what happened rather than claim an archive.
+    return Continuation::after(startBackup(device)).then(this, [this] {
+        setArchiveStatus(QStringLiteral("Automatic backup ended; the archive export is not "
+                                        "available yet."));
+        setAutoArchiveInFlight(false);
+    });
 }

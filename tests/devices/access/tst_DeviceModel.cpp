@@ -569,7 +569,6 @@ private slots:
         // Every check records what it saw, whether or not a run starts.
         QCOMPARE(model.lastSeenUDIDs(), (QSet<QString>{"0001", "0002"}));
         QCOMPARE(model.autoArchiveInFlight(), missing == QStringLiteral("flight") || starts);
-        QTest::qWait(0);
         QCoreApplication::processEvents();
         QCOMPARE(runs.started.size(), starts ? 1 : 0);
         if (starts) {

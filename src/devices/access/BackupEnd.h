@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the end of one backup launch means, from its exit status and the last lines the run
+// printed; pure.
+namespace BackupEnd {
+
+// At most this many automatic retries per run (so three launches).
+inline constexpr int kMaxRetries = 2;
+// The run keeps this many of its last non-empty lines for the analysis.
+inline constexpr int kTailLines = 25;
+
+enum class Outcome { Succeeded, Paused, Retry, Failed };
+
+// Whether text (lower case) tells of a dropped connection worth a retry. Error codes
+// ("-256", "-4") count only as codes, not inside a UUID or a longer number, and "mux" only
+// as a word, not inside "usbmuxd".
+[[nodiscard]] bool isRetryable(const QString &lowerText);
+
+// Status 0 succeeded, 15 or -15 was stopped; any other failure is retried while the last
+// lines tell of a dropped connection and retries are left.
+[[nodiscard]] Outcome outcome(int status, const QStringList &lastLines, int attempt);
+
+// "Connection dropped, retrying (attempt 2 of 3). Unlock the phone." for the attempt number
+// after the raise.
+[[nodiscard]] QString retryText(int attempt);
+[[nodiscard]] QString pausedText(const QString &elapsed);
+// The failure sentence, from the last lines and the fraction done so far.
+[[nodiscard]] QString failureText(const QStringList &lastLines, std::optional<double> fraction,
+                                  const QString &elapsed);
+[[nodiscard]] QString successText(const QString &elapsed, const QString &dest, qsizetype domains);
+
+} // namespace BackupEnd

@@ -1,0 +1,59 @@
+#include "BackupProgress.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace BackupProgress {
+
+std::optional<double> parsePercent(const QString &line)
+{
+    std::optional<double> result;
+    QString token;
+    for (const QChar c : line) {
+        if (c.isNumber() || c == u'.') {
+            token += c;
+        } else if (c == u'%') {
+            bool ok = false;
+            const double value = QLocale::c().toDouble(token, &ok);
+            if (ok && value >= 0.0 && value <= 100.0)
+                result = value;
+            token.clear();
+        } else {
+            token.clear();
+        }
+    }
+    return result;
+}
+
+QString durationText(double seconds)
+{
+    const qint64 s = seconds > 0 ? qint64(seconds) : 0;
+    if (s > 3599)
+        return QStringLiteral("%1h %2m").arg(s / 3600).arg((s % 3600) / 60);
+    if (s > 59)
+        return QStringLiteral("%1m %2s").arg(s / 60).arg(s % 60);
+    return QStringLiteral("%1s").arg(s);
+}
+
+QString etaText(std::optional<double> fraction, std::optional<double> elapsed)
+{
+    if (!fraction || !elapsed || *fraction <= 0.02)
+        return {};
+    const double remaining = (1.0 - *fraction) * *elapsed / *fraction;
+    return QStringLiteral("about ") + durationText(remaining) + QStringLiteral(" left");
+}
+
+bool isDetailLine(const QString &line, qint64 lineCounter, bool hasPercent)
+{
+    return lineCounter % 6 == 0 || hasPercent ||
+           line.contains(QLatin1StringView("receiv"), Qt::CaseInsensitive) ||
+           line.contains(QLatin1StringView("full backup"), Qt::CaseInsensitive);
+}
+
+int wholePercent(double fraction)
+{
+    return int(std::floor(fraction * 100.0 + 1e-6));
+}
+
+} // namespace BackupProgress

@@ -1,0 +1,275 @@
+// The full backup run: destination, launch under the sleep blocker, streamed progress, the
+// one-second ticker and the stall flag.
+
+#include "DeviceModel.h"
+
+#include "BackupEnd.h"
+#include "BackupLaunch.h"
+#include "BackupProgress.h"
+#include "BackupRunState.h"
+#include "Continuation.h"
+#include "DeviceNames.h"
+#include "DeviceTools.h"
+#include "LaunchError.h"
+#include "Shell.h"
+#include "SleepBlocker.h"
+#include "Volumes.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QTimer>
+#include <QtConcurrent>
+#include <QFuture>
+
+Q_LOGGING_CATEGORY(lcBackup, "korvane.devices.backup")
+
+namespace {
+
+// Lines applied per turn of the event loop, so the GUI thread never stalls on a flood.
+constexpr qsizetype kLineBatch = 1000;
+
+QDateTime now()
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+double secondsSince(const QDateTime &moment)
+{
+    return double(moment.msecsTo(now())) / 1000.0;
+}
+
+} // namespace
+
+QFuture<void> DeviceModel::startBackup(const Device &device)
+{
+    if (!archiveDrivePresent()) {
+        setStatus(QStringLiteral("Connect the Storage drive first. Archives are written there."));
+        return QtFuture::makeReadyFuture();
+    }
+    // One run at a time: a second one would take over the stop button from the first.
+    if (m_run)
+        return QtFuture::makeReadyFuture();
+    const QString dest =
+        BackupLaunch::backupFolder(archiveDriveRoot(), device.name, DeviceNames::archiveStamp());
+    // The drive may need to wake up: made off the GUI thread; a failure shows as the tool's.
+    return Continuation::after(QtConcurrent::run([dest] { return QDir().mkpath(dest); }))
+        .then(this,
+              [this, dest, device](bool) {
+                  setLastDest(dest);
+                  setLastDevice(device);
+                  return runBackup(dest, device, false);
+              })
+        .unwrap();
+}
+
+QFuture<void> DeviceModel::runBackup(const QString &dest, const Device &device, bool resume)
+{
+    auto run = std::make_shared<BackupRun>();
+    run->dest = dest;
+    run->device = device;
+    run->resume = resume;
+    run->done.start();
+    // Whatever ran before is superseded: its end no longer writes anything here.
+    m_run = run;
+
+    setWorking(true);
+    setBackingUp(true);
+    setLog({});
+    setBackupPercent(std::nullopt);
+    setStalled(false);
+    setEtaText({});
+    setBackupDetail(resume ? QStringLiteral("Resuming: reconnecting…")
+                           : QStringLiteral("Starting…"));
+    const QDateTime start = now();
+    setBackupStart(start);
+    setLastOutputAt(start);
+    startBackupTicker();
+
+    if (!resume) {
+        setStatus(QStringLiteral("Backing up ") + device.name +
+                  QStringLiteral(". Keep the phone unlocked and awake."));
+        launchBackup(run);
+        return run->done.future();
+    }
+    setStatus(QStringLiteral("Resuming backup of ") + device.name +
+              QStringLiteral(". Keep the phone unlocked."));
+    setBackupDetail(QStringLiteral("Reconnecting to the device…"));
+    setStalled(false);
+    reconnectThenLaunch(run);
+    return run->done.future();
+}
+
+void DeviceModel::reconnectThenLaunch(const std::shared_ptr<BackupRun> &run)
+{
+    // The pairing check wakes the connection; its answer is not needed.
+    Continuation::after(DeviceTools::runAsync(toolPath(QStringLiteral("idevicepair")),
+                                              DeviceTools::pairArguments(
+                                                  run->device.udid, QStringLiteral("validate"))))
+        .then(this, [this, run](const ShellResult &) {
+            QTimer::singleShot(m_timings.reconnectPauseMs, this,
+                               [this, run] { launchBackup(run); });
+        });
+}
+
+void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
+{
+    if (run != m_run) {
+        run->done.finish();
+        return;
+    }
+    if (run->stopRequested) {
+        // Stopped between two launches: nothing runs, so it ends as a stopped run does.
+        endBackupRun(run, 15);
+        return;
+    }
+    setBackupPercent(std::nullopt);
+    const QDateTime start = now();
+    setBackupStart(start);
+    setLastOutputAt(start);
+
+    const bool full = run->attempt == 0 && !run->resume;
+    const SleepBlocker::Launch launch =
+        SleepBlocker::wrapped(m_sleepBlocker, toolPath(QStringLiteral("idevicebackup2")),
+                              BackupLaunch::backupArguments(run->device.udid, run->dest, full));
+
+    if (!run->lines) {
+        const std::shared_ptr<BackupLineRelay> relay = m_lineRelay;
+        auto queue = std::make_shared<std::weak_ptr<BackupLineQueue>>();
+        run->lines = std::make_shared<BackupLineQueue>([relay, queue] {
+            QMutexLocker locker(&relay->lock);
+            DeviceModel *model = relay->model;
+            if (!model)
+                return;
+            QMetaObject::invokeMethod(
+                model,
+                [model, queue] {
+                    if (const auto lines = queue->lock())
+                        model->drainBackupLines(lines, kLineBatch);
+                },
+                Qt::QueuedConnection);
+        });
+        *queue = run->lines;
+    }
+    const std::shared_ptr<BackupLineQueue> lines = run->lines;
+    Continuation::after(stream(launch.program, launch.arguments, {}, [lines](const QString &line) {
+        lines->push(line);
+    })).then(this, [this, run](int status) { backupLaunchEnded(run, status); });
+}
+
+QFuture<int> DeviceModel::stream(const QString &program, const QStringList &arguments,
+                                 const QMap<QString, QString> &env,
+                                 std::function<void(const QString &)> onLine)
+{
+    ProcessOptions options;
+    options.environment = env;
+    // Stopping the run must reach the tool under the sleep blocker too, and nothing else.
+    options.ownProcessGroup = true;
+    options.control = std::make_shared<ProcessControl>();
+    setBackupProcess(options.control);
+    qCDebug(lcBackup) << "launch" << program << arguments;
+    return Continuation::after(shell(program, arguments, std::move(onLine), std::move(options)))
+        .then(this, [](QFuture<int> done) {
+            try {
+                return done.result();
+            } catch (const LaunchError &) {
+                return -1;
+            }
+        });
+}
+
+void DeviceModel::drainBackupLines(const std::shared_ptr<BackupLineQueue> &queue, qsizetype limit)
+{
+    bool more = false;
+    const QStringList lines = queue->take(limit, more);
+    // Lines of a run that has been superseded are dropped.
+    if (!m_run || m_run->lines != queue)
+        return;
+    handleBackupLines(lines);
+    // The rest after a turn of the event loop (a zero timer lets timers and input in first,
+    // which a posted call would not).
+    if (more)
+        QTimer::singleShot(0, this, [this, queue] { drainBackupLines(queue, kLineBatch); });
+}
+
+void DeviceModel::handleBackupLine(const QString &line)
+{
+    handleBackupLines({line});
+}
+
+void DeviceModel::handleBackupLines(const QStringList &lines)
+{
+    constexpr qsizetype kLogCap = 400;
+    qint64 counter = m_lineCounter;
+    std::optional<double> percent = m_backupPercent;
+    bool percentSeen = false;
+    QString detail = m_backupDetail;
+    QStringList logged;
+    bool any = false;
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        any = true;
+        ++counter;
+        const std::optional<double> p = BackupProgress::parsePercent(line);
+        if (p) {
+            // Per-file progress bars run 0 to 100 between overall figures: what is shown
+            // never goes back within a launch.
+            const double fraction = *p / 100.0;
+            if (!percent || fraction >= *percent)
+                percent = fraction;
+            percentSeen = true;
+        }
+        if (BackupProgress::isDetailLine(line, counter, p.has_value()))
+            detail = line;
+        if (m_log.size() + logged.size() < kLogCap)
+            logged.append(line);
+        if (m_run) {
+            m_run->tail.append(line);
+            if (m_run->tail.size() > BackupEnd::kTailLines)
+                m_run->tail.removeFirst();
+        }
+    }
+    if (!any)
+        return;
+    setLastOutputAt(now());
+    setStalled(false);
+    setLineCounter(counter);
+    if (percentSeen) {
+        setBackupPercent(percent);
+        updateETA();
+    }
+    setBackupDetail(detail);
+    if (!logged.isEmpty())
+        appendLog(logged);
+}
+
+void DeviceModel::updateETA()
+{
+    setEtaText(BackupProgress::etaText(
+        m_backupPercent,
+        m_backupStart ? std::optional<double>(secondsSince(*m_backupStart)) : std::nullopt));
+}
+
+void DeviceModel::startBackupTicker()
+{
+    if (!m_ticker) {
+        m_ticker = new QTimer(this);
+        connect(m_ticker, &QTimer::timeout, this, &DeviceModel::tickBackup);
+    }
+    m_ticker->start(m_timings.tickMs);
+}
+
+void DeviceModel::tickBackup()
+{
+    if (m_backupStart)
+        setElapsedText(BackupProgress::durationText(secondsSince(*m_backupStart)));
+    if (m_lastOutputAt && secondsSince(*m_lastOutputAt) > m_timings.stallSeconds)
+        setStalled(true);
+}
+
+void DeviceModel::setBackupTimings(const BackupTimings &timings)
+{
+    m_timings = timings;
+}

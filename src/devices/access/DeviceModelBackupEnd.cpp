@@ -1,0 +1,189 @@
+// What happens when a backup launch ends (success, pause, failure, automatic retry), and
+// resume, stop and the USB reset.
+
+#include "DeviceModel.h"
+
+#include "BackupEnd.h"
+#include "BackupLaunch.h"
+#include "BackupProgress.h"
+#include "BackupRunState.h"
+#include "Continuation.h"
+#include "DeviceTools.h"
+#include "Shell.h"
+#include "UsbReset.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <QFuture>
+
+namespace {
+constexpr qsizetype kEndBatch = 1000;
+} // namespace
+
+void DeviceModel::backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int status)
+{
+    if (run != m_run) {
+        // A resumed or newer run has taken over: this one's end changes nothing.
+        run->done.finish();
+        return;
+    }
+    // Every line the tool printed is applied before its end is judged: the last ones
+    // usually carry the error. A backlog is applied in batches, a turn of the event loop
+    // apart, like the lines during the run.
+    if (run->lines) {
+        bool more = false;
+        handleBackupLines(run->lines->take(kEndBatch, more));
+        if (more) {
+            QTimer::singleShot(0, this, [this, run, status] { backupLaunchEnded(run, status); });
+            return;
+        }
+    }
+    const BackupEnd::Outcome outcome = BackupEnd::outcome(status, run->tail, run->attempt);
+    if (outcome != BackupEnd::Outcome::Retry || run->stopRequested) {
+        endBackupRun(run, status);
+        return;
+    }
+    ++run->attempt;
+    setStatus(BackupEnd::retryText(run->attempt));
+    setBackupDetail(QStringLiteral("Reconnecting to the device…"));
+    setStalled(false);
+    Continuation::after(DeviceTools::runAsync(toolPath(QStringLiteral("idevicepair")),
+                                              DeviceTools::pairArguments(
+                                                  run->device.udid, QStringLiteral("validate"))))
+        .then(this, [this, run](const ShellResult &) {
+            QTimer::singleShot(m_timings.retryPauseMs, this, [this, run] { launchBackup(run); });
+        });
+}
+
+void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status)
+{
+    if (m_ticker)
+        m_ticker->stop();
+    setBackupProcess(nullptr);
+    setBackingUp(false);
+    m_run.reset();
+    // The time as it is now, not as the ticker last wrote it (or the previous run did).
+    if (m_backupStart)
+        setElapsedText(BackupProgress::durationText(
+            double(m_backupStart->msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0));
+    const QString elapsed = m_elapsedText;
+
+    // A stopped run reads as paused however the tool took the stop.
+    const BackupEnd::Outcome outcome =
+        run->stopRequested && status != 0
+            ? BackupEnd::Outcome::Paused
+            : BackupEnd::outcome(status, run->tail, BackupEnd::kMaxRetries);
+    switch (outcome) {
+    case BackupEnd::Outcome::Succeeded: {
+        setBackupPercent(1.0);
+        setStalled(false);
+        // Whatever went wrong before, this backup worked.
+        setTroubleshoot(false);
+        setBackupPath(run->dest + u'/' + run->device.udid);
+        setStatus(QStringLiteral("Backup complete in ") + elapsed +
+                  QStringLiteral(". Reading its contents…"));
+        Continuation::after(summarizeDomains()).then(this, [this, run, elapsed] {
+            makeArchiveReport(run->device);
+            setStatus(BackupEnd::successText(elapsed, run->dest, m_domains.size()));
+            setLastDest(std::nullopt);
+            setWorking(false);
+            run->done.finish();
+        });
+        return;
+    }
+    case BackupEnd::Outcome::Paused:
+        setStatus(BackupEnd::pausedText(elapsed));
+        break;
+    case BackupEnd::Outcome::Retry:
+    case BackupEnd::Outcome::Failed:
+        setTroubleshoot(true);
+        setStatus(BackupEnd::failureText(run->tail, m_backupPercent, elapsed));
+        break;
+    }
+    setWorking(false);
+    run->done.finish();
+}
+
+QFuture<void> DeviceModel::resumeBackup()
+{
+    if (!m_lastDest || !m_lastDevice)
+        return QtFuture::makeReadyFuture();
+    const QString dest = *m_lastDest;
+    const Device device = *m_lastDevice;
+    if (!m_isBackingUp)
+        return runBackup(dest, device, true);
+    // Stop the running child, then continue in the same folder; the old run's end, whenever
+    // it comes, no longer writes anything.
+    if (m_run) {
+        m_run->stopRequested = true;
+        m_run.reset();
+    }
+    if (m_backupProcess)
+        m_backupProcess->terminate();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QTimer::singleShot(m_timings.reconnectPauseMs, this, [this, dest, device, promise] {
+        Continuation::after(runBackup(dest, device, true)).then(this, [promise] {
+            promise->finish();
+        });
+    });
+    return promise->future();
+}
+
+bool DeviceModel::canResume() const
+{
+    if (!m_lastDest || !m_lastDevice)
+        return false;
+    const QStringList markers = BackupLaunch::resumeMarkers(*m_lastDest, m_lastDevice->udid);
+    return std::any_of(markers.cbegin(), markers.cend(),
+                       [](const QString &path) { return QFileInfo::exists(path); });
+}
+
+void DeviceModel::stopBackup()
+{
+    // Only the child this run started (and what it started), never other processes of the
+    // same name.
+    if (m_run)
+        m_run->stopRequested = true;
+    if (m_backupProcess)
+        m_backupProcess->terminate();
+    setStalled(false);
+    setBackupDetail(QStringLiteral("Stopping: your progress so far is kept for Resume…"));
+}
+
+QFuture<void> DeviceModel::resetUSB()
+{
+    setWorking(true);
+    setStatus(QStringLiteral("Resetting the USB connection…"));
+    return Continuation::after(runShellAsAdmin(usbResetCommand()))
+        .then(this,
+              [this](const ShellResult &result) -> QFuture<void> {
+                  if (isAdminCancelled(result)) {
+                      setStatus(QStringLiteral("USB reset cancelled. Nothing was changed."));
+                      setWorking(false);
+                      return QtFuture::makeReadyFuture();
+                  }
+                  if (result.status != 0) {
+                      appendLogTail(result.output, 8);
+                      setStatus(QStringLiteral("Could not reset the USB connection (see log)."));
+                      setWorking(false);
+                      return QtFuture::makeReadyFuture();
+                  }
+                  auto promise = std::make_shared<QPromise<void>>();
+                  promise->start();
+                  QTimer::singleShot(m_timings.reconnectPauseMs, this, [this, promise] {
+                      Continuation::after(refreshDevices()).then(this, [this, promise] {
+                          setStatus(m_devices.isEmpty()
+                                        ? QStringLiteral("Connection reset. Reconnect the device, "
+                                                         "unlock it, and tap Trust.")
+                                        : QStringLiteral("Connection reset. Unlock the phone and "
+                                                         "try the backup again."));
+                          setTroubleshoot(false);
+                          setWorking(false);
+                          promise->finish();
+                      });
+                  });
+                  return promise->future();
+              })
+        .unwrap();
+}

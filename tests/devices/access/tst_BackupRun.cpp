@@ -1,0 +1,759 @@
+#include "AdminCommand.h"
+#include "BackupEnd.h"
+#include "BackupLaunch.h"
+#include "BackupProgress.h"
+#include "DeviceModel.h"
+#include "DeviceNames.h"
+#include "FakeDevices.h"
+#include "Shell.h"
+#include "SleepBlocker.h"
+#include "TempHome.h"
+#include "UsbReset.h"
+#include "Volumes.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+using Device = DeviceModel::Device;
+
+namespace {
+
+template<typename T> bool waitFor(const QFuture<T> &future, int ms = 60000)
+{
+    return QTest::qWaitFor([&] { return future.isFinished(); }, ms);
+}
+
+// Quick pauses and ticks, so retries and stalls take a moment rather than a minute.
+DeviceModel::BackupTimings quickTimings()
+{
+    DeviceModel::BackupTimings t;
+    t.tickMs = 50;
+    t.stallSeconds = 0.6;
+    t.retryPauseMs = 50;
+    t.reconnectPauseMs = 50;
+    return t;
+}
+
+// A phone, the archive drive and the stand-in tools in a throwaway home.
+class Bench
+{
+public:
+    Bench() : fakes(home)
+    {
+        drive = home.mkdir(QStringLiteral("Storage"));
+        QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"))
+            .setValue(QStringLiteral("vxArchiveDrive"), drive);
+        const QString mounted = drive;
+        setMountTestForTesting([mounted](const QString &p) { return p == mounted; });
+        model = std::make_unique<DeviceModel>();
+        model->setToolFolders({fakes.folder()});
+        model->setBackupTimings(quickTimings());
+        anna.udid = FakeDevices::kAnna;
+        anna.name = QStringLiteral("Anna's iPhone");
+        anna.product = QStringLiteral("iPhone15,2");
+        anna.deviceClass = QStringLiteral("iPhone");
+        anna.version = QStringLiteral("17.4.1");
+        anna.paired = true;
+    }
+    ~Bench() { setMountTestForTesting({}); }
+
+    // The script launch n of the stand-in backup tool plays.
+    void script(int launch, const QStringList &lines) const
+    {
+        home.write(QStringLiteral("fakedevice/backup/%1").arg(launch),
+                   lines.join(u'\n').toUtf8() + '\n');
+    }
+    [[nodiscard]] QList<QStringList> backupCalls() const
+    {
+        QList<QStringList> out;
+        for (const QStringList &call : fakes.calls()) {
+            if (call.constFirst() == QStringLiteral("idevicebackup2"))
+                out.append(call.mid(1));
+        }
+        return out;
+    }
+
+    TempHome home;
+    FakeDevices fakes;
+    QString drive;
+    std::unique_ptr<DeviceModel> model;
+    Device anna;
+};
+
+} // namespace
+
+class TestBackupRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // --- Pure pieces
+
+    void parsePercent_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<double>("percent"); // -1: none
+
+        QTest::newRow("progress bar") << "[====      ] 41% (1.1 GB/2.7 GB)" << 41.0;
+        QTest::newRow("last one wins") << "12.5% (3/40) 13%" << 13.0;
+        QTest::newRow("fraction") << "[=] 12.5% Finished" << 12.5;
+        QTest::newRow("out of range") << "150%" << -1.0;
+        QTest::newRow("out of range after a good one") << "40% then 150%" << 40.0;
+        QTest::newRow("no percent sign") << "Receiving files" << -1.0;
+        QTest::newRow("bare percent sign") << "100 %" << -1.0;
+        QTest::newRow("full stop alone") << ".%" << -1.0;
+        QTest::newRow("two full stops") << "1.2.3%" << -1.0;
+        QTest::newRow("50% Finished") << "[=====     ] 50% Finished" << 50.0;
+        QTest::newRow("zero") << "0%" << 0.0;
+        QTest::newRow("hundred") << "100%" << 100.0;
+        QTest::newRow("other script's digits do not parse") << "٤٢%" << -1.0;
+    }
+
+    void parsePercent()
+    {
+        QFETCH(QString, line);
+        QFETCH(double, percent);
+        const std::optional<double> found = BackupProgress::parsePercent(line);
+        QCOMPARE(found.value_or(-1.0), percent);
+    }
+
+    void durationText_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("59.9") << 59.9 << "59s";
+        QTest::newRow("60") << 60.0 << "1m 0s";
+        QTest::newRow("247") << 247.0 << "4m 7s";
+        QTest::newRow("3599") << 3599.0 << "59m 59s";
+        QTest::newRow("3600") << 3600.0 << "1h 0m";
+        QTest::newRow("an hour and five minutes") << 3900.0 << "1h 5m";
+        QTest::newRow("negative") << -3.0 << "0s";
+        QTest::newRow("zero") << 0.0 << "0s";
+    }
+
+    void durationText()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(BackupProgress::durationText(seconds), text);
+    }
+
+    void etaText()
+    {
+        QCOMPARE(BackupProgress::etaText(0.25, 600.0), QStringLiteral("about 30m 0s left"));
+        QCOMPARE(BackupProgress::etaText(0.02, 600.0), QString());
+        QVERIFY(!BackupProgress::etaText(0.0201, 600.0).isEmpty());
+        QCOMPARE(BackupProgress::etaText(std::nullopt, 600.0), QString());
+        QCOMPARE(BackupProgress::etaText(0.5, std::nullopt), QString());
+    }
+
+    void wholePercent()
+    {
+        for (int p = 0; p <= 100; ++p)
+            QCOMPARE(BackupProgress::wholePercent(p / 100.0), p);
+        QCOMPARE(BackupProgress::wholePercent(0.4251), 42);
+    }
+
+    void retryFragments_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("retry");
+
+        QTest::newRow("error -256") << "error: could not back up (-256)" << true;
+        QTest::newRow("could not receive, any case")
+            << "ERROR: Could Not Receive from device" << true;
+        QTest::newRow("mux error") << "mux error: device disconnected" << true;
+        QTest::newRow("timeout") << "operation timeout" << true;
+        QTest::newRow("lost connection") << "lost connection to device" << true;
+        QTest::newRow("error code -4") << "error code -4." << true;
+        QTest::newRow("device is busy") << "device is busy, try later" << true;
+        QTest::newRow("protocol version") << "protocol version mismatch" << true;
+        QTest::newRow("version exchange") << "error during version exchange" << true;
+        QTest::newRow("a version-4 UUID is no error code")
+            << "backup 1b4e28ba-2fa1-41d2-a0f3-4b6c7d8e9f00 done, error 3" << false;
+        QTest::newRow("-4 inside a longer number") << "code -42 at offset -4096" << false;
+        QTest::newRow("usbmuxd is no mux error") << "connected through usbmuxd; disk full" << false;
+        QTest::newRow("sha-256 is no error -256") << "checksum sha-256 mismatch" << false;
+        QTest::newRow("nothing") << "backup failed: disk full" << false;
+    }
+
+    void retryFragments()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, retry);
+        QCOMPARE(BackupEnd::isRetryable(text.toLower()), retry);
+    }
+
+    void endAnalysis_data()
+    {
+        using O = BackupEnd::Outcome;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("lastLines");
+        QTest::addColumn<int>("attempt");
+        QTest::addColumn<double>("fraction"); // -1: none
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("text"); // the failure or pause text; empty otherwise
+
+        const QStringList dropped = {"Receiving files", "ERROR: Could not receive from device"};
+        QTest::newRow("0 succeeded") << 0 << dropped << 0 << 0.5 << int(O::Succeeded) << "";
+        QTest::newRow("15 paused") << 15 << dropped << 0 << 0.5 << int(O::Paused)
+                                   << "Backup paused after 2m 5s. Press Resume to continue where "
+                                      "it stopped.";
+        QTest::newRow("-15 paused") << -15 << QStringList{} << 2 << -1.0 << int(O::Paused)
+                                    << "Backup paused after 2m 5s. Press Resume to continue "
+                                       "where it stopped.";
+        QTest::newRow("dropped, first attempt: retry")
+            << 1 << dropped << 0 << 0.3 << int(O::Retry) << "";
+        QTest::newRow("dropped, second attempt: retry")
+            << 1 << dropped << 1 << 0.3 << int(O::Retry) << "";
+        QTest::newRow("dropped, third attempt: give up")
+            << 1 << QStringList{"[==] 42% (1 GB/2 GB)", "error -256"} << 2 << 0.4251
+            << int(O::Failed)
+            << "The phone kept dropping the connection (error -256). Unlock it, turn off "
+               "Auto-Lock, then press Resume. Your 42% so far is kept.";
+        QTest::newRow("nothing moved")
+            << 1 << QStringList{"Received 0 files from device.", "ERROR -256"} << 2 << -1.0
+            << int(O::Failed)
+            << "The backup couldn't start. The phone dropped the connection before any data "
+               "moved (error -256). See the steps below.";
+        QTest::newRow("backup aborted") << 1 << QStringList{"Backup Aborted.", "could not receive"}
+                                        << 2 << 0.1 << int(O::Failed)
+                                        << "The backup couldn't start. The phone dropped the "
+                                           "connection before any data moved (error -256). See "
+                                           "the steps below.";
+        QTest::newRow("no fragment: no retry")
+            << 1 << QStringList{"ERROR: Backup failed: disk full"} << 0 << 0.6 << int(O::Failed)
+            << "Backup stopped after 2m 5s. See the steps below, or press Resume to continue.";
+        QTest::newRow("launch failed") << -1 << QStringList{} << 0 << -1.0 << int(O::Failed)
+                                       << "Backup stopped after 2m 5s. See the steps below, or "
+                                          "press Resume to continue.";
+        QStringList early = {"error -256"};
+        for (int i = 0; i < 25; ++i)
+            early << QStringLiteral("Receiving file %1").arg(i);
+        QTest::newRow("fragment before the last 25 lines")
+            << 1 << early << 0 << 0.6 << int(O::Failed)
+            << "Backup stopped after 2m 5s. See "
+               "the steps below, or press Resume "
+               "to continue.";
+        QStringList midway = {"error -256"};
+        for (int i = 0; i < 10; ++i)
+            midway << QStringLiteral("Receiving file %1").arg(i);
+        QTest::newRow("retry on the last 25, texts on the last 10")
+            << 1 << midway << 2 << 0.6 << int(O::Failed)
+            << "Backup stopped after 2m 5s. See the steps below, or press Resume to continue.";
+    }
+
+    void endAnalysis()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, lastLines);
+        QFETCH(int, attempt);
+        QFETCH(double, fraction);
+        QFETCH(int, outcome);
+        QFETCH(QString, text);
+        const BackupEnd::Outcome found = BackupEnd::outcome(status, lastLines, attempt);
+        QCOMPARE(int(found), outcome);
+        const QString elapsed = QStringLiteral("2m 5s");
+        const std::optional<double> f = fraction < 0 ? std::nullopt : std::optional(fraction);
+        if (found == BackupEnd::Outcome::Paused)
+            QCOMPARE(BackupEnd::pausedText(elapsed), text);
+        if (found == BackupEnd::Outcome::Failed)
+            QCOMPARE(BackupEnd::failureText(lastLines, f, elapsed), text);
+    }
+
+    void launchPieces()
+    {
+        QCOMPARE(
+            BackupEnd::retryText(1),
+            QStringLiteral("Connection dropped, retrying (attempt 2 of 3). Unlock the phone."));
+        QCOMPARE(
+            BackupEnd::retryText(2),
+            QStringLiteral("Connection dropped, retrying (attempt 3 of 3). Unlock the phone."));
+        QCOMPARE(
+            BackupLaunch::backupFolder(QStringLiteral("/media/u/Storage"),
+                                       QStringLiteral("Anna's iPhone (2)"),
+                                       QStringLiteral("2024-03-07_0905")),
+            QStringLiteral("/media/u/Storage/DeviceArchives/Anna-s-iPhone-2--2024-03-07_0905"));
+        QCOMPARE(BackupLaunch::crashLogFolder(QStringLiteral("/S"), QStringLiteral("Anna's iPhone"),
+                                              QStringLiteral("2024-03-07_0905")),
+                 QStringLiteral("/S/DeviceArchives/Anna-s-iPhone-crashlogs-2024-03-07_0905"));
+        QCOMPARE(BackupLaunch::backupArguments(QStringLiteral("U"), QStringLiteral("/d"), true),
+                 (QStringList{"-u", "U", "backup", "--full", "/d"}));
+        QCOMPARE(BackupLaunch::backupArguments(QStringLiteral("U"), QStringLiteral("/d"), false),
+                 (QStringList{"-u", "U", "backup", "/d"}));
+
+        using SleepBlocker::Kind;
+        const QStringList args = {QStringLiteral("-u"), QStringLiteral("U")};
+        QCOMPARE(SleepBlocker::wrapped(Kind::Caffeinate, QStringLiteral("/bin/tool"), args),
+                 (SleepBlocker::Launch{"/usr/bin/caffeinate", {"-i", "/bin/tool", "-u", "U"}}));
+        const SleepBlocker::Launch inhibited =
+            SleepBlocker::wrapped(Kind::SystemdInhibit, QStringLiteral("/bin/tool"), args);
+        QCOMPARE(inhibited.program, QStringLiteral("/usr/bin/systemd-inhibit"));
+        QCOMPARE(inhibited.arguments.constFirst(), QStringLiteral("--what=sleep"));
+        QCOMPARE(inhibited.arguments.mid(inhibited.arguments.size() - 3),
+                 (QStringList{"/bin/tool", "-u", "U"}));
+        QCOMPARE(SleepBlocker::wrapped(Kind::None, QStringLiteral("/bin/tool"), args),
+                 (SleepBlocker::Launch{"/bin/tool", args}));
+    }
+
+    // --- Lines applied to the model
+
+    void linesApplied()
+    {
+        TempHome home;
+        DeviceModel model;
+        model.setBackupStart(QDateTime::currentDateTimeUtc().addSecs(-600));
+
+        // A line of blanks changes nothing.
+        model.handleBackupLine(QStringLiteral("    "));
+        QCOMPARE(model.lineCounter(), 0);
+        QVERIFY(!model.lastOutputAt());
+
+        model.handleBackupLine(QStringLiteral("Receiving files"));
+        QCOMPARE(model.backupDetail(), QStringLiteral("Receiving files"));
+        model.handleBackupLine(QStringLiteral("Library/SMS/sms.db"));
+        QCOMPARE(model.backupDetail(), QStringLiteral("Receiving files"));
+        for (int i = 3; i <= 6; ++i)
+            model.handleBackupLine(QStringLiteral("file %1").arg(i));
+        QCOMPARE(model.backupDetail(), QStringLiteral("file 6")); // the sixth line
+
+        model.handleBackupLine(QStringLiteral("  [=====     ] 50% Finished  "));
+        QCOMPARE(model.backupPercent(), 0.5);
+        QCOMPARE(model.backupDetail(), QStringLiteral("[=====     ] 50% Finished"));
+        QCOMPARE(model.etaText(), QStringLiteral("about 10m 0s left"));
+        // A per-file bar at a lower figure does not move the progress back.
+        model.handleBackupLine(QStringLiteral("[==        ] 12% (3 MB/25 MB)"));
+        QCOMPARE(model.backupPercent(), 0.5);
+        model.handleBackupLine(QStringLiteral("[======    ] 58% Finished"));
+        QCOMPARE(model.backupPercentShown(), 58);
+        model.setBackupPercent(std::nullopt);
+        model.handleBackupLine(QStringLiteral("[===       ] 29% Finished"));
+        QCOMPARE(model.backupPercentShown(), 29);
+
+        // The log stops at 400 lines; later lines still move the progress.
+        model.setLog({});
+        QStringList many;
+        for (int i = 1; i <= 401; ++i)
+            many << QStringLiteral("line %1").arg(i);
+        model.handleBackupLines(many);
+        QCOMPARE(model.log().size(), 400);
+        QCOMPARE(model.log().constLast(), QStringLiteral("line 400"));
+        model.handleBackupLine(QStringLiteral("[========= ] 90% Finished"));
+        QCOMPARE(model.backupPercentShown(), 90);
+        QCOMPARE(model.log().size(), 400);
+    }
+
+    void tickerKeepsTimeAndStall()
+    {
+        TempHome home;
+        DeviceModel model;
+        model.setBackupTimings(quickTimings());
+        model.setBackupStart(QDateTime::currentDateTimeUtc().addSecs(-247));
+        model.setLastOutputAt(QDateTime::currentDateTimeUtc());
+        model.tickBackup();
+        QCOMPARE(model.elapsedText(), QStringLiteral("4m 7s"));
+        QVERIFY(!model.stalled());
+        model.setLastOutputAt(QDateTime::currentDateTimeUtc().addSecs(-41));
+        model.tickBackup();
+        QVERIFY(model.stalled());
+        model.handleBackupLine(QStringLiteral("Receiving files"));
+        QVERIFY(!model.stalled());
+    }
+
+    // --- Whole runs through the stand-in backup tool
+
+    void fullRun()
+    {
+        Bench b;
+        b.script(1, {"Backup will be unencrypted.", "Starting full backup...",
+                     "[=         ] 10% (0.3 GB/2.7 GB)", "Receiving files",
+                     "[====      ] 41% (1.1 GB/2.7 GB)", "@sleep 0.3",
+                     "[==========] 100% (2.7 GB/2.7 GB)", "@manifest HomeDomain:3",
+                     "@manifest CameraRollDomain:5", "Received 8 files from device.",
+                     "Backup Successful.", "@exit 0"});
+        DeviceModel &m = *b.model;
+        m.setTroubleshoot(true);
+        QList<int> shown;
+        connect(&m, &DeviceModel::backupPercentChanged, &m,
+                [&] { shown << m.backupPercentShown(); });
+        const QString stamp = DeviceNames::archiveStamp();
+        const QFuture<void> done = m.startBackup(b.anna);
+        QTRY_VERIFY(m.isBackingUp());
+        QVERIFY(m.isWorking());
+        QCOMPARE(m.status(),
+                 QStringLiteral("Backing up Anna's iPhone. Keep the phone unlocked and awake."));
+        QVERIFY(waitFor(done));
+
+        const QList<QStringList> calls = b.backupCalls();
+        QCOMPARE(calls.size(), 1);
+        const QString dest = b.drive + QStringLiteral("/DeviceArchives/Anna-s-iPhone-");
+        QVERIFY2(calls.constFirst().constLast().startsWith(dest),
+                 qPrintable(calls.constFirst().constLast()));
+        // The stamp of the start minute (or the next one, when the minute turned meanwhile).
+        QVERIFY(calls.constFirst().constLast().mid(dest.size()) >= stamp);
+        QCOMPARE(calls.constFirst().mid(0, 4),
+                 (QStringList{"-u", FakeDevices::kAnna, "backup", "--full"}));
+        const QString folder = calls.constFirst().constLast();
+
+        QCOMPARE(m.backupPercent(), 1.0);
+        // As printed, never going back.
+        QVERIFY(shown.contains(41));
+        QCOMPARE(shown.constLast(), 100);
+        QVERIFY(std::is_sorted(shown.cbegin(), shown.cend()));
+        QCOMPARE(m.backupPath(), folder + u'/' + FakeDevices::kAnna);
+        QVERIFY(!m.lastDest());
+        QCOMPARE(m.lastDevice()->udid, FakeDevices::kAnna);
+        QVERIFY(!m.isBackingUp());
+        QVERIFY(!m.isWorking());
+        QVERIFY(!m.troubleshoot());
+        QVERIFY(!m.backupProcess());
+        QVERIFY(!m.elapsedText().isEmpty());
+        QVERIFY2(m.status().startsWith(QStringLiteral("Backup complete in ")),
+                 qPrintable(m.status()));
+        QVERIFY(m.status().endsWith(QStringLiteral(" · saved to ") + folder +
+                                    QStringLiteral(" · 2 data domains.")));
+        QCOMPARE(m.domains().size(), 2);
+        QCOMPARE(m.domains().constFirst(), (DeviceModelDomainSummary{"CameraRollDomain", 5, 0}));
+        QVERIFY(m.report().contains(QStringLiteral("- CameraRollDomain: 5 files\n")));
+        QVERIFY(m.report().contains(QStringLiteral("Location: ") + folder));
+        QCOMPARE(m.log().constFirst(), QStringLiteral("Backup will be unencrypted."));
+        QCOMPARE(m.log().constLast(), QStringLiteral("Backup Successful."));
+        QVERIFY(!QFileInfo::exists(b.home.file(QStringLiteral("pwned"))));
+    }
+
+    void stallIsFlaggedAndCleared()
+    {
+        Bench b;
+        b.script(1, {"Receiving files", "@sleep 2", "Received 1 files from device.", "@exit 0"});
+        DeviceModel &m = *b.model;
+        const QFuture<void> done = m.startBackup(b.anna);
+        QTRY_VERIFY_WITH_TIMEOUT(m.stalled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.stalled(), 30000);
+        QVERIFY(waitFor(done));
+        QVERIFY(!m.stalled());
+    }
+
+    void retriesTwiceThenGivesUp()
+    {
+        Bench b;
+        b.script(1, {"[====      ] 42% (1.1 GB/2.7 GB)",
+                     "ERROR: Could not receive from device: MobileBackup2 error -256", "@exit 1"});
+        DeviceModel &m = *b.model;
+        QStringList statuses;
+        connect(&m, &DeviceModel::statusChanged, &m, [&] { statuses << m.status(); });
+        QVERIFY(waitFor(m.startBackup(b.anna)));
+        const QList<QStringList> calls = b.backupCalls();
+        QCOMPARE(calls.size(), 3);
+        QVERIFY(calls.at(0).contains(QStringLiteral("--full")));
+        QVERIFY(!calls.at(1).contains(QStringLiteral("--full")));
+        QVERIFY(!calls.at(2).contains(QStringLiteral("--full")));
+        // Every launch writes into the same folder.
+        QCOMPARE(calls.at(1).constLast(), calls.at(0).constLast());
+        QVERIFY(statuses.contains(
+            QStringLiteral("Connection dropped, retrying (attempt 2 of 3). Unlock the phone.")));
+        QVERIFY(statuses.contains(
+            QStringLiteral("Connection dropped, retrying (attempt 3 of 3). Unlock the phone.")));
+        QCOMPARE(m.status(), QStringLiteral("The phone kept dropping the connection (error -256). "
+                                            "Unlock it, turn off Auto-Lock, then press Resume. "
+                                            "Your 42% so far is kept."));
+        QVERIFY(m.troubleshoot());
+        QVERIFY(!m.isWorking());
+        QVERIFY(!m.isBackingUp());
+        QVERIFY(m.lastDest());
+        // The pairing check ran before each relaunch.
+        int validations = 0;
+        for (const QStringList &call : b.fakes.calls())
+            validations += call.constLast() == QStringLiteral("validate");
+        QCOMPARE(validations, 2);
+    }
+
+    void errorAfterFourHundredLinesIsStillSeen()
+    {
+        Bench b;
+        b.script(1, {"@flood 450", "ERROR: Could not receive from device", "@exit 1"});
+        b.script(2, {"Backup Successful.", "@exit 0"});
+        DeviceModel &m = *b.model;
+        QVERIFY(waitFor(m.startBackup(b.anna)));
+        // The error came after the log was full; the run still saw it and retried.
+        QCOMPARE(b.backupCalls().size(), 2);
+        QVERIFY(m.status().startsWith(QStringLiteral("Backup complete in ")));
+        QVERIFY(!m.troubleshoot());
+    }
+
+    void unrelatedFailureIsNotRetried()
+    {
+        Bench b;
+        b.script(1, {"Backup 1b4e28ba-2fa1-41d2-a0f3-4b6c7d8e9f00 via usbmuxd",
+                     "ERROR: Not enough free space on the destination", "@exit 1"});
+        DeviceModel &m = *b.model;
+        QVERIFY(waitFor(m.startBackup(b.anna)));
+        QCOMPARE(b.backupCalls().size(), 1);
+        QVERIFY2(m.status().startsWith(QStringLiteral("Backup stopped after ")),
+                 qPrintable(m.status()));
+        QVERIFY(m.troubleshoot());
+    }
+
+    void pausedRunResumes()
+    {
+        Bench b;
+        b.script(1, {"[===       ] 30% Finished", "@status", "@selfterm"});
+        b.script(2, {"[==========] 100% Finished", "@exit 0"});
+        DeviceModel &m = *b.model;
+        QVERIFY(!m.canResume());
+        QVERIFY(waitFor(m.startBackup(b.anna)));
+        QVERIFY2(m.status().startsWith(QStringLiteral("Backup paused after ")),
+                 qPrintable(m.status()));
+        QVERIFY(!m.troubleshoot());
+        QVERIFY(m.lastDest());
+        QVERIFY(m.canResume());
+
+        QStringList statuses;
+        connect(&m, &DeviceModel::statusChanged, &m, [&] { statuses << m.status(); });
+        QVERIFY(waitFor(m.resumeBackup()));
+        QCOMPARE(statuses.constFirst(),
+                 QStringLiteral("Resuming backup of Anna's iPhone. Keep the phone unlocked."));
+        const QList<QStringList> calls = b.backupCalls();
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls.at(1),
+                 (QStringList{"-u", FakeDevices::kAnna, "backup", calls.at(0).constLast()}));
+        QVERIFY(m.status().startsWith(QStringLiteral("Backup complete in ")));
+        QVERIFY(!m.canResume());
+    }
+
+    void resumeWithoutAnEarlierRunDoesNothing()
+    {
+        Bench b;
+        DeviceModel &m = *b.model;
+        QSignalSpy status(&m, &DeviceModel::statusChanged);
+        QVERIFY(waitFor(m.resumeBackup()));
+        QCOMPARE(status.count(), 0);
+        QVERIFY(b.backupCalls().isEmpty());
+        // Only a status file in the destination is enough to resume.
+        m.setLastDest(b.home.mkdir(QStringLiteral("dest")));
+        m.setLastDevice(b.anna);
+        QVERIFY(!m.canResume());
+        b.home.write(QStringLiteral("dest/Status.plist"), "x");
+        QVERIFY(m.canResume());
+    }
+
+    void resumeDuringARunIsNotOverwritten()
+    {
+        Bench b;
+        b.script(1, {"Receiving files", "@wait"});
+        b.script(2, {"Receiving files", "@sleep 1", "Backup Successful.", "@exit 0"});
+        DeviceModel &m = *b.model;
+        const QFuture<void> first = m.startBackup(b.anna);
+        QTRY_COMPARE(m.backupDetail(), QStringLiteral("Receiving files"));
+        QStringList statuses;
+        connect(&m, &DeviceModel::statusChanged, &m, [&] { statuses << m.status(); });
+        const QFuture<void> resumed = m.resumeBackup();
+        // The first run ends (its child stopped) while the resumed one goes on.
+        QVERIFY(waitFor(first));
+        QVERIFY(waitFor(resumed));
+        QCOMPARE(b.backupCalls().size(), 2);
+        QVERIFY2(m.status().startsWith(QStringLiteral("Backup complete in ")),
+                 qPrintable(m.status()));
+        for (const QString &status : std::as_const(statuses))
+            QVERIFY2(!status.startsWith(QStringLiteral("Backup paused")), qPrintable(status));
+        QVERIFY(!m.isBackingUp());
+    }
+
+    void stopEndsOnlyItsOwnChild()
+    {
+        Bench b;
+        b.script(1, {"Receiving files", "@wait"});
+        // Another backup tool of this user, which a pattern kill would end too.
+        QProcess other;
+        other.start(
+            QStringLiteral("/bin/bash"),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec -a 'idevicebackup2 -u 0000 backup /tmp/other' sleep 300")});
+        QVERIFY(other.waitForStarted());
+        DeviceModel &m = *b.model;
+        const QFuture<void> done = m.startBackup(b.anna);
+        QTRY_COMPARE(m.backupDetail(), QStringLiteral("Receiving files"));
+        QVERIFY(m.backupProcess());
+        m.stopBackup();
+        QCOMPARE(m.backupDetail(),
+                 QStringLiteral("Stopping: your progress so far is kept for Resume…"));
+        QVERIFY(waitFor(done));
+        QVERIFY2(m.status().startsWith(QStringLiteral("Backup paused after ")),
+                 qPrintable(m.status()));
+        QVERIFY(!m.isWorking());
+        QCOMPARE(other.state(), QProcess::Running);
+        other.kill();
+        other.waitForFinished();
+    }
+
+    void driveMissing()
+    {
+        Bench b;
+        setMountTestForTesting([](const QString &) { return false; });
+        DeviceModel &m = *b.model;
+        m.setLastDest(QStringLiteral("/earlier"));
+        QVERIFY(waitFor(m.startBackup(b.anna)));
+        QCOMPARE(m.status(),
+                 QStringLiteral("Connect the Storage drive first. Archives are written there."));
+        QCOMPARE(m.lastDest(), QStringLiteral("/earlier"));
+        QVERIFY(!m.isWorking());
+        QVERIFY(waitFor(m.copyCrashLogs(b.anna)));
+        QCOMPARE(m.status(), QStringLiteral("Connect the Storage drive first."));
+        QVERIFY(b.fakes.calls().isEmpty());
+        QVERIFY(QDir(b.drive).isEmpty());
+    }
+
+    void crashLogs_data()
+    {
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("logged");
+
+        const QString open = QStringLiteral(
+            ". Opening the folder: double-click a .ips/.crash file to read it (they're text; "
+            "Console.app also opens them).");
+        QTest::newRow("none") << "0"
+                              << "Saved 0 crash/diagnostic logs" + open << 1;
+        QTest::newRow("one") << "1"
+                             << "Saved 1 crash/diagnostic log" + open << 2;
+        QTest::newRow("two") << "2"
+                             << "Saved 2 crash/diagnostic logs" + open << 3;
+        QTest::newRow("37 in nested folders") << "37"
+                                              << "Saved 37 crash/diagnostic logs" + open << 8;
+        QTest::newRow("tool fails") << "fail"
+                                    << "Could not copy crash logs (see log). Keep the phone "
+                                       "unlocked and trusted, then try again."
+                                    << 1;
+    }
+
+    void crashLogs()
+    {
+        QFETCH(QString, copied);
+        QFETCH(QString, status);
+        QFETCH(int, logged);
+        Bench b;
+        b.home.write(QStringLiteral("fakedevice/crashlogs"), copied.toUtf8());
+        const QString reveal = b.home.file(QStringLiteral("revealed"));
+        b.home.installScript(QStringLiteral("dbus-send"),
+                             "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" +
+                                 reveal.toUtf8() + "'\n");
+        DeviceModel &m = *b.model;
+        QSignalSpy working(&m, &DeviceModel::isWorkingChanged);
+        const QFuture<void> done = m.copyCrashLogs(b.anna);
+        QVERIFY(waitFor(done));
+        QCOMPARE(working.count(), 2);
+        QCOMPARE(m.status(), status);
+        QCOMPARE(m.log().size(), logged);
+        QCOMPARE(m.progress(), QStringLiteral("Copying crash and diagnostic logs…"));
+        QVERIFY(!m.isWorking());
+
+        // The folder is named after the device through the folder-safe name and reaches the
+        // tool as one argument.
+        const QList<QStringList> calls = b.fakes.calls();
+        QCOMPARE(calls.size(), 1);
+        const QStringList args = calls.constFirst();
+        QCOMPARE(args.mid(0, 4),
+                 (QStringList{"idevicecrashreport", "-u", FakeDevices::kAnna, "-e"}));
+        QVERIFY(args.at(4).startsWith(b.drive +
+                                      QStringLiteral("/DeviceArchives/Anna-s-iPhone-crashlogs-")));
+        if (copied != QStringLiteral("fail")) {
+            QTRY_VERIFY(QFile::exists(reveal));
+        }
+    }
+
+    void resetUsb_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<int>("adminStatus");
+        QTest::addColumn<QString>("adminOutput");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("troubleshoot");
+
+        QTest::newRow("no device afterwards")
+            << "none" << 0 << ""
+            << "Connection reset. Reconnect the device, unlock it, and tap Trust." << false;
+        QTest::newRow("a device afterwards")
+            << "anna" << 0 << ""
+            << "Connection reset. Unlock the phone and try the backup again." << false;
+        QTest::newRow("password prompt cancelled")
+            << "anna" << 1 << QString::fromLatin1(kAdminCancelledText)
+            << "USB reset cancelled. Nothing was changed." << true;
+        QTest::newRow("administrator runner failed")
+            << "anna" << -1 << ""
+            << "Could not reset the USB connection (see log)." << true;
+    }
+
+    void resetUsb()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(int, adminStatus);
+        QFETCH(QString, adminOutput);
+        QFETCH(QString, status);
+        QFETCH(bool, troubleshoot);
+        Bench b;
+        b.fakes.setScenario(scenario);
+        QStringList commands;
+        setAdminBackendForTesting([&](const QString &command) {
+            commands << command;
+            return ShellResult{adminStatus, adminOutput};
+        });
+        DeviceModel &m = *b.model;
+        m.setTroubleshoot(true);
+        QSignalSpy working(&m, &DeviceModel::isWorkingChanged);
+        QStringList statuses;
+        connect(&m, &DeviceModel::statusChanged, &m, [&] { statuses << m.status(); });
+        const QFuture<void> done = m.resetUSB();
+        QCOMPARE(statuses.constFirst(), QStringLiteral("Resetting the USB connection…"));
+        QVERIFY(waitFor(done));
+        setAdminBackendForTesting({});
+        QCOMPARE(m.status(), status);
+        QCOMPARE(m.troubleshoot(), troubleshoot);
+        QVERIFY(!m.isWorking());
+        QVERIFY(working.count() >= 2);
+        QCOMPARE(commands, QStringList{usbResetCommand()});
+        QVERIFY(commands.constFirst().startsWith(u'\'' + QStringLiteral("/usr/bin/")));
+    }
+
+    // A flood of output keeps the GUI thread free: the longest gap between two turns of the
+    // event loop goes to the log (a figure, not a pass mark).
+    void floodOfLines()
+    {
+        Bench b;
+        b.script(1, {"@flood 100000", "Backup Successful.", "@exit 0"});
+        DeviceModel &m = *b.model;
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer beat;
+        beat.setInterval(5);
+        connect(&beat, &QTimer::timeout, &beat, [&] {
+            const qint64 t = clock.elapsed();
+            longest = std::max(longest, t - last);
+            last = t;
+        });
+        // The same measure over an idle event loop first, as the reference on this machine.
+        clock.start();
+        beat.start();
+        QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() > 400; }, 1000));
+        const qint64 idle = longest;
+        longest = 0;
+        last = clock.elapsed();
+        const qint64 started = last;
+        const QFuture<void> done = m.startBackup(b.anna);
+        QVERIFY(waitFor(done, 120000));
+        beat.stop();
+        qInfo("100000 lines in %lld ms; longest GUI stall %lld ms (idle event loop: %lld ms)",
+              clock.elapsed() - started, longest, idle);
+        QCOMPARE(m.log().size(), 400);
+        QCOMPARE(m.backupPercent(), 1.0);
+        QVERIFY(m.lineCounter() >= 100001);
+        QVERIFY(m.status().startsWith(QStringLiteral("Backup complete in ")));
+    }
+};
+
+QTEST_MAIN(TestBackupRun)
+#include "tst_BackupRun.moc"
