@@ -590,6 +590,27 @@ private slots:
         other.waitForFinished();
     }
 
+    void newlyConnectedDeviceIsBackedUpByItself()
+    {
+        Bench b;
+        {
+            QSettings s(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
+            s.setValue(QStringLiteral("vxAutoArchive"), true);
+            s.setValue(QStringLiteral("vxArchiveDest"), b.home.mkdir(QStringLiteral("Archives")));
+            s.setValue(QStringLiteral("vxArchiveCats"), QStringList{QStringLiteral("photos")});
+        }
+        b.fakes.setScenario(QStringLiteral("anna"));
+        b.script(1, {"Backup Successful.", "@exit 0"});
+        DeviceModel m;
+        m.setToolFolders({b.fakes.folder()});
+        m.setBackupTimings(quickTimings());
+        QVERIFY(waitFor(m.refreshDevices()));
+        QTRY_VERIFY(m.autoArchiveInFlight());
+        QTRY_VERIFY_WITH_TIMEOUT(!m.autoArchiveInFlight(), 60000);
+        QCOMPARE(b.backupCalls().size(), 1);
+        QVERIFY(m.status().startsWith(QStringLiteral("Backup complete in ")));
+    }
+
     void driveMissing()
     {
         Bench b;
