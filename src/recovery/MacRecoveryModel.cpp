@@ -1,3 +1,565 @@
 #include "MacRecoveryModel.h"
 
-MacRecoveryModel::MacRecoveryModel(QObject *parent) : QObject(parent) {}
+#include "BlockDevices.h"
+#include "DriveListing.h"
+#include "FileReveal.h"
+#include "RawDiskAccess.h"
+#include "RecoveredListModel.h"
+#include "TrashListing.h"
+
+#include "Continuation.h"
+#include "Files.h"
+#include "HomeFolder.h"
+#include "Shell.h"
+#include "Volumes.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QtConcurrent>
+
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcMacRecovery, "korvane.recovery")
+
+namespace {
+
+constexpr int kPollMilliseconds = 250;
+constexpr int kShownPhotos = 120;
+constexpr int kShownOthers = 60;
+
+QString filesWord(qsizetype count)
+{
+    return count == 1 ? QStringLiteral(" file") : QStringLiteral(" files");
+}
+
+template<typename T> QVariantList toVariantList(const QList<T> &items)
+{
+    QVariantList list;
+    list.reserve(items.size());
+    for (const T &item : items)
+        list.append(QVariant::fromValue(item));
+    return list;
+}
+
+} // namespace
+
+MacRecoveryModel::MacRecoveryModel(QObject *parent)
+    : QObject(parent),
+      m_status(QStringLiteral("Recover deleted files from this Mac: from the Trash, or from an "
+                              "APFS restore point (the hourly snapshots macOS keeps).")),
+      m_carveEnabled(Carver::Categories(Carver::allCategories().cbegin(),
+                                        Carver::allCategories().cend())),
+      m_carveStatus(QStringLiteral("Point this at a disk image, card dump or drive to "
+                                   "reconstruct deleted files from its free space.")),
+      m_photoResults(new RecoveredListModel(RecoveredListModel::Group::Photos, kShownPhotos, this)),
+      m_otherResults(new RecoveredListModel(RecoveredListModel::Group::Others, kShownOthers, this)),
+      m_reveal([](const QString &path) { revealInFileManager(path); }),
+      m_open([](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
+      m_volumeRoots(volumeMountRoots())
+{
+    m_poll.setInterval(kPollMilliseconds);
+    connect(&m_poll, &QTimer::timeout, this, &MacRecoveryModel::pollCarve);
+}
+
+MacRecoveryModel::~MacRecoveryModel()
+{
+    // A run still going stops at its next chunk; its task owns its share of the state.
+    if (m_carveState) {
+        QMutexLocker lock(&m_carveState->lock);
+        m_carveState->cancelledFlag = true;
+    }
+}
+
+QString MacRecoveryModel::defaultRecoveryFolder()
+{
+    return homeFolder() + QStringLiteral("/Desktop/Korvane Recovered");
+}
+
+// Setters: an equal value is stored without a notification.
+
+void MacRecoveryModel::setStatus(const QString &value)
+{
+    if (m_status == value)
+        return;
+    m_status = value;
+    emit statusChanged();
+}
+
+void MacRecoveryModel::setTrashItems(const QList<TrashItem> &value)
+{
+    if (m_trashItems == value)
+        return;
+    m_trashItems = value;
+    emit trashItemsChanged();
+}
+
+void MacRecoveryModel::setIsScanningTrash(bool value)
+{
+    if (m_isScanningTrash == value)
+        return;
+    m_isScanningTrash = value;
+    emit isScanningTrashChanged();
+}
+
+void MacRecoveryModel::setTrashStatus(const QString &value)
+{
+    if (m_trashStatus == value)
+        return;
+    m_trashStatus = value;
+    emit trashStatusChanged();
+}
+
+void MacRecoveryModel::setCarveSource(const QString &value)
+{
+    if (m_carveSource == value)
+        return;
+    m_carveSource = value;
+    emit carveSourceChanged();
+}
+
+void MacRecoveryModel::setCarveOutput(const QString &value)
+{
+    if (m_carveOutput == value)
+        return;
+    m_carveOutput = value;
+    emit carveOutputChanged();
+}
+
+void MacRecoveryModel::setCarveEnabled(const Carver::Categories &value)
+{
+    if (m_carveEnabled == value)
+        return;
+    m_carveEnabled = value;
+    emit carveEnabledChanged();
+}
+
+void MacRecoveryModel::setIsCarving(bool value)
+{
+    if (m_isCarving == value)
+        return;
+    m_isCarving = value;
+    emit isCarvingChanged();
+}
+
+void MacRecoveryModel::setCarveScanned(qint64 value)
+{
+    if (m_carveScanned == value)
+        return;
+    m_carveScanned = value;
+    emit carveScannedChanged();
+    emit carveProgressChanged();
+}
+
+void MacRecoveryModel::setCarveTotal(qint64 value)
+{
+    if (m_carveTotal == value)
+        return;
+    m_carveTotal = value;
+    emit carveTotalChanged();
+    emit carveProgressChanged();
+}
+
+void MacRecoveryModel::setRecovered(const QList<Carver::Recovered> &value)
+{
+    if (m_recovered == value)
+        return;
+    m_recovered = value;
+    m_photoResults->setResults(m_recovered);
+    m_otherResults->setResults(m_recovered);
+    emit recoveredChanged();
+}
+
+void MacRecoveryModel::setCarveStatus(const QString &value)
+{
+    if (m_carveStatus == value)
+        return;
+    m_carveStatus = value;
+    emit carveStatusChanged();
+}
+
+void MacRecoveryModel::setDrives(const QList<Drive> &value)
+{
+    if (m_drives == value)
+        return;
+    m_drives = value;
+    emit drivesChanged();
+}
+
+void MacRecoveryModel::setIsScanningDrives(bool value)
+{
+    if (m_isScanningDrives == value)
+        return;
+    m_isScanningDrives = value;
+    emit isScanningDrivesChanged();
+}
+
+QVariantList MacRecoveryModel::trashItemsVariant() const
+{
+    return toVariantList(m_trashItems);
+}
+
+QVariantList MacRecoveryModel::snapshotsVariant() const
+{
+    return toVariantList(m_snapshots);
+}
+
+QVariantList MacRecoveryModel::drivesVariant() const
+{
+    return toVariantList(m_drives);
+}
+
+QVariantList MacRecoveryModel::categories() const
+{
+    QVariantList list;
+    for (const Carver::Category category : Carver::allCategories()) {
+        list.append(QVariantMap{{QStringLiteral("id"), Carver::toRaw(category)},
+                                {QStringLiteral("title"), Carver::title(category)},
+                                {QStringLiteral("on"), m_carveEnabled.contains(category)}});
+    }
+    return list;
+}
+
+double MacRecoveryModel::carveProgress() const
+{
+    if (m_carveTotal < 1)
+        return 0;
+    return std::min(1.0, double(m_carveScanned) / double(m_carveTotal));
+}
+
+QString MacRecoveryModel::carveSourceDescription() const
+{
+    if (m_carveSource.isEmpty())
+        return {};
+    const QString name = QFileInfo(m_carveSource).fileName();
+    if (m_carveSource.startsWith(QLatin1String("/dev/")))
+        return name + QStringLiteral(" · raw device");
+    return name + QStringLiteral(" · ") + formatBytes(Carver::fileSize(m_carveSource));
+}
+
+// The Trash.
+
+QList<MacRecoveryModel::TrashItem> MacRecoveryModel::listTrashItems(const QString &homeTrashFiles,
+                                                                    uint uid,
+                                                                    const QStringList &volumeRoots)
+{
+    return TrashListing::listItems(TrashListing::trashFolders(homeTrashFiles, uid, volumeRoots));
+}
+
+QFuture<void> MacRecoveryModel::scanTrash()
+{
+    setIsScanningTrash(true);
+    setTrashStatus(QStringLiteral("Reading the Trash…"));
+    const QString home = trashFolder();
+    const uint uid = ::getuid();
+    const QStringList roots = m_volumeRoots;
+    return Continuation::after(QtConcurrent::run([home, uid, roots] {
+               return listTrashItems(home, uid, roots);
+           }))
+        .then(this, [this](const QList<TrashItem> &items) {
+            setTrashItems(items);
+            setIsScanningTrash(false);
+            setTrashStatus(items.isEmpty()
+                               ? QStringLiteral("The Trash is empty. Nothing to recover here.")
+                               : QString::number(items.size()) +
+                                     QStringLiteral(" items in the Trash."));
+        });
+}
+
+QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QString &folder)
+{
+    const QString target = QDir::cleanPath(folder);
+    // The move may copy a whole folder across volumes, so it runs off the GUI thread.
+    return Continuation::after(QtConcurrent::run([item, target]() -> std::optional<QString> {
+               std::optional<QString> failed;
+               // A name taken between the check and the move moves on to the next one.
+               for (int attempt = 0; attempt < 100; ++attempt) {
+                   const QString destination = TrashListing::freeDestination(target, item.name);
+                   failed = TrashListing::moveItem(item.path, destination);
+                   if (!failed || QFileInfo::exists(item.path) == false ||
+                       !QFileInfo(destination).exists())
+                       break;
+               }
+               if (!failed && !item.infoPath.isEmpty())
+                   QFile::remove(item.infoPath); // the record of an item no longer there
+               return failed;
+           }))
+        .then(this, [this, item, target](const std::optional<QString> &failed) {
+            if (failed) {
+                setStatus(QStringLiteral("Couldn't recover “") + item.name +
+                          QStringLiteral("”: ") + *failed);
+                return;
+            }
+            setStatus(QStringLiteral("Recovered “") + item.name + QStringLiteral("” to ") +
+                      QFileInfo(target).fileName() + u'.');
+            scanTrash();
+        });
+}
+
+void MacRecoveryModel::refreshTrash()
+{
+    scanTrash();
+}
+
+void MacRecoveryModel::restoreItem(const QString &id, const QUrl &folder)
+{
+    if (!folder.isLocalFile())
+        return;
+    for (const TrashItem &item : std::as_const(m_trashItems)) {
+        if (item.id == id) {
+            restore(item, folder.toLocalFile());
+            return;
+        }
+    }
+}
+
+// Carving.
+
+QFuture<void> MacRecoveryModel::carve(qint64 size, const std::optional<QString> &name)
+{
+    if (m_carveSource.isEmpty()) {
+        setCarveStatus(QStringLiteral("Choose a disk image or drive to scan first."));
+        return QtFuture::makeReadyFuture();
+    }
+    if (m_isCarving)
+        return QtFuture::makeReadyFuture();
+    const QString source = m_carveSource;
+    const QString output = m_carveOutput.isEmpty() ? defaultRecoveryFolder() : m_carveOutput;
+    setCarveOutput(output);
+    if (BlockDevices::writesOntoSource(output, source)) {
+        setCarveStatus(QStringLiteral("Choose a recovery folder on another drive: writing to "
+                                      "the drive being scanned could overwrite the files you "
+                                      "want back."));
+        return QtFuture::makeReadyFuture();
+    }
+    setIsCarving(true);
+    setRecovered({});
+    setCarveScanned(0);
+    const qint64 total = size >= 1 ? size : Carver::fileSize(source);
+    setCarveTotal(total);
+    m_runName = name.value_or(QFileInfo(source).fileName());
+    m_runOutput = output;
+    setCarveStatus(QStringLiteral("Scanning ") + m_runName + QStringLiteral("…"));
+    auto state = std::make_shared<CarveState>();
+    m_carveState = state;
+    emit carveStateChanged();
+
+    // A raw disk opened for us by the administrator is read through that descriptor.
+    std::shared_ptr<RawDiskAccess::Grant> grant =
+        m_grant && m_grant->path() == source ? m_grant : nullptr;
+    const Carver::Categories enabled = m_carveEnabled;
+    QThreadPool::globalInstance()->start(
+        [source, output, enabled, total, state, grant] {
+            Carver::Hooks hooks;
+            hooks.isCancelled = [state] {
+                QMutexLocker lock(&state->lock);
+                return state->cancelledFlag;
+            };
+            hooks.progress = [state](qint64 read, qint64 all) {
+                QMutexLocker lock(&state->lock);
+                state->s = read;
+                state->t = all;
+            };
+            hooks.found = [state](const Carver::Recovered &file) {
+                QMutexLocker lock(&state->lock);
+                state->f.append(file);
+            };
+            const Carver::Source from{source, grant ? grant->descriptor() : -1};
+            Carver::ScanResult result = Carver::scan(from, output, enabled, total, hooks);
+            QMutexLocker lock(&state->lock);
+            state->f = std::move(result.files);
+            state->end = result.end;
+            state->doneFlag = true;
+        },
+        // Below the scans the user waits on, as a background chore.
+        -1);
+
+    m_runDone = std::make_shared<QPromise<void>>();
+    m_runDone->start();
+    m_poll.start();
+    return m_runDone->future();
+}
+
+void MacRecoveryModel::pollCarve()
+{
+    if (!m_carveState)
+        return;
+    qint64 scanned = 0;
+    qint64 total = 0;
+    QList<Carver::Recovered> found;
+    bool done = false;
+    {
+        QMutexLocker lock(&m_carveState->lock);
+        scanned = m_carveState->s;
+        total = m_carveState->t;
+        found = m_carveState->f;
+        done = m_carveState->doneFlag;
+    }
+    setCarveScanned(scanned);
+    setCarveTotal(total);
+    setRecovered(found);
+    if (done)
+        finishCarve();
+}
+
+void MacRecoveryModel::finishCarve()
+{
+    m_poll.stop();
+    Carver::ScanEnd end = Carver::ScanEnd::Finished;
+    {
+        QMutexLocker lock(&m_carveState->lock);
+        end = m_carveState->end;
+    }
+    setIsCarving(false);
+    const qsizetype count = m_recovered.size();
+    const QString recoveredTo = QStringLiteral("Recovered ") + QString::number(count) +
+                                filesWord(count) + QStringLiteral(" to ") + m_runOutput;
+    // Only a source read to its end may say that nothing is in it.
+    switch (end) {
+    case Carver::ScanEnd::CouldNotOpen:
+        setCarveStatus(QStringLiteral("Couldn't open ") + m_runName +
+                       QStringLiteral(" for reading. Nothing was scanned."));
+        break;
+    case Carver::ScanEnd::Cancelled:
+        setCarveStatus(count > 0 ? QStringLiteral("Stopped. ") + recoveredTo + u'.'
+                                 : QStringLiteral("Stopped before any file was recovered."));
+        break;
+    case Carver::ScanEnd::ReadFailed:
+        setCarveStatus(QStringLiteral("Reading ") + m_runName + QStringLiteral(" failed after ") +
+                       formatBytes(m_carveScanned) + QStringLiteral(". ") +
+                       (count > 0 ? recoveredTo + u'.'
+                                  : QStringLiteral("Nothing was recovered before that.")));
+        break;
+    case Carver::ScanEnd::Capped:
+        setCarveStatus(recoveredTo + QStringLiteral(", the most one scan writes; the rest of ") +
+                       m_runName + QStringLiteral(" was not scanned."));
+        break;
+    case Carver::ScanEnd::Finished:
+        setCarveStatus(count > 0 ? recoveredTo + u'.'
+                                 : QStringLiteral("No recoverable files found in that source."));
+        break;
+    }
+    if (count > 0 && m_reveal)
+        m_reveal(m_runOutput);
+    if (m_runDone) {
+        m_runDone->finish();
+        m_runDone.reset();
+    }
+}
+
+QFuture<void> MacRecoveryModel::carveDrive(const Drive &drive)
+{
+    if (m_isCarving || m_isAskingForAccess)
+        return QtFuture::makeReadyFuture();
+    const QString raw = DriveListing::rawDevicePath(drive.device);
+    const bool granted = m_grant && m_grant->path() == raw;
+    const auto start = [this, raw, drive] {
+        setCarveSource(raw);
+        if (m_carveOutput.isEmpty())
+            setCarveOutput(defaultRecoveryFolder());
+        return carve(drive.size, drive.name);
+    };
+    if (granted || RawDiskAccess::canOpenForReading(raw))
+        return start();
+
+    setCarveStatus(QStringLiteral("Asking macOS for permission to read ") + drive.name +
+                   QStringLiteral("…"));
+    m_isAskingForAccess = true;
+    return Continuation::after(
+               QtConcurrent::run(processPool(), [raw] { return RawDiskAccess::request(raw); }))
+        .then(this,
+              [this, drive, start](const std::shared_ptr<RawDiskAccess::Grant> &grant) {
+                  m_isAskingForAccess = false;
+                  if (!grant) {
+                      setCarveStatus(QStringLiteral("Couldn't get read access to ") + drive.name +
+                                     QStringLiteral(". You can still choose a disk image instead."));
+                      return QtFuture::makeReadyFuture();
+                  }
+                  m_grant = grant;
+                  return start();
+              })
+        .unwrap();
+}
+
+QList<MacRecoveryModel::Drive> MacRecoveryModel::listDrives()
+{
+    return DriveListing::listDrives();
+}
+
+QFuture<void> MacRecoveryModel::scanDrives()
+{
+    setIsScanningDrives(true);
+    return Continuation::after(QtConcurrent::run([] { return listDrives(); }))
+        .then(this, [this](const QList<Drive> &drives) {
+            setDrives(drives);
+            setIsScanningDrives(false);
+        });
+}
+
+void MacRecoveryModel::refreshDrives()
+{
+    scanDrives();
+}
+
+void MacRecoveryModel::carveDriveById(const QString &id)
+{
+    for (const Drive &drive : std::as_const(m_drives)) {
+        if (drive.id == id) {
+            carveDrive(drive);
+            return;
+        }
+    }
+}
+
+void MacRecoveryModel::startCarving()
+{
+    carve();
+}
+
+void MacRecoveryModel::stopCarving()
+{
+    if (!m_carveState)
+        return;
+    {
+        QMutexLocker lock(&m_carveState->lock);
+        m_carveState->cancelledFlag = true;
+    }
+    setCarveStatus(QStringLiteral("Stopping…"));
+}
+
+void MacRecoveryModel::toggleCategory(const QString &id)
+{
+    const std::optional<Carver::Category> category = Carver::fromRaw(id);
+    if (!category)
+        return;
+    Carver::Categories next = m_carveEnabled;
+    if (next.contains(*category))
+        next.remove(*category);
+    else
+        next.insert(*category);
+    setCarveEnabled(next);
+}
+
+void MacRecoveryModel::chooseSource(const QUrl &file)
+{
+    if (file.isLocalFile())
+        setCarveSource(file.toLocalFile());
+}
+
+void MacRecoveryModel::chooseOutput(const QUrl &folder)
+{
+    if (folder.isLocalFile())
+        setCarveOutput(folder.toLocalFile());
+}
+
+void MacRecoveryModel::revealOutput() const
+{
+    if (!m_carveOutput.isEmpty() && m_reveal)
+        m_reveal(m_carveOutput);
+}
+
+void MacRecoveryModel::openRecovered(const QString &path) const
+{
+    if (m_open)
+        m_open(path);
+}

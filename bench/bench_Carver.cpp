@@ -1,0 +1,583 @@
+#include "Carver.h"
+#include "HeaderSearch.h"
+#include "RatioReporter.h"
+#include "Shell.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <map>
+#include <numeric>
+#include <random>
+#include <set>
+#include <unistd.h>
+#include <vector>
+
+// A 2 GiB disk image of random bytes holding known JPEG, PNG, GIF, PDF, ZIP, SQLite, HEIC and
+// MP4 files at random places (most on 512-byte sector boundaries, as on a real disk, some
+// anywhere, some across the carver's 8 MiB chunk borders, a few cut short). The carver's
+// speed is set against a plain sequential read of the image in the same run; what it
+// recovers is checked byte for byte against what was planted and counted against photorec
+// (Debian's testdisk) on the same image. The image lives in a temporary folder that is
+// removed at the end.
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+constexpr qint64 kImageBytes = 2048 * MiB;
+
+struct Planted
+{
+    QString kind; // the carver's type name
+    QString ext;
+    qint64 offset = 0;
+    QByteArray bytes; // the whole file as made
+    qint64 written = 0; // what of it lies in the image (less when cut short)
+    bool intact = true;
+};
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString image;
+    std::vector<Planted> planted;
+};
+
+quint64 g_state = 0x9E3779B97F4A7C15ULL;
+quint64 nextRandom()
+{
+    // xorshift64*: fast enough to fill gigabytes, and the same image every run.
+    g_state ^= g_state >> 12;
+    g_state ^= g_state << 25;
+    g_state ^= g_state >> 27;
+    return g_state * 0x2545F4914F6CDD1DULL;
+}
+
+QByteArray randomBytes(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    qint64 i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const quint64 r = nextRandom();
+        std::memcpy(bytes.data() + i, &r, 8);
+    }
+    for (; i < size; ++i)
+        bytes[i] = char(nextRandom());
+    return bytes;
+}
+
+QByteArray be32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    b[0] = char(v >> 24);
+    b[1] = char(v >> 16);
+    b[2] = char(v >> 8);
+    b[3] = char(v);
+    return b;
+}
+
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    b[0] = char(v);
+    b[1] = char(v >> 8);
+    return b;
+}
+
+QByteArray le32(quint32 v)
+{
+    return le16(quint16(v)) + le16(quint16(v >> 16));
+}
+
+QByteArray box(const char *type, const QByteArray &body)
+{
+    return be32(quint32(8 + body.size())) + QByteArray(type, 4) + body;
+}
+
+QImage picture(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, QColor::fromHsv(seed * 37 % 360, 180, 220));
+    gradient.setColorAt(1, QColor::fromHsv(seed * 91 % 360, 200, 90));
+    painter.fillRect(image.rect(), gradient);
+    QRandomGenerator rng(quint32(seed));
+    for (int i = 0; i < 60; ++i) {
+        painter.setBrush(QColor::fromRgb(rng.generate()));
+        painter.drawEllipse(QPointF(rng.bounded(width), rng.bounded(height)), 5 + rng.bounded(60),
+                            5 + rng.bounded(60));
+    }
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
+// GIF with 8-bit codes that never grow: a clear code before every 254 pixels keeps the LZW
+// table from filling, which every decoder accepts.
+QByteArray gif(const QImage &source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    QByteArray out("GIF89a");
+    out += le16(quint16(image.width())) + le16(quint16(image.height()));
+    out += char(0xF7); // global table of 256 colours
+    out += char(0);
+    out += char(0);
+    QList<QRgb> colours = image.colorTable();
+    colours.resize(256);
+    for (const QRgb c : colours) {
+        out += char(qRed(c));
+        out += char(qGreen(c));
+        out += char(qBlue(c));
+    }
+    out += char(0x2C);
+    out += le16(0) + le16(0) + le16(quint16(image.width())) + le16(quint16(image.height()));
+    out += char(0);
+    out += char(8); // minimum code size
+    QByteArray codes;
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](int code) {
+        bits |= quint32(code) << count;
+        count += 9;
+        while (count >= 8) {
+            codes += char(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    int run = 0;
+    put(256);
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (run == 254) {
+                put(256);
+                run = 0;
+            }
+            put(line[x]);
+            ++run;
+        }
+    }
+    put(257);
+    if (count > 0)
+        codes += char(bits & 0xFF);
+    for (qsizetype i = 0; i < codes.size(); i += 255) {
+        const QByteArray block = codes.mid(i, 255);
+        out += char(block.size());
+        out += block;
+    }
+    out += char(0);
+    out += char(0x3B);
+    return out;
+}
+
+QByteArray pdf(int seed)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, QStringLiteral("Planted document %1").arg(seed));
+        painter.drawImage(QRectF(100, 300, 2000, 1500), picture(200, 150, seed));
+    }
+    // The writer ends with a line break after its end marker, which a carve cut at the marker
+    // leaves out; the planted file is the document up to its marker.
+    bytes.truncate(bytes.lastIndexOf("%%EOF") + 5);
+    return bytes;
+}
+
+QByteArray zip(int seed)
+{
+    QByteArray local;
+    QByteArray central;
+    const int entries = 2 + seed % 3;
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray name = QStringLiteral("doc%1/part%2.xml").arg(seed).arg(i).toUtf8();
+        const QByteArray data = randomBytes(20000 + (seed * 7919 + i * 104729) % 400000);
+        const quint32 crc = 0; // stored entries; no reader here checks the sum
+        const quint32 offset = quint32(local.size());
+        local += le32(0x04034B50) + le16(20) + le16(0) + le16(0) + le16(0) + le16(0) + le32(crc) +
+                 le32(quint32(data.size())) + le32(quint32(data.size())) +
+                 le16(quint16(name.size())) + le16(0) + name + data;
+        central += le32(0x02014B50) + le16(20) + le16(20) + le16(0) + le16(0) + le16(0) + le16(0) +
+                   le32(crc) + le32(quint32(data.size())) + le32(quint32(data.size())) +
+                   le16(quint16(name.size())) + le16(0) + le16(0) + le16(0) + le16(0) + le32(0) +
+                   le32(offset) + name;
+    }
+    const QByteArray comment = seed % 2 ? QByteArray("planted archive") : QByteArray();
+    return local + central + le32(0x06054B50) + le16(0) + le16(0) + le16(quint16(entries)) +
+           le16(quint16(entries)) + le32(quint32(central.size())) + le32(quint32(local.size())) +
+           le16(quint16(comment.size())) + comment;
+}
+
+QByteArray sqliteDatabase(const QString &folder, int seed)
+{
+    const QString path = folder + QStringLiteral("/planted-%1.db").arg(seed);
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=OFF; CREATE TABLE t(id INTEGER PRIMARY KEY, v BLOB);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t(v) VALUES(?1)", -1, &insert, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    const int rows = 50 + seed * 40;
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray blob = randomBytes(1500);
+        sqlite3_bind_blob(insert, 1, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    file.remove();
+    return bytes;
+}
+
+QByteArray isoFile(const QByteArray &brand, const QByteArray &compatible, qint64 payload,
+                   bool largeSize)
+{
+    QByteArray out = box("ftyp", brand + be32(0) + compatible);
+    if (brand.startsWith("hei")) {
+        out += box("meta", be32(0) + box("hdlr", be32(0) + be32(0) + QByteArray("pict") +
+                                                     QByteArray(12, '\0') + QByteArray(1, '\0')) +
+                               box("pitm", be32(0) + QByteArray::fromHex("0001")));
+    } else {
+        out += box("moov", box("mvhd", be32(0) + be32(0) + be32(0) + be32(1000) +
+                                           be32(quint32(payload / 1000)) + QByteArray(80, '\0')));
+    }
+    const QByteArray data = randomBytes(payload);
+    if (largeSize)
+        out += be32(1) + QByteArray("mdat") + be32(0) + be32(quint32(16 + payload)) + data;
+    else
+        out += box("mdat", data);
+    return out;
+}
+
+std::vector<Planted> makeFiles(const QString &scratch)
+{
+    std::vector<Planted> files;
+    const auto add = [&files](const QString &kind, const QString &ext, QByteArray bytes) {
+        Planted p;
+        p.kind = kind;
+        p.ext = ext;
+        p.bytes = std::move(bytes);
+        files.push_back(p);
+    };
+    for (int i = 0; i < 40; ++i)
+        add("JPEG", "jpg", encoded(picture(400 + i * 13, 300 + i * 7, i), "JPG", 60 + i));
+    for (int i = 0; i < 30; ++i)
+        add("PNG", "png", encoded(picture(200 + i * 9, 150 + i * 5, 100 + i), "PNG"));
+    for (int i = 0; i < 20; ++i)
+        add("GIF", "gif", gif(picture(120 + i * 5, 90 + i * 3, 200 + i)));
+    for (int i = 0; i < 15; ++i)
+        add("PDF", "pdf", pdf(300 + i));
+    for (int i = 0; i < 15; ++i)
+        add("ZIP/Office", "zip", zip(i));
+    for (int i = 0; i < 10; ++i)
+        add("SQLite", "db", sqliteDatabase(scratch, i));
+    for (int i = 0; i < 20; ++i)
+        add("HEIC", "heic", isoFile("heic", "mif1heic", 150000 + i * 90000, false));
+    for (int i = 0; i < 15; ++i)
+        add("MP4", "mp4", isoFile("isom", "isomiso2avc1mp41", 1000000 + i * 1200000, i % 5 == 0));
+    return files;
+}
+
+// Files go into slots across the image, in random order; most begin on a sector boundary, a
+// few anywhere, and a few with their header across an 8 MiB border. Two of each kind are cut
+// short (one for the kinds whose footerless search runs longest).
+void place(std::vector<Planted> &files)
+{
+    QRandomGenerator rng(2024);
+    std::vector<int> order(files.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    const qint64 slot = kImageBytes / qint64(files.size());
+    std::map<QString, int> cut;
+    for (size_t s = 0; s < order.size(); ++s) {
+        Planted &p = files[size_t(order[s])];
+        const qint64 base = qint64(s) * slot;
+        const qint64 room = slot - p.bytes.size() - 128 * 1024;
+        qint64 offset = base + 64 * 1024 + qint64(rng.bounded(quint64(std::max<qint64>(room, 1))));
+        if (s % 7 == 3) {
+            const qint64 border = (offset / (8 * MiB) + 1) * 8 * MiB;
+            if (border - 5 + p.bytes.size() < base + slot - 64 * 1024)
+                offset = border - 5; // the header straddles the border
+        } else if (s % 5 != 1) {
+            offset -= offset % 512;
+        }
+        p.offset = offset;
+        const int cuts = (p.ext == "pdf" || p.ext == "zip" || p.ext == "png" || p.ext == "db" ||
+                          p.ext == "mp4")
+                             ? 1
+                             : 2;
+        if (cut[p.kind] < cuts && s > 20) {
+            ++cut[p.kind];
+            p.intact = false;
+            p.written = p.bytes.size() * 6 / 10;
+        } else {
+            p.written = p.bytes.size();
+        }
+    }
+}
+
+Fixture &fixture()
+{
+    static Fixture f = [] {
+        Fixture made;
+        made.image = made.dir.filePath(QStringLiteral("card.img"));
+        made.planted = makeFiles(made.dir.path());
+        place(made.planted);
+        QFile image(made.image);
+        image.open(QIODevice::WriteOnly);
+        for (qint64 done = 0; done < kImageBytes; done += 8 * MiB)
+            image.write(randomBytes(8 * MiB));
+        for (const Planted &p : made.planted) {
+            image.seek(p.offset);
+            image.write(p.bytes.constData(), p.written);
+        }
+        image.close();
+        return made;
+    }();
+    return f;
+}
+
+qint64 readBytesOfProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return 0;
+}
+
+Carver::ScanResult g_lastRun;
+qint64 g_lastRunRead = 0;
+
+void BM_SequentialRead(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(fixture().image);
+    std::vector<char> buffer(8 * MiB);
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        qint64 total = 0;
+        for (ssize_t n; (n = ::pread(fd, buffer.data(), buffer.size(), total)) > 0;)
+            total += n;
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(state.iterations() * kImageBytes);
+}
+
+void BM_Carve(benchmark::State &state)
+{
+    const QString output = fixture().dir.filePath(QStringLiteral("carved"));
+    const Carver::Categories all(Carver::allCategories().cbegin(), Carver::allCategories().cend());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(output).removeRecursively();
+        const qint64 before = readBytesOfProcess();
+        state.ResumeTiming();
+        g_lastRun = Carver::scan({fixture().image}, output, all, 0, {});
+        state.PauseTiming();
+        g_lastRunRead = readBytesOfProcess() - before;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * kImageBytes);
+    state.counters["files"] = double(g_lastRun.files.size());
+}
+
+QString photorecType(const QString &suffix)
+{
+    static const std::map<QString, QString> kinds = {
+        {"jpg", "JPEG"}, {"png", "PNG"},    {"gif", "GIF"},   {"pdf", "PDF"},  {"zip", "ZIP/Office"},
+        {"sqlite", "SQLite"}, {"heic", "HEIC"}, {"mp4", "MP4"}, {"mov", "MP4"}};
+    const auto it = kinds.find(suffix.toLower());
+    return it == kinds.end() ? QString() : it->second;
+}
+
+void compareRecovery()
+{
+    Fixture &f = fixture();
+    std::map<qint64, const Carver::Recovered *> byOffset;
+    for (const Carver::Recovered &file : g_lastRun.files)
+        byOffset[file.offset] = &file;
+
+    // Ours: every intact planted file, byte for byte.
+    std::map<QString, int> intact, identical, oursFound, photorecFound, photorecIdentical;
+    QStringList missed;
+    for (const Planted &p : f.planted) {
+        if (!p.intact)
+            continue;
+        ++intact[p.kind];
+        const auto it = byOffset.find(p.offset);
+        bool same = false;
+        if (it != byOffset.end()) {
+            QFile file(it->second->path);
+            same = file.open(QIODevice::ReadOnly) && file.readAll() == p.bytes;
+        }
+        if (same)
+            ++identical[p.kind];
+        else
+            missed << QStringLiteral("%1 at %2 (%3)")
+                          .arg(p.kind)
+                          .arg(p.offset)
+                          .arg(it == byOffset.end() ? QStringLiteral("not found")
+                                                    : QStringLiteral("%1 bytes carved of %2")
+                                                          .arg(it->second->bytes)
+                                                          .arg(p.bytes.size()));
+    }
+    for (const Carver::Recovered &file : g_lastRun.files)
+        ++oursFound[file.type];
+
+    // photorec over the same image, these kinds only.
+    QHash<QByteArray, bool> plantedHashes;
+    for (const Planted &p : f.planted) {
+        if (p.intact)
+            plantedHashes.insert(QCryptographicHash::hash(p.bytes, QCryptographicHash::Sha256), true);
+    }
+    const QString recup = f.dir.filePath(QStringLiteral("photorec"));
+    QDir().mkpath(recup);
+    QStringList log;
+    int status = -1;
+    try {
+        status = runProcess(QStringLiteral("photorec"),
+                            {QStringLiteral("/log"), QStringLiteral("/d"), recup + QStringLiteral("/recup"),
+                             QStringLiteral("/cmd"), f.image,
+                             QStringLiteral("partition_none,options,paranoid,fileopt,everything,"
+                                            "disable,jpg,enable,png,enable,gif,enable,pdf,enable,"
+                                            "zip,enable,sqlite,enable,mov,enable,wholespace,search")},
+                            [&log](const QString &line) {
+                                if (log.size() < 200)
+                                    log << line;
+                            });
+    } catch (const std::exception &) {
+        status = -1;
+    }
+    int photorecFiles = 0;
+    QDirIterator it(recup, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        const QString kind = photorecType(info.suffix());
+        if (kind.isEmpty())
+            continue;
+        ++photorecFiles;
+        ++photorecFound[kind];
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly) &&
+            plantedHashes.contains(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)))
+            ++photorecIdentical[kind];
+    }
+
+    std::printf("\nRecovery of planted files (image %lld MiB, %zu files planted)\n",
+                kImageBytes / MiB, f.planted.size());
+    std::printf("%-11s %7s %16s %14s %16s %20s\n", "kind", "intact", "ours identical", "ours found",
+                "photorec found", "photorec identical");
+    int allIntact = 0, allIdentical = 0, allOurs = 0, allPhotorec = 0, allPhotorecIdentical = 0;
+    for (const auto &[kind, count] : intact) {
+        std::printf("%-11s %7d %16d %14d %16d %20d\n", qPrintable(kind), count, identical[kind],
+                    oursFound[kind], photorecFound[kind], photorecIdentical[kind]);
+        allIntact += count;
+        allIdentical += identical[kind];
+        allOurs += oursFound[kind];
+        allPhotorec += photorecFound[kind];
+        allPhotorecIdentical += photorecIdentical[kind];
+    }
+    std::printf("%-11s %7d %16d %14d %16d %20d\n", "all", allIntact, allIdentical, allOurs,
+                allPhotorec, allPhotorecIdentical);
+    if (status != 0 || photorecFiles == 0) {
+        std::printf("photorec: not checked (status %d, %d files); its last lines:\n", status,
+                    photorecFiles);
+        for (const QString &line : log.mid(std::max<qsizetype>(0, log.size() - 10)))
+            std::printf("  %s\n", qPrintable(line));
+    }
+    for (const QString &line : missed)
+        std::printf("  not identical: %s\n", qPrintable(line));
+
+    // Footer searches re-read the image ahead of a candidate, each at most up to its limit.
+    qint64 copied = 0;
+    for (const Carver::Recovered &file : g_lastRun.files)
+        copied += file.bytes;
+    const qint64 extra = g_lastRunRead - kImageBytes - copied;
+    const std::map<QString, qint64> limits = {
+        {"png", 80 * MiB}, {"pdf", 200 * MiB}, {"zip", 300 * MiB}};
+    qint64 bound = 0;
+    int footerless = 0;
+    for (const Planted &p : f.planted) {
+        if (!p.intact && limits.count(p.ext)) {
+            bound += limits.at(p.ext) + 4 * MiB;
+            ++footerless;
+        }
+    }
+    // Headers of those kinds that the random fill holds by chance.
+    const HeaderSearch chance({QByteArray::fromHex("89504E470D0A1A0A"), QByteArray("%PDF-"),
+                               QByteArray::fromHex("504B0304")});
+    QFile image(f.image);
+    image.open(QIODevice::ReadOnly);
+    std::vector<HeaderSearch::Hit> hits;
+    std::set<qint64> plantedStarts;
+    for (const Planted &p : f.planted)
+        plantedStarts.insert(p.offset);
+    int byChance = 0;
+    for (qint64 at = 0; at < kImageBytes; at += 8 * MiB) {
+        image.seek(at);
+        const QByteArray chunk = image.read(8 * MiB + 16);
+        hits.clear();
+        chance.find(chunk.constData(), chunk.size(), hits);
+        for (const HeaderSearch::Hit &hit : hits) {
+            if (hit.index < 8 * MiB && !plantedStarts.count(at + hit.index)) {
+                ++byChance;
+                bound += (hit.pattern == 0 ? 80 : hit.pattern == 1 ? 200 : 300) * MiB + 4 * MiB;
+            }
+        }
+    }
+    std::printf("\nRe-read by footer searches and length rules: %.1f MiB; at most once per "
+                "footerless candidate (%d cut short, %d by chance in the fill) allows %.1f MiB\n",
+                double(extra) / MiB, footerless, byChance, double(bound) / MiB);
+}
+
+} // namespace
+
+BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Carve)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    // Pictures and the PDF are drawn with Qt's painter, which needs fonts but no screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    std::printf("Making the image...\n");
+    fixture();
+    runWithRatios(argc, argv, {{"BM_Carve", "BM_SequentialRead"}});
+    compareRecovery();
+    return 0;
+}

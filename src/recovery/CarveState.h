@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Carver.h"
+
+#include <QList>
+#include <QMutex>
+
+// What a running carve and the GUI share: progress, the files so far, the stop request and
+// the end. Every field but the lock is read and written only while the lock is held.
+struct CarveState
+{
+    QMutex lock;
+    qint64 s = 0; // bytes read so far
+    qint64 t = 0; // bytes in all
+    QList<Carver::Recovered> f;
+    bool cancelledFlag = false;
+    bool doneFlag = false;
+    Carver::ScanEnd end = Carver::ScanEnd::Finished;
+};

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+// Brings deleted files back from raw bytes (a disk image, a card dump, a raw drive) without a
+// file system: finds the signatures known formats begin with, works out from the bytes where
+// each file ends, and copies it into an output folder under a numbered name.
+namespace Carver {
+Q_NAMESPACE
+
+enum class Category { Image, Pdf, Office, Video, Audio, Database };
+Q_ENUM_NS(Category)
+
+inline size_t qHash(Category category, size_t seed = 0) noexcept
+{
+    return ::qHash(int(category), seed);
+}
+
+using Categories = QSet<Category>;
+
+// Every category, in the order the screen offers them.
+[[nodiscard]] const QList<Category> &allCategories();
+[[nodiscard]] QString toRaw(Category category);
+[[nodiscard]] std::optional<Category> fromRaw(const QString &raw);
+[[nodiscard]] QString title(Category category);
+
+// One file a run wrote. `bytes` is what really reached the file; `partial` marks a file the
+// source or the output cut short of the length its format called for.
+struct Recovered
+{
+    QUuid id;
+    QString path;
+    QString type;
+    QString ext;
+    qint64 bytes = 0;
+    qint64 offset = 0;
+    bool partial = false;
+
+    friend bool operator==(const Recovered &, const Recovered &) = default;
+};
+
+// How a scan ended; the caller words each outcome.
+enum class ScanEnd {
+    Finished,     // the source gave no more bytes
+    Cancelled,    // isCancelled answered true
+    Capped,       // the file limit was reached
+    ReadFailed,   // reading the source failed part way
+    CouldNotOpen, // the source could not be opened, or is not a file or disk
+};
+
+struct ScanResult
+{
+    QList<Recovered> files;
+    ScanEnd end = ScanEnd::Finished;
+};
+
+// What to read: a path, or a descriptor already opened for it (raw disks are opened by a
+// privileged helper and handed over). The descriptor stays the caller's.
+struct Source
+{
+    QString path;
+    int descriptor = -1;
+};
+
+// The most files one run writes.
+inline constexpr int kMaxFiles = 5000;
+
+struct Hooks
+{
+    std::function<bool()> isCancelled;
+    std::function<void(qint64 read, qint64 total)> progress;
+    std::function<void(const Recovered &)> found;
+};
+
+// Reads the whole source in 8 MiB chunks and writes every file it finds into output, which is
+// created when missing. limit is the source's size, 0 or less to take it from the source.
+// Never overwrites anything in output: a taken name moves the numbering on. Blocks; call it
+// off the GUI thread. The hooks run on the calling thread.
+ScanResult scan(const Source &source, const QString &output, const Categories &enabled,
+                qint64 limit, const Hooks &hooks);
+
+// The size of the item at path as the file system records it; 0 when it can't be read.
+[[nodiscard]] qint64 fileSize(const QString &path);
+
+} // namespace Carver
+
+Q_DECLARE_METATYPE(Carver::Recovered)

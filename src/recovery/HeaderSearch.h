@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <vector>
+
+// Finds every place where any of a few byte patterns begins, in one pass over the bytes: the
+// carver looks for up to seven file headers in every chunk of a disk, and a pass per header
+// would read each chunk seven times.
+class HeaderSearch
+{
+public:
+    struct Hit
+    {
+        qsizetype index; // where the pattern begins in the searched bytes
+        int pattern;     // which pattern, as listed to the constructor
+
+        friend bool operator==(const Hit &, const Hit &) = default;
+    };
+
+    // Patterns of at least two bytes; at most eight.
+    explicit HeaderSearch(QList<QByteArray> patterns);
+
+    // Every occurrence of every pattern lying wholly in data, overlapping ones included, in
+    // ascending order of index (patterns in list order at one index). Appends to hits.
+    void find(const char *data, qsizetype size, std::vector<Hit> &hits) const;
+
+    // Where the first occurrence of any pattern begins, -1 when there is none: the footer
+    // search of a long file stops there instead of collecting every later one.
+    [[nodiscard]] qsizetype findFirst(const char *data, qsizetype size) const;
+
+    [[nodiscard]] const QList<QByteArray> &patterns() const { return m_patterns; }
+
+private:
+    void confirm(const char *data, qsizetype size, qsizetype index, std::vector<Hit> &hits) const;
+    void findScalar(const char *data, qsizetype size, qsizetype from, std::vector<Hit> &hits) const;
+
+    QList<QByteArray> m_patterns;
+    unsigned char m_first[8] = {};
+    unsigned char m_second[8] = {};
+    int m_count = 0;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// One entry of a Trash folder. `infoPath` is the entry's freedesktop record (the place it was
+// deleted from and when), which is removed when the entry is put back.
+struct MacRecoveryTrashItem
+{
+    Q_GADGET
+    QML_VALUE_TYPE(trashItem)
+
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString path MEMBER path)
+    Q_PROPERTY(qint64 bytes MEMBER bytes)
+    Q_PROPERTY(bool hasDeleted READ hasDeleted)
+    Q_PROPERTY(QDateTime deleted READ deletedOrNull)
+    Q_PROPERTY(bool isDir MEMBER isDir)
+
+public:
+    QString id;
+    QString name;
+    QString path;
+    qint64 bytes = 0;
+    std::optional<QDateTime> deleted;
+    bool isDir = false;
+    QString infoPath;
+
+    [[nodiscard]] bool hasDeleted() const { return deleted.has_value(); }
+    [[nodiscard]] QDateTime deletedOrNull() const { return deleted.value_or(QDateTime()); }
+
+    friend bool operator==(const MacRecoveryTrashItem &, const MacRecoveryTrashItem &) = default;
+};

@@ -1,0 +1,292 @@
+#include "TrashListing.h"
+
+#include "Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace TrashListing {
+
+namespace {
+
+constexpr qint64 kTrashInfoBound = 64 * 1024;
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool isRealFolder(const QString &path, struct stat *out = nullptr)
+{
+    struct stat st = {};
+    if (::lstat(native(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (out)
+        *out = st;
+    return true;
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Copies one item (a folder with everything in it) to a path where nothing is. The error
+// text when it failed; what was made is then the caller's to remove. made tells whether the
+// item at to was made here (and not by someone else in the meantime).
+std::optional<QString> copyItem(const QString &from, const QString &to, bool *made = nullptr)
+{
+    struct stat st = {};
+    if (::lstat(native(from).constData(), &st) != 0)
+        return errorText(errno);
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray target(4096, '\0');
+        const ssize_t n = ::readlink(native(from).constData(), target.data(), size_t(target.size()));
+        if (n < 0)
+            return errorText(errno);
+        target.truncate(n);
+        if (::symlink(target.constData(), native(to).constData()) != 0)
+            return errorText(errno);
+        if (made)
+            *made = true;
+        return std::nullopt;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (::mkdir(native(to).constData(), 0700) != 0)
+            return errorText(errno);
+        if (made)
+            *made = true;
+        const QStringList names = QDir(from).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        for (const QString &name : names) {
+            if (auto failed = copyItem(from + u'/' + name, to + u'/' + name))
+                return failed;
+        }
+        ::chmod(native(to).constData(), st.st_mode & 07777);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, native(to).constData(), times, AT_SYMLINK_NOFOLLOW);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("“%1” is not a file or folder that can be copied.")
+            .arg(QFileInfo(from).fileName());
+    const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        return errorText(errno);
+    const int out = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return errorText(error);
+    }
+    if (made)
+        *made = true;
+    std::optional<QString> failed;
+    std::vector<char> buffer(1024 * 1024);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            failed = errorText(errno);
+            break;
+        }
+        if (got == 0)
+            break;
+        ssize_t put = 0;
+        while (put < got) {
+            const ssize_t n = ::write(out, buffer.data() + put, size_t(got - put));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed = errorText(n < 0 ? errno : ENOSPC);
+                break;
+            }
+            put += n;
+        }
+        if (failed)
+            break;
+    }
+    ::fchmod(out, st.st_mode & 07777);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out, times);
+    if (::close(out) != 0 && !failed)
+        failed = errorText(errno);
+    ::close(in);
+    return failed;
+}
+
+} // namespace
+
+QList<Folder> trashFolders(const QString &homeTrashFiles, uint uid, const QStringList &volumeRoots)
+{
+    QList<Folder> folders;
+    folders.append({homeTrashFiles, QFileInfo(homeTrashFiles).path() + QStringLiteral("/info")});
+    const QString id = QString::number(uid);
+    for (const QString &root : volumeRoots) {
+        const QStringList volumes =
+            QDir(root).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+        for (const QString &volume : volumes) {
+            const QString top = root + u'/' + volume;
+            // A shared ".Trash" counts only as the standard has it: a real, sticky folder,
+            // so no one else can plant a user's Trash in it.
+            struct stat shared = {};
+            const QString sharedTrash = top + QStringLiteral("/.Trash");
+            struct stat own = {};
+            if (isRealFolder(sharedTrash, &shared) && (shared.st_mode & S_ISVTX) &&
+                isRealFolder(sharedTrash + u'/' + id, &own) && own.st_uid == uid) {
+                const QString base = sharedTrash + u'/' + id;
+                folders.append({base + QStringLiteral("/files"), base + QStringLiteral("/info")});
+            }
+            const QString personal = top + QStringLiteral("/.Trash-") + id;
+            if (isRealFolder(personal, &own) && own.st_uid == uid)
+                folders.append(
+                    {personal + QStringLiteral("/files"), personal + QStringLiteral("/info")});
+        }
+    }
+    return folders;
+}
+
+std::optional<QDateTime> deletionDate(const QByteArray &trashinfo)
+{
+    bool inGroup = false;
+    for (const QByteArray &raw : trashinfo.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inGroup = line == "[Trash Info]";
+            continue;
+        }
+        if (!inGroup || !line.startsWith("DeletionDate="))
+            continue;
+        const QString value = QString::fromUtf8(line.mid(int(qstrlen("DeletionDate="))));
+        QDateTime date = QDateTime::fromString(value, Qt::ISODate);
+        if (date.isValid())
+            return date;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+qint64 itemSize(const QString &path, bool isDirectory)
+{
+    struct stat st = {};
+    if (::lstat(native(path).constData(), &st) != 0)
+        return 0;
+    // A link is measured as itself, even one that points at a folder.
+    if (!isDirectory || !S_ISDIR(st.st_mode))
+        return qint64(st.st_size);
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::recursive_directory_iterator it(fs::path(native(path).toStdString()),
+                                        fs::directory_options::skip_permission_denied, error);
+    if (error)
+        return 0;
+    qint64 total = 0;
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
+        if (error)
+            break;
+        struct stat entry = {};
+        if (::lstat(it->path().c_str(), &entry) == 0)
+            total += qint64(entry.st_size);
+    }
+    return total;
+}
+
+QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders)
+{
+    QList<MacRecoveryTrashItem> items;
+    for (const Folder &folder : folders) {
+        const QStringList names = QDir(folder.files).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        for (const QString &name : names) {
+            if (name.startsWith(u'.'))
+                continue;
+            MacRecoveryTrashItem item;
+            item.name = name;
+            item.path = folder.files + u'/' + name;
+            item.id = item.path;
+            item.isDir = QFileInfo(item.path).isDir();
+            item.infoPath = folder.info + u'/' + name + QStringLiteral(".trashinfo");
+            QFile info;
+            if (openRegularFile(info, item.infoPath))
+                item.deleted = deletionDate(info.read(kTrashInfoBound));
+            // Without a record the entry's own date is the best there is.
+            if (!item.deleted)
+                item.deleted = modificationDate(item.path);
+            item.bytes = itemSize(item.path, item.isDir);
+            items.append(item);
+        }
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const MacRecoveryTrashItem &a, const MacRecoveryTrashItem &b) {
+                         if (!a.deleted)
+                             return false;
+                         if (!b.deleted)
+                             return true;
+                         return *a.deleted > *b.deleted;
+                     });
+    return items;
+}
+
+QString numberedName(const QString &name, int number)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    // A leading dot starts a hidden name, not an extension.
+    if (dot <= 0 || dot == name.size() - 1)
+        return name + QStringLiteral(" (%1)").arg(number);
+    return name.left(dot) + QStringLiteral(" (%1).").arg(number) + name.mid(dot + 1);
+}
+
+QString freeDestination(const QString &folder, const QString &name)
+{
+    const auto taken = [](const QString &path) {
+        struct stat st = {};
+        return ::lstat(native(path).constData(), &st) == 0;
+    };
+    QString destination = folder + u'/' + name;
+    for (int counter = 1; taken(destination); ++counter)
+        destination = folder + u'/' + numberedName(name, counter);
+    return destination;
+}
+
+std::optional<QString> moveItem(const QString &from, const QString &to)
+{
+    if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(),
+                    RENAME_NOREPLACE) == 0)
+        return std::nullopt;
+    const int error = errno;
+    if (error == EINVAL) {
+        // A file system without the no-replace rename: checked first, then renamed.
+        struct stat st = {};
+        if (::lstat(native(to).constData(), &st) == 0)
+            return errorText(EEXIST);
+        if (::rename(native(from).constData(), native(to).constData()) == 0)
+            return std::nullopt;
+        return errorText(errno);
+    }
+    if (error != EXDEV)
+        return errorText(error);
+    bool made = false;
+    if (auto failed = copyItem(from, to, &made)) {
+        std::error_code ignored;
+        if (made)
+            std::filesystem::remove_all(std::filesystem::path(native(to).toStdString()), ignored);
+        return failed;
+    }
+    std::error_code removal;
+    std::filesystem::remove_all(std::filesystem::path(native(from).toStdString()), removal);
+    return std::nullopt;
+}
+
+} // namespace TrashListing

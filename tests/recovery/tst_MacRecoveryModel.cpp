@@ -1,0 +1,636 @@
+#include "AdminCommand.h"
+#include "BlockDevices.h"
+#include "DriveListing.h"
+#include "Files.h"
+#include "MacRecoveryModel.h"
+#include "RawDiskAccess.h"
+#include "RecoveredListModel.h"
+#include "TempHome.h"
+#include "TrashListing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+QByteArray png(int body)
+{
+    return QByteArray::fromHex("89504E470D0A1A0A") + QByteArray(body, 'p') +
+           QByteArray::fromHex("0000000049454E44AE426082");
+}
+
+QByteArray trashInfo(const QString &path, const QString &date)
+{
+    return "[Trash Info]\nPath=" + path.toUtf8() + "\nDeletionDate=" + date.toUtf8() + "\n";
+}
+
+QByteArray readFixture(const QString &name)
+{
+    QFile file(QStringLiteral(KORVANE_FIXTURES_DIR "/recovery/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList namesOf(const QList<MacRecoveryModel::TrashItem> &items)
+{
+    QStringList names;
+    for (const auto &item : items)
+        names << item.name;
+    return names;
+}
+
+// The words of a command line that quotes each of them in single quotes.
+QStringList quotedWords(const QString &line)
+{
+    QStringList words;
+    QString word;
+    bool inside = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u'\'') {
+            inside = !inside;
+            continue;
+        }
+        if (!inside && c == u' ') {
+            words << word;
+            word.clear();
+            continue;
+        }
+        if (!inside && c == u'\\' && i + 1 < line.size()) {
+            word += line[++i];
+            continue;
+        }
+        word += c;
+    }
+    words << word;
+    return words;
+}
+
+void setModified(const QString &path, qint64 secondsSinceEpoch)
+{
+    const timespec times[2] = {{secondsSinceEpoch, 0}, {secondsSinceEpoch, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+} // namespace
+
+class MacRecoveryModelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { setAdminBackendForTesting({}); }
+
+    void startsAsDesigned()
+    {
+        MacRecoveryModel model;
+        QVERIFY(model.status().startsWith(QStringLiteral("Recover deleted files from this Mac")));
+        QVERIFY(model.carveStatus().startsWith(QStringLiteral("Point this at a disk image")));
+        QCOMPARE(model.carveEnabled().size(), 6);
+        QVERIFY(model.carveSource().isEmpty() && model.carveOutput().isEmpty());
+        QVERIFY(!model.hasCarveState());
+        QCOMPARE(model.carveProgress(), 0.0);
+    }
+
+    // The Trash.
+
+    void listsEveryTrashNewestFirst()
+    {
+        TempHome home;
+        const uint uid = ::getuid();
+        const QString id = QString::number(uid);
+        const QString trash = trashFolder();
+        home.write(".local/share/Trash/files/photo.jpg", QByteArray(1000, 'j'));
+        home.write(".local/share/Trash/info/photo.jpg.trashinfo",
+                   trashInfo("/home/anna/photo.jpg", "2024-03-01T10:00:00"));
+        home.write(".local/share/Trash/files/Notes/a.txt", QByteArray(300, 'a'));
+        home.write(".local/share/Trash/files/Notes/deeper/b.txt", QByteArray(200, 'b'));
+        home.write(".local/share/Trash/info/Notes.trashinfo",
+                   trashInfo("/home/anna/Notes", "2024-05-01T09:30:00"));
+        home.write(".local/share/Trash/files/.hidden", QByteArray(5, 'h'));
+        // A record that doesn't parse: the entry's own date stands in.
+        const QString odd = home.write(".local/share/Trash/files/odd.bin", QByteArray(7, 'o'));
+        home.write(".local/share/Trash/info/odd.bin.trashinfo", "[Trash Info]\nDeletionDate=soon\n");
+        setModified(odd, QDateTime(QDate(2020, 1, 2), QTime(3, 4)).toSecsSinceEpoch());
+
+        // A card with its own Trash, a volume without one, and a shared .Trash that isn't
+        // sticky (so no one's Trash is trusted there).
+        home.write("media/CARD/.Trash-" + id.toUtf8() + "/files/clip.mov", QByteArray(40, 'c'));
+        home.write("media/CARD/.Trash-" + id.toUtf8() + "/info/clip.mov.trashinfo",
+                   trashInfo("/media/CARD/clip.mov", "2024-06-01T00:00:00"));
+        home.mkdir("media/EMPTY");
+        home.write("media/LOOSE/.Trash/" + id.toUtf8() + "/files/planted.txt", "x");
+        const QString shared =
+            home.write("media/SHARED/.Trash/" + id.toUtf8() + "/files/shared.txt", "xy");
+        setModified(shared, QDateTime(QDate(2023, 7, 1), QTime(12, 0)).toSecsSinceEpoch());
+        QVERIFY(::chmod(QFile::encodeName(home.file("media/SHARED/.Trash")).constData(), 01777) == 0);
+
+        const QList<MacRecoveryModel::TrashItem> items =
+            MacRecoveryModel::listTrashItems(trash, uid, {home.file("media")});
+        QCOMPARE(namesOf(items).first(3), QStringList({"clip.mov", "Notes", "photo.jpg"}));
+        QVERIFY(namesOf(items).contains(QStringLiteral("shared.txt")));
+        QVERIFY(!namesOf(items).contains(QStringLiteral("planted.txt")));
+        QVERIFY(!namesOf(items).contains(QStringLiteral(".hidden")));
+        QCOMPARE(items.size(), 5);
+
+        const auto find = [&items](const QString &name) {
+            return *std::find_if(items.cbegin(), items.cend(),
+                                 [&name](const auto &item) { return item.name == name; });
+        };
+        const auto notes = find(QStringLiteral("Notes"));
+        QVERIFY(notes.isDir);
+        QVERIFY(notes.bytes >= 500); // the files, plus what the folders themselves count
+        QCOMPARE(notes.deleted, QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
+        QCOMPARE(notes.path, trash + QStringLiteral("/Notes"));
+        QCOMPARE(notes.id, notes.path);
+        QCOMPARE(find(QStringLiteral("photo.jpg")).bytes, 1000);
+        QVERIFY(!find(QStringLiteral("photo.jpg")).isDir);
+        QCOMPARE(find(QStringLiteral("odd.bin")).deleted->toSecsSinceEpoch(),
+                 QDateTime(QDate(2020, 1, 2), QTime(3, 4)).toSecsSinceEpoch());
+        QCOMPARE(items.last().name, QStringLiteral("odd.bin"));
+    }
+
+    void trashStatusCountsItems()
+    {
+        TempHome home;
+        MacRecoveryModel model;
+        model.setVolumeRoots({});
+        QFuture<void> scan = model.scanTrash();
+        QVERIFY(model.isScanningTrash());
+        QCOMPARE(model.trashStatus(), QStringLiteral("Reading the Trash…"));
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QVERIFY(!model.isScanningTrash());
+        QCOMPARE(model.trashStatus(), QStringLiteral("The Trash is empty. Nothing to recover here."));
+
+        home.write(".local/share/Trash/files/one.txt", "1");
+        scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QCOMPARE(model.trashStatus(), QStringLiteral("1 items in the Trash."));
+    }
+
+    void restorePicksAFreeName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("photo.jpg beside photo.jpg and photo (1).jpg")
+            << "photo.jpg" << QStringList{"photo.jpg", "photo (1).jpg"} << "photo (2).jpg";
+        QTest::newRow("folder without an extension") << "Notes" << QStringList{"Notes"}
+                                                     << "Notes (1)";
+        QTest::newRow("only the last extension splits off")
+            << "archive.tar.gz" << QStringList{"archive.tar.gz"} << "archive.tar (1).gz";
+        QTest::newRow("nothing in the way") << "clip.mov" << QStringList{} << "clip.mov";
+    }
+
+    void restorePicksAFreeName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, present);
+        QFETCH(QString, expected);
+        TempHome home;
+        home.write(".local/share/Trash/files/" + name.toUtf8(), "restored");
+        const QString info = home.write(".local/share/Trash/info/" + name.toUtf8() + ".trashinfo",
+                                        trashInfo("/x/" + name, "2024-01-01T00:00:00"));
+        const QString desktop = home.mkdir("Desktop");
+        for (const QString &other : present)
+            home.write("Desktop/" + other.toUtf8(), "already here");
+
+        MacRecoveryModel model;
+        model.setVolumeRoots({});
+        QFuture<void> scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QCOMPARE(model.trashItems().size(), 1);
+        QFuture<void> moved = model.restore(model.trashItems().first(), desktop);
+        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+
+        QCOMPARE(model.status(), QStringLiteral("Recovered “") + name + QStringLiteral("” to Desktop."));
+        QFile restored(desktop + u'/' + expected);
+        QVERIFY(restored.open(QIODevice::ReadOnly));
+        QCOMPARE(restored.readAll(), QByteArray("restored"));
+        for (const QString &other : present) {
+            QFile kept(desktop + u'/' + other);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("already here"));
+        }
+        QVERIFY(!QFileInfo::exists(info));
+        // The Trash is read again and no longer holds it.
+        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().isEmpty() && !model.isScanningTrash(), 30000);
+    }
+
+    void failedRestoreLeavesTheItem()
+    {
+        TempHome home;
+        home.write(".local/share/Trash/files/keep.txt", "k");
+        const QString notAFolder = home.write("plain-file", "f");
+        MacRecoveryModel model;
+        model.setVolumeRoots({});
+        QFuture<void> scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        const QList<MacRecoveryModel::TrashItem> before = model.trashItems();
+        QFuture<void> moved = model.restore(before.first(), notAFolder);
+        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+        QVERIFY2(model.status().startsWith(QStringLiteral("Couldn't recover “keep.txt”: ")),
+                 qPrintable(model.status()));
+        QVERIFY(model.status().size() > QStringLiteral("Couldn't recover “keep.txt”: ").size());
+        QCOMPARE(model.trashItems(), before);
+        QVERIFY(QFileInfo::exists(before.first().path));
+    }
+
+    void restoreAcrossVolumesCopiesAFolder()
+    {
+        // The Trash and the destination on two file systems: the temp folder and shared memory.
+        TempHome home;
+        struct stat a = {};
+        struct stat b = {};
+        if (::stat(QFile::encodeName(home.path()).constData(), &a) != 0 ||
+            ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev || ::access("/dev/shm", W_OK) != 0)
+            QSKIP("needs /dev/shm on a file system of its own");
+        QTemporaryDir elsewhere(QStringLiteral("/dev/shm/korvane-restore-XXXXXX"));
+        QVERIFY(elsewhere.isValid());
+        home.write(".local/share/Trash/files/Album/one.jpg", QByteArray(100, '1'));
+        home.write(".local/share/Trash/files/Album/sub/two.jpg", QByteArray(200, '2'));
+        QVERIFY(QFile::link(QStringLiteral("one.jpg"), home.file(".local/share/Trash/files/Album/link")));
+        MacRecoveryModel model;
+        model.setVolumeRoots({});
+        QFuture<void> scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QFuture<void> moved = model.restore(model.trashItems().first(), elsewhere.path());
+        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+        QCOMPARE(model.status(), QStringLiteral("Recovered “Album” to ") +
+                                     QFileInfo(elsewhere.path()).fileName() + u'.');
+        QCOMPARE(QFileInfo(elsewhere.filePath("Album/sub/two.jpg")).size(), 200);
+        QCOMPARE(QFileInfo(elsewhere.filePath("Album/link")).symLinkTarget(),
+                 elsewhere.filePath("Album/one.jpg"));
+        QVERIFY(!QFileInfo::exists(home.file(".local/share/Trash/files/Album")));
+    }
+
+    // Drives.
+
+    void drivesFromLsblk_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("expected"); // device|name|mount|size|removable
+
+        QTest::newRow("card, USB disk and the built-in disk")
+            << "lsblk-laptop-card-usb.json"
+            << QStringList{"/dev/sda1|CARD 64|/media/anna/CARD 64|31910789120|1",
+                           "/dev/sdb2|backup_disk|/run/media/anna/backup_disk|999993049088|1"};
+        QTest::newRow("older lsblk writes values as text")
+            << "lsblk-older-text-values.json"
+            << QStringList{"/dev/sdc1|STICK|/media/anna/STICK|7816085504|1"};
+    }
+
+    void drivesFromLsblk()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, expected);
+        QStringList got;
+        for (const MacRecoveryDrive &drive : DriveListing::parseLsblk(readFixture(fixture))) {
+            QCOMPARE(drive.id, drive.device);
+            got << QStringList{drive.device, drive.name, drive.mount, QString::number(drive.size),
+                               drive.removable ? "1" : "0"}
+                       .join(u'|');
+        }
+        QCOMPARE(got, expected);
+        QVERIFY(DriveListing::parseLsblk("lsblk: unknown column").isEmpty());
+    }
+
+    void scanDrivesRunsLsblk()
+    {
+        TempHome home;
+        home.installScript("lsblk", "#!/bin/sh\necho \"$@\" > \"$HOME/lsblk-args\"\ncat '" +
+                                        QByteArray(KORVANE_FIXTURES_DIR) +
+                                        "/recovery/lsblk-older-text-values.json'\n");
+        MacRecoveryModel model;
+        QFuture<void> scan = model.scanDrives();
+        QVERIFY(model.isScanningDrives());
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QVERIFY(!model.isScanningDrives());
+        QCOMPARE(model.drives().size(), 1);
+        QCOMPARE(model.drives().first().name, QStringLiteral("STICK"));
+        QCOMPARE(home.lines("lsblk-args"), QStringList{DriveListing::lsblkArguments().join(u' ')});
+    }
+
+    // Carving runs.
+
+    void carveWithoutSourceAsksForOne()
+    {
+        MacRecoveryModel model;
+        QFuture<void> run = model.carve();
+        QVERIFY(run.isFinished());
+        QCOMPARE(model.carveStatus(), QStringLiteral("Choose a disk image or drive to scan first."));
+        QVERIFY(!model.isCarving());
+    }
+
+    void carveRunsReportTheirOutcome_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QString>("expected"); // with %1 for the output folder
+        QTest::addColumn<bool>("revealed");
+        QTest::newRow("one file")
+            << (QByteArray(100, '\0') + png(10)) << "Recovered 1 file to %1." << true;
+        QTest::newRow("two files")
+            << (png(10) + QByteArray(3, '\0') + png(20)) << "Recovered 2 files to %1." << true;
+        QTest::newRow("nothing") << QByteArray(5000, 'z')
+                                 << "No recoverable files found in that source." << false;
+    }
+
+    void carveRunsReportTheirOutcome()
+    {
+        QFETCH(QByteArray, image);
+        QFETCH(QString, expected);
+        QFETCH(bool, revealed);
+        TempHome home;
+        const QString source = home.write("card.img", image);
+        MacRecoveryModel model;
+        QStringList reveals;
+        model.setRevealer([&reveals](const QString &path) { reveals << path; });
+        model.setCarveSource(source);
+        QFuture<void> run = model.carve();
+        const QString folder = home.file("Desktop/Korvane Recovered");
+        QCOMPARE(model.carveOutput(), folder);
+        QVERIFY(model.isCarving());
+        QCOMPARE(model.carveStatus(), QStringLiteral("Scanning card.img…"));
+        QCOMPARE(model.carveTotal(), image.size());
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+        QVERIFY(!model.isCarving());
+        QCOMPARE(model.carveStatus(), expected.arg(folder));
+        QCOMPARE(reveals, revealed ? QStringList{folder} : QStringList{});
+        QCOMPARE(model.carveScanned(), image.size());
+        QCOMPARE(model.carveProgress(), 1.0);
+        for (const Carver::Recovered &file : model.recovered())
+            QVERIFY(QFileInfo::exists(file.path));
+        QCOMPARE(model.photoResults()->total(), model.recoveredCount());
+    }
+
+    void unreadableSourceSaysSo()
+    {
+        TempHome home;
+        MacRecoveryModel model;
+        model.setRevealer([](const QString &) { QFAIL("nothing to show"); });
+        model.setCarveSource(home.file("gone.img"));
+        QFuture<void> run = model.carve(0, QStringLiteral("Old card"));
+        QCOMPARE(model.carveStatus(), QStringLiteral("Scanning Old card…"));
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+        QCOMPARE(model.carveStatus(),
+                 QStringLiteral("Couldn't open Old card for reading. Nothing was scanned."));
+    }
+
+    void stoppedRunKeepsWhatItFound()
+    {
+        TempHome home;
+        // Large enough that the stop lands long before the end; a picture at the start of
+        // every 8 MiB chunk.
+        const QString source = home.writeSparse("big.img", 1024LL * 1024 * 1024);
+        QFile image(source);
+        QVERIFY(image.open(QIODevice::ReadWrite));
+        const int pictures = 128;
+        for (int i = 0; i < pictures; ++i) {
+            QVERIFY(image.seek(qint64(i) * 8 * 1024 * 1024));
+            image.write(png(10));
+        }
+        image.close();
+
+        MacRecoveryModel model;
+        model.setRevealer([](const QString &) {});
+        model.setCarveSource(source);
+        model.setCarveOutput(home.file("out"));
+        QFuture<void> run = model.carve();
+        model.stopCarving();
+        QCOMPARE(model.carveStatus(), QStringLiteral("Stopping…"));
+        QVERIFY(model.isCarving()); // the run ends through its own poll
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+        const qsizetype found = model.recovered().size();
+        QVERIFY(found < pictures);
+        QCOMPARE(QDir(home.file("out")).entryList(QDir::Files).size(), found);
+        QCOMPARE(model.carveStatus(),
+                 found == 0 ? QStringLiteral("Stopped before any file was recovered.")
+                            : QStringLiteral("Stopped. Recovered %1 file%2 to %3.")
+                                  .arg(found)
+                                  .arg(found == 1 ? "" : "s")
+                                  .arg(home.file("out")));
+        QVERIFY(model.carveProgress() < 1.0);
+    }
+
+    void resultsSplitIntoPhotosAndOthers()
+    {
+        RecoveredListModel photos(RecoveredListModel::Group::Photos, 120);
+        RecoveredListModel others(RecoveredListModel::Group::Others, 60);
+        QList<Carver::Recovered> files;
+        const auto add = [&files](const QString &ext) {
+            files.append({QUuid::createUuid(), "/out/recovered_" + ext, "T", ext, 1, 0, false});
+        };
+        for (int i = 0; i < 150; ++i)
+            add(i % 2 ? QStringLiteral("jpg") : QStringLiteral("heic"));
+        for (int i = 0; i < 100; ++i)
+            add(QStringLiteral("pdf"));
+        add(QStringLiteral("JPG")); // not a photo: the extensions are compared exactly
+
+        // Growing in steps, as a run does, and then the whole list at once.
+        photos.setResults(files.first(10));
+        photos.setResults(files);
+        others.setResults(files);
+        QCOMPARE(photos.total(), 150);
+        QCOMPARE(photos.rowCount(), 120);
+        QCOMPARE(photos.rows().first(), files[149]); // the latest first
+        QCOMPARE(photos.rows().last(), files[30]);
+        QCOMPARE(others.total(), 101);
+        QCOMPARE(others.rowCount(), 60);
+        QCOMPARE(others.rows().first().ext, QStringLiteral("JPG"));
+
+        // A new run replaces the rows.
+        photos.setResults(files.mid(5, 2));
+        QCOMPARE(photos.rowCount(), 2);
+        QCOMPARE(photos.rows().first(), files[6]);
+    }
+
+    // Raw drives.
+
+    void readableDriveIsCarvedWithoutAsking()
+    {
+        TempHome home;
+        const QString device = home.write("disk5s2", png(10));
+        bool asked = false;
+        setAdminBackendForTesting([&asked](const QString &) {
+            asked = true;
+            return ShellResult{1, QString()};
+        });
+        MacRecoveryModel model;
+        model.setRevealer([](const QString &) {});
+        QFuture<void> run = model.carveDrive({device, "CARD", "/media/CARD", device, 30, true});
+        QCOMPARE(model.carveStatus(), QStringLiteral("Scanning CARD…"));
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+        QVERIFY(!asked);
+        QCOMPARE(model.carveSource(), device);
+        QCOMPARE(model.recoveredCount(), 1);
+        QCOMPARE(model.carveTotal(), 30);
+    }
+
+    void unreadableDriveAsksTheAdministrator_data()
+    {
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("allowed: read through the handed-over descriptor") << true;
+        QTest::newRow("cancelled: nothing runs") << false;
+    }
+
+    void unreadableDriveAsksTheAdministrator()
+    {
+        QFETCH(bool, allowed);
+        TempHome home;
+        // The disk can't be opened by the app: it appears only when the administrator's
+        // stand-in opens it, as the privileged helper would.
+        const QString device = home.file("rdisk9");
+        QStringList command;
+        setAdminBackendForTesting([&](const QString &line) {
+            command = quotedWords(line);
+            if (!allowed)
+                return ShellResult{1, QString::fromLatin1(kAdminCancelledText)};
+            home.write("rdisk9", QByteArray(64, '\0') + png(10));
+            const int fd = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_CLOEXEC);
+            const bool sent = RawDiskAccess::sendDescriptor(command.value(2), fd);
+            ::close(fd);
+            return ShellResult{sent ? 0 : 1, QString()};
+        });
+        MacRecoveryModel model;
+        model.setRevealer([](const QString &) {});
+        model.setCarveSource(QStringLiteral("/earlier/choice.img"));
+        QFuture<void> run = model.carveDrive({device, "CARD", "/media/CARD", device, 0, true});
+        QCOMPARE(model.carveStatus(), QStringLiteral("Asking macOS for permission to read CARD…"));
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+
+        QCOMPARE(command.size(), 3);
+        QCOMPARE(command.value(1), device);
+        QVERIFY(command.value(2).startsWith(privateTempFolder() + u'/'));
+        QVERIFY(!QFileInfo::exists(command.value(2))); // the socket is gone afterwards
+        if (!allowed) {
+            QCOMPARE(model.carveStatus(),
+                     QStringLiteral("Couldn't get read access to CARD. You can still choose a "
+                                    "disk image instead."));
+            QCOMPARE(model.carveSource(), QStringLiteral("/earlier/choice.img"));
+            QVERIFY(!model.hasCarveState());
+            return;
+        }
+        QCOMPARE(model.carveSource(), device);
+        QCOMPARE(model.recoveredCount(), 1);
+        QCOMPARE(model.recovered().first().offset, 64);
+        QVERIFY(model.carveStatus().startsWith(QStringLiteral("Recovered 1 file to ")));
+    }
+
+    void descriptorMustBeReadOnlyAndTheOneAskedFor()
+    {
+        TempHome home;
+        const QString asked = home.write("asked.img", "a");
+        const QString other = home.write("other.img", "b");
+        const int readOnly = ::open(QFile::encodeName(asked).constData(), O_RDONLY | O_CLOEXEC);
+        const int writable = ::open(QFile::encodeName(asked).constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(RawDiskAccess::descriptorMatches(readOnly, asked));
+        QVERIFY(!RawDiskAccess::descriptorMatches(readOnly, other));
+        QVERIFY(!RawDiskAccess::descriptorMatches(writable, asked));
+        ::close(readOnly);
+        ::close(writable);
+        QCOMPARE(RawDiskAccess::helperCommand("/opt/k/korvane-rawread", "/dev/sdb1",
+                                              "/run/user/1/k/s"),
+                 QStringLiteral("'/opt/k/korvane-rawread' '/dev/sdb1' '/run/user/1/k/s'"));
+    }
+
+    // Never onto the disk being read.
+
+    void deviceChainFollowsPartitionsAndMappings()
+    {
+        QTemporaryDir sys;
+        const auto dir = [&sys](const QString &path, const QByteArray &dev) {
+            QDir().mkpath(sys.filePath(path));
+            QFile file(sys.filePath(path + "/dev"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(dev + "\n");
+        };
+        dir("devices/pci/block/sdb", "8:16");
+        dir("devices/pci/block/sdb/sdb1", "8:17");
+        dir("devices/pci/block/sdb/sdb2", "8:18");
+        dir("devices/virtual/block/dm-0", "254:0");
+        QFile(sys.filePath("devices/pci/block/sdb/sdb1/partition")).open(QIODevice::WriteOnly);
+        QFile(sys.filePath("devices/pci/block/sdb/sdb2/partition")).open(QIODevice::WriteOnly);
+        QDir().mkpath(sys.filePath("devices/virtual/block/dm-0/slaves"));
+        QVERIFY(QFile::link(sys.filePath("devices/pci/block/sdb/sdb2"),
+                            sys.filePath("devices/virtual/block/dm-0/slaves/sdb2")));
+        QDir().mkpath(sys.filePath("dev/block"));
+        for (const auto &[number, target] :
+             {std::pair{"8:17", "devices/pci/block/sdb/sdb1"},
+              std::pair{"254:0", "devices/virtual/block/dm-0"}})
+            QVERIFY(QFile::link(sys.filePath(target), sys.filePath(QStringLiteral("dev/block/") + number)));
+
+        QCOMPARE(BlockDevices::deviceChain(makedev(8, 17), sys.path()),
+                 (QSet<dev_t>{makedev(8, 17), makedev(8, 16)}));
+        QCOMPARE(BlockDevices::deviceChain(makedev(254, 0), sys.path()),
+                 (QSet<dev_t>{makedev(254, 0), makedev(8, 18), makedev(8, 16)}));
+        QCOMPARE(BlockDevices::deviceChain(makedev(7, 3), sys.path()), QSet<dev_t>{makedev(7, 3)});
+    }
+
+    void refusesAnOutputOnTheDiskBeingRead()
+    {
+        TempHome home;
+        struct stat st = {};
+        QVERIFY(::stat(QFile::encodeName(home.path()).constData(), &st) == 0);
+        // The node of the disk the temp folder is on, when this machine has one to read.
+        QFile uevent(QStringLiteral("/sys/dev/block/%1:%2/uevent").arg(major(st.st_dev)).arg(minor(st.st_dev)));
+        QString node;
+        if (uevent.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : uevent.readAll().split('\n')) {
+                if (line.startsWith("DEVNAME="))
+                    node = QStringLiteral("/dev/") + QString::fromUtf8(line.mid(8));
+            }
+        }
+        struct stat dev = {};
+        if (node.isEmpty() || ::stat(QFile::encodeName(node).constData(), &dev) != 0 ||
+            !S_ISBLK(dev.st_mode))
+            QSKIP("the temp folder is not on a block device this test can name");
+        MacRecoveryModel model;
+        model.setCarveSource(node);
+        model.setCarveOutput(home.file("Recovered"));
+        QFuture<void> run = model.carve();
+        QVERIFY(run.isFinished());
+        QVERIFY(!model.isCarving());
+        QVERIFY(model.carveStatus().startsWith(QStringLiteral("Choose a recovery folder on another drive")));
+        QVERIFY(!QFileInfo::exists(home.file("Recovered")));
+        QVERIFY(BlockDevices::writesOntoSource(home.file("Recovered/deeper"), node));
+        QVERIFY(!BlockDevices::writesOntoSource(home.file("Recovered"), home.write("x.img", "x")));
+    }
+
+    void sourceRowDescribesTheSource()
+    {
+        TempHome home;
+        MacRecoveryModel model;
+        QVERIFY(model.carveSourceDescription().isEmpty());
+        model.setCarveSource(QStringLiteral("/dev/rdisk4"));
+        QCOMPARE(model.carveSourceDescription(), QStringLiteral("rdisk4 · raw device"));
+        model.setCarveSource(home.write("card.img", QByteArray(2000, 'x')));
+        QCOMPARE(model.carveSourceDescription(),
+                 QStringLiteral("card.img · ") + formatBytes(2000));
+    }
+
+    void categoriesToggle()
+    {
+        MacRecoveryModel model;
+        QSignalSpy changed(&model, &MacRecoveryModel::carveEnabledChanged);
+        model.toggleCategory(QStringLiteral("pdf"));
+        QVERIFY(!model.carveEnabled().contains(Carver::Category::Pdf));
+        QCOMPARE(model.categories().at(1).toMap().value("on").toBool(), false);
+        model.toggleCategory(QStringLiteral("pdf"));
+        QVERIFY(model.carveEnabled().contains(Carver::Category::Pdf));
+        model.toggleCategory(QStringLiteral("nonsense"));
+        QCOMPARE(changed.size(), 2);
+        model.setCarveEnabled({});
+        QVERIFY(!model.hasEnabledCategory());
+    }
+};
+
+QTEST_GUILESS_MAIN(MacRecoveryModelTest)
+#include "tst_MacRecoveryModel.moc"
