@@ -3,8 +3,10 @@
 #include "DriveListing.h"
 #include "Files.h"
 #include "MacRecoveryModel.h"
+#include "PrivateTemp.h"
 #include "RawDiskAccess.h"
 #include "RecoveredListModel.h"
+#include "Shell.h"
 #include "TempHome.h"
 #include "TrashListing.h"
 
@@ -72,6 +74,27 @@ QStringList quotedWords(const QString &line)
     }
     words << word;
     return words;
+}
+
+// The node of the disk a folder is on, when this machine has one under /dev; empty otherwise.
+QString diskNodeOf(const QString &folder)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return {};
+    QFile uevent(QStringLiteral("/sys/dev/block/%1:%2/uevent").arg(major(st.st_dev)).arg(minor(st.st_dev)));
+    QString node;
+    if (uevent.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : uevent.readAll().split('\n')) {
+            if (line.startsWith("DEVNAME="))
+                node = QStringLiteral("/dev/") + QString::fromUtf8(line.mid(8));
+        }
+    }
+    struct stat dev = {};
+    if (node.isEmpty() || ::stat(QFile::encodeName(node).constData(), &dev) != 0 ||
+        !S_ISBLK(dev.st_mode))
+        return {};
+    return node;
 }
 
 void setModified(const QString &path, qint64 secondsSinceEpoch)
@@ -362,7 +385,7 @@ private slots:
         QCOMPARE(model.carveTotal(), image.size());
         QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
         QVERIFY(!model.isCarving());
-        QCOMPARE(model.carveStatus(), expected.arg(folder));
+        QCOMPARE(model.carveStatus(), QString(expected).replace(QStringLiteral("%1"), folder));
         QCOMPARE(reveals, revealed ? QStringList{folder} : QStringList{});
         QCOMPARE(model.carveScanned(), image.size());
         QCOMPARE(model.carveProgress(), 1.0);
@@ -541,6 +564,39 @@ private slots:
                  QStringLiteral("'/opt/k/korvane-rawread' '/dev/sdb1' '/run/user/1/k/s'"));
     }
 
+    void helperHandsOverAReadOnlyDisk()
+    {
+        // The real helper, run by the stand-in administrator runner as a plain shell line.
+        const QString helper = QFileInfo(QStringLiteral(KORVANE_BINARY)).path() +
+                               QStringLiteral("/korvane-rawread");
+        QVERIFY(QFileInfo(helper).isExecutable());
+        const auto run = [&helper](const QStringList &arguments) {
+            return runProcess(helper, arguments, [](const QString &) {});
+        };
+        QCOMPARE(run({QStringLiteral("/etc/hostname"), QStringLiteral("/nowhere")}), 2);
+        QCOMPARE(run({QStringLiteral("/dev/null"), QStringLiteral("/nowhere")}), 4);
+        QCOMPARE(run({QStringLiteral("/dev/null")}), 2);
+
+        TempHome home;
+        const QString node = diskNodeOf(home.path());
+        if (node.isEmpty() || !RawDiskAccess::canOpenForReading(node))
+            QSKIP("no disk here that this test may read");
+        setAdminBackendForTesting([&helper](const QString &line) {
+            QStringList words = quotedWords(line);
+            words[0] = helper;
+            QStringList quoted;
+            for (const QString &word : words)
+                quoted << shellQuoted(word);
+            return runShellBlocking(quoted.join(u' '));
+        });
+        const std::shared_ptr<RawDiskAccess::Grant> grant = RawDiskAccess::request(node);
+        QVERIFY(grant);
+        QCOMPARE(grant->path(), node);
+        QVERIFY(RawDiskAccess::descriptorMatches(grant->descriptor(), node));
+        char first[512];
+        QCOMPARE(::pread(grant->descriptor(), first, sizeof(first), 0), ssize_t(sizeof(first)));
+    }
+
     // Never onto the disk being read.
 
     void deviceChainFollowsPartitionsAndMappings()
@@ -577,20 +633,8 @@ private slots:
     void refusesAnOutputOnTheDiskBeingRead()
     {
         TempHome home;
-        struct stat st = {};
-        QVERIFY(::stat(QFile::encodeName(home.path()).constData(), &st) == 0);
-        // The node of the disk the temp folder is on, when this machine has one to read.
-        QFile uevent(QStringLiteral("/sys/dev/block/%1:%2/uevent").arg(major(st.st_dev)).arg(minor(st.st_dev)));
-        QString node;
-        if (uevent.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &line : uevent.readAll().split('\n')) {
-                if (line.startsWith("DEVNAME="))
-                    node = QStringLiteral("/dev/") + QString::fromUtf8(line.mid(8));
-            }
-        }
-        struct stat dev = {};
-        if (node.isEmpty() || ::stat(QFile::encodeName(node).constData(), &dev) != 0 ||
-            !S_ISBLK(dev.st_mode))
+        const QString node = diskNodeOf(home.path());
+        if (node.isEmpty())
             QSKIP("the temp folder is not on a block device this test can name");
         MacRecoveryModel model;
         model.setCarveSource(node);
