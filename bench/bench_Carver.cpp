@@ -115,7 +115,7 @@ QImage picture(int width, int height, int seed)
     gradient.setColorAt(0, QColor::fromHsv(seed * 37 % 360, 180, 220));
     gradient.setColorAt(1, QColor::fromHsv(seed * 91 % 360, 200, 90));
     painter.fillRect(image.rect(), gradient);
-    QRandomGenerator rng(quint32(seed));
+    QRandomGenerator rng{quint32(seed)};
     for (int i = 0; i < 60; ++i) {
         painter.setBrush(QColor::fromRgb(rng.generate()));
         painter.drawEllipse(QPointF(rng.bounded(width), rng.bounded(height)), 5 + rng.bounded(60),
@@ -309,35 +309,41 @@ std::vector<Planted> makeFiles(const QString &scratch)
     return files;
 }
 
-// Files go into slots across the image, in random order; most begin on a sector boundary, a
-// few anywhere, and a few with their header across an 8 MiB border. Two of each kind are cut
-// short (one for the kinds whose footerless search runs longest).
+// Files go across the image in random order with random gaps of fill between them; most
+// begin on a sector boundary, a few anywhere, and a few with their header across an 8 MiB
+// border. Two of each kind are cut short (one for the kinds whose footerless search or
+// length runs longest).
 void place(std::vector<Planted> &files)
 {
     QRandomGenerator rng(2024);
     std::vector<int> order(files.size());
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), std::mt19937(7));
-    const qint64 slot = kImageBytes / qint64(files.size());
+    qint64 used = 0;
+    for (size_t s = 0; s < order.size(); ++s)
+        used += files[size_t(order[s])].bytes.size() + 64 * 1024 + (s % 7 == 3 ? 8 * MiB : 0);
+    std::vector<double> weights(files.size());
+    double sum = 0;
+    for (double &w : weights)
+        sum += (w = 0.2 + rng.generateDouble());
+    const qint64 spare = kImageBytes - used;
+    qint64 cursor = 0;
     std::map<QString, int> cut;
     for (size_t s = 0; s < order.size(); ++s) {
         Planted &p = files[size_t(order[s])];
-        const qint64 base = qint64(s) * slot;
-        const qint64 room = slot - p.bytes.size() - 128 * 1024;
-        qint64 offset = base + 64 * 1024 + qint64(rng.bounded(quint64(std::max<qint64>(room, 1))));
-        if (s % 7 == 3) {
-            const qint64 border = (offset / (8 * MiB) + 1) * 8 * MiB;
-            if (border - 5 + p.bytes.size() < base + slot - 64 * 1024)
-                offset = border - 5; // the header straddles the border
-        } else if (s % 5 != 1) {
+        cursor += qint64(double(spare) * weights[s] / sum) + 64 * 1024;
+        qint64 offset = cursor;
+        if (s % 7 == 3)
+            offset = (offset / (8 * MiB) + 1) * 8 * MiB - 5; // the header straddles the border
+        else if (s % 5 != 1)
             offset -= offset % 512;
-        }
         p.offset = offset;
+        cursor = offset + p.bytes.size();
         const int cuts = (p.ext == "pdf" || p.ext == "zip" || p.ext == "png" || p.ext == "db" ||
                           p.ext == "mp4")
                              ? 1
                              : 2;
-        if (cut[p.kind] < cuts && s > 20) {
+        if (cut[p.kind] < cuts && s % 4 == 2 && s > 20) {
             ++cut[p.kind];
             p.intact = false;
             p.written = p.bytes.size() * 6 / 10;
@@ -398,6 +404,16 @@ void BM_SequentialRead(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * kImageBytes);
 }
 
+// The reference the other benches use: cat of the same bytes.
+void BM_Cat(benchmark::State &state)
+{
+    const QString command =
+        QStringLiteral("cat ") + shellQuoted(fixture().image) + QStringLiteral(" > /dev/null");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runShell(command));
+    state.SetBytesProcessed(state.iterations() * kImageBytes);
+}
+
 void BM_Carve(benchmark::State &state)
 {
     const QString output = fixture().dir.filePath(QStringLiteral("carved"));
@@ -414,6 +430,34 @@ void BM_Carve(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * kImageBytes);
     state.counters["files"] = double(g_lastRun.files.size());
+    qint64 written = 0;
+    for (const Carver::Recovered &file : g_lastRun.files)
+        written += file.bytes;
+    state.counters["written_MiB"] = double(written) / MiB;
+    state.counters["read_MiB"] = double(g_lastRunRead) / MiB;
+}
+
+// The scan's search alone: every chunk read and searched for all the headers, nothing carved.
+void BM_HeaderSearch(benchmark::State &state)
+{
+    const HeaderSearch search({QByteArray::fromHex("FFD8FF"), QByteArray::fromHex("89504E470D0A1A0A"),
+                               QByteArray("GIF8"), QByteArray("%PDF-"), QByteArray::fromHex("504B0304"),
+                               QByteArray("SQLite format 3", 16), QByteArray("ftyp")});
+    const QByteArray path = QFile::encodeName(fixture().image);
+    std::vector<char> buffer(8 * MiB);
+    std::vector<HeaderSearch::Hit> hits;
+    for (auto _ : state) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        qint64 total = 0;
+        for (ssize_t n; (n = ::pread(fd, buffer.data(), buffer.size(), total)) > 0;) {
+            hits.clear();
+            search.find(buffer.data(), n, hits);
+            total += n;
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(state.iterations() * kImageBytes);
 }
 
 QString photorecType(const QString &suffix)
@@ -445,16 +489,28 @@ void compareRecovery()
             QFile file(it->second->path);
             same = file.open(QIODevice::ReadOnly) && file.readAll() == p.bytes;
         }
-        if (same)
+        if (same) {
             ++identical[p.kind];
-        else
-            missed << QStringLiteral("%1 at %2 (%3)")
-                          .arg(p.kind)
-                          .arg(p.offset)
-                          .arg(it == byOffset.end() ? QStringLiteral("not found")
-                                                    : QStringLiteral("%1 bytes carved of %2")
-                                                          .arg(it->second->bytes)
-                                                          .arg(p.bytes.size()));
+            continue;
+        }
+        QString why;
+        if (it != byOffset.end()) {
+            why = QStringLiteral("%1 bytes carved of %2").arg(it->second->bytes).arg(p.bytes.size());
+        } else {
+            // Inside which carved file it went, if any: the scan skips what a file covers.
+            auto cover = byOffset.upper_bound(p.offset);
+            if (cover != byOffset.begin()) {
+                --cover;
+                if (cover->second->offset + cover->second->bytes > p.offset)
+                    why = QStringLiteral("inside the %1 carved at %2, %3 bytes")
+                              .arg(cover->second->type)
+                              .arg(cover->second->offset)
+                              .arg(cover->second->bytes);
+            }
+            if (why.isEmpty())
+                why = QStringLiteral("not found");
+        }
+        missed << QStringLiteral("%1 at %2: %3").arg(p.kind).arg(p.offset).arg(why);
     }
     for (const Carver::Recovered &file : g_lastRun.files)
         ++oursFound[file.type];
@@ -522,6 +578,11 @@ void compareRecovery()
     }
     for (const QString &line : missed)
         std::printf("  not identical: %s\n", qPrintable(line));
+    for (const Planted &p : f.planted) {
+        if (!p.intact)
+            std::printf("  planted cut short: %s at %lld, %lld of %lld bytes\n", qPrintable(p.kind),
+                        p.offset, p.written, qint64(p.bytes.size()));
+    }
 
     // Footer searches re-read the image ahead of a candidate, each at most up to its limit.
     qint64 copied = 0;
@@ -568,6 +629,8 @@ void compareRecovery()
 } // namespace
 
 BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_HeaderSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Carve)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char **argv)
@@ -577,7 +640,10 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     std::printf("Making the image...\n");
     fixture();
-    runWithRatios(argc, argv, {{"BM_Carve", "BM_SequentialRead"}});
+    runWithRatios(argc, argv,
+                  {{"BM_Carve", "BM_SequentialRead"},
+                   {"BM_Carve", "BM_Cat"},
+                   {"BM_HeaderSearch", "BM_SequentialRead"}});
     compareRecovery();
     return 0;
 }

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QScopeGuard>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <memory>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcCarver, "korvane.recovery.carver")
@@ -24,6 +28,10 @@ constexpr qint64 MiB = 1024 * 1024;
 constexpr qint64 kChunk = 8 * MiB;
 constexpr qint64 kCarry = 32;
 constexpr qint64 kBlock = 4 * MiB; // footer searches and copies
+constexpr qint64 kFirstBlock = 64 * 1024;
+constexpr int kSlices = 4;
+constexpr qint64 kSliceMinimum = 1024 * 1024;
+constexpr qint64 kLongestHeader = 16;
 constexpr qint64 kFtypMaxLength = 500 * MiB;
 constexpr qint64 kFtypMaxWalk = 524287999;
 
@@ -61,6 +69,16 @@ const QList<Sig> &signatures()
 }
 
 const QByteArray kFtyp("ftyp");
+
+// The boxes that stand at the top level of ISO media, HEIF and QuickTime files.
+bool isTopLevelBox(const unsigned char *type)
+{
+    static const char *const known[] = {"ftyp", "styp", "etyp", "pdin", "moov", "moof", "mfra",
+                                        "mdat", "imda", "free", "skip", "wide", "meta", "meco",
+                                        "sidx", "ssix", "prft", "uuid", "emsg", "pnot", "PICT"};
+    return std::any_of(std::begin(known), std::end(known),
+                       [type](const char *name) { return std::memcmp(type, name, 4) == 0; });
+}
 
 // Reads at a position, as much as asked unless the source ends: the count, or -1 when the
 // read failed before any byte came.
@@ -149,8 +167,10 @@ class Run
 public:
     Run(int scanFd, int carveFd, QString output, Categories enabled, qint64 limit)
         : m_scanFd(scanFd), m_carveFd(carveFd), m_output(std::move(output)),
-          m_enabled(std::move(enabled)), m_limit(limit), m_block(size_t(kBlock) + 64)
-    {}
+          m_enabled(std::move(enabled)), m_limit(limit), m_block(std::make_unique_for_overwrite<char[]>(size_t(kBlock) + 64))
+    {
+        m_workers.setMaxThreadCount(kSlices);
+    }
 
     ScanResult scan(const Hooks &hooks);
 
@@ -162,6 +182,9 @@ private:
     qint64 findNextFileStart(qint64 from, qint64 until);
     std::optional<Recovered> write(qint64 start, qint64 length, const QString &type,
                                    const QString &ext, bool cutShort = false);
+    std::optional<Recovered> finishWrite(const QString &path, qint64 start, qint64 written,
+                                         qint64 length, const QString &type, const QString &ext,
+                                         bool cutShort);
 
     int m_scanFd;
     int m_carveFd;
@@ -169,8 +192,45 @@ private:
     Categories m_enabled;
     qint64 m_limit;
     int m_counter = 0;
-    std::vector<char> m_block;
+    std::unique_ptr<char[]> m_block;
+    bool m_kernelCopy = true;
+    // Reads ahead and searches slices of a chunk side by side.
+    QThreadPool m_workers;
+
+    void searchChunk(const HeaderSearch &search, const char *data, qint64 size,
+                     std::vector<HeaderSearch::Hit> &hits);
 };
+
+// A chunk is searched in slices side by side; each slice also looks at the first bytes of the
+// next, so a header across a slice border is found by the slice it begins in, and the hits
+// come out in the order one pass would give.
+void Run::searchChunk(const HeaderSearch &search, const char *data, qint64 size,
+                      std::vector<HeaderSearch::Hit> &hits)
+{
+    if (size < kSliceMinimum) {
+        search.find(data, size, hits);
+        return;
+    }
+    const qint64 slice = (size + kSlices - 1) / kSlices;
+    std::vector<HeaderSearch::Hit> found[kSlices];
+    const auto searchSlice = [&](int i) {
+        const qint64 from = i * slice;
+        const qint64 to = std::min(size, from + slice);
+        const qint64 reach = std::min(size, to + kLongestHeader - 1);
+        search.find(data + from, reach - from, found[i]);
+        std::erase_if(found[i], [&](const HeaderSearch::Hit &hit) { return hit.index >= to - from; });
+        for (HeaderSearch::Hit &hit : found[i])
+            hit.index += from;
+    };
+    QList<QFuture<void>> others;
+    for (int i = 1; i < kSlices; ++i)
+        others.append(QtConcurrent::run(&m_workers, searchSlice, i));
+    searchSlice(0);
+    for (QFuture<void> &other : others)
+        other.waitForFinished();
+    for (const std::vector<HeaderSearch::Hit> &part : found)
+        hits.insert(hits.end(), part.begin(), part.end());
+}
 
 ScanResult Run::scan(const Hooks &hooks)
 {
@@ -196,7 +256,18 @@ ScanResult Run::scan(const Hooks &hooks)
         return result;
     }
 
-    std::vector<char> buffer(size_t(kCarry + kChunk));
+    // Two chunk buffers: the next chunk is read while this one is searched and carved. Each
+    // chunk lands kCarry bytes in, with the carried tail of the one before just ahead of it.
+    // Left uninitialised: pages a small source never reaches are never touched.
+    const std::unique_ptr<char[]> buffers[2] = {std::make_unique_for_overwrite<char[]>(size_t(kCarry + kChunk)),
+                                                std::make_unique_for_overwrite<char[]>(size_t(kCarry + kChunk))};
+    const auto readChunk = [this](qint64 position, char *into) {
+        return QtConcurrent::run(&m_workers, [this, position, into] {
+            return readAt(m_scanFd, position, into, kChunk);
+        });
+    };
+    int current = 0;
+    QFuture<qint64> pending = readChunk(0, buffers[current].get() + kCarry);
     qint64 carry = 0;
     qint64 consumed = 0;
     qint64 lastEnd = 0;
@@ -206,19 +277,23 @@ ScanResult Run::scan(const Hooks &hooks)
     // footer search that already failed would only read up to its limit a second time.
     std::vector<Candidate> failedInTail;
     std::vector<Candidate> failedNow;
+    const auto finish = qScopeGuard([&pending] { pending.waitForFinished(); });
     for (;;) {
-        const qint64 got = readAt(m_scanFd, consumed, buffer.data() + carry, kChunk);
+        const qint64 got = pending.result();
         if (got < 0) {
             result.end = ScanEnd::ReadFailed;
             break;
         }
         if (got == 0)
             break;
+        char *buffer = buffers[current].get() + kCarry - carry;
         const qint64 size = carry + got;
         const qint64 base = consumed - carry;
+        char *next = buffers[1 - current].get();
+        pending = readChunk(consumed + got, next + kCarry);
 
         hits.clear();
-        search.find(buffer.data(), size, hits);
+        searchChunk(search, buffer, size, hits);
         candidates.clear();
         for (const HeaderSearch::Hit &hit : hits) {
             if (hit.pattern != ftypPattern)
@@ -259,7 +334,8 @@ ScanResult Run::scan(const Hooks &hooks)
 
         consumed += got;
         carry = std::min(size, kCarry);
-        std::memmove(buffer.data(), buffer.data() + size - carry, size_t(carry));
+        std::memcpy(next + kCarry - carry, buffer + size - carry, size_t(carry));
+        current = 1 - current;
         if (hooks.progress)
             hooks.progress(consumed, m_limit);
         if (hooks.isCancelled && hooks.isCancelled()) {
@@ -323,10 +399,15 @@ std::optional<qint64> Run::findEnd(qint64 start, const QByteArray &pattern, qint
     qint64 walked = 0;
     qint64 carry = 0;
     const qint64 keep = pattern.size() - 1;
-    char *buffer = m_block.data();
+    char *buffer = m_block.get();
     const HeaderSearch search({pattern});
+    // Most ends lie close (a JPEG's within kilobytes), so the reads start small and grow to
+    // the full block; where the first end lies does not depend on how the bytes are read.
+    qint64 block = kFirstBlock;
     while (walked < maxDistance) {
-        const qint64 got = readAt(m_carveFd, position, buffer + carry, kBlock);
+        const qint64 want = block;
+        block = std::min(block * 4, kBlock);
+        const qint64 got = readAt(m_carveFd, position, buffer + carry, want);
         if (got <= 0)
             return std::nullopt;
         const qint64 size = carry + got;
@@ -335,7 +416,7 @@ std::optional<qint64> Run::findEnd(qint64 start, const QByteArray &pattern, qint
         position += got;
         carry = std::min(size, keep);
         std::memmove(buffer, buffer + size - carry, size_t(carry));
-        if (got < kBlock)
+        if (got < want)
             return std::nullopt;
         walked = position - start;
     }
@@ -355,7 +436,7 @@ qint64 Run::findNextFileStart(qint64 from, qint64 until)
     std::vector<HeaderSearch::Hit> hits;
     qint64 position = from;
     qint64 carry = 0;
-    char *buffer = m_block.data();
+    char *buffer = m_block.get();
     while (position < until) {
         const qint64 want = std::min(kBlock, until - position);
         const qint64 got = readAt(m_carveFd, position, buffer + carry, want);
@@ -434,6 +515,12 @@ std::optional<Recovered> Run::carveFtyp(qint64 start)
             break;
         if (std::any_of(box + 4, box + 8, [](unsigned char c) { return c < 0x20 || c > 0x7E; }))
             break;
+        // Past the first box, only the kinds of box that stand at the top of these files
+        // continue it: the bytes after a file often read as a plausible box (text always
+        // does), and walking on from there swallows whatever follows, or makes the file so
+        // long that it is dropped.
+        if (position != start && !isTopLevelBox(box + 4))
+            break;
         qint64 size = bigEndian32(box);
         if (size == 1) {
             // A 64-bit size follows the type: large media data boxes use it.
@@ -489,7 +576,30 @@ std::optional<Recovered> Run::write(qint64 start, qint64 length, const QString &
         return std::nullopt;
     }
     qint64 written = 0;
-    char *buffer = m_block.data();
+#ifdef Q_OS_LINUX
+    // From a file the kernel copies without a round trip through this process; a disk, or a
+    // system that can't, falls back to reading and writing below, from where this stopped.
+    while (m_kernelCopy && written < length) {
+        loff_t from = start + written;
+        const ssize_t n = ::copy_file_range(m_carveFd, &from, out, nullptr,
+                                            size_t(std::min(length - written, kBlock)), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                      errno == EOPNOTSUPP || errno == EBADF)) {
+            m_kernelCopy = false;
+            break;
+        }
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (m_kernelCopy) {
+        ::close(out);
+        return finishWrite(path, start, written, length, type, ext, cutShort);
+    }
+#endif
+    char *buffer = m_block.get();
     while (written < length) {
         const qint64 want = std::min(length - written, kBlock);
         const qint64 got = readAt(m_carveFd, start + written, buffer, want);
@@ -509,6 +619,13 @@ std::optional<Recovered> Run::write(qint64 start, qint64 length, const QString &
             break;
     }
     ::close(out);
+    return finishWrite(path, start, written, length, type, ext, cutShort);
+}
+
+std::optional<Recovered> Run::finishWrite(const QString &path, qint64 start, qint64 written,
+                                          qint64 length, const QString &type, const QString &ext,
+                                          bool cutShort)
+{
     if (written == 0) {
         // Nothing of it could be copied: no file to offer.
         ::unlink(QFile::encodeName(path).constData());

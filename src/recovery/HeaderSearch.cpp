@@ -46,94 +46,172 @@ void HeaderSearch::findScalar(const char *data, qsizetype size, qsizetype from,
 #ifdef KORVANE_HEADER_SIMD
 namespace {
 
-// A pair of leading bytes matches rarely in disk data (a few in 65,536 positions), so the
-// wide compare of both leading bytes of every pattern decides nearly every block at once.
-__attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, qsizetype size,
-                                                    const unsigned char *first,
-                                                    const unsigned char *second, int count,
-                                                    std::vector<qsizetype> &blocks,
-                                                    qsizetype from = 0, bool stopAtFirst = false)
+// Which of the (up to eight) patterns a byte value can stand for at one place in a pattern,
+// split by nibble: bit k of low[v & 15] and of high[v >> 4] are both set exactly when byte v
+// is pattern k's byte there. A vector shuffle looks up 32 or 64 bytes at once, so the cost per
+// block stays the same however many patterns there are.
+// Each row is repeated four times, since the shuffles look up within 16-byte lanes.
+struct NibbleTables
 {
-    __m256i a[8];
-    __m256i b[8];
-    for (int k = 0; k < count; ++k) {
-        a[k] = _mm256_set1_epi8(static_cast<char>(first[k]));
-        b[k] = _mm256_set1_epi8(static_cast<char>(second[k]));
+    alignas(64) unsigned char low[2][64] = {};
+    alignas(64) unsigned char high[2][64] = {};
+
+    NibbleTables(const unsigned char *first, const unsigned char *second, int count)
+    {
+        for (int lane = 0; lane < 64; lane += 16) {
+            for (int k = 0; k < count; ++k) {
+                const unsigned char bit = static_cast<unsigned char>(1u << k);
+                low[0][lane + (first[k] & 15)] |= bit;
+                high[0][lane + (first[k] >> 4)] |= bit;
+                low[1][lane + (second[k] & 15)] |= bit;
+                high[1][lane + (second[k] >> 4)] |= bit;
+            }
+        }
     }
-    qsizetype i = from;
+};
+
+// Hands each position whose first two bytes match some pattern to onPair, in order; onPair
+// answers whether to stop (-1 then). Otherwise returns where the wide blocks ended, the rest
+// being left to the plain loop. The loops carry their instruction set, so the table loads
+// stay out of them.
+template<typename OnPair>
+__attribute__((target("avx512f,avx512bw"))) qsizetype
+scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, OnPair &onPair)
+{
+#define KORVANE_TABLE(row) _mm512_load_si512(row)
+    const __m512i nibble = _mm512_set1_epi8(0x0F);
+    const __m512i low0 = KORVANE_TABLE(t.low[0]);
+    const __m512i high0 = KORVANE_TABLE(t.high[0]);
+    const __m512i low1 = KORVANE_TABLE(t.low[1]);
+    const __m512i high1 = KORVANE_TABLE(t.high[1]);
+#undef KORVANE_TABLE
+    qsizetype i = 0;
+    for (; i + 65 <= size; i += 64) {
+        const __m512i v0 = _mm512_loadu_si512(bytes + i);
+        const __m512i v1 = _mm512_loadu_si512(bytes + i + 1);
+        const __m512i m0 = _mm512_and_si512(
+            _mm512_shuffle_epi8(low0, _mm512_and_si512(v0, nibble)),
+            _mm512_shuffle_epi8(high0, _mm512_and_si512(_mm512_srli_epi16(v0, 4), nibble)));
+        const __m512i m1 = _mm512_and_si512(
+            _mm512_shuffle_epi8(low1, _mm512_and_si512(v1, nibble)),
+            _mm512_shuffle_epi8(high1, _mm512_and_si512(_mm512_srli_epi16(v1, 4), nibble)));
+        for (quint64 mask = _mm512_test_epi8_mask(m0, m1); mask; mask &= mask - 1) {
+            if (onPair(i + __builtin_ctzll(mask)))
+                return -1;
+        }
+    }
+    return i;
+}
+
+template<typename OnPair>
+__attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, qsizetype size,
+                                                    const NibbleTables &t, OnPair &onPair)
+{
+#define KORVANE_TABLE(row) _mm256_load_si256(reinterpret_cast<const __m256i *>(row))
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i low0 = KORVANE_TABLE(t.low[0]);
+    const __m256i high0 = KORVANE_TABLE(t.high[0]);
+    const __m256i low1 = KORVANE_TABLE(t.low[1]);
+    const __m256i high1 = KORVANE_TABLE(t.high[1]);
+#undef KORVANE_TABLE
+    qsizetype i = 0;
     for (; i + 33 <= size; i += 32) {
         const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i));
         const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i + 1));
-        __m256i any = _mm256_setzero_si256();
-        for (int k = 0; k < count; ++k)
-            any = _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(v0, a[k]),
-                                                        _mm256_cmpeq_epi8(v1, b[k])));
-        if (!_mm256_testz_si256(any, any)) {
-            auto mask = static_cast<unsigned>(_mm256_movemask_epi8(any));
-            while (mask) {
-                blocks.push_back(i + __builtin_ctz(mask));
-                mask &= mask - 1;
-            }
-            if (stopAtFirst)
-                return i + 32;
+        const __m256i m0 = _mm256_and_si256(
+            _mm256_shuffle_epi8(low0, _mm256_and_si256(v0, nibble)),
+            _mm256_shuffle_epi8(high0, _mm256_and_si256(_mm256_srli_epi16(v0, 4), nibble)));
+        const __m256i m1 = _mm256_and_si256(
+            _mm256_shuffle_epi8(low1, _mm256_and_si256(v1, nibble)),
+            _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(v1, 4), nibble)));
+        const __m256i both = _mm256_and_si256(m0, m1);
+        if (_mm256_testz_si256(both, both))
+            continue;
+        const __m256i none = _mm256_cmpeq_epi8(both, _mm256_setzero_si256());
+        for (quint32 mask = ~quint32(_mm256_movemask_epi8(none)); mask; mask &= mask - 1) {
+            if (onPair(i + __builtin_ctz(mask)))
+                return -1;
         }
     }
     return i;
 }
 
+// Baseline x86-64 has no byte shuffle: one compare per pattern and leading byte.
+template<typename OnPair>
 qsizetype scanSse2(const unsigned char *bytes, qsizetype size, const unsigned char *first,
-                   const unsigned char *second, int count, std::vector<qsizetype> &blocks,
-                   qsizetype from = 0, bool stopAtFirst = false)
+                   const unsigned char *second, int count, OnPair &onPair)
 {
-    __m128i a[8];
-    __m128i b[8];
-    for (int k = 0; k < count; ++k) {
-        a[k] = _mm_set1_epi8(static_cast<char>(first[k]));
-        b[k] = _mm_set1_epi8(static_cast<char>(second[k]));
-    }
-    qsizetype i = from;
+    qsizetype i = 0;
     for (; i + 17 <= size; i += 16) {
-        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
-        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i + 1));
+        const unsigned char *p = bytes + i;
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
         __m128i any = _mm_setzero_si128();
         for (int k = 0; k < count; ++k)
-            any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(v0, a[k]),
-                                                  _mm_cmpeq_epi8(v1, b[k])));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(any));
-        while (mask) {
-            blocks.push_back(i + __builtin_ctz(mask));
-            mask &= mask - 1;
+            any = _mm_or_si128(any,
+                               _mm_and_si128(_mm_cmpeq_epi8(v0, _mm_set1_epi8(char(first[k]))),
+                                             _mm_cmpeq_epi8(v1, _mm_set1_epi8(char(second[k])))));
+        for (quint32 mask = quint32(_mm_movemask_epi8(any)); mask; mask &= mask - 1) {
+            if (onPair(i + __builtin_ctz(mask)))
+                return -1;
         }
-        if (stopAtFirst && !blocks.empty())
-            return i + 16;
     }
     return i;
 }
 
-bool hasAvx2()
+enum class Level { Sse2, Avx2, Avx512 };
+
+Level bestLevel()
 {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
+    static const Level best = __builtin_cpu_supports("avx512bw") ? Level::Avx512
+                              : __builtin_cpu_supports("avx2")   ? Level::Avx2
+                                                                 : Level::Sse2;
+    return best;
+}
+
+Level &chosenLevel()
+{
+    static Level chosen = bestLevel();
+    return chosen;
+}
+
+Level level()
+{
+    return chosenLevel();
 }
 
 } // namespace
 #endif
 
+template<typename OnPair>
+qsizetype HeaderSearch::scanPairs(const char *data, qsizetype size, OnPair onPair) const
+{
+#ifdef KORVANE_HEADER_SIMD
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    switch (level()) {
+    case Level::Avx512:
+        return scanAvx512(bytes, size, NibbleTables(m_first, m_second, m_count), onPair);
+    case Level::Avx2:
+        return scanAvx2(bytes, size, NibbleTables(m_first, m_second, m_count), onPair);
+    case Level::Sse2:
+        return scanSse2(bytes, size, m_first, m_second, m_count, onPair);
+    }
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+    Q_UNUSED(onPair);
+#endif
+    return 0;
+}
+
 void HeaderSearch::find(const char *data, qsizetype size, std::vector<Hit> &hits) const
 {
     if (m_count == 0 || size < 2)
         return;
-    qsizetype done = 0;
-#ifdef KORVANE_HEADER_SIMD
-    // Positions whose two leading bytes match some pattern, confirmed one by one afterwards.
-    thread_local std::vector<qsizetype> pairs;
-    pairs.clear();
-    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
-    done = hasAvx2() ? scanAvx2(bytes, size, m_first, m_second, m_count, pairs)
-                     : scanSse2(bytes, size, m_first, m_second, m_count, pairs);
-    for (const qsizetype index : pairs)
+    const qsizetype done = scanPairs(data, size, [&](qsizetype index) {
         confirm(data, size, index, hits);
-#endif
+        return false;
+    });
     findScalar(data, size, done, hits);
 }
 
@@ -142,28 +220,34 @@ qsizetype HeaderSearch::findFirst(const char *data, qsizetype size) const
     if (m_count == 0 || size < 2)
         return -1;
     std::vector<Hit> hits;
-    qsizetype done = 0;
-#ifdef KORVANE_HEADER_SIMD
-    thread_local std::vector<qsizetype> pairs;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
-    // Block by block: a pair of leading bytes alone may not be the whole pattern.
-    while (true) {
-        pairs.clear();
-        const qsizetype next = hasAvx2()
-                                   ? scanAvx2(bytes, size, m_first, m_second, m_count, pairs, done, true)
-                                   : scanSse2(bytes, size, m_first, m_second, m_count, pairs, done, true);
-        for (const qsizetype index : pairs) {
-            confirm(data, size, index, hits);
-            if (!hits.empty())
-                return hits.front().index;
-        }
-        if (next == done || pairs.empty()) {
-            done = next;
-            break;
-        }
-        done = next;
-    }
-#endif
+    const qsizetype done = scanPairs(data, size, [&](qsizetype index) {
+        confirm(data, size, index, hits);
+        return !hits.empty();
+    });
+    if (done < 0)
+        return hits.front().index;
     findScalar(data, size, done, hits);
     return hits.empty() ? -1 : hits.front().index;
+}
+
+bool HeaderSearch::useForTesting(Instructions instructions)
+{
+#ifdef KORVANE_HEADER_SIMD
+    switch (instructions) {
+    case Instructions::Best:
+        chosenLevel() = bestLevel();
+        return true;
+    case Instructions::Avx2:
+        if (bestLevel() == Level::Sse2)
+            return false;
+        chosenLevel() = Level::Avx2;
+        return true;
+    case Instructions::Baseline:
+        chosenLevel() = Level::Sse2;
+        return true;
+    }
+    return false;
+#else
+    return instructions != Instructions::Avx2;
+#endif
 }

@@ -32,9 +32,18 @@ public:
 
     [[nodiscard]] const QList<QByteArray> &patterns() const { return m_patterns; }
 
+    // The widest vector instructions the processor has are used; tests pick narrower ones to
+    // check every path on one machine. False when the processor lacks them.
+    enum class Instructions { Best, Avx2, Baseline };
+    static bool useForTesting(Instructions instructions);
+
 private:
     void confirm(const char *data, qsizetype size, qsizetype index, std::vector<Hit> &hits) const;
     void findScalar(const char *data, qsizetype size, qsizetype from, std::vector<Hit> &hits) const;
+    // Hands every place whose first two bytes match a pattern to onPair, in order, until it
+    // answers true (then -1); otherwise where the wide blocks ended.
+    template<typename OnPair>
+    qsizetype scanPairs(const char *data, qsizetype size, OnPair onPair) const;
 
     QList<QByteArray> m_patterns;
     unsigned char m_first[8] = {};

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -86,6 +88,7 @@ struct Expected
 
 Q_DECLARE_METATYPE(Expected)
 Q_DECLARE_METATYPE(Carver::Categories)
+Q_DECLARE_METATYPE(HeaderSearch::Instructions)
 
 class CarverTest : public QObject
 {
@@ -114,10 +117,23 @@ private:
     int m_outputs = 0;
 
 private slots:
-    void headerSearchFindsEveryOverlappingHit()
+    void headerSearchFindsEveryHit_data()
     {
-        // Both hit patterns share leading bytes; one overlaps the other and one sits in the
-        // last bytes, where the wide compare no longer reaches.
+        QTest::addColumn<HeaderSearch::Instructions>("instructions");
+        QTest::newRow("widest") << HeaderSearch::Instructions::Best;
+        QTest::newRow("256-bit") << HeaderSearch::Instructions::Avx2;
+        QTest::newRow("baseline") << HeaderSearch::Instructions::Baseline;
+    }
+
+    void headerSearchFindsEveryHit()
+    {
+        QFETCH(HeaderSearch::Instructions, instructions);
+        if (!HeaderSearch::useForTesting(instructions))
+            QSKIP("this processor lacks those instructions");
+        const auto restore = qScopeGuard([] { HeaderSearch::useForTesting(HeaderSearch::Instructions::Best); });
+
+        // Patterns sharing leading bytes, overlapping hits and one in the last bytes, where the
+        // wide blocks no longer reach.
         const HeaderSearch search({QByteArray("aa"), QByteArray("aab"), QByteArray("ftyp")});
         QByteArray data(100, '.');
         data.replace(10, 4, "aaab");
@@ -128,6 +144,36 @@ private slots:
         const std::vector<HeaderSearch::Hit> expected = {
             {10, 0}, {11, 0}, {11, 1}, {60, 2}, {97, 0}, {97, 1}};
         QCOMPARE(hits, expected);
+        QCOMPARE(search.findFirst(data.constData(), data.size()), 10);
+        QCOMPARE(search.findFirst(data.constData(), 10), -1);
+
+        // Against a plain search, over bytes where the headers' leading bytes are common.
+        const QList<QByteArray> headers = {QByteArray::fromHex("FFD8FF"), QByteArray::fromHex("89504E47"),
+                                           QByteArray("GIF8"), QByteArray("%PDF-"),
+                                           QByteArray::fromHex("504B0304"), QByteArray("SQLi"),
+                                           QByteArray("ftyp"), QByteArray::fromHex("0000")};
+        const HeaderSearch table(headers);
+        QRandomGenerator rng(99);
+        QByteArray noise(200000, Qt::Uninitialized);
+        const QByteArray alphabet = QByteArray::fromHex("FFD8895047254650534C6966740000");
+        for (char &c : noise)
+            c = alphabet[int(rng.bounded(alphabet.size()))];
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray &h = headers[int(rng.bounded(headers.size()))];
+            noise.replace(int(rng.bounded(noise.size() - 8)), h.size(), h);
+        }
+        std::vector<HeaderSearch::Hit> plain;
+        for (qsizetype i = 0; i < noise.size(); ++i) {
+            for (int k = 0; k < headers.size(); ++k) {
+                if (noise.mid(i, headers[k].size()) == headers[k])
+                    plain.push_back({i, k});
+            }
+        }
+        std::vector<HeaderSearch::Hit> fast;
+        table.find(noise.constData(), noise.size(), fast);
+        QCOMPARE(fast.size(), plain.size());
+        QVERIFY(fast == plain);
+        QCOMPARE(table.findFirst(noise.constData(), noise.size()), plain.front().index);
     }
 
     void carvesAsTheTableSays_data()
@@ -199,6 +245,10 @@ private slots:
             << (mp4 + QByteArray(8, '\0') + m4a + QByteArray(8, '\0'))
             << Carver::Categories{Category::Audio}
             << QList<Expected>{{"M4A", "m4a", qint64(mp4.size() + 8), qint64(m4a.size())}};
+
+        QTest::newRow("text after a movie is not taken for more boxes")
+            << (QByteArray(4, '\0') + mp4 + QByteArray("Dear Anna, the photos from Sunday are attached."))
+            << all() << QList<Expected>{{"MP4", "mp4", 4, qint64(mp4.size())}};
 
         const QByteArray large = ftypBox("isom") + be32(1) + QByteArray("mdat") +
                                  be64(16 + 64) + QByteArray(64, 'L');
