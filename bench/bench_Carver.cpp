@@ -44,7 +44,7 @@ struct Planted
     QString kind; // the carver's type name
     QString ext;
     qint64 offset = 0;
-    QByteArray bytes; // the whole file as made
+    QByteArray bytes;   // the whole file as made
     qint64 written = 0; // what of it lies in the image (less when cut short)
     bool intact = true;
 };
@@ -265,8 +265,9 @@ QByteArray isoFile(const QByteArray &brand, const QByteArray &compatible, qint64
 {
     QByteArray out = box("ftyp", brand + be32(0) + compatible);
     if (brand.startsWith("hei")) {
-        out += box("meta", be32(0) + box("hdlr", be32(0) + be32(0) + QByteArray("pict") +
-                                                     QByteArray(12, '\0') + QByteArray(1, '\0')) +
+        out += box("meta", be32(0) +
+                               box("hdlr", be32(0) + be32(0) + QByteArray("pict") +
+                                               QByteArray(12, '\0') + QByteArray(1, '\0')) +
                                box("pitm", be32(0) + QByteArray::fromHex("0001")));
     } else {
         out += box("moov", box("mvhd", be32(0) + be32(0) + be32(0) + be32(1000) +
@@ -339,10 +340,10 @@ void place(std::vector<Planted> &files)
             offset -= offset % 512;
         p.offset = offset;
         cursor = offset + p.bytes.size();
-        const int cuts = (p.ext == "pdf" || p.ext == "zip" || p.ext == "png" || p.ext == "db" ||
-                          p.ext == "mp4")
-                             ? 1
-                             : 2;
+        const int cuts =
+            (p.ext == "pdf" || p.ext == "zip" || p.ext == "png" || p.ext == "db" || p.ext == "mp4")
+                ? 1
+                : 2;
         if (cut[p.kind] < cuts && s % 4 == 2 && s > 20) {
             ++cut[p.kind];
             p.intact = false;
@@ -440,8 +441,9 @@ void BM_Carve(benchmark::State &state)
 // The scan's search alone: every chunk read and searched for all the headers, nothing carved.
 void BM_HeaderSearch(benchmark::State &state)
 {
-    const HeaderSearch search({QByteArray::fromHex("FFD8FF"), QByteArray::fromHex("89504E470D0A1A0A"),
-                               QByteArray("GIF8"), QByteArray("%PDF-"), QByteArray::fromHex("504B0304"),
+    const HeaderSearch search({QByteArray::fromHex("FFD8FF"),
+                               QByteArray::fromHex("89504E470D0A1A0A"), QByteArray("GIF8"),
+                               QByteArray("%PDF-"), QByteArray::fromHex("504B0304"),
                                QByteArray("SQLite format 3", 16), QByteArray("ftyp")});
     const QByteArray path = QFile::encodeName(fixture().image);
     std::vector<char> buffer(8 * MiB);
@@ -463,8 +465,9 @@ void BM_HeaderSearch(benchmark::State &state)
 QString photorecType(const QString &suffix)
 {
     static const std::map<QString, QString> kinds = {
-        {"jpg", "JPEG"}, {"png", "PNG"},    {"gif", "GIF"},   {"pdf", "PDF"},  {"zip", "ZIP/Office"},
-        {"sqlite", "SQLite"}, {"heic", "HEIC"}, {"mp4", "MP4"}, {"mov", "MP4"}};
+        {"jpg", "JPEG"},  {"png", "PNG"},        {"gif", "GIF"},
+        {"pdf", "PDF"},   {"zip", "ZIP/Office"}, {"sqlite", "SQLite"},
+        {"heic", "HEIC"}, {"mp4", "MP4"},        {"mov", "MP4"}};
     const auto it = kinds.find(suffix.toLower());
     return it == kinds.end() ? QString() : it->second;
 }
@@ -495,7 +498,8 @@ void compareRecovery()
         }
         QString why;
         if (it != byOffset.end()) {
-            why = QStringLiteral("%1 bytes carved of %2").arg(it->second->bytes).arg(p.bytes.size());
+            why =
+                QStringLiteral("%1 bytes carved of %2").arg(it->second->bytes).arg(p.bytes.size());
         } else {
             // Inside which carved file it went, if any: the scan skips what a file covers.
             auto cover = byOffset.upper_bound(p.offset);
@@ -519,23 +523,25 @@ void compareRecovery()
     QHash<QByteArray, bool> plantedHashes;
     for (const Planted &p : f.planted) {
         if (p.intact)
-            plantedHashes.insert(QCryptographicHash::hash(p.bytes, QCryptographicHash::Sha256), true);
+            plantedHashes.insert(QCryptographicHash::hash(p.bytes, QCryptographicHash::Sha256),
+                                 true);
     }
     const QString recup = f.dir.filePath(QStringLiteral("photorec"));
     QDir().mkpath(recup);
     QStringList log;
     int status = -1;
     try {
-        status = runProcess(QStringLiteral("photorec"),
-                            {QStringLiteral("/log"), QStringLiteral("/d"), recup + QStringLiteral("/recup"),
-                             QStringLiteral("/cmd"), f.image,
-                             QStringLiteral("partition_none,options,paranoid,fileopt,everything,"
-                                            "disable,jpg,enable,png,enable,gif,enable,pdf,enable,"
-                                            "zip,enable,sqlite,enable,mov,enable,wholespace,search")},
-                            [&log](const QString &line) {
-                                if (log.size() < 200)
-                                    log << line;
-                            });
+        status =
+            runProcess(QStringLiteral("photorec"),
+                       {QStringLiteral("/log"), QStringLiteral("/d"),
+                        recup + QStringLiteral("/recup"), QStringLiteral("/cmd"), f.image,
+                        QStringLiteral("partition_none,options,paranoid,fileopt,everything,"
+                                       "disable,jpg,enable,png,enable,gif,enable,pdf,enable,"
+                                       "zip,enable,sqlite,enable,mov,enable,wholespace,search")},
+                       [&log](const QString &line) {
+                           if (log.size() < 200)
+                               log << line;
+                       });
     } catch (const std::exception &) {
         status = -1;
     }
@@ -549,8 +555,8 @@ void compareRecovery()
         ++photorecFiles;
         ++photorecFound[kind];
         QFile file(info.filePath());
-        if (file.open(QIODevice::ReadOnly) &&
-            plantedHashes.contains(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)))
+        if (file.open(QIODevice::ReadOnly) && plantedHashes.contains(QCryptographicHash::hash(
+                                                  file.readAll(), QCryptographicHash::Sha256)))
             ++photorecIdentical[kind];
     }
 

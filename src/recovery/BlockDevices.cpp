@@ -59,7 +59,8 @@ void collect(const QString &deviceDir, const QString &sysRoot, QSet<dev_t> &chai
 QSet<dev_t> deviceChain(dev_t device, const QString &sysRoot)
 {
     QSet<dev_t> chain{device};
-    const QString link = sysRoot + QStringLiteral("/dev/block/%1:%2").arg(major(device)).arg(minor(device));
+    const QString link =
+        sysRoot + QStringLiteral("/dev/block/%1:%2").arg(major(device)).arg(minor(device));
     const QString dir = QFileInfo(link).canonicalFilePath();
     if (!dir.isEmpty())
         collect(dir, sysRoot, chain, 0);

@@ -60,10 +60,20 @@ const QList<Sig> &signatures()
          Kind::Footer, QByteArray::fromHex("003B"), 30 * MiB},
         {QStringLiteral("PDF"), QStringLiteral("pdf"), Category::Pdf, QByteArray("%PDF-"),
          Kind::Footer, QByteArray("%%EOF"), 200 * MiB},
-        {QStringLiteral("ZIP/Office"), QStringLiteral("zip"), Category::Office,
-         QByteArray::fromHex("504B0304"), Kind::Zip, {}, 300 * MiB},
-        {QStringLiteral("SQLite"), QStringLiteral("db"), Category::Database,
-         QByteArray("SQLite format 3", 16), Kind::Sqlite, {}, 500 * MiB},
+        {QStringLiteral("ZIP/Office"),
+         QStringLiteral("zip"),
+         Category::Office,
+         QByteArray::fromHex("504B0304"),
+         Kind::Zip,
+         {},
+         300 * MiB},
+        {QStringLiteral("SQLite"),
+         QStringLiteral("db"),
+         Category::Database,
+         QByteArray("SQLite format 3", 16),
+         Kind::Sqlite,
+         {},
+         500 * MiB},
     };
     return table;
 }
@@ -167,7 +177,8 @@ class Run
 public:
     Run(int scanFd, int carveFd, QString output, Categories enabled, qint64 limit)
         : m_scanFd(scanFd), m_carveFd(carveFd), m_output(std::move(output)),
-          m_enabled(std::move(enabled)), m_limit(limit), m_block(std::make_unique_for_overwrite<char[]>(size_t(kBlock) + 64))
+          m_enabled(std::move(enabled)), m_limit(limit),
+          m_block(std::make_unique_for_overwrite<char[]>(size_t(kBlock) + 64))
     {
         m_workers.setMaxThreadCount(kSlices);
     }
@@ -218,7 +229,8 @@ void Run::searchChunk(const HeaderSearch &search, const char *data, qint64 size,
         const qint64 to = std::min(size, from + slice);
         const qint64 reach = std::min(size, to + kLongestHeader - 1);
         search.find(data + from, reach - from, found[i]);
-        std::erase_if(found[i], [&](const HeaderSearch::Hit &hit) { return hit.index >= to - from; });
+        std::erase_if(found[i],
+                      [&](const HeaderSearch::Hit &hit) { return hit.index >= to - from; });
         for (HeaderSearch::Hit &hit : found[i])
             hit.index += from;
     };
@@ -244,8 +256,7 @@ ScanResult Run::scan(const Hooks &hooks)
         }
     }
     const bool ftypOn = m_enabled.contains(Category::Image) ||
-                        m_enabled.contains(Category::Video) ||
-                        m_enabled.contains(Category::Audio);
+                        m_enabled.contains(Category::Video) || m_enabled.contains(Category::Audio);
     if (ftypOn)
         patterns.append(kFtyp);
     const HeaderSearch search(patterns);
@@ -259,8 +270,9 @@ ScanResult Run::scan(const Hooks &hooks)
     // Two chunk buffers: the next chunk is read while this one is searched and carved. Each
     // chunk lands kCarry bytes in, with the carried tail of the one before just ahead of it.
     // Left uninitialised: pages a small source never reaches are never touched.
-    const std::unique_ptr<char[]> buffers[2] = {std::make_unique_for_overwrite<char[]>(size_t(kCarry + kChunk)),
-                                                std::make_unique_for_overwrite<char[]>(size_t(kCarry + kChunk))};
+    const std::unique_ptr<char[]> buffers[2] = {
+        std::make_unique_for_overwrite<char[]>(size_t(kCarry + kChunk)),
+        std::make_unique_for_overwrite<char[]>(size_t(kCarry + kChunk))};
     const auto readChunk = [this](qint64 position, char *into) {
         return QtConcurrent::run(&m_workers, [this, position, into] {
             return readAt(m_scanFd, position, into, kChunk);
@@ -304,8 +316,9 @@ ScanResult Run::scan(const Hooks &hooks)
             if (hit.pattern == ftypPattern && hit.index >= 4)
                 candidates.push_back({base + hit.index - 4, nullptr});
         }
-        std::stable_sort(candidates.begin(), candidates.end(),
-                         [](const Candidate &a, const Candidate &b) { return a.offset < b.offset; });
+        std::stable_sort(
+            candidates.begin(), candidates.end(),
+            [](const Candidate &a, const Candidate &b) { return a.offset < b.offset; });
 
         failedNow.clear();
         for (const Candidate &candidate : candidates) {
@@ -365,7 +378,8 @@ std::optional<Recovered> Run::carveSignature(const Sig &sig, qint64 start)
         return write(start, length, sig.name, sig.ext);
     }
     case Kind::Zip: {
-        const std::optional<qint64> end = findEnd(start, QByteArray::fromHex("504B0506"), sig.maxLen);
+        const std::optional<qint64> end =
+            findEnd(start, QByteArray::fromHex("504B0506"), sig.maxLen);
         if (!end)
             return std::nullopt;
         const qint64 record = *end - 4;
@@ -429,10 +443,10 @@ qint64 Run::findNextFileStart(qint64 from, qint64 until)
 {
     // The three-byte JPEG header turns up by chance every few megabytes of video, so it
     // counts only with a marker after it, as every real JPEG has.
-    static const HeaderSearch next({QByteArray::fromHex("FFD8FFE0"), QByteArray::fromHex("FFD8FFE1"),
-                                    QByteArray::fromHex("FFD8FFDB"), signatures()[1].header,
-                                    signatures()[2].header, signatures()[3].header,
-                                    signatures()[4].header, signatures()[5].header});
+    static const HeaderSearch next(
+        {QByteArray::fromHex("FFD8FFE0"), QByteArray::fromHex("FFD8FFE1"),
+         QByteArray::fromHex("FFD8FFDB"), signatures()[1].header, signatures()[2].header,
+         signatures()[3].header, signatures()[4].header, signatures()[5].header});
     std::vector<HeaderSearch::Hit> hits;
     qint64 position = from;
     qint64 carry = 0;
@@ -585,8 +599,8 @@ std::optional<Recovered> Run::write(qint64 start, qint64 length, const QString &
                                             size_t(std::min(length - written, kBlock)), 0);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                      errno == EOPNOTSUPP || errno == EBADF)) {
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                      errno == EBADF)) {
             m_kernelCopy = false;
             break;
         }
@@ -631,7 +645,7 @@ std::optional<Recovered> Run::finishWrite(const QString &path, qint64 start, qin
         ::unlink(QFile::encodeName(path).constData());
         return std::nullopt;
     }
-    return Recovered{QUuid::createUuid(), path, type, ext, written, start,
+    return Recovered{QUuid::createUuid(),         path, type, ext, written, start,
                      cutShort || written < length};
 }
 

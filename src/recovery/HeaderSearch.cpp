@@ -105,7 +105,7 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
 
 template<typename OnPair>
 __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, qsizetype size,
-                                                    const NibbleTables &t, OnPair &onPair)
+                                                   const NibbleTables &t, OnPair &onPair)
 {
 #define KORVANE_TABLE(row) _mm256_load_si256(reinterpret_cast<const __m256i *>(row))
     const __m256i nibble = _mm256_set1_epi8(0x0F);

@@ -5,16 +5,21 @@
 #include "FileReveal.h"
 #include "RawDiskAccess.h"
 #include "RecoveredListModel.h"
+#include "RecoveryFormat.h"
 #include "TrashListing.h"
 
+#include "AdminCommand.h"
 #include "Continuation.h"
 #include "Files.h"
 #include "HomeFolder.h"
+#include "PrivateTemp.h"
 #include "Shell.h"
 #include "Volumes.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QLoggingCategory>
 #include <QtConcurrent>
 
@@ -27,6 +32,34 @@ namespace {
 constexpr int kPollMilliseconds = 250;
 constexpr int kShownPhotos = 120;
 constexpr int kShownOthers = 60;
+
+// A command for the administrator runner: every word quoted, so no name, device or path is
+// ever read as shell text.
+QString commandLine(const QStringList &words)
+{
+    QStringList quoted;
+    for (const QString &word : words)
+        quoted.append(shellQuoted(word));
+    return quoted.join(u' ');
+}
+
+// A mount point goes only when it is an empty folder of ours: a folder with something mounted
+// on it is never walked or emptied.
+void removeMountPoint(const QString &folder)
+{
+    if (isInPrivateTempFolder(folder))
+        QDir().rmdir(folder);
+}
+
+QString lastLine(const QString &output)
+{
+    const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (!it->trimmed().isEmpty())
+            return it->trimmed();
+    }
+    return {};
+}
 
 QString filesWord(qsizetype count)
 {
@@ -48,18 +81,21 @@ MacRecoveryModel::MacRecoveryModel(QObject *parent)
     : QObject(parent),
       m_status(QStringLiteral("Recover deleted files from this Mac: from the Trash, or from an "
                               "APFS restore point (the hourly snapshots macOS keeps).")),
-      m_carveEnabled(Carver::Categories(Carver::allCategories().cbegin(),
-                                        Carver::allCategories().cend())),
+      m_carveEnabled(
+          Carver::Categories(Carver::allCategories().cbegin(), Carver::allCategories().cend())),
       m_carveStatus(QStringLiteral("Point this at a disk image, card dump or drive to "
                                    "reconstruct deleted files from its free space.")),
       m_photoResults(new RecoveredListModel(RecoveredListModel::Group::Photos, kShownPhotos, this)),
       m_otherResults(new RecoveredListModel(RecoveredListModel::Group::Others, kShownOthers, this)),
       m_reveal([](const QString &path) { revealInFileManager(path); }),
       m_open([](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
-      m_volumeRoots(volumeMountRoots())
+      m_volumeRoots(volumeMountRoots()), m_restorePoints(systemRestorePoints())
 {
     m_poll.setInterval(kPollMilliseconds);
     connect(&m_poll, &QTimer::timeout, this, &MacRecoveryModel::pollCarve);
+    // Restore points this app mounted don't outlive it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &MacRecoveryModel::unmountAllMounted);
 }
 
 MacRecoveryModel::~MacRecoveryModel()
@@ -84,6 +120,15 @@ void MacRecoveryModel::setStatus(const QString &value)
         return;
     m_status = value;
     emit statusChanged();
+}
+
+void MacRecoveryModel::setRestoreMessage(const QString &value)
+{
+    setStatus(value);
+    if (m_restoreMessage == value)
+        return;
+    m_restoreMessage = value;
+    emit restoreMessageChanged();
 }
 
 void MacRecoveryModel::setTrashItems(const QList<TrashItem> &value)
@@ -194,6 +239,49 @@ void MacRecoveryModel::setIsScanningDrives(bool value)
     emit isScanningDrivesChanged();
 }
 
+void MacRecoveryModel::setSnapshots(const QList<Snapshot> &value)
+{
+    if (m_snapshots == value)
+        return;
+    m_snapshots = value;
+    emit snapshotsChanged();
+}
+
+void MacRecoveryModel::setIsScanningSnapshots(bool value)
+{
+    if (m_isScanningSnapshots == value)
+        return;
+    m_isScanningSnapshots = value;
+    emit isScanningSnapshotsChanged();
+}
+
+void MacRecoveryModel::setSnapshotStatus(const QString &value)
+{
+    if (m_snapshotStatus == value)
+        return;
+    m_snapshotStatus = value;
+    emit snapshotStatusChanged();
+}
+
+void MacRecoveryModel::setBootDevice(const std::optional<QString> &value)
+{
+    if (m_bootDevice == value)
+        return;
+    m_bootDevice = value;
+    emit bootDeviceChanged();
+}
+
+void MacRecoveryModel::setMountPoint(const Snapshot &snapshot,
+                                     const std::optional<QString> &mountPoint)
+{
+    QList<Snapshot> next = m_snapshots;
+    const auto it = std::find(next.begin(), next.end(), snapshot);
+    if (it == next.end())
+        return;
+    it->mountPoint = mountPoint;
+    setSnapshots(next);
+}
+
 QVariantList MacRecoveryModel::trashItemsVariant() const
 {
     return toVariantList(m_trashItems);
@@ -253,9 +341,8 @@ QFuture<void> MacRecoveryModel::scanTrash()
     const QString home = trashFolder();
     const uint uid = ::getuid();
     const QStringList roots = m_volumeRoots;
-    return Continuation::after(QtConcurrent::run([home, uid, roots] {
-               return listTrashItems(home, uid, roots);
-           }))
+    return Continuation::after(
+               QtConcurrent::run([home, uid, roots] { return listTrashItems(home, uid, roots); }))
         .then(this, [this](const QList<TrashItem> &items) {
             setTrashItems(items);
             setIsScanningTrash(false);
@@ -271,27 +358,20 @@ QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QString &fo
     const QString target = QDir::cleanPath(folder);
     // The move may copy a whole folder across volumes, so it runs off the GUI thread.
     return Continuation::after(QtConcurrent::run([item, target]() -> std::optional<QString> {
-               std::optional<QString> failed;
-               // A name taken between the check and the move moves on to the next one.
-               for (int attempt = 0; attempt < 100; ++attempt) {
-                   const QString destination = TrashListing::freeDestination(target, item.name);
-                   failed = TrashListing::moveItem(item.path, destination);
-                   if (!failed || QFileInfo::exists(item.path) == false ||
-                       !QFileInfo(destination).exists())
-                       break;
-               }
+               const std::optional<QString> failed =
+                   TrashListing::moveIntoFolder(item.path, target, item.name);
                if (!failed && !item.infoPath.isEmpty())
                    QFile::remove(item.infoPath); // the record of an item no longer there
                return failed;
            }))
         .then(this, [this, item, target](const std::optional<QString> &failed) {
             if (failed) {
-                setStatus(QStringLiteral("Couldn't recover “") + item.name +
-                          QStringLiteral("”: ") + *failed);
+                setRestoreMessage(QStringLiteral("Couldn't recover “") + item.name +
+                                  QStringLiteral("”: ") + *failed);
                 return;
             }
-            setStatus(QStringLiteral("Recovered “") + item.name + QStringLiteral("” to ") +
-                      QFileInfo(target).fileName() + u'.');
+            setRestoreMessage(QStringLiteral("Recovered “") + item.name + QStringLiteral("” to ") +
+                              QFileInfo(target).fileName() + u'.');
             scanTrash();
         });
 }
@@ -311,6 +391,171 @@ void MacRecoveryModel::restoreItem(const QString &id, const QUrl &folder)
             return;
         }
     }
+}
+
+// Restore points.
+
+RestorePointProvider::Listing MacRecoveryModel::listLocalSnapshots() const
+{
+    return m_restorePoints->list();
+}
+
+QFuture<void> MacRecoveryModel::scanSnapshots()
+{
+    setIsScanningSnapshots(true);
+    setSnapshotStatus(QStringLiteral("Listing APFS restore points…"));
+    const std::shared_ptr<RestorePointProvider> provider = m_restorePoints;
+    return Continuation::after(QtConcurrent::run([provider] { return provider->list(); }))
+        .then(this, [this, provider](RestorePointProvider::Listing listing) {
+            // A restore point this app still has mounted keeps its folder in the new list.
+            for (Snapshot &snapshot : listing.snapshots) {
+                for (const auto &[name, folder] : std::as_const(m_mounted)) {
+                    if (name == snapshot.name && QFileInfo(folder).isDir())
+                        snapshot.mountPoint = folder;
+                }
+            }
+            setSnapshots(listing.snapshots);
+            setBootDevice(listing.bootDevice);
+            setIsScanningSnapshots(false);
+            if (listing.snapshots.isEmpty()) {
+                setSnapshotStatus(
+                    provider->isAvailable()
+                        ? QStringLiteral("No local restore points found. macOS keeps these ~24h "
+                                         "when a Time Machine drive isn't attached.")
+                        : QStringLiteral("Restore points are not available on this system."));
+                return;
+            }
+            const Snapshot &newest = listing.snapshots.first();
+            setSnapshotStatus(QString::number(listing.snapshots.size()) +
+                              QStringLiteral(" restore points, newest ") +
+                              (newest.date ? RecoveryFormat::relativeTime(*newest.date)
+                                           : QStringLiteral("unknown time")) +
+                              u'.');
+        });
+}
+
+QFuture<void> MacRecoveryModel::mount(const Snapshot &snapshot)
+{
+    if (!m_bootDevice) {
+        setSnapshotStatus(QStringLiteral("Couldn't find the boot device to mount from."));
+        return QtFuture::makeReadyFuture();
+    }
+    if (snapshot.mountPoint && QFileInfo::exists(*snapshot.mountPoint)) {
+        if (m_open)
+            m_open(*snapshot.mountPoint);
+        return QtFuture::makeReadyFuture();
+    }
+    // A new private folder each time, never a predictable name in the shared temp folder.
+    const std::optional<QString> folder = makePrivateTempFolder(QStringLiteral("vx_snap_"));
+    const QStringList command =
+        folder ? m_restorePoints->mountCommand(snapshot, *m_bootDevice, *folder) : QStringList();
+    if (command.isEmpty()) {
+        if (folder)
+            removeMountPoint(*folder);
+        setSnapshotStatus(QStringLiteral("Mount failed: ") +
+                          (folder ? QStringLiteral("restore points can't be mounted here.")
+                                  : QStringLiteral("no private folder to mount it in.")));
+        return QtFuture::makeReadyFuture();
+    }
+    setSnapshotStatus(QStringLiteral("Mounting ") + snapshot.name +
+                      QStringLiteral(" read-only… (macOS will ask for your password)"));
+    const QString mountPoint = *folder;
+    return Continuation::after(runShellAsAdmin(commandLine(command)))
+        .then(this, [this, snapshot, mountPoint](const ShellResult &result) {
+            if (result.status != 0) {
+                removeMountPoint(mountPoint);
+                const QString last = lastLine(result.output);
+                setSnapshotStatus(QStringLiteral("Mount failed: ") +
+                                  (last.isEmpty() ? QStringLiteral("unknown error") : last));
+                return;
+            }
+            m_mounted.append({snapshot.name, mountPoint});
+            setMountPoint(snapshot, mountPoint);
+            if (m_open)
+                m_open(mountPoint);
+            setSnapshotStatus(QStringLiteral("Mounted read-only. Browse it in Finder and drag "
+                                             "back anything you need, then Unmount."));
+        });
+}
+
+QFuture<void> MacRecoveryModel::unmount(const Snapshot &snapshot)
+{
+    if (!snapshot.mountPoint)
+        return QtFuture::makeReadyFuture();
+    const QString mountPoint = *snapshot.mountPoint;
+    return Continuation::after(
+               runShellAsAdmin(commandLine(m_restorePoints->unmountCommand(mountPoint))))
+        .then(this, [this, snapshot, mountPoint](const ShellResult &result) {
+            if (result.status != 0) {
+                // Still mounted: it stays listed with its folder, so it can be unmounted later.
+                const QString last = lastLine(result.output);
+                setSnapshotStatus(
+                    isAdminCancelled(result)
+                        ? QStringLiteral("Unmount cancelled. ") + snapshot.name +
+                              QStringLiteral(" is still mounted.")
+                        : QStringLiteral("Unmount failed: ") +
+                              (last.isEmpty() ? QStringLiteral("unknown error") : last));
+                return;
+            }
+            removeMountPoint(mountPoint);
+            m_mounted.removeIf(
+                [&mountPoint](const auto &entry) { return entry.second == mountPoint; });
+            setMountPoint(snapshot, std::nullopt);
+            setSnapshotStatus(QStringLiteral("Unmounted."));
+        });
+}
+
+void MacRecoveryModel::unmountAllMounted()
+{
+    const auto mounted = m_mounted;
+    for (const auto &[name, folder] : mounted) {
+        const ShellResult result =
+            runShellAsAdminBlocking(commandLine(m_restorePoints->unmountCommand(folder)));
+        if (result.status == 0) {
+            removeMountPoint(folder);
+            m_mounted.removeIf([&folder](const auto &entry) { return entry.second == folder; });
+        } else {
+            qCWarning(lcMacRecovery) << "could not unmount" << name << "at" << folder;
+        }
+    }
+}
+
+void MacRecoveryModel::refreshSnapshots()
+{
+    scanSnapshots();
+}
+
+void MacRecoveryModel::mountSnapshot(const QString &id)
+{
+    for (const Snapshot &snapshot : std::as_const(m_snapshots)) {
+        if (snapshot.id == id) {
+            mount(snapshot);
+            return;
+        }
+    }
+}
+
+void MacRecoveryModel::unmountSnapshot(const QString &id)
+{
+    for (const Snapshot &snapshot : std::as_const(m_snapshots)) {
+        if (snapshot.id == id) {
+            unmount(snapshot);
+            return;
+        }
+    }
+}
+
+void MacRecoveryModel::refreshOnShow()
+{
+    const auto trash = m_trashItems.isEmpty() ? scanTrash() : QtFuture::makeReadyFuture();
+    Continuation::after(trash)
+        .then(this,
+              [this] {
+                  return m_snapshots.isEmpty() ? scanSnapshots() : QtFuture::makeReadyFuture();
+              })
+        .unwrap()
+        .then(this, [this] { return scanDrives(); })
+        .unwrap();
 }
 
 // Carving.
@@ -471,8 +716,9 @@ QFuture<void> MacRecoveryModel::carveDrive(const Drive &drive)
               [this, drive, start](const std::shared_ptr<RawDiskAccess::Grant> &grant) {
                   m_isAskingForAccess = false;
                   if (!grant) {
-                      setCarveStatus(QStringLiteral("Couldn't get read access to ") + drive.name +
-                                     QStringLiteral(". You can still choose a disk image instead."));
+                      setCarveStatus(
+                          QStringLiteral("Couldn't get read access to ") + drive.name +
+                          QStringLiteral(". You can still choose a disk image instead."));
                       return QtFuture::makeReadyFuture();
                   }
                   m_grant = grant;
@@ -556,6 +802,12 @@ void MacRecoveryModel::revealOutput() const
 {
     if (!m_carveOutput.isEmpty() && m_reveal)
         m_reveal(m_carveOutput);
+}
+
+QUrl MacRecoveryModel::desktopFolder() const
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return desktop.isEmpty() ? QUrl() : QUrl::fromLocalFile(desktop);
 }
 
 void MacRecoveryModel::openRecovered(const QString &path) const

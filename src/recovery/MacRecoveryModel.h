@@ -6,6 +6,7 @@
 #include "MacRecoverySnapshot.h"
 #include "MacRecoveryTrashItem.h"
 #include "RecoveredListModel.h"
+#include "RestorePoints.h"
 
 #include <QFuture>
 #include <QObject>
@@ -34,6 +35,8 @@ class MacRecoveryModel : public QObject
     QML_UNCREATABLE("Created by the app model")
 
     Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged)
+    // What the last putting back of a Trash item said (also in status); empty before one.
+    Q_PROPERTY(QString restoreMessage READ restoreMessage NOTIFY restoreMessageChanged)
     Q_PROPERTY(QVariantList trashItems READ trashItemsVariant NOTIFY trashItemsChanged)
     Q_PROPERTY(bool isScanningTrash READ isScanningTrash NOTIFY isScanningTrashChanged)
     Q_PROPERTY(QString trashStatus READ trashStatus NOTIFY trashStatusChanged)
@@ -41,6 +44,8 @@ class MacRecoveryModel : public QObject
     Q_PROPERTY(bool isScanningSnapshots READ isScanningSnapshots NOTIFY isScanningSnapshotsChanged)
     Q_PROPERTY(QString snapshotStatus READ snapshotStatus NOTIFY snapshotStatusChanged)
     Q_PROPERTY(QString bootDevice READ bootDeviceText NOTIFY bootDeviceChanged)
+    // Whether this system keeps restore points at all.
+    Q_PROPERTY(bool restorePointsAvailable READ restorePointsAvailable CONSTANT)
     // Empty when none is chosen.
     Q_PROPERTY(QString carveSource READ carveSource WRITE setCarveSource NOTIFY carveSourceChanged)
     // Empty for the default recovery folder.
@@ -75,6 +80,7 @@ public:
 
     [[nodiscard]] QString status() const { return m_status; }
     void setStatus(const QString &value);
+    [[nodiscard]] QString restoreMessage() const { return m_restoreMessage; }
     [[nodiscard]] const QList<TrashItem> &trashItems() const { return m_trashItems; }
     [[nodiscard]] QVariantList trashItemsVariant() const;
     [[nodiscard]] bool isScanningTrash() const { return m_isScanningTrash; }
@@ -85,6 +91,7 @@ public:
     [[nodiscard]] QString snapshotStatus() const { return m_snapshotStatus; }
     [[nodiscard]] std::optional<QString> bootDevice() const { return m_bootDevice; }
     [[nodiscard]] QString bootDeviceText() const { return m_bootDevice.value_or(QString()); }
+    [[nodiscard]] bool restorePointsAvailable() const { return m_restorePoints->isAvailable(); }
     [[nodiscard]] QString carveSource() const { return m_carveSource; }
     void setCarveSource(const QString &value);
     [[nodiscard]] QString carveOutput() const { return m_carveOutput; }
@@ -120,14 +127,32 @@ public:
     // Trash again after a success. The future ends when the move (and not the listing) has.
     QFuture<void> restore(const TrashItem &item, const QString &folder);
 
+    // Restore points.
+    QFuture<void> scanSnapshots();
+    // The listing itself, off the GUI thread.
+    [[nodiscard]] RestorePointProvider::Listing listLocalSnapshots() const;
+    // Mounts one read-only in a new private folder (the administrator's password is asked
+    // for) and shows it, or shows the folder where it is mounted already.
+    QFuture<void> mount(const Snapshot &snapshot);
+    // Unmounts one this app mounted; a refused or failed unmount leaves it mounted and says so.
+    QFuture<void> unmount(const Snapshot &snapshot);
+    // Unmounts every restore point this app mounted and still holds, waiting for each; the
+    // app calls it as it quits.
+    void unmountAllMounted();
+
     // Carving.
     QFuture<void> carve(qint64 size = 0, const std::optional<QString> &name = std::nullopt);
     QFuture<void> carveDrive(const Drive &drive);
     QFuture<void> scanDrives();
     [[nodiscard]] static QList<Drive> listDrives();
 
-    // What the screen does.
+    // What the screen does. When it is shown: the Trash when none is listed, then the restore
+    // points when none are listed, then always the drives, one after the other.
+    Q_INVOKABLE void refreshOnShow();
     Q_INVOKABLE void refreshTrash();
+    Q_INVOKABLE void refreshSnapshots();
+    Q_INVOKABLE void mountSnapshot(const QString &id);
+    Q_INVOKABLE void unmountSnapshot(const QString &id);
     Q_INVOKABLE void restoreItem(const QString &id, const QUrl &folder);
     Q_INVOKABLE void refreshDrives();
     Q_INVOKABLE void carveDriveById(const QString &id);
@@ -138,15 +163,22 @@ public:
     Q_INVOKABLE void chooseOutput(const QUrl &folder);
     Q_INVOKABLE void revealOutput() const;
     Q_INVOKABLE void openRecovered(const QString &path) const;
+    // Where the folder panels start: the user's Desktop.
+    Q_INVOKABLE [[nodiscard]] QUrl desktopFolder() const;
 
     // Test seams: where the desktop shows a folder or opens a file, and which volumes' Trash
     // folders are read.
     void setRevealer(std::function<void(const QString &)> reveal) { m_reveal = std::move(reveal); }
     void setFileOpener(std::function<void(const QString &)> open) { m_open = std::move(open); }
     void setVolumeRoots(const QStringList &roots) { m_volumeRoots = roots; }
+    void setRestorePointProvider(std::shared_ptr<RestorePointProvider> provider)
+    {
+        m_restorePoints = std::move(provider);
+    }
 
 signals:
     void statusChanged();
+    void restoreMessageChanged();
     void trashItemsChanged();
     void isScanningTrashChanged();
     void trashStatusChanged();
@@ -168,6 +200,7 @@ signals:
     void isScanningDrivesChanged();
 
 private:
+    void setRestoreMessage(const QString &value);
     void setTrashItems(const QList<TrashItem> &value);
     void setIsScanningTrash(bool value);
     void setTrashStatus(const QString &value);
@@ -177,10 +210,16 @@ private:
     void setRecovered(const QList<Carver::Recovered> &value);
     void setDrives(const QList<Drive> &value);
     void setIsScanningDrives(bool value);
+    void setSnapshots(const QList<Snapshot> &value);
+    void setIsScanningSnapshots(bool value);
+    void setSnapshotStatus(const QString &value);
+    void setBootDevice(const std::optional<QString> &value);
+    void setMountPoint(const Snapshot &snapshot, const std::optional<QString> &mountPoint);
     void pollCarve();
     void finishCarve();
 
     QString m_status;
+    QString m_restoreMessage;
     QList<TrashItem> m_trashItems;
     bool m_isScanningTrash = false;
     QString m_trashStatus;
@@ -215,4 +254,7 @@ private:
     std::function<void(const QString &)> m_reveal;
     std::function<void(const QString &)> m_open;
     QStringList m_volumeRoots;
+    std::shared_ptr<RestorePointProvider> m_restorePoints;
+    // The restore points this app mounted and hasn't unmounted: name and folder.
+    QList<std::pair<QString, QString>> m_mounted;
 };

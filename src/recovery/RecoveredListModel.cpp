@@ -6,7 +6,8 @@
 
 RecoveredListModel::RecoveredListModel(Group group, int limit, QObject *parent)
     : QAbstractListModel(parent), m_group(group), m_limit(limit)
-{}
+{
+}
 
 bool RecoveredListModel::isPhoto(const Carver::Recovered &file)
 {
@@ -26,8 +27,8 @@ void RecoveredListModel::setResults(const QList<Carver::Recovered> &results)
     for (const Carver::Recovered &file : group)
         ids.append(file.id);
 
-    const bool grows = ids.size() >= m_ids.size() &&
-                       std::equal(m_ids.cbegin(), m_ids.cend(), ids.cbegin());
+    const bool grows =
+        ids.size() >= m_ids.size() && std::equal(m_ids.cbegin(), m_ids.cend(), ids.cbegin());
     if (grows && ids.size() == m_ids.size()) {
         // Same files; the final list may still carry other figures for them.
         for (int row = 0; row < m_rows.size(); ++row) {
@@ -96,7 +97,7 @@ QVariant RecoveredListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> RecoveredListModel::roleNames() const
 {
-    return {{int(Role::Id), "fileId"},     {int(Role::Path), "path"},   {int(Role::Name), "name"},
-            {int(Role::Type), "type"},     {int(Role::Ext), "ext"},     {int(Role::Bytes), "bytes"},
+    return {{int(Role::Id), "fileId"},      {int(Role::Path), "path"}, {int(Role::Name), "name"},
+            {int(Role::Type), "type"},      {int(Role::Ext), "ext"},   {int(Role::Bytes), "bytes"},
             {int(Role::Partial), "partial"}};
 }

@@ -52,7 +52,8 @@ std::optional<QString> copyItem(const QString &from, const QString &to, bool *ma
         return errorText(errno);
     if (S_ISLNK(st.st_mode)) {
         QByteArray target(4096, '\0');
-        const ssize_t n = ::readlink(native(from).constData(), target.data(), size_t(target.size()));
+        const ssize_t n =
+            ::readlink(native(from).constData(), target.data(), size_t(target.size()));
         if (n < 0)
             return errorText(errno);
         target.truncate(n);
@@ -207,8 +208,10 @@ QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders)
 {
     QList<MacRecoveryTrashItem> items;
     for (const Folder &folder : folders) {
-        const QStringList names = QDir(folder.files).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+        const QStringList names =
+            QDir(folder.files)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDir::Unsorted);
         for (const QString &name : names) {
             if (name.startsWith(u'.'))
                 continue;
@@ -260,8 +263,37 @@ QString freeDestination(const QString &folder, const QString &name)
     return destination;
 }
 
+namespace {
+
+// As moveItem, with the error number kept for the caller (0 on success).
+std::optional<QString> move(const QString &from, const QString &to, int *errorNumber);
+
+} // namespace
+
 std::optional<QString> moveItem(const QString &from, const QString &to)
 {
+    int ignored = 0;
+    return move(from, to, &ignored);
+}
+
+std::optional<QString> moveIntoFolder(const QString &path, const QString &folder,
+                                      const QString &name)
+{
+    std::optional<QString> failed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int error = 0;
+        failed = move(path, freeDestination(folder, name), &error);
+        if (error != EEXIST)
+            break;
+    }
+    return failed;
+}
+
+namespace {
+
+std::optional<QString> move(const QString &from, const QString &to, int *errorNumber)
+{
+    *errorNumber = 0;
     if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(),
                     RENAME_NOREPLACE) == 0)
         return std::nullopt;
@@ -269,24 +301,33 @@ std::optional<QString> moveItem(const QString &from, const QString &to)
     if (error == EINVAL) {
         // A file system without the no-replace rename: checked first, then renamed.
         struct stat st = {};
-        if (::lstat(native(to).constData(), &st) == 0)
+        if (::lstat(native(to).constData(), &st) == 0) {
+            *errorNumber = EEXIST;
             return errorText(EEXIST);
+        }
         if (::rename(native(from).constData(), native(to).constData()) == 0)
             return std::nullopt;
-        return errorText(errno);
+        *errorNumber = errno;
+        return errorText(*errorNumber);
     }
-    if (error != EXDEV)
+    if (error != EXDEV) {
+        *errorNumber = error;
         return errorText(error);
+    }
     bool made = false;
     if (auto failed = copyItem(from, to, &made)) {
         std::error_code ignored;
         if (made)
             std::filesystem::remove_all(std::filesystem::path(native(to).toStdString()), ignored);
+        else if (struct stat st = {}; ::lstat(native(to).constData(), &st) == 0)
+            *errorNumber = EEXIST; // someone else's item took the name first
         return failed;
     }
     std::error_code removal;
     std::filesystem::remove_all(std::filesystem::path(native(from).toStdString()), removal);
     return std::nullopt;
 }
+
+} // namespace
 
 } // namespace TrashListing

@@ -52,4 +52,10 @@ struct Folder
 // item stays). The error's description when it failed, none on success.
 [[nodiscard]] std::optional<QString> moveItem(const QString &from, const QString &to);
 
+// Moves the item at path into folder under the first free name (see freeDestination); a name
+// taken by someone else in the meantime moves on to the next. The error's description when it
+// failed, none on success.
+[[nodiscard]] std::optional<QString> moveIntoFolder(const QString &path, const QString &folder,
+                                                    const QString &name);
+
 } // namespace TrashListing

@@ -40,9 +40,9 @@ QByteArray png(int body = 20)
 
 QByteArray jpegWithThumbnail()
 {
-    return QByteArray::fromHex("FFD8FFE1") + QByteArray(6, 'e') +
-           QByteArray::fromHex("FFD8FFDB") + QByteArray(5, 't') + QByteArray::fromHex("FFD9") +
-           QByteArray(9, 'm') + QByteArray::fromHex("FFD9");
+    return QByteArray::fromHex("FFD8FFE1") + QByteArray(6, 'e') + QByteArray::fromHex("FFD8FFDB") +
+           QByteArray(5, 't') + QByteArray::fromHex("FFD9") + QByteArray(9, 'm') +
+           QByteArray::fromHex("FFD9");
 }
 
 QByteArray box(const char *type, const QByteArray &body)
@@ -68,8 +68,7 @@ QByteArray sqliteHeader(quint16 pageSizeField, quint32 pageCount)
 
 QByteArray zipWithComment()
 {
-    QByteArray eocd = QByteArray::fromHex("504B0506") + QByteArray(12, '\0') +
-                      QByteArray(4, '\0');
+    QByteArray eocd = QByteArray::fromHex("504B0506") + QByteArray(12, '\0') + QByteArray(4, '\0');
     eocd += char(10);
     eocd += char(0);
     return QByteArray::fromHex("504B0304") + QByteArray(30, 'z') + eocd + QByteArray("0123456789");
@@ -130,7 +129,8 @@ private slots:
         QFETCH(HeaderSearch::Instructions, instructions);
         if (!HeaderSearch::useForTesting(instructions))
             QSKIP("this processor lacks those instructions");
-        const auto restore = qScopeGuard([] { HeaderSearch::useForTesting(HeaderSearch::Instructions::Best); });
+        const auto restore =
+            qScopeGuard([] { HeaderSearch::useForTesting(HeaderSearch::Instructions::Best); });
 
         // Patterns sharing leading bytes, overlapping hits and one in the last bytes, where the
         // wide blocks no longer reach.
@@ -141,17 +141,21 @@ private slots:
         data.replace(97, 3, "aab");
         std::vector<HeaderSearch::Hit> hits;
         search.find(data.constData(), data.size(), hits);
-        const std::vector<HeaderSearch::Hit> expected = {
-            {10, 0}, {11, 0}, {11, 1}, {60, 2}, {97, 0}, {97, 1}};
+        const std::vector<HeaderSearch::Hit> expected = {{10, 0}, {11, 0}, {11, 1},
+                                                         {60, 2}, {97, 0}, {97, 1}};
         QCOMPARE(hits, expected);
         QCOMPARE(search.findFirst(data.constData(), data.size()), 10);
         QCOMPARE(search.findFirst(data.constData(), 10), -1);
 
         // Against a plain search, over bytes where the headers' leading bytes are common.
-        const QList<QByteArray> headers = {QByteArray::fromHex("FFD8FF"), QByteArray::fromHex("89504E47"),
-                                           QByteArray("GIF8"), QByteArray("%PDF-"),
-                                           QByteArray::fromHex("504B0304"), QByteArray("SQLi"),
-                                           QByteArray("ftyp"), QByteArray::fromHex("0000")};
+        const QList<QByteArray> headers = {QByteArray::fromHex("FFD8FF"),
+                                           QByteArray::fromHex("89504E47"),
+                                           QByteArray("GIF8"),
+                                           QByteArray("%PDF-"),
+                                           QByteArray::fromHex("504B0304"),
+                                           QByteArray("SQLi"),
+                                           QByteArray("ftyp"),
+                                           QByteArray::fromHex("0000")};
         const HeaderSearch table(headers);
         QRandomGenerator rng(99);
         QByteArray noise(200000, Qt::Uninitialized);
@@ -184,8 +188,7 @@ private slots:
 
         const QByteArray two = png(20) + png(33);
         QTest::newRow("two PNGs back to back, numbered in order")
-            << two << all()
-            << QList<Expected>{{"PNG", "png", 0, 40}, {"PNG", "png", 40, 53}};
+            << two << all() << QList<Expected>{{"PNG", "png", 0, 40}, {"PNG", "png", 40, 53}};
 
         QTest::newRow("JPEG with an embedded thumbnail ends with the thumbnail")
             << (QByteArray(7, 'x') + jpegWithThumbnail()) << all()
@@ -247,16 +250,18 @@ private slots:
             << QList<Expected>{{"M4A", "m4a", qint64(mp4.size() + 8), qint64(m4a.size())}};
 
         QTest::newRow("text after a movie is not taken for more boxes")
-            << (QByteArray(4, '\0') + mp4 + QByteArray("Dear Anna, the photos from Sunday are attached."))
+            << (QByteArray(4, '\0') + mp4 +
+                QByteArray("Dear Anna, the photos from Sunday are attached."))
             << all() << QList<Expected>{{"MP4", "mp4", 4, qint64(mp4.size())}};
 
-        const QByteArray large = ftypBox("isom") + be32(1) + QByteArray("mdat") +
-                                 be64(16 + 64) + QByteArray(64, 'L');
+        const QByteArray large =
+            ftypBox("isom") + be32(1) + QByteArray("mdat") + be64(16 + 64) + QByteArray(64, 'L');
         QTest::newRow("a 64-bit last box is carved whole")
             << (large + QByteArray(8, '\0')) << all()
             << QList<Expected>{{"MP4", "mp4", 0, qint64(large.size())}};
 
-        const QByteArray open = ftypBox("isom") + be32(0) + QByteArray("mdat") + QByteArray(50, 'o');
+        const QByteArray open =
+            ftypBox("isom") + be32(0) + QByteArray("mdat") + QByteArray(50, 'o');
         QTest::newRow("a box to the end runs up to the next file")
             << (open + png(10)) << all()
             << QList<Expected>{{"MP4", "mp4", 0, qint64(open.size())},
@@ -300,8 +305,9 @@ private slots:
             QCOMPARE(file.offset, want.offset);
             QCOMPARE(file.bytes, want.bytes);
             QCOMPARE(file.partial, want.partial);
-            QCOMPARE(file.path, output + QStringLiteral("/recovered_%1.").arg(i + 1, 5, 10, QChar(u'0')) +
-                                    want.ext);
+            QCOMPARE(file.path,
+                     output + QStringLiteral("/recovered_%1.").arg(i + 1, 5, 10, QChar(u'0')) +
+                         want.ext);
             QFile written(file.path);
             QVERIFY(written.open(QIODevice::ReadOnly));
             QCOMPARE(written.readAll(), source.mid(want.offset, want.bytes));
@@ -349,7 +355,8 @@ private slots:
             Carver::scan({writeSource(source)}, output, all(), 0, hooks);
         QCOMPARE(result.end, Carver::ScanEnd::Capped);
         QCOMPARE(result.files.size(), Carver::kMaxFiles);
-        QCOMPARE(QFileInfo(result.files.last().path).fileName(), QStringLiteral("recovered_05000.jpg"));
+        QCOMPARE(QFileInfo(result.files.last().path).fileName(),
+                 QStringLiteral("recovered_05000.jpg"));
         QCOMPARE(progressCalls, 0);
         QCOMPARE(QDir(output).entryList(QDir::Files).size(), Carver::kMaxFiles);
     }

@@ -1,18 +1,24 @@
 #include "AdminCommand.h"
 #include "BlockDevices.h"
+#include "CarveThumbCache.h"
 #include "DriveListing.h"
 #include "Files.h"
 #include "MacRecoveryModel.h"
 #include "PrivateTemp.h"
 #include "RawDiskAccess.h"
 #include "RecoveredListModel.h"
+#include "RecoveryFormat.h"
+#include "RestorePoints.h"
 #include "Shell.h"
 #include "TempHome.h"
 #include "TrashListing.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,7 +88,8 @@ QString diskNodeOf(const QString &folder)
     struct stat st = {};
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
         return {};
-    QFile uevent(QStringLiteral("/sys/dev/block/%1:%2/uevent").arg(major(st.st_dev)).arg(minor(st.st_dev)));
+    QFile uevent(
+        QStringLiteral("/sys/dev/block/%1:%2/uevent").arg(major(st.st_dev)).arg(minor(st.st_dev)));
     QString node;
     if (uevent.open(QIODevice::ReadOnly)) {
         for (const QByteArray &line : uevent.readAll().split('\n')) {
@@ -95,6 +102,50 @@ QString diskNodeOf(const QString &folder)
         !S_ISBLK(dev.st_mode))
         return {};
     return node;
+}
+
+// Restore points as a test wants them, with the commands the real provider would give.
+class FakeRestorePoints : public RestorePointProvider
+{
+public:
+    Listing listing;
+    bool available = true;
+
+    [[nodiscard]] bool isAvailable() const override { return available; }
+    [[nodiscard]] Listing list() const override { return listing; }
+    [[nodiscard]] QStringList mountCommand(const MacRecoverySnapshot &snapshot,
+                                           const QString &device,
+                                           const QString &mountPoint) const override
+    {
+        return {"/sbin/mount_apfs", "-o",   "rdonly,nobrowse", "-s",
+                snapshot.name,      device, mountPoint};
+    }
+    [[nodiscard]] QStringList unmountCommand(const QString &mountPoint) const override
+    {
+        return {"/sbin/umount", mountPoint};
+    }
+};
+
+MacRecoverySnapshot snapshotNamed(const QString &name, std::optional<QDateTime> date = std::nullopt)
+{
+    MacRecoverySnapshot snapshot;
+    snapshot.id = name;
+    snapshot.name = name;
+    snapshot.date = date;
+    return snapshot;
+}
+
+QByteArray jpeg(const QSize &size, QColor colour, QImageIOHandler::Transformations turn = {})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setTransformation(turn);
+    writer.write(image);
+    return bytes;
 }
 
 void setModified(const QString &path, qint64 secondsSinceEpoch)
@@ -141,7 +192,8 @@ private slots:
         home.write(".local/share/Trash/files/.hidden", QByteArray(5, 'h'));
         // A record that doesn't parse: the entry's own date stands in.
         const QString odd = home.write(".local/share/Trash/files/odd.bin", QByteArray(7, 'o'));
-        home.write(".local/share/Trash/info/odd.bin.trashinfo", "[Trash Info]\nDeletionDate=soon\n");
+        home.write(".local/share/Trash/info/odd.bin.trashinfo",
+                   "[Trash Info]\nDeletionDate=soon\n");
         setModified(odd, QDateTime(QDate(2020, 1, 2), QTime(3, 4)).toSecsSinceEpoch());
 
         // A card with its own Trash, a volume without one, and a shared .Trash that isn't
@@ -154,7 +206,8 @@ private slots:
         const QString shared =
             home.write("media/SHARED/.Trash/" + id.toUtf8() + "/files/shared.txt", "xy");
         setModified(shared, QDateTime(QDate(2023, 7, 1), QTime(12, 0)).toSecsSinceEpoch());
-        QVERIFY(::chmod(QFile::encodeName(home.file("media/SHARED/.Trash")).constData(), 01777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(home.file("media/SHARED/.Trash")).constData(), 01777) ==
+                0);
 
         const QList<MacRecoveryModel::TrashItem> items =
             MacRecoveryModel::listTrashItems(trash, uid, {home.file("media")});
@@ -186,12 +239,15 @@ private slots:
         TempHome home;
         MacRecoveryModel model;
         model.setVolumeRoots({});
+        QStringList said;
+        connect(&model, &MacRecoveryModel::trashStatusChanged, this,
+                [&] { said << model.trashStatus(); });
         QFuture<void> scan = model.scanTrash();
-        QVERIFY(model.isScanningTrash());
-        QCOMPARE(model.trashStatus(), QStringLiteral("Reading the Trash…"));
         QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QCOMPARE(said.first(), QStringLiteral("Reading the Trash…"));
         QVERIFY(!model.isScanningTrash());
-        QCOMPARE(model.trashStatus(), QStringLiteral("The Trash is empty. Nothing to recover here."));
+        QCOMPARE(model.trashStatus(),
+                 QStringLiteral("The Trash is empty. Nothing to recover here."));
 
         home.write(".local/share/Trash/files/one.txt", "1");
         scan = model.scanTrash();
@@ -206,8 +262,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("photo.jpg beside photo.jpg and photo (1).jpg")
             << "photo.jpg" << QStringList{"photo.jpg", "photo (1).jpg"} << "photo (2).jpg";
-        QTest::newRow("folder without an extension") << "Notes" << QStringList{"Notes"}
-                                                     << "Notes (1)";
+        QTest::newRow("folder without an extension")
+            << "Notes" << QStringList{"Notes"} << "Notes (1)";
         QTest::newRow("only the last extension splits off")
             << "archive.tar.gz" << QStringList{"archive.tar.gz"} << "archive.tar (1).gz";
         QTest::newRow("nothing in the way") << "clip.mov" << QStringList{} << "clip.mov";
@@ -234,7 +290,8 @@ private slots:
         QFuture<void> moved = model.restore(model.trashItems().first(), desktop);
         QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
 
-        QCOMPARE(model.status(), QStringLiteral("Recovered “") + name + QStringLiteral("” to Desktop."));
+        QCOMPARE(model.status(),
+                 QStringLiteral("Recovered “") + name + QStringLiteral("” to Desktop."));
         QFile restored(desktop + u'/' + expected);
         QVERIFY(restored.open(QIODevice::ReadOnly));
         QCOMPARE(restored.readAll(), QByteArray("restored"));
@@ -280,7 +337,8 @@ private slots:
         QVERIFY(elsewhere.isValid());
         home.write(".local/share/Trash/files/Album/one.jpg", QByteArray(100, '1'));
         home.write(".local/share/Trash/files/Album/sub/two.jpg", QByteArray(200, '2'));
-        QVERIFY(QFile::link(QStringLiteral("one.jpg"), home.file(".local/share/Trash/files/Album/link")));
+        QVERIFY(QFile::link(QStringLiteral("one.jpg"),
+                            home.file(".local/share/Trash/files/Album/link")));
         MacRecoveryModel model;
         model.setVolumeRoots({});
         QFuture<void> scan = model.scanTrash();
@@ -293,6 +351,353 @@ private slots:
         QCOMPARE(QFileInfo(elsewhere.filePath("Album/link")).symLinkTarget(),
                  elsewhere.filePath("Album/one.jpg"));
         QVERIFY(!QFileInfo::exists(home.file(".local/share/Trash/files/Album")));
+    }
+
+    // Restore points.
+
+    void parsesTheSnapshotList_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("dates");
+        QTest::newRow("heading, newest first, blanks trimmed")
+            << "Snapshots for disk /:\n"
+               "com.apple.TimeMachine.2024-03-01-101500.local\n"
+               "\t com.apple.TimeMachine.2024-03-02-093000.local  \n"
+               "com.apple.os.update-0A1B2C3D4E\n\n"
+            << QStringList{"com.apple.TimeMachine.2024-03-02-093000.local",
+                           "com.apple.TimeMachine.2024-03-01-101500.local"}
+            << QStringList{"2024-03-02 09:30:00", "2024-03-01 10:15:00"};
+        QTest::newRow("names without dates come last, in the tool's order")
+            << "com.apple.TimeMachine.manual\ncom.apple.TimeMachine.2023-12-24-180000.local\n"
+               "com.apple.TimeMachine.2024-13-45-999999.local\n"
+            << QStringList{"com.apple.TimeMachine.2023-12-24-180000.local",
+                           "com.apple.TimeMachine.manual",
+                           "com.apple.TimeMachine.2024-13-45-999999.local"}
+            << QStringList{"2023-12-24 18:00:00", "", ""};
+        QTest::newRow("a message instead of a list") << "No snapshots found\n"
+                                                     << QStringList{} << QStringList{};
+    }
+
+    void parsesTheSnapshotList()
+    {
+        QFETCH(QString, output);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, dates);
+        const QList<MacRecoverySnapshot> snapshots = RestorePoints::parseLocalSnapshots(output);
+        QStringList gotNames;
+        QStringList gotDates;
+        for (const MacRecoverySnapshot &snapshot : snapshots) {
+            QCOMPARE(snapshot.id, snapshot.name);
+            QVERIFY(!snapshot.mountPoint);
+            gotNames << snapshot.name;
+            gotDates << (snapshot.date ? snapshot.date->toString("yyyy-MM-dd HH:mm:ss")
+                                       : QString());
+        }
+        QCOMPARE(gotNames, names);
+        QCOMPARE(gotDates, dates);
+    }
+
+    void parsesTheBootDevice_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("one node") << "   Device Identifier:         disk3s1s1\n"
+                                     "   Device Node:               /dev/disk3s1s1\n"
+                                     "   Whole:                     No\n"
+                                  << "/dev/disk3s1s1";
+        QTest::newRow("several nodes: the last wins")
+            << "   Device Node:   /dev/disk3s1s1\n   APFS Physical Store Device Node: "
+               "/dev/disk0s2\n"
+            << "/dev/disk0s2";
+        QTest::newRow("none") << "Could not find disk: /\n" << QString();
+        QTest::newRow("no output") << QString() << QString();
+    }
+
+    void parsesTheBootDevice()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, device);
+        QCOMPARE(RestorePoints::parseBootDevice(output).value_or(QString()), device);
+    }
+
+    void snapshotStatusSaysWhatWasFound_data()
+    {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none kept")
+            << true << QStringList{}
+            << "No local restore points found. macOS keeps these ~24h when a Time Machine drive "
+               "isn't attached.";
+        QTest::newRow("not on this system")
+            << false << QStringList{} << "Restore points are not available on this system.";
+        QTest::newRow("one, with a date")
+            << true << QStringList{"dated"} << "1 restore points, newest 2 hours ago.";
+        QTest::newRow("newest without a date")
+            << true << QStringList{"plain", "plain2"} << "2 restore points, newest unknown time.";
+    }
+
+    void snapshotStatusSaysWhatWasFound()
+    {
+        QFETCH(bool, available);
+        QFETCH(QStringList, names);
+        QFETCH(QString, expected);
+        auto provider = std::make_shared<FakeRestorePoints>();
+        provider->available = available;
+        for (const QString &name : names)
+            provider->listing.snapshots.append(snapshotNamed(
+                name, name == "dated" ? std::optional(QDateTime::currentDateTime().addSecs(-7300))
+                                      : std::nullopt));
+        MacRecoveryModel model;
+        model.setRestorePointProvider(provider);
+        QStringList said;
+        connect(&model, &MacRecoveryModel::snapshotStatusChanged, this,
+                [&] { said << model.snapshotStatus(); });
+        QFuture<void> scan = model.scanSnapshots();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QCOMPARE(said.first(), QStringLiteral("Listing APFS restore points…"));
+        QVERIFY(!model.isScanningSnapshots());
+        QCOMPARE(model.snapshotStatus(), expected);
+        QCOMPARE(model.snapshots().size(), names.size());
+        QCOMPARE(model.restorePointsAvailable(), available);
+    }
+
+    void mountAndUnmountThroughTheAdministrator_data()
+    {
+        QTest::addColumn<int>("mountStatus");
+        QTest::addColumn<QString>("mountOutput");
+        QTest::addColumn<QString>("afterMount");
+        QTest::newRow("mounted") << 0 << QString()
+                                 << "Mounted read-only. Browse it in Finder and drag back anything "
+                                    "you need, then Unmount.";
+        QTest::newRow("password cancelled")
+            << 1 << QString::fromLatin1(kAdminCancelledText)
+            << "Mount failed: " + QString::fromLatin1(kAdminCancelledText);
+        QTest::newRow("failed") << 75 << "mount_apfs: volume could not be mounted\n\n"
+                                << "Mount failed: mount_apfs: volume could not be mounted";
+        QTest::newRow("failed silently") << 1 << QString() << "Mount failed: unknown error";
+    }
+
+    void mountAndUnmountThroughTheAdministrator()
+    {
+        QFETCH(int, mountStatus);
+        QFETCH(QString, mountOutput);
+        QFETCH(QString, afterMount);
+        TempHome home;
+        // A name that would run a command if it ever reached a shell as text.
+        const QString name = "com.apple.TimeMachine.2024-03-01-101500.local'; touch pwned; '";
+        auto provider = std::make_shared<FakeRestorePoints>();
+        provider->listing.snapshots = {
+            snapshotNamed(name, QDateTime(QDate(2024, 3, 1), QTime(10, 15)))};
+        provider->listing.bootDevice = "/dev/disk3s1s1";
+        QList<QStringList> commands;
+        ShellResult next{mountStatus, mountOutput};
+        setAdminBackendForTesting([&](const QString &line) {
+            commands << quotedWords(line);
+            return next;
+        });
+        MacRecoveryModel model;
+        QStringList opened;
+        model.setFileOpener([&opened](const QString &path) { opened << path; });
+        model.setRestorePointProvider(provider);
+        QFuture<void> scan = model.scanSnapshots();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+
+        QStringList said;
+        connect(&model, &MacRecoveryModel::snapshotStatusChanged, this,
+                [&] { said << model.snapshotStatus(); });
+        QFuture<void> mounted = model.mount(model.snapshots().first());
+        QTRY_VERIFY_WITH_TIMEOUT(mounted.isFinished(), 30000);
+        QCOMPARE(said.first(),
+                 "Mounting " + name + " read-only… (macOS will ask for your password)");
+        QCOMPARE(model.snapshotStatus(), afterMount);
+        QCOMPARE(commands.size(), 1);
+        const QStringList mount = commands.first();
+        QCOMPARE(mount.mid(0, 7).size(), 7);
+        QCOMPARE(mount.mid(0, 6), (QStringList{"/sbin/mount_apfs", "-o", "rdonly,nobrowse", "-s",
+                                               name, "/dev/disk3s1s1"}));
+        const QString folder = mount.at(6);
+        QVERIFY2(folder.startsWith(privateTempFolder() + "/vx_snap_"), qPrintable(folder));
+        QVERIFY(!QFileInfo::exists(home.file("pwned")));
+        if (mountStatus != 0) {
+            QVERIFY(!QFileInfo::exists(folder)); // nothing left behind
+            QVERIFY(!model.snapshots().first().mountPoint);
+            QVERIFY(opened.isEmpty());
+            return;
+        }
+        QCOMPARE(model.snapshots().first().mountPoint, folder);
+        QCOMPARE(opened, QStringList{folder});
+        QVERIFY(QFileInfo(folder).isDir());
+
+        // Mounting again only opens it; listing again keeps the folder.
+        QFuture<void> again = model.mount(model.snapshots().first());
+        QVERIFY(again.isFinished());
+        QCOMPARE(commands.size(), 1);
+        QCOMPARE(opened.size(), 2);
+        scan = model.scanSnapshots();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QCOMPARE(model.snapshots().first().mountPoint, folder);
+
+        // A cancelled and a failed unmount leave it mounted and say so.
+        next = {1, QString::fromLatin1(kAdminCancelledText)};
+        QFuture<void> unmounted = model.unmount(model.snapshots().first());
+        QTRY_VERIFY_WITH_TIMEOUT(unmounted.isFinished(), 30000);
+        QCOMPARE(commands.last(), (QStringList{"/sbin/umount", folder}));
+        QCOMPARE(model.snapshotStatus(), "Unmount cancelled. " + name + " is still mounted.");
+        QCOMPARE(model.snapshots().first().mountPoint, folder);
+        next = {1, "umount: " + folder + ": Resource busy"};
+        unmounted = model.unmount(model.snapshots().first());
+        QTRY_VERIFY_WITH_TIMEOUT(unmounted.isFinished(), 30000);
+        QCOMPARE(model.snapshotStatus(), "Unmount failed: umount: " + folder + ": Resource busy");
+        QVERIFY(QFileInfo(folder).isDir());
+
+        next = {0, QString()};
+        unmounted = model.unmount(model.snapshots().first());
+        QTRY_VERIFY_WITH_TIMEOUT(unmounted.isFinished(), 30000);
+        QCOMPARE(model.snapshotStatus(), QStringLiteral("Unmounted."));
+        QVERIFY(!model.snapshots().first().mountPoint);
+        QVERIFY(!QFileInfo::exists(folder));
+
+        // Nothing mounted: nothing runs, nothing is said.
+        const int before = int(commands.size());
+        QVERIFY(model.unmount(model.snapshots().first()).isFinished());
+        QCOMPARE(commands.size(), before);
+        QCOMPARE(model.snapshotStatus(), QStringLiteral("Unmounted."));
+    }
+
+    void mountNeedsTheBootDevice()
+    {
+        auto provider = std::make_shared<FakeRestorePoints>();
+        provider->listing.snapshots = {snapshotNamed("com.apple.TimeMachine.x")};
+        bool asked = false;
+        setAdminBackendForTesting([&asked](const QString &) {
+            asked = true;
+            return ShellResult{0, QString()};
+        });
+        MacRecoveryModel model;
+        model.setRestorePointProvider(provider);
+        QFuture<void> scan = model.scanSnapshots();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QVERIFY(model.mount(model.snapshots().first()).isFinished());
+        QCOMPARE(model.snapshotStatus(),
+                 QStringLiteral("Couldn't find the boot device to mount from."));
+        QVERIFY(!asked);
+    }
+
+    void mountsAreUndoneWhenTheAppQuits()
+    {
+        TempHome home;
+        auto provider = std::make_shared<FakeRestorePoints>();
+        provider->listing.snapshots = {snapshotNamed("com.apple.TimeMachine.a"),
+                                       snapshotNamed("com.apple.TimeMachine.b")};
+        provider->listing.bootDevice = "/dev/disk3s1s1";
+        QList<QStringList> commands;
+        setAdminBackendForTesting([&commands](const QString &line) {
+            commands << quotedWords(line);
+            return ShellResult{0, QString()};
+        });
+        MacRecoveryModel model;
+        model.setFileOpener([](const QString &) {});
+        model.setRestorePointProvider(provider);
+        QFuture<void> scan = model.scanSnapshots();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        for (const MacRecoverySnapshot &snapshot : model.snapshots()) {
+            QFuture<void> mounted = model.mount(snapshot);
+            QTRY_VERIFY_WITH_TIMEOUT(mounted.isFinished(), 30000);
+        }
+        const QStringList folders = {commands[0].last(), commands[1].last()};
+        commands.clear();
+        model.unmountAllMounted(); // what the app runs as it quits
+        QCOMPARE(commands,
+                 (QList<QStringList>{{"/sbin/umount", folders[0]}, {"/sbin/umount", folders[1]}}));
+        QVERIFY(!QFileInfo::exists(folders[0]) && !QFileInfo::exists(folders[1]));
+    }
+
+    void relativeTimesInWords_data()
+    {
+        QTest::addColumn<qint64>("secondsAgo");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("now") << qint64(0) << "now";
+        QTest::newRow("one minute") << qint64(61) << "1 minute ago";
+        QTest::newRow("hours") << qint64(3 * 3600 + 5) << "3 hours ago";
+        QTest::newRow("a day") << qint64(86400) << "1 day ago";
+        QTest::newRow("months") << qint64(65LL * 86400) << "2 months ago";
+        QTest::newRow("ahead") << qint64(-7200) << "in 2 hours";
+    }
+
+    void relativeTimesInWords()
+    {
+        QFETCH(qint64, secondsAgo);
+        QFETCH(QString, expected);
+        const QDateTime now(QDate(2024, 6, 1), QTime(12, 0));
+        QCOMPARE(RecoveryFormat::relativeTime(now.addSecs(-secondsAgo), now), expected);
+    }
+
+    // Thumbnails of carved pictures.
+
+    void thumbnailsAreBoundedAndUpright()
+    {
+        TempHome home;
+        CarveThumbCache cache;
+        const QString wide = home.write("wide.jpg", jpeg(QSize(800, 400), Qt::red));
+        // Stored 200 wide, tagged to be turned a quarter: shown 100 wide and 200 high.
+        const QString turned = home.write(
+            "turned.jpg", jpeg(QSize(200, 100), Qt::blue, QImageIOHandler::TransformationRotate90));
+        const QString broken = home.write("broken.jpg", jpeg(QSize(300, 300), Qt::green).left(200));
+        const int maxPixel = int(68 * 2.2);
+        QCOMPARE(maxPixel, 149);
+
+        QFuture<QImage> a = cache.thumbnail(wide, maxPixel);
+        a.waitForFinished();
+        QCOMPARE(a.result().width(), 149);
+        QVERIFY(qAbs(a.result().height() - 75) <= 1);
+        QFuture<QImage> b = cache.thumbnail(turned, maxPixel);
+        b.waitForFinished();
+        QVERIFY(b.result().height() > b.result().width());
+        QFuture<QImage> c = cache.thumbnail(broken, maxPixel);
+        c.waitForFinished();
+        QVERIFY(c.result().isNull());
+        QVERIFY(cache.thumbnail(home.file("missing.jpg"), maxPixel).result().isNull());
+        QVERIFY(cache.thumbnail(home.mkdir("folder.jpg"), maxPixel).result().isNull());
+    }
+
+    void thumbnailCacheNeverShowsAnOlderPicture()
+    {
+        TempHome home;
+        CarveThumbCache cache;
+        const QString path = home.write("recovered_00001.jpg", jpeg(QSize(64, 64), Qt::red));
+        QFuture<QImage> first = cache.thumbnail(path, 50);
+        first.waitForFinished();
+        QCOMPARE(cache.decodes(), 1);
+        // Asked again, even larger: kept, not decoded again.
+        QFuture<QImage> kept = cache.thumbnail(path, 300);
+        QVERIFY(kept.isFinished());
+        QCOMPARE(kept.result().size(), first.result().size());
+        QCOMPARE(cache.decodes(), 1);
+        QVERIFY(cache.bytesKept() > 0);
+
+        // A later carve writes another picture under the same name.
+        QFile::remove(path);
+        home.write("recovered_00001.jpg", jpeg(QSize(64, 64), Qt::blue));
+        QFuture<QImage> second = cache.thumbnail(path, 50);
+        second.waitForFinished();
+        QCOMPARE(cache.decodes(), 2);
+        const QColor centre = second.result().pixelColor(25, 25);
+        QVERIFY2(centre.blue() > 200 && centre.red() < 60, qPrintable(centre.name()));
+    }
+
+    void thumbnailCacheKeepsWithinItsBudget()
+    {
+        TempHome home;
+        CarveThumbCache cache(100 * 1024);
+        for (int i = 0; i < 10; ++i) {
+            const QString path =
+                home.write(QString("p%1.jpg").arg(i), jpeg(QSize(300, 300), Qt::gray));
+            cache.thumbnail(path, 149).waitForFinished();
+        }
+        QVERIFY(cache.bytesKept() <= 100 * 1024);
+        QVERIFY(cache.bytesKept() > 0);
     }
 
     // Drives.
@@ -349,7 +754,8 @@ private slots:
         MacRecoveryModel model;
         QFuture<void> run = model.carve();
         QVERIFY(run.isFinished());
-        QCOMPARE(model.carveStatus(), QStringLiteral("Choose a disk image or drive to scan first."));
+        QCOMPARE(model.carveStatus(),
+                 QStringLiteral("Choose a disk image or drive to scan first."));
         QVERIFY(!model.isCarving());
     }
 
@@ -358,8 +764,8 @@ private slots:
         QTest::addColumn<QByteArray>("image");
         QTest::addColumn<QString>("expected"); // with %1 for the output folder
         QTest::addColumn<bool>("revealed");
-        QTest::newRow("one file")
-            << (QByteArray(100, '\0') + png(10)) << "Recovered 1 file to %1." << true;
+        QTest::newRow("one file") << (QByteArray(100, '\0') + png(10)) << "Recovered 1 file to %1."
+                                  << true;
         QTest::newRow("two files")
             << (png(10) + QByteArray(3, '\0') + png(20)) << "Recovered 2 files to %1." << true;
         QTest::newRow("nothing") << QByteArray(5000, 'z')
@@ -434,12 +840,12 @@ private slots:
         const qsizetype found = model.recovered().size();
         QVERIFY(found < pictures);
         QCOMPARE(QDir(home.file("out")).entryList(QDir::Files).size(), found);
-        QCOMPARE(model.carveStatus(),
-                 found == 0 ? QStringLiteral("Stopped before any file was recovered.")
-                            : QStringLiteral("Stopped. Recovered %1 file%2 to %3.")
-                                  .arg(found)
-                                  .arg(found == 1 ? "" : "s")
-                                  .arg(home.file("out")));
+        QCOMPARE(model.carveStatus(), found == 0
+                                          ? QStringLiteral("Stopped before any file was recovered.")
+                                          : QStringLiteral("Stopped. Recovered %1 file%2 to %3.")
+                                                .arg(found)
+                                                .arg(found == 1 ? "" : "s")
+                                                .arg(home.file("out")));
         QVERIFY(model.carveProgress() < 1.0);
     }
 
@@ -525,9 +931,12 @@ private slots:
         MacRecoveryModel model;
         model.setRevealer([](const QString &) {});
         model.setCarveSource(QStringLiteral("/earlier/choice.img"));
+        QStringList said;
+        connect(&model, &MacRecoveryModel::carveStatusChanged, this,
+                [&] { said << model.carveStatus(); });
         QFuture<void> run = model.carveDrive({device, "CARD", "/media/CARD", device, 0, true});
-        QCOMPARE(model.carveStatus(), QStringLiteral("Asking macOS for permission to read CARD…"));
         QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+        QCOMPARE(said.first(), QStringLiteral("Asking macOS for permission to read CARD…"));
 
         QCOMPARE(command.size(), 3);
         QCOMPARE(command.value(1), device);
@@ -559,16 +968,16 @@ private slots:
         QVERIFY(!RawDiskAccess::descriptorMatches(writable, asked));
         ::close(readOnly);
         ::close(writable);
-        QCOMPARE(RawDiskAccess::helperCommand("/opt/k/korvane-rawread", "/dev/sdb1",
-                                              "/run/user/1/k/s"),
-                 QStringLiteral("'/opt/k/korvane-rawread' '/dev/sdb1' '/run/user/1/k/s'"));
+        QCOMPARE(
+            RawDiskAccess::helperCommand("/opt/k/korvane-rawread", "/dev/sdb1", "/run/user/1/k/s"),
+            QStringLiteral("'/opt/k/korvane-rawread' '/dev/sdb1' '/run/user/1/k/s'"));
     }
 
     void helperHandsOverAReadOnlyDisk()
     {
         // The real helper, run by the stand-in administrator runner as a plain shell line.
-        const QString helper = QFileInfo(QStringLiteral(KORVANE_BINARY)).path() +
-                               QStringLiteral("/korvane-rawread");
+        const QString helper =
+            QFileInfo(QStringLiteral(KORVANE_BINARY)).path() + QStringLiteral("/korvane-rawread");
         QVERIFY(QFileInfo(helper).isExecutable());
         const auto run = [&helper](const QStringList &arguments) {
             return runProcess(helper, arguments, [](const QString &) {});
@@ -618,10 +1027,10 @@ private slots:
         QVERIFY(QFile::link(sys.filePath("devices/pci/block/sdb/sdb2"),
                             sys.filePath("devices/virtual/block/dm-0/slaves/sdb2")));
         QDir().mkpath(sys.filePath("dev/block"));
-        for (const auto &[number, target] :
-             {std::pair{"8:17", "devices/pci/block/sdb/sdb1"},
-              std::pair{"254:0", "devices/virtual/block/dm-0"}})
-            QVERIFY(QFile::link(sys.filePath(target), sys.filePath(QStringLiteral("dev/block/") + number)));
+        for (const auto &[number, target] : {std::pair{"8:17", "devices/pci/block/sdb/sdb1"},
+                                             std::pair{"254:0", "devices/virtual/block/dm-0"}})
+            QVERIFY(QFile::link(sys.filePath(target),
+                                sys.filePath(QStringLiteral("dev/block/") + number)));
 
         QCOMPARE(BlockDevices::deviceChain(makedev(8, 17), sys.path()),
                  (QSet<dev_t>{makedev(8, 17), makedev(8, 16)}));
@@ -642,7 +1051,8 @@ private slots:
         QFuture<void> run = model.carve();
         QVERIFY(run.isFinished());
         QVERIFY(!model.isCarving());
-        QVERIFY(model.carveStatus().startsWith(QStringLiteral("Choose a recovery folder on another drive")));
+        QVERIFY(model.carveStatus().startsWith(
+            QStringLiteral("Choose a recovery folder on another drive")));
         QVERIFY(!QFileInfo::exists(home.file("Recovered")));
         QVERIFY(BlockDevices::writesOntoSource(home.file("Recovered/deeper"), node));
         QVERIFY(!BlockDevices::writesOntoSource(home.file("Recovered"), home.write("x.img", "x")));
@@ -656,8 +1066,7 @@ private slots:
         model.setCarveSource(QStringLiteral("/dev/rdisk4"));
         QCOMPARE(model.carveSourceDescription(), QStringLiteral("rdisk4 · raw device"));
         model.setCarveSource(home.write("card.img", QByteArray(2000, 'x')));
-        QCOMPARE(model.carveSourceDescription(),
-                 QStringLiteral("card.img · ") + formatBytes(2000));
+        QCOMPARE(model.carveSourceDescription(), QStringLiteral("card.img · ") + formatBytes(2000));
     }
 
     void categoriesToggle()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCache>
+#include <QFuture>
+#include <QImage>
+#include <QMutex>
+#include <QString>
+
+// Small pictures of carved image files, decoded off the GUI thread and kept in memory for the
+// life of the app within a byte budget, so scrolling the results or coming back to them
+// decodes nothing twice. An entry is keyed by the file's path and its identity on disk (device,
+// inode, size, change and modification times): a file a later carve writes under the same
+// name is a new entry, never the older picture.
+class CarveThumbCache
+{
+public:
+    static CarveThumbCache &shared();
+
+    explicit CarveThumbCache(qint64 maxBytes = 64 * 1024 * 1024);
+
+    // The picture at most maxPixel on its longer side, upright; a null image when the file is
+    // missing or not a picture. A picture already kept is answered whatever size was asked.
+    [[nodiscard]] QFuture<QImage> thumbnail(const QString &path, int maxPixel);
+
+    // The decoding itself (blocks): JPEG, PNG, GIF and HEIC.
+    [[nodiscard]] static QImage decode(const QString &path, int maxPixel);
+
+    // The key a path has now; empty when the file can't be looked at.
+    [[nodiscard]] static QString keyFor(const QString &path);
+
+    [[nodiscard]] qint64 bytesKept() const;
+    [[nodiscard]] int decodes() const;
+
+private:
+    mutable QMutex m_lock;
+    QCache<QString, QImage> m_cache;
+    int m_decodes = 0;
+};
