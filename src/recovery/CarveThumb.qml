@@ -1,0 +1,44 @@
+import QtQuick
+import Korvane
+
+// The square picture of one carved image: a faint placeholder with a photo symbol until the
+// file decodes (or for good when it doesn't), then the picture filling the square.
+Item {
+    id: thumb
+
+    property string path
+    property real size: 68
+
+    implicitWidth: size
+    implicitHeight: size
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 7
+        color: Theme.quaternaryFill
+        visible: !picture.hasImage
+
+        Symbol {
+            objectName: "thumbPlaceholder"
+            anchors.centerIn: parent
+            name: "photo"
+            size: thumb.size * 0.32
+            color: Theme.textSecondary
+        }
+    }
+    CarveThumbImage {
+        id: picture
+        objectName: "thumbPicture"
+        anchors.fill: parent
+        path: thumb.path
+        maxPixel: Math.floor(thumb.size * 2.2)
+        cornerRadius: 7
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 7
+        color: "transparent"
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, 0.1)
+    }
+}

@@ -1,0 +1,409 @@
+#include "AdminCommand.h"
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "Files.h"
+#include "MacRecoveryModel.h"
+#include "Navigation.h"
+#include "RecoveredListModel.h"
+#include "RestorePoints.h"
+#include "ScreenHarness.h"
+#include "ScreenQuery.h"
+#include "Sub.h"
+#include "TempHome.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QQuickItem>
+#include <QtTest>
+
+#include <sys/time.h>
+
+using ScreenQuery::clickItem;
+using ScreenQuery::findItem;
+using ScreenQuery::itemsNamed;
+
+namespace {
+
+QByteArray picture(QColor colour, const char *format = "jpg")
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A card dump holding pictures and a PDF between zeros.
+QByteArray cardImage()
+{
+    QByteArray image(4096, '\0');
+    for (const QColor colour : {QColor(Qt::red), QColor(Qt::darkGreen), QColor(Qt::blue)})
+        image += picture(colour) + QByteArray(4096, '\0');
+    image += picture(Qt::yellow, "png") + QByteArray(4096, '\0');
+    image +=
+        QByteArray("%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF") + QByteArray(512, '\0');
+    return image;
+}
+
+class FakeRestorePoints : public RestorePointProvider
+{
+public:
+    Listing listing;
+    bool available = true;
+
+    [[nodiscard]] bool isAvailable() const override { return available; }
+    [[nodiscard]] Listing list() const override { return listing; }
+    [[nodiscard]] QStringList mountCommand(const MacRecoverySnapshot &snapshot,
+                                           const QString &device,
+                                           const QString &mountPoint) const override
+    {
+        return {"/sbin/mount_apfs", "-o",   "rdonly,nobrowse", "-s",
+                snapshot.name,      device, mountPoint};
+    }
+    [[nodiscard]] QStringList unmountCommand(const QString &mountPoint) const override
+    {
+        return {"/sbin/umount", mountPoint};
+    }
+};
+
+MacRecoverySnapshot snapshotNamed(const QString &name, std::optional<QDateTime> date = std::nullopt)
+{
+    MacRecoverySnapshot snapshot;
+    snapshot.id = name;
+    snapshot.name = name;
+    snapshot.date = date;
+    return snapshot;
+}
+
+QList<QQuickItem *> shownNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> shown;
+    for (QQuickItem *item : itemsNamed(root, name)) {
+        if (ScreenQuery::isShown(item))
+            shown.append(item);
+    }
+    return shown;
+}
+
+bool showsText(QQuickItem *root, const QString &text)
+{
+    return ScreenQuery::shownTexts(root).contains(text);
+}
+
+bool press(ScreenHarness &harness, QQuickItem *item)
+{
+    if (!item)
+        return false;
+    // Twice: a layout that was still settling may move the item after the first scroll.
+    for (int i = 0; i < 2; ++i) {
+        harness.settle(80);
+        ScreenQuery::scrollIntoView(item);
+    }
+    harness.settle(80);
+    return clickItem(harness.window(), item);
+}
+
+void setModified(const QString &path, const QDateTime &when)
+{
+    const timeval times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+    ::utimes(QFile::encodeName(path).constData(), times);
+}
+
+} // namespace
+
+class MacRecoveryViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        AppSettings::instance()->setTextScale(0);
+        setAdminBackendForTesting({});
+    }
+
+    // A full Trash, restore points (one mounted), a card and a USB disk.
+    void listsAndTheirButtons()
+    {
+        TempHome home;
+        for (int i = 0; i < 250; ++i) {
+            const QString path = home.write(
+                QString(".local/share/Trash/files/note-%1.txt").arg(i, 3, 10, QChar('0')), "n");
+            setModified(path, QDateTime::currentDateTime().addDays(-i - 1));
+        }
+        home.write(".local/share/Trash/files/Old Projects/readme.md", QByteArray(4000, 'r'));
+        home.installScript("lsblk",
+                           "#!/bin/sh\ncat <<'EOF'\n"
+                           "{\"blockdevices\": [{\"name\": \"sda1\", \"path\": \"/dev/sda1\", "
+                           "\"size\": 31910789120, "
+                           "\"rm\": true, \"hotplug\": true, \"mountpoint\": \"/media/anna/CARD\", "
+                           "\"label\": \"CARD\"},"
+                           "{\"name\": \"sdb2\", \"path\": \"/dev/sdb2\", \"size\": 999993049088, "
+                           "\"rm\": false, \"hotplug\": true, \"mountpoint\": "
+                           "\"/media/anna/Backup\", \"label\": \"Backup\"}]}\n"
+                           "EOF\n");
+        auto provider = std::make_shared<FakeRestorePoints>();
+        provider->listing.snapshots = {
+            snapshotNamed("com.apple.TimeMachine.2024-03-02-093000.local",
+                          QDateTime(QDate(2024, 3, 2), QTime(9, 30))),
+            snapshotNamed("com.apple.TimeMachine.manual")};
+        provider->listing.bootDevice = "/dev/disk3s1s1";
+        setAdminBackendForTesting([](const QString &) { return ShellResult{0, QString()}; });
+
+        MacRecoveryModel vm;
+        vm.setVolumeRoots({});
+        vm.setRestorePointProvider(provider);
+        QStringList opened;
+        vm.setFileOpener([&opened](const QString &path) { opened << path; });
+        ScreenHarness harness;
+        QVERIFY(harness.load("recovery/MacRecoveryView.qml", {{"vm", QVariant::fromValue(&vm)}},
+                             QSize(980, 1400)));
+        QTRY_VERIFY_WITH_TIMEOUT(vm.drives().size() == 2 && !vm.isScanningTrash() &&
+                                     !vm.isScanningSnapshots() && !vm.isScanningDrives(),
+                                 30000);
+        harness.settle(200);
+        QQuickItem *root = harness.window()->contentItem();
+
+        // At most 200 Trash rows, newest first; the status counts them all.
+        QCOMPARE(findItem(root, "trashStatus")->property("text").toString(),
+                 QStringLiteral("251 items in the Trash."));
+        QCOMPARE(shownNamed(root, "recoverItem").size(), 200);
+        QVERIFY(showsText(root, "Old Projects"));
+        QVERIFY(!showsText(root, "note-249.txt"));
+        QVERIFY(
+            ScreenQuery::shownTexts(root).contains(QStringLiteral("1 byte · deleted 1 day ago")));
+
+        // The dated restore point by its date; the other by its name.
+        QVERIFY(showsText(root, "com.apple.TimeMachine.manual"));
+        QVERIFY(showsText(root, "restore point"));
+        QCOMPARE(shownNamed(root, "mountSnapshot").size(), 2);
+        QVERIFY(shownNamed(root, "unmountSnapshot").isEmpty());
+        QVERIFY(press(harness, shownNamed(root, "mountSnapshot").first()));
+        QTRY_VERIFY(vm.snapshots().first().mountPoint.has_value());
+        QTRY_COMPARE(shownNamed(root, "unmountSnapshot").size(), 1);
+        QCOMPARE(shownNamed(root, "openSnapshot").size(), 1);
+        QCOMPARE(shownNamed(root, "mountSnapshot").size(), 1);
+        QCOMPARE(opened.size(), 1);
+
+        // Drives, with the password note; no hint card, since there is something to bring back.
+        QVERIFY(showsText(root, "CARD"));
+        QVERIFY(showsText(root, "/dev/sdb2 · " + formatBytes(999993049088)));
+        QVERIFY(ScreenQuery::isShown(findItem(root, "passwordNote")));
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "noDrives")));
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "hintCard")));
+        QVERIFY(!harness.savePng("mac-recovery-lists").isEmpty());
+
+        QVERIFY(press(harness, shownNamed(root, "unmountSnapshot").first()));
+        QTRY_COMPARE(shownNamed(root, "mountSnapshot").size(), 2);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Nothing anywhere: the hint, the no-drive message, and a start button that waits for a
+    // source and a kind of file.
+    void emptyStateAndTheStartButton()
+    {
+        TempHome home;
+        home.installScript("lsblk", "#!/bin/sh\necho '{\"blockdevices\": []}'\n");
+        auto provider = std::make_shared<FakeRestorePoints>();
+        provider->available = false;
+        MacRecoveryModel vm;
+        vm.setVolumeRoots({});
+        vm.setRestorePointProvider(provider);
+        ScreenHarness harness;
+        QVERIFY(harness.load("recovery/MacRecoveryView.qml", {{"vm", QVariant::fromValue(&vm)}},
+                             QSize(980, 640)));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isScanningTrash() && !vm.isScanningSnapshots() &&
+                                     !vm.isScanningDrives() && !vm.snapshotStatus().isEmpty(),
+                                 30000);
+        harness.settle(200);
+        QQuickItem *root = harness.window()->contentItem();
+        QVERIFY(ScreenQuery::isShown(findItem(root, "hintCard")));
+        QVERIFY(ScreenQuery::isShown(findItem(root, "noDrives")));
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "passwordNote")));
+        QCOMPARE(findItem(root, "snapshotStatus")->property("text").toString(),
+                 QStringLiteral("Restore points are not available on this system."));
+        QCOMPARE(findItem(root, "sourceLine")->property("text").toString(),
+                 QStringLiteral("No image or drive chosen"));
+        QCOMPARE(findItem(root, "outputLine")->property("text").toString(),
+                 QStringLiteral("~/Desktop/Korvane Recovered"));
+        QVERIFY(!harness.savePng("mac-recovery-empty").isEmpty());
+
+        QQuickItem *start = findItem(root, "startCarving");
+        QVERIFY(!start->isEnabled());
+        vm.setCarveSource(home.write("card.img", QByteArray(3000, 'x')));
+        QTRY_VERIFY(start->isEnabled());
+        QVERIFY(
+            findItem(root, "sourceLine")->property("text").toString().startsWith("card.img · "));
+        for (const QVariant &category : vm.categories())
+            QVERIFY(
+                press(harness, findItem(root, "chip_" + category.toMap().value("id").toString())));
+        QTRY_VERIFY(!vm.hasEnabledCategory());
+        QVERIFY(!start->isEnabled());
+        QVERIFY(press(harness, findItem(root, "chip_pdf")));
+        QTRY_VERIFY(start->isEnabled());
+        QCOMPARE(vm.carveEnabled(), Carver::Categories{Carver::Category::Pdf});
+        QVERIFY(!harness.savePng("mac-recovery-chips").isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A run from the start button: controls locked while it goes, then the results.
+    void carveAndResults()
+    {
+        TempHome home;
+        home.installScript("lsblk", "#!/bin/sh\necho '{\"blockdevices\": []}'\n");
+        MacRecoveryModel vm;
+        vm.setVolumeRoots({});
+        vm.setRestorePointProvider(std::make_shared<FakeRestorePoints>());
+        QStringList opened;
+        QStringList revealed;
+        vm.setFileOpener([&opened](const QString &path) { opened << path; });
+        vm.setRevealer([&revealed](const QString &path) { revealed << path; });
+        vm.setCarveSource(home.write("card.img", cardImage()));
+        vm.setCarveOutput(home.file("Recovered"));
+        ScreenHarness harness;
+        QVERIFY(harness.load("recovery/MacRecoveryView.qml", {{"vm", QVariant::fromValue(&vm)}},
+                             QSize(980, 1200)));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isScanningDrives() && !vm.isScanningSnapshots(), 30000);
+        QQuickItem *root = harness.window()->contentItem();
+
+        QVERIFY(press(harness, findItem(root, "startCarving")));
+        QVERIFY(vm.isCarving());
+        harness.settle(20);
+        QVERIFY(!findItem(root, "chip_image")->isEnabled());
+        QVERIFY(!findItem(root, "changeOutput")->isEnabled());
+        QVERIFY(!findItem(root, "chooseSource")->isEnabled());
+        QVERIFY(ScreenQuery::isShown(findItem(root, "stopCarving")));
+        QVERIFY(findItem(root, "carveStatus")->property("text").toString().endsWith(" found"));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isCarving(), 30000);
+        harness.settle(300);
+
+        QCOMPARE(vm.recoveredCount(), 5);
+        QCOMPARE(findItem(root, "carveStatus")->property("text").toString(),
+                 "Recovered 5 files to " + home.file("Recovered") + ".");
+        QCOMPARE(findItem(root, "photosCount")->property("text").toString(),
+                 QStringLiteral("Photos · 4"));
+        QCOMPARE(findItem(root, "othersCount")->property("text").toString(),
+                 QStringLiteral("Other files · 1"));
+        QCOMPARE(shownNamed(root, "photoCell").size(), 4);
+        QCOMPARE(shownNamed(root, "otherResult").size(), 1);
+        QVERIFY(findItem(root, "chip_image")->isEnabled());
+        // The pictures are drawn once decoded.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(itemsNamed(root, "thumbPicture").cbegin(),
+                        itemsNamed(root, "thumbPicture").cend(),
+                        [](QQuickItem *p) { return p->property("hasImage").toBool(); }),
+            30000);
+        harness.settle(100);
+        QVERIFY(!harness.savePng("mac-recovery-results").isEmpty());
+
+        QVERIFY(press(harness, shownNamed(root, "photoCell").first()));
+        QCOMPARE(opened, QStringList{vm.recovered().at(3).path}); // the latest photo comes first
+        QVERIFY(press(harness, shownNamed(root, "otherResult").first()));
+        QCOMPARE(opened.last(), vm.recovered().last().path);
+        QVERIFY(press(harness, findItem(root, "revealOutput")));
+        QCOMPARE(revealed.last(), home.file("Recovered"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void largestTextAtTheSmallestWindow()
+    {
+        TempHome home;
+        home.installScript("lsblk", "#!/bin/sh\necho '{\"blockdevices\": []}'\n");
+        AppSettings::instance()->setTextScale(4);
+        MacRecoveryModel vm;
+        vm.setVolumeRoots({});
+        vm.setRestorePointProvider(std::make_shared<FakeRestorePoints>());
+        vm.setCarveSource("/dev/rdisk4");
+        ScreenHarness harness;
+        QVERIFY(harness.load("recovery/MacRecoveryView.qml", {{"vm", QVariant::fromValue(&vm)}},
+                             QSize(780, 640)));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isScanningDrives() && !vm.isScanningSnapshots(), 30000);
+        harness.settle(200);
+        QQuickItem *root = harness.window()->contentItem();
+        QCOMPARE(findItem(root, "sourceLine")->property("text").toString(),
+                 QStringLiteral("rdisk4 · raw device"));
+        // The start button stays inside the card.
+        QQuickItem *start = findItem(root, "startCarving");
+        ScreenQuery::scrollIntoView(start);
+        harness.settle(100);
+        const QPointF right = start->mapToScene(QPointF(start->width(), 0));
+        QVERIFY(right.x() <= harness.window()->width());
+        QVERIFY(!harness.savePng("mac-recovery-largest-text").isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Inside the real window, reached from the sidebar: a Trash item put back, a carve over a
+    // card image with results, and a long carve stopped part way.
+    void inTheWindow()
+    {
+        TempHome home;
+        home.installScript("lsblk", "#!/bin/sh\necho '{\"blockdevices\": []}'\n");
+        home.write(".local/share/Trash/files/holiday.jpg", picture(Qt::cyan));
+        const QString desktop = home.mkdir("Desktop");
+        AppModel model;
+        MacRecoveryModel *vm = model.macRecovery();
+        vm->setVolumeRoots({});
+        QStringList opened;
+        vm->setFileOpener([&opened](const QString &path) { opened << path; });
+        vm->setRevealer([](const QString &) {});
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(press(harness, findItem(root, "row-recover")));
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem *item : ScreenQuery::itemsOfType(root, "SubFeatureCard")) {
+                if (item->property("sub").value<Sub>().module == Module::RecoveryMac)
+                    card = item;
+            }
+            return card != nullptr;
+        }());
+        QVERIFY(press(harness, card));
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(root, "recoveryScroll") && !vm->isScanningTrash() &&
+                                     vm->trashItems().size() == 1,
+                                 30000);
+        harness.settle(200);
+
+        // Put the Trash item back through the folder panel.
+        QVERIFY(press(harness, shownNamed(root, "recoverItem").first()));
+        QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "restoreFolderDialog");
+        QVERIFY(dialog);
+        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(desktop));
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(desktop + "/holiday.jpg"), 30000);
+        QTRY_COMPARE(findItem(root, "restoreMessage")->property("text").toString(),
+                     QStringLiteral("Recovered “holiday.jpg” to Desktop."));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->trashItems().isEmpty() && !vm->isScanningTrash(), 30000);
+
+        // A card image carved into a folder of the test.
+        vm->setCarveSource(home.write("card.img", cardImage()));
+        vm->setCarveOutput(home.file("Recovered"));
+        QVERIFY(press(harness, findItem(root, "startCarving")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isCarving(), 30000);
+        QTRY_COMPARE(shownNamed(root, "photoCell").size(), 4);
+        QVERIFY(press(harness, shownNamed(root, "otherResult").first()));
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(!harness.savePng("mac-recovery-window").isEmpty());
+
+        // A long one, stopped part way: what it found stays, and the line says it was stopped.
+        const QString big = home.writeSparse("big.img", 2LL * 1024 * 1024 * 1024);
+        vm->setCarveSource(big);
+        vm->setCarveOutput(home.file("Stopped"));
+        QVERIFY(press(harness, findItem(root, "startCarving")));
+        QVERIFY(vm->isCarving());
+        harness.settle(20);
+        QVERIFY(press(harness, findItem(root, "stopCarving")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isCarving(), 30000);
+        QTRY_VERIFY(
+            findItem(root, "carveStatus")->property("text").toString().startsWith("Stopped"));
+        QVERIFY(vm->carveScanned() < vm->carveTotal());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+};
+
+QTEST_MAIN(MacRecoveryViewTest)
+#include "tst_MacRecoveryView.moc"
