@@ -154,7 +154,7 @@ Card {
         tint: card.tint
     }
 
-    Flow {
+    FlowLayout {
         objectName: "typeChips"
         width: parent.width
         spacing: 8

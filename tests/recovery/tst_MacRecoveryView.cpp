@@ -291,11 +291,13 @@ private slots:
         QCOMPARE(shownNamed(root, "otherResult").size(), 1);
         QVERIFY(findItem(root, "chip_image")->isEnabled());
         // The pictures are drawn once decoded.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::all_of(itemsNamed(root, "thumbPicture").cbegin(),
-                        itemsNamed(root, "thumbPicture").cend(),
-                        [](QQuickItem *p) { return p->property("hasImage").toBool(); }),
-            30000);
+        const auto allDrawn = [root] {
+            const QList<QQuickItem *> pictures = itemsNamed(root, "thumbPicture");
+            return !pictures.isEmpty() &&
+                   std::all_of(pictures.cbegin(), pictures.cend(),
+                               [](QQuickItem *p) { return p->property("hasImage").toBool(); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allDrawn(), 30000);
         harness.settle(100);
         QVERIFY(!harness.savePng("mac-recovery-results").isEmpty());
 
