@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Builds the whole project with AddressSanitizer and UndefinedBehaviorSanitizer in its own
 # folder (build-sanitize/, or KORVANE_SANITIZE_BUILD_DIR) and runs every test there.
-# Extra arguments go to ctest (for example -R services/).
+# Extra arguments go to ctest (for example -R services/). At most 4 jobs by default
+# (KORVANE_SANITIZE_JOBS to change it): the machine is shared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${KORVANE_SANITIZE_BUILD_DIR:-build-sanitize}
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+jobs=${KORVANE_SANITIZE_JOBS:-4}
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVANE_BUILD_BENCH=OFF \
+  -DKORVANE_BUILD_BENCH=OFF "${launcher[@]}" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
-cmake --build "$build" --parallel "${KORVANE_SANITIZE_JOBS:-$(nproc)}"
+nice cmake --build "$build" --parallel "$jobs"
 
 supp="$(pwd)/scripts/sanitize"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
@@ -20,4 +26,4 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
-ctest --test-dir "$build" --output-on-failure --parallel "${KORVANE_SANITIZE_JOBS:-$(nproc)}" "$@"
+nice ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "$@"
