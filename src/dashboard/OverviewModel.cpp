@@ -430,8 +430,11 @@ QList<ScanItem> OverviewModel::safeItems(const Category &category) const
     const qsizetype index = m_lists.indexOf(listFor(category.module));
     if (index < 0)
         return {};
+    // Held in a local: a range-for over countedRows().at(index) would walk a list that the
+    // temporary took with it.
+    const QList<QList<ScanItem>> rows = countedRows();
     QList<ScanItem> picks;
-    for (const ScanItem &row : countedRows().at(index)) {
+    for (const ScanItem &row : rows.at(index)) {
         if (row.isSafePick())
             picks.append(row);
     }
