@@ -1,5 +1,6 @@
 #include "Lipo.h"
 
+#include "Numbers.h"
 #include "Shell.h"
 
 #include <QDir>
@@ -48,8 +49,11 @@ qint64 parseForeignBytes(const QString &output)
         } else if (line.startsWith(u"size ") && arch != u"arm64") {
             bool ok = false;
             const qint64 size = line.mid(5).toLongLong(&ok);
-            if (ok)
-                foreign += size;
+            // A size below zero, or one that would carry the sum past any count, doesn't read.
+            if (!ok || size < 0)
+                continue;
+            if (const std::optional<qint64> sum = Numbers::sum(foreign, size))
+                foreign = *sum;
         }
     }
     return foreign;

@@ -17,8 +17,8 @@ namespace Lipo {
 // `lipo -archs`: the names separated by blanks.
 [[nodiscard]] QStringList parseArchs(const QString &output);
 // `lipo -detailed_info`: the summed "size" of every slice whose architecture is not
-// exactly arm64 (a size before any architecture line counts too); sizes that don't read
-// are ignored.
+// exactly arm64 (a size before any architecture line counts too); sizes that don't read,
+// are negative or would carry the sum past what a count holds are ignored.
 [[nodiscard]] qint64 parseForeignBytes(const QString &output);
 // Entries ending in ".lproj" directly in the bundle's Contents/Resources.
 [[nodiscard]] int languageFolderCount(const QString &bundlePath);

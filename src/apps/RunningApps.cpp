@@ -1,5 +1,7 @@
 #include "RunningApps.h"
 
+#include "Numbers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,9 +91,13 @@ QHash<qint32, std::pair<double, qint64>> parsePs(const QString &output)
         // "." is the separator whatever the user's locale says.
         const double cpu = QLocale::c().toDouble(pieces.at(1), &cpuOk);
         const qint64 rss = pieces.at(2).toLongLong(&rssOk);
-        if (!pidOk || !cpuOk || !rssOk)
+        if (!pidOk || !cpuOk || !rssOk || rss < 0)
             continue;
-        table.insert(pid, {cpu, rss * 1024});
+        // A resident size no byte count can hold is no reading.
+        const std::optional<qint64> bytes = Numbers::product(rss, 1024);
+        if (!bytes)
+            continue;
+        table.insert(pid, {cpu, *bytes});
     }
     return table;
 }

@@ -1,5 +1,6 @@
 #include "SystemSampler.h"
 
+#include "Numbers.h"
 #include "Shell.h"
 
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include <dirent.h>
@@ -93,7 +95,7 @@ std::optional<qint64> meminfoBytes(const QString &meminfo, const QString &key)
     const qint64 kib = digitsFrom(meminfo, at).toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    return kib * 1024;
+    return Numbers::product(kib, 1024);
 }
 
 } // namespace
@@ -181,8 +183,12 @@ std::optional<qint64> parseStatmResident(const char *text, qsizetype size)
     const char *end = text + size;
     qint64 pages = 0;
     const char *digits = p;
-    while (p < end && *p >= '0' && *p <= '9')
+    while (p < end && *p >= '0' && *p <= '9') {
+        // A count too long for any memory is no reading.
+        if (pages > (std::numeric_limits<qint64>::max() - 9) / 10)
+            return std::nullopt;
         pages = pages * 10 + (*p++ - '0');
+    }
     if (p == digits)
         return std::nullopt;
     return pages;
@@ -335,10 +341,16 @@ qint64 vmStatPageSize(const QString &output)
 
 qint64 vmStatUsedBytes(const QString &output)
 {
-    const qint64 pages = vmStatValue(QStringLiteral("Pages active:"), output) +
-                         vmStatValue(QStringLiteral("Pages wired down:"), output) +
-                         vmStatValue(QStringLiteral("Pages occupied by compressor:"), output);
-    return pages * vmStatPageSize(output);
+    // Counts no byte figure can hold read as no reading.
+    std::optional<qint64> pages = 0;
+    for (const QString key : {QStringLiteral("Pages active:"), QStringLiteral("Pages wired down:"),
+                              QStringLiteral("Pages occupied by compressor:")}) {
+        if (pages)
+            pages = Numbers::sum(*pages, vmStatValue(key, output));
+    }
+    const std::optional<qint64> bytes =
+        pages ? Numbers::product(*pages, vmStatPageSize(output)) : std::nullopt;
+    return bytes.value_or(0);
 }
 
 qint64 parseSwapUsed(const QString &output)
@@ -367,7 +379,7 @@ qint64 parseSwapUsed(const QString &output)
         multiplier = 1048576.0;
     else if (token.contains(u'K'))
         multiplier = 1024.0;
-    return qint64(number * multiplier);
+    return Numbers::wholeFrom(number * multiplier).value_or(0);
 }
 
 BatteryReading parseBattery(const QString &output)
@@ -398,10 +410,11 @@ QList<MemoryUser> parseTopMemory(const QString &output)
             continue;
         bool ok = false;
         const qint64 kib = words.last().toLongLong(&ok);
-        if (!ok)
+        const std::optional<qint64> bytes = Numbers::product(kib, 1024);
+        if (!ok || kib < 0 || !bytes)
             continue;
         words.removeLast();
-        users.append({lastPathComponent(words.join(u' ')), kib * 1024});
+        users.append({lastPathComponent(words.join(u' ')), *bytes});
     }
     return users;
 }
@@ -538,10 +551,13 @@ SystemSnapshot sampleProc(const ProcSources &sources, CpuMeter &meter)
     if (const auto available = meminfoBytes(meminfo, QStringLiteral("MemAvailable"))) {
         s.memUsed = std::max<qint64>(0, s.memTotal - *available);
     } else {
-        // Kernels before 3.14 don't estimate what is available.
-        const qint64 reclaimable = meminfoBytes(meminfo, QStringLiteral("MemFree")).value_or(0) +
-                                   meminfoBytes(meminfo, QStringLiteral("Buffers")).value_or(0) +
-                                   meminfoBytes(meminfo, QStringLiteral("Cached")).value_or(0);
+        // Kernels before 3.14 don't estimate what is available. The figures are never
+        // negative, so a sum past the largest count means more than there is.
+        qint64 reclaimable = 0;
+        for (const QString key :
+             {QStringLiteral("MemFree"), QStringLiteral("Buffers"), QStringLiteral("Cached")})
+            reclaimable = Numbers::sum(reclaimable, meminfoBytes(meminfo, key).value_or(0))
+                              .value_or(std::numeric_limits<qint64>::max());
         s.memUsed = s.memTotal > 0 ? std::max<qint64>(0, s.memTotal - reclaimable) : 0;
     }
     s.swapUsed =
@@ -599,7 +615,8 @@ SystemSnapshot sampleProc(const ProcSources &sources, CpuMeter &meter)
                 .section(u' ', 0, 0);
         if (!name.isEmpty() && program.startsWith(name) && program.size() > name.size())
             name = program;
-        s.topMemory.append({name, p.residentPages * pageSize});
+        if (const std::optional<qint64> bytes = Numbers::product(p.residentPages, pageSize))
+            s.topMemory.append({name, *bytes});
     }
 
     s.healthScore = snapshotNotes(s, s.notes);

@@ -3,6 +3,7 @@
 #include "Continuation.h"
 #include "Files.h"
 #include "HomeFolder.h"
+#include "Numbers.h"
 #include "SQLite.h"
 #include "Shell.h"
 #include "VariantList.h"
@@ -24,11 +25,6 @@ QString freshId()
 // Seconds between 1970-01-01 and 2001-01-01, and between 1601-01-01 and 1970-01-01.
 constexpr double kReferenceOffset = 978307200.0;
 constexpr double kChromeOffset = 11644473600.0;
-
-QDateTime fromUnixSeconds(double seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0), Qt::UTC);
-}
 
 constexpr int kRecentLimit = 40;
 constexpr int kVisitLimit = 40;
@@ -125,7 +121,7 @@ QDateTime KnowsModel::fromReferenceDate(const QString &text)
     const auto value = parseNumber(text);
     if (!value || !(*value > 0))
         return {};
-    return fromUnixSeconds(kReferenceOffset + *value);
+    return Numbers::dateFromUnixSeconds(kReferenceOffset + *value);
 }
 
 QDateTime KnowsModel::fromChromeTime(const QString &text)
@@ -133,7 +129,7 @@ QDateTime KnowsModel::fromChromeTime(const QString &text)
     const auto value = parseNumber(text);
     if (!value || !(*value > 0))
         return {};
-    return fromUnixSeconds(*value / 1000000.0 - kChromeOffset);
+    return Numbers::dateFromUnixSeconds(*value / 1000000.0 - kChromeOffset);
 }
 
 // The gathering steps

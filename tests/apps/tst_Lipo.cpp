@@ -55,6 +55,11 @@ private slots:
             << "architecture i386\nsize lots\narchitecture x86_64h\nsize 3\n"
             << qint64(3);
         QTest::newRow("nothing") << "" << qint64(0);
+        QTest::newRow("slices whose sum no count holds")
+            << "architecture i386\nsize 9000000000000000000\narchitecture x86_64\n"
+               "size 9000000000000000000\narchitecture ppc\nsize 5\n"
+            << qint64(9000000000000000005);
+        QTest::newRow("negative size") << "architecture x86_64\nsize -40\nsize 2\n" << qint64(2);
     }
 
     void foreignBytes()

@@ -76,6 +76,9 @@ private slots:
         QTest::newRow("same pid twice") << "5 1.0 1\n5 2.5 3\n" << 5 << 2.5 << qint64(3072) << 1;
         QTest::newRow("too few pieces") << "9 1.0\n" << 9 << -1.0 << qint64(-1) << 0;
         QTest::newRow("plus sign") << "+12 150 2048\n" << 12 << 150.0 << qint64(2048 * 1024) << 1;
+        QTest::newRow("memory no byte count holds") << "8 1.0 9007199254740993\n"
+                                                    << 8 << -1.0 << qint64(-1) << 0;
+        QTest::newRow("negative memory") << "8 1.0 -4\n" << 8 << -1.0 << qint64(-1) << 0;
     }
 
     void parsesPs()

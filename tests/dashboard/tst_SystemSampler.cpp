@@ -100,6 +100,12 @@ private slots:
             << "page size of bytes\nPages active: 2." << qint64(16384) << qint64(2 * 16384);
         QTest::newRow("missing keys count 0") << "Pages active:   10.\n"
                                               << qint64(16384) << qint64(10 * 16384);
+        QTest::newRow("page counts whose sum no count holds")
+            << "Pages active: 9000000000000000000.\nPages wired down: 9000000000000000000.\n"
+            << qint64(16384) << qint64(0);
+        QTest::newRow("pages no byte count holds")
+            << "(page size of 9000000000000000 bytes)\nPages active: 10000.\n"
+            << qint64(9000000000000000) << qint64(0);
     }
     void vmStat()
     {
@@ -128,6 +134,7 @@ private slots:
         QTest::newRow("no unit: bytes") << "used = 1234 free = 0" << qint64(1234);
         QTest::newRow("missing used") << "total = 0.00M  free = 0.00M" << qint64(0);
         QTest::newRow("not a number") << "used = M" << qint64(0);
+        QTest::newRow("more than bytes can count") << "used = 99999999999999999999G" << qint64(0);
     }
     void swap()
     {
@@ -176,6 +183,10 @@ private slots:
         QCOMPARE(capped.size(), 7);
         QCOMPARE(capped.first(), (MemoryUser{"p0", 100 * 1024}));
         QVERIFY(parseTopMemory("COMM RSS\n").isEmpty());
+
+        // A resident size no byte count holds, or below zero, is no reading.
+        QCOMPARE(parseTopMemory("COMM RSS\n/bin/huge 9007199254740993\n/bin/minus -1\n/bin/ok 2\n"),
+                 (QList<MemoryUser>{{"ok", 2048}}));
     }
 
     void wholeNumbers()
@@ -368,6 +379,38 @@ private slots:
         QCOMPARE(s.battery, -1);
         QCOMPARE(s.memoryPressure, 1);
         QCOMPARE(s.healthScore, 100);
+    }
+
+    // Figures beyond any memory read as no figure (or, summed, as more than there is), never
+    // as a product that wrapped around.
+    void procFiguresNoCountHolds()
+    {
+        QTemporaryDir proc;
+        const auto write = [&proc](const QString &name, const QByteArray &bytes) {
+            QVERIFY(QDir(proc.path()).mkpath(QFileInfo(proc.filePath(name)).path()));
+            QFile file(proc.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write("meminfo", "MemTotal: 8000000 kB\nMemFree: 9000000000000000 kB\n"
+                         "Buffers: 9000000000000000 kB\nCached: 9000000000000000 kB\n"
+                         "SwapTotal: 99999999999999999 kB\nSwapFree: 0 kB\n");
+        write("10/statm", "1 123456789012345678901234567890 0 0 0 0 0\n");
+        write("11/statm", "1 4611686018427387904 0 0 0 0 0\n");
+        write("12/statm", "1 25 0 0 0 0 0\n");
+        write("12/comm", "sane\n");
+        ProcSources sources;
+        sources.proc = proc.path();
+        sources.powerSupply = proc.path();
+        sources.volume = proc.path();
+        sources.pageSize = 4096;
+        CpuMeter meter;
+        const SystemSnapshot s = sampleProc(sources, meter);
+        QCOMPARE(s.memTotal, 8000000LL * 1024);
+        QCOMPARE(s.memUsed, 0);
+        QCOMPARE(s.swapUsed, 0);
+        QCOMPARE(s.processes, 3);
+        QCOMPARE(s.topMemory, (QList<MemoryUser>{{"sane", 25 * 4096}}));
     }
 
     void processorTimeBetweenReadings()

@@ -70,6 +70,8 @@ private slots:
     void numbers_data();
     void numbers();
     void downloads();
+    void timesBeyondAnyDate_data();
+    void timesBeyondAnyDate();
     void appUsage();
     void wifi();
     void historyLines_data();
@@ -127,6 +129,29 @@ void TestKnowsModel::downloads()
     // Seconds since 2001-01-01 UTC.
     QCOMPARE(downloads.at(3).date, utc(2001, 1, 1).addMSecs(700000000500LL));
     QVERIFY(downloads.at(0).id != downloads.at(1).id);
+}
+
+void TestKnowsModel::timesBeyondAnyDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("chrome"); // else seconds since 2001
+    QTest::newRow("seconds past what milliseconds hold") << "1e20" << false;
+    QTest::newRow("seconds near the largest double") << "1.7e308" << false;
+    QTest::newRow("infinite seconds") << "inf" << false;
+    QTest::newRow("not a number") << "nan" << false;
+    QTest::newRow("microseconds past what milliseconds hold") << "1e26" << true;
+    QTest::newRow("infinite microseconds") << "infinity" << true;
+}
+
+// History and download times come from other programs' databases: a value no date can
+// hold reads as no date rather than being converted blindly.
+void TestKnowsModel::timesBeyondAnyDate()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, chrome);
+    const QDateTime date =
+        chrome ? KnowsModel::fromChromeTime(text) : KnowsModel::fromReferenceDate(text);
+    QVERIFY2(!date.isValid(), qPrintable(date.toString(Qt::ISODate)));
 }
 
 void TestKnowsModel::appUsage()
