@@ -38,7 +38,7 @@ struct FakeSystem
         auto onGui = probedOnGuiThread;
         auto hang = hanging;
         p.probe = [onGui, hang](qint32 pid) {
-            if (QThread::currentThread() == qApp->thread())
+            if (QThread::currentThread() == QCoreApplication::instance()->thread())
                 *onGui = true;
             if (hang.contains(pid)) {
                 // What a frozen app costs: the question's whole time-out.
