@@ -57,11 +57,11 @@ void TaskPane::run(bool apply)
     // Output lines and the closing step travel the same queued path to this object's
     // thread, so every line is in the log before the closing line.
     QPointer<TaskPane> self(this);
-    runSorvick(arguments, [self](const QString &line) {
+    Continuation::after(runSorvick(arguments, [self](const QString &line) {
         if (self)
             QMetaObject::invokeMethod(
                 self, [self, line] { self->append(line); }, Qt::QueuedConnection);
-    }).then([self](QFuture<int> future) {
+    })).then(this, [self](QFuture<int> future) {
         std::optional<int> status;
         QString error;
         try {
@@ -71,8 +71,7 @@ void TaskPane::run(bool apply)
         } catch (const std::exception &e) {
             error = QString::fromLocal8Bit(e.what());
         }
-        if (!self)
-            return;
+        // Queued behind any output lines still on their way.
         QMetaObject::invokeMethod(
             self, [self, status, error] { self->finishRun(status, error); }, Qt::QueuedConnection);
     });
