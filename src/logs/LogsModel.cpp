@@ -343,20 +343,22 @@ QFuture<void> LogsModel::clear()
             files << it.next();
         return files;
     })).then(this, [this, promise](const QStringList &files) {
-        auto next = std::make_shared<std::function<void(qsizetype)>>();
-        *next = [this, promise, files, next](qsizetype i) {
+        // The step holds itself only weakly; the follow-ups waiting on a file hold it
+        // strongly, so it goes with the last of them however the run ends (a reload that
+        // never finishes, a model destroyed on the way).
+        using Step = std::function<void(qsizetype)>;
+        auto first = std::make_shared<Step>();
+        *first = [this, promise, files, weak = std::weak_ptr<Step>(first)](qsizetype i) {
+            const std::shared_ptr<Step> next = weak.lock();
             if (i >= files.size()) {
-                Continuation::after(load()).then(this, [promise, next] {
-                    *next = nullptr; // breaks the self-reference
-                    promise->finish();
-                });
+                Continuation::after(load()).then(this, [promise] { promise->finish(); });
                 return;
             }
             Continuation::after(moveToTrash(files.at(i)))
                 .then(this, [next, i] { (*next)(i + 1); })
                 .onFailed(this, [next, i] { (*next)(i + 1); });
         };
-        (*next)(0);
+        (*first)(0);
     });
     return promise->future();
 }

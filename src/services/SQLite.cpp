@@ -1,6 +1,7 @@
 #include "SQLite.h"
 
 #include "Files.h"
+#include "PrivateTemp.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,15 +90,16 @@ bool copyPrivately(const QString &from, const QString &to)
     return target.flush();
 }
 
-// The database and its log copied into a folder of our own (0700), opened there. For a log
-// that can't be read in place (its shared-memory index can't be made beside a database in a
-// folder we may not write): the immutable form would silently miss the log's rows.
+// The database and its log copied into a folder of our own (0700) inside the private temp
+// folder, opened there: reading the log in place would make its shared-memory index (-shm)
+// beside the owner's files, or write into the one the owner keeps, and the immutable form
+// would silently miss the log's rows.
 sqlite3 *openPrivateCopy(const QString &path)
 {
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/korvane-db-XXXXXX"));
-    if (!mkdtemp(pattern.data()))
+    const std::optional<QString> made = makePrivateTempFolder(QStringLiteral("db-"));
+    if (!made)
         return nullptr;
-    const QString folder = QFile::decodeName(pattern);
+    const QString folder = *made;
     const QString copy = folder + u'/' + QFileInfo(path).fileName();
     const QString log = QStringLiteral("-wal");
     sqlite3 *db = nullptr;
@@ -121,22 +123,17 @@ sqlite3 *openReadOnly(const QString &path)
 {
     const QByteArray plain = QFile::encodeName(path);
     // The immutable form ignores the write-ahead log, whose rows are the newest ones. With a
-    // non-empty log beside the file, a plain read-only connection reads the file with its log
-    // (it takes only shared locks and, being read-only, never checkpoints or truncates the
-    // owner's log); when that connection can't read, a private copy of both is read, and the
-    // immutable form stays the last resort.
+    // non-empty log beside the file, a private copy of both is read: even a read-only
+    // connection would make the log's index file beside them, or write to the owner's. The
+    // immutable form, which creates and writes nothing, stays the last resort.
     if (hasLiveLog(path)) {
-        if (sqlite3 *db = tryOpen(plain, kReadOnly)) {
-            if (readsSchema(db))
-                return db;
-            sqlite3_close(db);
-        }
         if (sqlite3 *db = openPrivateCopy(path))
             return db;
     }
     if (sqlite3 *db = tryOpen(immutableUri(path), kReadOnlyUri))
         return db;
-    return tryOpen(plain, kReadOnly);
+    // A plain connection would apply a live log in place.
+    return hasLiveLog(path) ? nullptr : tryOpen(plain, kReadOnly);
 }
 
 // Settings for a schema that may have been written to attack its reader.

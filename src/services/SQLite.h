@@ -14,10 +14,10 @@ struct sqlite3;
 namespace SQLite {
 
 // Read-only opens go through the immutable URI (falling back to a plain read-only open);
-// a database with a non-empty write-ahead log is read with its log, from a private copy of
-// both when the log can't be read in place. A read-write open never creates a missing
-// file. None when every attempt failed or path is not a regular file.
-// The caller closes the handle with close().
+// a database with a non-empty write-ahead log is read with its log from a private copy of
+// both in the private temp folder, so a read leaves nothing beside the owner's files. A
+// read-write open never creates a missing file. None when every attempt failed or path is not a
+// regular file. The caller closes the handle with close().
 [[nodiscard]] sqlite3 *open(const QString &path, bool readWrite = false);
 
 // Closes a handle of open(), removing the private copy it read, if any.

@@ -1,5 +1,7 @@
 #include "SQLite.h"
 
+#include "PrivateTemp.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,6 +40,20 @@ public:
 private:
     sqlite3 *m_db = nullptr;
 };
+
+// Every entry of a folder (hidden ones too) with its bytes: what a reader must leave as it
+// found it.
+QMap<QString, QByteArray> folderContents(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    const QDir dir(folder);
+    for (const QString &name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        QFile file(dir.filePath(name));
+        contents.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    return contents;
+}
 
 QString makeDatabase(const QTemporaryDir &dir, const QString &name, const char *sql)
 {
@@ -359,33 +375,45 @@ private slots:
         QVERIFY(!tooMany.error.isEmpty());
     }
 
-    // The owner keeps its connection open and has not checkpointed: the newest rows live only
-    // in the log, and the reader must see them without touching the owner's files.
+    void newestRowsInTheWriteAheadLogAreRead_data()
+    {
+        QTest::addColumn<bool>("ownerConnected");
+        QTest::newRow("the owner still connected, its index beside the log") << true;
+        QTest::newRow("a copied database and log without an index") << false;
+    }
+
+    // The owner has not checkpointed: the newest rows live only in the log, and the reader
+    // must see them while leaving the folder byte for byte as it found it (no index file
+    // made beside the log, none of the owner's written to).
     void newestRowsInTheWriteAheadLogAreRead()
     {
+        QFETCH(bool, ownerConnected);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("live.db"));
-        Owner owner(path);
+        const QString live = dir.filePath(QStringLiteral("live.db"));
+        Owner owner(live);
         owner.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
                    "CREATE TABLE t(a); INSERT INTO t VALUES('old');");
         owner.exec("PRAGMA wal_checkpoint(TRUNCATE);");
         owner.exec("INSERT INTO t VALUES('new'); CREATE TABLE later(b);");
-        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
-
-        auto contents = [](const QString &file) {
-            QFile f(file);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        };
-        const QByteArray dbBefore = contents(path);
-        const QByteArray walBefore = contents(path + QStringLiteral("-wal"));
+        QVERIFY(QFileInfo(live + QStringLiteral("-wal")).size() > 0);
+        QString path = live;
+        if (!ownerConnected) {
+            const QString folder = dir.filePath(QStringLiteral("copied"));
+            QVERIFY(QDir().mkpath(folder));
+            path = folder + QStringLiteral("/live.db");
+            QVERIFY(QFile::copy(live, path));
+            QVERIFY(QFile::copy(live + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
+        }
+        const QString folder = QFileInfo(path).path();
+        const QMap<QString, QByteArray> before = folderContents(folder);
 
         QCOMPARE(SQLite::query(path, QStringLiteral("SELECT a FROM t ORDER BY rowid")).rows,
                  (QList<QStringList>{{QStringLiteral("old")}, {QStringLiteral("new")}}));
         QCOMPARE(SQLite::preview(path, QStringLiteral("t"), 10).rows.size(), 2);
         QCOMPARE(SQLite::tables(path), (QStringList{QStringLiteral("later"), QStringLiteral("t")}));
 
-        QCOMPARE(contents(path), dbBefore);
-        QCOMPARE(contents(path + QStringLiteral("-wal")), walBefore);
+        QCOMPARE(folderContents(folder).keys(), before.keys());
+        QVERIFY(folderContents(folder) == before);
         owner.exec("INSERT INTO t VALUES('still writable');");
     }
 
@@ -422,7 +450,7 @@ private slots:
                                 path + QStringLiteral("-shm")));
 
         const auto copies = [] {
-            return QDir::temp().entryList({QStringLiteral("korvane-db-*")}, QDir::Dirs).size();
+            return QDir(privateTempFolder()).entryList({QStringLiteral("db-*")}, QDir::Dirs).size();
         };
         const qsizetype before = copies();
         QCOMPARE(SQLite::query(path, QStringLiteral("SELECT a FROM t ORDER BY rowid")).rows,
@@ -433,6 +461,7 @@ private slots:
         QVERIFY(db);
         const QFileInfo copy(QFile::decodeName(sqlite3_db_filename(db, "main")));
         QVERIFY(copy.absoluteFilePath() != QFileInfo(path).absoluteFilePath());
+        QVERIFY(isInPrivateTempFolder(copy.absoluteFilePath()));
         QCOMPARE(copy.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                          QFileDevice::ReadUser | QFileDevice::WriteUser);
         QCOMPARE(QFileInfo(copy.path()).permissions(),
