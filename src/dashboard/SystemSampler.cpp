@@ -343,7 +343,7 @@ qint64 vmStatUsedBytes(const QString &output)
 {
     // Counts no byte figure can hold read as no reading.
     std::optional<qint64> pages = 0;
-    for (const QString key : {QStringLiteral("Pages active:"), QStringLiteral("Pages wired down:"),
+    for (const QString &key : {QStringLiteral("Pages active:"), QStringLiteral("Pages wired down:"),
                               QStringLiteral("Pages occupied by compressor:")}) {
         if (pages)
             pages = Numbers::sum(*pages, vmStatValue(key, output));
@@ -554,7 +554,7 @@ SystemSnapshot sampleProc(const ProcSources &sources, CpuMeter &meter)
         // Kernels before 3.14 don't estimate what is available. The figures are never
         // negative, so a sum past the largest count means more than there is.
         qint64 reclaimable = 0;
-        for (const QString key :
+        for (const QString &key :
              {QStringLiteral("MemFree"), QStringLiteral("Buffers"), QStringLiteral("Cached")})
             reclaimable = Numbers::sum(reclaimable, meminfoBytes(meminfo, key).value_or(0))
                               .value_or(std::numeric_limits<qint64>::max());
