@@ -301,8 +301,8 @@ QFuture<void> UninstallerModel::findLeftovers(const InstalledApp &app)
     const QString path = app.path();
     QFuture<qint64> size = QtConcurrent::run([path] { return diskUsageBytes(path); });
     QFuture<void> scanned = list->scan();
-    return Continuation::after(QtFuture::whenAll(scanned, size))
-        .then(this, [this, generation, size](const auto &) {
+    return Continuation::after(Continuation::allEnded(this, scanned, size))
+        .then(this, [this, generation, size] {
             if (generation != m_searchGeneration) {
                 purgeRetired();
                 return;

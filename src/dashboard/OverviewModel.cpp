@@ -275,11 +275,7 @@ QFuture<void> OverviewModel::smartScan()
     QList<QFuture<void>> scans;
     for (ScanListModel *list : std::as_const(m_lists))
         scans.append(list->scan());
-    const QFuture<void> cleanup =
-        scans.isEmpty() ? QtFuture::makeReadyFuture()
-                        : Continuation::after(QtFuture::whenAll(scans.begin(), scans.end()))
-                              .then(this, [](auto) {})
-                              .future();
+    const QFuture<void> cleanup = Continuation::allEnded(this, scans);
 
     QList<QFuture<void>> children{
         marking(m_stats ? m_stats->refresh() : QtFuture::makeReadyFuture(),
@@ -289,8 +285,8 @@ QFuture<void> OverviewModel::smartScan()
         marking(OverviewSources::scanMalware(m_malware), QStringLiteral("malware")),
         marking(cleanup, QStringLiteral("cleanup")),
     };
-    return Continuation::after(QtFuture::whenAll(children.begin(), children.end()))
-        .then(this, [this](auto) { finishScan(); });
+    return Continuation::after(Continuation::allEnded(this, children))
+        .then(this, [this] { finishScan(); });
 }
 
 void OverviewModel::startSmartScan()

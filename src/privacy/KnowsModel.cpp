@@ -458,8 +458,8 @@ QFuture<void> KnowsModel::clearShellHistory()
     }
     if (runs.isEmpty())
         return reload();
-    return Continuation::after(QtFuture::whenAll(runs.begin(), runs.end()))
-        .then(this, [this](const QList<QFuture<ShellResult>> &) { return reload(); })
+    return Continuation::after(Continuation::allEnded(this, runs))
+        .then(this, [this] { return reload(); })
         .unwrap();
 }
 

@@ -278,4 +278,42 @@ template<typename T> Chain<T> after(QFuture<T> future)
     return Chain<T>(std::move(future));
 }
 
+// A future that ends on context's thread once every one of futures has ended, however it
+// ended (finished, failed or cancelled); cancelled itself when context goes first. In place
+// of QtFuture::whenAll, which keeps each future and the follow-up waiting on it alive through
+// each other for good.
+template<typename... Ts> QFuture<void> allEnded(QObject *context, const QFuture<Ts> &...futures)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> result = promise->future();
+    auto left = std::make_shared<qsizetype>(qsizetype(sizeof...(Ts)));
+    const auto oneEnded = [promise, left](auto, QPromise<void> &) {
+        if (--*left == 0)
+            promise->finish();
+    };
+    if constexpr (sizeof...(Ts) == 0)
+        promise->finish();
+    else
+        (detail::watch<Ts, void>(futures, context, oneEnded), ...);
+    return result;
+}
+
+template<typename T> QFuture<void> allEnded(QObject *context, const QList<QFuture<T>> &futures)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> result = promise->future();
+    auto left = std::make_shared<qsizetype>(futures.size());
+    if (futures.isEmpty())
+        promise->finish();
+    for (const QFuture<T> &future : futures) {
+        detail::watch<T, void>(future, context, [promise, left](QFuture<T>, QPromise<void> &) {
+            if (--*left == 0)
+                promise->finish();
+        });
+    }
+    return result;
+}
+
 } // namespace Continuation

@@ -236,6 +236,55 @@ private slots:
         QTRY_VERIFY(failed.isFinished());
         QCOMPARE(described(failed), QStringLiteral("failed: broke"));
     }
+
+    // Waiting on several futures ends once the last has ended, however each ended, and keeps
+    // none of them (nor their results) alive afterwards.
+    void allEndedWaitsForEveryOutcomeAndKeepsNothing()
+    {
+        QObject context;
+        QSemaphore hold;
+        QPromise<std::shared_ptr<int>> held;
+        std::weak_ptr<int> result;
+        {
+            QFuture<std::shared_ptr<int>> kept = held.future();
+            held.start();
+            auto value = std::make_shared<int>(5);
+            result = value;
+            held.addResult(value);
+            held.finish();
+            const QFuture<int> slow = QtConcurrent::run([&hold] {
+                hold.acquire();
+                return 1;
+            });
+            QFuture<void> all = Continuation::allEnded(
+                &context, kept, slow, ending(Outcome::Failure), ending(Outcome::Cancelled));
+            QCoreApplication::processEvents();
+            QVERIFY(!all.isFinished());
+            hold.release();
+            QTRY_VERIFY(all.isFinished());
+            QVERIFY(!all.isCanceled());
+
+            const QList<QFuture<int>> list{ending(Outcome::Value), ending(Outcome::Cancelled)};
+            QFuture<void> listed = Continuation::allEnded(&context, list);
+            QTRY_VERIFY(listed.isFinished());
+            QVERIFY(Continuation::allEnded(&context, QList<QFuture<int>>()).isFinished());
+        }
+        held = QPromise<std::shared_ptr<int>>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(result.expired());
+
+        auto gone = std::make_unique<QObject>();
+        QSemaphore never;
+        const QFuture<int> late = QtConcurrent::run([&never] {
+            never.acquire();
+            return 1;
+        });
+        QFuture<void> cancelled = Continuation::allEnded(gone.get(), late);
+        gone.reset();
+        QVERIFY(cancelled.isFinished() && cancelled.isCanceled());
+        never.release();
+        QTRY_VERIFY(late.isFinished());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestContinuation)
