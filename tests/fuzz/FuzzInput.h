@@ -32,6 +32,9 @@ inline const QTemporaryDir &scratch()
     return dir;
 }
 
+// Writes bytes to path, replacing what was there and making its folder; false when it can't.
+bool writeFile(const QString &path, const QByteArray &bytes);
+
 // Aborts, so libFuzzer records the input, when a property the target checks is broken.
 [[noreturn]] void fail(const char *what);
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' starting inputs into corpus/<target>/: small, valid examples of
-each format (the fuzzer mutates from there). Run once; the files are kept in the repository."""
+each format (the fuzzer mutates from there). Run once; the files are kept in the repository.
+With target names as arguments only those targets' seeds are written."""
 import os
+import sys
 import plistlib
 import sqlite3
 import struct
@@ -12,6 +14,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def put(target, name, data):
+    if len(sys.argv) > 1 and target not in sys.argv[1:]:
+        return
     folder = os.path.join(HERE, 'corpus', target)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), 'wb') as f:
@@ -191,3 +195,176 @@ put('messagebody', 'keyed-cycle', plistlib.dumps(
     {'$archiver': 'NSKeyedArchiver', '$top': {'root': uid(1)},
      '$objects': ['$null', {'NSString': uid(1), '$class': uid(1)}]}, fmt=plistlib.FMT_BINARY))
 put('messagebody', 'runs', b'\x01first\x02later\x03\xc3\xa9t\xc3\xa9\x00')
+
+FIXTURES = os.path.join(HERE, '..', 'fixtures')
+
+
+def fixture(name):
+    with open(os.path.join(FIXTURES, name), 'rb') as f:
+        return f.read()
+
+
+def fields(*parts):
+    return b'\xff'.join(p if isinstance(p, bytes) else p.encode() for p in parts)
+
+
+def database(script, wal_script=None):
+    """A database made by script; with wal_script, the rows it adds stay in the log, which
+    follows the file after a 0xFF byte."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, 'seed.db')
+        db = sqlite3.connect(path)
+        db.executescript('PRAGMA page_size=512;' + script)
+        db.commit()
+        if wal_script is None:
+            db.close()
+            return open(path, 'rb').read()
+        db.executescript('PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;')
+        db.executescript(wal_script)
+        db.commit()
+        main = open(path, 'rb').read()
+        wal = open(path + '-wal', 'rb').read()
+        db.close()
+        return main + b'\xff' + wal
+
+
+# --- mount table: /proc/self/mountinfo lines
+put('mounttable', 'desktop', b'\n'.join([
+    b'22 1 259:2 / / rw,relatime shared:1 - ext4 /dev/nvme0n1p2 rw',
+    b'23 22 0:21 / /proc rw,nosuid - proc proc rw',
+    b'24 22 259:1 / /boot/efi rw,relatime shared:2 - vfat /dev/nvme0n1p1 rw,fmask=0077',
+    b'25 22 8:17 / /media/ana/My\\040Drive rw,nosuid shared:3 - exfat /dev/sdb1 rw',
+    b'26 22 7:0 / /snap/core/1 ro shared:4 - squashfs /dev/loop0 ro',
+    b'27 22 0:50 / /mnt/share rw shared:5 - nfs4 server:/export rw,vers=4.2',
+    b'28 22 259:2 /home/ana/src /srv/src rw shared:1 - ext4 /dev/nvme0n1p2 rw',
+    b'29 22 0:26 / /run rw,nosuid - tmpfs tmpfs rw,mode=755', b'']))
+put('mounttable', 'short-lines', b'1 2 3 4 5 6 - x\n1 2 3 / /a\\0 b - ext4\n - - - -\n')
+
+# --- ps: the running apps' listing and the dashboard's memory users
+put('ps', 'apps', b'    1   0.0  12345\n  812  12.5 812345\n 9001 105.0      0\n+12 1.5 4\n')
+put('ps', 'top-memory', fixture('macos/ps-top-memory.txt'))
+
+# --- the /proc sampler: its files in order (see fuzz_procsampler.cpp)
+put('procsampler', 'linux-laptop', fields(
+    fixture('proc-linux/stat'), fixture('proc-linux/meminfo'), fixture('proc-linux/uptime'),
+    fixture('proc-linux/loadavg'), fixture('proc-linux/pressure/memory'),
+    fixture('proc-linux/4242/statm'), fixture('proc-linux/4242/comm'),
+    fixture('proc-linux/4242/cmdline'), fixture('proc-linux/6145/statm'), b'Battery\n', b'87\n',
+    b'Not charging\n', b'Mains\n', b'1\n'))
+put('procsampler', 'mac-tools', fields(
+    fixture('macos/top-cpu-usage.txt'), fixture('macos/vm_stat.txt'),
+    fixture('macos/sysctl-vm-loadavg.txt'), fixture('macos/sysctl-vm-swapusage.txt'),
+    fixture('macos/pmset-batt-discharging.txt'), fixture('macos/sysctl-hw-memsize.txt')))
+
+# --- lipo
+put('lipo', 'detailed-info', fixture('lipo-detailed-info-universal.txt'))
+put('lipo', 'archs', b'x86_64 arm64\n')
+
+# --- brew, mas and softwareupdate
+put('updates', 'brew-outdated', b"wget (1.21.3) < 1.21.4\nfirefox (125.0) != 126.0\nit's (1) < 2\n")
+put('updates', 'mas-outdated', b'497799835 Xcode (15.0 -> 15.1)\nlonely\n'
+    b'  409183694 Keynote (13.1 -> 14.0)\n')
+put('updates', 'softwareupdate', b'\n'.join([
+    b'Software Update Tool', b'', b'Finding available software',
+    b'Software Update found the following new or updated software:',
+    b'* Label: macOS Sonoma 14.4.1-23E224',
+    b'\tTitle: macOS Sonoma 14.4.1, Version: 14.4.1, Size: 1234567KiB, Recommended: YES, '
+    b'Action: restart,',
+    b'* Label: Safari17.4.1VenturaAuto-17.4.1',
+    b'\tTitle: Safari, Version: 17.4.1, Size: 150000KiB, Recommended: YES,', b'']))
+put('updates', 'brew-list', b'wget 1.21.4\nnode 20.1.0 21.0.0\nexample-app 2.0\n')
+put('updates', 'brew-outdated-json', b'{"formulae":[{"name":"wget","installed_versions":["1.21.3"],'
+    b'"current_version":"1.21.4","pinned":false}],"casks":[{"name":"firefox",'
+    b'"installed_versions":"125.0","current_version":"126.0"}]}')
+put('updates', 'brew-search', b'==> Formulae\nwget\nwget2\n\n==> Casks\nwireshark\n')
+put('updates', 'brew-version', b'Homebrew 4.2.17\n')
+
+# --- the advisor's servers
+put('advisor', 'lmstudio-models', b'{"data":[{"id":"qwen2.5-7b-instruct"},'
+    b'{"id":"text-embedding-nomic"}],"object":"list"}')
+put('advisor', 'ollama-models', b'{"models":[{"name":"llama3.1:8b"},{"name":"mistral"}]}')
+put('advisor', 'lmstudio-stream', b'data: {"choices":[{"delta":{"content":"Hel"}}]}\n\n'
+    b'data: {"choices":[{"delta":{"content":"lo"}}]}\n\ndata: [DONE]\n')
+put('advisor', 'ollama-stream', b'{"message":{"role":"assistant","content":"Hi"},"done":false}\n'
+    b'{"message":{"role":"assistant","content":""},"done":true}\n')
+put('advisor', 'lms-ls', b'You have 2 models, taking up 9 GB\n\nLLM   PARAMS   SIZE\n'
+    b'qwen2.5-7b-instruct   7B   4.68 GB\ntext-embedding-nomic   137M   84 MB\n')
+
+# --- the protection tools' answers, in probe order
+put('protection', 'secure-mac', fields(
+    'FileVault is On.', 'Firewall is enabled. (State = 1)', 'assessments enabled',
+    'System Integrity Protection status: enabled.', 'Firewall stealth mode is on',
+    'LISTENING', '0', '1', 'Network Time: On', '1', '0', '600', '1',
+    'No new software available.',
+    '  sl  local_address rem_address   st tx_queue rx_queue\n'
+    '   0: 00000000:0016 00000000:0000 0A 00000000:00000000\n'))
+put('protection', 'open-mac', fields(
+    'FileVault is Off.', 'Firewall is disabled. (State = 0)', 'assessments disabled',
+    'System Integrity Protection status: disabled.', 'CLOSED', '', 'garbage', '-1', '1e400'))
+
+# --- signature verdicts: path, codesign's report, spctl's report, the profiles listing
+put('signature', 'developer-id', fields(
+    '/Applications/Tool.app/Contents/MacOS/Tool',
+    'Executable=/Applications/Tool.app/Contents/MacOS/Tool\nIdentifier=com.example.tool\n'
+    'CodeDirectory v=20500 size=1234 flags=0x10000(runtime) hashes=30+7\n'
+    'Authority=Developer ID Application: Example Ltd (ABCDE12345)\n'
+    'Authority=Developer ID Certification Authority\nAuthority=Apple Root CA\n'
+    'TeamIdentifier=ABCDE12345\n',
+    '/Applications/Tool.app: accepted\nsource=Notarized Developer ID\n',
+    'There are no configuration profiles installed\n'))
+put('signature', 'adhoc-in-tmp', fields(
+    '/tmp/.x/Authority=Apple Root CA/run',
+    'Executable=/tmp/.x/Authority=Apple Root CA/run\nIdentifier=run\n'
+    'CodeDirectory v=20400 size=300 flags=0x2(adhoc) hashes=4+0\nSignature=adhoc\n',
+    '/tmp/.x/run: rejected\n',
+    'There are 1 configuration profiles installed\n\nAttribute: profileIdentifier: '
+    'com.example.mdm (ABCDEF)\n    profileDisplayName: Example MDM\n'))
+
+# --- the data trail's databases
+put('datatrail', 'downloads.db', database(
+    'CREATE TABLE LSQuarantineEvent(LSQuarantineEventIdentifier TEXT PRIMARY KEY, '
+    'LSQuarantineTimeStamp REAL, LSQuarantineAgentName TEXT, LSQuarantineDataURLString TEXT, '
+    'LSQuarantineOriginURLString TEXT);'
+    "INSERT INTO LSQuarantineEvent VALUES('a', 700000000.5, 'Safari', "
+    "'https://cdn.example/a.zip', 'https://example.com');"
+    "INSERT INTO LSQuarantineEvent VALUES('b', 1e20, 'Chrome', '', 'https://x');"))
+put('datatrail', 'histories-with-log.db', database(
+    'CREATE TABLE history_items(id INTEGER PRIMARY KEY, url TEXT);'
+    'CREATE TABLE history_visits(id INTEGER PRIMARY KEY, history_item INTEGER, visit_time REAL);'
+    'CREATE TABLE urls(id INTEGER PRIMARY KEY, url TEXT, title TEXT, last_visit_time INTEGER);'
+    "INSERT INTO history_items VALUES(1, 'https://example.com');"
+    'INSERT INTO history_visits VALUES(1, 1, 700000000.25);',
+    "INSERT INTO urls VALUES(1, 'https://example.org', 'Example', 13300000000000000);"
+    'INSERT INTO history_visits VALUES(2, 1, 7e300);'))
+put('datatrail', 'knowledge.db', database(
+    'CREATE TABLE ZOBJECT(Z_PK INTEGER PRIMARY KEY, ZVALUESTRING TEXT, ZSTARTDATE REAL, '
+    'ZENDDATE REAL, ZSTREAMNAME TEXT);'
+    "INSERT INTO ZOBJECT VALUES(1, 'com.apple.Safari', 700000000, 700003600, '/app/usage');"))
+
+# --- the log analysis: one text per source, in the sources' order
+put('loganalysis', 'mixed', fields(
+    '2024-05-06 10:00:00 kernel[0]: error: disk0s2: I/O error\n'
+    '2024-05-06 10:00:01 app[12]: warning: low memory\n===== system.log\nplain line\n',
+    'Safari-2024-05-06-100000.ips\nTool_2024-05-06-100001_Mac.crash\n',
+    'fault: something failed\n\n\n'))
+
+# --- app bundles' Info.plist
+info = {'CFBundleExecutable': 'Fuzz', 'CFBundleIdentifier': 'com.example.fuzz',
+        'CFBundleName': 'Fuzz', 'CFBundleShortVersionString': '1.2.3',
+        'LSMinimumSystemVersion': '12.0', 'CFBundleIconFile': 'AppIcon'}
+put('infoplist', 'info.xml', plistlib.dumps(info, fmt=plistlib.FMT_XML))
+put('infoplist', 'info.bplist', plistlib.dumps(info, fmt=plistlib.FMT_BINARY))
+put('infoplist', 'escaping-executable.xml', plistlib.dumps(
+    dict(info, CFBundleExecutable='../../../bin/sh', CFBundleIdentifier=7),
+    fmt=plistlib.FMT_XML))
+
+# --- the consent database, both schemas
+put('consent', 'auth-value.db', database(
+    'CREATE TABLE access(service TEXT, client TEXT, client_type INTEGER, auth_value INTEGER, '
+    'auth_reason INTEGER, PRIMARY KEY(service, client, client_type));'
+    "INSERT INTO access VALUES('kTCCServiceCamera', 'us.zoom.xos', 0, 2, 2);"
+    "INSERT INTO access VALUES('kTCCServiceMicrophone', '/usr/local/bin/rec', 1, 0, 2);",
+    "INSERT INTO access VALUES('kTCCServiceScreenCapture', 'com.example.x', 0, 3, 2);"))
+put('consent', 'allowed.db', database(
+    'CREATE TABLE access(service TEXT, client TEXT, client_type INTEGER, allowed INTEGER);'
+    "INSERT INTO access VALUES('kTCCServiceAddressBook', 'com.example.y', 0, 1);"))
