@@ -1,5 +1,7 @@
 #include "PostureSnapshot.h"
 
+#include "Numbers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,9 +27,10 @@ std::optional<PostureLevel> levelFrom(const QJsonValue &value)
     if (!value.isDouble())
         return std::nullopt;
     const double raw = value.toDouble();
-    if (raw != std::floor(raw))
+    const std::optional<qint64> whole = Numbers::wholeFrom(raw);
+    if (!whole || raw != std::floor(raw))
         return std::nullopt;
-    return postureLevelFromRaw(static_cast<qint64>(raw));
+    return postureLevelFromRaw(*whole);
 }
 
 enum class FileShape { Missing, History, Foreign };
@@ -70,8 +73,9 @@ std::optional<PostureSnapshot> PostureSnapshot::fromJson(const QJsonObject &obje
     const auto from = levelFrom(object.value(QStringLiteral("fromLevel")));
     const auto to = levelFrom(object.value(QStringLiteral("toLevel")));
     const QJsonValue previous = object.value(QStringLiteral("previous"));
-    if (!taken.isDouble() || !std::isfinite(taken.toDouble()) || !from || !to ||
-        !previous.isObject())
+    // Beyond about three million years the moment is no date at all.
+    if (!taken.isDouble() || !std::isfinite(taken.toDouble()) ||
+        std::abs(taken.toDouble()) >= 1e14 || !from || !to || !previous.isObject())
         return std::nullopt;
     PostureSnapshot snapshot;
     snapshot.id = QUuid::createUuid().toString(QUuid::WithoutBraces);

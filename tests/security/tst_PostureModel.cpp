@@ -503,6 +503,8 @@ private slots:
         QTest::newRow("truncated") << QByteArray("[{\"taken\": 1") << 0;
         QTest::newRow("level out of range") << snapshotJson(1, 7, 2) << 0;
         QTest::newRow("level not whole") << snapshotJson(1, 1.5, 2) << 0;
+        QTest::newRow("level no count holds") << snapshotJson(1, 1e300, 2) << 0;
+        QTest::newRow("moment no date holds") << snapshotJson(1e300, 1, 2) << 0;
         QTest::newRow("good entry") << snapshotJson(1, 1, 2) << 1;
         QJsonArray mixed = QJsonDocument::fromJson(snapshotJson(1, 1, 9)).array();
         mixed.append(QJsonDocument::fromJson(snapshotJson(2, 0, 3)).array().first());
