@@ -21,8 +21,8 @@ nice cmake --build "$build" --parallel "$jobs"
 
 supp="$(pwd)/scripts/sanitize"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
-# Leaks: Qt, fontconfig and the GL stack keep allocations for the life of the process on
-# purpose; those are not leaks of ours and are suppressed by library (sanitize/lsan.supp).
+# Leaks: only named third-party leaks are suppressed (sanitize/lsan.supp), never a library our
+# own code runs through, so a leak of ours always shows.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
