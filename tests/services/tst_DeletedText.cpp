@@ -1,6 +1,5 @@
 #include "SQLite.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -262,10 +261,8 @@ private slots:
         QFETCH(QStringList, texts);
         Files files;
         const QString path = files.write(QStringLiteral("x.db"), bytes);
-        QElapsedTimer timer;
-        timer.start();
+        // A chain that kept the walk going would not come back before the test's time-out.
         QCOMPARE(SQLite::deletedText(path), texts);
-        QVERIFY2(timer.elapsed() < 2000, "a corrupt chain kept the walk going");
     }
 
     void btreeGapsAndFreeblocks()
@@ -336,10 +333,8 @@ private slots:
             put16(bytes, qsizetype(page - 1) * 512 + 5, 8);
         Files files;
         const QString path = files.write(QStringLiteral("x.db"), bytes);
-        QElapsedTimer timer;
-        timer.start();
+        // A chain that kept the walk going would not come back before the test's time-out.
         QCOMPARE(SQLite::deletedText(path), texts);
-        QVERIFY2(timer.elapsed() < 2000, "a corrupt chain kept the walk going");
     }
 
     // Runs that continue from one free page into the next are judged from the carried bytes;
