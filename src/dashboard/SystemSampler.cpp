@@ -626,7 +626,7 @@ SystemSnapshot sampleProc(const ProcSources &sources, CpuMeter &meter)
 SystemSnapshot sampleSnapshot()
 {
 #ifdef Q_OS_MACOS
-    return sampleFromCommands(runShell);
+    return sampleFromCommands([](const QString &command) { return runShell(command); });
 #else
     static CpuMeter meter;
     static const ProcSources sources;

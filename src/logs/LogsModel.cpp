@@ -24,15 +24,23 @@ const QString LogsModel::quietText =
 namespace {
 
 // The newest files matching a zsh glob, each under a "===== name =====" line. The null-glob
-// qualifier keeps a pattern that matches nothing from aborting the command, the files are
-// sorted by the shell itself (no word-split `ls` output), and `emulate zsh` makes the globbing
-// the same whatever the user's login files set.
+// qualifier keeps a pattern that matches nothing from aborting the command, the "." qualifier
+// takes plain files only (a named pipe would block the reader), the files are sorted by the
+// shell itself (no word-split `ls` output), and `emulate zsh` makes the globbing the same
+// whatever the user's login files set. show reads "$f".
 QString newestFilesCommand(const QString &glob, int count, const QString &show)
 {
     return QStringLiteral("emulate zsh; for f in ") + glob + QStringLiteral("(N.om[1,") +
            QString::number(count) + QStringLiteral("]); do echo \"===== ${f:t} =====\"; ") + show +
-           QStringLiteral(" -- \"$f\"; echo; done");
+           QStringLiteral("; echo; done");
 }
+
+// Each file is read through at most this many bytes: its lines are counted in them, so a log
+// of one endless line gives a part of it rather than all of it, and never crowds out the rest.
+const QString kPerFileBytes = QStringLiteral("65536");
+
+// What one read of a source keeps of its command's output.
+constexpr qint64 kSourceOutputCap = qint64(4) << 20;
 
 const QRegularExpression &errorWords()
 {
@@ -75,9 +83,10 @@ QList<LogSource> LogsModel::sources()
         {QStringLiteral("crashes"),
          QStringLiteral("App crashes & diagnostics"),
          QStringLiteral("Crash and hang reports for your apps and the system"),
-         newestFilesCommand(quotedHome +
-                                QStringLiteral("/Library/Logs/DiagnosticReports/*.(ips|crash)"),
-                            25, QStringLiteral("head -n 30")),
+         newestFilesCommand(
+             quotedHome + QStringLiteral("/Library/Logs/DiagnosticReports/*.(ips|crash)"), 25,
+             QStringLiteral("head -c ") + kPerFileBytes +
+                 QStringLiteral(" -- \"$f\" | head -n 30")),
          reports,
          {}},
         {QStringLiteral("install"),
@@ -112,7 +121,8 @@ QList<LogSource> LogsModel::sources()
          QStringLiteral("Application logs"),
          QStringLiteral("The newest app log files in your Library"),
          newestFilesCommand(quotedHome + QStringLiteral("/Library/Logs/*.log"), 12,
-                            QStringLiteral("tail -n 40")),
+                            QStringLiteral("tail -c ") + kPerFileBytes +
+                                QStringLiteral(" -- \"$f\" | tail -n 40")),
          std::nullopt,
          {}},
     };
@@ -281,9 +291,19 @@ QStringList LogsModel::missingNeeds(const LogSource &source)
     return missing;
 }
 
+QString LogsModel::runSource(const LogSource &source)
+{
+    bool truncated = false;
+    QString output = runShell(source.command, kSourceOutputCap, &truncated);
+    if (truncated)
+        output += QStringLiteral("\n… (cut here: this log printed more than %1)")
+                      .arg(formatBytes(kSourceOutputCap));
+    return output;
+}
+
 QString LogsModel::readSource(const LogSource &source)
 {
-    const QString output = runShell(source.command);
+    const QString output = runSource(source);
     if (!output.trimmed().isEmpty())
         return output;
     const QStringList missing = missingNeeds(source);
@@ -468,7 +488,7 @@ QFuture<void> LogsModel::analyze()
                                                  Qt::QueuedConnection);
                                          if (!missingNeeds(source).isEmpty())
                                              continue;
-                                         const QString text = runShell(source.command);
+                                         const QString text = runSource(source);
                                          result.stats << countLines(source, text);
                                          if (source.id == QLatin1String("crashes"))
                                              result.crashText = text;

@@ -88,6 +88,9 @@ public:
     // What a source's command printed, or why there is nothing: a quiet log, or a log this
     // system can't read. Blocks; safe on any thread.
     [[nodiscard]] static QString readSource(const LogSource &source);
+    // What a source's command printed, with a bound: a command that prints more ends with a
+    // line that says it was cut. Blocks.
+    [[nodiscard]] static QString runSource(const LogSource &source);
     // The parts of a source this system lacks; empty when it can be read.
     [[nodiscard]] static QStringList missingNeeds(const LogSource &source);
     [[nodiscard]] static QString clearCommand(const QString &folder);

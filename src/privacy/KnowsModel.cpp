@@ -187,9 +187,13 @@ QStringList KnowsModel::parseWifi(const QString &output)
     return networks;
 }
 
-QString KnowsModel::historyCommand(const QString &path)
+QString KnowsModel::historyTail(const QString &path)
 {
-    return QStringLiteral("tail -n 600 ") + shellQuoted(path) + QStringLiteral(" 2>/dev/null");
+    // Read here rather than through `tail`, which would wait for ever on a named pipe and
+    // hand back all of a history made of one endless line.
+    bool fromStart = false;
+    const std::optional<QByteArray> bytes = readFileTail(path, kHistoryReadLimit, &fromStart);
+    return bytes ? lastLines(*bytes, kHistoryLines, fromStart) : QString();
 }
 
 QString KnowsModel::commandOfHistoryLine(const QString &line)
@@ -285,7 +289,7 @@ KnowsModel::Gathered KnowsModel::gather(const KnowsPaths &paths)
 
     for (const QString &history : {paths.zshHistory, paths.bashHistory}) {
         if (QFileInfo::exists(history))
-            addHistory(runShell(historyCommand(history)), g.shellCount, g.shellRecent);
+            addHistory(historyTail(history), g.shellCount, g.shellRecent);
     }
     if (g.shellRecent.size() > kRecentLimit)
         g.shellRecent.resize(kRecentLimit);
@@ -433,11 +437,6 @@ QString KnowsModel::clearDownloadsCommand(const QString &path)
            QStringLiteral(" 'DELETE FROM LSQuarantineEvent;' 2>/dev/null; true");
 }
 
-QString KnowsModel::clearHistoryCommand(const QString &path)
-{
-    return QStringLiteral(": > ") + shellQuoted(path);
-}
-
 QFuture<void> KnowsModel::clearDownloadHistory()
 {
     // Only an existing record is touched: sqlite3 would otherwise create an empty database.
@@ -451,14 +450,13 @@ QFuture<void> KnowsModel::clearDownloadHistory()
 
 QFuture<void> KnowsModel::clearShellHistory()
 {
-    QList<QFuture<ShellResult>> runs;
-    for (const QString &history : {m_paths.zshHistory, m_paths.bashHistory}) {
-        if (QFileInfo::exists(history))
-            runs.append(runShellAsync(clearHistoryCommand(history)));
-    }
-    if (runs.isEmpty())
-        return reload();
-    return Continuation::after(Continuation::allEnded(this, runs))
+    // Emptied here, and only regular files: the shell's `: >` would wait for ever for a
+    // reader of a named pipe. A missing file is not created.
+    const QStringList histories{m_paths.zshHistory, m_paths.bashHistory};
+    return Continuation::after(QtConcurrent::run([histories] {
+               for (const QString &history : histories)
+                   (void)truncateRegularFile(history);
+           }))
         .then(this, [this] { return reload(); })
         .unwrap();
 }

@@ -127,7 +127,11 @@ public:
     [[nodiscard]] static QString spotlightCommand();
     [[nodiscard]] static QString wifiScript();
     [[nodiscard]] static QStringList parseWifi(const QString &output);
-    [[nodiscard]] static QString historyCommand(const QString &path);
+    // The last lines of a history file, read with a bound; empty for anything but a
+    // readable regular file.
+    [[nodiscard]] static QString historyTail(const QString &path);
+    static constexpr int kHistoryLines = 600;
+    static constexpr qint64 kHistoryReadLimit = qint64(1) << 20;
     // One history file's tail: adds its line count and its newest commands.
     static void addHistory(const QString &output, qint64 &count, QStringList &recent);
     [[nodiscard]] static QString commandOfHistoryLine(const QString &line);
@@ -140,7 +144,6 @@ public:
     [[nodiscard]] static QList<Field> parseMdls(const QString &output);
     [[nodiscard]] static QString label(const QString &spotlightKey);
     [[nodiscard]] static QString clearDownloadsCommand(const QString &path);
-    [[nodiscard]] static QString clearHistoryCommand(const QString &path);
 
     // The eight attributes an inspection asks for.
     [[nodiscard]] static QStringList inspectKeys();

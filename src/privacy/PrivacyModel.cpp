@@ -15,9 +15,14 @@
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QFile>
 #include <QSaveFile>
 #include <QUrl>
 #include <QtConcurrent>
+
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <memory>
@@ -63,6 +68,10 @@ PrivacyModel::PrivacyModel(QObject *parent) : QObject(parent)
         },
         this);
     m_inventory->setSymbol(Modules::symbol(Module::Privacy));
+    // What the inventory removed (the reports folder, the recordings) leaves the lists below
+    // it: they are read again, so no row stands for a file that is gone.
+    connect(m_inventory, &ScanListModel::reclaimedTotalChanged, this,
+            [this] { (void)loadExtras(); });
     m_inventory->setTint(Modules::color(Module::Privacy));
     m_advisor = new AdvisorModel(this);
 }
@@ -249,8 +258,17 @@ QString PrivacyModel::revokeCommand(const Grant &grant)
 
 QString PrivacyModel::revokeFailure(const QString &output)
 {
-    return QStringLiteral("Could not revoke it automatically. Open Settings to change it. ") +
-           output.right(80);
+    // The end of what the tool said, on one line and at most 80 characters; when that cuts
+    // it, the cut falls between words and says so, rather than in the middle of one.
+    QString said = output.simplified();
+    if (said.size() > kRevokeOutputLength) {
+        said = said.right(kRevokeOutputLength);
+        const qsizetype space = said.indexOf(u' ');
+        if (space >= 0 && space + 1 < said.size())
+            said = said.mid(space + 1);
+        said.prepend(u'…');
+    }
+    return QStringLiteral("Could not revoke it automatically. Open Settings to change it. ") + said;
 }
 
 QFuture<void> PrivacyModel::revoke(const Grant &grant)
@@ -350,12 +368,26 @@ void PrivacyModel::clearClipboard()
     setClipboard(ClipboardTool::clear());
 }
 
+namespace {
+
+// A file that is no longer there was removed already (with its folder, say): its row goes
+// like one that was moved, and nothing failed.
+bool isGone(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
+}
+
+} // namespace
+
 void PrivacyModel::trashEntry(const QString &path, const QString &name,
                               const std::function<void()> &removed)
 {
     Continuation::after(moveToTrash(path))
         .then(this, [removed] { removed(); })
-        .onFailed(this, [this, name](const TrashError &error) {
+        .onFailed(this, [this, path, name, removed](const TrashError &error) {
+            if (isGone(path))
+                return removed();
             setFileStatus(
                 QStringLiteral("Couldn't move %1 to the Trash: %2").arg(name, error.message()));
         });
@@ -416,14 +448,16 @@ void PrivacyModel::trashNextDataLog()
         m_clearQueue.removeFirst();
         trashNextDataLog();
     };
+    const auto removed = [this, id = log.id, next] {
+        if (m_dataLogs.removeIf([&](const DataLog &l) { return l.id == id; }) > 0)
+            emit dataLogsChanged();
+        next();
+    };
     Continuation::after(moveToTrash(log.path))
-        .then(this,
-              [this, id = log.id, next] {
-                  if (m_dataLogs.removeIf([&](const DataLog &l) { return l.id == id; }) > 0)
-                      emit dataLogsChanged();
-                  next();
-              })
-        .onFailed(this, [this, next](const TrashError &) {
+        .then(this, removed)
+        .onFailed(this, [this, path = log.path, removed, next](const TrashError &) {
+            if (isGone(path))
+                return removed();
             ++m_clearFailures;
             next();
         });

@@ -124,6 +124,8 @@ public:
     [[nodiscard]] static QString firewallLogCommand(const QString &logPath);
     [[nodiscard]] static QString unifiedLogCommand();
 
+    // The most of a failed revoke's output the status line repeats.
+    static constexpr qsizetype kRevokeOutputLength = 80;
     // The limit of a report's bytes shown in the sheet.
     static constexpr qint64 kReportReadLimit = 200000;
 

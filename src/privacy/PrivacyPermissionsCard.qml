@@ -32,8 +32,10 @@ ColumnLayout {
             text: card.vm.permissionStatus
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption)
-            // Where the header is short of room the count wraps: its start says what it is.
+            // Wrapped, so a failure keeps its first words ("Could not revoke it…").
             wrapMode: Text.Wrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
             horizontalAlignment: Text.AlignRight
             Layout.maximumWidth: card.width * 0.6
         }

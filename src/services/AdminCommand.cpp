@@ -1,6 +1,10 @@
 #include "AdminCommand.h"
 
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
+
+Q_LOGGING_CATEGORY(lcAdmin, "korvane.admin")
 
 AdminPlatform currentAdminPlatform()
 {
@@ -47,6 +51,18 @@ ShellResult normalizedAdminResult(const ShellResult &raw, AdminPlatform platform
     const QString cancelled = QString::fromLatin1(kAdminCancelledText);
     result.output = raw.output.isEmpty() ? cancelled : raw.output + u'\n' + cancelled;
     return result;
+}
+
+ShellResult runAdminInvocation(const AdminInvocation &how, AdminPlatform platform, qint64 outputCap)
+{
+    if (!QFileInfo(how.program).isExecutable()) {
+        const ShellResult missing{
+            -1, QStringLiteral("Could not ask for administrator rights: %1 is not installed.")
+                    .arg(how.program)};
+        qCWarning(lcAdmin) << missing.output;
+        return missing;
+    }
+    return normalizedAdminResult(runCollected(how.program, how.arguments, outputCap), platform);
 }
 
 namespace {

@@ -29,6 +29,11 @@ inline constexpr auto kAdminCancelledText = "User canceled. (-128)";
 // what the macOS dialog says, so callers read one answer.
 [[nodiscard]] ShellResult normalizedAdminResult(const ShellResult &raw, AdminPlatform platform);
 
+// Runs an invocation and reads its answer as normalizedAdminResult does. When the prompt's
+// program can't be started, the output says so (and which program), never nothing.
+[[nodiscard]] ShellResult runAdminInvocation(const AdminInvocation &how, AdminPlatform platform,
+                                             qint64 outputCap = kDefaultOutputCap);
+
 // Tests replace the whole administrator path so no password is ever asked for.
 using AdminBackend = std::function<ShellResult(const QString &command)>;
 void setAdminBackendForTesting(AdminBackend backend);

@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iterator>
 #include <limits>
 
@@ -134,11 +136,88 @@ qint64 parseDiskUsage(const QString &output)
     return blocks * 1024;
 }
 
+namespace {
+
+// A real folder (not a link to one) in which nothing but folders was found, every one of
+// them read. A folder that could not be read all through may hold files: du decides then.
+bool holdsNoFile(const QString &path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path root(QFile::encodeName(path).toStdString());
+    if (!fs::is_directory(fs::symlink_status(root, error)))
+        return false;
+    fs::recursive_directory_iterator it(root, error);
+    if (error)
+        return false;
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
+        if (error || !it->is_directory(error) || it->is_symlink(error))
+            return false;
+    }
+    return !error;
+}
+
+} // namespace
+
 qint64 diskUsageBytes(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    if (path.isEmpty() || !QFileInfo::exists(path) || holdsNoFile(path))
         return 0;
     return parseDiskUsage(runShell(diskUsageCommand(path)));
+}
+
+std::optional<QByteArray> readFileTail(const QString &path, qint64 maxBytes, bool *fromStart)
+{
+    QFile file;
+    if (maxBytes < 0 || !openRegularFile(file, path))
+        return std::nullopt;
+    const qint64 size = file.size();
+    const qint64 start = std::max<qint64>(0, size - maxBytes);
+    if (start > 0 && !file.seek(start))
+        return std::nullopt;
+    // Never more than asked, even when the file grew since its size was read.
+    QByteArray bytes = file.read(maxBytes);
+    if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    if (fromStart)
+        *fromStart = start == 0;
+    return bytes;
+}
+
+QString lastLines(const QByteArray &bytes, int count, bool fromStart)
+{
+    if (count <= 0 || bytes.isEmpty())
+        return {};
+    // A final line feed ends the last line rather than starting an empty one.
+    qsizetype searchTo = bytes.endsWith('\n') ? bytes.size() - 1 : bytes.size();
+    qsizetype start = 0;
+    int found = 0;
+    while (found < count && searchTo > 0) {
+        const qsizetype feed = bytes.lastIndexOf('\n', searchTo - 1);
+        if (feed < 0)
+            break;
+        ++found;
+        start = feed + 1;
+        searchTo = feed;
+    }
+    // Fewer lines than asked: the piece before the first line feed is a whole line only
+    // when it begins the file, or when it is all there is.
+    if (found < count && (fromStart || found == 0))
+        start = 0;
+    return QString::fromUtf8(bytes.constData() + start, bytes.size() - start);
+}
+
+bool truncateRegularFile(const QString &path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat info = {};
+    const bool emptied =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0;
+    ::close(fd);
+    return emptied;
 }
 
 QString lastUsedLabel(const std::optional<QDateTime> &date)

@@ -13,7 +13,9 @@
 [[nodiscard]] QFuture<void> moveToTrash(const QString &path);
 
 // The disk space the item occupies as `du -sk` counts it, in bytes. 0 when nothing exists at
-// path (no process is started then) or du prints no number. Blocks while du runs.
+// path or when it is a folder that holds no file at any depth (no process is started then:
+// du would count the folders' own blocks, 4 KB each on most Linux file systems, where the
+// folder really holds nothing), or when du prints no number. Blocks while du runs.
 [[nodiscard]] qint64 diskUsageBytes(const QString &path);
 
 // The command line diskUsageBytes runs, with the path quoted for the shell.
@@ -60,3 +62,18 @@ public:
 // (file left closed) for anything else or when it can't be opened.
 [[nodiscard]] bool openRegularFile(QFile &file, const QString &path,
                                    QIODevice::OpenMode mode = QIODevice::ReadOnly);
+
+// The last maxBytes of a regular file (all of it when it is smaller); none when path is no
+// regular file (checked on the opened descriptor, so a pipe or a device never blocks) or
+// can't be read. fromStart tells whether what was read begins at the file's first byte.
+[[nodiscard]] std::optional<QByteArray> readFileTail(const QString &path, qint64 maxBytes,
+                                                     bool *fromStart = nullptr);
+
+// The last count lines of bytes (a line feed ends a line; empty lines count), as text with
+// invalid UTF-8 replaced. When the bytes may begin inside a line (they are a file's tail),
+// that first, partial line is dropped unless it is all there is.
+[[nodiscard]] QString lastLines(const QByteArray &bytes, int count, bool fromStart);
+
+// Empties a regular file to zero length; false for anything else (a pipe is never opened
+// for writing, which would wait for a reader) or when it can't be written.
+[[nodiscard]] bool truncateRegularFile(const QString &path);

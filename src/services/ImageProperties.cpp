@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QSet>
 #include <QSize>
+#include <QSysInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -257,6 +258,11 @@ QVariant versionText(const QVariant &value)
     return QString::fromLatin1(bytes);
 }
 
+QVariant exifValue(const std::string &tag, const Exiv2::Value &value)
+{
+    return ImageProperties::knownValue(QString::fromStdString(tag), variantOf(value));
+}
+
 void addExif(QVariantMap &map, const Exiv2::ExifData &exif)
 {
     Groups groups;
@@ -266,14 +272,12 @@ void addExif(QVariantMap &map, const Exiv2::ExifData &exif)
         if (isPointer(tag))
             continue;
         if (group == "Image") {
-            const QVariant value = variantOf(datum.value());
+            const QVariant value = exifValue(tag, datum.value());
             groups.insertOnce(kTiff, QString::fromStdString(tag), value);
             if (tag == "Orientation")
                 groups.setTopOnce(QStringLiteral("Orientation"), value);
         } else if (group == "Photo" || group == "Iop") {
-            QVariant value = variantOf(datum.value());
-            if (tag.size() > 7 && tag.compare(tag.size() - 7, 7, "Version") == 0)
-                value = versionText(value);
+            QVariant value = exifValue(tag, datum.value());
             // The ISO speed is always a list, even with one entry.
             if (tag == "ISOSpeedRatings" && value.typeId() == QMetaType::LongLong)
                 value = QVariantList{value};
@@ -286,13 +290,13 @@ void addExif(QVariantMap &map, const Exiv2::ExifData &exif)
                 key == QStringLiteral("Latitude") || key == QStringLiteral("Longitude") ||
                 key == QStringLiteral("DestLatitude") || key == QStringLiteral("DestLongitude");
             groups.insertOnce(kGps, key,
-                              position ? degrees(datum.value()) : variantOf(datum.value()));
+                              position ? degrees(datum.value()) : exifValue(tag, datum.value()));
         } else if (group == "Thumbnail" || group.rfind("SubImage", 0) == 0 ||
                    group.rfind("SubThumb", 0) == 0 || group.rfind("Image", 0) == 0) {
             continue; // other pictures in the file, not this one
         } else {
             groups.insertOnce(QStringLiteral("{%1}").arg(QString::fromStdString(group)),
-                              QString::fromStdString(tag), variantOf(datum.value()));
+                              QString::fromStdString(tag), exifValue(tag, datum.value()));
         }
     }
     groups.addTo(map);
@@ -632,6 +636,33 @@ std::optional<QSize> headerPixelSize(const QByteArray &head)
     return std::nullopt;
 }
 
+// Enough of a file's start for its signature and an ISO media file's list of brands.
+constexpr qsizetype kBrandBytes = 64;
+
+// JPEG XL: its container's signature box, or a bare code stream.
+bool looksLikeJpegXl(const QByteArray &head)
+{
+    return head.startsWith(QByteArrayLiteral("\0\0\0\x0cJXL \r\n\x87\n")) ||
+           head.startsWith("\xff\x0a");
+}
+
+// An ISO media file whose brand is no still picture (a video, a sound): exiv2 opens any ISO
+// media file, and calls what it can't name a "generic" image.
+bool isIsoMediaButNoPicture(const QByteArray &head)
+{
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
+        return false;
+    static const QByteArrayList pictures{"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1",
+                                         "mif2", "msf1", "miaf", "avif", "avis", "crx ", "jxl "};
+    // The major brand, then the compatible ones after the minor version, as far as read.
+    const qsizetype end = std::min<qsizetype>(head.size(), bigEndian32(head, 0));
+    for (qsizetype at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {
+        if (pictures.contains(head.mid(at, 4)))
+            return false;
+    }
+    return true;
+}
+
 bool looksLikeHeif(const QByteArray &head)
 {
     if (head.size() < 12 || head.mid(4, 4) != "ftyp")
@@ -718,13 +749,13 @@ std::optional<ImageProperties::Source> readAny(const QString &path, const QByteA
 
     QByteArray head;
     if (data) {
-        head = data->left(12);
+        head = data->left(kBrandBytes);
     } else {
         // A pipe or device where an image is expected would block every reader below.
         QFile file;
         if (!openRegularFile(file, path))
             return std::nullopt;
-        head = file.read(12);
+        head = file.read(kBrandBytes);
     }
 #ifdef KORVANE_HAVE_HEIF
     if (looksLikeHeif(head)) {
@@ -738,6 +769,12 @@ std::optional<ImageProperties::Source> readAny(const QString &path, const QByteA
 
     ImageProperties::Source source;
     bool recognised = false;
+    if (looksLikeJpegXl(head)) {
+        source.type = QStringLiteral("public.jpeg-xl");
+        recognised = true;
+    }
+    if (isIsoMediaButNoPicture(head))
+        return std::nullopt;
     Exiv2::Image::AutoPtr image = openImage(path, data);
     if (image.get()) {
         recognised = true;
@@ -751,7 +788,9 @@ std::optional<ImageProperties::Source> readAny(const QString &path, const QByteA
         }
         // The HEIF family by our own sniffing: exiv2 learns what such a file is only while
         // reading it, and reports a field it never set when that read failed early.
-        if (looksLikeHeif(head))
+        if (looksLikeJpegXl(head))
+            source.type = QStringLiteral("public.jpeg-xl");
+        else if (looksLikeHeif(head))
             source.type = head.mid(8, 3) == "avi" ? QStringLiteral("public.avif")
                                                   : QStringLiteral("public.heic");
         else
@@ -816,6 +855,49 @@ std::optional<Source> read(const QString &path)
 std::optional<Source> read(const QByteArray &data)
 {
     return readAny(QString(), &data);
+}
+
+QVariant knownValue(const QString &tag, const QVariant &raw)
+{
+    if (raw.typeId() != QMetaType::QByteArray)
+        return raw;
+    const QByteArray bytes = raw.toByteArray();
+    if ((tag == u"FileSource" || tag == u"SceneType") && bytes.size() == 1)
+        return qint64(quint8(bytes.at(0)));
+    if (tag == u"ComponentsConfiguration") {
+        QVariantList components;
+        for (const char c : bytes)
+            components.append(qint64(quint8(c)));
+        return components;
+    }
+    if (tag == u"CFAPattern" && bytes.size() > 4) {
+        // Columns and rows as two 16-bit numbers in the file's byte order, then one colour
+        // per cell: the order is the one whose product fits the cells.
+        const auto at = [&bytes](int i) { return quint32(quint8(bytes.at(i))); };
+        const quint32 cells = quint32(bytes.size() - 4);
+        const bool big = ((at(0) << 8 | at(1)) * (at(2) << 8 | at(3))) == cells;
+        const bool little = ((at(1) << 8 | at(0)) * (at(3) << 8 | at(2))) == cells;
+        if (!big && !little)
+            return raw;
+        QVariantList colours;
+        for (qsizetype i = 4; i < bytes.size(); ++i)
+            colours.append(qint64(quint8(bytes.at(i))));
+        return colours;
+    }
+    if (tag.startsWith(u"XP") && bytes.size() % 2 == 0) {
+        QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()),
+                                          bytes.size() / 2);
+        // Little-endian UTF-16, as Windows writes these; QString holds host order.
+        if (QSysInfo::ByteOrder == QSysInfo::BigEndian)
+            for (QChar &c : text)
+                c = QChar(char16_t((c.unicode() >> 8) | (c.unicode() << 8)));
+        while (text.endsWith(QChar(0)))
+            text.chop(1);
+        return text;
+    }
+    if (tag.endsWith(u"Version"))
+        return versionText(raw);
+    return raw;
 }
 
 } // namespace ImageProperties

@@ -16,6 +16,7 @@
 #include <QtConcurrent>
 
 #include <pwd.h>
+#include <algorithm>
 #include <signal.h>
 #include <limits>
 #include <unistd.h>
@@ -137,14 +138,53 @@ QThreadPool *processPool()
     return pool;
 }
 
-int runProcess(const QString &executable, const QStringList &arguments,
-               const std::function<void(const QString &)> &onLine)
+namespace {
+
+// Hands on at most the bytes left under the cap; once the child prints past it, it is
+// ended (a child it may not signal, one run as another user, is drained to its end with
+// the rest dropped).
+class CappedOutput
 {
-    return runProcess(executable, arguments, onLine, ProcessOptions{});
+public:
+    explicit CappedOutput(qint64 cap) : m_cap(cap) {}
+
+    // The part of chunk that still fits.
+    QByteArray take(QProcess &process, QByteArray chunk)
+    {
+        if (m_cap < 0 || chunk.isEmpty())
+            return chunk;
+        const qint64 room = m_cap - m_kept;
+        if (chunk.size() > room) {
+            chunk.truncate(std::max<qint64>(room, 0));
+            if (!m_capped) {
+                m_capped = true;
+                process.kill();
+            }
+        }
+        m_kept += chunk.size();
+        return chunk;
+    }
+    [[nodiscard]] bool capped() const { return m_capped; }
+
+private:
+    qint64 m_cap;
+    qint64 m_kept = 0;
+    bool m_capped = false;
+};
+
+} // namespace
+
+int runProcess(const QString &executable, const QStringList &arguments,
+               const std::function<void(const QString &)> &onLine, qint64 outputCap, bool *capped)
+{
+    ProcessOptions options;
+    options.outputCap = outputCap;
+    return runProcess(executable, arguments, onLine, options, capped);
 }
 
 int runProcess(const QString &executable, const QStringList &arguments,
-               const std::function<void(const QString &)> &onLine, const ProcessOptions &options)
+               const std::function<void(const QString &)> &onLine, const ProcessOptions &options,
+               bool *capped)
 {
     LineReader reader(onLine);
     QProcess process;
@@ -161,22 +201,28 @@ int runProcess(const QString &executable, const QStringList &arguments,
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(resolvedProgram(executable, env), arguments);
     if (!process.waitForStarted(-1)) {
-        qCDebug(lcShell) << "launch failed:" << executable << process.errorString();
+        qCWarning(lcShell) << "could not start" << executable << process.errorString();
         if (options.control)
             options.control->markFinished();
         throw LaunchError(process.errorString());
     }
     if (options.control)
         options.control->markStarted(process.processId(), options.ownProcessGroup);
+    CappedOutput output(options.outputCap);
     while (process.state() == QProcess::Running) {
         if (process.waitForReadyRead(-1))
-            reader.feed(process.readAll());
+            reader.feed(output.take(process, process.readAll()));
     }
     process.waitForFinished(-1);
     if (options.control)
         options.control->markFinished();
-    reader.feed(process.readAll());
+    reader.feed(output.take(process, process.readAll()));
     reader.flush();
+    if (capped)
+        *capped = output.capped();
+    if (output.capped())
+        qCDebug(lcShell) << executable << "printed more than" << options.outputCap
+                         << "bytes; ended";
     if (process.exitStatus() == QProcess::CrashExit)
         return process.exitCode() != 0 ? process.exitCode() : 1;
     return process.exitCode();
@@ -245,63 +291,69 @@ void ProcessControl::signalLocked() const
     ::kill(m_groupLeader ? -pid : pid, SIGTERM);
 }
 
-QString runShell(const QString &command)
+QString runShell(const QString &command, qint64 outputCap, bool *truncated)
 {
     QProcess process;
     process.setProcessEnvironment(processEnvironment());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(kZsh, {QStringLiteral("-lc"), command});
-    if (!process.waitForStarted(-1))
+    if (!process.waitForStarted(-1)) {
+        qCWarning(lcShell) << "could not start" << kZsh << process.errorString();
         return {};
+    }
+    CappedOutput output(outputCap);
     QByteArray out;
     while (process.state() == QProcess::Running) {
         if (process.waitForReadyRead(-1))
-            out += process.readAllStandardOutput();
+            out += output.take(process, process.readAllStandardOutput());
     }
     process.waitForFinished(-1);
-    out += process.readAllStandardOutput();
+    out += output.take(process, process.readAllStandardOutput());
+    if (truncated)
+        *truncated = output.capped();
     return QString::fromUtf8(out);
 }
 
-namespace {
-
-ShellResult collectRun(const QString &executable, const QStringList &arguments)
+ShellResult runCollected(const QString &executable, const QStringList &arguments, qint64 outputCap)
 {
     Collector<QString> lines;
     try {
-        const int status = runProcess(executable, arguments,
-                                      [&lines](const QString &line) { lines.append(line); });
-        return {status, joinedLines(lines)};
-    } catch (const LaunchError &) {
-        return {-1, joinedLines(lines)};
+        bool capped = false;
+        const int status = runProcess(
+            executable, arguments, [&lines](const QString &line) { lines.append(line); }, outputCap,
+            &capped);
+        return {status, joinedLines(lines), capped};
+    } catch (const LaunchError &error) {
+        // Said in the output, so a row or log that shows why a command failed has a reason.
+        return {-1, QStringLiteral("Could not start %1: %2").arg(executable, error.message())};
     }
 }
 
-} // namespace
-
-ShellResult runShellBlocking(const QString &command)
+ShellResult runShellBlocking(const QString &command, qint64 outputCap)
 {
-    return collectRun(kZsh, {QStringLiteral("-lc"), command});
+    return runCollected(kZsh, {QStringLiteral("-lc"), command}, outputCap);
 }
 
-QFuture<ShellResult> runShellAsync(const QString &command)
+QFuture<ShellResult> runShellAsync(const QString &command, qint64 outputCap)
 {
-    return QtConcurrent::run(processPool(), [command] { return runShellBlocking(command); });
+    return QtConcurrent::run(processPool(),
+                             [command, outputCap] { return runShellBlocking(command, outputCap); });
 }
 
-ShellResult runShellAsAdminBlocking(const QString &command)
+ShellResult runShellAsAdminBlocking(const QString &command, qint64 outputCap)
 {
     if (const AdminBackend &fake = adminBackendForTesting())
         return fake(command);
     const AdminPlatform platform = currentAdminPlatform();
-    const AdminInvocation how = adminInvocation(command, platform);
-    return normalizedAdminResult(collectRun(how.program, how.arguments), platform);
+    return runAdminInvocation(adminInvocation(command, platform), platform, outputCap);
 }
 
-QFuture<ShellResult> runShellAsAdmin(const QString &command)
+QFuture<ShellResult> runShellAsAdmin(const QString &command, qint64 outputCap)
 {
-    return QtConcurrent::run(processPool(), [command] { return runShellAsAdminBlocking(command); });
+    return QtConcurrent::run(processPool(), [command, outputCap] {
+        return runShellAsAdminBlocking(command, outputCap);
+    });
 }
 
 bool isAdminCancelled(const ShellResult &result)

@@ -16,9 +16,17 @@ struct ShellResult
 {
     int status = -1;
     QString output;
+    // The child printed more than the caller's cap: output holds only the first bytes and
+    // the child was ended.
+    bool truncated = false;
 
     friend bool operator==(const ShellResult &, const ShellResult &) = default;
 };
+
+// What a collecting runner keeps of a child's output unless its caller chooses another
+// bound: past it the rest is dropped and the child is ended, so a tool that prints without
+// end (a log of one endless line) can't fill the memory.
+inline constexpr qint64 kDefaultOutputCap = qint64(64) << 20;
 
 // The environment every child process gets: the app's own, with PATH led by the usual
 // tool folders (the home folder's .local/bin among them) and HOME set.
@@ -71,6 +79,8 @@ struct ProcessOptions
     // The child leads a new process group, so stopping it also stops what it started.
     bool ownProcessGroup = false;
     std::shared_ptr<ProcessControl> control;
+    // With 0 or more, bytes past it are not handed on and the child is ended.
+    qint64 outputCap = -1;
 };
 
 // Starts an executable with arguments in the home folder, hands every line of its merged
@@ -82,23 +92,37 @@ struct ProcessOptions
                                  std::function<void(const QString &)> onLine,
                                  ProcessOptions options);
 
-// The blocking form of shell(), for code that already runs off the GUI thread.
-// Throws LaunchError.
+// The blocking form of shell(), for code that already runs off the GUI thread. With an
+// outputCap of 0 or more, bytes past it are not handed on and the child is ended; capped
+// then tells so. Throws LaunchError.
 int runProcess(const QString &executable, const QStringList &arguments,
-               const std::function<void(const QString &)> &onLine);
+               const std::function<void(const QString &)> &onLine, qint64 outputCap = -1,
+               bool *capped = nullptr);
 int runProcess(const QString &executable, const QStringList &arguments,
-               const std::function<void(const QString &)> &onLine, const ProcessOptions &options);
+               const std::function<void(const QString &)> &onLine, const ProcessOptions &options,
+               bool *capped = nullptr);
 
-// Runs a command line with /bin/zsh -lc; standard output only, untrimmed. Blocks.
-[[nodiscard]] QString runShell(const QString &command);
+// Runs a command line with /bin/zsh -lc; standard output only, untrimmed, at most outputCap
+// bytes of it (truncated tells when there was more). Blocks.
+[[nodiscard]] QString runShell(const QString &command, qint64 outputCap = kDefaultOutputCap,
+                               bool *truncated = nullptr);
 
-// Runs a command line with /bin/zsh -lc; status -1 and empty output when zsh can't start.
-[[nodiscard]] QFuture<ShellResult> runShellAsync(const QString &command);
-[[nodiscard]] ShellResult runShellBlocking(const QString &command);
+// Runs a command line with /bin/zsh -lc, keeping at most outputCap bytes of its output.
+[[nodiscard]] QFuture<ShellResult> runShellAsync(const QString &command,
+                                                 qint64 outputCap = kDefaultOutputCap);
+[[nodiscard]] ShellResult runShellBlocking(const QString &command,
+                                           qint64 outputCap = kDefaultOutputCap);
+
+// Runs an executable with arguments and collects its output like runShellAsync. A child
+// that can't be started gives status -1 and, as its output, why (the reason is logged too).
+[[nodiscard]] ShellResult runCollected(const QString &executable, const QStringList &arguments,
+                                       qint64 outputCap = kDefaultOutputCap);
 
 // Runs a command line with administrator rights, after the system's password prompt.
-[[nodiscard]] QFuture<ShellResult> runShellAsAdmin(const QString &command);
-[[nodiscard]] ShellResult runShellAsAdminBlocking(const QString &command);
+[[nodiscard]] QFuture<ShellResult> runShellAsAdmin(const QString &command,
+                                                   qint64 outputCap = kDefaultOutputCap);
+[[nodiscard]] ShellResult runShellAsAdminBlocking(const QString &command,
+                                                  qint64 outputCap = kDefaultOutputCap);
 
 // Whether an administrator run ended because the password prompt was cancelled or refused:
 // status -128, or a failed run whose last output line is the cancellation message.

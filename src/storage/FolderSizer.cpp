@@ -30,8 +30,8 @@ struct Job
 class Walk
 {
 public:
-    Walk(int roots, dev_t device, const std::atomic<bool> *cancel)
-        : m_sums(size_t(roots)), m_device(device), m_cancel(cancel)
+    Walk(std::vector<dev_t> devices, const std::atomic<bool> *cancel)
+        : m_sums(devices.size()), m_devices(std::move(devices)), m_cancel(cancel)
     {
         for (auto &sum : m_sums)
             sum.store(0);
@@ -86,8 +86,6 @@ public:
         return out;
     }
 
-    [[nodiscard]] dev_t device() const { return m_device; }
-
 private:
     [[nodiscard]] bool cancelled() const { return m_cancel && m_cancel->load(); }
 
@@ -110,8 +108,8 @@ private:
             struct stat info;
             if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            if (info.st_dev != m_device)
-                continue; // another file system mounted inside
+            if (info.st_dev != m_devices[size_t(job.slot)])
+                continue; // another file system mounted inside this root
             if (S_ISDIR(info.st_mode)) {
                 bytes += qint64(info.st_blocks) * 512;
                 folders.push_back(job.path + '/' + name);
@@ -135,7 +133,8 @@ private:
     }
 
     std::vector<std::atomic<qint64>> m_sums;
-    const dev_t m_device;
+    // Each root's own file system: the walk of a root stays on it.
+    const std::vector<dev_t> m_devices;
     const std::atomic<bool> *m_cancel;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -154,29 +153,23 @@ QList<qint64> FolderSizer::measure(const QList<QString> &roots, const std::atomi
     if (roots.isEmpty())
         return result;
 
-    // The first existing root decides the file system the walk stays on.
+    // Each root is measured on its own file system, as `du` measures each of its arguments.
     std::vector<std::pair<std::string, struct stat>> infos;
-    dev_t device = 0;
-    bool haveDevice = false;
+    std::vector<dev_t> devices;
     for (const QString &root : roots) {
         struct stat info
         {
         };
         const std::string path = QFile::encodeName(root).toStdString();
         const bool exists = ::lstat(path.c_str(), &info) == 0;
-        if (exists && !haveDevice) {
-            device = info.st_dev;
-            haveDevice = true;
-        }
         infos.emplace_back(exists ? path : std::string(), info);
+        devices.push_back(exists ? info.st_dev : dev_t{});
     }
-    if (!haveDevice)
-        return result;
 
-    Walk walk(int(roots.size()), device, cancel);
+    Walk walk(std::move(devices), cancel);
     for (int slot = 0; slot < int(infos.size()); ++slot) {
         const auto &[path, info] = infos[size_t(slot)];
-        if (path.empty() || info.st_dev != device)
+        if (path.empty())
             continue;
         if (S_ISDIR(info.st_mode)) {
             walk.add(slot, qint64(info.st_blocks) * 512);

@@ -86,10 +86,15 @@ QList<MountedVolume> MountTable::parse(const QString &mountinfo)
         volume.mountPoint = decoded(fields.at(4));
         volume.fsType = fields.at(dash + 1);
         volume.device = decoded(fields.at(dash + 2));
-        if (isPseudo(volume.fsType) || seen.contains(volume.mountPoint))
+        if (seen.contains(volume.mountPoint))
+            continue;
+        // The system volume is always listed, whatever holds it: a btrfs subvolume ("/@"
+        // as its root) or the overlay of a container or a live system.
+        const bool system = volume.mountPoint == u"/";
+        if (!system && isPseudo(volume.fsType))
             continue;
         // Only whole trees: bind mounts of a sub-folder repeat a volume listed already.
-        if (fields.at(3) != u"/" && !isNetwork(volume.fsType))
+        if (!system && fields.at(3) != u"/" && !isNetwork(volume.fsType))
             continue;
         seen.insert(volume.mountPoint);
         volume.name = volume.mountPoint == u"/" ? QStringLiteral("System")

@@ -41,7 +41,7 @@ Card {
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
                     elide: Text.ElideRight
-                    Layout.fillWidth: !card.outdated
+                    Layout.fillWidth: true
                     // Rounded up: the layout rounds a fractional maximum down, eliding the last letter.
                     Layout.maximumWidth: Math.ceil(implicitWidth)
                 }
@@ -59,8 +59,10 @@ Card {
                         font: Theme.sizedFont(9, Font.Bold)
                     }
                 }
+                // Always there to take the room the name leaves, so the name keeps to the left
+                // and the column still spans the card when there is no version line under it.
                 Item {
-                    Layout.fillWidth: card.outdated
+                    Layout.fillWidth: true
                 }
             }
             Text {

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -315,6 +317,31 @@ private slots:
         QVERIFY(previewOf(model, path));
         QCOMPARE(model.previewKind(), InspectorModel::PreviewKind::Unsupported);
         QCOMPARE(model.previewText(), formatBytes(200000) + " · db-wal");
+    }
+
+    // A named pipe, whatever it is called, is never opened: its preview says why, and the
+    // log text for the advisor leaves it out instead of waiting for a writer for ever.
+    void specialFilesAreNeverOpened()
+    {
+        TempHome home;
+        home.mkdir("logs");
+        QList<InspectorEntry> entries;
+        for (const QString name : {"app.log", "photo.png", "data"}) {
+            const QString path = home.file("logs/" + name);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            InspectorModel model;
+            QVERIFY(previewOf(model, path));
+            QCOMPARE(model.previewKind(), InspectorModel::PreviewKind::Unsupported);
+            QCOMPARE(model.previewText(), formatBytes(0) + " · not a regular file");
+            entries << fileEntry(path, 0, QDateTime::currentDateTime());
+        }
+        entries << fileEntry(home.write("logs/real.log", "real entry\n"), 11);
+
+        QFuture<QString> text = QtConcurrent::run(
+            [&] { return InspectorModel::folderLogText(home.file("logs"), entries, 14, 4000); });
+        QTRY_VERIFY_WITH_TIMEOUT(text.isFinished(), 30000);
+        QCOMPARE(text.result(),
+                 "Folder: " + home.file("logs") + "\n\n=== real.log ===\nreal entry\n\n\n");
     }
 
     void databasePreviewAndTables()

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool waitFor(const QFuture<void> &future)
@@ -161,6 +163,37 @@ private slots:
         QCOMPARE(logs.first(), QString("app 00.log"));
         // The last 40 lines of each.
         QVERIFY(apps.contains("line 11\n") && !apps.contains("line 10\n"));
+    }
+
+    // A gigabyte of one line, in an app log and in a crash report: each file gives a
+    // bounded part and the others are still read; a named pipe is never read; a command
+    // that prints without end is cut and says so.
+    void hugeEndlessAndSpecialLogs()
+    {
+        TempHome home;
+        aged(home, "Library/Logs/other.log", 3, "other entry\n");
+        home.writeSparse("Library/Logs/huge.log", qint64(1) << 30);
+        QCOMPARE(::mkfifo(QFile::encodeName(home.file("Library/Logs/pipe.log")).constData(), 0600),
+                 0);
+        aged(home, "Library/Logs/DiagnosticReports/Old-2026-01-01-101010.ips", 3, "old report\n");
+        home.writeSparse("Library/Logs/DiagnosticReports/Huge-2026-01-02-101010.ips", qint64(1)
+                                                                                          << 30);
+
+        const QString apps = LogsModel::readSource(sourceNamed("applogs"));
+        QCOMPARE(headers(apps), (QStringList{"huge.log", "other.log"}));
+        QVERIFY(apps.contains("other entry"));
+        QVERIFY(apps.size() < 100000);
+        const QString reports = LogsModel::readSource(sourceNamed("crashes"));
+        QCOMPARE(headers(reports).size(), 2);
+        QVERIFY(reports.contains("old report"));
+        QVERIFY(reports.size() < 100000);
+
+        LogSource endless;
+        endless.command = "yes korvane";
+        const QString text = LogsModel::readSource(endless);
+        QVERIFY(text.startsWith("korvane\nkorvane\n"));
+        QVERIFY(text.endsWith("… (cut here: this log printed more than " +
+                              formatBytes(qint64(4) << 20) + ")"));
     }
 
     void sourcesThisSystemLacks()

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,6 +85,7 @@ private slots:
     void chromeOnLinux();
     void reloadPublishesAndClears();
     void lateInspectionIsDropped();
+    void specialAndHugeHistories();
 };
 
 void TestKnowsModel::numbers_data()
@@ -279,12 +281,8 @@ void TestKnowsModel::commands()
                             "kMDItemUseCount -name kMDItemContentCreationDate -name "
                             "kMDItemContentType -name kMDItemPhysicalSize '/tmp/it'\\''s.zip' "
                             "2>/dev/null"));
-    QCOMPARE(KnowsModel::historyCommand("/h/.zsh_history"),
-             QStringLiteral("tail -n 600 '/h/.zsh_history' 2>/dev/null"));
     QCOMPARE(KnowsModel::clearDownloadsCommand("/h/Q"),
              QStringLiteral("sqlite3 '/h/Q' 'DELETE FROM LSQuarantineEvent;' 2>/dev/null; true"));
-    QCOMPARE(KnowsModel::clearHistoryCommand("/h/.bash_history"),
-             QStringLiteral(": > '/h/.bash_history'"));
 }
 
 void TestKnowsModel::gathersFixtureHome()
@@ -429,3 +427,32 @@ esac
 
 QTEST_GUILESS_MAIN(TestKnowsModel)
 #include "tst_KnowsModel.moc"
+
+// A history that is a named pipe would make `tail` wait for ever; one made of an endless
+// line would come back whole. Both are read with a bound and nothing waits.
+void TestKnowsModel::specialAndHugeHistories()
+{
+    TempHome home;
+    KnowsModel model;
+    model.setPaths(KnowsPaths::forHome(home.path()));
+    QCOMPARE(::mkfifo(QFile::encodeName(home.file(".zsh_history")).constData(), 0600), 0);
+    home.write(".bash_history", QByteArray(3 << 20, 'x') + "\nls\nwhoami\n");
+
+    QFuture<void> reload = model.reload();
+    QTRY_VERIFY_WITH_TIMEOUT(reload.isFinished(), 30000);
+    QCOMPARE(model.shellCount(), 2);
+    QCOMPARE(model.shellRecent(), (QStringList{"whoami", "ls"}));
+
+    QFuture<void> clear = model.clearShellHistory();
+    QTRY_VERIFY_WITH_TIMEOUT(clear.isFinished(), 30000);
+    QCOMPARE(QFileInfo(home.file(".bash_history")).size(), 0);
+    struct stat info = {};
+    QCOMPARE(::lstat(QFile::encodeName(home.file(".zsh_history")).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+    QVERIFY(!model.isLoading());
+
+    // The one line there is, even when it began before the bound, is still a command.
+    home.write(".bash_history", QByteArray(3 << 20, 'y'));
+    QCOMPARE(KnowsModel::historyTail(home.file(".bash_history")).size(),
+             KnowsModel::kHistoryReadLimit);
+}

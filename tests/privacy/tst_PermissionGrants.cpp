@@ -60,6 +60,8 @@ private slots:
     void statusText();
     void revokeCommand_data();
     void revokeCommand();
+    void revokeFailure_data();
+    void revokeFailure();
     void revokeThroughStandInTool();
 };
 
@@ -221,6 +223,30 @@ void TestPermissionGrants::revokeCommand()
     QFETCH(QString, client);
     QFETCH(QString, command);
     QCOMPARE(PrivacyModel::revokeCommand({service, client, true}), command);
+}
+
+void TestPermissionGrants::revokeFailure_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short, kept whole") << "tccutil: No such bundle identifier \"x\"\n"
+                                       << "tccutil: No such bundle identifier \"x\"";
+    // 93 characters: the end is kept, from the first whole word within the last 80.
+    QTest::newRow("long, cut between words")
+        << "tccutil: Failed to reset SystemPolicyAllFiles approval status for "
+           "com.example.someverylongapp"
+        << "…to reset SystemPolicyAllFiles approval status for com.example.someverylongapp";
+    QTest::newRow("lines become one") << "first line\nsecond line"
+                                      << "first line second line";
+}
+
+void TestPermissionGrants::revokeFailure()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, shown);
+    const QString text = PrivacyModel::revokeFailure(output);
+    QCOMPARE(text, "Could not revoke it automatically. Open Settings to change it. " + shown);
+    QVERIFY(shown.size() <= PrivacyModel::kRevokeOutputLength + 1);
 }
 
 void TestPermissionGrants::revokeThroughStandInTool()

@@ -43,6 +43,7 @@ private slots:
     void loadsExtras();
     void failedTrashStaysListed();
     void clearReportsKeepsFailures();
+    void inventoryRemovalRefreshesTheLists();
     void overlappingLoadsKeepTheNewest();
     void saveReport();
     void appearLoadsOnce();
@@ -138,15 +139,24 @@ void TestPrivacyModel::failedTrashStaysListed()
     for (const Recording &r : f.model.recordings())
         (r.path == kept ? keptId : goneId) = r.id;
 
-    // The file vanished after the listing: its move fails, so its row stays and says why.
+    // The file vanished after the listing: it is gone already, its row goes, nothing failed.
     QVERIFY(QFile::remove(gone));
     f.model.deleteRecording(goneId);
-    QTRY_VERIFY(!f.model.fileStatus().isEmpty());
-    QVERIFY(f.model.fileStatus().startsWith(QStringLiteral("Couldn't move gone to the Trash")));
-    QCOMPARE(f.model.recordings().size(), 2);
-
-    f.model.deleteRecording(keptId);
     QTRY_COMPARE(f.model.recordings().size(), 1);
+    QVERIFY(f.model.fileStatus().isEmpty());
+
+    // A move that really fails (no Trash can be made) keeps the row and says why.
+    QVERIFY(QDir(f.home.file(".local/share/Trash")).removeRecursively());
+    const QString trash = f.home.write(".local/share/Trash", "a file, not a folder");
+    f.model.deleteRecording(keptId);
+    QTRY_VERIFY(!f.model.fileStatus().isEmpty());
+    QVERIFY(f.model.fileStatus().startsWith(QStringLiteral("Couldn't move kept to the Trash")));
+    QCOMPARE(f.model.recordings().size(), 1);
+    QVERIFY(QFileInfo::exists(kept));
+
+    QVERIFY(QFile::remove(trash));
+    f.model.deleteRecording(keptId);
+    QTRY_COMPARE(f.model.recordings().size(), 0);
     QVERIFY(!QFileInfo::exists(kept));
     QVERIFY(f.model.fileStatus().isEmpty());
 }
@@ -160,13 +170,46 @@ void TestPrivacyModel::clearReportsKeepsFailures()
     QFuture<void> load = f.model.loadExtras();
     QTRY_VERIFY(load.isFinished());
     QCOMPARE(f.model.dataLogs().size(), 3);
+
+    // Moves that fail keep their rows and are counted.
+    const QString trash = f.home.write(".local/share/Trash", "a file, not a folder");
+    f.model.clearDataLogs();
+    QTRY_COMPARE(f.model.fileStatus(), QStringLiteral("3 reports couldn't be moved to the Trash."));
+    QCOMPARE(f.model.dataLogs().size(), 3);
+
+    // A report that is gone already is no failure: "Clear all" then empties the list.
+    QVERIFY(QFile::remove(trash));
     QVERIFY(QFile::remove(paths.at(1)));
     f.model.clearDataLogs();
-    QTRY_COMPARE(f.model.fileStatus(), QStringLiteral("1 report couldn't be moved to the Trash."));
-    QCOMPARE(f.model.dataLogs().size(), 1);
-    QCOMPARE(f.model.dataLogs().first().name, QStringLiteral("B-2.ips"));
+    QTRY_VERIFY(f.model.dataLogs().isEmpty());
+    QVERIFY(f.model.fileStatus().isEmpty());
     QVERIFY(!QFileInfo::exists(paths.at(0)));
     QVERIFY(!QFileInfo::exists(paths.at(2)));
+}
+
+// Removing the reports folder from the inventory leaves no row for a report that is gone.
+void TestPrivacyModel::inventoryRemovalRefreshesTheLists()
+{
+    Fixture f;
+    f.home.write("Library/Logs/DiagnosticReports/A-1.ips", "report");
+    QFuture<void> load = f.model.loadExtras();
+    QTRY_VERIFY(load.isFinished());
+    QCOMPARE(f.model.dataLogs().size(), 1);
+
+    ScanListModel *inventory = f.model.inventory();
+    QFuture<void> scan = inventory->scan();
+    QTRY_VERIFY(scan.isFinished());
+    QString reportsRow;
+    for (const ScanItem &item : inventory->items()) {
+        if (item.title == QStringLiteral("Diagnostic & crash reports"))
+            reportsRow = item.id;
+    }
+    QVERIFY(!reportsRow.isEmpty());
+    inventory->setSelectedList({reportsRow});
+    QFuture<void> clean = inventory->clean();
+    QTRY_VERIFY(clean.isFinished());
+    QVERIFY(!QFileInfo::exists(f.home.file("Library/Logs/DiagnosticReports/A-1.ips")));
+    QTRY_VERIFY(f.model.dataLogs().isEmpty());
 }
 
 void TestPrivacyModel::overlappingLoadsKeepTheNewest()

@@ -145,6 +145,23 @@ void TestPrivacyView::filledScreen()
     QVERIFY(clickItem(harness.window(), findVisibleItem(root, "confirmRemoveButton")));
     QTRY_VERIFY(model.inventory()->status().startsWith("Reclaimed"));
     QVERIFY(!QFileInfo::exists(home.file("Library/Caches/com.apple.ap.adprivacyd")));
+    // The crash reports went with their folder: their rows go too.
+    QVERIFY(!QFileInfo::exists(home.file("Library/Logs/DiagnosticReports")));
+    QTRY_COMPARE(model.dataLogCount(), 0);
+    harness.settle();
+    QVERIFY(itemsNamed(root, "dataLogRow").isEmpty());
+
+    // A revoke that fails shows the start of its message, and the tool's words after it.
+    home.installScript("tccutil", "#!/bin/sh\necho 'tccutil: Failed to reset Camera approval "
+                                  "status for us.zoom.xos because the system said no'; exit 1\n");
+    page->setProperty("contentY", 0);
+    QFuture<void> revoke = model.revoke({"kTCCServiceCamera", "us.zoom.xos", true});
+    QTRY_VERIFY(revoke.isFinished());
+    harness.settle();
+    QQuickItem *status = findItem(root, "permissionStatus");
+    QVERIFY(status->property("text").toString().startsWith("Could not revoke it automatically."));
+    QVERIFY(!status->property("truncated").toBool());
+    QVERIFY(!harness.savePng("privacy-revoke-failed").isEmpty());
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);
 }
 

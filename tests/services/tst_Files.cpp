@@ -93,11 +93,93 @@ private slots:
         QVERIFY(QFile::exists(marker));
     }
 
+    // du counts a folder's own blocks, so on Linux an empty cache folder would measure 4 KB
+    // and show as a row to clean: a folder with nothing in it measures nothing.
+    void diskUsageOfFoldersWithoutFiles_data()
+    {
+        QTest::addColumn<QStringList>("files"); // made inside the measured folder
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<bool>("measured");
+        QTest::newRow("empty folder") << QStringList{} << QStringList{} << false;
+        QTest::newRow("only empty folders")
+            << QStringList{} << QStringList{"a", "a/b", "c"} << false;
+        QTest::newRow("a file deep down") << QStringList{"a/b/file"} << QStringList{"a/b"} << true;
+        QTest::newRow("an empty file") << QStringList{"empty"} << QStringList{} << true;
+    }
+
+    void diskUsageOfFoldersWithoutFiles()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, folders);
+        QFETCH(bool, measured);
+        TempHome home;
+        home.installScript(QStringLiteral("du"), "#!/bin/sh\necho 4\n");
+        const QString root = home.mkdir(QStringLiteral("Caches/app"));
+        for (const QString &folder : folders)
+            home.mkdir(QStringLiteral("Caches/app/") + folder);
+        for (const QString &file : files)
+            home.write(QStringLiteral("Caches/app/") + file, QByteArray());
+        QCOMPARE(diskUsageBytes(root), measured ? qint64(4096) : qint64(0));
+    }
+
     void diskUsageOfNonNumericOutputIsZero()
     {
         TempHome home;
         home.installScript(QStringLiteral("du"), "#!/bin/sh\necho 'du: cannot read'\n");
         QCOMPARE(diskUsageBytes(home.write(QStringLiteral("f"), "x")), qint64(0));
+    }
+
+    void lastLines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("fromStart");
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("last two") << QByteArray("a\nb\nc\n") << 2 << true << "b\nc\n";
+        QTest::newRow("no final line feed") << QByteArray("a\nb\nc") << 2 << true << "b\nc";
+        QTest::newRow("fewer than asked") << QByteArray("a\nb\n") << 5 << true << "a\nb\n";
+        QTest::newRow("empty lines count") << QByteArray("a\n\n\nb\n") << 2 << true << "\nb\n";
+        QTest::newRow("a tail's partial first line goes")
+            << QByteArray("rtial\nb\nc\n") << 5 << false << "b\nc\n";
+        QTest::newRow("unless it is all there is") << QByteArray("xxxx") << 5 << false << "xxxx";
+        QTest::newRow("nothing") << QByteArray() << 3 << true << "";
+        QTest::newRow("invalid UTF-8")
+            << QByteArray("a\xff\n") << 1 << true << QStringLiteral("a\uFFFD\n");
+    }
+
+    void lastLines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, count);
+        QFETCH(bool, fromStart);
+        QFETCH(QString, lines);
+        QCOMPARE(::lastLines(bytes, count, fromStart), lines);
+    }
+
+    // Only regular files are read, however they are named, and never more than asked.
+    void readFileTail()
+    {
+        TempHome home;
+        const QString pipe = home.file(QStringLiteral("app.log"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(!::readFileTail(pipe, 100));
+        QVERIFY(!truncateRegularFile(pipe));
+        QVERIFY(!::readFileTail(home.path(), 100));
+        QVERIFY(!::readFileTail(home.file(QStringLiteral("missing")), 100));
+
+        // A gigabyte without a line break, as sparse as it comes.
+        const QString huge = home.writeSparse(QStringLiteral("huge.log"), qint64(1) << 30);
+        bool fromStart = true;
+        const auto tail = ::readFileTail(huge, 4096, &fromStart);
+        QVERIFY(tail);
+        QCOMPARE(tail->size(), 4096);
+        QVERIFY(!fromStart);
+
+        const QString small = home.write(QStringLiteral("small.log"), "one\ntwo\n");
+        QCOMPARE(::readFileTail(small, 4096, &fromStart), std::optional<QByteArray>("one\ntwo\n"));
+        QVERIFY(fromStart);
+        QVERIFY(truncateRegularFile(small));
+        QCOMPARE(QFileInfo(small).size(), 0);
     }
 
     void lastUsedLabel_data()

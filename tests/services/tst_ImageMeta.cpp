@@ -1,4 +1,5 @@
 #include "ImageMeta.h"
+#include "ImageProperties.h"
 
 #include <QtTest>
 
@@ -216,6 +217,40 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(QString, text);
         QCOMPARE(ImageMeta::valueText(value), text);
+    }
+
+    // Bytes of no declared type whose meaning their tag defines are shown by it, not as
+    // "1 bytes" or "4 bytes".
+    void knownUndefinedValues_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("file source") << "FileSource" << QByteArray("\x03", 1) << "3";
+        QTest::newRow("scene type") << "SceneType" << QByteArray("\x01", 1) << "1";
+        QTest::newRow("components")
+            << "ComponentsConfiguration" << QByteArray("\1\2\3\0", 4) << "1, 2, 3, 0";
+        QTest::newRow("colour filter, big-endian")
+            << "CFAPattern" << QByteArray("\0\2\0\2\0\1\1\2", 8) << "0, 1, 1, 2";
+        QTest::newRow("colour filter, little-endian")
+            << "CFAPattern" << QByteArray("\2\0\2\0\1\0\2\1", 8) << "1, 0, 2, 1";
+        QTest::newRow("colour filter that doesn't add up")
+            << "CFAPattern" << QByteArray("\0\3\0\3\0\1", 6) << "6 bytes";
+        QTest::newRow("keywords in UTF-16")
+            << "XPKeywords" << QByteArray("r\0i\0v\0e\0r\0\0\0", 12) << "river";
+        QTest::newRow("maker note version") << "Version" << QByteArray("0210") << "0210";
+        QTest::newRow("equipment version") << "EquipmentVersion" << QByteArray("0100") << "0100";
+        QTest::newRow("version that is no text")
+            << "Version" << QByteArray("\x02\x00\x01\x00", 4) << "4 bytes";
+        QTest::newRow("other tags stay bytes") << "MakerNote" << QByteArray(9, 'x') << "9 bytes";
+    }
+
+    void knownUndefinedValues()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(ImageMeta::valueText(ImageProperties::knownValue(tag, bytes)), text);
     }
 
     void sections()

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtConcurrent>
+#include <QtEndian>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -400,6 +401,47 @@ private slots:
         QVERIFY2(rows.contains("GPS/ProcessingMethod=NETWORK"), qPrintable(rows.join('|')));
         QVERIFY2(rows.contains("Exif/ExifVersion=0230"), qPrintable(rows.join('|')));
         QVERIFY2(rows.contains("Exif/FlashpixVersion=0100"), qPrintable(rows.join('|')));
+    }
+
+    void undefinedValuesReadByTheirTag()
+    {
+        const QString path =
+            writeImage("undefined.jpg", picture(8, 8),
+                       {{"Exif.Photo.FileSource", "3"},
+                        {"Exif.Photo.SceneType", "1"},
+                        {"Exif.Photo.ComponentsConfiguration", "1 2 3 0"},
+                        {"Exif.Photo.CFAPattern", "0 2 0 2 0 1 1 2"},
+                        {"Exif.Image.XPKeywords", "114 0 105 0 118 0 101 0 114 0 0 0"}});
+        const QStringList rows = allRows(path);
+        for (const char *row :
+             {"Exif/FileSource=3", "Exif/SceneType=1", "Exif/ComponentsConfiguration=1, 2, 3, 0",
+              "Exif/CFAPattern=0, 1, 1, 2", "TIFF/XPKeywords=river"})
+            QVERIFY2(rows.contains(row), qPrintable(row + ("  in  " + rows.join('|'))));
+    }
+
+    // A video or sound in an ISO media file is no image; a JPEG XL file is one, named so.
+    void isoMediaAndJpegXl()
+    {
+        const auto box = [](const QByteArray &type, const QByteArray &payload) {
+            QByteArray out(4, 0);
+            qToBigEndian(quint32(8 + payload.size()), out.data());
+            return out + type + payload;
+        };
+        const QByteArray mp4 = box("ftyp", QByteArray("isom\0\0\x02\0isomiso2avc1mp41", 24)) +
+                               box("free", {}) + box("mdat", QByteArray(100, 0)) +
+                               box("moov", box("mvhd", QByteArray(100, 0)));
+        const auto video = ImageMeta::fullSections(mp4, "clip.mp4");
+        QCOMPARE(video.size(), 1);
+        QCOMPARE(video.first().section, QStringLiteral("File"));
+
+        const QByteArray jxl = QByteArray("\0\0\0\x0cJXL \r\n\x87\n", 12) +
+                               box("ftyp", QByteArray("jxl \0\0\0\0jxl ", 12)) +
+                               box("jxlc", QByteArray("\xff\x0a", 2) + QByteArray(20, 0));
+        const auto still = ImageMeta::fullSections(jxl, "photo.jxl");
+        QCOMPARE(still.size(), 2);
+        QCOMPARE(still.at(1).section, QStringLiteral("Image"));
+        QCOMPARE(still.at(1).rows.first(),
+                 (ImageMeta::Row{QStringLiteral("Format"), QStringLiteral("public.jpeg-xl")}));
     }
 
     void truncatedPngKeepsItsMetadataAndSize()

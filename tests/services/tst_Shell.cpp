@@ -92,6 +92,54 @@ private slots:
         QCOMPARE(calls, 0);
     }
 
+    // Every collecting runner keeps at most what its caller chose, and ends a child that
+    // prints without end rather than waiting for it.
+    void collectedOutputIsCapped_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<bool>("truncated");
+        QTest::newRow("endless output") << "yes korvane" << qint64(4096) << true;
+        QTest::newRow("one long line")
+            << "head -c 3000000 /dev/zero | tr '\\0' a" << qint64(1000) << true;
+        QTest::newRow("exactly the cap") << "printf 0123456789" << qint64(10) << false;
+        QTest::newRow("under the cap") << "printf 01234" << qint64(10) << false;
+    }
+
+    void collectedOutputIsCapped()
+    {
+        QFETCH(QString, command);
+        QFETCH(qint64, cap);
+        QFETCH(bool, truncated);
+        const ShellResult collected = ::runShellAsync(command, cap).result();
+        QVERIFY(collected.output.toUtf8().size() <= cap);
+        QCOMPARE(collected.truncated, truncated);
+        QVERIFY(!collected.output.isEmpty());
+
+        bool cut = !truncated;
+        const QString standardOutput = runShell(command, cap, &cut);
+        QVERIFY(standardOutput.toUtf8().size() <= cap);
+        QCOMPARE(cut, truncated);
+        if (truncated)
+            QCOMPARE(standardOutput.toUtf8().size(), cap);
+    }
+
+    void runnerThatCannotStartSaysWhy()
+    {
+        const ShellResult result = runCollected(QStringLiteral("/no/such/program"), {});
+        QCOMPARE(result.status, -1);
+        QVERIFY2(result.output.startsWith(QStringLiteral("Could not start /no/such/program: ")),
+                 qPrintable(result.output));
+
+        // No prompt program: the administrator row gets a reason, not an empty text.
+        const ShellResult admin =
+            runAdminInvocation({QStringLiteral("/no/such/pkexec"), {QStringLiteral("/bin/zsh")}},
+                               AdminPlatform::Polkit);
+        QCOMPARE(admin.status, -1);
+        QCOMPARE(admin.output, QStringLiteral("Could not ask for administrator rights: "
+                                              "/no/such/pkexec is not installed."));
+    }
+
     void childReadsNothingFromStandardInput()
     {
         // `cat` would wait forever on an inherited terminal; the null device ends it at once.

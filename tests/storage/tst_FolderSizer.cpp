@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +99,27 @@ private slots:
         QVERIFY(std::max(sizes.at(0), sizes.at(1)) >= 200000);
         QVERIFY(std::min(sizes.at(0), sizes.at(1)) < 200000);
         QCOMPARE(sizes.at(2), 0);
+    }
+
+    // Roots on different file systems: each is walked on its own, none reads as empty.
+    void rootsOnTheirOwnDevices()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere(QStringLiteral("/dev/shm/korvane-sizer-XXXXXX"));
+        struct stat here = {};
+        struct stat there = {};
+        if (!elsewhere.isValid() || ::stat(QFile::encodeName(dir.path()).constData(), &here) != 0 ||
+            ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 ||
+            here.st_dev == there.st_dev)
+            QSKIP("no second file system to write to here");
+        writeFile(dir.filePath("a/one.bin"), 40000);
+        writeFile(elsewhere.filePath("b/two.bin"), 90000);
+        const QList<qint64> sizes = FolderSizer::measure(
+            {dir.filePath("a"), elsewhere.filePath("b"), elsewhere.filePath("b/two.bin")});
+        QCOMPARE(sizes.at(0), duBytes(dir.filePath("a")));
+        QCOMPARE(sizes.at(1), duBytes(elsewhere.filePath("b")));
+        QVERIFY(sizes.at(1) >= 90000);
+        QVERIFY(sizes.at(2) >= 90000);
     }
 
     void cancelledWalkStops()

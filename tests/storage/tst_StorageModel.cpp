@@ -175,6 +175,28 @@ private slots:
         QVERIFY(MountTable::parse(QString()).isEmpty());
     }
 
+    // The system volume stays in the list whatever holds it.
+    void systemVolumeOnAnyRoot_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("btrfs subvolume")
+            << "22 1 0:31 /@ / rw,relatime shared:1 - btrfs /dev/nvme0n1p2 rw,subvol=/@";
+        QTest::newRow("overlay") << "600 500 0:70 / / rw,relatime - overlay overlay "
+                                    "rw,lowerdir=/l,upperdir=/u,workdir=/w";
+    }
+
+    void systemVolumeOnAnyRoot()
+    {
+        QFETCH(QString, line);
+        const QList<MountedVolume> volumes = MountTable::parse(
+            line + "\n23 22 0:31 /@home /home rw,relatime - btrfs /dev/nvme0n1p2 rw\n"
+                   "24 22 0:21 / /proc rw - proc proc rw\n");
+        QCOMPARE(volumes.size(), 1);
+        QCOMPARE(volumes.first().mountPoint, QStringLiteral("/"));
+        QCOMPARE(volumes.first().name, QStringLiteral("System"));
+        QCOMPARE(volumes.first().kind, MountedVolume::Kind::Internal);
+    }
+
     void ejectNeverTouchesTheSystemOrTheAppVolume()
     {
         const QList<MountedVolume> volumes =

@@ -76,6 +76,27 @@ void TestBrewView::withHomebrew()
     QTRY_COMPARE(model.results().size(), 1);
     harness.settle();
     QVERIFY(shownTexts(root).contains("Available to install"));
+    // A result has no version line: its name still starts at the left and "Install" keeps
+    // to the right edge rather than floating in the middle of the card.
+    {
+        QQuickItem *install = findVisibleItem(root, "installButton");
+        QVERIFY(install);
+        QQuickItem *card = install;
+        while (card && card->objectName() != "packageCard")
+            card = card->parentItem();
+        QVERIFY(card);
+        const auto box = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        const QList<QQuickItem *> names = findItems(card, [](QQuickItem *i) {
+            return i->inherits("QQuickText") && i->property("text").toString() == "ripgrep";
+        });
+        QCOMPARE(names.size(), 1);
+        QVERIFY2(box(card).right() - box(install).right() < 40,
+                 qPrintable(QString::number(box(card).right() - box(install).right())));
+        QVERIFY2(box(names.first()).left() - box(card).left() < 80,
+                 qPrintable(QString::number(box(names.first()).left() - box(card).left())));
+    }
     QVERIFY(!harness.savePng("brew-search").isEmpty());
 
     // Removing asks first; "Keep it" runs nothing.

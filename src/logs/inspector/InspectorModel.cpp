@@ -341,9 +341,10 @@ QString InspectorModel::folderLogText(const QString &folder, const QList<Inspect
     bool any = false;
     for (qsizetype i = 0; i < logs.size() && i < maxFiles; ++i) {
         const InspectorEntry &entry = logs.at(i);
+        // Read here, only from a regular file: `tail` would wait for ever on a named pipe
+        // called "x.log", and with it every later request of the advisor.
         const QString tail =
-            runShell(QStringLiteral("tail -c ") + QString::number(bytesPerFile) + QLatin1Char(' ') +
-                     shellQuoted(entry.path) + QStringLiteral(" 2>/dev/null"));
+            QString::fromUtf8(readFileTail(entry.path, bytesPerFile).value_or(QByteArray()));
         if (tail.trimmed().isEmpty())
             continue;
         any = true;

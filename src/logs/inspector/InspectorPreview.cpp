@@ -4,9 +4,9 @@
 #include "ImageDecode.h"
 #include "InspectorModel.h"
 #include "SQLite.h"
-#include "Shell.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
@@ -33,11 +33,33 @@ QImage InspectorPreview::imageFromData(const QByteArray &bytes)
     return ImageDecode::fromBytes(bytes, kLargestSide);
 }
 
+namespace {
+
+QString noPreviewReason(const QString &path, const QString &extension)
+{
+    // The path is looked at only to say why; what was opened decided.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile() && !info.isDir())
+        return QStringLiteral("not a regular file");
+    return extension.isEmpty() ? QStringLiteral("no extension") : extension;
+}
+
+} // namespace
+
 InspectorPreview InspectorPreview::build(const QString &path, const QString &extension,
                                          qint64 bytes)
 {
     InspectorPreview preview;
     const QString size = formatBytes(bytes);
+
+    // Only a regular file is read, whatever its name: a named pipe or a device would hold
+    // this thread for good.
+    QFile file;
+    if (!openRegularFile(file, path)) {
+        preview.kind = Kind::Unsupported;
+        preview.text = size + QStringLiteral(" · ") + noPreviewReason(path, extension);
+        return preview;
+    }
 
     // A database, whatever its name says.
     if (SQLite::isDatabase(path)) {
@@ -52,11 +74,10 @@ InspectorPreview InspectorPreview::build(const QString &path, const QString &ext
             return preview;
         }
     }
-    if (bytes < wholeFileLimit) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            // Never more than the limit, even if the file grew since it was listed.
-            const QByteArray data = file.read(wholeFileLimit);
+    if (bytes < wholeFileLimit && file.seek(0)) {
+        // Never more than the limit, even if the file grew since it was listed.
+        const QByteArray data = file.read(wholeFileLimit);
+        if (file.error() == QFileDevice::NoError) {
             QStringDecoder utf8(QStringDecoder::Utf8);
             const QString text = utf8(data);
             if (!utf8.hasError()) {
@@ -74,9 +95,11 @@ InspectorPreview InspectorPreview::build(const QString &path, const QString &ext
             return preview;
         }
     }
-    const QString tail =
-        runShell(QStringLiteral("tail -c ") + QString::number(wholeFileLimit) + QLatin1Char(' ') +
-                 shellQuoted(path) + QStringLiteral(" 2>/dev/null"));
+    // The end of the file, as much as the whole-file limit.
+    QString tail;
+    const qint64 start = std::max<qint64>(0, file.size() - wholeFileLimit);
+    if (file.seek(start))
+        tail = QString::fromUtf8(file.read(wholeFileLimit));
     bool blank = true;
     for (const QChar c : tail) {
         if (c != QLatin1Char(' ') && c != QLatin1Char('\t')) {
