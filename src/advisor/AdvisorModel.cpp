@@ -5,6 +5,7 @@
 #include "HomeFolder.h"
 #include "Shell.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAdvisor, "korvane.advisor")
 
@@ -99,10 +101,15 @@ QStringList namesIn(const QByteArray &body, const QString &arrayKey, const QStri
 struct AdvisorModel::Stream
 {
     bool lmStudio = true;
-    QByteArray pending; // bytes after the last complete line
-    QString buffer;
+    QByteArray pending;    // bytes after the last complete line
+    qsizetype scanned = 0; // bytes of pending known to hold no line feed
+    QString unpublished;   // pieces received since the last publication
+    qsizetype answerChars = 0;
+    qint64 replyBytes = 0;
     int count = 0;
     bool ended = false;
+    bool turnQueued = false;
+    bool cut = false; // the answer reached its bound
 };
 
 const QString AdvisorModel::cleanupAdvisorPrompt = QStringLiteral(
@@ -228,8 +235,26 @@ void AdvisorModel::setOutput(const QString &output)
 {
     if (m_output == output)
         return;
+    const bool had = hasOutput();
     m_output = output;
+    emit outputReplaced();
     emit outputChanged();
+    if (had != hasOutput())
+        emit hasOutputChanged();
+}
+
+void AdvisorModel::appendOutput(const QString &text)
+{
+    // Appended, never rebuilt: a long answer costs each publication only its new pieces,
+    // here and in the view that follows outputAppended.
+    if (text.isEmpty())
+        return;
+    const bool had = hasOutput();
+    m_output += text;
+    emit outputAppended(text);
+    emit outputChanged();
+    if (!had)
+        emit hasOutputChanged();
 }
 
 void AdvisorModel::setStatus(const QString &status)
@@ -553,25 +578,33 @@ QFuture<void> AdvisorModel::stream(bool lmStudio, const QString &system, const Q
     auto state = std::make_shared<Stream>();
     state->lmStudio = lmStudio;
 
-    const auto end = [this, reply, state, promise](const std::optional<QString> &error) {
+    const auto publish = [this, state] {
+        appendOutput(state->unpublished);
+        state->unpublished.clear();
+    };
+    // Settles the request once; the caller stops the transfer where it must (an answer
+    // that ended early), a reply that failed or finished needs nothing more.
+    const auto end = [this, reply, state, promise, publish](const std::optional<QString> &error,
+                                                            bool keepAll = false) {
         if (state->ended)
             return;
         state->ended = true;
         disconnect(reply, nullptr, this, nullptr);
         reply->deleteLater();
-        if (error) {
+        if (!error || keepAll)
+            publish();
+        if (error)
             promise->setException(AdvisorError(*error));
-        } else {
-            setOutput(state->buffer);
-        }
         promise->finish();
     };
-    // Feeds complete lines; true once the answer is over ("[DONE]").
-    const auto feed = [this, state](const QByteArray &bytes, bool last) {
+    // Feeds complete lines (and the unterminated rest when last); true once the answer is
+    // over ("[DONE]") or has reached its bound.
+    const auto feed = [this, state, publish](const QByteArray &bytes, bool last) {
         state->pending += bytes;
         qsizetype from = 0;
+        bool over = false;
         for (;;) {
-            const qsizetype nl = state->pending.indexOf('\n', from);
+            const qsizetype nl = state->pending.indexOf('\n', std::max(from, state->scanned));
             if (nl < 0 && !(last && from < state->pending.size()))
                 break;
             const qsizetype stop = nl < 0 ? state->pending.size() : nl;
@@ -582,42 +615,94 @@ QFuture<void> AdvisorModel::stream(bool lmStudio, const QString &system, const Q
             bool done = false;
             const std::optional<QString> piece =
                 state->lmStudio ? lmStudioPiece(line, &done) : ollamaPiece(line);
-            if (done)
-                return true;
+            if (done) {
+                over = true;
+                break;
+            }
             if (!piece)
                 continue;
-            state->buffer += *piece;
+            const QString kept = piece->left(maxAnswerChars - state->answerChars);
+            state->unpublished += kept;
+            state->answerChars += kept.size();
+            if (kept.size() < piece->size()) {
+                state->cut = true;
+                over = true;
+                break;
+            }
             if (++state->count == piecesPerPublish) {
-                setOutput(state->buffer);
+                publish();
                 state->count = 0;
             }
         }
         state->pending.remove(0, std::min(from, state->pending.size()));
-        return false;
+        state->scanned = state->pending.size();
+        return over;
+    };
+    // Why an answer ended at a bound, in the status line after "Analysis failed: ".
+    const auto cutMessage = [state] {
+        return state->cut ? QStringLiteral("the answer was longer than %1 characters and was "
+                                           "cut there")
+                                .arg(maxAnswerChars)
+                          : QStringLiteral("the server sent more than %1 and was stopped there")
+                                .arg(formatBytes(maxReplyBytes));
     };
 
-    connect(reply, &QNetworkReply::readyRead, this, [reply, end, feed] {
-        // A refused answer: its body is not read.
-        if (statusCode(reply) != 200)
-            return end(kServerError);
-        if (feed(reply->readAll(), false)) {
-            end(std::nullopt);
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [reply, end, feed] {
+    // One turn handles a bounded slice of what arrived, so a fast server never keeps the
+    // GUI thread from redrawing; the rest waits for the next turn.
+    auto turn = std::make_shared<std::function<void()>>();
+    *turn = [this, reply, state, end, feed, cutMessage, weakTurn = std::weak_ptr(turn)] {
+        state->turnQueued = false;
+        if (state->ended)
+            return;
         const int code = statusCode(reply);
+        // A refused answer: its body is not read.
+        if (code != 0 && code != 200)
+            return end(kServerError);
+        if (code == 200) {
+            QElapsedTimer clock;
+            clock.start();
+            while (reply->bytesAvailable() > 0) {
+                if (clock.elapsed() >= turnMilliseconds) {
+                    state->turnQueued = true;
+                    if (const auto next = weakTurn.lock())
+                        QMetaObject::invokeMethod(this, *next, Qt::QueuedConnection);
+                    return;
+                }
+                const qint64 room = maxReplyBytes - state->replyBytes;
+                const QByteArray bytes = reply->read(std::min(replyBytesPerRead, room));
+                state->replyBytes += bytes.size();
+                const bool finishedReading = reply->isFinished() && reply->bytesAvailable() == 0 &&
+                                             reply->error() == QNetworkReply::NoError;
+                const bool over = feed(bytes, finishedReading);
+                const bool full = !over && !finishedReading && state->replyBytes >= maxReplyBytes;
+                if (over || full) {
+                    // Ended here, with the server perhaps still sending: the rest is not read.
+                    if (state->cut || full)
+                        end(cutMessage(), true);
+                    else
+                        end(std::nullopt);
+                    reply->abort();
+                    return;
+                }
+            }
+        }
+        if (!reply->isFinished())
+            return;
         if (code == 0)
             return end(reply->error() != QNetworkReply::NoError
                            ? std::optional<QString>(transportMessage(reply))
                            : std::optional<QString>(kServerError));
-        if (code != 200)
-            return end(kServerError);
         if (reply->error() != QNetworkReply::NoError)
             return end(transportMessage(reply));
-        feed(reply->readAll(), true);
+        feed(QByteArray(), true);
         end(std::nullopt);
-    });
+    };
+    const auto schedule = [state, turn] {
+        if (!state->turnQueued)
+            (*turn)();
+    };
+    connect(reply, &QNetworkReply::readyRead, this, schedule);
+    connect(reply, &QNetworkReply::finished, this, schedule);
     return promise->future();
 }
 
@@ -627,6 +712,17 @@ void AdvisorModel::cancel()
         m_chatReply->setProperty(kCancelled, true);
         m_chatReply->abort();
     }
+    // Whatever the request waits for (its text, a server, an answer), it ends now; what it
+    // was waiting for finds it gone when it comes.
+    if (!m_requestActive)
+        return;
+    ++m_request;
+    m_requestActive = false;
+    const std::function<void()> settle = std::exchange(m_settleRequest, nullptr);
+    if (settle)
+        settle();
+    else
+        setThinking(false);
 }
 
 // Requests.
@@ -640,7 +736,12 @@ QFuture<void> AdvisorModel::runRequest(const QString &system, QFuture<QString> u
     setStatus(thinkingStatus);
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    const auto settle = [this, promise](const std::optional<QString> &error) {
+    auto settled = std::make_shared<bool>(false);
+    const auto settle = [this, promise, settled](const std::optional<QString> &error) {
+        if (*settled)
+            return;
+        *settled = true;
+        m_settleRequest = nullptr;
         if (error) {
             setLastError(error);
             setStatus(QStringLiteral("Analysis failed: ") + *error);
@@ -650,9 +751,13 @@ QFuture<void> AdvisorModel::runRequest(const QString &system, QFuture<QString> u
         setThinking(false);
         promise->finish();
     };
+    m_settleRequest = [settle] { settle(QStringLiteral("cancelled")); };
     Continuation::after(user)
         .then(this,
-              [this, system, settle](const QString &text) {
+              [this, system, settle, settled](const QString &text) {
+                  // Cancelled while the text was being made: nothing is sent.
+                  if (*settled)
+                      return;
                   Continuation::after((m_backend == Backend::LmStudio ? streamLMStudio(system, text)
                                                                       : streamOllama(system, text)))
                       .then(this, [settle] { settle(std::nullopt); })
@@ -675,11 +780,16 @@ QFuture<void> AdvisorModel::whenReady(const std::function<QFuture<void>()> &star
         return promise->future();
     }
     m_requestActive = true;
-    const auto proceed = [this, promise, start] {
-        const auto done = [this, promise] {
+    const quint64 request = ++m_request;
+    const auto done = [this, promise, request] {
+        // A cancelled request was let go already; a newer one may be running now.
+        if (request == m_request)
             m_requestActive = false;
-            promise->finish();
-        };
+        promise->finish();
+    };
+    const auto proceed = [this, start, done, request] {
+        if (request != m_request)
+            return done();
         if (!m_serverReady) {
             setStatus(kNoModel);
             return done();

@@ -40,8 +40,9 @@ private:
 // answer to a question into `output`. Nothing leaves the machine. GUI thread only.
 //
 // Overlapping work: a detection asked for while one runs joins it; a start while one runs
-// and a request while one runs are refused. Every network call has a time-out, and a
-// running request can be cancelled.
+// and a request while one runs are refused. Every network call has a time-out, a running
+// request can be cancelled at any step (whatever it waits for, the next request then
+// works), and an answer is read with a bound.
 class AdvisorModel : public QObject
 {
     Q_OBJECT
@@ -56,6 +57,8 @@ class AdvisorModel : public QObject
     Q_PROPERTY(bool isPreparing READ isPreparing NOTIFY isPreparingChanged)
     Q_PROPERTY(bool isThinking READ isThinking NOTIFY isThinkingChanged)
     Q_PROPERTY(QString output READ output NOTIFY outputChanged)
+    // Whether output holds text; views bind to this rather than to the whole answer.
+    Q_PROPERTY(bool hasOutput READ hasOutput NOTIFY hasOutputChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     // Empty while there is none.
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
@@ -79,6 +82,7 @@ public:
     [[nodiscard]] bool isPreparing() const { return m_isPreparing; }
     [[nodiscard]] bool isThinking() const { return m_isThinking; }
     [[nodiscard]] QString output() const { return m_output; }
+    [[nodiscard]] bool hasOutput() const { return !m_output.isEmpty(); }
     [[nodiscard]] QString status() const { return m_status; }
     [[nodiscard]] std::optional<QString> lastError() const { return m_lastError; }
     [[nodiscard]] QString lastErrorText() const { return m_lastError.value_or(QString()); }
@@ -94,7 +98,8 @@ public:
     QFuture<void> analyse(const QString &system, const std::function<QFuture<QString>()> &user);
     // A second opinion on a cleaning list's findings.
     QFuture<void> advise(const QList<ScanItem> &items, const QString &context);
-    // Stops a running request; it ends as failed with what was published so far.
+    // Stops the running request at once, whatever step it is at; it ends as failed with what
+    // was published so far, and a new request can start right away.
     Q_INVOKABLE void cancel();
 
     // The same operations for QML buttons, which start the work and return at once.
@@ -139,6 +144,14 @@ public:
 
     // Published answers arrive in batches of this many pieces.
     static constexpr int piecesPerPublish = 12;
+    // The longest answer kept, in characters, and the most bytes of a streamed reply read:
+    // past either the request ends with what came so far.
+    static constexpr qsizetype maxAnswerChars = 32000;
+    static constexpr qint64 maxReplyBytes = qint64(16) << 20;
+    // A reply is handled in turns of about this many milliseconds on the GUI thread, read
+    // this many bytes at a time, so a fast server never keeps the screen from redrawing.
+    static constexpr qint64 turnMilliseconds = 8;
+    static constexpr qint64 replyBytesPerRead = 16 * 1024;
 
 signals:
     void backendChanged();
@@ -148,6 +161,11 @@ signals:
     void isPreparingChanged();
     void isThinkingChanged();
     void outputChanged();
+    // How output changed: text appended at its end (the published pieces), or replaced
+    // as a whole (emptied at the start of a request). Both come with outputChanged.
+    void outputAppended(const QString &text);
+    void outputReplaced();
+    void hasOutputChanged();
     void statusChanged();
     void lastErrorChanged();
 
@@ -160,6 +178,7 @@ private:
     void setPreparing(bool preparing);
     void setThinking(bool thinking);
     void setOutput(const QString &output);
+    void appendOutput(const QString &text);
     void setStatus(const QString &status);
     void setLastError(const std::optional<QString> &error);
 
@@ -198,6 +217,10 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     std::optional<QFuture<void>> m_detecting;
     bool m_requestActive = false;
+    // Numbers the requests: the steps of one that was cancelled find it changed.
+    quint64 m_request = 0;
+    // Ends the running request as cancelled; empty when none runs.
+    std::function<void()> m_settleRequest;
     QPointer<QNetworkReply> m_chatReply;
     QList<QPointer<QNetworkReply>> m_replies;
 };

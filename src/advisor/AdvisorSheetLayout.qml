@@ -128,7 +128,7 @@ Item {
         // Nothing to show yet.
         EmptyState {
             objectName: "emptyState"
-            visible: sheet.vm.output.length === 0 && !sheet.vm.isThinking
+            visible: !sheet.vm.hasOutput && !sheet.vm.isThinking
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 200
@@ -140,7 +140,7 @@ Item {
         // The answer as it streams in, plain text, selectable for copying.
         Item {
             objectName: "answerCard"
-            visible: !(sheet.vm.output.length === 0 && !sheet.vm.isThinking)
+            visible: sheet.vm.hasOutput || sheet.vm.isThinking
             Layout.fillWidth: true
             Layout.fillHeight: true
 
@@ -159,20 +159,71 @@ Item {
                     policy: ScrollBar.AsNeeded
                 }
 
+                // The answer grows by appending what was published, a few times a second,
+                // so a long answer is never laid out again as a whole while it streams.
                 TextEdit {
                     id: answer
                     objectName: "answerText"
+
+                    property string pending: ""
+                    property bool placeholder: true
+
+                    function reload() {
+                        flushTimer.stop()
+                        pending = ""
+                        placeholder = !sheet.vm.hasOutput
+                        text = placeholder ? "…" : sheet.vm.output
+                    }
+                    // At most a slice per turn, so a burst never holds the screen for long;
+                    // the rest follows on the next turns.
+                    function flush() {
+                        flushTimer.stop()
+                        if (pending.length === 0)
+                            return
+                        const slice = pending.substring(0, 2000)
+                        pending = pending.substring(slice.length)
+                        if (placeholder) {
+                            placeholder = false
+                            text = slice
+                        } else {
+                            insert(length, slice)
+                        }
+                        if (pending.length > 0)
+                            flushTimer.start()
+                    }
+
                     width: answerScroll.width
                     padding: 14
                     readOnly: true
                     selectByMouse: true
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
-                    text: sheet.vm.output.length > 0 ? sheet.vm.output : "…"
                     color: Theme.textPrimary
                     selectionColor: Theme.alpha(Theme.accent, 0.45)
                     selectedTextColor: Theme.textPrimary
                     font: Theme.font(Appearance.Callout)
+                    Component.onCompleted: reload()
+                }
+            }
+            Timer {
+                id: flushTimer
+                interval: 80
+                onTriggered: answer.flush()
+            }
+            Connections {
+                target: sheet.vm
+                function onOutputAppended(text) {
+                    answer.pending += text
+                    if (!flushTimer.running)
+                        flushTimer.start()
+                }
+                function onOutputReplaced() {
+                    answer.reload()
+                }
+                // The answer is whole when the request ends.
+                function onIsThinkingChanged() {
+                    if (!sheet.vm.isThinking)
+                        answer.flush()
                 }
             }
         }

@@ -24,7 +24,16 @@ Popup {
         border.color: Qt.rgba(1, 1, 1, 0.12)
     }
 
+    // Closing the sheet ends its request: nothing is left waiting behind it, and the next
+    // request can start.
+    onAboutToHide: {
+        const shown = sheetLoader.item
+        if (shown && shown.vm && shown.vm.isThinking)
+            shown.vm.cancel()
+    }
+
     contentItem: Loader {
+        id: sheetLoader
         objectName: "sheetLoader"
         active: popup.visible
         sourceComponent: popup.sheet

@@ -1,5 +1,6 @@
 #include "DataLogsTool.h"
 
+#include "Files.h"
 #include "HomeFolder.h"
 
 #include <QFile>
@@ -62,8 +63,9 @@ QList<DataLog> list()
 
 QString read(const QString &path, qint64 limit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a named pipe among the reports would hold the reading thread.
+    QFile file;
+    if (!openRegularFile(file, path))
         return QStringLiteral("Couldn't read this report.");
     const QByteArray bytes = file.read(std::max<qint64>(0, limit));
     if (bytes.isEmpty() && file.error() != QFileDevice::NoError)

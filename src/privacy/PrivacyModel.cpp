@@ -306,11 +306,6 @@ QString PrivacyModel::firewallLogPath() const
     return m_roots.system + kFirewallLog;
 }
 
-QString PrivacyModel::firewallLogCommand(const QString &logPath)
-{
-    return QStringLiteral("tail -n 60 ") + shellQuoted(logPath) + QStringLiteral(" 2>/dev/null");
-}
-
 QString PrivacyModel::unifiedLogCommand()
 {
     // "command": zsh has a builtin named log, which would answer instead of the tool.
@@ -320,8 +315,10 @@ QString PrivacyModel::unifiedLogCommand()
 
 QStringList PrivacyModel::firewallActivity(const QString &logPath)
 {
-    if (QFileInfo(logPath).isFile()) {
-        const QStringList lines = nonEmptyLines(runShell(firewallLogCommand(logPath)));
+    // Its last lines, read here with a bound and only from a regular file.
+    bool fromStart = false;
+    if (const auto bytes = readFileTail(logPath, kFirewallReadLimit, &fromStart)) {
+        const QStringList lines = nonEmptyLines(lastLines(*bytes, kFirewallLines, fromStart));
         if (!lines.isEmpty())
             return lines;
     }

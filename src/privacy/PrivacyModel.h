@@ -121,9 +121,11 @@ public:
     // comes from another program's database, so it never reaches the shell otherwise).
     [[nodiscard]] static QString revokeCommand(const Grant &grant);
     [[nodiscard]] static QString revokeFailure(const QString &output);
-    [[nodiscard]] static QString firewallLogCommand(const QString &logPath);
     [[nodiscard]] static QString unifiedLogCommand();
 
+    // The firewall log's lines shown, and the most of its end read for them.
+    static constexpr int kFirewallLines = 60;
+    static constexpr qint64 kFirewallReadLimit = 256 * 1024;
     // The most of a failed revoke's output the status line repeats.
     static constexpr qsizetype kRevokeOutputLength = 80;
     // The limit of a report's bytes shown in the sheet.

@@ -11,6 +11,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <memory>
+
 // A stand-in local model server on a loopback port: answers each "METHOD /path" with the
 // reply set for it and records what it was sent. A path with no reply set gets 404.
 class FakeModelServer : public QObject
@@ -21,6 +24,7 @@ public:
         Stream,     // 200 with no length, the body's chunks, then the connection closes
         ChunkedCut, // chunked encoding, the chunks, then the connection drops mid-body
         Silent,     // accepts the connection and never answers
+        Flood,      // 200 with no length, the body as fast as the peer takes it, then closes
     };
 
     struct Reply
@@ -119,6 +123,26 @@ private:
             for (const QByteArray &chunk : reply.chunks)
                 socket->write(chunk);
             break;
+        case Mode::Flood: {
+            // A slice at a time, as the peer reads: a fast server, not one huge copy.
+            socket->write(statusLine + "\r\nContent-Type: text/event-stream\r\n"
+                                       "Connection: close\r\n\r\n");
+            auto sent = std::make_shared<qsizetype>(0);
+            const QByteArray body = reply.body;
+            const auto more = [socket, sent, body] {
+                while (socket->state() == QAbstractSocket::ConnectedState &&
+                       socket->bytesToWrite() < 256 * 1024 && *sent < body.size()) {
+                    const qsizetype slice = std::min<qsizetype>(64 * 1024, body.size() - *sent);
+                    socket->write(body.constData() + *sent, slice);
+                    *sent += slice;
+                }
+                if (*sent >= body.size())
+                    socket->disconnectFromHost();
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            more();
+            return;
+        }
         case Mode::ChunkedCut:
             socket->write(statusLine + "\r\nContent-Type: application/x-ndjson\r\n"
                                        "Transfer-Encoding: chunked\r\n\r\n");

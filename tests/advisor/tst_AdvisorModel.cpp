@@ -6,7 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
+#include <QPromise>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -62,6 +65,32 @@ ScanItem finding(const QString &title, qint64 bytes, std::optional<QString> path
     item.risk = risk;
     return item;
 }
+
+// The longest time the event loop went without running a 5 ms timer: how long the GUI
+// thread was kept from everything else.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    [[nodiscard]] qint64 longest() const { return m_longest; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 bool waitFor(const QFuture<void> &future)
 {
@@ -501,6 +530,79 @@ private slots:
         QVERIFY(waitFor(running));
         QCOMPARE(rig.model.status(), QString("Analysis failed: cancelled"));
         QCOMPARE(rig.posts().size(), 2);
+        QVERIFY(!rig.model.isThinking());
+    }
+
+    // A request stuck at any step (here: its text never comes) ends at once when cancelled,
+    // and the next request works.
+    void cancelAtAnyStepThenANewRequestWorks()
+    {
+        Rig rig;
+        rig.readyWithLmStudio("qwen-7b");
+        QVERIFY(waitFor(rig.model.detect()));
+        auto never = std::make_shared<QPromise<QString>>();
+        never->start();
+        const QFuture<void> stuck = rig.model.analyse("s", [never] { return never->future(); });
+        QVERIFY(rig.model.isThinking());
+        // Refused while it runs.
+        QVERIFY(rig.model.analyse("s", "refused").isFinished());
+        rig.model.cancel();
+        QVERIFY(!rig.model.isThinking());
+        QCOMPARE(rig.model.status(), QString("Analysis failed: cancelled"));
+        QVERIFY(waitFor(stuck));
+        QVERIFY(rig.posts().isEmpty());
+
+        rig.answer("POST /v1/chat/completions", {ssePiece("Fine."), "data: [DONE]"});
+        QVERIFY(waitFor(rig.model.analyse("s", "again")));
+        QCOMPARE(rig.model.output(), QString("Fine."));
+        QCOMPARE(rig.model.status(), QString("Analysis complete · qwen-7b"));
+        // The text that finally comes for the cancelled request sends nothing.
+        never->addResult(QStringLiteral("late"));
+        never->finish();
+        QTest::qWait(50);
+        QCOMPARE(rig.posts().size(), 1);
+        QCOMPARE(rig.model.output(), QString("Fine."));
+    }
+
+    // 50 MB streamed by a server that does not stop: the answer is kept up to its bound,
+    // appended piece by piece, and the request ends there. The GUI thread's longest stall
+    // is logged.
+    void longStreamIsBounded_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("long pieces: the answer's bound")
+            << QString(1000, 'x')
+            << QString("the answer was longer than %1 characters and was cut there")
+                   .arg(AdvisorModel::maxAnswerChars);
+        QTest::newRow("empty pieces: the reply's bound")
+            << QString()
+            << "the server sent more than " + formatBytes(AdvisorModel::maxReplyBytes) +
+                   " and was stopped there";
+    }
+
+    void longStreamIsBounded()
+    {
+        QFETCH(QString, piece);
+        QFETCH(QString, error);
+        Rig rig;
+        rig.readyWithLmStudio("qwen-7b");
+        QVERIFY(waitFor(rig.model.detect()));
+        const QByteArray line = ssePiece(piece) + '\n';
+        rig.lm.set("POST /v1/chat/completions",
+                   {200, line.repeated((qsizetype(50) << 20) / line.size()), Mode::Flood});
+        QString appended;
+        connect(&rig.model, &AdvisorModel::outputAppended, this,
+                [&](const QString &text) { appended += text; });
+
+        StallMeter stalls;
+        const QFuture<void> request = rig.model.analyse("s", "u");
+        QVERIFY(QTest::qWaitFor([&] { return request.isFinished(); }, 120000));
+        qInfo("50 MB stream (%s): longest GUI stall %lld ms", QTest::currentDataTag(),
+              stalls.longest());
+        QCOMPARE(rig.model.status(), "Analysis failed: " + error);
+        QCOMPARE(rig.model.output(), appended);
+        QCOMPARE(rig.model.output().size(), piece.isEmpty() ? 0 : AdvisorModel::maxAnswerChars);
         QVERIFY(!rig.model.isThinking());
     }
 

@@ -10,8 +10,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTimer>
 #include <QtTest>
 
 using ScreenQuery::findItem;
@@ -44,6 +46,32 @@ bool enabled(QQuickItem *root, const char *name)
     QQuickItem *item = findItem(root, name);
     return item && item->isEnabled();
 }
+
+// The longest time the event loop went without running a 5 ms timer: how long the GUI
+// thread was kept from everything else.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    [[nodiscard]] qint64 longest() const { return m_longest; }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
 
 bool shown(QQuickItem *root, const char *name)
 {
@@ -232,6 +260,67 @@ private slots:
         QVERIFY(right.x() <= root->width());
         QVERIFY(!harness.savePng("advisor-sheet-huge-text").isEmpty());
         AppSettings::instance()->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // In the real window: closing the sheet ends its request, and a new one works; a 50 MB
+    // answer streams into the sheet while the GUI thread stays free (its longest stall is
+    // logged).
+    void closingTheSheetCancelsAndLongAnswersStream()
+    {
+        TempHome home;
+        home.write("Library/Caches/com.example.editor/cache.db", QByteArray(6'000'000, 'c'));
+        FakeModelServer lm;
+        lm.set("GET /v1/models", {200, lmList({"qwen-7b"})});
+        lm.set("POST /v1/chat/completions", {200, {}, FakeModelServer::Mode::Silent, {}});
+        AppModel model;
+        AdvisorModel *vm = model.advisor();
+        vm->setPorts(lm.port(), closedPort());
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        model.open(Module::System);
+        QTRY_VERIFY(model.system()->hasScanned());
+        QVERIFY(model.system()->itemCount() > 0);
+        harness.settle();
+        QQuickItem *root = harness.window()->contentItem();
+        const auto openSheet = [&] {
+            QVERIFY(ScreenQuery::clickItem(harness.window(),
+                                           ScreenQuery::findVisibleItem(root, "askAdvisorButton")));
+            QTRY_VERIFY(ScreenQuery::findVisibleItem(root, "analyseButton"));
+            QTRY_VERIFY(vm->serverReady());
+            harness.settle();
+        };
+        openSheet();
+        QVERIFY(ScreenQuery::clickItem(harness.window(),
+                                       ScreenQuery::findVisibleItem(root, "analyseButton")));
+        QTRY_VERIFY(vm->isThinking());
+        QVERIFY(ScreenQuery::clickItem(harness.window(),
+                                       ScreenQuery::findVisibleItem(root, "doneButton")));
+        QTRY_VERIFY(!ScreenQuery::findVisibleItem(root, "analyseButton"));
+        QVERIFY(!vm->isThinking());
+        QCOMPARE(vm->status(), QString("Analysis failed: cancelled"));
+
+        // Pieces of a thousand characters in lines of eighty, as text comes.
+        const QString piece = (QString(79, 'x') + '\n').repeated(13).left(1000);
+        const QByteArray line = ssePiece(piece) + '\n';
+        lm.set("POST /v1/chat/completions",
+               {200, line.repeated((qsizetype(50) << 20) / line.size()),
+                FakeModelServer::Mode::Flood});
+        openSheet();
+        StallMeter stalls;
+        QVERIFY(ScreenQuery::clickItem(harness.window(),
+                                       ScreenQuery::findVisibleItem(root, "analyseButton")));
+        QTRY_VERIFY(vm->isThinking());
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isThinking(), 120000);
+        qInfo("50 MB answer into the sheet: longest GUI stall %lld ms", stalls.longest());
+        QCOMPARE(vm->output().size(), AdvisorModel::maxAnswerChars);
+        QTRY_COMPARE(textOf(root, "answerText").size(), vm->output().size());
+        qInfo("... until the sheet shows all of it: longest GUI stall %lld ms", stalls.longest());
+        QCOMPARE(textOf(root, "answerText"), vm->output());
+        harness.settle();
+        QVERIFY(vm->status().startsWith("Analysis failed: the answer was longer than"));
+        QVERIFY(!harness.savePng("advisor-sheet-long-answer").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

@@ -97,7 +97,14 @@ void TestPrivacyModel::firewallActivity()
     TempHome home;
     const QString log = home.write("var/log/appfirewall.log", "one\n\ntwo\n");
     QCOMPARE(PrivacyModel::firewallActivity(log), (QStringList{"one", "two"}));
-    QCOMPARE(PrivacyModel::firewallLogCommand(log), "tail -n 60 '" + log + "' 2>/dev/null");
+    // Its last 60 lines, however long the log.
+    QByteArray many;
+    for (int i = 1; i <= 100; ++i)
+        many += "line " + QByteArray::number(i) + '\n';
+    home.write("var/log/appfirewall.log", many);
+    const QStringList last = PrivacyModel::firewallActivity(log);
+    QCOMPARE(last.size(), 60);
+    QCOMPARE(last.first(), QStringLiteral("line 41"));
 
     // An empty log file falls back to the unified log.
     home.write("var/log/appfirewall.log", "");

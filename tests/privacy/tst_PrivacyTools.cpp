@@ -9,6 +9,8 @@
 #include <QMimeData>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 void setAge(const QString &path, int daysAgo)
@@ -238,6 +240,10 @@ void TestPrivacyTools::unreadableReport()
     TempHome home;
     QCOMPARE(DataLogsTool::read(home.file("gone.ips"), 100),
              QStringLiteral("Couldn't read this report."));
+    // A named pipe among the reports is never opened: it would wait for a writer for ever.
+    const QString pipe = home.file("pipe.ips");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QCOMPARE(DataLogsTool::read(pipe, 100), QStringLiteral("Couldn't read this report."));
 }
 
 QTEST_MAIN(TestPrivacyTools)
