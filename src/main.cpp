@@ -5,6 +5,7 @@
 #include "UrlRelay.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -28,6 +29,10 @@ int main(int argc, char *argv[])
     relay.listen();
     // Only the one running copy may sweep what an earlier run left in the private folder.
     clearPrivateTempFolder();
+    // File and folder choosers given no folder, or one that doesn't exist, open in the working
+    // directory: the home folder, as after a start from the desktop, not wherever a terminal
+    // started the app.
+    QDir::setCurrent(QDir::homePath());
 
     KorvaneApp *korvane = KorvaneApp::instance();
     QQmlApplicationEngine engine;
