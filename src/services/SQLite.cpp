@@ -146,7 +146,7 @@ void distrustSchema(sqlite3 *db)
     sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
 }
 
-sqlite3 *openUntrusted(const QString &path)
+sqlite3 *openDistrusted(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return nullptr;
@@ -356,14 +356,29 @@ QStringList tables(const QString &path, bool readWrite)
     return tableNames(open(path, readWrite));
 }
 
+sqlite3 *openUntrusted(const QString &path)
+{
+    return openDistrusted(path);
+}
+
 QStringList untrustedTables(const QString &path)
 {
-    return tableNames(openUntrusted(path));
+    return tableNames(openDistrusted(path));
+}
+
+SQLResult untrustedQuery(const QString &path, const QString &sql, const QVariantList &params)
+{
+    sqlite3 *db = openDistrusted(path);
+    if (!db)
+        return SQLResult{{}, {}, kCouldNotOpen};
+    SQLResult result = run(db, sql.toUtf8(), params, BlobStyle::Placeholder);
+    close(db);
+    return result;
 }
 
 SQLResult untrustedPreview(const QString &path, const QString &table, int limit)
 {
-    sqlite3 *db = openUntrusted(path);
+    sqlite3 *db = openDistrusted(path);
     if (!db)
         return SQLResult{{}, {}, kCouldNotOpenReadWrite};
     SQLResult result = run(db, previewSql(table, limit), {}, BlobStyle::Placeholder);

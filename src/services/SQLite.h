@@ -39,6 +39,13 @@ void close(sqlite3 *db);
 // binary cells as "‹blob›" and "Couldn't open the database." when no open succeeds.
 [[nodiscard]] QStringList untrustedTables(const QString &path);
 [[nodiscard]] SQLResult untrustedPreview(const QString &path, const QString &table, int limit);
+// query() over such a connection ("Could not open the database." when no open succeeds): the
+// read for evidence, such as a phone backup's databases, which nothing may write beside.
+[[nodiscard]] SQLResult untrustedQuery(const QString &path, const QString &sql,
+                                       const QVariantList &params = {});
+// Such a connection for callers that step their own statements; none when no open succeeds.
+// The caller closes it with close().
+[[nodiscard]] sqlite3 *openUntrusted(const QString &path);
 
 // Every row of the first statement of sql.
 [[nodiscard]] SQLResult query(const QString &path, const QString &sql, bool readWrite = false);

@@ -391,6 +391,11 @@ void DeviceModel::setDomains(const QList<DomainSummary> &value)
     assign(m_domains, value, &DeviceModel::domainsChanged);
 }
 
+void DeviceModel::setDomainsCut(bool value)
+{
+    assign(m_domainsCut, value, &DeviceModel::domainsCutChanged);
+}
+
 void DeviceModel::setReport(const QString &value)
 {
     assign(m_report, value, &DeviceModel::reportChanged);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackupCrypto.h"
+#include "BackupSources.h"
 #include "DeviceModelAppCacheRow.h"
 #include "DeviceModelAppEntry.h"
 #include "DeviceModelArtifact.h"
@@ -35,6 +36,7 @@ class QTimer;
 class BackupLineQueue;
 struct BackupLineRelay;
 struct BackupRun;
+struct BackupFileCache;
 
 // The device tool's one model: the phone tools, the connected iPhones and iPads, backup runs,
 // the backup open for reading and what was read from it, and the archive settings. Created
@@ -66,6 +68,8 @@ class DeviceModel : public QObject
     // Open backup (optional texts read as undefined when none)
     Q_PROPERTY(QVariant backupPath READ backupPathValue NOTIFY backupPathChanged)
     Q_PROPERTY(QVariantList domains READ domainsValue NOTIFY domainsChanged)
+    // The domains were counted from the first files of a longer file list only.
+    Q_PROPERTY(bool domainsCut READ domainsCut NOTIFY domainsCutChanged)
     Q_PROPERTY(QString report READ report NOTIFY reportChanged)
     Q_PROPERTY(bool currentEncrypted READ currentEncrypted NOTIFY currentEncryptedChanged)
     Q_PROPERTY(QVariant decryptedPath READ decryptedPathValue NOTIFY decryptedPathChanged)
@@ -207,6 +211,8 @@ public:
     [[nodiscard]] const QList<DomainSummary> &domains() const { return m_domains; }
     void setDomains(const QList<DomainSummary> &value);
     [[nodiscard]] QVariantList domainsValue() const;
+    [[nodiscard]] bool domainsCut() const { return m_domainsCut; }
+    void setDomainsCut(bool value);
     [[nodiscard]] QString report() const { return m_report; }
     void setReport(const QString &value);
     [[nodiscard]] bool currentEncrypted() const { return m_currentEncrypted; }
@@ -409,16 +415,61 @@ public:
     };
     void setBackupTimings(const BackupTimings &timings);
 
-    // --- What a finished backup holds (DeviceModelSummary.cpp)
-    QFuture<void> summarizeDomains();
-    void makeArchiveReport(const Device &device);
-
     // --- Crash logs (DeviceModelCrashLogs.cpp)
     QFuture<void> copyCrashLogs(const Device &device);
     Q_INVOKABLE void startCopyCrashLogs(const DeviceModelDevice &device)
     {
         (void)copyCrashLogs(device);
     }
+    // --- Backups on this computer and the open backup (devices/contents/)
+    // One backup folder's record from its property lists; any thread.
+    [[nodiscard]] static BackupRef readBackupInfo(const QString &folder);
+    QFuture<void> refreshBackups();
+    QFuture<void> trashBackup(const BackupRef &backup);
+    QFuture<void> trashAllBackups();
+    QFuture<void> openBackup(const BackupRef &backup);
+    QFuture<void> openBackupFolder(const QString &path);
+    QFuture<void> refreshArtifactStates();
+    // Removes what the app put in its private temporary folder and forgets the open backup.
+    Q_INVOKABLE void closeBackup();
+    Q_INVOKABLE void startRefreshBackups() { (void)refreshBackups(); }
+    Q_INVOKABLE void startTrashBackup(const DeviceModelBackupRef &backup)
+    {
+        (void)trashBackup(backup);
+    }
+    Q_INVOKABLE void startTrashAllBackups() { (void)trashAllBackups(); }
+    Q_INVOKABLE void startOpenBackup(const DeviceModelBackupRef &backup)
+    {
+        (void)openBackup(backup);
+    }
+    Q_INVOKABLE void startOpenBackupFolder(const QString &path) { (void)openBackupFolder(path); }
+
+    // --- What a backup holds: its domains and the report of a device backup
+    QFuture<void> summarizeDomains();
+    void makeArchiveReport(const Device &device);
+
+    // --- Files of the open backup (devices/contents/DeviceModelFileAccess.cpp). Readers take
+    // the first form the backup is open in: natively decrypted, unpacked, plain.
+    // A decrypted copy of one file of a natively decrypted backup (with its "-wal" and "-shm"
+    // from the same folder), made once per open backup; none otherwise.
+    QFuture<std::optional<QString>> nativeFile(const QString &domain, const QString &relativePath);
+    // The stored file of exactly this domain and relative path in a plain backup.
+    [[nodiscard]] std::optional<QString> manifestFile(const QString &domain,
+                                                      const QString &relativePath);
+    // The first file named name in the unpacked folder whose path contains the hint.
+    [[nodiscard]] std::optional<QString> findExtracted(const QString &name,
+                                                       const QString &pathContains = {});
+    // The five main databases, from the first form that has them.
+    [[nodiscard]] std::optional<QString> smsDB();
+    [[nodiscard]] std::optional<QString> safariHistoryDB();
+    [[nodiscard]] std::optional<QString> callHistoryDB();
+    [[nodiscard]] std::optional<QString> contactsDB();
+    [[nodiscard]] std::optional<QString> calendarDB();
+    // The open backup's forms and file lists, for work off the GUI thread. The file lists are
+    // read once per open backup; backupSources() reads a missing one at once (blocking),
+    // backupSourcesReady() off the GUI thread.
+    [[nodiscard]] BackupSources backupSources();
+    [[nodiscard]] QFuture<BackupSources> backupSourcesReady();
 
     // --- Automatic backup and archive on connect
     QFuture<void> autoArchiveAfterBackup(const Device &device);
@@ -437,6 +488,7 @@ signals:
     void troubleshootChanged();
     void backupPathChanged();
     void domainsChanged();
+    void domainsCutChanged();
     void reportChanged();
     void currentEncryptedChanged();
     void decryptedPathChanged();
@@ -511,6 +563,7 @@ private:
     // Open backup
     std::optional<QString> m_backupPath;
     QList<DomainSummary> m_domains;
+    bool m_domainsCut = false;
     QString m_report;
     bool m_currentEncrypted = false;
     std::optional<QString> m_decryptedPath;
@@ -583,6 +636,12 @@ private:
     QTimer *m_ticker = nullptr;
     BackupTimings m_timings;
     SleepBlocker::Kind m_sleepBlocker = SleepBlocker::Kind::None;
+    // The open backup's file lists, read once (devices/contents/).
+    BackupFileCache &fileCache();
+    // Clears every field of the open backup but the status (as closing does).
+    void forgetOpenBackup();
+    [[nodiscard]] std::optional<QString> mainDatabase(const QString &key);
+    std::shared_ptr<BackupFileCache> m_fileCache;
 };
 
 inline size_t qHash(DeviceModel::ArchiveCategory category, size_t seed = 0) noexcept

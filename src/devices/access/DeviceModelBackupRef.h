@@ -18,6 +18,7 @@ struct DeviceModelBackupRef
     Q_PROPERTY(QString version MEMBER version)
     Q_PROPERTY(QString date MEMBER date)
     Q_PROPERTY(bool encrypted MEMBER encrypted)
+    Q_PROPERTY(QString subtitle READ subtitle)
 
 public:
     QString folder;
@@ -26,6 +27,10 @@ public:
     QString version;
     QString date; // the last backup's date as display text
     bool encrypted = false;
+
+    // The row's second line: product, "iOS " and version, date, "encrypted", each only when
+    // there is one, joined by a spaced middle dot.
+    [[nodiscard]] QString subtitle() const;
 
     friend bool operator==(const DeviceModelBackupRef &, const DeviceModelBackupRef &) = default;
 };

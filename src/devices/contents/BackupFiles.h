@@ -1,0 +1,84 @@
+#pragma once
+
+#include "BackupCrypto.h"
+#include "BackupSources.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// Reading single files of the open backup, in each of its three forms (see BackupSources).
+// Everything here blocks and touches no model: run it off the GUI thread (the lookups in a
+// cached file list are quick enough for it). A backup is outside input and evidence: paths
+// built from its file list never leave the backup, only regular files are read (links are not
+// followed), and nothing is ever written into it; copies go to the private temporary folder.
+namespace BackupFiles {
+
+// How far readers look into a file list: a plain Manifest.db's first rows, a natively
+// decrypted list's rows per domain.
+inline constexpr qsizetype kManifestRows = 500'000;
+inline constexpr int kNativeDomainRows = 100'000;
+// The largest file read whole into memory.
+inline constexpr qint64 kMaxFileBytes = qint64(2) << 30;
+
+// Whether text has the shape of a stored file's id: 2 to 128 hexadecimal digits. Every stored
+// path goes through this, so a list naming "../x" as an id never leads out of the backup.
+[[nodiscard]] bool isFileID(const QString &text);
+// folder, "/", the id's first two characters, "/", the id; none for an id of another shape.
+[[nodiscard]] std::optional<QString> storedFilePath(const QString &folder, const QString &fileID);
+// The last component of a relative path (empty for one that ends in "/").
+[[nodiscard]] QString fileName(const QString &relativePath);
+
+// The whole of a regular file (a link is not followed) of at most maxBytes; none otherwise.
+[[nodiscard]] std::optional<QByteArray> readFile(const QString &path,
+                                                 qint64 maxBytes = kMaxFileBytes);
+
+// A new file in the private temporary folder named prefix, a new UUID, "_" and name, holding
+// bytes (mode 0600, never replacing anything); its path, or none when it can't be written.
+[[nodiscard]] std::optional<QString> writeCopy(const QString &prefix, const QString &name,
+                                               const QByteArray &bytes);
+// Beside a database copy: for "-wal" and then "-shm" (or "-wal" only), the bytes that fetch
+// gives for the suffix, written at the copy's path followed by it. A companion that fetch
+// doesn't give, or that can't be written, is left out.
+template<typename Fetch>
+void writeCompanions(const QString &copy, Fetch fetch, bool withShm = true);
+bool writeCompanion(const QString &copy, const QString &suffix, const QByteArray &bytes);
+
+// A stored file of a natively decrypted backup, decrypted with its record; none when the id
+// has another shape, the record doesn't parse or decryption fails.
+[[nodiscard]] std::optional<QByteArray> decryptStored(const QString &folder, const QString &fileID,
+                                                      const QByteArray &record,
+                                                      const BackupCrypto::Keybag &keybag);
+// The file of exactly this domain and relative path in a natively decrypted backup; none when
+// the backup isn't open that way, the list has no such row with a record, or it won't decrypt.
+[[nodiscard]] std::optional<QByteArray>
+decryptNative(const BackupSources &sources, const QString &domain, const QString &relativePath);
+// decryptNative written to a "vxf_" copy, with the "-wal" and "-shm" of the same domain and
+// folder beside it when the backup holds them; the copy's path or none.
+[[nodiscard]] std::optional<QString> nativeCopy(const BackupSources &sources, const QString &domain,
+                                                const QString &relativePath);
+
+// Where a plain backup keeps the file of exactly this domain and relative path: the first such
+// row among the list's first kManifestRows. It need not exist there; but none when something
+// other than a regular file (a link) does, or the row's id has another shape.
+[[nodiscard]] std::optional<QString>
+manifestFile(const BackupSources &sources, const QString &domain, const QString &relativePath);
+// The first regular file of the unpacked folder named name (exactly) whose path contains hint
+// (any path when hint is empty).
+[[nodiscard]] std::optional<QString> findExtracted(const BackupSources &sources,
+                                                   const QString &name, const QString &hint = {});
+
+} // namespace BackupFiles
+
+template<typename Fetch>
+void BackupFiles::writeCompanions(const QString &copy, Fetch fetch, bool withShm)
+{
+    for (const char *suffix : {"-wal", "-shm"}) {
+        if (!withShm && qstrcmp(suffix, "-shm") == 0)
+            break;
+        const QString text = QString::fromLatin1(suffix);
+        if (const std::optional<QByteArray> bytes = fetch(text))
+            writeCompanion(copy, text, *bytes);
+    }
+}

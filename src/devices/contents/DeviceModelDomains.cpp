@@ -1,0 +1,89 @@
+// What a backup holds: its domains with their file counts, and the report of a device backup.
+
+#include "DeviceModel.h"
+
+#include "BackupFileCache.h"
+#include "BackupReports.h"
+#include "Continuation.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QtConcurrent>
+
+namespace {
+
+// The unpacked folder that a device-assisted decryption of the backup in folder leaves.
+QString unpackedFolderOf(const QString &backupFolder)
+{
+    return QFileInfo(backupFolder).absolutePath() + QStringLiteral("/_unback_");
+}
+
+} // namespace
+
+QFuture<void> DeviceModel::summarizeDomains()
+{
+    // An unpacked folder describes the backup it was unpacked from, not one opened or written
+    // since.
+    if (m_decryptedPath &&
+        (!m_backupPath ||
+         QDir::cleanPath(*m_decryptedPath) == QDir::cleanPath(unpackedFolderOf(*m_backupPath)))) {
+        const QString folder = *m_decryptedPath;
+        return Continuation::after(
+                   QtConcurrent::run([folder] { return BackupFileList::fromFolder(folder); }))
+            .then(this, [this, folder](const std::shared_ptr<const BackupFileList> &list) {
+                BackupFileCache &cache = fileCache();
+                cache.extractedFolder = folder;
+                cache.extractedRead = true;
+                cache.extracted = list;
+                if (m_decryptedPath != folder)
+                    return;
+                setDomains(list ? list->domainCounts() : QList<DomainSummary>());
+                setDomainsCut(list && !list->complete());
+            });
+    }
+    if (!m_backupPath)
+        return QtFuture::makeReadyFuture();
+    const QString folder = *m_backupPath;
+    const QString database = folder + QStringLiteral("/Manifest.db");
+    if (!QFileInfo(database).isFile()) {
+        BackupFileCache &cache = fileCache();
+        cache.manifestFolder = folder;
+        cache.manifestRead = true;
+        cache.manifest = nullptr;
+        setDomains({});
+        setDomainsCut(false);
+        return QtFuture::makeReadyFuture();
+    }
+    return Continuation::after(
+               QtConcurrent::run([database] { return BackupFileList::fromManifest(database); }))
+        .then(this, [this, folder](const std::shared_ptr<const BackupFileList> &list) {
+            BackupFileCache &cache = fileCache();
+            cache.manifestFolder = folder;
+            cache.manifestRead = true;
+            cache.manifest = list;
+            if (m_backupPath != folder)
+                return;
+            setDomains(list ? list->domainCounts(BackupReports::kSummaryRows)
+                            : QList<DomainSummary>());
+            setDomainsCut(list && list->cutAt(BackupReports::kSummaryRows));
+        });
+}
+
+void DeviceModel::makeArchiveReport(const Device &device)
+{
+    BackupReports::Located located;
+    located.messages = smsDB().has_value();
+    located.safariHistory = safariHistoryDB().has_value();
+    located.calls = callHistoryDB().has_value();
+    std::optional<QString> writtenTo;
+    if (m_backupPath) {
+        const QString real = QFileInfo(*m_backupPath).canonicalFilePath();
+        if (!real.isEmpty())
+            writtenTo = real;
+    }
+    setReport(BackupReports::archiveReport(
+        device, QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat),
+        m_backupPath, writtenTo, m_domains, m_domainsCut, located));
+}

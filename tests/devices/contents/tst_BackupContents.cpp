@@ -1,0 +1,680 @@
+#include "BackupCrypto.h"
+#include "BackupFileList.h"
+#include "BackupReports.h"
+#include "DeviceModel.h"
+#include "Files.h"
+#include "PlainBackup.h"
+#include "Plist.h"
+#include "PrivateTemp.h"
+#include "SqlFixture.h"
+#include "SyntheticBackup.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kSystemRoot = QStringLiteral("Library/Application Support/MobileSync/Backup");
+
+template<typename T> bool waitFor(const QFuture<T> &future)
+{
+    return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
+}
+
+// Points the archive drive at a folder of the home.
+QString useArchiveDrive(const TempHome &home)
+{
+    const QString drive = home.mkdir(QStringLiteral("Storage"));
+    QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"))
+        .setValue(QStringLiteral("vxArchiveDrive"), drive);
+    return drive;
+}
+
+QStringList foldersOf(const QList<DeviceModel::BackupRef> &backups)
+{
+    QStringList folders;
+    for (const auto &b : backups)
+        folders << b.folder;
+    return folders;
+}
+
+QStringList domainLines(const QList<DeviceModel::DomainSummary> &domains)
+{
+    QStringList lines;
+    for (const auto &d : domains)
+        lines << QStringLiteral("%1=%2/%3").arg(d.domain).arg(d.files).arg(d.bytes);
+    return lines;
+}
+
+// The usual small plain backup: 5 camera-roll files, 3 home files, 1 app file.
+PlainBackup threeDomains()
+{
+    PlainBackup backup;
+    backup.addFiles(QStringLiteral("HomeDomain"), 3);
+    backup.addFiles(QStringLiteral("CameraRollDomain"), 5);
+    backup.addFiles(QStringLiteral("AppDomain-com.example.app"), 1);
+    return backup;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+class EnglishLocale
+{
+public:
+    EnglishLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    ~EnglishLocale() { QLocale::setDefault(QLocale::system()); }
+};
+
+} // namespace
+
+class TestBackupContents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void backupsFoundInBothRootsSortedByDate()
+    {
+        TempHome home;
+        EnglishLocale english;
+        const QString drive = useArchiveDrive(home);
+        const QString system = home.file(kSystemRoot);
+
+        PlainBackup december;
+        december.deviceName = QStringLiteral("Anna's iPhone");
+        QVERIFY(december.write(system + QStringLiteral("/00008110-AAAA")));
+        // The device tool's own backups lie three levels down on the archive drive.
+        PlainBackup april;
+        april.lastBackup = QDateTime(QDate(2026, 4, 2), QTime(12, 0), Qt::UTC);
+        const QString onDrive =
+            drive + QStringLiteral("/DeviceArchives/Anna - 2026-04-02_1010/00008110-BBBB");
+        QVERIFY(april.write(onDrive));
+        PlainBackup undated;
+        undated.writeInfo = false;
+        undated.encrypted = true;
+        QVERIFY(undated.write(system + QStringLiteral("/00008110-CCCC")));
+        // Four levels down is out of reach.
+        PlainBackup deep;
+        QVERIFY(deep.write(system + QStringLiteral("/a/b/c/00008110-DDDD")));
+        // Look-alikes: none is a backup folder.
+        home.write(kSystemRoot + QStringLiteral("/lookalikes/manifest.db"), "x");
+        home.write(kSystemRoot + QStringLiteral("/lookalikes/Manifest.db.bak"), "x");
+        home.write(kSystemRoot + QStringLiteral("/lookalikes/Info.plist"), "x");
+        home.mkdir(kSystemRoot + QStringLiteral("/folder/Manifest.db"));
+        home.mkdir(kSystemRoot + QStringLiteral("/linked"));
+        QVERIFY(QFile::link(onDrive + QStringLiteral("/Manifest.db"),
+                            system + QStringLiteral("/linked/Manifest.db")));
+
+        DeviceModel model;
+        QVERIFY(waitFor(model.refreshBackups()));
+        // By the date itself: April 2026 before December 2025, although "Dec" sorts after
+        // "Apr" as text; no date last.
+        QCOMPARE(foldersOf(model.existingBackups()),
+                 (QStringList{onDrive, system + QStringLiteral("/00008110-AAAA"),
+                              system + QStringLiteral("/00008110-CCCC")}));
+        const auto &first = model.existingBackups().at(1);
+        QCOMPARE(first.name, QStringLiteral("Anna's iPhone"));
+        QCOMPARE(first.date, QStringLiteral("Dec 1, 2025"));
+        QCOMPARE(model.existingBackups().at(2).name, QStringLiteral("00008110-CCCC"));
+        QCOMPARE(model.existingBackups().at(2).subtitle(), QStringLiteral("encrypted"));
+    }
+
+    void backupInfoAndSubtitle_data()
+    {
+        QTest::addColumn<QByteArray>("info"); // "" writes none
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("subtitle");
+
+        const auto plist = [](const QVariantMap &map) { return Plist::toXml(map); };
+        const QDateTime date(QDate(2025, 12, 1), QTime(12, 0), Qt::UTC);
+        const QString dot = QStringLiteral("  \u00b7  ");
+        QTest::newRow("everything")
+            << plist({{"Device Name", "Anna"},
+                      {"Product Name", "iPhone 15 Pro"},
+                      {"Product Type", "iPhone16,1"},
+                      {"Product Version", "17.4"},
+                      {"Last Backup Date", date}})
+            << true << "Anna"
+            << "iPhone 15 Pro" + dot + "iOS 17.4" + dot + "Dec 1, 2025" + dot + "encrypted";
+        QTest::newRow("product type when there is no product name")
+            << plist({{"Display Name", "Anna's"}, {"Product Type", "iPhone16,1"}}) << false
+            << "Anna's"
+            << "iPhone16,1";
+        QTest::newRow("no product: the version leads")
+            << plist({{"Device Name", ""}, {"Product Version", "17.4"}}) << false << ""
+            << "iOS 17.4";
+        QTest::newRow("values of other types are left out")
+            << plist({{"Device Name", 42}, {"Product Name", true}, {"Last Backup Date", "today"}})
+            << false << "backup-folder"
+            << "";
+        QTest::newRow("no Info.plist") << QByteArray() << true << "backup-folder"
+                                       << "encrypted";
+        QTest::newRow("malformed Info.plist")
+            << QByteArray("<?xml version=\"1.0\"?><plist><dict><key>Device") << false
+            << "backup-folder"
+            << "";
+        QTest::newRow("not a dictionary")
+            << plist(QVariantMap()).replace("<dict/>", "<array/>") << false << "backup-folder"
+            << "";
+    }
+
+    void backupInfoAndSubtitle()
+    {
+        QFETCH(QByteArray, info);
+        QFETCH(bool, encrypted);
+        QFETCH(QString, name);
+        QFETCH(QString, subtitle);
+        TempHome home;
+        EnglishLocale english;
+        const QString folder = home.mkdir(QStringLiteral("backup-folder"));
+        if (!info.isEmpty())
+            home.write(QStringLiteral("backup-folder/Info.plist"), info);
+        home.write(QStringLiteral("backup-folder/Manifest.plist"),
+                   Plist::toBinary(QVariantMap{{"IsEncrypted", encrypted}}));
+        const DeviceModel::BackupRef ref = DeviceModel::readBackupInfo(folder);
+        QCOMPARE(ref.folder, folder);
+        QCOMPARE(ref.name, name);
+        QCOMPARE(ref.encrypted, encrypted);
+        QCOMPARE(ref.subtitle(), subtitle);
+    }
+
+    void openPlainBackup()
+    {
+        TempHome home;
+        EnglishLocale english;
+        const QString folder = home.file(QStringLiteral("backups/plain"));
+        QVERIFY(threeDomains().write(folder));
+
+        DeviceModel model;
+        const DeviceModel::BackupRef ref = DeviceModel::readBackupInfo(folder);
+        QVERIFY(waitFor(model.openBackup(ref)));
+        QCOMPARE(model.backupPath(), folder);
+        QVERIFY(!model.currentEncrypted());
+        QVERIFY(!model.isWorking());
+        QVERIFY(!model.domainsCut());
+        QCOMPARE(domainLines(model.domains()),
+                 (QStringList{"CameraRollDomain=5/0", "HomeDomain=3/0",
+                              "AppDomain-com.example.app=1/0"}));
+        QCOMPARE(model.status(),
+                 QStringLiteral("Opened \u201cTest Phone\u201d \u00b7 3 data domains. Use the "
+                                "buttons below to view messages, links and photos."));
+        QCOMPARE(model.report().split(u'\n'),
+                 (QStringList{"# Backup: Test Phone", "iPhone 15 Pro iOS 17.4",
+                              "Last backup: Dec 1, 2025", "Encrypted: false", "Folder: " + folder,
+                              "", "## Contents by domain", "- CameraRollDomain: 5 files",
+                              "- HomeDomain: 3 files", "- AppDomain-com.example.app: 1 files"}));
+    }
+
+    void openEncryptedBackup()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("backups/locked"));
+        SyntheticBackup backup(QStringLiteral("secret"));
+        backup.addFile({QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"), "x"});
+        QVERIFY(backup.write(folder));
+
+        DeviceModel model;
+        model.setArtifactStates({{QStringLiteral("sms"), DeviceModel::ArtifactState::HasData}});
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(model.currentEncrypted());
+        // Its file list is encrypted: nothing to count until it is decrypted.
+        QVERIFY(model.domains().isEmpty());
+        QCOMPARE(model.status(),
+                 QStringLiteral("Opened \u201cfolder\u201d. It is encrypted, so messages, links "
+                                "and photos can't be read without the backup password.")
+                     .replace(QStringLiteral("folder"), QStringLiteral("locked")));
+        QVERIFY(model.report().contains(QStringLiteral("\nEncrypted: true\n")));
+        QVERIFY(model.report().endsWith(QStringLiteral("## Contents by domain\n")));
+        QVERIFY(model.artifactStates().isEmpty());
+        QVERIFY(!model.manifestFile(QStringLiteral("HomeDomain"),
+                                    QStringLiteral("Library/SMS/sms.db")));
+        QVERIFY(!model.smsDB());
+    }
+
+    // The device tool's "_unback_" beside the backup: one folder per domain, files at any depth.
+    void summaryOfUnpackedFolder()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("backups/phone"));
+        PlainBackup backup = threeDomains();
+        QVERIFY(backup.write(folder));
+        const QString unpacked = home.file(QStringLiteral("backups/_unback_"));
+        PlainBackup layout;
+        for (int i = 0; i < 12; ++i)
+            layout.addFile({QStringLiteral("MediaDomain"),
+                            QStringLiteral("a/b%1/.c/file%2").arg(i % 3).arg(i), "x"});
+        layout.addFile({QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"), "x"});
+        QVERIFY(layout.writeUnpacked(unpacked));
+        home.mkdir(QStringLiteral("backups/_unback_/EmptyDomain/inner"));
+        home.write(QStringLiteral("backups/_unback_/.hidden/file"), "x");
+        QVERIFY(QFile::link(folder + QStringLiteral("/Manifest.db"),
+                            unpacked + QStringLiteral("/HomeDomain/linked.db")));
+
+        DeviceModel model;
+        model.setBackupPath(folder);
+        model.setDecryptedPath(unpacked);
+        QVERIFY(waitFor(model.summarizeDomains()));
+        QCOMPARE(domainLines(model.domains()), (QStringList{"MediaDomain=12/0", "HomeDomain=1/0"}));
+        QCOMPARE(model.smsDB(), unpacked + QStringLiteral("/HomeDomain/Library/SMS/sms.db"));
+
+        // An unpacked folder of another backup says nothing about this one.
+        model.setDecryptedPath(home.mkdir(QStringLiteral("elsewhere/_unback_")));
+        QVERIFY(waitFor(model.summarizeDomains()));
+        QCOMPARE(domainLines(model.domains()),
+                 (QStringList{"CameraRollDomain=5/0", "HomeDomain=3/0",
+                              "AppDomain-com.example.app=1/0"}));
+    }
+
+    void summaryWithoutManifestOrBackup()
+    {
+        TempHome home;
+        DeviceModel model;
+        model.setDomains({{QStringLiteral("Kept"), 1, 0}});
+        QVERIFY(waitFor(model.summarizeDomains()));
+        QCOMPARE(domainLines(model.domains()), QStringList{"Kept=1/0"});
+        model.setBackupPath(home.mkdir(QStringLiteral("no-manifest")));
+        QVERIFY(waitFor(model.summarizeDomains()));
+        QVERIFY(model.domains().isEmpty());
+    }
+
+    void openChosenFolder_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("the backup folder itself") << "Backups/phone" << true;
+        QTest::newRow("its parent") << "Backups" << true;
+        QTest::newRow("its parent's parent") << "" << false;
+    }
+
+    void openChosenFolder()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(bool, opens);
+        TempHome home;
+        QVERIFY(threeDomains().write(home.file(QStringLiteral("Backups/phone"))));
+        QVERIFY(threeDomains().write(home.file(QStringLiteral("Backups/zz-second"))));
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackupFolder(home.file(chosen))));
+        if (opens) {
+            // Of several below the chosen folder, the first is opened.
+            QCOMPARE(model.backupPath(), home.file(QStringLiteral("Backups/phone")));
+            QCOMPARE(model.domains().size(), 3);
+        } else {
+            QVERIFY(!model.backupPath());
+            QCOMPARE(model.status(),
+                     QStringLiteral("That folder doesn't contain an iOS backup (no Manifest.db)."));
+        }
+    }
+
+    void storedFilesOfPlainBackup()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("plain"));
+        PlainBackup backup;
+        const QString sms = backup.addFile(
+            {QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"), "messages"});
+        backup.addRow(QStringLiteral("ab0000000000000000000000000000000000cdef"),
+                      QStringLiteral("HomeDomain"), QStringLiteral("Library/Notes/missing.db"));
+        // A crafted list: ids that would lead out of the backup.
+        backup.addRow(QStringLiteral("../../../../outside"), QStringLiteral("HomeDomain"),
+                      QStringLiteral("Library/escape.db"));
+        backup.addRow(QStringLiteral("..%2F..%2Foutside"), QStringLiteral("HomeDomain"),
+                      QStringLiteral("Library/escape2.db"));
+        const QString linked = backup.addFile(
+            {QStringLiteral("HomeDomain"), QStringLiteral("Library/linked.db"), "x"});
+        QVERIFY(backup.write(folder));
+        const QString linkPath = folder + u'/' + linked.left(2) + u'/' + linked;
+        QVERIFY(QFile::remove(linkPath));
+        QVERIFY(QFile::link(home.write(QStringLiteral("secret.txt"), "secret"), linkPath));
+
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        const QString home_ = QStringLiteral("HomeDomain");
+        QCOMPARE(model.manifestFile(home_, QStringLiteral("Library/SMS/sms.db")),
+                 folder + u'/' + sms.left(2) + u'/' + sms);
+        QCOMPARE(model.smsDB(), folder + u'/' + sms.left(2) + u'/' + sms);
+        // Exact text only.
+        QVERIFY(!model.manifestFile(home_, QStringLiteral("library/sms/sms.db")));
+        QVERIFY(!model.manifestFile(QStringLiteral("homedomain"),
+                                    QStringLiteral("Library/SMS/sms.db")));
+        // The stored path even when its two-character folder is missing.
+        QCOMPARE(model.manifestFile(home_, QStringLiteral("Library/Notes/missing.db")),
+                 folder + QStringLiteral("/ab/ab0000000000000000000000000000000000cdef"));
+        QVERIFY(!model.manifestFile(home_, QStringLiteral("Library/escape.db")));
+        QVERIFY(!model.manifestFile(home_, QStringLiteral("Library/escape2.db")));
+        // A stored file that is a link leads nowhere.
+        QVERIFY(!model.manifestFile(home_, QStringLiteral("Library/linked.db")));
+        QVERIFY(!model.callHistoryDB());
+    }
+
+    void databaseAccessorsPreferDecryptedThenUnpackedThenPlain()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("backups/phone"));
+        PlainBackup backup;
+        const QString sms = backup.addFile(
+            {QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"), "plain"});
+        QVERIFY(backup.write(folder));
+        const QString unpacked = home.file(QStringLiteral("backups/_unback_"));
+        PlainBackup layout;
+        layout.addFile({QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"), "x"});
+        layout.addFile(
+            {QStringLiteral("AppDomain-com.other"), QStringLiteral("Library/History.db"), "other"});
+        layout.addFile(
+            {QStringLiteral("HomeDomain"), QStringLiteral("Library/Safari/History.db"), "safari"});
+        QVERIFY(layout.writeUnpacked(unpacked));
+        // A link named like a database, pointing out of the unpacked folder, is never found.
+        home.write(QStringLiteral("outside/CallHistory.storedata"), "outside");
+        QVERIFY(QFile::link(home.file(QStringLiteral("outside/CallHistory.storedata")),
+                            unpacked + QStringLiteral("/HomeDomain/CallHistory.storedata")));
+
+        DeviceModel model;
+        model.setBackupPath(folder);
+        QCOMPARE(model.smsDB(), folder + u'/' + sms.left(2) + u'/' + sms);
+        model.setDecryptedPath(unpacked);
+        QCOMPARE(model.smsDB(), unpacked + QStringLiteral("/HomeDomain/Library/SMS/sms.db"));
+        QCOMPARE(model.safariHistoryDB(),
+                 unpacked + QStringLiteral("/HomeDomain/Library/Safari/History.db"));
+        QCOMPARE(model.findExtracted(QStringLiteral("History.db")),
+                 unpacked + QStringLiteral("/AppDomain-com.other/Library/History.db"));
+        QVERIFY(!model.callHistoryDB());
+        model.insertNativeDB(QStringLiteral("sms"), QStringLiteral("/decrypted/copy.sqlite"));
+        QCOMPARE(model.smsDB(), QStringLiteral("/decrypted/copy.sqlite"));
+    }
+
+    void nativeFileDecryptsOnceIntoThePrivateFolder()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("encrypted"));
+        SyntheticBackup backup(QStringLiteral("pw"));
+        const QByteArray db =
+            PlainBackup::databaseBytes("CREATE TABLE t(x); INSERT INTO t VALUES(1);");
+        backup.addFile(
+            {QStringLiteral("HomeDomain"), QStringLiteral("Library/Notes/notes.db"), db});
+        backup.addFile(
+            {QStringLiteral("HomeDomain"), QStringLiteral("Library/Notes/notes.db-wal"), "log"});
+        // The log of a database of the same name elsewhere is not this one's.
+        backup.addFile({QStringLiteral("HomeDomain"), QStringLiteral("Other/notes.db-shm"), "no"});
+        backup.addFile({QStringLiteral("HomeDomain"), QStringLiteral("../../escape.db"), "esc"});
+        backup.addFile({QStringLiteral("HomeDomain"), QStringLiteral("Library/no-record.db"), "r"});
+        QVERIFY(backup.write(folder));
+        const auto opened = BackupCrypto::openEncryptedBackup(folder, QStringLiteral("pw"));
+        QVERIFY(opened);
+        QVERIFY(
+            execSql(opened->manifestDB,
+                    "UPDATE Files SET file = NULL WHERE relativePath = 'Library/no-record.db'"));
+
+        DeviceModel model;
+        model.setBackupPath(folder);
+        model.setNativeManifestDB(opened->manifestDB);
+        model.setNativeKeybag(opened->keybag);
+        model.setNativeFolder(folder);
+        const QString domain = QStringLiteral("HomeDomain");
+        auto first = model.nativeFile(domain, QStringLiteral("Library/Notes/notes.db"));
+        QVERIFY(waitFor(first));
+        const auto path = first.result();
+        QVERIFY(path);
+        QVERIFY(isInPrivateTempFolder(*path));
+        QVERIFY(QFileInfo(*path).fileName().startsWith(QLatin1String("vxf_")));
+        QVERIFY(QFileInfo(*path).fileName().endsWith(QLatin1String("_notes.db")));
+        QCOMPARE(modeOf(*path), 0600);
+        QCOMPARE(readAll(*path), db);
+        QCOMPARE(readAll(*path + QStringLiteral("-wal")), QByteArray("log"));
+        QVERIFY(!QFileInfo::exists(*path + QStringLiteral("-shm")));
+        QCOMPARE(model.nativeDBs().value(domain + QStringLiteral("|Library/Notes/notes.db")),
+                 *path);
+
+        auto again = model.nativeFile(domain, QStringLiteral("Library/Notes/notes.db"));
+        QVERIFY(again.isFinished()); // served from the cache, nothing decrypted
+        QCOMPARE(again.result(), path);
+        QVERIFY(QFile::remove(*path));
+        auto anew = model.nativeFile(domain, QStringLiteral("Library/Notes/notes.db"));
+        QVERIFY(waitFor(anew));
+        QVERIFY(anew.result());
+        QVERIFY(*anew.result() != *path);
+
+        auto noRecord = model.nativeFile(domain, QStringLiteral("Library/no-record.db"));
+        QVERIFY(waitFor(noRecord));
+        QVERIFY(!noRecord.result());
+        // A relative path that climbs is only a name: the copy stays in the private folder.
+        auto escape = model.nativeFile(domain, QStringLiteral("../../escape.db"));
+        QVERIFY(waitFor(escape));
+        QVERIFY(escape.result());
+        QVERIFY(isInPrivateTempFolder(*escape.result()));
+        QCOMPARE(QFileInfo(*escape.result()).absolutePath(), privateTempFolder());
+
+        // Without native decryption there is nothing to decrypt.
+        DeviceModel plain;
+        auto none = plain.nativeFile(domain, QStringLiteral("Library/Notes/notes.db"));
+        QVERIFY(none.isFinished());
+        QVERIFY(!none.result());
+        model.closeBackup();
+        QVERIFY(!QFileInfo::exists(*anew.result()));
+    }
+
+    void closeRemovesOnlyTheAppsOwnCopies()
+    {
+        TempHome home;
+        const QString folder = privateTempFolder();
+        QVERIFY(!folder.isEmpty());
+        clearPrivateTempFolder();
+        QVERIFY(writePrivateFile(folder + QStringLiteral("/vxf_one_sms.db"), "a"));
+        QVERIFY(writePrivateFile(folder + QStringLiteral("/vxf_one_sms.db-wal"), "b"));
+        QVERIFY(writePrivateFile(folder + QStringLiteral("/vxthumb_x.png"), "c"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/vx_manifest_dir/inner")));
+        QVERIFY(writePrivateFile(folder + QStringLiteral("/keep.txt"), "mine, not a copy"));
+        // Another program's file in the shared temporary folder, named like ours.
+        const QString shared =
+            QDir::tempPath() +
+            QStringLiteral("/vx_other_program_%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(QFile(shared).open(QIODevice::WriteOnly));
+        // And a link of ours leading out: removed as a link, its target kept.
+        const QString target = home.write(QStringLiteral("target.txt"), "kept");
+        QVERIFY(QFile::link(target, folder + QStringLiteral("/vxlink")));
+
+        DeviceModel model;
+        model.setBackupPath(home.path());
+        model.setDomains({{QStringLiteral("HomeDomain"), 1, 0}});
+        model.setReport(QStringLiteral("report"));
+        model.setNativeDBs({{QStringLiteral("sms"), folder + QStringLiteral("/vxf_one_sms.db")}});
+        model.setDecryptedPath(home.path());
+        model.setCurrentEncrypted(true);
+        model.setThreatScanned(true);
+        model.setDecryptError(QStringLiteral("kept"));
+        model.closeBackup();
+        QCOMPARE(model.status(), QStringLiteral("Cleared 5 extracted files and closed the backup. "
+                                                "Nothing gathered remains on this Mac."));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/keep.txt")));
+        QVERIFY(QFileInfo::exists(shared));
+        QVERIFY(QFileInfo::exists(target));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("keep.txt")});
+        QFile::remove(shared);
+        QVERIFY(!model.backupPath());
+        QVERIFY(model.domains().isEmpty());
+        QVERIFY(model.report().isEmpty());
+        QVERIFY(model.nativeDBs().isEmpty());
+        QVERIFY(!model.decryptedPath());
+        QVERIFY(!model.currentEncrypted());
+        QVERIFY(!model.threatScanned());
+        QCOMPARE(model.decryptError(), QStringLiteral("kept"));
+
+        model.closeBackup();
+        QCOMPARE(model.status(), QStringLiteral("Cleared 0 extracted files and closed the backup. "
+                                                "Nothing gathered remains on this Mac."));
+        QVERIFY(writePrivateFile(folder + QStringLiteral("/vxa_x"), "x"));
+        model.closeBackup();
+        QCOMPARE(model.status(), QStringLiteral("Cleared 1 extracted file and closed the backup. "
+                                                "Nothing gathered remains on this Mac."));
+    }
+
+    void trashOneBackup()
+    {
+        TempHome home;
+        const QString system = home.file(kSystemRoot);
+        QVERIFY(threeDomains().write(system + QStringLiteral("/open")));
+        PlainBackup other = threeDomains();
+        other.deviceName = QStringLiteral("Other");
+        QVERIFY(other.write(system + QStringLiteral("/other")));
+        DeviceModel model;
+        QVERIFY(waitFor(model.refreshBackups()));
+        QCOMPARE(model.existingBackups().size(), 2);
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(system + "/open"))));
+
+        // Trashing another backup leaves the open one open.
+        QVERIFY(waitFor(model.trashBackup(DeviceModel::readBackupInfo(system + "/other"))));
+        QCOMPARE(model.status(), QStringLiteral("Moved \u201cOther\u201d to the Trash."));
+        QCOMPARE(foldersOf(model.existingBackups()), QStringList{system + "/open"});
+        QVERIFY(QFileInfo::exists(trashFolder() + QStringLiteral("/other/Manifest.db")));
+        QCOMPARE(model.backupPath(), system + "/open");
+        QVERIFY(!model.isWorking());
+        QVERIFY(model.progress().isEmpty());
+
+        QVERIFY(waitFor(model.trashBackup(DeviceModel::readBackupInfo(system + "/open"))));
+        QVERIFY(!model.backupPath());
+        QVERIFY(model.domains().isEmpty());
+        QVERIFY(model.existingBackups().isEmpty());
+    }
+
+    void trashFailuresAreReported()
+    {
+        TempHome home;
+        const QString system = home.file(kSystemRoot);
+        QVERIFY(threeDomains().write(system + QStringLiteral("/first")));
+        QVERIFY(threeDomains().write(system + QStringLiteral("/second")));
+        // A file where the Trash folder must be: no move can happen.
+        home.write(QStringLiteral(".local/share/Trash"), "not a folder");
+        DeviceModel model;
+        QVERIFY(waitFor(model.refreshBackups()));
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(system + "/first"))));
+
+        QVERIFY(waitFor(model.trashBackup(model.existingBackups().first())));
+        QVERIFY2(model.status().startsWith(
+                     QStringLiteral("Couldn't move \u201cTest Phone\u201d to the Trash: ")),
+                 qPrintable(model.status()));
+        QCOMPARE(model.backupPath(), system + "/first");
+        QCOMPARE(model.existingBackups().size(), 2);
+
+        QVERIFY(waitFor(model.trashAllBackups()));
+        QVERIFY2(model.status().startsWith(
+                     QStringLiteral("Moved 0 backups to the Trash. 2 couldn't be moved: ")),
+                 qPrintable(model.status()));
+        QCOMPARE(model.existingBackups().size(), 2);
+
+        QVERIFY(QFile::remove(home.file(QStringLiteral(".local/share/Trash"))));
+        QVERIFY(waitFor(model.trashAllBackups()));
+        QCOMPARE(model.status(), QStringLiteral("Moved 2 backups to the Trash."));
+        QVERIFY(model.existingBackups().isEmpty());
+        QVERIFY(!model.backupPath());
+        QVERIFY(waitFor(model.trashAllBackups()));
+        QCOMPARE(model.status(), QStringLiteral("Moved 0 backups to the Trash."));
+    }
+
+    void archiveReport()
+    {
+        TempHome home;
+        DeviceModel::Device device;
+        device.udid = QStringLiteral("00008110-AAAA");
+        device.name = QStringLiteral("Anna's iPhone");
+        device.product = QStringLiteral("iPhone16,1");
+        device.deviceClass = QStringLiteral("iPhone");
+        device.version = QStringLiteral("17.4");
+
+        DeviceModel model;
+        model.makeArchiveReport(device);
+        QStringList lines = model.report().split(u'\n');
+        QCOMPARE(lines.takeLast(), QString()); // ends with a line feed
+        QCOMPARE(lines.mid(0, 6),
+                 (QStringList{"# Korvane device archive report", "", "Device: Anna's iPhone",
+                              "Model: iPhone16,1 (iPhone)", "iOS: 17.4", "UDID: 00008110-AAAA"}));
+        QVERIFY(lines.at(6).startsWith(QStringLiteral("Backed up: ")));
+        QCOMPARE(lines.mid(7),
+                 (QStringList{"Location: -", "", "## Contents by domain", "", "",
+                              "## Personal data located", "- Messages database: not found",
+                              "- Safari history (links): not found", "- Call history: not found",
+                              "- Camera roll domain: not present", "", "Written to: -"}));
+
+        const QString folder = home.file(QStringLiteral("archive/udid"));
+        PlainBackup backup = threeDomains();
+        backup.addFile({QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"), "x"});
+        QVERIFY(backup.write(folder));
+        QVERIFY(
+            QFile::link(home.file(QStringLiteral("archive")), home.file(QStringLiteral("via"))));
+        model.setBackupPath(home.file(QStringLiteral("via/udid")));
+        QVERIFY(waitFor(model.summarizeDomains()));
+        model.makeArchiveReport(device);
+        lines = model.report().split(u'\n');
+        QVERIFY(lines.contains(QStringLiteral("- HomeDomain: 4 files")));
+        QVERIFY(lines.contains(QStringLiteral("- Messages database: found")));
+        QVERIFY(lines.contains(QStringLiteral("- Camera roll domain: present")));
+        QVERIFY(lines.contains("Location: " + home.file(QStringLiteral("via/udid"))));
+        // It ends with the folder as it really lies, links resolved.
+        QCOMPARE(lines.at(lines.size() - 2),
+                 "Written to: " + QFileInfo(folder).canonicalFilePath());
+    }
+
+    void fileListLongerThanTheLimitSaysItWasCut()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("plain"));
+        QVERIFY(threeDomains().write(folder));
+        const auto list = BackupFileList::fromManifest(folder + QStringLiteral("/Manifest.db"), 4);
+        QVERIFY(list);
+        QCOMPARE(list->size(), 4);
+        QVERIFY(!list->complete());
+        QVERIFY(list->cutAt(10));
+        QCOMPARE(domainLines(list->domainCounts()),
+                 (QStringList{"HomeDomain=3/0", "CameraRollDomain=1/0"}));
+        const auto whole = BackupFileList::fromManifest(folder + QStringLiteral("/Manifest.db"));
+        QVERIFY(whole->complete());
+        QVERIFY(!whole->cutAt(9));
+        QVERIFY(whole->cutAt(8));
+
+        DeviceModel::BackupRef ref;
+        ref.name = QStringLiteral("Big");
+        const QString report = BackupReports::openedReport(ref, list->domainCounts(), true);
+        QVERIFY(report.endsWith(BackupReports::cutNote()));
+        QVERIFY(BackupReports::cutNote().contains(QStringLiteral("500000")));
+    }
+
+    void openingAnotherBackupForgetsTheFirstOnesDecryption()
+    {
+        TempHome home;
+        QVERIFY(threeDomains().write(home.file(QStringLiteral("a"))));
+        QVERIFY(threeDomains().write(home.file(QStringLiteral("b"))));
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(home.file("a")))));
+        model.setNativeFolder(home.file(QStringLiteral("a")));
+        model.setNativeManifestDB(QStringLiteral("/private/vx_manifest_a.db"));
+        model.insertNativeDB(QStringLiteral("sms"), QStringLiteral("/private/vx_sms_a.sqlite"));
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(home.file("b")))));
+        QVERIFY(!model.nativeFolder());
+        QVERIFY(!model.nativeManifestDB());
+        QVERIFY(model.nativeDBs().isEmpty());
+        QCOMPARE(model.smsDB(), std::nullopt);
+    }
+
+private:
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupContents)
+#include "tst_BackupContents.moc"
