@@ -145,14 +145,17 @@ std::shared_ptr<const BackupFileList> BackupFileList::fromFolder(const QString &
 
 quint32 BackupFileList::domainIndex(QByteArrayView domain)
 {
+    if (!m_domainNames.isEmpty() && domain == QByteArrayView(m_lastDomain))
+        return m_lastDomainIndex;
     const QByteArray key = domain.toByteArray();
-    const auto it = m_domainIndex.constFind(key);
-    if (it != m_domainIndex.constEnd())
-        return *it;
-    const auto index = quint32(m_domainNames.size());
-    m_domainNames.append(QString::fromUtf8(key));
-    m_domainIndex.insert(key, index);
-    return index;
+    auto it = m_domainIndex.constFind(key);
+    if (it == m_domainIndex.constEnd()) {
+        m_domainNames.append(QString::fromUtf8(key));
+        it = m_domainIndex.insert(key, quint32(m_domainNames.size() - 1));
+    }
+    m_lastDomain = key;
+    m_lastDomainIndex = *it;
+    return *it;
 }
 
 bool BackupFileList::append(QByteArrayView domain, QByteArrayView relativePath,
@@ -176,16 +179,24 @@ void BackupFileList::finish(bool complete)
 {
     m_complete = complete;
     m_text.squeeze();
-    m_sorted.resize(m_entries.size());
-    for (size_t i = 0; i < m_sorted.size(); ++i)
-        m_sorted[i] = quint32(i);
-    std::stable_sort(m_sorted.begin(), m_sorted.end(), [this](quint32 a, quint32 b) {
-        const Slot &x = m_entries[a];
-        const Slot &y = m_entries[b];
-        if (x.domain != y.domain)
-            return x.domain < y.domain;
-        return pathBytes(x) < pathBytes(y);
+    m_entries.shrink_to_fit();
+}
+
+const std::vector<quint32> &BackupFileList::sorted() const
+{
+    std::call_once(m_sortedOnce, [this] {
+        m_sorted.resize(m_entries.size());
+        for (size_t i = 0; i < m_sorted.size(); ++i)
+            m_sorted[i] = quint32(i);
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [this](quint32 a, quint32 b) {
+            const Slot &x = m_entries[a];
+            const Slot &y = m_entries[b];
+            if (x.domain != y.domain)
+                return x.domain < y.domain;
+            return pathBytes(x) < pathBytes(y);
+        });
     });
+    return m_sorted;
 }
 
 QByteArrayView BackupFileList::pathBytes(const Slot &slot) const
@@ -234,14 +245,14 @@ std::optional<qsizetype> BackupFileList::find(const QString &domain, const QStri
     const quint32 wantedDomain = *it;
     const QByteArray wantedPath = relativePath.toUtf8();
     // Equal keys keep list order, so the lower bound is the first such entry in the list.
-    const auto found =
-        std::lower_bound(m_sorted.begin(), m_sorted.end(), 0, [&](quint32 index, int) {
-            const Slot &slot = m_entries[index];
-            if (slot.domain != wantedDomain)
-                return slot.domain < wantedDomain;
-            return pathBytes(slot) < QByteArrayView(wantedPath);
-        });
-    if (found == m_sorted.end())
+    const std::vector<quint32> &order = sorted();
+    const auto found = std::lower_bound(order.begin(), order.end(), 0, [&](quint32 index, int) {
+        const Slot &slot = m_entries[index];
+        if (slot.domain != wantedDomain)
+            return slot.domain < wantedDomain;
+        return pathBytes(slot) < QByteArrayView(wantedPath);
+    });
+    if (found == order.end())
         return std::nullopt;
     const Slot &slot = m_entries[*found];
     if (slot.domain != wantedDomain || pathBytes(slot) != QByteArrayView(wantedPath) ||

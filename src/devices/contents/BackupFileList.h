@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -95,14 +96,19 @@ private:
     };
 
     quint32 domainIndex(QByteArrayView domain);
+    // The lookup order, built on the first lookup (a summary never needs it).
+    const std::vector<quint32> &sorted() const;
     [[nodiscard]] QByteArrayView pathBytes(const Slot &slot) const;
     [[nodiscard]] QByteArrayView idBytes(const Slot &slot) const;
 
     std::vector<Slot> m_entries;
-    std::vector<quint32> m_sorted; // entry indices by (domain, path), list order among equals
+    mutable std::vector<quint32> m_sorted; // indices by (domain, path), list order among equals
+    mutable std::once_flag m_sortedOnce;
     QByteArray m_text;
     QStringList m_domainNames;
     QHash<QByteArray, quint32> m_domainIndex; // UTF-8 domain -> index
+    QByteArray m_lastDomain;                  // rows come grouped: most repeat the last
+    quint32 m_lastDomainIndex = 0;
     qsizetype m_cap = kCap;
     bool m_complete = true;
 };
