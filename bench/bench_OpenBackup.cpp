@@ -1,0 +1,210 @@
+#include "DeviceModel.h"
+#include "RatioReporter.h"
+#include "SQLite.h"
+#include "Shell.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+// A plain backup of 300 000 files, as the phone writes one (Manifest.db and a stored file per
+// row in 256 two-character folders), opened the way the device screen opens it:
+// - opening to the domain summary (the file list read once, counted) against one bare
+//   "GROUP BY domain" over the same database in this process, with the longest time the GUI
+//   thread went without handling events while the open ran;
+// - finding the backups on this computer against the search the design runs
+//   (find -maxdepth 3 -name Manifest.db), which walks every stored file.
+// Files per second are reported as "bytes".
+namespace {
+
+constexpr int kFiles = 300'000;
+
+struct Fixture
+{
+    QTemporaryDir home;
+    QString backup;
+};
+
+QString fileIdOf(int i)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha1).toHex());
+}
+
+bool makeBackup(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(folder + QStringLiteral("/Manifest.db")).constData(), &db) !=
+        SQLITE_OK)
+        return false;
+    sqlite3_exec(db,
+                 "CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT, "
+                 "flags INTEGER, file BLOB); CREATE INDEX FilesDomainIdx ON Files(domain); BEGIN",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Files VALUES (?, ?, ?, 1, zeroblob(400))", -1, &insert,
+                       nullptr);
+    for (int i = 0; i < kFiles; ++i) {
+        const QByteArray id = fileIdOf(i).toLatin1();
+        // A few large domains and a long tail of app domains, as on a real phone.
+        const QByteArray domain = i % 3 == 0 ? QByteArray("CameraRollDomain")
+                                  : i % 3 == 1
+                                      ? QByteArray("HomeDomain")
+                                      : "AppDomain-com.example.app" + QByteArray::number(i % 400);
+        const QByteArray path = "Library/Some/Folder/file" + QByteArray::number(i) + ".dat";
+        sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, domain.constData(), int(domain.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        const QByteArray stored =
+            QFile::encodeName(folder + u'/' + fileIdOf(i).left(2) + u'/' + fileIdOf(i));
+        int fd = ::open(stored.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            QDir().mkpath(folder + u'/' + fileIdOf(i).left(2));
+            fd = ::open(stored.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return true;
+}
+
+Fixture &fixture()
+{
+    static Fixture *f = [] {
+        auto *f = new Fixture;
+        const QByteArray home = QFile::encodeName(f->home.path());
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", home + "/.config");
+        qputenv("XDG_DATA_HOME", home + "/.local/share");
+        f->backup = f->home.path() +
+                    QStringLiteral("/Library/Application Support/MobileSync/Backup/00008110-BENCH");
+        std::fprintf(stderr, "making a backup of %d files...\n", kFiles);
+        if (!makeBackup(f->backup))
+            f->backup.clear();
+        return f;
+    }();
+    return *f;
+}
+
+// Waits for the future on the GUI thread, handling events; the longest stretch between two
+// ticks of a 1 ms timer is the longest the GUI thread was kept from its events.
+template<typename T> double waitAndMeasureStall(const QFuture<T> &future)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    ticker.start();
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return double(longest) / 1e6;
+}
+
+void BM_OpenToSummary(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    if (f.backup.isEmpty()) {
+        state.SkipWithError("could not make the backup");
+        return;
+    }
+    double worstStall = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        DeviceModel model;
+        QElapsedTimer took;
+        took.start();
+        worstStall = std::max(
+            worstStall, waitAndMeasureStall(model.openBackup(model.readBackupInfo(f.backup))));
+        slowest = std::max(slowest, double(took.nsecsElapsed()) / 1e9);
+        if (model.domains().isEmpty())
+            state.SkipWithError("no domains");
+    }
+    state.counters["gui_stall_max_ms"] = worstStall;
+    state.counters["open_max_s"] = slowest;
+    state.SetBytesProcessed(state.iterations() * kFiles);
+}
+
+void BM_GroupByDomain(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    const QString db = f.backup + QStringLiteral("/Manifest.db");
+    for (auto _ : state) {
+        const SQLResult result =
+            SQLite::query(db, QStringLiteral("SELECT domain, COUNT(*) FROM Files GROUP BY domain"));
+        if (result.rows.isEmpty())
+            state.SkipWithError("no rows");
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetBytesProcessed(state.iterations() * kFiles);
+}
+
+void BM_RefreshBackups(benchmark::State &state)
+{
+    double worstStall = 0;
+    for (auto _ : state) {
+        DeviceModel model;
+        worstStall = std::max(worstStall, waitAndMeasureStall(model.refreshBackups()));
+        if (model.existingBackups().size() != 1)
+            state.SkipWithError("the backup was not found");
+    }
+    state.counters["gui_stall_max_ms"] = worstStall;
+    state.SetBytesProcessed(state.iterations() * kFiles);
+}
+
+void BM_FindManifests(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    const QString command =
+        QStringLiteral("find ") +
+        shellQuoted(f.home.path() +
+                    QStringLiteral("/Library/Application Support/MobileSync/Backup")) +
+        QStringLiteral(" -maxdepth 3 -name Manifest.db 2>/dev/null");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runShell(command));
+    state.SetBytesProcessed(state.iterations() * kFiles);
+}
+
+BENCHMARK(BM_OpenToSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_GroupByDomain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_RefreshBackups)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_FindManifests)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The fixture's home, set before anything reads settings or the home folder.
+    fixture();
+    QCoreApplication app(argc, argv);
+    return runWithRatios(
+        argc, argv,
+        {{"BM_OpenToSummary", "BM_GroupByDomain"}, {"BM_RefreshBackups", "BM_FindManifests"}});
+}
