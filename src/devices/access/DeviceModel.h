@@ -641,6 +641,7 @@ private:
     // Clears every field of the open backup but the status (as closing does).
     void forgetOpenBackup();
     [[nodiscard]] std::optional<QString> mainDatabase(const QString &key);
+    QFuture<void> summarizeDomainsOnly();
     std::shared_ptr<BackupFileCache> m_fileCache;
 };
 

@@ -24,6 +24,16 @@ QString unpackedFolderOf(const QString &backupFolder)
 
 QFuture<void> DeviceModel::summarizeDomains()
 {
+    // The report and the readers that follow a summary look files up on the GUI thread: the
+    // open backup's other file list is read here too, off it.
+    return Continuation::after(summarizeDomainsOnly())
+        .then(this, [this] { return backupSourcesReady(); })
+        .unwrap()
+        .then(this, [](const BackupSources &) {});
+}
+
+QFuture<void> DeviceModel::summarizeDomainsOnly()
+{
     // An unpacked folder describes the backup it was unpacked from, not one opened or written
     // since.
     if (m_decryptedPath &&
