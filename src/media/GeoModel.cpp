@@ -1,10 +1,188 @@
 #include "GeoModel.h"
 
+#include "PictureSearch.h"
+
+#include "Continuation.h"
+#include "SQLite.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QUrl>
+#include <QtConcurrent>
+
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QString kReading = QStringLiteral("Reading photo locations…");
+
+// The asset table that holds coordinates; it was renamed between system versions.
+std::optional<QString> assetTable(sqlite3 *db)
+{
+    for (const QString &table : {QStringLiteral("ZASSET"), QStringLiteral("ZGENERICASSET")}) {
+        if (GeoModel::tableHasColumn(db, table, QStringLiteral("ZLATITUDE")))
+            return table;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 GeoModel::GeoModel(QObject *parent) : QObject(parent) {}
 
-void GeoModel::setPoints(const QVariantList &value)
+void GeoModel::scan()
+{
+    setIsBusy(true);
+    setStatus(kReading);
+    setPoints({});
+    setPlaces({});
+    const QString home = homeFolder();
+    Continuation::after(QtConcurrent::run([home] {
+        return locateFiles(home);
+    })).then(this, [this](const Located &result) { apply(result); });
+}
+
+void GeoModel::apply(const Located &result)
+{
+    setPoints(result.points);
+    setScanned(result.files);
+    setWithGPS(int(result.points.size()));
+    setPlaces(groupPlaces(result.points));
+    setHasScanned(true);
+    if (m_withGPS < 1) {
+        setStatus(QStringLiteral("No photo locations found (%1 files scanned).").arg(m_scanned));
+    } else {
+        setStatus(QStringLiteral("%1 located photos across %2 places (%3 from your Photos "
+                                 "library, %4 files scanned).")
+                      .arg(m_withGPS)
+                      .arg(m_places.size())
+                      .arg(result.libraryCount)
+                      .arg(m_scanned));
+    }
+    setIsBusy(false);
+}
+
+GeoModel::Located GeoModel::locateFiles(const QString &home)
+{
+    QStringList paths;
+    for (const PicturesModelRoot &root : PictureSearch::roots(false, home))
+        paths += findFiles(root.path, PictureSearch::pictureExtensions(), fileCap);
+
+    // One metadata read per file, several at once; the results keep the order found.
+    const QList<std::optional<Coordinate>> read =
+        QtConcurrent::blockingMapped(paths, [](const QString &path) -> std::optional<Coordinate> {
+            const auto where = ImageMeta::coordinate(QUrl::fromLocalFile(path));
+            // A tag that is no place on Earth (NaN, 200°) can't be grouped or drawn.
+            return where && isOnEarth(*where) ? where : std::nullopt;
+        });
+    Located result;
+    result.files = int(paths.size());
+    for (const std::optional<Coordinate> &where : read) {
+        if (where)
+            result.points.append(*where);
+    }
+    const QList<Coordinate> library = libraryCoordinates(home);
+    result.points += library;
+    result.libraryCount = int(library.size());
+    return result;
+}
+
+QList<GeoModel::Coordinate> GeoModel::libraryCoordinates(const QString &home)
+{
+    const QString pictures = home + QStringLiteral("/Pictures");
+    const QStringList names = QDir(pictures).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
+    QList<Coordinate> points;
+    for (const QString &name : names) {
+        if (!name.endsWith(QStringLiteral(".photoslibrary")))
+            continue;
+        const QString database = pictures + u'/' + name + QStringLiteral("/database/Photos.sqlite");
+        if (QFileInfo::exists(database))
+            points += libraryDatabaseCoordinates(database);
+    }
+    return points;
+}
+
+QList<GeoModel::Coordinate> GeoModel::libraryDatabaseCoordinates(const QString &database)
+{
+    // The shared reader opens other programs' databases read-only, through the immutable URI
+    // with the path escaped, and only when the path is a regular file.
+    sqlite3 *db = SQLite::open(database);
+    if (!db)
+        return {};
+    QList<Coordinate> points;
+    if (const auto table = assetTable(db)) {
+        const QByteArray sql = "SELECT ZLATITUDE, ZLONGITUDE FROM " + table->toLatin1() +
+                               " WHERE ZLATITUDE IS NOT NULL AND ZLATITUDE != -180.0 AND "
+                               "ZLONGITUDE IS NOT NULL AND ZLONGITUDE != -180.0;";
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                const Coordinate point{sqlite3_column_double(statement, 0),
+                                       sqlite3_column_double(statement, 1)};
+                // 0,0 is what an unlocated photo reads as in a library.
+                if (isOnEarth(point) && !(point.latitude == 0 && point.longitude == 0))
+                    points.append(point);
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    SQLite::close(db);
+    return points;
+}
+
+QList<GeoModel::Place> GeoModel::groupPlaces(const QList<Coordinate> &points)
+{
+    QList<Place> places;
+    QHash<QString, qsizetype> index;
+    for (const Coordinate &point : points) {
+        if (!isOnEarth(point))
+            continue;
+        const QString key = QString::asprintf("%.2f,%.2f", point.latitude, point.longitude);
+        const auto found = index.constFind(key);
+        if (found != index.cend()) {
+            ++places[*found].count;
+            continue;
+        }
+        index.insert(key, places.size());
+        places.append({point.latitude, point.longitude, 1});
+    }
+    std::stable_sort(places.begin(), places.end(),
+                     [](const Place &a, const Place &b) { return a.count > b.count; });
+    return places;
+}
+
+bool GeoModel::isOnEarth(const Coordinate &point)
+{
+    return std::isfinite(point.latitude) && std::isfinite(point.longitude) &&
+           std::abs(point.latitude) <= 90.0 && std::abs(point.longitude) <= 180.0;
+}
+
+QVariantList GeoModel::points() const
+{
+    QVariantList list;
+    list.reserve(m_points.size());
+    for (const Coordinate &point : m_points)
+        list.append(QVariantMap{{QStringLiteral("latitude"), point.latitude},
+                                {QStringLiteral("longitude"), point.longitude}});
+    return list;
+}
+
+QVariantList GeoModel::places() const
+{
+    QVariantList list;
+    list.reserve(m_places.size());
+    for (const Place &place : m_places)
+        list.append(QVariant::fromValue(place));
+    return list;
+}
+
+void GeoModel::setPoints(const QList<Coordinate> &value)
 {
     if (m_points == value)
         return;
@@ -12,7 +190,7 @@ void GeoModel::setPoints(const QVariantList &value)
     emit pointsChanged();
 }
 
-void GeoModel::setPlaces(const QVariantList &value)
+void GeoModel::setPlaces(const QList<Place> &value)
 {
     if (m_places == value)
         return;

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "GeoModelPlace.h"
+
+#include "HomeFolder.h"
+#include "ImageMeta.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -7,24 +13,46 @@
 
 struct sqlite3;
 
-// The map of where the user's photos were taken. Its state is completed by its own tool; for now
-// only what the app shell needs.
+// The photo map's model: where the user's photos were taken, read from the image files of the
+// personal folders and from the Photos libraries in the Pictures folder, grouped into places.
+// Reads only; nothing leaves the computer.
 class GeoModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the app model")
 
-    Q_PROPERTY(QVariantList points READ points WRITE setPoints NOTIFY pointsChanged)
-    Q_PROPERTY(QVariantList places READ places WRITE setPlaces NOTIFY placesChanged)
-    Q_PROPERTY(bool isBusy READ isBusy WRITE setIsBusy NOTIFY isBusyChanged)
-    Q_PROPERTY(bool hasScanned READ hasScanned WRITE setHasScanned NOTIFY hasScannedChanged)
-    Q_PROPERTY(int scanned READ scanned WRITE setScanned NOTIFY scannedChanged)
-    Q_PROPERTY(int withGPS READ withGPS WRITE setWithGPS NOTIFY withGPSChanged)
-    Q_PROPERTY(QString status READ status WRITE setStatus NOTIFY statusChanged)
+    // Every located photo of the last scan as {latitude, longitude}: files first, then libraries
+    Q_PROPERTY(QVariantList points READ points NOTIFY pointsChanged)
+    // The points grouped into places (geoPlace), most photos first
+    Q_PROPERTY(QVariantList places READ places NOTIFY placesChanged)
+    Q_PROPERTY(int placeCount READ placeCount NOTIFY placesChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(bool hasScanned READ hasScanned NOTIFY hasScannedChanged)
+    // Image files examined by the last scan (library rows not counted)
+    Q_PROPERTY(int scanned READ scanned NOTIFY scannedChanged)
+    Q_PROPERTY(int withGPS READ withGPS NOTIFY withGPSChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
 
 public:
+    using Coordinate = ImageMeta::Coordinate;
+    using Place = GeoModelPlace;
+
+    // What one scan's background work hands back.
+    struct Located
+    {
+        QList<Coordinate> points; // files first, in the order found, then the libraries
+        int files = 0;
+        int libraryCount = 0;
+    };
+
+    // Files examined per folder at most.
+    static constexpr int fileCap = 6000;
+
     explicit GeoModel(QObject *parent = nullptr);
+
+    // Reads every location again. Never fails; the status line tells what was found.
+    Q_INVOKABLE void scan();
 
     // Whether a table of an open database has a column of that exact name (case matters). The
     // table name reaches SQL only as a bound parameter; a missing table answers false. The
@@ -32,20 +60,31 @@ public:
     [[nodiscard]] static bool tableHasColumn(sqlite3 *db, const QString &table,
                                              const QString &column);
 
-    [[nodiscard]] QVariantList points() const { return m_points; }
-    void setPoints(const QVariantList &value);
-    [[nodiscard]] QVariantList places() const { return m_places; }
-    void setPlaces(const QVariantList &value);
+    // The blocking steps of a scan; they touch no model and run on any thread.
+    // Image files under the personal folders of home, read in parallel, then the libraries.
+    [[nodiscard]] static Located locateFiles(const QString &home = homeFolder());
+    // Every library directly inside home's Pictures folder, in listing order.
+    [[nodiscard]] static QList<Coordinate> libraryCoordinates(const QString &home = homeFolder());
+    // One library database.
+    [[nodiscard]] static QList<Coordinate> libraryDatabaseCoordinates(const QString &database);
+    // Points sharing their coordinate to two decimals form one place at the first of them.
+    [[nodiscard]] static QList<Place> groupPlaces(const QList<Coordinate> &points);
+    // A coordinate that can be drawn: finite, latitude within ±90, longitude within ±180.
+    [[nodiscard]] static bool isOnEarth(const Coordinate &point);
+
+    // Takes a finished scan's result: points, counts, places and the summary line.
+    void apply(const Located &result);
+
+    [[nodiscard]] const QList<Coordinate> &pointList() const { return m_points; }
+    [[nodiscard]] const QList<Place> &placeList() const { return m_places; }
+    [[nodiscard]] QVariantList points() const;
+    [[nodiscard]] QVariantList places() const;
+    [[nodiscard]] int placeCount() const { return int(m_places.size()); }
     [[nodiscard]] bool isBusy() const { return m_isBusy; }
-    void setIsBusy(bool value);
     [[nodiscard]] bool hasScanned() const { return m_hasScanned; }
-    void setHasScanned(bool value);
     [[nodiscard]] int scanned() const { return m_scanned; }
-    void setScanned(int value);
     [[nodiscard]] int withGPS() const { return m_withGPS; }
-    void setWithGPS(int value);
     [[nodiscard]] QString status() const { return m_status; }
-    void setStatus(const QString &value);
 
 signals:
     void pointsChanged();
@@ -57,8 +96,16 @@ signals:
     void statusChanged();
 
 private:
-    QVariantList m_points;
-    QVariantList m_places;
+    void setPoints(const QList<Coordinate> &value);
+    void setPlaces(const QList<Place> &value);
+    void setIsBusy(bool value);
+    void setHasScanned(bool value);
+    void setScanned(int value);
+    void setWithGPS(int value);
+    void setStatus(const QString &value);
+
+    QList<Coordinate> m_points;
+    QList<Place> m_places;
     bool m_isBusy = false;
     bool m_hasScanned = false;
     int m_scanned = 0;

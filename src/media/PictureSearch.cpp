@@ -1,0 +1,156 @@
+#include "PictureSearch.h"
+
+#include "MountedVolume.h"
+
+#include "Files.h"
+#include "Shell.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts);
+}
+
+// The mount table is a few kilobytes; a far larger one is not a mount table.
+constexpr qint64 kMountInfoCap = 4 * 1024 * 1024;
+
+// Where this system puts the volumes a user sees in the file manager.
+bool isBrowsableMountPoint(const QString &path)
+{
+    for (const char *folder : {"/Volumes/", "/media/", "/run/media/", "/mnt/"}) {
+        if (path.startsWith(QLatin1String(folder)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const QStringList &PictureSearch::pictureExtensions()
+{
+    static const QStringList list = words("jpg jpeg png heic heif gif tiff tif bmp webp thumb");
+    return list;
+}
+
+const QStringList &PictureSearch::movieExtensions()
+{
+    static const QStringList list =
+        words("mov mp4 m4v 3gp 3g2 avi mkv webm mpg mpeg m2ts mts wmv flv ogv hevc");
+    return list;
+}
+
+const QStringList &PictureSearch::mediaExtensions()
+{
+    static const QStringList list = pictureExtensions() + movieExtensions();
+    return list;
+}
+
+bool PictureSearch::isMovie(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot >= 0 && movieExtensions().contains(name.mid(dot + 1).toLower());
+}
+
+QList<PicturesModelRoot> PictureSearch::roots(bool includeCaches, const QString &home)
+{
+    QList<PicturesModelRoot> list = {
+        {QStringLiteral("Pictures"), home + QStringLiteral("/Pictures"), false},
+        {QStringLiteral("Desktop"), home + QStringLiteral("/Desktop"), false},
+        {QStringLiteral("Downloads"), home + QStringLiteral("/Downloads"), false},
+        {QStringLiteral("Documents"), home + QStringLiteral("/Documents"), false},
+        {QStringLiteral("Movies"), home + QStringLiteral("/Movies"), false},
+        {QStringLiteral("Public"), home + QStringLiteral("/Public"), false},
+        {QStringLiteral("Shared"), QStringLiteral("/Users/Shared"), false},
+    };
+    if (!includeCaches)
+        return list;
+    const QString library = home + QStringLiteral("/Library");
+    const QString support = library + QStringLiteral("/Application Support");
+    const QList<std::pair<const char *, QString>> caches = {
+        {"App caches", library + QStringLiteral("/Caches")},
+        {"App containers", library + QStringLiteral("/Containers")},
+        {"Group containers", library + QStringLiteral("/Group Containers")},
+        {"Mail downloads",
+         library + QStringLiteral("/Containers/com.apple.mail/Data/Library/Mail Downloads")},
+        {"Messages attachments", library + QStringLiteral("/Messages/Attachments")},
+        {"Slack", support + QStringLiteral("/Slack")},
+        {"Discord", support + QStringLiteral("/discord")},
+        {"Signal", support + QStringLiteral("/Signal")},
+        {"Telegram", support + QStringLiteral("/Telegram Desktop")},
+        {"Chrome data", support + QStringLiteral("/Google/Chrome")},
+        {"Firefox data", support + QStringLiteral("/Firefox")},
+        {"Edge data", support + QStringLiteral("/Microsoft Edge")},
+        {"Arc data", support + QStringLiteral("/Arc")},
+    };
+    for (const auto &[name, path] : caches)
+        list.append({QString::fromUtf8(name), path, true});
+    return list;
+}
+
+QList<PicturesModelRoot> PictureSearch::externalRoots(const QList<MountedVolumeFacts> &volumes)
+{
+    QList<PicturesModelRoot> list;
+    for (const MountedVolumeFacts &volume : volumes) {
+        if (volume.isRootFileSystem.value_or(false) || !volume.isBrowsable.value_or(true) ||
+            !volume.isLocal.value_or(true))
+            continue;
+        const QString name = volume.name ? *volume.name : QFileInfo(volume.path).fileName();
+        list.append({QStringLiteral("Drive · ") + name, volume.path, false});
+    }
+    return list;
+}
+
+QList<MountedVolumeFacts> PictureSearch::mountedVolumes(const QString &mountInfoPath)
+{
+    QFile file;
+    if (!openRegularFile(file, mountInfoPath))
+        return {};
+    const QString table = QString::fromUtf8(file.read(kMountInfoCap));
+    QList<MountedVolumeFacts> list;
+    for (const MountedVolume &volume : MountTable::parse(table)) {
+        // A volume whose mount point is a hidden folder is hidden from browsing too.
+        if (QFileInfo(volume.mountPoint).fileName().startsWith(u'.'))
+            continue;
+        MountedVolumeFacts facts;
+        facts.path = volume.mountPoint;
+        facts.isRootFileSystem = volume.mountPoint == QStringLiteral("/");
+        facts.isBrowsable = isBrowsableMountPoint(volume.mountPoint);
+        facts.isLocal = volume.kind != MountedVolume::Kind::Network;
+        list.append(facts);
+    }
+    return list;
+}
+
+QString PictureSearch::findCommand(const QString &root, const QStringList &extensions, int limit)
+{
+    QStringList tests;
+    for (const QString &extension : extensions)
+        tests.append(QStringLiteral("-iname '*.") + extension + u'\'');
+    // find ends each path with a NUL; tr swaps NULs and line feeds, so head counts paths and
+    // a line feed inside a name travels as a NUL until the paths are split.
+    return QStringLiteral("find ") + shellQuoted(root) + QStringLiteral(" -type f \\( ") +
+           tests.join(QStringLiteral(" -o ")) +
+           QStringLiteral(" \\) -print0 2>/dev/null | tr '\\n\\000' '\\000\\n' | head -") +
+           QString::number(limit);
+}
+
+QStringList PictureSearch::parseFindOutput(const QString &output)
+{
+    QStringList paths = output.split(u'\n', Qt::SkipEmptyParts);
+    for (QString &path : paths)
+        path.replace(QChar(0), u'\n');
+    return paths;
+}
+
+QStringList findFiles(const QString &root, const QStringList &extensions, int limit)
+{
+    if (!QFileInfo::exists(root))
+        return {};
+    return PictureSearch::parseFindOutput(
+        runShell(PictureSearch::findCommand(root, extensions, limit)));
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include "HomeFolder.h"
+
+#include <optional>
+
+// One folder the picture searches look through. Every file found under it carries its name
+// as the place it was found.
+struct PicturesModelRoot
+{
+    Q_GADGET
+    QML_VALUE_TYPE(picturesRoot)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString path MEMBER path)
+    Q_PROPERTY(bool cache MEMBER cache)
+
+public:
+    QString name;
+    QString path; // absolute, no trailing slash
+    bool cache = false;
+
+    friend bool operator==(const PicturesModelRoot &, const PicturesModelRoot &) = default;
+};
+
+// What the system says of one mounted volume; a value it could not tell is absent.
+struct MountedVolumeFacts
+{
+    QString path;
+    std::optional<QString> name;
+    std::optional<bool> isRootFileSystem;
+    std::optional<bool> isBrowsable;
+    std::optional<bool> isLocal;
+};
+
+// Where pictures are looked for and the one search that finds them. Nothing here keeps state.
+namespace PictureSearch {
+
+// Lower-case extensions in search order: pictures only, pictures then videos, videos only.
+[[nodiscard]] const QStringList &pictureExtensions();
+[[nodiscard]] const QStringList &mediaExtensions();
+[[nodiscard]] const QStringList &movieExtensions();
+// Whether a file name ends in one of the video extensions (case ignored, whole extension).
+[[nodiscard]] bool isMovie(const QString &path);
+
+// The personal folders, then (includeCaches) the cache and app-data folders, under home.
+[[nodiscard]] QList<PicturesModelRoot> roots(bool includeCaches,
+                                             const QString &home = homeFolder());
+
+// One "Drive · <name>" root per mounted volume that is not the startup volume and does not
+// say it is hidden from browsing or not local (network); an unknown value never excludes.
+[[nodiscard]] QList<PicturesModelRoot> externalRoots(const QList<MountedVolumeFacts> &volumes);
+// The mounted volumes of this system, in mount order, from its mount table (a readable
+// mountinfo text); none when the table can't be read.
+[[nodiscard]] QList<MountedVolumeFacts>
+mountedVolumes(const QString &mountInfoPath = QStringLiteral("/proc/self/mountinfo"));
+
+// The search line for one root: regular files whose name ends in one of the extensions (case
+// ignored), at most limit of them. Paths come out one per line with any line feed inside a
+// name carried as a NUL byte, so a name with a line feed can't pass for another path.
+[[nodiscard]] QString findCommand(const QString &root, const QStringList &extensions, int limit);
+// The paths of findCommand's output, in the order printed.
+[[nodiscard]] QStringList parseFindOutput(const QString &output);
+
+} // namespace PictureSearch
+
+// The files under root with one of the extensions, at most limit, in the order the search
+// printed them; nothing (and no search) when root does not exist. Blocks while it searches.
+[[nodiscard]] QStringList findFiles(const QString &root, const QStringList &extensions, int limit);

@@ -1,0 +1,194 @@
+#include "PictureSearch.h"
+#include "TempHome.h"
+
+#include <QtTest>
+
+using namespace PictureSearch;
+
+Q_DECLARE_METATYPE(MountedVolumeFacts)
+
+class TestPictureSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rootsInOrder();
+    void commandQuotesTheRoot();
+    void searchOverATree();
+    void capPerRoot();
+    void missingRootRunsNothing();
+    void externalRootsFromFacts_data();
+    void externalRootsFromFacts();
+    void externalRootsFromTheMountTable();
+    void movieExtensions_data();
+    void movieExtensions();
+};
+
+void TestPictureSearch::rootsInOrder()
+{
+    const auto names = [](const QList<PicturesModelRoot> &roots) {
+        QStringList list;
+        for (const PicturesModelRoot &root : roots)
+            list.append(root.name + (root.cache ? "*" : ""));
+        return list;
+    };
+    const QStringList personal = {"Pictures", "Desktop", "Downloads", "Documents",
+                                  "Movies",   "Public",  "Shared"};
+    QCOMPARE(names(roots(false, "/home/ann")), personal);
+    QCOMPARE(names(roots(true, "/home/ann")),
+             (personal + QStringList{"App caches*", "App containers*", "Group containers*",
+                                     "Mail downloads*", "Messages attachments*", "Slack*",
+                                     "Discord*", "Signal*", "Telegram*", "Chrome data*",
+                                     "Firefox data*", "Edge data*", "Arc data*"}));
+    const QList<PicturesModelRoot> all = roots(true, "/home/ann");
+    QCOMPARE(all.at(0).path, QStringLiteral("/home/ann/Pictures"));
+    QCOMPARE(all.at(6).path, QStringLiteral("/Users/Shared"));
+    QCOMPARE(
+        all.at(10).path,
+        QStringLiteral("/home/ann/Library/Containers/com.apple.mail/Data/Library/Mail Downloads"));
+    QCOMPARE(all.at(15).path,
+             QStringLiteral("/home/ann/Library/Application Support/Telegram Desktop"));
+}
+
+void TestPictureSearch::commandQuotesTheRoot()
+{
+    const QString command = findCommand("/Users/o'brien/Pictures", pictureExtensions(), 6000);
+    QVERIFY(command.startsWith(R"(find '/Users/o'\''brien/Pictures' -type f \( -iname '*.jpg' -o )"
+                               R"(-iname '*.jpeg' -o )"));
+    QVERIFY(command.contains(R"(-o -iname '*.thumb' \) )"));
+    QVERIFY(command.endsWith(" | head -6000"));
+}
+
+void TestPictureSearch::searchOverATree()
+{
+    TempHome home;
+    const QString root = home.mkdir("Pic'tures \"and\" $(touch pwned)");
+    home.write("Pic'tures \"and\" $(touch pwned)/IMG_0001.JPG", "x");
+    home.write("Pic'tures \"and\" $(touch pwned)/deep/clip.MOV", "x");
+    home.write("Pic'tures \"and\" $(touch pwned)/photo.jpg.txt", "x");
+    home.mkdir("Pic'tures \"and\" $(touch pwned)/album.jpg");
+    // A line feed in a name: the whole name comes back as one path, never as two pieces
+    // one of which could name some other file.
+    home.write("Pic'tures \"and\" $(touch pwned)/two\nlines.png", "x");
+    home.mkdir("Pic'tures \"and\" $(touch pwned)/dir\n");
+    home.write("Pic'tures \"and\" $(touch pwned)/dir\n/inner.heic", "x");
+
+    QStringList found = findFiles(root, mediaExtensions(), 8000);
+    found.sort();
+    QStringList expected = {root + "/IMG_0001.JPG", root + "/deep/clip.MOV",
+                            root + "/dir\n/inner.heic", root + "/two\nlines.png"};
+    expected.sort();
+    QCOMPARE(found, expected);
+    for (const QString &path : found)
+        QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+    QVERIFY(!QFileInfo::exists(home.file("pwned")));
+    QVERIFY(!QFileInfo::exists(QDir::current().filePath("pwned")));
+
+    // Pictures only: the video is not among them.
+    found = findFiles(root, pictureExtensions(), 6000);
+    QCOMPARE(found.size(), 3);
+    QVERIFY(!found.contains(root + "/deep/clip.MOV"));
+}
+
+void TestPictureSearch::capPerRoot()
+{
+    TempHome home;
+    for (int i = 0; i < 7; ++i) {
+        home.write(QStringLiteral("a/%1.jpg").arg(i), "x");
+        home.write(QStringLiteral("b/%1.jpg").arg(i), "x");
+    }
+    const QStringList first = findFiles(home.file("a"), pictureExtensions(), 5);
+    QCOMPARE(first.size(), 5);
+    for (const QString &path : first)
+        QVERIFY(path.startsWith(home.file("a/")));
+    // The next root counts from zero again.
+    QCOMPARE(findFiles(home.file("b"), pictureExtensions(), 5).size(), 5);
+    QCOMPARE(findFiles(home.file("b"), pictureExtensions(), 6000).size(), 7);
+}
+
+void TestPictureSearch::missingRootRunsNothing()
+{
+    TempHome home;
+    // A stand-in find that leaves a trace: it must not run for a root that isn't there.
+    home.installScript("find", "#!/bin/sh\ntouch \"$HOME/ran\"\n");
+    QVERIFY(findFiles(home.file("nowhere"), pictureExtensions(), 6000).isEmpty());
+    QVERIFY(!QFileInfo::exists(home.file("ran")));
+}
+
+void TestPictureSearch::externalRootsFromFacts_data()
+{
+    QTest::addColumn<MountedVolumeFacts>("volume");
+    QTest::addColumn<QString>("name"); // empty: not offered
+
+    QTest::newRow("named local drive")
+        << MountedVolumeFacts{"/media/ann/Backup", QStringLiteral("Backup"), false, true, true}
+        << "Drive · Backup";
+    QTest::newRow("startup volume")
+        << MountedVolumeFacts{"/", QStringLiteral("System"), true, true, true} << "";
+    QTest::newRow("network volume")
+        << MountedVolumeFacts{"/mnt/nas", QStringLiteral("nas"), false, true, false} << "";
+    QTest::newRow("hidden from browsing")
+        << MountedVolumeFacts{"/boot", std::nullopt, false, false, true} << "";
+    QTest::newRow("nothing known") << MountedVolumeFacts{"/media/ann/Card", std::nullopt,
+                                                         std::nullopt, std::nullopt, std::nullopt}
+                                   << "Drive · Card";
+}
+
+void TestPictureSearch::externalRootsFromFacts()
+{
+    QFETCH(MountedVolumeFacts, volume);
+    QFETCH(QString, name);
+    const QList<PicturesModelRoot> roots = externalRoots({volume});
+    if (name.isEmpty()) {
+        QVERIFY(roots.isEmpty());
+        return;
+    }
+    QCOMPARE(roots.size(), 1);
+    QCOMPARE(roots.first().name, name);
+    QCOMPARE(roots.first().path, volume.path);
+    QVERIFY(!roots.first().cache);
+}
+
+void TestPictureSearch::externalRootsFromTheMountTable()
+{
+    TempHome home;
+    const QString table = home.write(
+        "mountinfo", "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                     "23 22 0:21 / /proc rw,nosuid - proc proc rw\n"
+                     "24 22 8:2 / /boot rw,relatime shared:2 - ext4 /dev/sda2 rw\n"
+                     "40 22 8:17 / /media/ann/My\\040Disk rw,nosuid shared:9 - exfat /dev/sdb1 rw\n"
+                     "41 22 0:50 / /mnt/nas rw shared:10 - nfs4 server:/export rw\n"
+                     "42 22 8:33 / /run/media/ann/.hidden rw shared:11 - vfat /dev/sdc1 rw\n"
+                     "43 22 8:49 / /mnt/data rw shared:12 - ext4 /dev/sdd1 rw\n");
+    QStringList names;
+    for (const PicturesModelRoot &root : externalRoots(mountedVolumes(table)))
+        names.append(root.name + " @ " + root.path);
+    QCOMPARE(names,
+             (QStringList{"Drive · My Disk @ /media/ann/My Disk", "Drive · data @ /mnt/data"}));
+    // No table, no drives; this machine's own table never offers its startup volume.
+    QVERIFY(mountedVolumes(home.file("missing")).isEmpty());
+    for (const PicturesModelRoot &root : externalRoots(mountedVolumes()))
+        QVERIFY(root.name.startsWith("Drive · ") && root.path != "/");
+}
+
+void TestPictureSearch::movieExtensions_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("movie");
+    QTest::newRow("upper-case MOV") << "/x/clip.MOV" << true;
+    QTest::newRow("mpeg") << "/x/a.mpeg" << true;
+    QTest::newRow("mpe is no video") << "/x/a.mpe" << false;
+    QTest::newRow("picture") << "/x/a.heic" << false;
+    QTest::newRow("no extension") << "/x/mov" << false;
+    QTest::newRow("dot in a folder only") << "/x.mov/file" << false;
+}
+
+void TestPictureSearch::movieExtensions()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, movie);
+    QCOMPARE(isMovie(path), movie);
+}
+
+QTEST_GUILESS_MAIN(TestPictureSearch)
+#include "tst_PictureSearch.moc"
