@@ -1,4 +1,5 @@
 #include "AppModel.h"
+#include "DeveloperSwitches.h"
 #include "KorvaneApp.h"
 #include "MenuBarItem.h"
 #include "PrivateTemp.h"
@@ -15,6 +16,8 @@ Q_IMPORT_QML_PLUGIN(KorvanePlugin)
 
 int main(int argc, char *argv[])
 {
+    // The screen renderer draws with the software scene graph, chosen before any window.
+    prepareDeveloperSwitches();
     // QApplication rather than QGuiApplication: the menu bar item needs QtWidgets.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
@@ -35,6 +38,7 @@ int main(int argc, char *argv[])
     QDir::setCurrent(QDir::homePath());
 
     KorvaneApp *korvane = KorvaneApp::instance();
+    korvane->setDeveloperSwitches([korvane] { DeveloperSwitches::system(korvane->model()).run(); });
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     QObject::connect(

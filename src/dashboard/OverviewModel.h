@@ -85,6 +85,9 @@ public:
     explicit OverviewModel(QObject *parent = nullptr);
 
     [[nodiscard]] const QList<ScanStep> &steps() const { return m_steps; }
+    // The Smart Scan sets these as it goes; the screen renderer sets them for its stills.
+    void setSteps(const QList<ScanStep> &value);
+    void setIsScanning(bool value);
     [[nodiscard]] QVariantList stepsVariant() const;
     [[nodiscard]] QList<ScanListModel *> lists() const { return m_lists; }
     void setLists(const QList<ScanListModel *> &value);
@@ -191,10 +194,8 @@ private slots:
 private:
     struct CleanRun;
 
-    void setIsScanning(bool value);
     void setIsWiping(bool value);
     void setProgress(const QString &value);
-    void setSteps(const QList<ScanStep> &value);
     void finishScan();
     void cleanNextArea(const std::shared_ptr<CleanRun> &run);
     void applyNextUpdate(const std::shared_ptr<CleanRun> &run);

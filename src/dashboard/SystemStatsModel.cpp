@@ -47,6 +47,18 @@ void SystemStatsModel::setSnapshot(const SystemSnapshot &value)
     emit snapshotChanged();
 }
 
+void SystemStatsModel::setCpuHistory(const QList<double> &values)
+{
+    m_cpuHistory = values;
+    emit cpuHistoryChanged();
+}
+
+void SystemStatsModel::setMemHistory(const QList<double> &values)
+{
+    m_memHistory = values;
+    emit memHistoryChanged();
+}
+
 void SystemStatsModel::setPurging(bool value)
 {
     if (m_isPurging == value)

@@ -46,6 +46,9 @@ public:
     [[nodiscard]] QString purgeStatus() const { return m_purgeStatus; }
     [[nodiscard]] QList<double> cpuHistory() const { return m_cpuHistory; }
     [[nodiscard]] QList<double> memHistory() const { return m_memHistory; }
+    // Replace a history whole (the screen renderer's sample figures); samples then append.
+    void setCpuHistory(const QList<double> &values);
+    void setMemHistory(const QList<double> &values);
     [[nodiscard]] int historyCap() const { return historyCapacity; }
     [[nodiscard]] QObject *timer() const { return m_timer; }
 

@@ -38,6 +38,9 @@ Item {
     }
 
     Component.onCompleted: {
+        // Drawn as an image, the widget shows the figures it was given and samples nothing.
+        if (Theme.renderMode)
+            return
         widget.model.stats.startRefreshLoop()
         state.checkProtection()
     }

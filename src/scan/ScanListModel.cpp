@@ -284,12 +284,17 @@ void ScanListModel::finishScan(const QList<ScanItem> &found)
             safePicks.insert(item.id);
     }
     setSelected(safePicks);
-    if (!m_hasScanned) {
-        m_hasScanned = true;
-        emit hasScannedChanged();
-    }
+    setHasScanned(true);
     setStatus(QString::number(rows.size()) + QStringLiteral(" items · ") + formatBytes(total));
     setBusy(false);
+}
+
+void ScanListModel::setHasScanned(bool value)
+{
+    if (m_hasScanned == value)
+        return;
+    m_hasScanned = value;
+    emit hasScannedChanged();
 }
 
 struct ScanListModel::CleanRun

@@ -105,6 +105,7 @@ public:
 
     [[nodiscard]] bool isBusy() const { return m_isBusy; }
     [[nodiscard]] bool hasScanned() const { return m_hasScanned; }
+    void setHasScanned(bool value);
     [[nodiscard]] QString status() const { return m_status; }
     [[nodiscard]] QString unavailable() const { return m_unavailable; }
     void setAvailability(Availability check) { m_availability = std::move(check); }

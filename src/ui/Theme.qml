@@ -5,13 +5,14 @@ import Korvane
 // The kit's live look: text scale and accent from the settings, the render flag, and the
 // colours, radii, spacing and fonts every screen takes from here.
 QtObject {
-    // Set by the screen renderer: live-only effects give way to still equivalents.
+    // Set by the screen renderer: live-only effects give way to still equivalents, and the
+    // images use the "signal" accent at text scale 1.0 whatever the settings say.
     property bool renderMode: false
     // The windows always ask for the dark scheme; the light variants stay for renderers.
     property bool dark: true
 
-    readonly property real fontScale: Appearance.textScaleFactor(AppSettings.textScale)
-    readonly property color accent: Appearance.accentColor(AppSettings.accent)
+    readonly property real fontScale: renderMode ? 1.0 : Appearance.textScaleFactor(AppSettings.textScale)
+    readonly property color accent: renderMode ? signal : Appearance.accentColor(AppSettings.accent)
     // The first palette entry: the onboarding's own colour and the backgrounds' cyan.
     readonly property color signal: Appearance.accentColor("signal")
 

@@ -269,15 +269,20 @@ HomebrewPackage BrewModel::cask(const QString &name)
     return package;
 }
 
+void BrewModel::setHasLoaded(bool value)
+{
+    if (m_hasLoaded == value)
+        return;
+    m_hasLoaded = value;
+    emit hasLoadedChanged();
+}
+
 // Loading
 
 QFuture<void> BrewModel::load()
 {
     if (!Homebrew::brewPath()) {
-        if (!m_hasLoaded) {
-            m_hasLoaded = true;
-            emit hasLoadedChanged();
-        }
+        setHasLoaded(true);
         return QtFuture::makeReadyFuture();
     }
     const int load = ++m_loads;
@@ -307,10 +312,7 @@ QFuture<void> BrewModel::load()
             if (load != m_loads)
                 return;
             setBrewVersion(found);
-            if (!m_hasLoaded) {
-                m_hasLoaded = true;
-                emit hasLoadedChanged();
-            }
+            setHasLoaded(true);
             setBusy(false);
             if (!m_outdated.isEmpty())
                 setStatus(QStringLiteral("%1 installed, %2 can be updated.")

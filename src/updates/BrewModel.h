@@ -61,6 +61,7 @@ public:
     [[nodiscard]] bool isBusy() const { return m_isBusy; }
     [[nodiscard]] bool isSearching() const { return m_isSearching; }
     [[nodiscard]] bool hasLoaded() const { return m_hasLoaded; }
+    void setHasLoaded(bool value);
     [[nodiscard]] QString status() const { return m_status; }
     void setStatus(const QString &status);
     [[nodiscard]] QStringList log() const { return m_log; }
