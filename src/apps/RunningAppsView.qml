@@ -159,7 +159,8 @@ Item {
             }
 
             Card {
-                visible: !view.vm.canCheckResponding
+                // An image shows the responsiveness it was given, not this machine's limits.
+                visible: !view.vm.canCheckResponding && !view.renderMode
                 Layout.fillWidth: true
                 padding: 16
                 spacing: 10

@@ -22,7 +22,9 @@ Item {
     readonly property bool present: brewFound(vm.hasLoaded, vm.isBusy, vm.status, vm.working)
 
     function brewFound() {
-        return vm.brewInstalled()
+        // An image shows the packages it was given: Homebrew counts as there once its version
+        // is known, whether or not this machine has it.
+        return (view.renderMode && vm.brewVersion.length > 0) || vm.brewInstalled()
     }
 
     implicitWidth: 900

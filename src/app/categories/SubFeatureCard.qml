@@ -96,7 +96,8 @@ Item {
             objectName: "title"
             width: parent.width
             text: card.sub ? card.sub.title : ""
-            color: "white"
+            // The light scheme (drawn only by the screen renderer) puts the card on white.
+            color: Theme.dark ? "white" : Theme.textPrimary
             font: Theme.sizedFont(17, Font.DemiBold, Appearance.Rounded)
             wrapMode: Text.Wrap
         }
@@ -104,7 +105,7 @@ Item {
             objectName: "blurb"
             width: parent.width
             text: card.sub ? card.sub.blurb : ""
-            color: Qt.rgba(1, 1, 1, 0.68)
+            color: Theme.dark ? Qt.rgba(1, 1, 1, 0.68) : Theme.textSecondary
             font: Theme.sizedFont(12.5)
             wrapMode: Text.Wrap
             maximumLineCount: 2

@@ -80,14 +80,15 @@ Item {
                 objectName: "title"
                 width: parent.width
                 text: Navigation.moduleTitle(card.module)
-                color: "white"
+                // The light scheme (drawn only by the screen renderer) puts the card on white.
+                color: Theme.dark ? "white" : Theme.textPrimary
                 font: Theme.sizedFont(16, Font.DemiBold, Appearance.Rounded)
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
             Text {
                 text: qsTr("Open")
-                color: Qt.rgba(1, 1, 1, 0.6)
+                color: Theme.dark ? Qt.rgba(1, 1, 1, 0.6) : Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
             }
         }
