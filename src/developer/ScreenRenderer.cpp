@@ -186,7 +186,8 @@ QImage ScreenRenderer::renderImage(const ShotScreen &screen, QSizeF size,
     renderTarget.setDevicePixelRatio(1.0);
     window.setRenderTarget(renderTarget);
 
-    // The raster scene graph needs no graphics device: polish, sync and render are the frame.
+    // The raster scene graph needs no graphics device: polish, sync and render are the frame,
+    // each drawn over the last into the target, which ends up holding the whole screen.
     bool requested = true;
     QObject::connect(&control, &QQuickRenderControl::renderRequested, [&] { requested = true; });
     QObject::connect(&control, &QQuickRenderControl::sceneChanged, [&] { requested = true; });
@@ -198,11 +199,8 @@ QImage ScreenRenderer::renderImage(const ShotScreen &screen, QSizeF size,
         control.sync();
         control.render();
     }
-    QImage image = window.grabWindow();
     // The screen goes before the window it is drawn in.
     view.reset();
     frame.reset();
-    if (image.isNull())
-        return {};
-    return image.convertToFormat(QImage::Format_ARGB32);
+    return target.convertToFormat(QImage::Format_ARGB32);
 }
