@@ -14,6 +14,7 @@
 #include <QQuickRenderControl>
 #include <QQuickRenderTarget>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <cmath>
@@ -133,8 +134,14 @@ QImage ScreenRenderer::renderImage(const ShotScreen &screen, QSizeF size,
     QObject *kit = theme();
     if (!kit || size.width() < 1 || size.height() < 1)
         return {};
+    // The still-image flag and the pass's scheme hold only while this variant is drawn; the
+    // engine's screens go back to the app's own look (always dark) afterwards.
     kit->setProperty("renderMode", true);
     kit->setProperty("dark", variant.dark);
+    const auto restoreLook = qScopeGuard([kit] {
+        kit->setProperty("renderMode", false);
+        kit->setProperty("dark", true);
+    });
 
     QQmlComponent frameComponent(m_engine,
                                  QUrl(QStringLiteral("qrc:/Korvane/developer/ShotFrame.qml")));

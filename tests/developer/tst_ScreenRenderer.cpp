@@ -6,6 +6,7 @@
 #include "ScreenHarness.h"
 #include "TempHome.h"
 
+#include <QQmlComponent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -144,6 +145,15 @@ private slots:
                                 .arg(meanLightness(lightImage))
                                 .arg(meanLightness(darkImage))));
         QVERIFY(QFileInfo(light).lastModified() <= QFileInfo(dark).lastModified());
+        // Afterwards the engine's screens have the app's own look again.
+        QQmlComponent look(harness.engine());
+        look.setData("import QtQuick\nimport Korvane\nQtObject { property bool still: "
+                     "Theme.renderMode; property bool dark: Theme.dark }",
+                     QUrl());
+        const std::unique_ptr<QObject> probe(look.create());
+        QVERIFY(probe);
+        QCOMPARE(probe->property("still").toBool(), false);
+        QCOMPARE(probe->property("dark").toBool(), true);
         // The files are ours alone.
         QCOMPARE(QFileInfo(light).permissions() & (QFile::ReadOther | QFile::WriteOther),
                  QFile::Permissions());
