@@ -3,6 +3,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(DashboardRules::AlarmInputs)
+Q_DECLARE_METATYPE(DashboardRules::WidgetCoverage)
 
 using namespace DashboardRules;
 
@@ -179,6 +180,37 @@ private slots:
         QCOMPARE(points.first(), QPointF(0, 22));
         QCOMPARE(points.last(), QPointF(78, 0));
         QCOMPARE(points.at(1).x(), 2.0);
+    }
+
+    // The widget's "All clear" speaks only for parts that reached a verdict.
+    void widgetAllClear_data()
+    {
+        QTest::addColumn<int>("alarms");
+        QTest::addColumn<WidgetCoverage>("coverage");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("sentence");
+        const WidgetCoverage every{true, true, true, true, true};
+        QTest::newRow("all measured") << 0 << every << "All clear"
+                                      << "Everything looks healthy. Run a Smart Scan any time.";
+        QTest::newRow("some unknown")
+            << 0 << WidgetCoverage{true, true, false, true, false} << "3 of 5 checked"
+            << "No alarms in what could be checked. Not checked yet: security, updates. A Smart "
+               "Scan checks what this system allows.";
+        QTest::newRow("none measured")
+            << 0 << WidgetCoverage{} << "0 of 5 checked"
+            << "No alarms in what could be checked. Not checked yet: disk and memory, running "
+               "apps, security, malware scan, updates. A Smart Scan checks what this system "
+               "allows.";
+        QTest::newRow("an alarm, whatever was checked")
+            << 1 << WidgetCoverage{} << "Needs attention" << QString();
+    }
+    void widgetAllClear()
+    {
+        QFETCH(int, alarms);
+        QFETCH(WidgetCoverage, coverage);
+        QTEST(alarmStatus(alarms, coverage), "status");
+        if (alarms == 0)
+            QTEST(summary(coverage), "sentence");
     }
 
     void heroStates_data()
