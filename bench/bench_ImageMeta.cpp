@@ -88,6 +88,16 @@ const Photo &samplePhoto()
     return *photo;
 }
 
+// Every value in the reader's nested dictionaries: the read must bring back the whole
+// note, not time a failed read of a few keys.
+int fieldCount(const QVariantMap &map)
+{
+    int count = 0;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        count += it.value().typeId() == QMetaType::QVariantMap ? fieldCount(it.value().toMap()) : 1;
+    return count;
+}
+
 void BM_ImageProperties(benchmark::State &state)
 {
     const Photo &p = samplePhoto();
@@ -96,6 +106,7 @@ void BM_ImageProperties(benchmark::State &state)
         return;
     }
     const QString path = QString::fromStdString(p.path);
+    int fields = 0;
     const CpuClock cpu;
     for (auto _ : state) {
         const auto source = ImageProperties::read(path);
@@ -103,9 +114,11 @@ void BM_ImageProperties(benchmark::State &state)
             state.SkipWithError("the reader found no metadata");
             return;
         }
+        fields = fieldCount(source->properties);
         benchmark::DoNotOptimize(source);
     }
     cpu.report(state, 1);
+    state.counters["fields"] = fields;
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -116,14 +129,18 @@ void BM_Exiv2PrintAll(benchmark::State &state)
         state.SkipWithError("no sample photo");
         return;
     }
+    long fields = 0;
     const CpuClock cpu;
     for (auto _ : state) {
         try {
             auto image = Exiv2::ImageFactory::open(p.path);
             image->readMetadata();
             std::ostringstream text;
-            for (const Exiv2::Exifdatum &datum : image->exifData())
+            fields = 0;
+            for (const Exiv2::Exifdatum &datum : image->exifData()) {
                 text << datum.key() << ' ' << datum.print(&image->exifData()) << '\n';
+                ++fields;
+            }
             benchmark::DoNotOptimize(text.str());
         } catch (const Exiv2::AnyError &error) {
             state.SkipWithError(error.what());
@@ -131,6 +148,7 @@ void BM_Exiv2PrintAll(benchmark::State &state)
         }
     }
     cpu.report(state, 1);
+    state.counters["fields"] = double(fields);
     state.SetItemsProcessed(state.iterations());
 }
 

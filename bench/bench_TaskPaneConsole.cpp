@@ -1,3 +1,4 @@
+#include "RatioReporter.h"
 #include "TaskPane.h"
 
 #include <QElapsedTimer>
@@ -45,6 +46,7 @@ int main(int argc, char **argv)
     console->setSize(QSizeF(900, 420));
     window.show();
 
+    std::printf("load average before: %s\n", loadAverage().c_str());
     QElapsedTimer timer;
     double firstMs = 0;
     double lastMs = 0;
@@ -64,6 +66,7 @@ int main(int argc, char **argv)
     std::printf("last %d lines:  %.3f ms per line\n", kWindow, lastMs / kWindow);
     std::printf("ratio last/first: %.2f (1 means appending stays constant-time)\n",
                 firstMs > 0 ? lastMs / firstMs : 0.0);
+    std::printf("load average after: %s\n", loadAverage().c_str());
     delete console;
     return 0;
 }
