@@ -2,6 +2,7 @@
 #include "BackupCryptoLog.h"
 
 #include "Plist.h"
+#include "PrivateTemp.h"
 #include "SQLite.h"
 
 #include <QDir>
@@ -19,28 +20,6 @@ namespace BackupCrypto {
 namespace {
 
 const QByteArray kSqliteHeader = QByteArrayLiteral("SQLite format 3");
-
-// A new folder only we can enter ("vx_" and six random characters, mode 0700) in the system
-// temporary folder; none when it cannot be made.
-std::optional<QString> makePrivateFolder()
-{
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/vx_XXXXXX"));
-    if (!mkdtemp(pattern.data()))
-        return std::nullopt;
-    return QFile::decodeName(pattern);
-}
-
-// Writes a new file that only we can read (0600); never replaces an existing one.
-bool writePrivateFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    const bool ok = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
-}
 
 void wipe(QByteArray &bytes)
 {
@@ -164,7 +143,7 @@ std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder, const 
 
     // The plaintext manifest names every file of the phone: it goes into a folder of our
     // own, readable by us alone.
-    const auto privateFolder = makePrivateFolder();
+    const auto privateFolder = makePrivateTempFolder(QStringLiteral("vx_"));
     if (!privateFolder) {
         wipe(*plain);
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "BackupCrypto.h"
 
 #include "Plist.h"
+#include "PrivateTemp.h"
 #include "SQLite.h"
 #include "SyntheticBackup.h"
 
@@ -75,9 +76,10 @@ class TestBackupManifest : public QObject
     SyntheticBackup m_backup{kPassword};
     QList<SyntheticBackup::File> m_files;
 
+    // What is left in the app's private temporary folder (which lives in m_tmp here).
     QStringList tempEntries() const
     {
-        return QDir(m_tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        return QDir(privateTempFolder()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
     }
 
     // A plain manifest database with hand-made rows, in a folder whose name needs escaping
@@ -113,7 +115,9 @@ private slots:
     {
         QVERIFY(m_tmp.isValid());
         qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
+        qunsetenv("XDG_RUNTIME_DIR");
         QCOMPARE(QDir(QDir::tempPath()).canonicalPath(), QDir(m_tmp.path()).canonicalPath());
+        QVERIFY(privateTempFolder().startsWith(m_tmp.path()));
 
         QByteArray large(300 * 1024 + 5, '\0');
         for (qsizetype i = 0; i < large.size(); ++i)
@@ -181,8 +185,9 @@ private slots:
             QCOMPARE(mode(path), 0600);
             const QFileInfo folder(file.absolutePath());
             QVERIFY(folder.fileName().startsWith("vx_"));
+            // Inside the app's private temporary folder, never loose in the shared one.
             QCOMPARE(QDir(folder.absolutePath()).canonicalPath(),
-                     QDir(m_tmp.path()).canonicalPath());
+                     QDir(privateTempFolder()).canonicalPath());
             QCOMPARE(mode(folder.filePath()), 0700);
             QVERIFY(SQLite::isDatabase(path));
         }
