@@ -11,6 +11,7 @@ constexpr char32_t kFallback = 0xF2D9; // hexagon-outline
 const QHash<QString, char32_t> &table()
 {
     static const QHash<QString, char32_t> map{
+        {QStringLiteral("ant"), 0xF0E4},                      // bug
         {QStringLiteral("app"), 0xF614},                      // application
         {QStringLiteral("app.badge"), 0xF614},                // application
         {QStringLiteral("app.badge.checkmark"), 0xF614},      // application

@@ -4,8 +4,8 @@
 
 FakeDevices::FakeDevices(const TempHome &home) : m_home(home)
 {
-    for (const char *tool :
-         {"idevice_id", "ideviceinfo", "idevicepair", "idevicebackup2", "idevicecrashreport"})
+    for (const char *tool : {"idevice_id", "ideviceinfo", "idevicepair", "idevicebackup2",
+                             "idevicecrashreport", "ideviceinstaller"})
         m_home.installFakeTool(QString::fromLatin1(tool));
     QFile library(QStringLiteral(KORVANE_FAKEBIN_DIR "/fakedevice.sh"));
     if (library.open(QIODevice::ReadOnly))

@@ -551,6 +551,11 @@ void DeviceModel::setListingApps(bool value)
     assign(m_isListingApps, value, &DeviceModel::isListingAppsChanged);
 }
 
+void DeviceModel::setInstalledAppsUdid(const QString &value)
+{
+    assign(m_installedAppsUdid, value, &DeviceModel::installedAppsUdidChanged);
+}
+
 void DeviceModel::setAppBytes(const QMap<QString, qint64> &value)
 {
     assign(m_appBytes, value, &DeviceModel::appBytesChanged);

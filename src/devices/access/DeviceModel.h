@@ -63,7 +63,7 @@ class DeviceModel : public QObject
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
     Q_PROPERTY(QString progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
-    Q_PROPERTY(bool troubleshoot READ troubleshoot NOTIFY troubleshootChanged)
+    Q_PROPERTY(bool troubleshoot READ troubleshoot WRITE setTroubleshoot NOTIFY troubleshootChanged)
 
     // Open backup (optional texts read as undefined when none)
     Q_PROPERTY(QVariant backupPath READ backupPathValue NOTIFY backupPathChanged)
@@ -106,6 +106,8 @@ class DeviceModel : public QObject
     Q_PROPERTY(QVariantMap artifactStates READ artifactStatesValue NOTIFY artifactStatesChanged)
     Q_PROPERTY(QVariantList installedApps READ installedAppsValue NOTIFY installedAppsChanged)
     Q_PROPERTY(bool isListingApps READ isListingApps NOTIFY isListingAppsChanged)
+    // The UDID of the device installedApps was read from; empty before any listing.
+    Q_PROPERTY(QString installedAppsUdid READ installedAppsUdid NOTIFY installedAppsUdidChanged)
     Q_PROPERTY(QVariantMap appBytes READ appBytesValue NOTIFY appBytesChanged)
     Q_PROPERTY(bool isSizingApps READ isSizingApps NOTIFY isSizingAppsChanged)
     Q_PROPERTY(bool appSizesReady READ appSizesReady NOTIFY appSizesReadyChanged)
@@ -312,6 +314,8 @@ public:
     [[nodiscard]] QVariantList installedAppsValue() const;
     [[nodiscard]] bool isListingApps() const { return m_isListingApps; }
     void setListingApps(bool value);
+    [[nodiscard]] QString installedAppsUdid() const { return m_installedAppsUdid; }
+    void setInstalledAppsUdid(const QString &value);
     [[nodiscard]] const QMap<QString, qint64> &appBytes() const { return m_appBytes; }
     void setAppBytes(const QMap<QString, qint64> &value);
     [[nodiscard]] QVariantMap appBytesValue() const;
@@ -476,6 +480,22 @@ public:
     // Tests stand in for the automatic run; an empty function restores the real one.
     void setAutoArchiveRunner(std::function<QFuture<void>(const Device &)> runner);
 
+    // --- Apps on a connected device (DeviceModelInstalledApps.cpp)
+    // Replaces installedApps with the device's user apps, remembering the device.
+    QFuture<void> listInstalledApps(const Device &device);
+    // Removes the app with all its data from the device; on success it leaves installedApps
+    // when that list was read from the same device.
+    QFuture<void> uninstall(const InstalledApp &app, const Device &device);
+    Q_INVOKABLE void startListInstalledApps(const DeviceModelDevice &device)
+    {
+        (void)listInstalledApps(device);
+    }
+    Q_INVOKABLE void startUninstall(const DeviceModelInstalledApp &app,
+                                    const DeviceModelDevice &device)
+    {
+        (void)uninstall(app, device);
+    }
+
 signals:
     void toolsInstalledChanged();
     void installingChanged();
@@ -521,6 +541,7 @@ signals:
     void artifactStatesChanged();
     void installedAppsChanged();
     void isListingAppsChanged();
+    void installedAppsUdidChanged();
     void appBytesChanged();
     void isSizingAppsChanged();
     void appSizesReadyChanged();
@@ -600,6 +621,7 @@ private:
     QMap<QString, ArtifactState> m_artifactStates;
     QList<InstalledApp> m_installedApps;
     bool m_isListingApps = false;
+    QString m_installedAppsUdid;
     QMap<QString, qint64> m_appBytes;
     bool m_isSizingApps = false;
     bool m_appSizesReady = false;

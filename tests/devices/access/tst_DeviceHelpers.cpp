@@ -3,6 +3,7 @@
 #include "DeviceSorting.h"
 #include "DeviceToolOutput.h"
 #include "DeviceTools.h"
+#include "InstalledAppsOutput.h"
 
 #include <QtTest>
 
@@ -386,6 +387,90 @@ private slots:
                  (QStringList{"-u", "u", "-q", "com.apple.disk_usage", "-k", "k"}));
         QCOMPARE(DeviceTools::pairArguments(hostile, QStringLiteral("validate")),
                  (QStringList{"-u", hostile, "validate"}));
+        QCOMPARE(InstalledAppsOutput::uninstallArguments(hostile, QStringLiteral("a; touch x")),
+                 (QStringList{"-u", hostile, "uninstall", "a; touch x"}));
+        QCOMPARE(InstalledAppsOutput::listUserArguments(hostile),
+                 (QStringList{"-u", hostile, "list", "-o", "list_user"}));
+    }
+
+    // One line of the app installer's listing in each layout it has printed.
+    void installedAppLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("app"); // id, name, version; empty: no app
+
+        QTest::newRow("current layout")
+            << R"(net.whatsapp.WhatsApp, "24.6.77", "WhatsApp")"
+            << QStringList{"net.whatsapp.WhatsApp", "WhatsApp", "24.6.77"};
+        QTest::newRow("name holding a comma and space")
+            << R"(com.example.notes, "2.0", "Notes, lists, more")"
+            << QStringList{"com.example.notes", "Notes, lists, more", "2.0"};
+        QTest::newRow("header") << "CFBundleIdentifier, CFBundleShortVersionString, "
+                                   "CFBundleDisplayName"
+                                << QStringList{};
+        QTest::newRow("summary") << "Total: 42 apps" << QStringList{};
+        QTest::newRow("older layout") << "com.burbn.instagram - Instagram"
+                                      << QStringList{"com.burbn.instagram", "Instagram", ""};
+        QTest::newRow("words only") << "com.spotify.client Spotify Music"
+                                    << QStringList{"com.spotify.client", "Spotify Music", ""};
+        QTest::newRow("id alone") << "com.example.bare"
+                                  << QStringList{"com.example.bare", "com.example.bare", ""};
+        QTest::newRow("only a path has a full stop") << "Installing /tmp/x.ipa" << QStringList{};
+        QTest::newRow("no full stop") << "Nothing here" << QStringList{};
+    }
+
+    void installedAppLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, app);
+        const std::optional<DeviceModel::InstalledApp> parsed =
+            InstalledAppsOutput::parseLine(line);
+        if (app.isEmpty()) {
+            QVERIFY(!parsed);
+            return;
+        }
+        QVERIFY(parsed);
+        QCOMPARE((QStringList{parsed->id, parsed->name, parsed->version}), app);
+    }
+
+    void installedAppListingSortsByLowerCasedName()
+    {
+        const QList<DeviceModel::InstalledApp> apps = InstalledAppsOutput::parseListing(
+            "CFBundleIdentifier, CFBundleVersion, CFBundleDisplayName\n"
+            "com.z.app, \"1\", \"zebra\"\n\n"
+            "com.a.app, \"1\", \"Alpha\"\n"
+            "com.b.app - beta\n"
+            "com.a.second, \"2\", \"alpha\"\n");
+        QStringList ids;
+        for (const DeviceModel::InstalledApp &app : apps)
+            ids << app.id;
+        QCOMPARE(ids, (QStringList{"com.a.app", "com.a.second", "com.b.app", "com.z.app"}));
+    }
+
+    void removalOutcome_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("complete") << 0 << "Uninstalling 'a.b'\nUninstall: Complete" << true
+                                  << "Uninstall: Complete";
+        QTest::newRow("error in capitals with status 0")
+            << 0 << "Uninstalling 'a.b'\nERROR: Uninstall failed\n\n"
+            << false << "ERROR: Uninstall failed";
+        QTest::newRow("nothing printed, failed") << 1 << "" << false << "unknown error";
+        QTest::newRow("tool missing") << -1 << "" << false << "unknown error";
+    }
+
+    void removalOutcome()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, output);
+        QFETCH(bool, succeeded);
+        QFETCH(QString, reason);
+        QCOMPARE(InstalledAppsOutput::removalSucceeded(status, output), succeeded);
+        QCOMPARE(InstalledAppsOutput::removalFailureReason(output), reason);
     }
 };
 

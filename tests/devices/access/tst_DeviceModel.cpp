@@ -662,6 +662,90 @@ private slots:
                               QStringLiteral("pair")}));
         QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("pwned"))));
     }
+
+    // The apps of one device: listed through the app installer, the list remembered with the
+    // device it came from, and removal acting on the list only for that device.
+    void installedAppsOfADevice()
+    {
+        TempHome home;
+        FakeDevices fakes(home);
+        DeviceModel model;
+        model.setToolFolders({fakes.folder()});
+        QVERIFY(waitFor(model.refreshDevices()));
+        QCOMPARE(model.devices().size(), 2);
+        const Device anna = model.devices().at(0);
+        const Device ipad = model.devices().at(1);
+
+        fakes.clearCalls();
+        QVERIFY(waitFor(model.listInstalledApps(anna)));
+        QCOMPARE(fakes.calls(), (QList<QStringList>{{"ideviceinstaller", "-u", anna.udid, "list",
+                                                     "-o", "list_user"}}));
+        QStringList names;
+        for (const auto &app : model.installedApps())
+            names << app.name;
+        QCOMPARE(names, (QStringList{"Instagram", "notes, lists & more", "WhatsApp"}));
+        QCOMPARE(model.installedAppsUdid(), anna.udid);
+        QCOMPARE(model.status(), QStringLiteral("3 apps installed on Anna's iPhone."));
+        QVERIFY(!model.isListingApps());
+
+        // The same app removed from another device leaves this device's list alone.
+        const DeviceModel::InstalledApp whatsapp = model.installedApps().at(2);
+        QVERIFY(waitFor(model.uninstall(whatsapp, ipad)));
+        QCOMPARE(model.status(), QStringLiteral("Removed WhatsApp from Büro iPad."));
+        QCOMPARE(model.installedApps().size(), 3);
+
+        fakes.clearCalls();
+        QVERIFY(waitFor(model.uninstall(whatsapp, anna)));
+        QCOMPARE(fakes.calls(), (QList<QStringList>{{"ideviceinstaller", "-u", anna.udid,
+                                                     "uninstall", "net.whatsapp.WhatsApp"}}));
+        QCOMPARE(model.status(), QStringLiteral("Removed WhatsApp from Anna's iPhone."));
+        QCOMPARE(model.installedApps().size(), 2);
+        QVERIFY(!model.isWorking());
+        QVERIFY(model.progress().isEmpty());
+
+        // A tool that says "error" fails the removal whatever its status; the row stays.
+        home.write(QStringLiteral("fakedevice/uninstall-result"),
+                   "exit 0\nUninstalling 'com.burbn.instagram'\nERROR: Could not connect\n");
+        QVERIFY(waitFor(model.uninstall(model.installedApps().at(0), anna)));
+        QCOMPARE(model.status(),
+                 QStringLiteral("Couldn't remove Instagram: ERROR: Could not connect"));
+        QCOMPARE(model.installedApps().size(), 2);
+
+        // A bundle identifier holding shell text is one argument and runs nothing.
+        DeviceModel::InstalledApp hostile{
+            QStringLiteral("a.b; touch $HOME/pwned"), QStringLiteral("Hostile"), {}};
+        fakes.clearCalls();
+        QVERIFY(waitFor(model.uninstall(hostile, anna)));
+        QCOMPARE(fakes.calls().constFirst().constLast(), hostile.id);
+        QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("pwned"))));
+    }
+
+    void installedAppsFallbackAndNone()
+    {
+        TempHome home;
+        FakeDevices fakes(home);
+        DeviceModel model;
+        model.setToolFolders({fakes.folder()});
+        Device anna;
+        anna.udid = FakeDevices::kAnna;
+        anna.name = QStringLiteral("Anna's iPhone");
+
+        // Blank output from the user listing: the older listing is asked.
+        home.write(QStringLiteral("fakedevice/apps-user"), "  \n\t\n");
+        home.write(QStringLiteral("fakedevice/apps-all"), "com.b.app - beta\nTotal: 1\n");
+        QVERIFY(waitFor(model.listInstalledApps(anna)));
+        QCOMPARE(fakes.calls().size(), 2);
+        QCOMPARE(fakes.calls().at(1), (QStringList{"ideviceinstaller", "-u", anna.udid, "list"}));
+        QCOMPARE(model.installedApps().size(), 1);
+        QCOMPARE(model.installedApps().constFirst().name, QStringLiteral("beta"));
+
+        // Nothing from either: the list empties and the status says why that may be.
+        QFile::remove(home.file(QStringLiteral("fakedevice/apps-all")));
+        QVERIFY(waitFor(model.listInstalledApps(anna)));
+        QVERIFY(model.installedApps().isEmpty());
+        QCOMPARE(model.status(),
+                 QStringLiteral("No installed apps found (is the device unlocked and trusted?)."));
+    }
 };
 
 QTEST_MAIN(TestDeviceModel)
