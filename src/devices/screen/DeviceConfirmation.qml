@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane
+
+// A question before something is destroyed: the title, what will happen, one destructive
+// button and Cancel; or, without an action, an alert with its one button. confirmed() is emitted before the dialog closes; closing it any way
+// emits closed().
+Dialog {
+    id: dialog
+
+    property string message
+    // The destructive button; none when empty (an alert with only its cancel button).
+    property string actionLabel
+    property string cancelLabel: "Cancel"
+
+    signal confirmed()
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    width: Math.min(480, (parent ? parent.width : 480) - 40)
+    closePolicy: Popup.CloseOnEscape
+
+    palette.window: "#262733"
+    palette.windowText: Theme.textPrimary
+    palette.text: Theme.textPrimary
+    palette.base: "#262733"
+
+    header: Text {
+        objectName: "confirmationTitle"
+        text: dialog.title
+        textFormat: Text.PlainText
+        font: Theme.font(Appearance.Headline)
+        color: Theme.textPrimary
+        wrapMode: Text.Wrap
+        padding: 16
+        bottomPadding: 0
+    }
+    contentItem: Text {
+        objectName: "confirmationMessage"
+        text: dialog.message
+        textFormat: Text.PlainText
+        color: Theme.textPrimary
+        wrapMode: Text.Wrap
+        font: Theme.font(Appearance.Body)
+    }
+    footer: Flow {
+        spacing: 8
+        padding: 16
+        topPadding: 0
+        layoutDirection: Qt.RightToLeft
+        GlassButton {
+            objectName: "confirmAction"
+            visible: dialog.actionLabel.length > 0
+            text: dialog.actionLabel
+            prominent: true
+            destructive: true
+            onClicked: {
+                dialog.confirmed()
+                dialog.close()
+            }
+        }
+        GlassButton {
+            objectName: "confirmCancel"
+            text: dialog.cancelLabel
+            onClicked: dialog.close()
+        }
+    }
+}

@@ -1,0 +1,456 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Korvane
+
+// The phone recovery tool: the model's status, the phone tools, one card per connected
+// iPhone or iPad, the backups on this computer and, once one is open, the cards that read it.
+// Everything it does goes through the device model; the page owns only the view state below,
+// which starts afresh each time the tool is shown.
+Item {
+    id: view
+
+    required property DeviceModel vm
+
+    readonly property color tint: Qt.rgba(1.0, 0.45, 0.68, 1)
+
+    // View state. Records and optional values are null while there is none.
+    property string dataView: "none"
+    property var result: null
+    property string backupPassword: ""
+    property bool confirmDeleteAll: false
+    property var pendingDelete: null
+    property var pendingRemove: null
+    // Overwritten with every removal request, never cleared.
+    property var removeDevice: null
+    property var artifactDB: null
+    property var artifactPlist: null
+    property bool openingArtifact: false
+    property var artifactError: null
+    property var ghostDetail: null
+
+    // The open backup is one of the listed ones (its contents unfold in its row).
+    readonly property bool openBackupIsListed: {
+        const path = vm.backupPath
+        if (path === undefined || path === null)
+            return false
+        const backups = vm.existingBackups
+        for (let i = 0; i < backups.length; ++i) {
+            if (backups[i].folder === path)
+                return true
+        }
+        return false
+    }
+    // An encrypted backup that is not yet decrypted.
+    readonly property bool needsDecryption: vm.currentEncrypted && !view.isSet(vm.decryptedPath) && !view.isSet(vm.nativeManifestDB)
+    readonly property bool canReadBackup: vm.domains.length > 0 && !needsDecryption
+    readonly property bool hasResult: isSet(result)
+    // The last result shown, so the result area never reads an unset one while it goes.
+    property queryResult shownResult
+    readonly property int resultRows: hasResult ? result.rowCount : -1
+
+    function isSet(value) {
+        return value !== undefined && value !== null && value !== ""
+    }
+    function revealInFinder(path) {
+        DesktopActions.reveal(path)
+    }
+    // The contacts table offers a vCard, the calendar table an iCalendar file.
+    function extraExports(forView) {
+        if (forView === "contacts")
+            return [{ "label": "vCard", "icon": "person.text.rectangle", "action": r => view.exportText(r, "vcard", "contacts.vcf", "vcf") }]
+        if (forView === "calendar")
+            return [{ "label": "ICS", "icon": "calendar.badge.plus", "action": r => view.exportText(r, "ics", "calendar.ics", "ics") }]
+        return []
+    }
+    function exportText(result, kind, defaultName, ext) {
+        textExportDialog.pending = result
+        textExportDialog.kind = kind
+        textExportDialog.defaultSuffix = ext
+        textExportDialog.selectedFile = textExportDialog.currentFolder + "/" + defaultName
+        textExportDialog.open()
+    }
+    // Brings a section's top edge to the top of the visible area. The page may not have been
+    // laid out with the section yet, so the scroll follows the section's place until it ends.
+    function scrollTo(target) {
+        pendingScroll = target
+        Qt.callLater(followPendingScroll)
+    }
+    function followPendingScroll() {
+        const section = pendingScroll
+        if (!section || !section.visible)
+            return
+        const flick = scroll.contentItem
+        const top = section.mapToItem(flick.contentItem, 0, 0).y
+        scrollAnimation.to = Math.max(0, Math.min(top, flick.contentHeight - flick.height))
+        scrollAnimation.restart()
+    }
+    property Item pendingScroll: null
+    Connections {
+        target: view.pendingScroll
+        function onYChanged() {
+            view.followPendingScroll()
+        }
+    }
+    Connections {
+        target: view.pendingScroll ? page : null
+        function onImplicitHeightChanged() {
+            view.followPendingScroll()
+        }
+    }
+
+    implicitWidth: 900
+    implicitHeight: 900
+
+    // The handlers test the result itself: a binding on it may not have caught up yet.
+    onResultChanged: {
+        if (isSet(result))
+            shownResult = result
+    }
+    onDataViewChanged: {
+        if (isSet(result))
+            scrollTo(resultArea)
+    }
+    // A load that ends always counts: the result is unset in between.
+    onResultRowsChanged: {
+        if (isSet(result))
+            scrollTo(resultArea)
+    }
+    Connections {
+        target: view.vm
+        function onPhotosRequestedChanged() {
+            if (view.vm.photosRequested)
+                view.scrollTo(gallerySlot)
+        }
+        function onIsLoadingPhotosChanged() {
+            if (!view.vm.isLoadingPhotos && view.vm.photosRequested)
+                view.scrollTo(gallerySlot)
+        }
+    }
+
+    NumberAnimation {
+        id: scrollAnimation
+        target: scroll.contentItem
+        property: "contentY"
+        duration: 250
+        easing.type: Easing.InOutQuad
+        onFinished: view.pendingScroll = null
+    }
+
+    DevicesScreen {
+        id: screen
+        vm: view.vm
+    }
+    Component.onCompleted: screen.appear()
+
+    ScrollView {
+        id: scroll
+        objectName: "devicesScroll"
+        anchors.fill: parent
+        clip: true
+        contentWidth: availableWidth
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+        ColumnLayout {
+            id: page
+            width: scroll.availableWidth
+            spacing: 14
+
+            Item {
+                Layout.preferredHeight: 0
+            }
+
+            // 1. Header with the status row.
+            HeaderCard {
+                objectName: "section:header"
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                title: "Phone Recovery"
+                symbol: "iphone.gen3"
+                tint: view.tint
+                blurb: "Back up an iPhone or iPad you own to your Storage drive, then look through its photos, messages and links. You get an archive and free up space on the device. This only works on a device that's plugged in, unlocked, and set to trust this Mac. It can't reach a device you don't control, and it can't get past a passcode. Apple TV doesn't have photos or messages to pull."
+
+                RowLayout {
+                    width: parent.width
+                    spacing: 10
+                    Text {
+                        objectName: "statusText"
+                        text: view.vm.status
+                        textFormat: Text.PlainText
+                        color: Qt.rgba(1, 1, 1, 0.8)
+                        font: Theme.font(Appearance.Body)
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    Spinner {
+                        objectName: "statusSpinner"
+                        visible: view.vm.isWorking
+                        running: visible
+                        implicitWidth: 18
+                        implicitHeight: 18
+                    }
+                    GlassButton {
+                        objectName: "scanDevices"
+                        symbol: "arrow.clockwise"
+                        text: "Scan"
+                        enabled: view.vm.toolsInstalled && !view.vm.isWorking
+                        onClicked: view.vm.startRefreshDevices()
+                    }
+                }
+            }
+
+            // 2. The phone tools, while they are missing.
+            Card {
+                objectName: "section:tools"
+                readonly property bool shown: !view.vm.toolsInstalled
+                visible: shown
+                padding: 16
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                DeviceToolsCard {
+                    width: parent.width
+                    vm: view.vm
+                }
+            }
+
+            // 3. No device.
+            EmptyState {
+                objectName: "section:placeholder"
+                readonly property bool shown: view.vm.toolsInstalled && view.vm.devices.length === 0
+                visible: shown
+                symbol: "cable.connector"
+                title: "No device connected"
+                description: "Connect an iPhone or iPad with a cable, unlock it, and tap Trust. Or open a saved backup below."
+                Layout.fillWidth: true
+                Layout.minimumHeight: 150
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+            }
+
+            // 4. One card per connected device.
+            Repeater {
+                objectName: "deviceCards"
+                model: view.vm.toolsInstalled ? view.vm.devices : []
+                delegate: DeviceCard {
+                    required property var modelData
+                    objectName: "deviceCard"
+                    vm: view.vm
+                    device: modelData
+                    archiveFolder: screen.archiveFolder
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    onRemoveRequested: (app, device) => {
+                        view.removeDevice = device
+                        view.pendingRemove = app
+                    }
+                }
+            }
+
+            // 5. The step a running operation is in.
+            Text {
+                objectName: "section:progress"
+                readonly property bool shown: view.vm.progress.length > 0 && view.vm.isWorking
+                visible: shown
+                text: view.vm.progress
+                textFormat: Text.PlainText
+                font: Theme.font(Appearance.Callout)
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+            }
+
+            // 6. Backups on this computer (with the delete confirmations).
+            DevicesSectionSlot {
+                id: backupsSlot
+                objectName: "section:backups"
+                shown: true
+            }
+
+            // 7. The open backup's contents when it is not one of the listed backups.
+            DevicesSectionSlot {
+                objectName: "section:contents"
+                shown: (view.vm.domains.length > 0 || (view.isSet(view.vm.backupPath) && view.vm.currentEncrypted)) && !view.openBackupIsListed
+            }
+
+            // 8. The chosen data view's rows, with the map for a location log.
+            ColumnLayout {
+                id: resultArea
+                objectName: "result"
+                readonly property bool shown: view.hasResult
+                visible: shown
+                spacing: 14
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+
+                LocationMapCard {
+                    objectName: "locationMap"
+                    visible: resultArea.shown && view.dataView === "locations" && !view.shownResult.failed && view.shownResult.rowCount > 0
+                    result: view.shownResult
+                    Layout.fillWidth: true
+                }
+                LogTable {
+                    objectName: "resultTable"
+                    title: screen.dataViewTitle(view.dataView)
+                    result: view.shownResult
+                    extraExports: view.extraExports(view.dataView)
+                    Layout.fillWidth: true
+                }
+            }
+
+            // 9 to 11. The cards that read an open backup, each told whether it is locked.
+            DevicesSectionSlot {
+                objectName: "section:important"
+                shown: view.vm.domains.length > 0
+            }
+            DevicesSectionSlot {
+                objectName: "section:security"
+                shown: view.vm.domains.length > 0
+            }
+            DevicesSectionSlot {
+                objectName: "section:deleted"
+                shown: view.vm.domains.length > 0
+            }
+            // 12. Clean-up, given the first device (shown once the backup's app sizes are in).
+            DevicesSectionSlot {
+                objectName: "section:cleanup"
+                shown: false
+            }
+            // 13. The backup's photo gallery.
+            DevicesSectionSlot {
+                id: gallerySlot
+                objectName: "gallery"
+                shown: view.vm.photosRequested
+            }
+            // 14. Apps and their data in the backup.
+            DevicesSectionSlot {
+                objectName: "section:apps"
+                shown: false
+            }
+
+            // 15. What the operations printed.
+            Card {
+                objectName: "section:log"
+                readonly property bool shown: view.vm.log.length > 0
+                visible: shown
+                padding: 16
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                LogDisclosure {
+                    width: parent.width
+                    lines: view.vm.log
+                }
+            }
+
+            Item {
+                Layout.preferredHeight: 2
+            }
+        }
+    }
+
+    // Removing an app from the device its list was read from.
+    DeviceConfirmation {
+        id: removeDialog
+        objectName: "removeAppDialog"
+        property var app: null
+        property var device: null
+        title: "Delete “" + (app ? app.name : "app") + "” and all its data?"
+        message: "Removes " + (app ? app.name : "the app") + " from " + (device ? device.name : "the iPhone") + " along with all of its files: cache, photos, documents and databases. This frees up the space right away and can't be undone. Back up first if you want to keep any of it."
+        actionLabel: "Delete app + all data"
+        onConfirmed: {
+            if (view.removeDevice)
+                view.vm.startUninstall(app, view.removeDevice)
+            view.pendingRemove = null
+        }
+        onClosed: view.pendingRemove = null
+    }
+    onPendingRemoveChanged: {
+        if (pendingRemove) {
+            removeDialog.app = pendingRemove
+            removeDialog.device = removeDevice
+            removeDialog.open()
+        } else {
+            removeDialog.close()
+        }
+    }
+
+    DeviceConfirmation {
+        id: deleteAllDialog
+        objectName: "deleteAllDialog"
+        title: "Delete all backups?"
+        message: "Moves every iOS backup found on this Mac to the Trash. You can restore them from the Trash until you empty it."
+        actionLabel: "Move all to Trash"
+        onConfirmed: view.vm.startTrashAllBackups()
+        onClosed: view.confirmDeleteAll = false
+    }
+    onConfirmDeleteAllChanged: confirmDeleteAll ? deleteAllDialog.open() : deleteAllDialog.close()
+
+    DeviceConfirmation {
+        id: deleteOneDialog
+        objectName: "deleteBackupDialog"
+        property var backup: null
+        title: "Delete this backup?"
+        message: "Moves “" + (backup ? backup.name : "") + "” to the Trash. You can restore it until you empty the Trash."
+        actionLabel: "Move to Trash"
+        onConfirmed: view.vm.startTrashBackup(backup)
+        onClosed: view.pendingDelete = null
+    }
+    onPendingDeleteChanged: {
+        if (pendingDelete) {
+            deleteOneDialog.backup = pendingDelete
+            deleteOneDialog.open()
+        } else {
+            deleteOneDialog.close()
+        }
+    }
+
+    DeviceConfirmation {
+        id: artifactAlert
+        objectName: "artifactAlert"
+        title: "Couldn't open"
+        message: view.artifactError ? view.artifactError : ""
+        cancelLabel: "OK"
+        onClosed: view.artifactError = null
+    }
+    onArtifactErrorChanged: artifactError ? artifactAlert.open() : artifactAlert.close()
+
+    DeviceSheetPopup {
+        objectName: "databaseSheet"
+        record: view.artifactDB
+        source: Qt.resolvedUrl("SQLiteViewerSheet.qml")
+        propertiesOf: r => ({ "path": r.path })
+        onDismissed: view.artifactDB = null
+    }
+    DeviceSheetPopup {
+        objectName: "plistSheet"
+        record: view.artifactPlist
+        source: Qt.resolvedUrl("PlistViewerSheet.qml")
+        propertiesOf: r => ({ "item": r })
+        onDismissed: view.artifactPlist = null
+    }
+    DeviceSheetPopup {
+        objectName: "ghostSheet"
+        record: view.ghostDetail
+        source: Qt.resolvedUrl("GhostDetailSheet.qml")
+        propertiesOf: r => ({ "detail": r, "filter": "" })
+        onDismissed: view.ghostDetail = null
+    }
+
+    FileDialog {
+        id: textExportDialog
+        objectName: "textExportDialog"
+        property var pending: null
+        property string kind: "vcard"
+        // The window the page is shown in, also when the page was made before it was placed.
+        parentWindow: view.Window.window
+        fileMode: FileDialog.SaveFile
+        onAccepted: screen.saveText(kind, pending, selectedFile)
+    }
+}

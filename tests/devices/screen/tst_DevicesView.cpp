@@ -1,0 +1,954 @@
+#include "AdminCommand.h"
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "BackupProgress.h"
+#include "DeviceCardFormat.h"
+#include "DeviceModel.h"
+#include "DevicesScreen.h"
+#include "FakeDevices.h"
+#include "Files.h"
+#include "HomebrewPrefix.h"
+#include "Module.h"
+#include "ScreenHarness.h"
+#include "ScreenQuery.h"
+#include "Sub.h"
+#include "TempHome.h"
+#include "Volumes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QSettings>
+#include <QtTest>
+
+using ScreenQuery::findItem;
+using ScreenQuery::isShown;
+using ScreenQuery::itemsNamed;
+using Device = DeviceModel::Device;
+
+namespace {
+
+// Quick ticks and pauses, so stalls and retries take a moment rather than a minute.
+DeviceModel::BackupTimings quickTimings()
+{
+    DeviceModel::BackupTimings t;
+    t.tickMs = 50;
+    t.stallSeconds = 0.6;
+    t.retryPauseMs = 50;
+    t.reconnectPauseMs = 50;
+    return t;
+}
+
+// The stand-in phone tools and the archive drive in a throwaway home.
+struct Phones
+{
+    explicit Phones(const QString &scenario) : fakes(home)
+    {
+        fakes.setScenario(scenario);
+        drive = home.mkdir(QStringLiteral("Storage"));
+        QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"))
+            .setValue(QStringLiteral("vxArchiveDrive"), drive);
+    }
+    ~Phones() { setMountTestForTesting({}); }
+
+    void mountDrive() const
+    {
+        const QString mounted = drive;
+        setMountTestForTesting([mounted](const QString &p) { return p == mounted; });
+    }
+    // The script launch n of the stand-in backup tool plays.
+    void script(int launch, const QStringList &lines) const
+    {
+        home.write(QStringLiteral("fakedevice/backup/%1").arg(launch),
+                   lines.join(u'\n').toUtf8() + '\n');
+    }
+    [[nodiscard]] QList<QStringList> callsOf(const QString &tool) const
+    {
+        QList<QStringList> out;
+        for (const QStringList &call : fakes.calls()) {
+            if (call.constFirst() == tool)
+                out.append(call.mid(1));
+        }
+        return out;
+    }
+
+    TempHome home;
+    FakeDevices fakes;
+    QString drive;
+};
+
+QList<QQuickItem *> shownNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> shown;
+    for (QQuickItem *item : itemsNamed(root, name)) {
+        if (isShown(item))
+            shown.append(item);
+    }
+    return shown;
+}
+
+QQuickItem *shownItem(QQuickItem *root, const QString &name)
+{
+    const QList<QQuickItem *> shown = shownNamed(root, name);
+    return shown.isEmpty() ? nullptr : shown.constFirst();
+}
+
+bool shows(QQuickItem *root, const QString &text)
+{
+    return ScreenQuery::shownTexts(root).contains(text);
+}
+
+QString textOf(QQuickItem *root, const QString &name)
+{
+    QQuickItem *item = findItem(root, name);
+    return item ? item->property("text").toString() : QString();
+}
+
+bool press(ScreenHarness &harness, QObject *item)
+{
+    if (!item)
+        return false;
+    // Twice: a layout that was still settling may move the item after the first scroll.
+    for (int i = 0; i < 2; ++i) {
+        harness.settle(60);
+        ScreenQuery::scrollIntoView(item);
+    }
+    harness.settle(60);
+    return ScreenQuery::clickItem(harness.window(), item);
+}
+
+// A button of the dialog that is open (dialogs live in the window's overlay).
+QQuickItem *dialogButton(ScreenHarness &harness, const char *dialog, const char *button)
+{
+    QObject *popup = ScreenQuery::findByProperty(harness.window()->contentItem(), "objectName",
+                                                 QString::fromLatin1(dialog));
+    if (!popup || !popup->property("opened").toBool())
+        return nullptr;
+    auto *content = popup->property("contentItem").value<QQuickItem *>();
+    QQuickItem *background = content ? content->parentItem() : nullptr;
+    return background ? findItem(background, QString::fromLatin1(button)) : nullptr;
+}
+
+// Opens the phone screen from the sidebar inside the real window: Data Recovery, then the
+// iPhone & iPad card.
+QQuickItem *openFromSidebar(ScreenHarness &harness)
+{
+    QQuickItem *root = harness.rootItem();
+    if (!press(harness, findItem(root, "row-recover")))
+        return nullptr;
+    QQuickItem *card = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QQuickItem *item : ScreenQuery::itemsOfType(root, "SubFeatureCard")) {
+            if (item->property("sub").value<Sub>().module == Module::Devices)
+                card = item;
+        }
+        return card != nullptr;
+    });
+    if (!press(harness, card))
+        return nullptr;
+    (void)QTest::qWaitFor([&] { return findItem(root, "devicesScroll") != nullptr; });
+    return findItem(root, "devicesScroll");
+}
+
+QVariantMap modelOf(DeviceModel &vm)
+{
+    return {{"vm", QVariant::fromValue(&vm)}};
+}
+
+Device phone(const QString &udid, const QString &name, bool paired = true)
+{
+    Device d;
+    d.udid = udid;
+    d.name = name;
+    d.product = QStringLiteral("iPhone15,2");
+    d.version = QStringLiteral("17.4.1");
+    d.deviceClass = QStringLiteral("iPhone");
+    d.capacityTotal = 128'000'000'000;
+    d.capacityUsed = 100'000'000'000;
+    d.batteryPercent = 54;
+    d.paired = paired;
+    return d;
+}
+
+} // namespace
+
+class TestDevicesView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        AppSettings::instance()->setTextScale(0);
+        setAdminBackendForTesting({});
+    }
+
+    // --- What the card and the progress panel show
+
+    void batteryBands_data()
+    {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<QString>("symbol");
+
+        QTest::newRow("unknown") << -1 << "";
+        QTest::newRow("0") << 0 << "battery.0";
+        QTest::newRow("12") << 12 << "battery.0";
+        QTest::newRow("13") << 13 << "battery.25";
+        QTest::newRow("37") << 37 << "battery.25";
+        QTest::newRow("38") << 38 << "battery.50";
+        QTest::newRow("62") << 62 << "battery.50";
+        QTest::newRow("63") << 63 << "battery.75";
+        QTest::newRow("87") << 87 << "battery.75";
+        QTest::newRow("88") << 88 << "battery.100";
+        QTest::newRow("100") << 100 << "battery.100";
+    }
+
+    void batteryBands()
+    {
+        QFETCH(int, percent);
+        QFETCH(QString, symbol);
+        QCOMPARE(DeviceCardFormat::batterySymbol(percent), symbol);
+    }
+
+    // The tool's line, read by the run's parser, shows as the tool's own whole percent.
+    void shownPercent_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("no line yet") << ""
+                                     << "…";
+        QTest::newRow("29") << "[===       ] 29% (1.1 GB/3.8 GB)"
+                            << "29%";
+        QTest::newRow("57") << "[=====     ] 57% Finished"
+                            << "57%";
+        QTest::newRow("58") << "58%"
+                            << "58%";
+        QTest::newRow("a fraction just below one half") << "49.99%"
+                                                        << "49%";
+        QTest::newRow("one half") << "50%"
+                                  << "50%";
+        QTest::newRow("99") << "99%"
+                            << "99%";
+        QTest::newRow("done") << "100%"
+                              << "100%";
+        QTest::newRow("zero") << "0% Started"
+                              << "0%";
+    }
+
+    void shownPercent()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, shown);
+        DeviceModel model;
+        if (const std::optional<double> percent = BackupProgress::parsePercent(line))
+            model.setBackupPercent(*percent / 100.0);
+        QCOMPARE(DeviceCardFormat::percentText(model.backupPercentShown()), shown);
+    }
+
+    void transferLine_data()
+    {
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("transfer"); // empty: the detail is shown as it is
+
+        QTest::newRow("bar with sizes") << "[====      ] 41% (1.1 GB/2.7 GB)"
+                                        << "1.1 GB of 2.7 GB";
+        QTest::newRow("ends in sizes") << "Receiving (312.4 MB/1.2 GB)"
+                                       << "312.4 MB of 1.2 GB";
+        QTest::newRow("no slash between") << "Receiving files (done)"
+                                          << "";
+        QTest::newRow("close before open") << "a) b (c/d"
+                                           << "";
+        QTest::newRow("every slash") << "(a/b/c)"
+                                     << "a of b of c";
+        QTest::newRow("slash outside") << "a/b (c)"
+                                       << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void transferLine()
+    {
+        QFETCH(QString, detail);
+        QFETCH(QString, transfer);
+        QCOMPARE(DeviceCardFormat::transferText(detail), transfer);
+    }
+
+    void cardTexts()
+    {
+        QCOMPARE(DeviceCardFormat::deviceSymbol(QStringLiteral("iPad")), QStringLiteral("ipad"));
+        QCOMPARE(DeviceCardFormat::deviceSymbol(QStringLiteral("AppleTV")),
+                 QStringLiteral("appletv"));
+        QCOMPARE(DeviceCardFormat::deviceSymbol(QStringLiteral("Watch")), QStringLiteral("iphone"));
+        QCOMPARE(DeviceCardFormat::subtitle(QStringLiteral("iPhone 14 Pro"), QStringLiteral("17.4"),
+                                            QStringLiteral("21E236")),
+                 QStringLiteral("iPhone 14 Pro · iOS 17.4 (21E236)"));
+        QCOMPARE(DeviceCardFormat::subtitle(QStringLiteral("iPhone99,9"), QStringLiteral("18.0"),
+                                            QString()),
+                 QStringLiteral("iPhone99,9 · iOS 18.0"));
+        QCOMPARE(DeviceCardFormat::chips(QString(), QString(), QStringLiteral("ab12c")),
+                 QStringList{QStringLiteral("UDID ab12c…")});
+        QCOMPARE(DeviceCardFormat::chips(QStringLiteral("F2L"), QStringLiteral("a4:83"),
+                                         FakeDevices::kAnna),
+                 (QStringList{"Serial F2L", "Wi-Fi a4:83", "UDID 00008110…"}));
+        QCOMPARE(DeviceCardFormat::storageLine(1'000'000'000, 4'000'000'000),
+                 formatBytes(1'000'000'000) + " used of " + formatBytes(4'000'000'000) + "  ·  " +
+                     formatBytes(3'000'000'000) + " free");
+        QCOMPARE(DeviceCardFormat::usedFraction(1, 0), 0.0);
+        QCOMPARE(DeviceCardFormat::usedFraction(5, 4), 1.0);
+    }
+
+    void dataViewsAndRecords()
+    {
+        QCOMPARE(DevicesScreen::dataViewTitle(QStringLiteral("none")), QString());
+        QCOMPARE(DevicesScreen::dataViewTitle(QStringLiteral("calls")),
+                 QStringLiteral("Call & FaceTime log"));
+        QCOMPARE(DevicesScreen::dataViewTitle(QStringLiteral("voicememos")),
+                 QStringLiteral("Voice Memos"));
+        QCOMPARE(DevicesScreen::dataViewTitle(QStringLiteral("Calls")), QString());
+        for (int v = int(DevicesScreen::DataView::None); v <= int(DevicesScreen::DataView::Mail);
+             ++v) {
+            const auto view = DevicesScreen::DataView(v);
+            QCOMPARE(DevicesScreen::dataViewFromRaw(DevicesScreen::toRaw(view)), view);
+        }
+        // Every record opens a sheet of its own, even for the same file.
+        const DBItem a = DevicesScreen::makeDBItem(QStringLiteral("/tmp/x.db"));
+        const DBItem b = DevicesScreen::makeDBItem(QStringLiteral("/tmp/x.db"));
+        QVERIFY(a.id != b.id);
+        QCOMPARE(a.path(), QStringLiteral("/tmp/x.db"));
+    }
+
+    // --- The page's sections and when each is there
+
+    void sections_data()
+    {
+        QTest::addColumn<bool>("tools");
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<bool>("working");
+        QTest::addColumn<QString>("progress");
+        QTest::addColumn<bool>("log");
+        QTest::addColumn<QString>("backup"); // "", "listed", "outside", "encrypted outside"
+        QTest::addColumn<bool>("domains");
+        QTest::addColumn<bool>("photos");
+        QTest::addColumn<QStringList>("shown");
+
+        const QStringList always = {"section:header", "section:backups"};
+        QTest::newRow("tools missing") << false << 0 << false << "" << false << "" << false << false
+                                       << (always + QStringList{"section:tools"});
+        QTest::newRow("tools missing, a device listed")
+            << false << 1 << false << "" << false << "" << false << false
+            << (always + QStringList{"section:tools"});
+        QTest::newRow("no device") << true << 0 << false << "" << false << "" << false << false
+                                   << (always + QStringList{"section:placeholder"});
+        QTest::newRow("two devices") << true << 2 << false << "" << false << "" << false << false
+                                     << (always + QStringList{"deviceCard", "deviceCard"});
+        QTest::newRow("progress while working")
+            << true << 1 << true << "Looking for devices…" << false << "" << false << false
+            << (always + QStringList{"deviceCard", "section:progress"});
+        QTest::newRow("progress left after work")
+            << true << 1 << false << "Looking for devices…" << true << "" << false << false
+            << (always + QStringList{"deviceCard", "section:log"});
+        QTest::newRow("listed backup open")
+            << true << 1 << false << "" << false << "listed" << true << false
+            << (always + QStringList{"deviceCard", "section:important", "section:security",
+                                     "section:deleted"});
+        QTest::newRow("backup opened from elsewhere")
+            << true << 1 << false << "" << false << "outside" << true << false
+            << (always + QStringList{"deviceCard", "section:contents", "section:important",
+                                     "section:security", "section:deleted"});
+        QTest::newRow("encrypted, domains not read yet")
+            << true << 0 << false << "" << false << "encrypted outside" << false << false
+            << (always + QStringList{"section:placeholder", "section:contents"});
+        QTest::newRow("photos requested")
+            << true << 0 << false << "" << false << "" << false << true
+            << (always + QStringList{"section:placeholder", "gallery"});
+    }
+
+    void sections()
+    {
+        QFETCH(bool, tools);
+        QFETCH(int, devices);
+        QFETCH(bool, working);
+        QFETCH(QString, progress);
+        QFETCH(bool, log);
+        QFETCH(QString, backup);
+        QFETCH(bool, domains);
+        QFETCH(bool, photos);
+        QFETCH(QStringList, shown);
+
+        Phones phones(QStringLiteral("none"));
+        DeviceModel vm;
+        vm.setToolFolders({tools ? phones.fakes.folder() : phones.home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 900)));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), 30000);
+
+        QList<Device> listed;
+        for (int i = 0; i < devices; ++i)
+            listed << phone(QStringLiteral("0000811%1-0000000000000000").arg(i),
+                            QStringLiteral("Phone %1").arg(i));
+        vm.setDevices(listed);
+        vm.setWorking(working);
+        vm.setProgress(progress);
+        if (log)
+            vm.setLog({QStringLiteral("idevice_id: one line")});
+        if (!backup.isEmpty()) {
+            const QString folder = QStringLiteral("/backups/") + backup;
+            DeviceModel::BackupRef ref;
+            ref.folder = QStringLiteral("/backups/listed");
+            ref.name = QStringLiteral("Listed");
+            vm.setExistingBackups({ref});
+            vm.setBackupPath(folder);
+            vm.setCurrentEncrypted(backup.startsWith(u"encrypted"));
+        }
+        if (domains) {
+            DeviceModel::DomainSummary d;
+            d.domain = QStringLiteral("HomeDomain");
+            d.files = 3;
+            vm.setDomains({d});
+        }
+        vm.setPhotosRequested(photos);
+        harness.settle(100);
+
+        QQuickItem *root = harness.rootItem();
+        QStringList found;
+        for (QQuickItem *item : ScreenQuery::findItems(root, [](QQuickItem *item) {
+                 const QString name = item->objectName();
+                 return name.startsWith(u"section:") || name == u"deviceCard" ||
+                        name == u"gallery" || name == u"result";
+             })) {
+            const QVariant condition = item->property("shown");
+            if (condition.isValid() ? condition.toBool() : item->isVisible())
+                found << item->objectName();
+        }
+        found.sort();
+        shown.sort();
+        QCOMPARE(found, shown);
+        // Scan needs the tools and an idle model.
+        QCOMPARE(findItem(root, "scanDevices")->isEnabled(), tools && !working);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The result area: the map only for a location log with rows, the table for any result;
+    // a new result scrolls to it even with the same number of rows.
+    void resultArea()
+    {
+        Phones phones(QStringLiteral("two"));
+        DeviceModel vm;
+        vm.setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QTRY_VERIFY_WITH_TIMEOUT(vm.devices().size() == 2 && !vm.isWorking(), 30000);
+        QQuickItem *root = harness.rootItem();
+        QObject *view = harness.rootItem();
+        QQuickItem *flick =
+            findItem(root, "devicesScroll")->property("contentItem").value<QQuickItem *>();
+
+        SQLResult places;
+        places.columns = {"When", "Latitude", "Longitude", "Photo"};
+        places.rows = {{"2024-05-01 10:00", "48.137154", "11.576124", "IMG_0001.HEIC"}};
+        view->setProperty("dataView", QStringLiteral("locations"));
+        view->setProperty("result", QVariant::fromValue(QueryResult(places)));
+        harness.settle(400);
+        QVERIFY(isShown(findItem(root, "locationMap")));
+        QCOMPARE(textOf(root, "tableTitle"), QStringLiteral("Location log"));
+        QTRY_VERIFY(flick->property("contentY").toDouble() > 100);
+
+        // Scrolled away, then as many rows again: back to the table, since the result is unset
+        // while it loads.
+        flick->setProperty("contentY", 0);
+        view->setProperty("result", QVariant());
+        harness.settle(50);
+        places.rows = {{"2024-05-02 11:00", "52.52", "13.405", "IMG_0002.HEIC"}};
+        view->setProperty("result", QVariant::fromValue(QueryResult(places)));
+        QTRY_VERIFY(flick->property("contentY").toDouble() > 100);
+
+        // A location log that failed shows only the table with its error.
+        SQLResult failed;
+        failed.error = QStringLiteral("No geotagged photos found in the Photos database.");
+        view->setProperty("result", QVariant::fromValue(QueryResult(failed)));
+        harness.settle(400);
+        QVERIFY(!isShown(findItem(root, "locationMap")));
+        QVERIFY(shows(root, failed.error));
+
+        // Any other view never shows the map.
+        view->setProperty("dataView", QStringLiteral("messages"));
+        view->setProperty("result", QVariant::fromValue(QueryResult(places)));
+        harness.settle(100);
+        QVERIFY(!isShown(findItem(root, "locationMap")));
+        QCOMPARE(textOf(root, "tableTitle"), QStringLiteral("Messages"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The extra exports: a vCard for contacts, an iCalendar file for the calendar, none for
+    // the rest; the whole result is written where the user chose.
+    void extraExports()
+    {
+        TempHome home;
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QObject *view = harness.rootItem();
+        const auto labels = [view](const QString &dataView) {
+            QVariant options;
+            QMetaObject::invokeMethod(view, "extraExports", Q_RETURN_ARG(QVariant, options),
+                                      Q_ARG(QVariant, dataView));
+            QStringList out;
+            for (const QVariant &option : options.toList())
+                out << option.toMap().value("label").toString() + u'/' +
+                           option.toMap().value("icon").toString();
+            return out;
+        };
+        QCOMPARE(labels("contacts"), QStringList{"vCard/person.text.rectangle"});
+        QCOMPARE(labels("calendar"), QStringList{"ICS/calendar.badge.plus"});
+        for (const char *other : {"none", "messages", "locations", "mail"})
+            QCOMPARE(labels(QString::fromLatin1(other)), QStringList{});
+
+        SQLResult contacts;
+        contacts.columns = {"First", "Last", "Organization", "Phones", "Emails"};
+        contacts.rows = {{"Anna", "Berg", "", "+49 30 1234", "anna@example.com"},
+                         {"Ben", "Cole", "Acme", "", ""}};
+        view->setProperty("dataView", QStringLiteral("contacts"));
+        view->setProperty("result", QVariant::fromValue(QueryResult(contacts)));
+        harness.settle(100);
+        QQuickItem *root = harness.rootItem();
+        QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "textExportDialog");
+        QVERIFY(dialog);
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
+        QVERIFY(press(harness, findItem(root, "export:vCard")));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        // Proposed under its default name; written whole once accepted.
+        QVERIFY(dialog->property("selectedFile").toUrl().toString().endsWith("/contacts.vcf"));
+        QMetaObject::invokeMethod(dialog, "accept");
+        const QString target = home.file("contacts.vcf");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target), 30000);
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray text = written.readAll();
+        QCOMPARE(text.count("BEGIN:VCARD"), 2);
+        QVERIFY(text.contains("Anna"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The sheets keyed by their records, and the "Couldn't open" alert.
+    void sheetsAndAlert()
+    {
+        TempHome home;
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 700)));
+        QObject *view = harness.rootItem();
+        QQuickItem *overlay = harness.window()->contentItem();
+        const QString db = home.write("sms.db", QByteArray());
+
+        view->setProperty("artifactDB", QVariant::fromValue(DevicesScreen::makeDBItem(db)));
+        QTRY_VERIFY(ScreenQuery::findVisibleItem(overlay, "sheetTitle"));
+        QQuickItem *first = ScreenQuery::findVisibleItem(overlay, "sheetTitle");
+        QCOMPARE(first->property("text").toString(), QStringLiteral("Database · sms.db"));
+        // The same file again is a new sheet.
+        view->setProperty("artifactDB", QVariant::fromValue(DevicesScreen::makeDBItem(db)));
+        QTRY_VERIFY(ScreenQuery::findVisibleItem(overlay, "sheetTitle") != first);
+        QVERIFY(!harness.savePng("devices-database-sheet").isEmpty());
+        QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "doneButton")));
+        QTRY_VERIFY(view->property("artifactDB").isNull() ||
+                    !view->property("artifactDB").isValid());
+        QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "sheetTitle"));
+
+        view->setProperty("artifactPlist",
+                          QVariant::fromValue(DevicesScreen::makePlistItem(
+                              "<?xml version=\"1.0\"?><plist><dict><key>A</key><integer>1"
+                              "</integer></dict></plist>",
+                              QStringLiteral("Info.plist"))));
+        QTRY_VERIFY(ScreenQuery::findVisibleItem(overlay, "sheetTitle"));
+        QCOMPARE(ScreenQuery::findVisibleItem(overlay, "sheetTitle")->property("text").toString(),
+                 QStringLiteral("Info.plist"));
+        QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "doneButton")));
+        QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "sheetTitle"));
+        QVERIFY(view->property("artifactPlist").isNull() ||
+                !view->property("artifactPlist").isValid());
+
+        const QString message = QStringLiteral("The file is not in this backup: “a/b”.");
+        view->setProperty("artifactError", message);
+        QTRY_VERIFY(dialogButton(harness, "artifactAlert", "confirmCancel"));
+        QCOMPARE(textOf(overlay, "confirmationMessage").isEmpty(), false);
+        QVERIFY(shows(overlay, message));
+        QVERIFY(!isShown(dialogButton(harness, "artifactAlert", "confirmAction")));
+        QVERIFY(press(harness, dialogButton(harness, "artifactAlert", "confirmCancel")));
+        QTRY_VERIFY(!view->property("artifactError").isValid() ||
+                    view->property("artifactError").isNull());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Two devices with the model-wide panels, at the smallest window and the largest text:
+    // every button stays inside its card.
+    void largestTextAtTheSmallestWindow()
+    {
+        Phones phones(QStringLiteral("two"));
+        AppSettings::instance()->setTextScale(4);
+        DeviceModel vm;
+        vm.setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(780, 640)));
+        QTRY_VERIFY_WITH_TIMEOUT(vm.devices().size() == 2 && !vm.isWorking(), 30000);
+        QVERIFY(waitForApps(vm));
+        vm.setTroubleshoot(true);
+        vm.setLog({QStringLiteral("ERROR: Could not receive from device")});
+        harness.settle(200);
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(!harness.savePng("devices-largest-text").isEmpty());
+        for (const char *name : {"backUpDevice", "manageApps", "pullCrashLogs", "resetUsb",
+                                 "tryBackupAgain", "closeHelp", "removeApp", "scanDevices"}) {
+            for (QQuickItem *button : shownNamed(root, QString::fromLatin1(name))) {
+                const QPointF right = button->mapToScene(QPointF(button->width(), 0));
+                QVERIFY2(right.x() <= harness.window()->width(), name);
+            }
+        }
+        vm.setBackingUp(true);
+        vm.setBackupDetail(QStringLiteral("[====      ] 41% (1.1 GB/2.7 GB)"));
+        vm.setBackupPercent(0.41);
+        vm.setStalled(true);
+        harness.settle(200);
+        ScreenQuery::scrollIntoView(findItem(root, "stopBackup"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("devices-largest-text-backup").isEmpty());
+        for (const char *name : {"stopBackup", "reconnectBackup"}) {
+            QQuickItem *button = shownItem(root, QString::fromLatin1(name));
+            QVERIFY(button);
+            QVERIFY(button->mapToScene(QPointF(button->width(), 0)).x() <=
+                    harness.window()->width());
+        }
+        vm.setBackingUp(false);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // --- Inside the real window, opened from the sidebar
+
+    // No device, then the tools missing: the placeholder, then the tools card whose button
+    // installs them through Homebrew.
+    void windowNoDeviceAndToolsMissing()
+    {
+        Phones phones(QStringLiteral("none"));
+        HomebrewPrefix brew(phones.home.file("homebrew"));
+        const QString tools = phones.home.file("homebrew/bin");
+        brew.installTool(QStringLiteral("brew"),
+                         "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/calls.log\"\n"
+                         "sleep 0.3\necho '==> Pouring libimobiledevice'\n"
+                         "for t in idevice_id ideviceinfo idevicebackup2 idevicepair "
+                         "idevicecrashreport; do cp \"$HOME/.local/bin/$t\" \"$(dirname "
+                         "\"$0\")/$t\"; done\n");
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking() && vm->status().startsWith("No device found"),
+                                 30000);
+        QVERIFY(isShown(findItem(root, "section:placeholder")));
+        QVERIFY(shows(root, "No device connected"));
+        QVERIFY(!isShown(findItem(root, "section:tools")));
+        QVERIFY(press(harness, findItem(root, "scanDevices")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking(), 30000);
+        QCOMPARE(phones.callsOf("idevice_id").size(), 2);
+        QVERIFY(!harness.savePng("devices-window-no-device").isEmpty());
+
+        // The tools gone: the screen, shown again, offers to install them.
+        vm->setToolFolders({tools});
+        phones.fakes.clearCalls();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY(isShown(findItem(root, "section:tools")));
+        QCOMPARE(textOf(root, "statusText"), QStringLiteral("Device tools are not installed yet."));
+        QVERIFY(!isShown(findItem(root, "section:placeholder")));
+        QVERIFY(!findItem(root, "scanDevices")->isEnabled());
+        QVERIFY(phones.callsOf("idevice_id").isEmpty());
+        QVERIFY(!harness.savePng("devices-window-tools-missing").isEmpty());
+        QQuickItem *install = findItem(root, "installTools");
+        QVERIFY(press(harness, install));
+        QTRY_COMPARE(install->property("text").toString(), QStringLiteral("Installing…"));
+        QVERIFY(!install->isEnabled());
+        QCOMPARE(textOf(root, "statusText"),
+                 QStringLiteral("Installing device tools with Homebrew…"));
+        // Installed: the card gives way to the placeholder until a scan lists a device.
+        QTRY_VERIFY_WITH_TIMEOUT(vm->toolsInstalled() && !vm->installing(), 30000);
+        QCOMPARE(textOf(root, "statusText"), QStringLiteral("Device tools installed."));
+        QTRY_VERIFY(isShown(findItem(root, "section:placeholder")));
+        QVERIFY(!isShown(findItem(root, "section:tools")));
+        QCOMPARE(brew.calls(), QStringList{"install libimobiledevice ideviceinstaller"});
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // One paired phone: its card, its apps, a removal cancelled and one confirmed.
+    void windowPairedPhoneAndAppRemoval()
+    {
+        Phones phones(QStringLiteral("anna"));
+        phones.home.write("fakedevice/apps-user",
+                          "CFBundleIdentifier, CFBundleShortVersionString, CFBundleDisplayName\n"
+                          "net.whatsapp.WhatsApp, \"24.6.77\", \"WhatsApp\"\n"
+                          "com.burbn.instagram, \"327.0\", \"Instagram\"\n"
+                          "com.example.plain, \"\", \"Plain\"\n");
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        harness.settle(100);
+
+        QCOMPARE(shownNamed(root, "deviceCard").size(), 1);
+        QCOMPARE(textOf(root, "deviceName"), QStringLiteral("Anna's iPhone"));
+        QCOMPARE(textOf(root, "deviceSubtitle"),
+                 vm->marketingName("iPhone15,2") + QStringLiteral(" · iOS 17.4.1 (21E236)"));
+        QVERIFY(findItem(root, "trustBadge")->property("trusted").toBool());
+        QVERIFY(shows(root, "Trusted"));
+        QCOMPARE(textOf(root, "batteryText"), QStringLiteral("87%"));
+        QCOMPARE(findItem(root, "battery")->property("symbolName").toString(),
+                 QStringLiteral("battery.75"));
+        QVERIFY(shows(root, "Serial F2LXK0ABCD12"));
+        QVERIFY(shows(root, "Wi-Fi a4:83:e7:12:34:56"));
+        QVERIFY(shows(root, "UDID 00008110…"));
+        QCOMPARE(textOf(root, "storageLine"),
+                 DeviceCardFormat::storageLine(255937040384 - 101234567168, 255937040384));
+        QVERIFY(!isShown(findItem(root, "pairDevice")));
+        QVERIFY(!isShown(findItem(root, "resumeBackup")));
+        QVERIFY(!isShown(findItem(root, "section:placeholder")));
+
+        // Without the archive drive, backing up and pulling logs say what is missing.
+        QVERIFY(press(harness, findItem(root, "backUpDevice")));
+        QTRY_COMPARE(
+            textOf(root, "statusText"),
+            QStringLiteral("Connect the Storage drive first. Archives are written there."));
+        QVERIFY(press(harness, findItem(root, "pullCrashLogs")));
+        QTRY_COMPARE(textOf(root, "statusText"),
+                     QStringLiteral("Connect the Storage drive first."));
+
+        QVERIFY(press(harness, findItem(root, "manageApps")));
+        QTRY_COMPARE(shownNamed(root, "appRow").size(), 3);
+        QCOMPARE(textOf(root, "appsHeader"), QStringLiteral("Apps on Anna's iPhone · 3"));
+        QCOMPARE(textOf(root, "manageApps"), QStringLiteral("Manage apps"));
+        const QStringList texts = ScreenQuery::shownTexts(root);
+        QVERIFY(texts.contains("com.example.plain"));
+        QVERIFY(texts.contains("net.whatsapp.WhatsApp · 24.6.77"));
+        QVERIFY(!harness.savePng("devices-window-apps").isEmpty());
+
+        // Cancelled: nothing removed, nothing pending.
+        phones.fakes.clearCalls();
+        QVERIFY(press(harness, shownNamed(root, "removeApp").at(2)));
+        QTRY_VERIFY(dialogButton(harness, "removeAppDialog", "confirmCancel"));
+        QQuickItem *overlay = harness.window()->contentItem();
+        QVERIFY(shows(overlay, "Delete “WhatsApp” and all its data?"));
+        QVERIFY(shows(overlay, "Removes WhatsApp from Anna's iPhone along with all of its files: "
+                               "cache, photos, documents and databases. This frees up the space "
+                               "right away and can't be undone. Back up first if you want to "
+                               "keep any of it."));
+        QVERIFY(!harness.savePng("devices-window-remove-dialog").isEmpty());
+        QVERIFY(press(harness, dialogButton(harness, "removeAppDialog", "confirmCancel")));
+        QObject *view = findItem(root, "devicesScroll")->parent();
+        QTRY_VERIFY(!view->property("pendingRemove").isValid() ||
+                    view->property("pendingRemove").isNull());
+        harness.settle(100);
+        QVERIFY(phones.callsOf("ideviceinstaller").isEmpty());
+        QCOMPARE(vm->installedApps().size(), 3);
+
+        // Confirmed: that app leaves that phone and the list.
+        QVERIFY(press(harness, shownNamed(root, "removeApp").at(2)));
+        QTRY_VERIFY(dialogButton(harness, "removeAppDialog", "confirmAction"));
+        QVERIFY(press(harness, dialogButton(harness, "removeAppDialog", "confirmAction")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->installedApps().size() == 2 && !vm->isWorking(), 30000);
+        QCOMPARE(
+            phones.callsOf("ideviceinstaller"),
+            (QList<QStringList>{{"-u", FakeDevices::kAnna, "uninstall", "net.whatsapp.WhatsApp"}}));
+        QTRY_COMPARE(textOf(root, "statusText"),
+                     QStringLiteral("Removed WhatsApp from Anna's iPhone."));
+        QTRY_COMPARE(shownNamed(root, "appRow").size(), 2);
+        QCOMPARE(textOf(root, "appsHeader"), QStringLiteral("Apps on Anna's iPhone · 2"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // An unpaired phone: no apps until it is trusted; pairing makes it trusted.
+    void windowUnpairedPhone()
+    {
+        Phones phones(QStringLiteral("unpaired"));
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        harness.settle(100);
+        QVERIFY(shows(root, "Not trusted"));
+        QVERIFY(!findItem(root, "trustBadge")->property("trusted").toBool());
+        QVERIFY(!isShown(findItem(root, "storage"))); // no capacity before trust
+        QVERIFY(!isShown(findItem(root, "battery")));
+        QVERIFY(isShown(findItem(root, "pairDevice")));
+        QVERIFY(!findItem(root, "manageApps")->isEnabled());
+        QVERIFY(!harness.savePng("devices-window-unpaired").isEmpty());
+
+        QVERIFY(press(harness, findItem(root, "pairDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking() && vm->devices().constFirst().paired, 30000);
+        QTRY_VERIFY(shows(root, "Trusted"));
+        QVERIFY(!isShown(findItem(root, "pairDevice")));
+        QVERIFY(findItem(root, "manageApps")->isEnabled());
+        QVERIFY(isShown(findItem(root, "storage")));
+
+        // Shown again with a device listed: no refresh of its own.
+        phones.fakes.clearCalls();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY(shows(root, "Trusted"));
+        harness.settle(200);
+        QVERIFY(phones.callsOf("idevice_id").isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A backup in progress: the tool's percent, the transfer line, a stall and its warning,
+    // then Stop.
+    void windowBackupInProgress()
+    {
+        Phones phones(QStringLiteral("anna"));
+        phones.mountDrive();
+        phones.script(1, {"Backup directory is \"/x\"", "Receiving files",
+                          "[===       ] 29% (1.1 GB/3.8 GB)", "@sleep 0.4",
+                          "[=====     ] 57% (2.2 GB/3.8 GB)", "@sleep 0.4",
+                          "[=====     ] 58% (2.2 GB/3.8 GB)", "@wait"});
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        vm->setBackupTimings(quickTimings());
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+
+        QVERIFY(press(harness, findItem(root, "backUpDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->isBackingUp(), 30000);
+        QVERIFY(isShown(findItem(root, "progressPanel")));
+        QVERIFY(!findItem(root, "backUpDevice")->isEnabled());
+        QVERIFY(!findItem(root, "pullCrashLogs")->isEnabled());
+        QVERIFY(!findItem(root, "manageApps")->isEnabled());
+        QVERIFY(!isShown(findItem(root, "resumeBackup")));
+        QStringList seen;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QString shown = textOf(root, "backupPercent");
+                if (seen.isEmpty() || seen.constLast() != shown)
+                    seen << shown;
+                return shown == QStringLiteral("58%");
+            }(),
+            30000);
+        // The tool's own figures, none of them one lower.
+        for (const QString &shown : seen)
+            QVERIFY2(QStringList({"…", "29%", "57%", "58%"}).contains(shown), qPrintable(shown));
+        QCOMPARE(textOf(root, "transferLine"), QStringLiteral("2.2 GB of 3.8 GB"));
+        QVERIFY(isShown(findItem(root, "transferLine")));
+        QVERIFY(!isShown(findItem(root, "backupDetail")));
+        QCOMPARE(findItem(root, "backupBar")->property("value").toDouble(), 0.58);
+        QTRY_VERIFY(isShown(findItem(root, "elapsedLine")));
+        QVERIFY(textOf(root, "etaLine").startsWith("≈ about "));
+
+        // The phone goes quiet: the warning, and the way back in orange.
+        QTRY_VERIFY_WITH_TIMEOUT(vm->stalled(), 30000);
+        QTRY_VERIFY(isShown(findItem(root, "stallWarning")));
+        QCOMPARE(findItem(root, "reconnectBackup")->property("tint").value<QColor>(),
+                 QColor("#ff9f0a"));
+        ScreenQuery::scrollIntoView(findItem(root, "stallWarning"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("devices-window-backup-stalled").isEmpty());
+
+        QVERIFY(press(harness, findItem(root, "stopBackup")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp(), 30000);
+        QTRY_VERIFY(!isShown(findItem(root, "progressPanel")));
+        QVERIFY(findItem(root, "backUpDevice")->isEnabled());
+        // What was stopped can be resumed.
+        QVERIFY(!vm->troubleshoot());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A failed backup: the help with its steps, a USB reset whose prompt is cancelled, a
+    // failing tools update, and the help gone after a later backup succeeds.
+    void windowFailedBackupHelp()
+    {
+        Phones phones(QStringLiteral("anna"));
+        phones.mountDrive();
+        phones.script(1, {"Receiving files", "ERROR: Backup failed: disk full", "@exit 1"});
+        phones.script(2, {"Receiving files", "[==========] 100% (3.8 GB/3.8 GB)",
+                          "Backup Successful.", "@exit 0"});
+        HomebrewPrefix brew(phones.home.file("homebrew"));
+        brew.installTool(QStringLiteral("brew"), "#!/bin/sh\necho 'Error: no network'\nexit 1\n");
+        setAdminBackendForTesting([](const QString &) {
+            return ShellResult{1, QString::fromLatin1(kAdminCancelledText)};
+        });
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        vm->setBackupTimings(quickTimings());
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+
+        QVERIFY(press(harness, findItem(root, "backUpDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->troubleshoot() && !vm->isWorking(), 30000);
+        QTRY_VERIFY(isShown(findItem(root, "errorHelp")));
+        QVERIFY(!isShown(findItem(root, "progressPanel")));
+        QVERIFY(shows(root, "Backup couldn't connect (error -256)"));
+        QVERIFY(shows(root, "Reset the USB connection, then try again."));
+        QVERIFY(!isShown(findItem(root, "resumeAfterFailure"))); // nothing to resume
+        QVERIFY(textOf(root, "statusText").startsWith("Backup stopped after "));
+        ScreenQuery::scrollIntoView(findItem(root, "errorHelp"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("devices-window-backup-failed").isEmpty());
+
+        // A cancelled password prompt is no reset: said so, and the help stays.
+        QVERIFY(press(harness, findItem(root, "resetUsb")));
+        QTRY_COMPARE(textOf(root, "statusText"),
+                     QStringLiteral("USB reset cancelled. Nothing was changed."));
+        QVERIFY(vm->troubleshoot());
+        QVERIFY(isShown(findItem(root, "errorHelp")));
+
+        // A failing update says it failed.
+        QVERIFY(press(harness, findItem(root, "updateTools")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->installing() && !vm->isWorking(), 30000);
+        QCOMPARE(textOf(root, "statusText"),
+                 QStringLiteral("Device tools update did not complete (see log)."));
+        QVERIFY(isShown(findItem(root, "section:log")));
+
+        // Tried again and done: the help goes.
+        QVERIFY(press(harness, findItem(root, "tryBackupAgain")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp() && !vm->isWorking() &&
+                                     phones.callsOf("idevicebackup2").size() == 2,
+                                 30000);
+        QTRY_VERIFY(!vm->troubleshoot());
+        QTRY_VERIFY(!isShown(findItem(root, "errorHelp")));
+
+        // The close button hides it on the spot.
+        vm->setTroubleshoot(true);
+        QTRY_VERIFY(isShown(findItem(root, "errorHelp")));
+        QVERIFY(press(harness, findItem(root, "closeHelp")));
+        QTRY_VERIFY(!vm->troubleshoot());
+        QVERIFY(!isShown(findItem(root, "errorHelp")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+private:
+    static bool waitForApps(DeviceModel &vm)
+    {
+        const QFuture<void> done = vm.listInstalledApps(vm.devices().constFirst());
+        return QTest::qWaitFor([&] { return done.isFinished(); }, 30000);
+    }
+};
+
+QTEST_MAIN(TestDevicesView)
+#include "tst_DevicesView.moc"
