@@ -22,6 +22,7 @@ ColumnLayout {
         Layout.fillWidth: true
     }
     RowLayout {
+        id: headerRow
         spacing: 8
         Layout.fillWidth: true
         Symbol {
@@ -35,8 +36,8 @@ ColumnLayout {
             font: Theme.font(Appearance.Subheadline, Font.DemiBold)
             color: Theme.textPrimary
             elide: Text.ElideRight
-            Layout.fillWidth: true
-            Layout.minimumWidth: implicitWidth / 2
+            // The hint beside it gives way first.
+            Layout.maximumWidth: Math.max(0, headerRow.width - 80)
         }
         Text {
             text: "Back up first, then remove to free space"
