@@ -82,8 +82,12 @@ void DevicesScreen::appear()
         return;
     DeviceModel *vm = m_vm;
     vm->checkTools();
-    if (vm->toolsInstalled() && vm->devices().isEmpty())
-        (void)vm->refreshDevices();
+    // The devices are looked at after the backup list, and only while none is listed: an
+    // existing list is refreshed by the user. The steps go on if the screen goes meanwhile.
+    Continuation::after(vm->refreshBackups()).then(vm, [vm] {
+        if (vm->toolsInstalled() && vm->devices().isEmpty())
+            (void)vm->refreshDevices();
+    });
 }
 
 DBItem DevicesScreen::makeDBItem(const QString &path)

@@ -9,6 +9,7 @@
 #include "Files.h"
 #include "HomebrewPrefix.h"
 #include "Module.h"
+#include "PlainBackup.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "Sub.h"
@@ -581,6 +582,60 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // Moving backups to the Trash asks first; Cancel keeps them, the button moves exactly the
+    // one presented.
+    void deleteConfirmations()
+    {
+        TempHome home;
+        const QString root = home.file("Library/Application Support/MobileSync/Backup");
+        PlainBackup backup;
+        backup.addFiles(QStringLiteral("HomeDomain"), 1);
+        QVERIFY(backup.write(root + "/first"));
+        backup.deviceName = QStringLiteral("Second Phone");
+        QVERIFY(backup.write(root + "/second"));
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QTRY_COMPARE_WITH_TIMEOUT(vm.existingBackups().size(), 2, 30000);
+        QObject *view = harness.rootItem();
+        QQuickItem *overlay = harness.window()->contentItem();
+        const DeviceModel::BackupRef second = vm.existingBackups().constLast();
+        const QString otherFolder = vm.existingBackups().constFirst().folder;
+
+        view->setProperty("pendingDelete", QVariant::fromValue(second));
+        QTRY_VERIFY(dialogButton(harness, "deleteBackupDialog", "confirmCancel"));
+        QVERIFY(shows(overlay, "Delete this backup?"));
+        QVERIFY(
+            shows(overlay, "Moves “" + second.name +
+                               "” to the Trash. You can restore it until you empty the Trash."));
+        QVERIFY(press(harness, dialogButton(harness, "deleteBackupDialog", "confirmCancel")));
+        QTRY_VERIFY(!view->property("pendingDelete").isValid() ||
+                    view->property("pendingDelete").isNull());
+        QVERIFY(QFileInfo::exists(second.folder));
+
+        view->setProperty("confirmDeleteAll", true);
+        QTRY_VERIFY(dialogButton(harness, "deleteAllDialog", "confirmCancel"));
+        QVERIFY(shows(overlay, "Moves every iOS backup found on this Mac to the Trash. You can "
+                               "restore them from the Trash until you empty it."));
+        QCOMPARE(dialogButton(harness, "deleteAllDialog", "confirmAction")->property("text"),
+                 QVariant(QStringLiteral("Move all to Trash")));
+        QVERIFY(press(harness, dialogButton(harness, "deleteAllDialog", "confirmCancel")));
+        QTRY_VERIFY(!view->property("confirmDeleteAll").toBool());
+        QVERIFY(QFileInfo::exists(second.folder));
+        QVERIFY(QFileInfo::exists(otherFolder));
+
+        view->setProperty("pendingDelete", QVariant::fromValue(second));
+        QTRY_VERIFY(dialogButton(harness, "deleteBackupDialog", "confirmAction"));
+        QVERIFY(press(harness, dialogButton(harness, "deleteBackupDialog", "confirmAction")));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(second.folder), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), 30000);
+        QVERIFY(QFileInfo::exists(otherFolder));
+        QVERIFY(!view->property("pendingDelete").isValid() ||
+                view->property("pendingDelete").isNull());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // Two devices with the model-wide panels, at the smallest window and the largest text:
     // every button stays inside its card.
     void largestTextAtTheSmallestWindow()
@@ -638,9 +693,19 @@ private slots:
                          "for t in idevice_id ideviceinfo idevicebackup2 idevicepair "
                          "idevicecrashreport; do cp \"$HOME/.local/bin/$t\" \"$(dirname "
                          "\"$0\")/$t\"; done\n");
+        PlainBackup backup;
+        backup.addFiles(QStringLiteral("HomeDomain"), 2);
+        QVERIFY(backup.write(phones.home.file(
+            "Library/Application Support/MobileSync/Backup/00008110-001A2B3C0E41801E")));
         AppModel model;
         DeviceModel *vm = model.deviceModel();
         vm->setToolFolders({phones.fakes.folder()});
+        // What the start-up had read when the device list was first asked for.
+        int backupsBeforeDevices = -1;
+        connect(vm, &DeviceModel::isWorkingChanged, this, [&] {
+            if (vm->isWorking() && backupsBeforeDevices < 0)
+                backupsBeforeDevices = int(vm->existingBackups().size());
+        });
         ScreenHarness harness;
         QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
                              QSize(980, 640)));
@@ -648,6 +713,9 @@ private slots:
         QVERIFY(openFromSidebar(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking() && vm->status().startsWith("No device found"),
                                  30000);
+        // The backups are listed first, then the devices.
+        QCOMPARE(backupsBeforeDevices, 1);
+        QCOMPARE(phones.callsOf("idevice_id").size(), 1);
         QVERIFY(isShown(findItem(root, "section:placeholder")));
         QVERIFY(shows(root, "No device connected"));
         QVERIFY(!isShown(findItem(root, "section:tools")));
