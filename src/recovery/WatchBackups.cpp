@@ -167,3 +167,12 @@ std::optional<QHash<QString, qint64>> domainCounts(const QString &manifestPath)
 }
 
 } // namespace WatchBackups
+
+bool WatchBackups::isOpenedIn(const std::optional<QString> &deviceBackupPath, const QString &path)
+{
+    if (!deviceBackupPath || deviceBackupPath->isEmpty() || path.isEmpty())
+        return false;
+    const QString open = QDir::cleanPath(*deviceBackupPath);
+    const QString mine = QDir::cleanPath(path);
+    return open == mine || QFileInfo(open).fileName() == QFileInfo(mine).fileName();
+}

@@ -28,6 +28,10 @@ namespace WatchBackups {
 // The Watch data kinds of a catalogue's per-domain file counts, in catalogue order.
 [[nodiscard]] QList<WatchItem> itemsFromDomainCounts(const QHash<QString, qint64> &counts);
 
+// Whether the device tool's open backup (its folder, if any) is the backup at path: the same
+// folder, or a folder of the same name elsewhere (a copy of the same phone's backup).
+[[nodiscard]] bool isOpenedIn(const std::optional<QString> &deviceBackupPath, const QString &path);
+
 // The per-domain file counts of a backup's Manifest.db (one grouped query), or none when it
 // can't be read.
 [[nodiscard]] std::optional<QHash<QString, qint64>> domainCounts(const QString &manifestPath);

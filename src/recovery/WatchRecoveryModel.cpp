@@ -31,6 +31,11 @@ QVariantList WatchRecoveryModel::watchItemsValue() const
     return list;
 }
 
+QUrl WatchRecoveryModel::backupFolderUrl() const
+{
+    return QUrl::fromLocalFile(WatchBackups::backupRoot(homeFolder()));
+}
+
 void WatchRecoveryModel::setBackups(const QList<WatchBackup> &backups)
 {
     if (backups == m_backups)
@@ -200,6 +205,61 @@ QVariantList WatchRecoveryModel::watchItemsFromDomainCounts(const QVariantMap &c
         map.insert(it.key(), it.value().toLongLong());
     QVariantList list;
     for (const WatchItem &item : WatchBackups::itemsFromDomainCounts(map))
+        list.append(QVariant::fromValue(item));
+    return list;
+}
+
+namespace {
+
+std::optional<QString> watchOptionalText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull() || value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+bool WatchRecoveryModel::isOpened(const QVariant &deviceBackupPath, const QString &path)
+{
+    return WatchBackups::isOpenedIn(watchOptionalText(deviceBackupPath), path);
+}
+
+std::optional<QList<WatchItem>> WatchRecoveryModel::unlockedItems(
+    const std::optional<WatchBackup> &selected, const std::optional<QString> &deviceBackupPath,
+    bool deviceDecrypted, const QList<DeviceModelDomainSummary> &domains)
+{
+    if (!selected || !selected->encrypted || !deviceDecrypted ||
+        !WatchBackups::isOpenedIn(deviceBackupPath, selected->path))
+        return std::nullopt;
+    QHash<QString, qint64> counts;
+    for (const DeviceModelDomainSummary &domain : domains)
+        counts.insert(domain.domain, domain.files);
+    return WatchBackups::itemsFromDomainCounts(counts);
+}
+
+QVariant WatchRecoveryModel::unlockedItemsValue(const QVariant &selected,
+                                                const QVariant &deviceBackupPath,
+                                                const QVariant &decryptedPath,
+                                                const QVariant &nativeManifestDB,
+                                                const QVariantList &domains)
+{
+    std::optional<WatchBackup> backup;
+    if (selected.canConvert<WatchBackup>() &&
+        selected.metaType() == QMetaType::fromType<WatchBackup>())
+        backup = selected.value<WatchBackup>();
+    QList<DeviceModelDomainSummary> summaries;
+    for (const QVariant &domain : domains) {
+        if (domain.metaType() == QMetaType::fromType<DeviceModelDomainSummary>())
+            summaries.append(domain.value<DeviceModelDomainSummary>());
+    }
+    const bool decrypted = watchOptionalText(decryptedPath) || watchOptionalText(nativeManifestDB);
+    const auto items =
+        unlockedItems(backup, watchOptionalText(deviceBackupPath), decrypted, summaries);
+    if (!items)
+        return {};
+    QVariantList list;
+    for (const WatchItem &item : *items)
         list.append(QVariant::fromValue(item));
     return list;
 }

@@ -2,6 +2,8 @@
 
 #include "WatchRecords.h"
 
+#include "DeviceModelDomainSummary.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -29,6 +31,8 @@ class WatchRecoveryModel : public QObject
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(bool isReading READ isReading NOTIFY isReadingChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    // Where the folder panel starts: the folder where phone backups are kept.
+    Q_PROPERTY(QUrl backupFolderUrl READ backupFolderUrl CONSTANT)
 
 public:
     explicit WatchRecoveryModel(QObject *parent = nullptr);
@@ -42,6 +46,7 @@ public:
     [[nodiscard]] bool isScanning() const { return m_isScanning; }
     [[nodiscard]] bool isReading() const { return m_isReading; }
     [[nodiscard]] QString status() const { return m_status; }
+    [[nodiscard]] QUrl backupFolderUrl() const;
 
     // Lists the backups in the backup folder (newest first) and selects the first when none is.
     Q_INVOKABLE void scan();
@@ -55,6 +60,26 @@ public:
     // The Watch data kinds of per-domain file counts (the device tool's counts of a decrypted
     // backup).
     Q_INVOKABLE static QVariantList watchItemsFromDomainCounts(const QVariantMap &counts);
+
+    // Whether the device tool has this backup open (deviceBackupPath: its open folder or
+    // undefined).
+    Q_INVOKABLE [[nodiscard]] static bool isOpened(const QVariant &deviceBackupPath,
+                                                   const QString &path);
+    // The Watch items of an encrypted selection the device tool has open and decrypted, from
+    // its per-domain counts (a later entry of a domain replaces an earlier one); none
+    // otherwise.
+    [[nodiscard]] static std::optional<QList<WatchItem>>
+    unlockedItems(const std::optional<WatchBackup> &selected,
+                  const std::optional<QString> &deviceBackupPath, bool deviceDecrypted,
+                  const QList<DeviceModelDomainSummary> &domains);
+    // The same for the screen: undefined when there is no unlocked list. The device values
+    // are its open folder, decrypted folder and decrypted manifest (each undefined when none)
+    // and its domain summaries.
+    Q_INVOKABLE [[nodiscard]] static QVariant unlockedItemsValue(const QVariant &selected,
+                                                                 const QVariant &deviceBackupPath,
+                                                                 const QVariant &decryptedPath,
+                                                                 const QVariant &nativeManifestDB,
+                                                                 const QVariantList &domains);
 
 signals:
     void backupsChanged();

@@ -2,9 +2,15 @@
 #include "Plist.h"
 #include "SqlFixture.h"
 #include "TempHome.h"
+#include "DeviceModel.h"
 #include "WatchBackups.h"
+#include "WatchChart.h"
+#include "WatchDetailState.h"
+#include "WatchFormat.h"
+#include "WatchHealthFixture.h"
 #include "WatchRecoveryModel.h"
 
+#include <QPromise>
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QtTest>
@@ -64,6 +70,318 @@ class TestWatchData : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Grouping is the user's: the figures below are written for an English one.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void texts_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("per day 9.96") << WatchFormat::perDayText(9.96) << "10.0";
+        QTest::newRow("per day 10") << WatchFormat::perDayText(10.0) << "10";
+        QTest::newRow("per day truncates") << WatchFormat::perDayText(1234.9) << "1,234";
+        QTest::newRow("per day 0") << WatchFormat::perDayText(0) << "0.0";
+        QTest::newRow("metric 2.0") << WatchFormat::metricValueText(2.0) << "2.0";
+        QTest::newRow("metric 10.5 rounds up") << WatchFormat::metricValueText(10.5) << "11";
+        QTest::newRow("metric grouped half") << WatchFormat::metricValueText(8213.5) << "8,214";
+        QTest::newRow("metric not finite") << WatchFormat::metricValueText(qInf()) << "—";
+        QTest::newRow("count") << WatchFormat::countText(1234567) << "1,234,567";
+        QTest::newRow("share 12.5 away from zero")
+            << WatchFormat::shareText(125, 1000) << "13% of all";
+        QTest::newRow("share 12.4") << WatchFormat::shareText(124, 1000) << "12% of all";
+        QTest::newRow("share of nothing") << WatchFormat::shareText(5, 0) << "0% of all";
+        QTest::newRow("duration 3599") << WatchFormat::durationText(3599) << "59m 59s";
+        QTest::newRow("duration 3600") << WatchFormat::durationText(3600) << "1h 0m";
+        QTest::newRow("duration 7322") << WatchFormat::durationText(7322) << "2h 2m";
+        QTest::newRow("duration 59.9") << WatchFormat::durationText(59.9) << "0m 59s";
+        QTest::newRow("duration 0") << WatchFormat::durationText(0) << "0m 0s";
+        QTest::newRow("duration not finite") << WatchFormat::durationText(qQNaN()) << "—";
+        QTest::newRow("duration beyond 64 bits") << WatchFormat::durationText(1e300) << "—";
+        QTest::newRow("detail both")
+            << WatchFormat::workoutDetailLine(3.1, 250) << "3.10 km · 250 kcal";
+        QTest::newRow("detail 0.01 km hidden") << WatchFormat::workoutDetailLine(0.01, 0) << "";
+        QTest::newRow("detail distance only")
+            << WatchFormat::workoutDetailLine(5.2, 0) << "5.20 km";
+        QTest::newRow("detail 0.4 kcal") << WatchFormat::workoutDetailLine(0, 0.4) << "0 kcal";
+        QTest::newRow("detail kcal ungrouped")
+            << WatchFormat::workoutDetailLine(0, 1234.9) << "1234 kcal";
+        QTest::newRow("detail infinite energy")
+            << WatchFormat::workoutDetailLine(1, qInf()) << "1.00 km";
+        QTest::newRow("no date") << WatchFormat::dateLine(QDateTime()) << "No date";
+        QTest::newRow("backup line empty") << WatchFormat::backupLine({}, {}, false) << "";
+        QTest::newRow("backup line version and lock")
+            << WatchFormat::backupLine({}, "18.1", true) << "iOS 18.1 · Encrypted";
+        QStringList twelve;
+        for (int i = 1; i <= 12; ++i)
+            twelve << QStringLiteral("t%1").arg(i);
+        QTest::newRow("12 tables") << WatchFormat::tablesLine(twelve)
+                                   << "Tables: t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11, t12";
+        QTest::newRow("13 tables") << WatchFormat::tablesLine(twelve + QStringList{"t13"})
+                                   << "Tables: t1, t2, t3, t4, t5, t6, t7, t8, t9, t10, t11, t12…";
+        QTest::newRow("no tables") << WatchFormat::tablesLine({}) << "Tables: ";
+        QTest::newRow("coverage with no daily figure")
+            << WatchFormat::coverageSentence(87, 0)
+            << "Over the past year, this device recorded health data on about <b>87%</b> of "
+               "days, averaging <b>0.0</b> samples a day.";
+        QTest::newRow("settings card")
+            << WatchFormat::settingsText("Watch apps & faces", 37)
+            << "“Watch apps & faces” is kept as settings and preference files (37 of them) rather "
+               "than one database, so there's no single chart to draw. Use “Open the phone” on "
+               "the previous screen to browse these files in the iOS viewer.";
+        QTest::newRow("reading") << WatchFormat::readingText("Health & activity")
+                                 << "Reading health & activity…";
+        QTest::newRow("one file") << WatchFormat::filesText(1) << "1 file";
+        QTest::newRow("month letter")
+            << WatchFormat::monthLetter(QDateTime(QDate(2026, 1, 15), QTime(12, 0))) << "J";
+    }
+    void texts()
+    {
+        QFETCH(QString, shown);
+        QFETCH(QString, expected);
+        QCOMPARE(shown, expected);
+    }
+
+    void paletteRepeatsAfterTwelve()
+    {
+        QCOMPARE(WatchFormat::paletteColor(12), WatchFormat::paletteColor(0));
+        QCOMPARE(WatchFormat::paletteColor(11), QColor::fromRgbF(0.8f, 0.5f, 0.3f));
+        QVERIFY(WatchFormat::paletteColor(1) != WatchFormat::paletteColor(0));
+    }
+
+    void chartGeometry()
+    {
+        // Round steps from zero that hold the largest value.
+        const auto steps = WatchChart::scaleFor(9800);
+        QCOMPARE(steps.top, 10000.0);
+        QCOMPARE(steps.ticks, (QList<double>{0, 5000, 10000}));
+        QCOMPARE(WatchChart::scaleFor(4.2).top, 6.0);
+        QCOMPARE(WatchChart::scaleFor(qQNaN()).top, 1.0);
+        QCOMPARE(WatchChart::scale(0.3).value("labels").toList().at(1).toString(),
+                 QStringLiteral("0.1"));
+
+        // The curve runs through every point, in order, and stays finite over coincident ones.
+        const QList<QPointF> points{{0, 50}, {40, 10}, {80, 60}, {80, 60}, {160, 30}};
+        const QList<QPointF> curve = WatchChart::smoothCurve(points, 8);
+        QCOMPARE(curve.first(), points.first());
+        QCOMPARE(curve.last(), points.last());
+        for (const QPointF &p : points)
+            QVERIFY(curve.contains(p));
+        for (const QPointF &p : curve)
+            QVERIFY(std::isfinite(p.x()) && std::isfinite(p.y()));
+        QCOMPARE(WatchChart::smoothCurve({{0, 0}, {1, 1}}), (QList<QPointF>{{0, 0}, {1, 1}}));
+
+        // Month marks: the local first of each month in the range.
+        const auto months = WatchChart::monthStartsIn(QDateTime(QDate(2026, 1, 10), QTime(0, 0)),
+                                                      QDateTime(QDate(2026, 4, 1), QTime(0, 0)));
+        QCOMPARE(months.size(), 3);
+        QCOMPARE(months.first().date(), QDate(2026, 2, 1));
+        QCOMPARE(months.last().date(), QDate(2026, 4, 1));
+        QCOMPARE(
+            WatchChart::nextMonth(QDateTime(QDate(2025, 12, 1), QTime(0, 0), QTimeZone::utc())),
+            QDateTime(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc()));
+    }
+
+    void openedAndUnlocked_data()
+    {
+        QTest::addColumn<QString>("devicePath");
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<bool>("decrypted");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("unlocked");
+        QTest::newRow("nothing open") << QString() << true << true << false << false;
+        QTest::newRow("same folder, not decrypted")
+            << "/b/MobileSync/Backup/00008" << true << false << true << false;
+        QTest::newRow("same folder, decrypted")
+            << "/b/MobileSync/Backup/00008/" << true << true << true << true;
+        QTest::newRow("same name elsewhere")
+            << "/Volumes/Storage/00008" << true << true << true << true;
+        QTest::newRow("another backup")
+            << "/b/MobileSync/Backup/00009" << true << true << false << false;
+        QTest::newRow("plain backup never unlocked")
+            << "/b/MobileSync/Backup/00008" << false << true << true << false;
+    }
+    void openedAndUnlocked()
+    {
+        QFETCH(QString, devicePath);
+        QFETCH(bool, encrypted);
+        QFETCH(bool, decrypted);
+        QFETCH(bool, opened);
+        QFETCH(bool, unlocked);
+        WatchBackup backup;
+        backup.id = backup.path = QStringLiteral("/b/MobileSync/Backup/00008");
+        backup.encrypted = encrypted;
+        const std::optional<QString> open =
+            devicePath.isEmpty() ? std::nullopt : std::optional<QString>(devicePath);
+        QCOMPARE(WatchBackups::isOpenedIn(open, backup.path), opened);
+        const QList<DeviceModelDomainSummary> domains{
+            {"HealthDomain", 3, 0}, {"HomeDomain", 9, 0}, {"HealthDomain", 5, 0}};
+        const auto items = WatchRecoveryModel::unlockedItems(backup, open, decrypted, domains);
+        QCOMPARE(items.has_value(), unlocked);
+        if (unlocked) {
+            // A later entry of a domain replaces the earlier one.
+            QCOMPARE(items->size(), 1);
+            QCOMPARE(items->first().files, qint64(5));
+        }
+    }
+
+    void detailContentChoice_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<bool>("hasDb");
+        QTest::addColumn<int>("workouts");
+        QTest::addColumn<int>("route");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("reading") << true << "workout" << qint64(9) << true << 3 << 9 << "reading";
+        QTest::newRow("workouts") << false << "workout" << qint64(9) << true << 3 << 0
+                                  << "workouts";
+        QTest::newRow("route alone")
+            << false << "workout" << qint64(0) << true << 0 << 2 << "workouts";
+        QTest::newRow("one route point: summary")
+            << false << "workout" << qint64(9) << true << 0 << 1 << "summary";
+        QTest::newRow("one route point, no samples")
+            << false << "workout" << qint64(0) << true << 0 << 1 << "noSamples";
+        QTest::newRow("summary") << false << "HealthDomain" << qint64(1) << true << 0 << 0
+                                 << "summary";
+        QTest::newRow("activity without samples")
+            << false << "activity" << qint64(0) << true << 0 << 0 << "noSamples";
+        QTest::newRow("no database")
+            << false << "HealthDomain" << qint64(-1) << false << 0 << 0 << "settings";
+        QTest::newRow("settings kind")
+            << false << "nano" << qint64(5) << true << 0 << 0 << "settings";
+    }
+    void detailContentChoice()
+    {
+        QFETCH(bool, loading);
+        QFETCH(QString, item);
+        QFETCH(qint64, total);
+        QFETCH(bool, hasDb);
+        QFETCH(int, workouts);
+        QFETCH(int, route);
+        QFETCH(QString, content);
+        std::optional<HealthSummary> health;
+        if (total >= 0) {
+            health = HealthSummary();
+            health->total = total;
+        }
+        QCOMPARE(WatchDetailState::toRaw(
+                     WatchDetailState::contentFor(loading, item, health, hasDb, workouts, route)),
+                 content);
+    }
+
+    // The detail sheet's reads: the secure database first, the plain one only without it,
+    // nothing for other kinds; an earlier load that ends late is dropped.
+    void detailLoading()
+    {
+        TempHome home;
+        const QString full = home.file("full.sqlite");
+        const QString empty = home.file("empty.sqlite");
+        QVERIFY(execSql(full, WatchHealthFixture::full(kNow)));
+        QVERIFY(execSql(empty, WatchHealthFixture::schema()));
+
+        QStringList asked;
+        QMap<QString, QString> available;
+        const auto source = [&](const QString &domain, const QString &path) {
+            asked << domain + u'|' + path;
+            const auto it = available.constFind(path);
+            return QtFuture::makeReadyFuture(it == available.constEnd()
+                                                 ? std::optional<QString>()
+                                                 : std::optional<QString>(*it));
+        };
+        const auto run = [&](WatchDetailState &state) {
+            QSignalSpy finished(&state, &WatchDetailState::finished);
+            state.load();
+            return !finished.isEmpty() || finished.wait(30000);
+        };
+        WatchItem health{"HealthDomain", "Health & activity", "", 12, "heart.fill"};
+        WatchItem workout{"workout", "Workouts", "", 4, "figure.run"};
+        WatchItem nano{"nano", "Watch apps & faces", "", 37, "applewatch"};
+
+        WatchDetailState state;
+        state.setNow(kNow);
+        state.setFileSource(source);
+        state.setItem(health);
+        available = {{"Health/healthdb_secure.sqlite", full}, {"Health/healthdb.sqlite", empty}};
+        QVERIFY(run(state));
+        QCOMPARE(asked, QStringList{"HealthDomain|Health/healthdb_secure.sqlite"});
+        QCOMPARE(*state.dbPath(), full);
+        QCOMPARE(state.content(), QStringLiteral("summary"));
+        QCOMPARE(state.largestCount(), qint64(400)); // steps, twice a day for 200 days
+        QStringList ids;
+        for (const MetricSeries &series : state.metrics())
+            ids << QString::number(series.id);
+        QCOMPARE(ids, (QStringList{"100007", "100008", "70", "16"}));
+        QVERIFY(state.workouts().isEmpty()); // only the workout kind reads them
+
+        asked.clear();
+        available = {{"Health/healthdb.sqlite", empty}};
+        QVERIFY(run(state));
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(state.content(), QStringLiteral("noSamples"));
+        QVERIFY(state.metrics().isEmpty());
+
+        available.clear();
+        QVERIFY(run(state));
+        QVERIFY(!state.dbPath());
+        QCOMPARE(state.content(), QStringLiteral("settings"));
+
+        asked.clear();
+        state.setItem(nano);
+        QVERIFY(run(state));
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(state.content(), QStringLiteral("settings"));
+
+        available = {{"Health/healthdb_secure.sqlite", full}};
+        state.setItem(workout);
+        QVERIFY(run(state));
+        QCOMPARE(state.content(), QStringLiteral("workouts"));
+        QCOMPARE(state.workouts().size(), WatchHealthFixture::kWorkouts);
+        QCOMPARE(state.route().size(), WatchHealthFixture::kRoutePoints);
+
+        // A load whose database arrives after a newer load has ended shows nothing of it.
+        QPromise<std::optional<QString>> late;
+        state.setFileSource([&](const QString &, const QString &) { return late.future(); });
+        state.setItem(health);
+        state.load();
+        QVERIFY(state.loading());
+        state.setFileSource(source);
+        available = {{"Health/healthdb_secure.sqlite", empty}};
+        QVERIFY(run(state));
+        QFutureWatcher<std::optional<QString>> lateEnded;
+        QSignalSpy ended(&lateEnded, &QFutureWatcherBase::finished);
+        lateEnded.setFuture(late.future());
+        late.start();
+        late.addResult(std::optional<QString>(full));
+        late.finish();
+        QVERIFY(ended.wait(30000));
+        QCoreApplication::processEvents();
+        QCOMPARE(*state.dbPath(), empty);
+        QCOMPARE(state.content(), QStringLiteral("noSamples"));
+    }
+
+    // Without a stand-in source the sheet asks the device tool only about the backup the item
+    // came from, and loads again when the device tool's open backup changes.
+    void detailFollowsTheDeviceTool()
+    {
+        TempHome home;
+        DeviceModel device;
+        WatchDetailState state;
+        state.setItem({"HealthDomain", "Health & activity", "", 12, "heart.fill"});
+        state.setDevice(&device);
+        state.setBackupPath(home.file("Backup/00008"));
+        QSignalSpy finished(&state, &WatchDetailState::finished);
+        state.load();
+        QVERIFY(!finished.isEmpty() || finished.wait(30000));
+        QCOMPARE(state.content(), QStringLiteral("settings"));
+        finished.clear();
+        device.setBackupPath(home.file("Backup/00009"));
+        QVERIFY(!finished.isEmpty() || finished.wait(30000));
+        QCOMPARE(state.content(), QStringLiteral("settings"));
+    }
     void backupsAreFoundNewestFirst()
     {
         TempHome home;

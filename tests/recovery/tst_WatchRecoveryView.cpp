@@ -1,0 +1,659 @@
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "BackupCrypto.h"
+#include "DeviceModel.h"
+#include "HealthReader.h"
+#include "PlainBackup.h"
+#include "Plist.h"
+#include "SQLite.h"
+#include "ScreenHarness.h"
+#include "ScreenQuery.h"
+#include "SqlFixture.h"
+#include "Sub.h"
+#include "SyntheticBackup.h"
+#include "TempHome.h"
+#include "WatchDetailState.h"
+#include "WatchHealthFixture.h"
+#include "WatchRecoveryModel.h"
+
+#include <QPromise>
+#include <QQuickItem>
+#include <QTimeZone>
+#include <QtTest>
+
+using ScreenQuery::findItem;
+using ScreenQuery::itemsNamed;
+
+namespace {
+
+const QString kRoot = QStringLiteral("Library/Application Support/MobileSync/Backup/");
+const QString kPassword = QStringLiteral("correct horse");
+
+void writeInfo(const TempHome &home, const QString &folder, const QString &name,
+               const QDateTime &date, const QString &version)
+{
+    home.write(kRoot + folder + "/Info.plist",
+               Plist::toXml(QVariantMap{{"Device Name", name},
+                                        {"Last Backup Date", date},
+                                        {"Product Type", "iPhone16,1"},
+                                        {"Product Version", version}}));
+}
+
+// An encrypted backup whose Health database is built from sql (none when empty), with a
+// file of the Watch's faces beside it.
+QString encryptedBackup(const TempHome &home, const QString &folder, const QByteArray &healthSql,
+                        const QDateTime &date)
+{
+    SyntheticBackup backup(kPassword, 7);
+    if (!healthSql.isEmpty())
+        backup.addFile({"HealthDomain", "Health/healthdb_secure.sqlite",
+                        PlainBackup::databaseBytes(healthSql)});
+    backup.addFile({"HealthDomain", "Health/Preferences.plist", "x"});
+    backup.addFile(
+        {"AppDomainGroup-group.com.apple.NanoWatchFaces", "Library/Faces/faces.plist", "x"});
+    backup.addFile({"HomeDomain", "Library/Preferences/x.plist", "x"});
+    const QString path = home.file(kRoot + folder);
+    if (!backup.write(path))
+        return {};
+    writeInfo(home, folder, "Ana's iPhone", date, "18.1");
+    return path;
+}
+
+// A plain backup at folder (inside the home).
+QString plainBackup(const TempHome &home, const QString &folder, bool withWatch,
+                    const QDateTime &date)
+{
+    PlainBackup backup;
+    backup.deviceName = withWatch ? QStringLiteral("Ben's iPhone") : QStringLiteral("Old iPhone");
+    backup.productVersion = QStringLiteral("17.4");
+    backup.lastBackup = date;
+    if (withWatch) {
+        backup.addFiles("AppDomainGroup-group.com.apple.NanoWatchFaces", 3);
+        backup.addFiles("SysContainerDomain-com.apple.Carousel", 2);
+    }
+    backup.addFiles("HomeDomain", 4);
+    const QString path = home.file(folder);
+    return backup.write(path) ? path : QString();
+}
+
+// What the device tool holds once it has opened and decrypted a backup with its password:
+// the unlocked keybag, the decrypted manifest and the per-domain counts read from it.
+bool unlock(DeviceModel &device, const QString &folder)
+{
+    const auto opened = BackupCrypto::openEncryptedBackup(folder, kPassword);
+    if (!opened)
+        return false;
+    device.setBackupPath(folder);
+    device.setNativeFolder(folder);
+    device.setNativeKeybag(opened->keybag);
+    device.setNativeManifestDB(opened->manifestDB);
+    const SQLResult counts = SQLite::query(
+        opened->manifestDB, QStringLiteral("SELECT domain, COUNT(*) FROM Files GROUP BY domain"));
+    QList<DeviceModelDomainSummary> domains;
+    for (const QStringList &row : counts.rows)
+        domains.append({row.at(0), row.at(1).toInt(), 0});
+    device.setDomains(domains);
+    return true;
+}
+
+WatchItem itemOf(const QString &id, const QString &label, qint64 files, const QString &icon)
+{
+    return {id, label, QString(), files, icon};
+}
+
+bool press(ScreenHarness &harness, QQuickItem *item)
+{
+    if (!item)
+        return false;
+    for (int i = 0; i < 2; ++i) {
+        harness.settle(60);
+        ScreenQuery::scrollIntoView(item);
+    }
+    harness.settle(60);
+    return ScreenQuery::clickItem(harness.window(), item);
+}
+
+QList<QQuickItem *> shownNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> shown;
+    for (QQuickItem *item : itemsNamed(root, name)) {
+        if (ScreenQuery::isShown(item))
+            shown.append(item);
+    }
+    return shown;
+}
+
+QQuickItem *shownItem(QQuickItem *root, const QString &name)
+{
+    const QList<QQuickItem *> shown = shownNamed(root, name);
+    return shown.isEmpty() ? nullptr : shown.first();
+}
+
+bool showsText(QQuickItem *root, const QString &text)
+{
+    return ScreenQuery::shownTexts(root).contains(text);
+}
+
+// The row of a backup, found by its name.
+QQuickItem *backupRow(QQuickItem *root, const QString &deviceName)
+{
+    for (QQuickItem *row : shownNamed(root, "backupRow")) {
+        if (row->property("backup").value<WatchBackup>().deviceName == deviceName)
+            return row;
+    }
+    return nullptr;
+}
+
+QQuickItem *childNamed(QQuickItem *parent, const QString &name)
+{
+    return parent ? findItem(parent, name) : nullptr;
+}
+
+WatchDetailState *detailState(QQuickItem *root)
+{
+    return qobject_cast<WatchDetailState *>(
+        ScreenQuery::findByProperty(root, "objectName", "watchDetailState"));
+}
+
+QStringList valuesOf(QQuickItem *chart)
+{
+    QStringList values;
+    for (const QVariant &v : chart->property("values").toList())
+        values << QString::number(v.toDouble(), 'g', 12);
+    return values;
+}
+
+// The drawn charts hold the values the Health database reads give for the same file: the
+// weekly series in catalogue order, the months' counts and one ring per data type.
+void checkCharts(QQuickItem *root, const QString &dbPath)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const HealthSummary summary = HealthReader::summary(dbPath, now);
+    const QList<MetricSeries> series = HealthReader::metricSeries(dbPath, summary, now);
+    QVERIFY(series.size() >= 3);
+    const QList<QQuickItem *> cards = shownNamed(root, "weeklyChart");
+    QCOMPARE(cards.size(), series.size());
+    for (qsizetype i = 0; i < series.size(); ++i) {
+        QStringList expected;
+        for (const MetricPoint &p : series.at(i).points)
+            expected << QString::number(p.avg, 'g', 12);
+        QCOMPARE(valuesOf(cards.at(i)), expected);
+        QCOMPARE(cards.at(i)->property("overall").toDouble(), series.at(i).overall);
+        // Each week is a point of the line, and the rule stands at the overall figure.
+        QCOMPARE(cards.at(i)->property("pixels").toList().size(), series.at(i).points.size());
+    }
+    QQuickItem *monthly = shownItem(root, "monthlyChart");
+    QVERIFY(monthly);
+    QStringList months;
+    for (const MonthCount &m : summary.monthly)
+        months << QString::number(m.count);
+    QCOMPARE(valuesOf(monthly), months);
+    const QList<QQuickItem *> bars = itemsNamed(monthly, "monthBar");
+    QCOMPARE(bars.size(), summary.monthly.size());
+    // Taller bars for larger counts.
+    for (qsizetype i = 1; i < bars.size(); ++i) {
+        const bool taller = summary.monthly.at(i).count > summary.monthly.at(i - 1).count;
+        if (summary.monthly.at(i).count != summary.monthly.at(i - 1).count)
+            QCOMPARE(bars.at(i)->height() > bars.at(i - 1)->height(), taller);
+    }
+    const QList<QQuickItem *> rings = shownNamed(root, "typeRing");
+    QCOMPARE(rings.size(), summary.byType.size());
+    QCOMPARE(rings.first()->property("fraction").toDouble(), 1.0);
+}
+
+// Every route point lies inside the map as it is shown.
+bool routeFitted(QQuickItem *map, int points)
+{
+    for (int i = 0; i < points; ++i) {
+        const auto [latitude, longitude] = WatchHealthFixture::routePoint(i);
+        QVariant at;
+        QMetaObject::invokeMethod(map, "pointFor", Q_RETURN_ARG(QVariant, at),
+                                  Q_ARG(QVariant, latitude), Q_ARG(QVariant, longitude));
+        const QPointF p = at.toPointF();
+        if (p.x() < 0 || p.y() < 0 || p.x() > map->width() || p.y() > map->height())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class WatchRecoveryViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void cleanup() { AppSettings::instance()->setTextScale(0); }
+
+    // The recovery screen alone: no backup yet, then a locked, a plain and an unlocked one.
+    void backupsAndWatchData()
+    {
+        TempHome home;
+        AppModel model;
+        WatchRecoveryModel *vm = model.watchRecovery();
+        DeviceModel *device = model.deviceModel();
+        ScreenHarness harness;
+        QVERIFY(
+            harness.load("recovery/WatchRecoveryView.qml",
+                         {{"vm", QVariant::fromValue(vm)}, {"model", QVariant::fromValue(&model)}},
+                         QSize(980, 900)));
+        QQuickItem *root = harness.window()->contentItem();
+        // Shown with nothing listed: one scan, whose outcome stands in the card.
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isScanning() && !vm->status().isEmpty(), 30000);
+        harness.settle(100);
+        QVERIFY(vm->status().startsWith("No iPhone backup found automatically."));
+        QVERIFY(ScreenQuery::isShown(findItem(root, "backupsStatus")));
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "lockedNote")));
+        QVERIFY(!harness.savePng("watch-no-backups").isEmpty());
+
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString locked =
+            encryptedBackup(home, "00008-LOCKED", WatchHealthFixture::full(now), now.addDays(-1));
+        QVERIFY(!locked.isEmpty());
+        QVERIFY(!plainBackup(home, kRoot + "00007-PLAIN", true, now.addDays(-3)).isEmpty());
+        QVERIFY(!plainBackup(home, kRoot + "00006-OLD", false, now.addDays(-40)).isEmpty());
+        QVERIFY(press(harness, findItem(root, "rescanBackups")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownNamed(root, "backupRow").size() == 3, 30000);
+        // A scan while one is selected keeps it; here nothing was, so the newest is.
+        QTRY_VERIFY_WITH_TIMEOUT(vm->selected() && !vm->isReading(), 30000);
+        harness.settle(100);
+        QCOMPARE(vm->selected()->path, locked);
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "backupsStatus")));
+        QQuickItem *lockedRow = backupRow(root, "Ana's iPhone");
+        QVERIFY(lockedRow);
+        QVERIFY(ScreenQuery::isShown(childNamed(lockedRow, "backupLock")));
+        QCOMPARE(childNamed(lockedRow, "handOverButton")->property("text").toString(),
+                 QStringLiteral("Open & unlock"));
+        QVERIFY(childNamed(lockedRow, "backupLine")
+                    ->property("text")
+                    .toString()
+                    .endsWith(" · iOS 18.1 · Encrypted"));
+        QVERIFY(ScreenQuery::isShown(findItem(root, "lockedNote")));
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "unlockedLabel")));
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "noWatchData")));
+        QVERIFY(!harness.savePng("watch-locked").isEmpty());
+
+        // The plain backup's kinds, read from its catalogue.
+        QVERIFY(press(harness, backupRow(root, "Ben's iPhone")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->selected()->deviceName == "Ben's iPhone" && !vm->isReading() &&
+                                     !vm->watchItems().isEmpty(),
+                                 30000);
+        harness.settle(100);
+        QCOMPARE(childNamed(backupRow(root, "Ben's iPhone"), "handOverButton")
+                     ->property("text")
+                     .toString(),
+                 QStringLiteral("Open the phone"));
+        QVERIFY(shownItem(root, "watchItem_nano"));
+        QVERIFY(shownItem(root, "watchItem_carousel"));
+        QCOMPARE(
+            childNamed(shownItem(root, "watchItem_nano"), "itemFiles")->property("text").toString(),
+            QStringLiteral("3 files"));
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "lockedNote")));
+        QVERIFY(!harness.savePng("watch-plain").isEmpty());
+
+        // A backup without Watch data.
+        QVERIFY(press(harness, backupRow(root, "Old iPhone")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->selected()->deviceName == "Old iPhone" && !vm->isReading(),
+                                 30000);
+        harness.settle(100);
+        QVERIFY(ScreenQuery::isShown(findItem(root, "noWatchData")));
+        QCOMPARE(findItem(root, "browsePhone")->property("text").toString(),
+                 QStringLiteral("Open the phone"));
+
+        // Back to the encrypted one: open in the device tool, not yet decrypted, then decrypted.
+        QVERIFY(press(harness, backupRow(root, "Ana's iPhone")));
+        QTRY_VERIFY(vm->selected()->path == locked);
+        device->setBackupPath(locked);
+        harness.settle(100);
+        lockedRow = backupRow(root, "Ana's iPhone");
+        QCOMPARE(childNamed(lockedRow, "handOverButton")->property("text").toString(),
+                 QStringLiteral("Opened"));
+        QVERIFY(!ScreenQuery::isShown(childNamed(lockedRow, "backupLock")));
+        QVERIFY(ScreenQuery::isShown(findItem(root, "lockedNote")));
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "unlockedLabel")));
+        QVERIFY(unlock(*device, locked));
+        harness.settle(100);
+        QVERIFY(ScreenQuery::isShown(findItem(root, "unlockedLabel")));
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "lockedNote")));
+        QVERIFY(shownItem(root, "watchItem_HealthDomain"));
+        QVERIFY(shownItem(root, "watchItem_nano"));
+        QCOMPARE(childNamed(shownItem(root, "watchItem_HealthDomain"), "itemFiles")
+                     ->property("text")
+                     .toString(),
+                 QStringLiteral("2 files"));
+        QVERIFY(!harness.savePng("watch-unlocked").isEmpty());
+
+        // A folder picked by hand: a folder that holds a backup one level down.
+        const QString picked = home.mkdir("Picked");
+        QVERIFY(!plainBackup(home, "Picked/Copy", true, now).isEmpty());
+        QVERIFY(press(harness, findItem(root, "openBackupFolder")));
+        QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "backupFolderDialog");
+        QVERIFY(dialog);
+        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(picked));
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTRY_VERIFY_WITH_TIMEOUT(vm->backups().size() == 4 && vm->selected() &&
+                                     vm->selected()->path == picked + "/Copy" && !vm->isReading(),
+                                 30000);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The detail sheet alone, over the Health database of an unlocked backup: reading, the
+    // summary with its charts, the workouts with the route, no samples, settings files; and the
+    // database viewer on top of it.
+    void detailSheetStates()
+    {
+        TempHome home;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString full = encryptedBackup(home, "FULL", WatchHealthFixture::full(now), now);
+        const QString empty = encryptedBackup(home, "EMPTY", WatchHealthFixture::schema(), now);
+        QVERIFY(!full.isEmpty() && !empty.isEmpty());
+        DeviceModel device;
+        QVERIFY(unlock(device, full));
+
+        const auto open = [&](ScreenHarness &harness, const WatchItem &item, const QString &path) {
+            return harness.load("recovery/WatchDetailView.qml",
+                                {{"item", QVariant::fromValue(item)},
+                                 {"device", QVariant::fromValue(&device)},
+                                 {"backupPath", path}},
+                                QSize(680, 600));
+        };
+        {
+            ScreenHarness harness;
+            QVERIFY(
+                open(harness, itemOf("HealthDomain", "Health & activity", 2, "heart.fill"), full));
+            QQuickItem *root = harness.window()->contentItem();
+            WatchDetailState *state = detailState(root);
+            QVERIFY(state);
+            QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+            harness.settle(1200); // the rings' growth
+            QCOMPARE(state->content(), QStringLiteral("summary"));
+            QVERIFY(state->dbPath());
+            // A decrypted copy in the private folder, never the backup's own file.
+            QVERIFY(!state->dbPath()->startsWith(full));
+            checkCharts(root, *state->dbPath());
+            QCOMPARE(findItem(root, "tileTotal")->property("value").toString(),
+                     WatchFormat::countText(state->health()->total));
+            QVERIFY(ScreenQuery::isShown(findItem(root, "tileCoverage")));
+            QVERIFY(ScreenQuery::isShown(findItem(root, "coverageSentence")));
+            QCOMPARE(
+                findItem(root, "tablesLine")->property("text").toString(),
+                QStringLiteral("Tables: location_series, quantity_samples, samples, workouts"));
+            QVERIFY(!harness.savePng("watch-detail-summary").isEmpty());
+            ScreenQuery::scrollIntoView(findItem(root, "typeGrid"));
+            harness.settle(100);
+            QVERIFY(!harness.savePng("watch-detail-rings").isEmpty());
+
+            // The database viewer on the same copy; its Done comes back here.
+            QVERIFY(press(harness, findItem(root, "browseFullDatabase")));
+            QObject *sheet = ScreenQuery::findByProperty(root, "objectName", "databaseSheet");
+            QTRY_VERIFY(sheet->property("opened").toBool());
+            QQuickItem *title = nullptr;
+            QTRY_VERIFY((title = findItem(root, "sheetTitle")) != nullptr);
+            QCOMPARE(title->property("text").toString(),
+                     "Database · " + QFileInfo(*state->dbPath()).fileName());
+            harness.settle(200);
+            QVERIFY(!harness.savePng("watch-detail-database").isEmpty());
+            QVERIFY(press(harness, findItem(root, "doneButton")));
+            QTRY_VERIFY(!sheet->property("visible").toBool());
+            QCOMPARE(state->content(), QStringLiteral("summary"));
+
+            // Reading: a load that waits for its database shows the reading row until it comes.
+            QPromise<std::optional<QString>> pending;
+            state->setFileSource(
+                [&](const QString &, const QString &) { return pending.future(); });
+            state->load();
+            harness.settle(50);
+            QCOMPARE(state->content(), QStringLiteral("reading"));
+            QVERIFY(showsText(root, "Reading health & activity…"));
+            QVERIFY(!harness.savePng("watch-detail-reading").isEmpty());
+            pending.start();
+            pending.addResult(std::optional<QString>());
+            pending.finish();
+            QTRY_COMPARE(state->content(), QStringLiteral("settings"));
+            KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+        }
+        {
+            ScreenHarness harness;
+            QVERIFY(open(harness, itemOf("workout", "Workouts", 1, "figure.run"), full));
+            QQuickItem *root = harness.window()->contentItem();
+            WatchDetailState *state = detailState(root);
+            QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+            harness.settle(200);
+            QCOMPARE(state->content(), QStringLiteral("workouts"));
+            QCOMPARE(findItem(root, "workoutsHeader")->property("text").toString(),
+                     QStringLiteral("Workouts · 5"));
+            const QList<QQuickItem *> rows = shownNamed(root, "workoutRow");
+            QCOMPARE(rows.size(), WatchHealthFixture::kWorkouts);
+            QCOMPARE(childNamed(rows.first(), "workoutDetail")->property("text").toString(),
+                     QStringLiteral("5.23 km · 410 kcal"));
+            QCOMPARE(childNamed(rows.at(2), "workoutDuration")->property("text").toString(),
+                     QStringLiteral("2h 2m"));
+            QCOMPARE(childNamed(rows.last(), "workoutDate")->property("text").toString(),
+                     QStringLiteral("No date"));
+            QQuickItem *map = findItem(root, "routeMap");
+            QVERIFY(ScreenQuery::isShown(map));
+            QCOMPARE(map->property("polyline").toList().size(), WatchHealthFixture::kRoutePoints);
+            QVERIFY(routeFitted(map, WatchHealthFixture::kRoutePoints));
+            QVERIFY(map->property("zoom").toDouble() > 10);
+            QVERIFY(ScreenQuery::isShown(findItem(root, "browseWorkouts")));
+            QVERIFY(!harness.savePng("watch-detail-workouts").isEmpty());
+            KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+        }
+        {
+            // Only the item's own backup is read: another one open in the device tool gives
+            // no database.
+            ScreenHarness harness;
+            QVERIFY(
+                open(harness, itemOf("HealthDomain", "Health & activity", 2, "heart.fill"), empty));
+            QQuickItem *root = harness.window()->contentItem();
+            WatchDetailState *state = detailState(root);
+            QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+            QCOMPARE(state->content(), QStringLiteral("settings"));
+            // Unlocking it in the device tool loads it again: no samples in it.
+            QVERIFY(unlock(device, empty));
+            QTRY_VERIFY_WITH_TIMEOUT(!state->loading() && state->dbPath(), 30000);
+            harness.settle(100);
+            QCOMPARE(state->content(), QStringLiteral("noSamples"));
+            QVERIFY(showsText(root, "No readable samples"));
+            QVERIFY(ScreenQuery::isShown(findItem(root, "browseDatabase")));
+            QVERIFY(!harness.savePng("watch-detail-no-samples").isEmpty());
+            QVERIFY(press(harness, findItem(root, "browseDatabase")));
+            QObject *sheet = ScreenQuery::findByProperty(root, "objectName", "databaseSheet");
+            QTRY_VERIFY(sheet->property("opened").toBool());
+            QVERIFY(press(harness, findItem(root, "doneButton")));
+            QTRY_VERIFY(!sheet->property("visible").toBool());
+            KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+        }
+        {
+            ScreenHarness harness;
+            QVERIFY(open(harness, itemOf("nano", "Watch apps & faces", 37, "applewatch"), empty));
+            QQuickItem *root = harness.window()->contentItem();
+            WatchDetailState *state = detailState(root);
+            QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+            QCOMPARE(state->content(), QStringLiteral("settings"));
+            QVERIFY(findItem(root, "settingsText")
+                        ->property("text")
+                        .toString()
+                        .startsWith("“Watch apps & faces” is kept as settings and preference "
+                                    "files (37 of them) rather than one database"));
+            QVERIFY(!harness.savePng("watch-detail-settings").isEmpty());
+            KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+        }
+    }
+
+    void largestTextAtTheSmallestWindow()
+    {
+        TempHome home;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString locked =
+            encryptedBackup(home, "00008-LOCKED", WatchHealthFixture::full(now), now);
+        QVERIFY(!plainBackup(home, kRoot + "00007-PLAIN", true, now.addDays(-3)).isEmpty());
+        AppSettings::instance()->setTextScale(4);
+        AppModel model;
+        QVERIFY(unlock(*model.deviceModel(), locked));
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        model.open(Module::RecoveryWatch);
+        QQuickItem *root = harness.window()->contentItem();
+        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "watchItem_HealthDomain") != nullptr, 30000);
+        harness.settle(200);
+        // The buttons stay inside the window.
+        for (const QString &name : {"openBackupFolder", "rescanBackups", "handOverButton"}) {
+            QQuickItem *button = shownItem(root, name);
+            QVERIFY2(button, qPrintable(name));
+            const QPointF right = button->mapToScene(QPointF(button->width(), 0));
+            QVERIFY2(right.x() <= harness.window()->width(), qPrintable(name));
+        }
+        QVERIFY(!harness.savePng("watch-largest-text").isEmpty());
+        QVERIFY(press(harness, shownItem(root, "watchItem_HealthDomain")));
+        WatchDetailState *state = nullptr;
+        QTRY_VERIFY((state = detailState(root)) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+        harness.settle(1200);
+        QQuickItem *done = shownItem(root, "detailDone");
+        QVERIFY(done);
+        QVERIFY(done->mapToScene(QPointF(done->width(), done->height())).x() <=
+                harness.window()->width());
+        QVERIFY(!harness.savePng("watch-detail-largest-text").isEmpty());
+        QVERIFY(press(harness, done));
+        QTRY_VERIFY(detailState(root) == nullptr);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Inside the real window, from the sidebar: an encrypted backup handed to the device tool,
+    // unlocked there, and read here: the summary with its charts, the workouts with their
+    // route, a backup whose database has no samples, and a settings kind of a plain backup.
+    void inTheWindow()
+    {
+        TempHome home;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString locked =
+            encryptedBackup(home, "00008-LOCKED", WatchHealthFixture::full(now), now);
+        const QString empty =
+            encryptedBackup(home, "00009-EMPTY", WatchHealthFixture::schema(), now.addDays(-2));
+        QVERIFY(!plainBackup(home, kRoot + "00007-PLAIN", true, now.addDays(-5)).isEmpty());
+        AppModel model;
+        WatchRecoveryModel *vm = model.watchRecovery();
+        DeviceModel *device = model.deviceModel();
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.window()->contentItem();
+        const auto openTool = [&] {
+            if (!press(harness, findItem(harness.rootItem(), "row-recover")))
+                return false;
+            QQuickItem *card = nullptr;
+            const auto found = [&] {
+                for (QQuickItem *item : ScreenQuery::itemsOfType(root, "SubFeatureCard")) {
+                    if (item->property("sub").value<Sub>().module == Module::RecoveryWatch)
+                        card = item;
+                }
+                return card != nullptr;
+            };
+            for (int i = 0; i < 100 && !found(); ++i)
+                harness.settle(50);
+            return press(harness, card);
+        };
+        QVERIFY(openTool());
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(root, "watchScroll") && !vm->isScanning() &&
+                                     vm->backups().size() == 3 && vm->selected() &&
+                                     !vm->isReading(),
+                                 30000);
+        harness.settle(200);
+        QCOMPARE(vm->selected()->path, locked);
+        QVERIFY(ScreenQuery::isShown(findItem(root, "lockedNote")));
+        QVERIFY(!harness.savePng("watch-window-locked").isEmpty());
+
+        // Handed to the device tool, which opens it; its password is entered there.
+        QVERIFY(press(harness, childNamed(backupRow(root, "Ana's iPhone"), "handOverButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(device->backupPath() == locked && !device->isWorking(), 30000);
+        QTRY_VERIFY(findItem(root, "watchScroll") == nullptr);
+        QCOMPARE(model.path().last(), Module::Devices);
+        QVERIFY(unlock(*device, locked));
+
+        // Back here: unlocked, with the kinds from the device tool's counts.
+        QVERIFY(openTool());
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::isShown(findItem(root, "unlockedLabel")), 30000);
+        harness.settle(200);
+        QCOMPARE(vm->backups().size(), 3); // listed already: no new scan
+        QCOMPARE(childNamed(backupRow(root, "Ana's iPhone"), "handOverButton")
+                     ->property("text")
+                     .toString(),
+                 QStringLiteral("Opened"));
+        QVERIFY(!harness.savePng("watch-window-unlocked").isEmpty());
+
+        // Health & activity: reading, then the summary and its charts.
+        QVERIFY(press(harness, shownItem(root, "watchItem_HealthDomain")));
+        WatchDetailState *state = nullptr;
+        QTRY_VERIFY((state = detailState(root)) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+        harness.settle(1200);
+        QCOMPARE(state->content(), QStringLiteral("summary"));
+        checkCharts(root, *state->dbPath());
+        QVERIFY(!harness.savePng("watch-window-summary").isEmpty());
+        // Loading again shows the reading row until the reads end; the copy comes from the
+        // device tool's cache.
+        const QString copy = *state->dbPath();
+        QMetaObject::invokeMethod(state, "load");
+        QCOMPARE(state->content(), QStringLiteral("reading"));
+        QVERIFY(showsText(root, "Reading health & activity…"));
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+        QCOMPARE(*state->dbPath(), copy);
+        QVERIFY(press(harness, shownItem(root, "browseFullDatabase")));
+        QTRY_VERIFY(shownItem(root, "sheetTitle") != nullptr);
+        QVERIFY(press(harness, shownItem(root, "doneButton")));
+        QTRY_VERIFY(shownItem(root, "sheetTitle") == nullptr);
+        QVERIFY(press(harness, shownItem(root, "detailDone")));
+        QTRY_VERIFY(detailState(root) == nullptr);
+
+        // Workouts and their route.
+        QVERIFY(press(harness, shownItem(root, "watchItem_workout")));
+        QTRY_VERIFY((state = detailState(root)) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+        harness.settle(300);
+        QCOMPARE(state->content(), QStringLiteral("workouts"));
+        QCOMPARE(shownNamed(root, "workoutRow").size(), WatchHealthFixture::kWorkouts);
+        QVERIFY(routeFitted(shownItem(root, "routeMap"), WatchHealthFixture::kRoutePoints));
+        QVERIFY(!harness.savePng("watch-window-workouts").isEmpty());
+        QVERIFY(press(harness, shownItem(root, "detailDone")));
+        QTRY_VERIFY(detailState(root) == nullptr);
+
+        // Another encrypted backup, unlocked in the device tool: its database has no samples.
+        QVERIFY(unlock(*device, empty));
+        QQuickItem *emptyRow = nullptr;
+        for (QQuickItem *row : shownNamed(root, "backupRow")) {
+            if (row->property("backup").value<WatchBackup>().path == empty)
+                emptyRow = row;
+        }
+        QVERIFY(press(harness, emptyRow));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->selected()->path == empty &&
+                                     shownItem(root, "watchItem_HealthDomain") != nullptr,
+                                 30000);
+        QVERIFY(press(harness, shownItem(root, "watchItem_HealthDomain")));
+        QTRY_VERIFY((state = detailState(root)) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+        harness.settle(100);
+        QCOMPARE(state->content(), QStringLiteral("noSamples"));
+        QVERIFY(!harness.savePng("watch-window-no-samples").isEmpty());
+        QVERIFY(press(harness, shownItem(root, "detailDone")));
+        QTRY_VERIFY(detailState(root) == nullptr);
+
+        // The plain backup: a settings kind.
+        QVERIFY(press(harness, backupRow(root, "Ben's iPhone")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "watchItem_nano") != nullptr && !vm->isReading(),
+                                 30000);
+        QVERIFY(press(harness, shownItem(root, "watchItem_nano")));
+        QTRY_VERIFY((state = detailState(root)) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
+        QCOMPARE(state->content(), QStringLiteral("settings"));
+        QVERIFY(press(harness, shownItem(root, "detailDone")));
+        QTRY_VERIFY(detailState(root) == nullptr);
+        QVERIFY(ScreenQuery::isShown(findItem(root, "watchScroll")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+};
+
+QTEST_MAIN(WatchRecoveryViewTest)
+#include "tst_WatchRecoveryView.moc"
