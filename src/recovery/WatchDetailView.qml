@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane
 
@@ -99,6 +99,8 @@ Item {
             Layout.fillHeight: true
             clip: true
             contentWidth: availableWidth
+            // The content padded 20 on every side.
+            contentHeight: content.height + 40
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
             Loader {
@@ -107,8 +109,7 @@ Item {
                 x: 20
                 y: 20
                 width: scroll.availableWidth - 40
-                // Room below for the padding.
-                height: item ? item.implicitHeight + 20 : 0
+                height: item ? item.implicitHeight : 0
                 readonly property string shows: detailState.content
                 sourceComponent: {
                     switch (detailState.content) {
@@ -233,17 +234,23 @@ Item {
     Popup {
         id: dbSheet
         objectName: "databaseSheet"
-        parent: Overlay.overlay
+        // Centred on the window; the page may be made before it is placed in one.
+        readonly property Item windowItem: detail.Window.window ? detail.Window.window.contentItem : null
+        parent: windowItem ? windowItem : detail
         anchors.centerIn: parent
         modal: true
         dim: true
         padding: 0
         closePolicy: Popup.CloseOnEscape
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.45)
+        }
         width: Math.min(800, (parent ? parent.width : 840) - 40)
         height: Math.min(660, (parent ? parent.height : 700) - 20)
+        // Opaque: the page behind must not show through the sheet.
         background: Rectangle {
             radius: Theme.cardRadius
-            color: Qt.rgba(0.1, 0.1, 0.14, 0.98)
+            color: Qt.rgba(0.1, 0.1, 0.14, 1)
             border.width: Theme.hairline
             border.color: Qt.rgba(1, 1, 1, 0.12)
         }

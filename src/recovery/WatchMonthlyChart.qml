@@ -66,11 +66,11 @@ Item {
             required property var modelData
             readonly property real count: modelData.count
             readonly property string monthId: modelData.id
-            readonly property real left: chart.xFor(modelData.date.getTime())
-            readonly property real right: chart.xFor(WatchChart.nextMonth(modelData.date).getTime())
+            readonly property real barLeft: chart.xFor(modelData.date.getTime())
+            readonly property real barRight: chart.xFor(WatchChart.nextMonth(modelData.date).getTime())
             objectName: "monthBar"
-            x: left + 2
-            width: Math.max(1, right - left - 4)
+            x: barLeft + 2
+            width: Math.max(1, barRight - barLeft - 4)
             y: chart.yFor(count)
             height: chart.plotBottom - y
             radius: Math.min(3, width / 2)

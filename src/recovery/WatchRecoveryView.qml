@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
@@ -104,6 +104,8 @@ Item {
     FolderDialog {
         id: folderDialog
         objectName: "backupFolderDialog"
+        // The page may be made before it is placed in a window.
+        parentWindow: view.Window.window
         title: "Choose an iPhone backup folder (Finder keeps them in ~/Library/Application Support/MobileSync/Backup)"
         acceptLabel: "Open"
         currentFolder: view.vm.backupFolderUrl
@@ -119,11 +121,15 @@ Item {
         dim: true
         padding: 0
         closePolicy: Popup.CloseOnEscape
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.45)
+        }
         width: Math.min(680, (parent ? parent.width : 720) - 40)
         height: Math.min(600, (parent ? parent.height : 640) - 20)
+        // Opaque: the page behind must not show through the sheet.
         background: Rectangle {
             radius: Theme.cardRadius
-            color: Qt.rgba(0.1, 0.1, 0.14, 0.98)
+            color: Qt.rgba(0.1, 0.1, 0.14, 1)
             border.width: Theme.hairline
             border.color: Qt.rgba(1, 1, 1, 0.12)
         }

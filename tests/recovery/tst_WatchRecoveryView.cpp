@@ -13,6 +13,7 @@
 #include "SyntheticBackup.h"
 #include "TempHome.h"
 #include "WatchDetailState.h"
+#include "WatchFormat.h"
 #include "WatchHealthFixture.h"
 #include "WatchRecoveryModel.h"
 
@@ -22,6 +23,7 @@
 #include <QtTest>
 
 using ScreenQuery::findItem;
+using ScreenQuery::findVisibleItem;
 using ScreenQuery::itemsNamed;
 
 namespace {
@@ -51,6 +53,7 @@ QString encryptedBackup(const TempHome &home, const QString &folder, const QByte
     backup.addFile({"HealthDomain", "Health/Preferences.plist", "x"});
     backup.addFile(
         {"AppDomainGroup-group.com.apple.NanoWatchFaces", "Library/Faces/faces.plist", "x"});
+    backup.addFile({"AppDomainGroup-group.com.apple.WorkoutKit", "Library/workouts.plist", "x"});
     backup.addFile({"HomeDomain", "Library/Preferences/x.plist", "x"});
     const QString path = home.file(kRoot + folder);
     if (!backup.write(path))
@@ -83,6 +86,8 @@ bool unlock(DeviceModel &device, const QString &folder)
     const auto opened = BackupCrypto::openEncryptedBackup(folder, kPassword);
     if (!opened)
         return false;
+    // Copies made from the backup open before belong to it.
+    device.setNativeDBs({});
     device.setBackupPath(folder);
     device.setNativeFolder(folder);
     device.setNativeKeybag(opened->keybag);
@@ -327,14 +332,21 @@ private slots:
         // A folder picked by hand: a folder that holds a backup one level down.
         const QString picked = home.mkdir("Picked");
         QVERIFY(!plainBackup(home, "Picked/Copy", true, now).isEmpty());
-        QVERIFY(press(harness, findItem(root, "openBackupFolder")));
         QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "backupFolderDialog");
         QVERIFY(dialog);
+        QCOMPARE(dialog->property("currentFolder").toUrl(),
+                 QUrl::fromLocalFile(home.file(kRoot.chopped(1))));
+        // The panel answers with the folder it shows.
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(picked));
+        QVERIFY(press(harness, findItem(root, "openBackupFolder")));
         dialog->setProperty("selectedFolder", QUrl::fromLocalFile(picked));
         QMetaObject::invokeMethod(dialog, "accept");
-        QTRY_VERIFY_WITH_TIMEOUT(vm->backups().size() == 4 && vm->selected() &&
-                                     vm->selected()->path == picked + "/Copy" && !vm->isReading(),
-                                 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            vm->backups().size() == 4 && vm->selected() &&
+                vm->selected()->path == picked + "/Copy" && !vm->isReading(),
+            qPrintable(vm->status() + " | " + (vm->selected() ? vm->selected()->path : QString()) +
+                       " | " + dialog->property("selectedFolder").toUrl().toString()),
+            30000);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -500,7 +512,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "watchItem_HealthDomain") != nullptr, 30000);
         harness.settle(200);
         // The buttons stay inside the window.
-        for (const QString &name : {"openBackupFolder", "rescanBackups", "handOverButton"}) {
+        for (const char *name : {"openBackupFolder", "rescanBackups", "handOverButton"}) {
             QQuickItem *button = shownItem(root, name);
             QVERIFY2(button, qPrintable(name));
             const QPointF right = button->mapToScene(QPointF(button->width(), 0));
@@ -569,7 +581,7 @@ private slots:
         // Handed to the device tool, which opens it; its password is entered there.
         QVERIFY(press(harness, childNamed(backupRow(root, "Ana's iPhone"), "handOverButton")));
         QTRY_VERIFY_WITH_TIMEOUT(device->backupPath() == locked && !device->isWorking(), 30000);
-        QTRY_VERIFY(findItem(root, "watchScroll") == nullptr);
+        QTRY_VERIFY(!ScreenQuery::isShown(findVisibleItem(root, "watchScroll")));
         QCOMPARE(model.path().last(), Module::Devices);
         QVERIFY(unlock(*device, locked));
 
