@@ -242,6 +242,8 @@ Item {
         dim: true
         padding: 0
         closePolicy: Popup.CloseOnEscape
+        // Takes the keyboard when it opens, so Escape closes it.
+        focus: true
         Overlay.modal: Rectangle {
             color: Qt.rgba(0, 0, 0, 0.45)
         }

@@ -660,7 +660,8 @@ private slots:
         QTRY_VERIFY((state = detailState(root)) != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 30000);
         QCOMPARE(state->content(), QStringLiteral("settings"));
-        QVERIFY(press(harness, shownItem(root, "detailDone")));
+        // Escape closes the sheet as Done does.
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
         QTRY_VERIFY(detailState(root) == nullptr);
         QVERIFY(ScreenQuery::isShown(findItem(root, "watchScroll")));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
