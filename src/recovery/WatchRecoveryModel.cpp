@@ -245,8 +245,7 @@ QVariant WatchRecoveryModel::unlockedItemsValue(const QVariant &selected,
                                                 const QVariantList &domains)
 {
     std::optional<WatchBackup> backup;
-    if (selected.canConvert<WatchBackup>() &&
-        selected.metaType() == QMetaType::fromType<WatchBackup>())
+    if (selected.metaType() == QMetaType::fromType<WatchBackup>())
         backup = selected.value<WatchBackup>();
     QList<DeviceModelDomainSummary> summaries;
     for (const QVariant &domain : domains) {
