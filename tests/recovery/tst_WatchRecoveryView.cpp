@@ -19,6 +19,7 @@
 
 #include <QPromise>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTimeZone>
 #include <QtTest>
 
@@ -585,11 +586,13 @@ private slots:
         QCOMPARE(model.path().last(), Module::Devices);
         QVERIFY(unlock(*device, locked));
 
-        // Back here: unlocked, with the kinds from the device tool's counts.
+        // Back here: unlocked, with the kinds from the device tool's counts; the backups are
+        // listed already, so nothing is scanned.
+        QSignalSpy scans(vm, &WatchRecoveryModel::isScanningChanged);
         QVERIFY(openTool());
         QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::isShown(findItem(root, "unlockedLabel")), 30000);
         harness.settle(200);
-        QCOMPARE(vm->backups().size(), 3); // listed already: no new scan
+        QCOMPARE(scans.count(), 0);
         QCOMPARE(childNamed(backupRow(root, "Ana's iPhone"), "handOverButton")
                      ->property("text")
                      .toString(),
