@@ -2,7 +2,7 @@
 
 #include "HealthReader.h"
 #include "WatchBackups.h"
-#include "WatchHealthFile.h"
+#include "WatchDeviceAccess.h"
 
 #include "Continuation.h"
 #include "DeviceModel.h"
@@ -188,7 +188,7 @@ QFuture<std::optional<QString>> WatchDetailState::fetch(const QString &domain,
 {
     if (m_fileSource)
         return m_fileSource(domain, relativePath);
-    return WatchHealthFile::unlockedBackupFile(m_device, domain, relativePath);
+    return WatchDeviceAccess::unlockedBackupFile(m_device, domain, relativePath);
 }
 
 void WatchDetailState::askFile(quint64 request, const QStringList &paths)

@@ -1,6 +1,7 @@
 #include "WatchRecoveryModel.h"
 
 #include "WatchBackups.h"
+#include "WatchDeviceAccess.h"
 
 #include "Continuation.h"
 #include "HomeFolder.h"
@@ -219,6 +220,11 @@ std::optional<QString> watchOptionalText(const QVariant &value)
 }
 
 } // namespace
+
+void WatchRecoveryModel::openInDeviceTool(DeviceModel *device, const QString &folder)
+{
+    WatchDeviceAccess::openBackupFolder(device, folder);
+}
 
 bool WatchRecoveryModel::isOpened(const QVariant &deviceBackupPath, const QString &path)
 {

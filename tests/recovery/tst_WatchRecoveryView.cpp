@@ -3,7 +3,7 @@
 #include "BackupCrypto.h"
 #include "DeviceModel.h"
 #include "HealthReader.h"
-#include "PlainBackup.h"
+#include "PrivateTemp.h"
 #include "Plist.h"
 #include "SQLite.h"
 #include "ScreenHarness.h"
@@ -17,8 +17,10 @@
 #include "WatchHealthFixture.h"
 #include "WatchRecoveryModel.h"
 
+#include <QFile>
 #include <QPromise>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QtTest>
@@ -42,15 +44,25 @@ void writeInfo(const TempHome &home, const QString &folder, const QString &name,
                                         {"Product Version", version}}));
 }
 
-// An encrypted backup whose Health database is built from sql (none when empty), with a
-// file of the Watch's faces beside it.
+// The bytes of an SQLite database made by running sql on a new file.
+QByteArray databaseBytes(const QByteArray &sql)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("made.sqlite"));
+    if (!execSql(path, sql))
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An encrypted backup whose Health database is built from sql (none when empty), with files
+// of the Watch's faces and workouts beside it.
 QString encryptedBackup(const TempHome &home, const QString &folder, const QByteArray &healthSql,
                         const QDateTime &date)
 {
     SyntheticBackup backup(kPassword, 7);
     if (!healthSql.isEmpty())
-        backup.addFile({"HealthDomain", "Health/healthdb_secure.sqlite",
-                        PlainBackup::databaseBytes(healthSql)});
+        backup.addFile({"HealthDomain", "Health/healthdb_secure.sqlite", databaseBytes(healthSql)});
     backup.addFile({"HealthDomain", "Health/Preferences.plist", "x"});
     backup.addFile(
         {"AppDomainGroup-group.com.apple.NanoWatchFaces", "Library/Faces/faces.plist", "x"});
@@ -63,25 +75,39 @@ QString encryptedBackup(const TempHome &home, const QString &folder, const QByte
     return path;
 }
 
-// A plain backup at folder (inside the home).
+// A plain backup at folder (inside the home): its property lists and a catalogue of files,
+// three of the Watch's faces and two of its layout when withWatch.
 QString plainBackup(const TempHome &home, const QString &folder, bool withWatch,
                     const QDateTime &date)
 {
-    PlainBackup backup;
-    backup.deviceName = withWatch ? QStringLiteral("Ben's iPhone") : QStringLiteral("Old iPhone");
-    backup.productVersion = QStringLiteral("17.4");
-    backup.lastBackup = date;
+    home.write(folder + "/Info.plist",
+               Plist::toXml(QVariantMap{{"Device Name", withWatch ? "Ben's iPhone" : "Old iPhone"},
+                                        {"Last Backup Date", date},
+                                        {"Product Version", "17.4"}}));
+    home.write(folder + "/Manifest.plist", Plist::toXml(QVariantMap{{"IsEncrypted", false}}));
+    QByteArray sql = "CREATE TABLE Files (fileID TEXT, domain TEXT, relativePath TEXT, flags "
+                     "INTEGER, file BLOB);";
+    int id = 0;
+    const auto add = [&](const char *domain, int count) {
+        for (int i = 0; i < count; ++i)
+            sql += QStringLiteral("INSERT INTO Files VALUES ('%1', '%2', 'f%3', 1, NULL);")
+                       .arg(++id, 40, 16, QChar('0'))
+                       .arg(QLatin1String(domain))
+                       .arg(i)
+                       .toUtf8();
+    };
     if (withWatch) {
-        backup.addFiles("AppDomainGroup-group.com.apple.NanoWatchFaces", 3);
-        backup.addFiles("SysContainerDomain-com.apple.Carousel", 2);
+        add("AppDomainGroup-group.com.apple.NanoWatchFaces", 3);
+        add("SysContainerDomain-com.apple.Carousel", 2);
     }
-    backup.addFiles("HomeDomain", 4);
+    add("HomeDomain", 4);
     const QString path = home.file(folder);
-    return backup.write(path) ? path : QString();
+    return execSql(path + "/Manifest.db", sql) ? path : QString();
 }
 
 // What the device tool holds once it has opened and decrypted a backup with its password:
-// the unlocked keybag, the decrypted manifest and the per-domain counts read from it.
+// the unlocked keybag, the decrypted manifest, the per-domain counts read from it, and its
+// decrypted copy of the Health database (when the backup has one).
 bool unlock(DeviceModel &device, const QString &folder)
 {
     const auto opened = BackupCrypto::openEncryptedBackup(folder, kPassword);
@@ -92,6 +118,20 @@ bool unlock(DeviceModel &device, const QString &folder)
     device.setBackupPath(folder);
     device.setNativeFolder(folder);
     device.setNativeKeybag(opened->keybag);
+    const QString domain = QStringLiteral("HealthDomain");
+    const QString relative = QStringLiteral("Health/healthdb_secure.sqlite");
+    if (const auto file = BackupCrypto::lookupFile(opened->manifestDB, domain, relative)) {
+        const auto info = BackupCrypto::fileInfo(file->blob);
+        const QString id = file->fileID;
+        const auto plain = info ? BackupCrypto::decryptFile(folder + u'/' + id.left(2) + u'/' + id,
+                                                            *info, opened->keybag)
+                                : std::nullopt;
+        const auto into = makePrivateTempFolder(QStringLiteral("vxf_"));
+        const QString copy = into.value_or(QString()) + QStringLiteral("/healthdb_secure.sqlite");
+        if (!plain || !into || !writePrivateFile(copy, *plain))
+            return false;
+        device.insertNativeDB(domain + u'|' + relative, copy);
+    }
     device.setNativeManifestDB(opened->manifestDB);
     const SQLResult counts = SQLite::query(
         opened->manifestDB, QStringLiteral("SELECT domain, COUNT(*) FROM Files GROUP BY domain"));
@@ -579,9 +619,8 @@ private slots:
         QVERIFY(ScreenQuery::isShown(findItem(root, "lockedNote")));
         QVERIFY(!harness.savePng("watch-window-locked").isEmpty());
 
-        // Handed to the device tool, which opens it; its password is entered there.
+        // Handed to the device tool; the backup is opened and its password entered there.
         QVERIFY(press(harness, childNamed(backupRow(root, "Ana's iPhone"), "handOverButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(device->backupPath() == locked && !device->isWorking(), 30000);
         QTRY_VERIFY(!ScreenQuery::isShown(findVisibleItem(root, "watchScroll")));
         QCOMPARE(model.path().last(), Module::Devices);
         QVERIFY(unlock(*device, locked));
