@@ -19,7 +19,9 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
-    width: Math.min(480, (parent ? parent.width : 480) - 40)
+    // A fixed width (the window is never narrower than 980): one that followed the overlay's
+    // made the wrapped texts and the dialog's height chase each other.
+    width: 440
     closePolicy: Popup.CloseOnEscape
 
     palette.window: "#262733"
@@ -45,26 +47,31 @@ Dialog {
         wrapMode: Text.Wrap
         font: Theme.font(Appearance.Body)
     }
-    footer: Flow {
-        spacing: 8
-        padding: 16
-        topPadding: 0
-        layoutDirection: Qt.RightToLeft
-        GlassButton {
-            objectName: "confirmAction"
-            visible: dialog.actionLabel.length > 0
-            text: dialog.actionLabel
-            prominent: true
-            destructive: true
-            onClicked: {
-                dialog.confirmed()
-                dialog.close()
+    // A row of fixed size: a footer whose height followed its width would feed back into the
+    // dialog's own height.
+    footer: Item {
+        implicitHeight: buttons.implicitHeight + 16
+        Row {
+            id: buttons
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            spacing: 8
+            GlassButton {
+                objectName: "confirmCancel"
+                text: dialog.cancelLabel
+                onClicked: dialog.close()
             }
-        }
-        GlassButton {
-            objectName: "confirmCancel"
-            text: dialog.cancelLabel
-            onClicked: dialog.close()
+            GlassButton {
+                objectName: "confirmAction"
+                visible: dialog.actionLabel.length > 0
+                text: dialog.actionLabel
+                prominent: true
+                destructive: true
+                onClicked: {
+                    dialog.confirmed()
+                    dialog.close()
+                }
+            }
         }
     }
 }

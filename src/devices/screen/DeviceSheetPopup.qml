@@ -20,8 +20,8 @@ Popup {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 40 : 800, sheetLoader.item ? sheetLoader.item.implicitWidth : 800)
-    height: Math.min(parent ? parent.height - 40 : 660, sheetLoader.item ? sheetLoader.item.implicitHeight : 660)
+    width: Math.min(Math.max(320, parent ? parent.width - 40 : 800), sheetLoader.item ? sheetLoader.item.implicitWidth : 800)
+    height: Math.min(Math.max(240, parent ? parent.height - 40 : 660), sheetLoader.item ? sheetLoader.item.implicitHeight : 660)
     modal: true
     padding: 0
     closePolicy: Popup.CloseOnEscape

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -65,11 +64,7 @@ Item {
         return []
     }
     function exportText(result, kind, defaultName, ext) {
-        textExportDialog.pending = result
-        textExportDialog.kind = kind
-        textExportDialog.defaultSuffix = ext
-        textExportDialog.selectedFile = textExportDialog.currentFolder + "/" + defaultName
-        textExportDialog.open()
+        modals.saveText(result, kind, defaultName, ext)
     }
     // Brings a section's top edge to the top of the visible area. The page may not have been
     // laid out with the section yet, so the scroll follows the section's place until it ends.
@@ -355,102 +350,12 @@ Item {
         }
     }
 
-    // Removing an app from the device its list was read from.
-    DeviceConfirmation {
-        id: removeDialog
-        objectName: "removeAppDialog"
-        property var app: null
-        property var device: null
-        title: "Delete “" + (app ? app.name : "app") + "” and all its data?"
-        message: "Removes " + (app ? app.name : "the app") + " from " + (device ? device.name : "the iPhone") + " along with all of its files: cache, photos, documents and databases. This frees up the space right away and can't be undone. Back up first if you want to keep any of it."
-        actionLabel: "Delete app + all data"
-        onConfirmed: {
-            if (view.removeDevice)
-                view.vm.startUninstall(app, view.removeDevice)
-            view.pendingRemove = null
-        }
-        onClosed: view.pendingRemove = null
-    }
-    onPendingRemoveChanged: {
-        if (pendingRemove) {
-            removeDialog.app = pendingRemove
-            removeDialog.device = removeDevice
-            removeDialog.open()
-        } else {
-            removeDialog.close()
-        }
-    }
-
-    DeviceConfirmation {
-        id: deleteAllDialog
-        objectName: "deleteAllDialog"
-        title: "Delete all backups?"
-        message: "Moves every iOS backup found on this Mac to the Trash. You can restore them from the Trash until you empty it."
-        actionLabel: "Move all to Trash"
-        onConfirmed: view.vm.startTrashAllBackups()
-        onClosed: view.confirmDeleteAll = false
-    }
-    onConfirmDeleteAllChanged: confirmDeleteAll ? deleteAllDialog.open() : deleteAllDialog.close()
-
-    DeviceConfirmation {
-        id: deleteOneDialog
-        objectName: "deleteBackupDialog"
-        property var backup: null
-        title: "Delete this backup?"
-        message: "Moves “" + (backup ? backup.name : "") + "” to the Trash. You can restore it until you empty the Trash."
-        actionLabel: "Move to Trash"
-        onConfirmed: view.vm.startTrashBackup(backup)
-        onClosed: view.pendingDelete = null
-    }
-    onPendingDeleteChanged: {
-        if (pendingDelete) {
-            deleteOneDialog.backup = pendingDelete
-            deleteOneDialog.open()
-        } else {
-            deleteOneDialog.close()
-        }
-    }
-
-    DeviceConfirmation {
-        id: artifactAlert
-        objectName: "artifactAlert"
-        title: "Couldn't open"
-        message: view.artifactError ? view.artifactError : ""
-        cancelLabel: "OK"
-        onClosed: view.artifactError = null
-    }
-    onArtifactErrorChanged: artifactError ? artifactAlert.open() : artifactAlert.close()
-
-    DeviceSheetPopup {
-        objectName: "databaseSheet"
-        record: view.artifactDB
-        source: Qt.resolvedUrl("SQLiteViewerSheet.qml")
-        propertiesOf: r => ({ "path": r.path })
-        onDismissed: view.artifactDB = null
-    }
-    DeviceSheetPopup {
-        objectName: "plistSheet"
-        record: view.artifactPlist
-        source: Qt.resolvedUrl("PlistViewerSheet.qml")
-        propertiesOf: r => ({ "item": r })
-        onDismissed: view.artifactPlist = null
-    }
-    DeviceSheetPopup {
-        objectName: "ghostSheet"
-        record: view.ghostDetail
-        source: Qt.resolvedUrl("GhostDetailSheet.qml")
-        propertiesOf: r => ({ "detail": r, "filter": "" })
-        onDismissed: view.ghostDetail = null
-    }
-
-    FileDialog {
-        id: textExportDialog
-        objectName: "textExportDialog"
-        property var pending: null
-        property string kind: "vcard"
-        // The window the page is shown in, also when the page was made before it was placed.
-        parentWindow: view.Window.window
-        fileMode: FileDialog.SaveFile
-        onAccepted: screen.saveText(kind, pending, selectedFile)
+    // The confirmations, sheets, alert and save panel, driven by the view state above.
+    DevicesModals {
+        id: modals
+        anchors.fill: parent
+        page: view
+        vm: view.vm
+        screen: screen
     }
 }

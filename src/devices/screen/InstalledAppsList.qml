@@ -36,8 +36,9 @@ ColumnLayout {
             font: Theme.font(Appearance.Subheadline, Font.DemiBold)
             color: Theme.textPrimary
             elide: Text.ElideRight
+            Layout.fillWidth: true
             // The hint beside it gives way first.
-            Layout.maximumWidth: Math.max(0, headerRow.width - 80)
+            Layout.minimumWidth: Math.min(implicitWidth, Math.max(0, headerRow.width - 80))
         }
         Text {
             text: "Back up first, then remove to free space"
