@@ -219,6 +219,103 @@ QThreadPool &decryptionPool()
     return pool;
 }
 
+struct DigestContextFree
+{
+    void operator()(EVP_MD_CTX *ctx) const { EVP_MD_CTX_free(ctx); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
+
+// PBKDF2 written out, so that a derivation of millions of rounds can be stopped: the library's
+// own call runs to its end. HMAC keeps the digest states after the padded key, each round
+// starts from copies of them.
+QByteArray stoppablePbkdf2(const QByteArray &password, const QByteArray &salt, quint32 rounds,
+                           int keyLength, const EVP_MD *digest, const CancelFlag &cancel)
+{
+    constexpr quint32 kRoundsBetweenChecks = 4096;
+    const int hashLength = EVP_MD_get_size(digest);
+    const int blockSize = EVP_MD_get_block_size(digest);
+    if (hashLength <= 0 || blockSize <= 0 || blockSize > 128)
+        return {};
+    DigestContext inner(EVP_MD_CTX_new());
+    DigestContext outer(EVP_MD_CTX_new());
+    DigestContext work(EVP_MD_CTX_new());
+    if (!inner || !outer || !work)
+        return {};
+
+    unsigned char key[128] = {};
+    unsigned int keyUsed = 0;
+    if (password.size() > blockSize) {
+        if (EVP_Digest(password.constData(), size_t(password.size()), key, &keyUsed, digest,
+                       nullptr) != 1)
+            return {};
+    } else {
+        std::copy(password.cbegin(), password.cend(), key);
+    }
+    unsigned char pad[128];
+    for (int i = 0; i < blockSize; ++i)
+        pad[i] = key[i] ^ 0x36;
+    bool ok = EVP_DigestInit_ex(inner.get(), digest, nullptr) == 1 &&
+              EVP_DigestUpdate(inner.get(), pad, size_t(blockSize)) == 1;
+    for (int i = 0; i < blockSize; ++i)
+        pad[i] = key[i] ^ 0x5c;
+    ok = ok && EVP_DigestInit_ex(outer.get(), digest, nullptr) == 1 &&
+         EVP_DigestUpdate(outer.get(), pad, size_t(blockSize)) == 1;
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(pad, sizeof pad);
+    if (!ok)
+        return {};
+
+    unsigned char u[EVP_MAX_MD_SIZE];
+    unsigned char t[EVP_MAX_MD_SIZE];
+    unsigned char innerHash[EVP_MAX_MD_SIZE];
+    // One HMAC of message into u.
+    const auto hmac = [&](const unsigned char *message, size_t length,
+                          const unsigned char *more = nullptr, size_t moreLength = 0) {
+        unsigned int got = 0;
+        return EVP_MD_CTX_copy_ex(work.get(), inner.get()) == 1 &&
+               EVP_DigestUpdate(work.get(), message, length) == 1 &&
+               (!more || EVP_DigestUpdate(work.get(), more, moreLength) == 1) &&
+               EVP_DigestFinal_ex(work.get(), innerHash, &got) == 1 &&
+               EVP_MD_CTX_copy_ex(work.get(), outer.get()) == 1 &&
+               EVP_DigestUpdate(work.get(), innerHash, got) == 1 &&
+               EVP_DigestFinal_ex(work.get(), u, &got) == 1;
+    };
+
+    QByteArray out(keyLength, '\0');
+    bool failed = false;
+    for (int offset = 0, block = 1; offset < keyLength && !failed; offset += hashLength, ++block) {
+        const unsigned char index[4] = {quint8(block >> 24), quint8(block >> 16),
+                                        quint8(block >> 8), quint8(block)};
+        if (!hmac(reinterpret_cast<const unsigned char *>(salt.constData()), size_t(salt.size()),
+                  index, 4)) {
+            failed = true;
+            break;
+        }
+        std::copy(u, u + hashLength, t);
+        for (quint32 round = 1; round < rounds; ++round) {
+            if (round % kRoundsBetweenChecks == 0 && cancel.load(std::memory_order_relaxed)) {
+                failed = true;
+                break;
+            }
+            if (!hmac(u, size_t(hashLength))) {
+                failed = true;
+                break;
+            }
+            for (int i = 0; i < hashLength; ++i)
+                t[i] ^= u[i];
+        }
+        const int take = std::min(hashLength, keyLength - offset);
+        std::copy(t, t + take, out.data() + offset);
+    }
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(t, sizeof t);
+    OPENSSL_cleanse(innerHash, sizeof innerHash);
+    if (failed || cancel.load()) {
+        OPENSSL_cleanse(out.data(), size_t(out.size()));
+        return {};
+    }
+    return out;
+}
 } // namespace
 
 quint32 readUInt32BE(QByteArrayView bytes)
@@ -238,14 +335,16 @@ quint32 readUInt32LE(QByteArrayView bytes)
 }
 
 QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, quint32 rounds, int keyLength,
-                  Prf prf)
+                  Prf prf, const CancelFlag *cancel)
 {
     if (keyLength <= 0 || rounds == 0 || rounds > quint32(std::numeric_limits<int>::max()) ||
         password.size() > std::numeric_limits<int>::max() ||
         salt.size() > std::numeric_limits<int>::max())
         return {};
-    QByteArray out(keyLength, '\0');
     const EVP_MD *digest = prf == Prf::HmacSha256 ? EVP_sha256() : EVP_sha1();
+    if (cancel)
+        return stoppablePbkdf2(password, salt, rounds, keyLength, digest, *cancel);
+    QByteArray out(keyLength, '\0');
     if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
                           reinterpret_cast<const unsigned char *>(salt.constData()),
                           int(salt.size()), int(rounds), digest, keyLength,

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 // Stateless operations on encrypted phone backups: the keybag and its unlock with the backup
@@ -71,6 +72,21 @@ struct ManifestFile
 
 enum class Prf { HmacSha1, HmacSha256 };
 
+// Set by another thread to stop a key derivation: it is looked at between batches of rounds,
+// so a stop takes effect within milliseconds.
+using CancelFlag = std::atomic<bool>;
+
+// Why a backup could not be opened with its password.
+enum class OpenFailure {
+    None,
+    NoManifest,    // no readable "Manifest.plist" with a keybag and a manifest key
+    Unusable,      // a keybag without what an unlock needs
+    WrongPassword, // a complete keybag whose password-wrapped class keys all failed to unwrap
+    Damaged,       // unlocked, but the manifest key or the file list would not decrypt
+    Cancelled,
+    WriteFailed, // the decrypted file list could not be written
+};
+
 // Real backups use at most 10 000 000 rounds per derivation step; a keybag asking for more
 // than this is refused, so a crafted count cannot keep a thread busy for hours.
 inline constexpr quint32 kMaxKeybagRounds = 50'000'000;
@@ -83,15 +99,20 @@ using KeyBlock = std::optional<QMap<QString, QByteArray>>;
 [[nodiscard]] Keybag parseKeybag(QByteArrayView bytes);
 // Turns the open block (if any) into a class key of the keybag and closes the block.
 void finishClassKey(KeyBlock &block, Keybag &into);
-[[nodiscard]] std::optional<Keybag> unlock(const Keybag &keybag, const QString &password);
+// With cancel, the derivation stops early when it is set (why then says Cancelled); why says
+// WrongPassword only for a complete keybag whose keys all failed their integrity check.
+[[nodiscard]] std::optional<Keybag> unlock(const Keybag &keybag, const QString &password,
+                                           const CancelFlag *cancel = nullptr,
+                                           OpenFailure *why = nullptr);
 [[nodiscard]] std::optional<QByteArray> unwrapFileKey(const Keybag &keybag, quint32 protectionClass,
                                                       const QByteArray &wrappedKey);
 
 // --- Primitives
 
-// PBKDF2 (RFC 8018); empty on failure (no rounds, no length, library error).
+// PBKDF2 (RFC 8018); empty on failure (no rounds, no length, library error) and when cancel
+// was set before it ended.
 [[nodiscard]] QByteArray pbkdf2(const QByteArray &password, const QByteArray &salt, quint32 rounds,
-                                int keyLength, Prf prf);
+                                int keyLength, Prf prf, const CancelFlag *cancel = nullptr);
 // AES key unwrap (RFC 3394, default initial value) with a 16, 24 or 32-byte key; none when
 // the integrity check fails.
 [[nodiscard]] std::optional<QByteArray> aesUnwrap(const QByteArray &kek, const QByteArray &wrapped);
@@ -121,8 +142,12 @@ void finishClassKey(KeyBlock &block, Keybag &into);
 
 // --- Encrypted manifest and lookups
 
+// The decrypted file list goes to a new "vx_" folder of the app's private temporary folder;
+// nothing is written when any step fails. why, when given, says which step failed.
 [[nodiscard]] std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder,
-                                                                 const QString &password);
+                                                                 const QString &password,
+                                                                 const CancelFlag *cancel = nullptr,
+                                                                 OpenFailure *why = nullptr);
 // Removes a decrypted manifest copy and the private folder that holds it.
 void removeDecryptedCopy(const QString &manifestDB);
 [[nodiscard]] std::optional<ManifestFile> lookupFile(const QString &db, const QString &domain,

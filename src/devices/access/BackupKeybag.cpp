@@ -87,11 +87,17 @@ Keybag parseKeybag(QByteArrayView bytes)
     return keybag;
 }
 
-std::optional<Keybag> unlock(const Keybag &keybag, const QString &password)
+std::optional<Keybag> unlock(const Keybag &keybag, const QString &password,
+                             const CancelFlag *cancel, OpenFailure *why)
 {
+    const auto fail = [why](OpenFailure failure) {
+        if (why)
+            *why = failure;
+        return std::nullopt;
+    };
     if (!keybag.attrs.contains(QStringLiteral("SALT")) ||
         !keybag.attrs.contains(QStringLiteral("ITER")))
-        return std::nullopt;
+        return fail(OpenFailure::Unusable);
     const quint32 rounds = readUInt32BE(keybag.attrs.value(QStringLiteral("ITER")));
     const bool twoSteps = keybag.attrs.contains(QStringLiteral("DPSL")) &&
                           keybag.attrs.contains(QStringLiteral("DPIC"));
@@ -101,24 +107,37 @@ std::optional<Keybag> unlock(const Keybag &keybag, const QString &password)
         qCWarning(lcBackupCrypto) << "keybag refused: it asks for" << std::max(rounds, firstRounds)
                                   << "derivation rounds, more than the" << kMaxKeybagRounds
                                   << "allowed";
-        return std::nullopt;
+        return fail(OpenFailure::Unusable);
     }
+    // Only keys wrapped by the password can tell a wrong password from an unusable keybag.
+    bool wrappedByPassword = false;
+    for (const ClassKey &classKey : keybag.classKeys)
+        wrappedByPassword =
+            wrappedByPassword || (classKey.wrappedKey.size() == 40 && (classKey.wrap & 2) != 0);
+    if (!wrappedByPassword)
+        return fail(OpenFailure::Unusable);
 
     QByteArray passwordBytes = password.toUtf8();
     QByteArray key;
     if (twoSteps) {
         QByteArray first = pbkdf2(passwordBytes, keybag.attrs.value(QStringLiteral("DPSL")),
-                                  firstRounds, 32, Prf::HmacSha256);
-        key = pbkdf2(first, keybag.attrs.value(QStringLiteral("SALT")), rounds, 32, Prf::HmacSha1);
+                                  firstRounds, 32, Prf::HmacSha256, cancel);
+        if (!first.isEmpty())
+            key = pbkdf2(first, keybag.attrs.value(QStringLiteral("SALT")), rounds, 32,
+                         Prf::HmacSha1, cancel);
         wipe(first);
     } else {
         key = pbkdf2(passwordBytes, keybag.attrs.value(QStringLiteral("SALT")), rounds, 32,
-                     Prf::HmacSha1);
+                     Prf::HmacSha1, cancel);
     }
     wipe(passwordBytes);
+    if (cancel && cancel->load()) {
+        wipe(key);
+        return fail(OpenFailure::Cancelled);
+    }
     if (key.size() != 32) {
         wipe(key);
-        return std::nullopt;
+        return fail(OpenFailure::Unusable);
     }
 
     Keybag unlocked = keybag;
@@ -132,8 +151,9 @@ std::optional<Keybag> unlock(const Keybag &keybag, const QString &password)
         }
     }
     wipe(key);
+    // Every key's integrity check failed: the key made from the password is not the one.
     if (!any)
-        return std::nullopt;
+        return fail(OpenFailure::WrongPassword);
     return unlocked;
 }
 

@@ -104,33 +104,41 @@ QString likeEscaped(QString text)
 
 } // namespace
 
-std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder, const QString &password)
+std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder, const QString &password,
+                                                   const CancelFlag *cancel, OpenFailure *why)
 {
+    const auto fail = [why](OpenFailure failure) {
+        if (why)
+            *why = failure;
+        return std::nullopt;
+    };
     const auto plist = Plist::readFile(folder + QStringLiteral("/Manifest.plist"));
     if (!plist || plist->metaType().id() != QMetaType::QVariantMap) {
         qCDebug(lcBackupCrypto) << "no readable Manifest.plist in" << folder;
-        return std::nullopt;
+        return fail(OpenFailure::NoManifest);
     }
     const QVariantMap manifest = plist->toMap();
     const QVariant keybagValue = manifest.value(QStringLiteral("BackupKeyBag"));
     const QVariant manifestKeyValue = manifest.value(QStringLiteral("ManifestKey"));
     if (keybagValue.metaType().id() != QMetaType::QByteArray ||
         manifestKeyValue.metaType().id() != QMetaType::QByteArray)
-        return std::nullopt;
+        return fail(OpenFailure::NoManifest);
     const QByteArray manifestKey = manifestKeyValue.toByteArray();
     if (manifestKey.size() < 44)
-        return std::nullopt;
+        return fail(OpenFailure::NoManifest);
 
-    const auto keybag = unlock(parseKeybag(keybagValue.toByteArray()), password);
+    OpenFailure unlockFailure = OpenFailure::Unusable;
+    const auto keybag =
+        unlock(parseKeybag(keybagValue.toByteArray()), password, cancel, &unlockFailure);
     if (!keybag) {
         qCDebug(lcBackupCrypto) << "the keybag did not unlock";
-        return std::nullopt;
+        return fail(unlockFailure);
     }
     auto key =
         unwrapFileKey(*keybag, readUInt32LE(manifestKey.first(4)), manifestKey.sliced(4, 40));
     if (!key) {
         qCDebug(lcBackupCrypto) << "the manifest key did not unwrap";
-        return std::nullopt;
+        return fail(OpenFailure::Damaged);
     }
     auto plain = aesDecryptFile(folder + QStringLiteral("/Manifest.db"), *key);
     wipe(*key);
@@ -138,7 +146,11 @@ std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder, const 
         qCDebug(lcBackupCrypto) << "Manifest.db did not decrypt to a database";
         if (plain)
             wipe(*plain);
-        return std::nullopt;
+        return fail(OpenFailure::Damaged);
+    }
+    if (cancel && cancel->load()) {
+        wipe(*plain);
+        return fail(OpenFailure::Cancelled);
     }
 
     // The plaintext manifest names every file of the phone: it goes into a folder of our
@@ -146,7 +158,7 @@ std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder, const 
     const auto privateFolder = makePrivateTempFolder(QStringLiteral("vx_"));
     if (!privateFolder) {
         wipe(*plain);
-        return std::nullopt;
+        return fail(OpenFailure::WriteFailed);
     }
     const QString path = *privateFolder + QStringLiteral("/vx_manifest_") +
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
@@ -157,8 +169,10 @@ std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder, const 
         qCWarning(lcBackupCrypto) << "could not write the decrypted manifest to" << path;
         QFile::remove(path);
         QDir().rmdir(*privateFolder);
-        return std::nullopt;
+        return fail(OpenFailure::WriteFailed);
     }
+    if (why)
+        *why = OpenFailure::None;
     return EncryptedBackup{path, *keybag};
 }
 

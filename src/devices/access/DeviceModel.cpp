@@ -20,8 +20,8 @@ QSettings settings()
     return QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
 }
 
-constexpr std::array<const char16_t *, 4> kArtifactStateRaw = {u"unknown", u"absent", u"empty",
-                                                               u"hasData"};
+constexpr std::array<const char16_t *, 5> kArtifactStateRaw = {u"unknown", u"absent", u"empty",
+                                                               u"hasData", u"failed"};
 constexpr std::array<const char16_t *, 9> kArchiveCategoryRaw = {
     u"photos",   u"screenshots", u"messages", u"whatsapp", u"contacts",
     u"calendar", u"calls",       u"notes",    u"safari"};

@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -37,6 +38,10 @@ class BackupLineQueue;
 struct BackupLineRelay;
 struct BackupRun;
 struct BackupFileCache;
+struct DecryptRun;
+namespace BackupDecryption {
+struct NativeResult;
+}
 
 // The device tool's one model: the phone tools, the connected iPhones and iPads, backup runs,
 // the backup open for reading and what was read from it, and the archive settings. Created
@@ -104,6 +109,8 @@ class DeviceModel : public QObject
     Q_PROPERTY(bool threatScanned READ threatScanned NOTIFY threatScannedChanged)
     // artifact id -> state raw value
     Q_PROPERTY(QVariantMap artifactStates READ artifactStatesValue NOTIFY artifactStatesChanged)
+    // the fourteen known personal-data files, most important first
+    Q_PROPERTY(QVariantList artifactCatalogue READ artifactCatalogueValue CONSTANT)
     Q_PROPERTY(QVariantList installedApps READ installedAppsValue NOTIFY installedAppsChanged)
     Q_PROPERTY(bool isListingApps READ isListingApps NOTIFY isListingAppsChanged)
     // The UDID of the device installedApps was read from; empty before any listing.
@@ -144,8 +151,10 @@ public:
     using AppCacheRow = DeviceModelAppCacheRow;
     using PhotoSource = DeviceModelPhotoSource;
 
-    // Raw values are the case names ("unknown", "absent", "empty", "hasData").
-    enum class ArtifactState { Unknown, Absent, Empty, HasData };
+    // Raw values are the case names ("unknown", "absent", "empty", "hasData", "failed").
+    // Failed: the file is in the backup but could not be read or decrypted, so nothing is
+    // known of what it holds.
+    enum class ArtifactState { Unknown, Absent, Empty, HasData, Failed };
     Q_ENUM(ArtifactState)
     // What the archive exports; raw values are the case names, declaration order is the
     // order of all cases.
@@ -448,6 +457,28 @@ public:
     }
     Q_INVOKABLE void startOpenBackupFolder(const QString &path) { (void)openBackupFolder(path); }
 
+    // --- Decryption of the open backup (devices/contents/DeviceModelDecrypt.cpp): natively
+    // with the password, else with the connected device. Does nothing without an open backup,
+    // with an empty password or while a decryption runs.
+    QFuture<void> decrypt(const QString &password);
+    Q_INVOKABLE void startDecrypt(const QString &password) { (void)decrypt(password); }
+    // Stops a running decryption; nothing it decrypted is kept.
+    Q_INVOKABLE void cancelDecrypt();
+    QFuture<void> summarizeNativeDomains();
+
+    // --- Known personal-data files (devices/contents/DeviceModelArtifacts.cpp)
+    [[nodiscard]] static const QList<Artifact> &artifactCatalogue();
+    [[nodiscard]] static QVariantList artifactCatalogueValue();
+    // A readable copy of the artifact's file in the private temporary folder; none when the
+    // open backup doesn't hold it or it can't be read.
+    QFuture<std::optional<QString>> artifactFile(const Artifact &artifact);
+    // artifactFile for the screen: answers with artifactFileReady.
+    Q_INVOKABLE void requestArtifactFile(const DeviceModelArtifact &artifact);
+    Q_INVOKABLE [[nodiscard]] bool hasDomain(const DeviceModelArtifact &artifact) const;
+    // Blocks; any thread.
+    [[nodiscard]] static QMap<QString, ArtifactState>
+    computeArtifactStates(const BackupSources &sources);
+
     // --- What a backup holds: its domains and the report of a device backup
     QFuture<void> summarizeDomains();
     void makeArchiveReport(const Device &device);
@@ -509,6 +540,8 @@ signals:
     void backupPathChanged();
     void domainsChanged();
     void domainsCutChanged();
+    // The answer to requestArtifactFile: the copy's file URL, empty when there is none.
+    void artifactFileReady(const QString &id, const QUrl &url);
     void reportChanged();
     void currentEncryptedChanged();
     void decryptedPathChanged();
@@ -664,6 +697,18 @@ private:
     void forgetOpenBackup();
     [[nodiscard]] std::optional<QString> mainDatabase(const QString &key);
     QFuture<void> summarizeDomainsOnly();
+    QFuture<void> finishNativeDecryption(const std::shared_ptr<DecryptRun> &run,
+                                         const BackupDecryption::NativeResult &result);
+    QFuture<void> decryptWithDevice(const std::shared_ptr<DecryptRun> &run);
+    void showDecryptLine(const std::shared_ptr<DecryptRun> &run);
+    // Ends a run with a message (none: the status is left as it is).
+    void endDecryptRun(const std::shared_ptr<DecryptRun> &run, const QString &message, bool failed);
+    [[nodiscard]] QString cancelledText(const std::shared_ptr<DecryptRun> &run) const;
+    // Renames an unpacked folder out of the way and removes it off the GUI thread.
+    bool discardUnpacked(const QString &folder);
+    std::shared_ptr<DecryptRun> m_decryptRun;
+    // The unpacked folder the device road of this session made (removed on closing).
+    std::optional<QString> m_unpackedMade;
     std::shared_ptr<BackupFileCache> m_fileCache;
 };
 

@@ -48,7 +48,7 @@ QString failureOf(QFuture<void> done)
     return {};
 }
 
-QString quoted(const QString &name)
+QString trashQuoted(const QString &name)
 {
     return QStringLiteral("\u201c") + name + QStringLiteral("\u201d");
 }
@@ -91,10 +91,10 @@ QFuture<void> DeviceModel::trashBackup(const BackupRef &backup)
                   setWorking(false);
                   setProgress(QString());
                   if (error.isEmpty())
-                      setStatus(QStringLiteral("Moved ") + quoted(backup.name) +
+                      setStatus(QStringLiteral("Moved ") + trashQuoted(backup.name) +
                                 QStringLiteral(" to the Trash."));
                   else
-                      setStatus(QStringLiteral("Couldn't move ") + quoted(backup.name) +
+                      setStatus(QStringLiteral("Couldn't move ") + trashQuoted(backup.name) +
                                 QStringLiteral(" to the Trash: ") + error);
                   return refreshBackups();
               })

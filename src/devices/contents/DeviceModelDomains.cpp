@@ -2,6 +2,7 @@
 
 #include "DeviceModel.h"
 
+#include "BackupDecryption.h"
 #include "BackupFileCache.h"
 #include "BackupReports.h"
 #include "Continuation.h"
@@ -11,16 +12,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QtConcurrent>
-
-namespace {
-
-// The unpacked folder that a device-assisted decryption of the backup in folder leaves.
-QString unpackedFolderOf(const QString &backupFolder)
-{
-    return QFileInfo(backupFolder).absolutePath() + QStringLiteral("/_unback_");
-}
-
-} // namespace
 
 QFuture<void> DeviceModel::summarizeDomains()
 {
@@ -37,8 +28,8 @@ QFuture<void> DeviceModel::summarizeDomainsOnly()
     // An unpacked folder describes the backup it was unpacked from, not one opened or written
     // since.
     if (m_decryptedPath &&
-        (!m_backupPath ||
-         QDir::cleanPath(*m_decryptedPath) == QDir::cleanPath(unpackedFolderOf(*m_backupPath)))) {
+        (!m_backupPath || QDir::cleanPath(*m_decryptedPath) ==
+                              QDir::cleanPath(BackupDecryption::unpackedFolderOf(*m_backupPath)))) {
         const QString folder = *m_decryptedPath;
         return Continuation::after(
                    QtConcurrent::run([folder] { return BackupFileList::fromFolder(folder); }))

@@ -12,9 +12,11 @@
 #include <QFileInfo>
 #include <QtConcurrent>
 
+#include <utility>
+
 namespace {
 
-QString quoted(const QString &name)
+QString openingQuoted(const QString &name)
 {
     return QStringLiteral("\u201c") + name + QStringLiteral("\u201d");
 }
@@ -31,7 +33,7 @@ QFuture<void> DeviceModel::openBackup(const BackupRef &backup)
     setCurrentEncrypted(backup.encrypted);
     setDecryptedPath(std::nullopt);
     setDecryptError(std::nullopt);
-    setStatus(QStringLiteral("Opening ") + quoted(backup.name) +
+    setStatus(QStringLiteral("Opening ") + openingQuoted(backup.name) +
               (backup.encrypted ? QStringLiteral(" (encrypted: enter the backup password to read "
                                                  "messages, links and photos)\u2026")
                                 : QStringLiteral("\u2026")));
@@ -41,11 +43,11 @@ QFuture<void> DeviceModel::openBackup(const BackupRef &backup)
             return;
         setReport(BackupReports::openedReport(backup, m_domains, m_domainsCut));
         if (backup.encrypted) {
-            setStatus(QStringLiteral("Opened ") + quoted(backup.name) +
+            setStatus(QStringLiteral("Opened ") + openingQuoted(backup.name) +
                       QStringLiteral(". It is encrypted, so messages, links and photos can't "
                                      "be read without the backup password."));
         } else {
-            QString status = QStringLiteral("Opened ") + quoted(backup.name) +
+            QString status = QStringLiteral("Opened ") + openingQuoted(backup.name) +
                              QStringLiteral(" \u00b7 ") + QString::number(m_domains.size()) +
                              QStringLiteral(" data domains. Use the buttons below to view "
                                             "messages, links and photos.");
@@ -72,17 +74,28 @@ QFuture<void> DeviceModel::refreshArtifactStates()
 {
     return Continuation::after(backupSourcesReady())
         .then(this,
-              [this](const BackupSources &sources) {
-                  return QtConcurrent::run([sources] { return ArtifactStates::compute(sources); });
+              [](const BackupSources &sources) {
+                  return QtConcurrent::run(
+                      [sources] { return std::pair(sources, ArtifactStates::compute(sources)); });
               })
         .unwrap()
-        .then(this,
-              [this](const QMap<QString, ArtifactState> &states) { setArtifactStates(states); });
+        .then(this, [this](const std::pair<BackupSources, QMap<QString, ArtifactState>> &done) {
+            // States of a backup closed or replaced meanwhile are not this one's.
+            const BackupSources &from = done.first;
+            if (from.backupPath != m_backupPath || from.decryptedPath != m_decryptedPath ||
+                from.nativeManifestDB != m_nativeManifestDB)
+                return;
+            setArtifactStates(done.second);
+        });
 }
 
 void DeviceModel::closeBackup()
 {
-    const int removed = sweepPrivateTempCopies();
+    int removed = sweepPrivateTempCopies();
+    // The device tool's unpacked copy that this session made: as private as the rest.
+    if (m_unpackedMade && discardUnpacked(*m_unpackedMade))
+        ++removed;
+    m_unpackedMade.reset();
     forgetOpenBackup();
     setStatus(QStringLiteral("Cleared %1 extracted file%2 and closed the backup. Nothing "
                              "gathered remains on this Mac.")
@@ -92,6 +105,8 @@ void DeviceModel::closeBackup()
 
 void DeviceModel::forgetOpenBackup()
 {
+    // A decryption still running would bring back what is forgotten here.
+    cancelDecrypt();
     setBackupPath(std::nullopt);
     setDomains({});
     setDomainsCut(false);

@@ -122,6 +122,10 @@ private slots:
         QFETCH(QByteArray, expected);
         QCOMPARE(pbkdf2(password, salt, rounds, int(expected.size()), prf).toHex(),
                  expected.toHex());
+        // The stoppable derivation, not stopped, gives the same key.
+        const CancelFlag running{false};
+        QCOMPARE(pbkdf2(password, salt, rounds, int(expected.size()), prf, &running).toHex(),
+                 expected.toHex());
     }
 
     void pbkdf2Failures()
@@ -130,6 +134,14 @@ private slots:
         QVERIFY(pbkdf2("password", "salt", 1, 0, Prf::HmacSha1).isEmpty());
         // An empty password is zero bytes, not a failure.
         QCOMPARE(pbkdf2({}, "salt", 1, 32, Prf::HmacSha256).size(), 32);
+        // A password longer than the hash's block is hashed first, as HMAC says.
+        const QByteArray longPassword(200, 'p');
+        const CancelFlag running{false};
+        QCOMPARE(pbkdf2(longPassword, "salt", 3, 32, Prf::HmacSha1, &running),
+                 pbkdf2(longPassword, "salt", 3, 32, Prf::HmacSha1));
+        // Stopped: no key at all, never a partial one.
+        const CancelFlag stopped{true};
+        QVERIFY(pbkdf2("password", "salt", 100000, 32, Prf::HmacSha256, &stopped).isEmpty());
     }
 
     void aesUnwrapVectors_data()
@@ -418,6 +430,15 @@ private slots:
     {
         QFETCH(QString, password);
         QVERIFY(!unlock(parseKeybag(m_backup.keybag()), password).has_value());
+        // Told apart from an unusable keybag, so the user hears at once that it was the
+        // password.
+        OpenFailure why = OpenFailure::None;
+        const CancelFlag running{false};
+        QVERIFY(!unlock(parseKeybag(m_backup.keybag()), password, &running, &why).has_value());
+        QCOMPARE(why, OpenFailure::WrongPassword);
+        const CancelFlag stopped{true};
+        QVERIFY(!unlock(parseKeybag(m_backup.keybag()), password, &stopped, &why).has_value());
+        QCOMPARE(why, OpenFailure::Cancelled);
     }
 
     void unlockSingleStep_data()
@@ -485,7 +506,9 @@ private slots:
     void unlockFailsWithoutUsableKeybag()
     {
         QFETCH(QByteArray, bytes);
-        QVERIFY(!unlock(parseKeybag(bytes), "correct horse").has_value());
+        OpenFailure why = OpenFailure::None;
+        QVERIFY(!unlock(parseKeybag(bytes), "correct horse", nullptr, &why).has_value());
+        QCOMPARE(why, OpenFailure::Unusable);
     }
 
     void unlockRefusesHugeRoundCounts_data()

@@ -1,0 +1,186 @@
+#include "BackupDecryption.h"
+
+#include "BackupFiles.h"
+#include "PrivateTemp.h"
+
+#include <QFileInfo>
+#include <QUuid>
+
+#include <openssl/crypto.h>
+
+namespace BackupDecryption {
+namespace {
+
+void cleanse(QByteArray &bytes)
+{
+    if (!bytes.isEmpty())
+        OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+    bytes.clear();
+}
+
+// A decrypted database written as "vx_<key>_<UUID>.sqlite" in the private folder; its path.
+std::optional<QString> writeMainCopy(const QString &key, QByteArray &bytes)
+{
+    const QString folder = privateTempFolder();
+    if (folder.isEmpty())
+        return std::nullopt;
+    const QString path = folder + QStringLiteral("/vx_") + key + u'_' +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                         QStringLiteral(".sqlite");
+    const bool written = writePrivateFile(path, bytes);
+    cleanse(bytes);
+    if (!written)
+        return std::nullopt;
+    return path;
+}
+
+// The bytes of exactly this row, for a companion: never looked for by name elsewhere.
+std::optional<QByteArray> decryptExact(const QString &manifestDB,
+                                       const BackupCrypto::Keybag &keybag, const QString &folder,
+                                       const QString &domain, const QString &relativePath)
+{
+    const auto row = BackupCrypto::lookupFile(manifestDB, domain, relativePath);
+    if (!row)
+        return std::nullopt;
+    return BackupFiles::decryptStored(folder, row->fileID, row->blob, keybag);
+}
+
+} // namespace
+
+const QList<MainDatabase> &mainDatabases()
+{
+    static const QList<MainDatabase> databases = {
+        {QStringLiteral("sms"), QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db")},
+        {QStringLiteral("calls"), QStringLiteral("HomeDomain"),
+         QStringLiteral("Library/CallHistoryDB/CallHistory.storedata")},
+        {QStringLiteral("safari"), QStringLiteral("HomeDomain"),
+         QStringLiteral("Library/Safari/History.db")},
+        {QStringLiteral("contacts"), QStringLiteral("HomeDomain"),
+         QStringLiteral("Library/AddressBook/AddressBook.sqlitedb")},
+        {QStringLiteral("calendar"), QStringLiteral("HomeDomain"),
+         QStringLiteral("Library/Calendar/Calendar.sqlitedb")},
+    };
+    return databases;
+}
+
+std::optional<Decrypted> decryptByPathOrName(const QString &manifestDB,
+                                             const BackupCrypto::Keybag &keybag,
+                                             const QString &folder, const QString &domain,
+                                             const QString &relativePath)
+{
+    if (const auto row = BackupCrypto::lookupFile(manifestDB, domain, relativePath)) {
+        if (auto bytes = BackupFiles::decryptStored(folder, row->fileID, row->blob, keybag))
+            return Decrypted{std::move(*bytes), relativePath};
+    }
+    // The same database may lie in another folder of its domain on other system versions.
+    const QString name = BackupFiles::fileName(relativePath);
+    if (name.isEmpty())
+        return std::nullopt;
+    const QList<BackupCrypto::ManifestFile> rows =
+        BackupCrypto::listFiles(manifestDB, domain, kFallbackRows);
+    for (const BackupCrypto::ManifestFile &row : rows) {
+        if (BackupFiles::fileName(row.relativePath) != name)
+            continue;
+        auto bytes = BackupFiles::decryptStored(folder, row.fileID, row.blob, keybag);
+        if (!bytes)
+            return std::nullopt;
+        return Decrypted{std::move(*bytes), row.relativePath};
+    }
+    return std::nullopt;
+}
+
+NativeResult decryptNatively(const QString &folder, const QString &password,
+                             const BackupCrypto::CancelFlag &cancel)
+{
+    NativeResult result;
+    if (!QFileInfo::exists(folder + QStringLiteral("/Manifest.plist"))) {
+        result.failure = BackupCrypto::OpenFailure::NoManifest;
+        return result;
+    }
+    result.opened = BackupCrypto::openEncryptedBackup(folder, password, &cancel, &result.failure);
+    if (!result.opened)
+        return result;
+    const QString &manifestDB = result.opened->manifestDB;
+    const BackupCrypto::Keybag &keybag = result.opened->keybag;
+    for (const MainDatabase &db : mainDatabases()) {
+        if (cancel.load())
+            break;
+        auto found = decryptByPathOrName(manifestDB, keybag, folder, db.domain, db.relativePath);
+        if (!found)
+            continue;
+        const auto copy = writeMainCopy(db.key, found->bytes);
+        if (!copy)
+            continue;
+        result.copies.insert(db.key, *copy);
+        // The log and index of this very database: the row beside the one taken.
+        for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            auto bytes =
+                decryptExact(manifestDB, keybag, folder, db.domain, found->relativePath + suffix);
+            if (!bytes)
+                continue;
+            BackupFiles::writeCompanion(*copy, suffix, *bytes);
+            cleanse(*bytes);
+        }
+    }
+    if (cancel.load()) {
+        removeNativeCopies(result);
+        result = NativeResult();
+        result.failure = BackupCrypto::OpenFailure::Cancelled;
+    }
+    return result;
+}
+
+void removeNativeCopies(const NativeResult &result)
+{
+    for (const QString &copy : result.copies) {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            removePrivateTempItem(copy + suffix);
+    }
+    if (result.opened)
+        BackupCrypto::removeDecryptedCopy(result.opened->manifestDB);
+}
+
+QString unpackedFolderOf(const QString &backupFolder)
+{
+    return QFileInfo(backupFolder).absolutePath() + QStringLiteral("/_unback_");
+}
+
+std::optional<QStringList> unbackArguments(const QString &backupFolder)
+{
+    const QFileInfo folder(backupFolder);
+    const QString name = folder.fileName();
+    if (name.isEmpty() || name.startsWith(u'-'))
+        return std::nullopt;
+    return QStringList{QStringLiteral("-s"), name, QStringLiteral("unback"), folder.absolutePath()};
+}
+
+QString maskedLine(const QString &line, const QString &password)
+{
+    QString masked = line;
+    if (!password.isEmpty())
+        masked.replace(password, QStringLiteral("\u2022\u2022\u2022\u2022"));
+    return masked.left(120);
+}
+
+QString failureMessage(const QStringList &lastLines)
+{
+    const QString tail = lastLines.join(u' ').toLower();
+    if (tail.contains(QLatin1String("password")) || tail.contains(QLatin1String("decrypt")))
+        return QStringLiteral("That password didn't work. Check it and try again.");
+    return QStringLiteral(
+        "Couldn't decrypt. Check the password, or connect the phone unlocked and retry.");
+}
+
+void wipe(QString &text)
+{
+    // Only our own buffer: a shared one is left to its other owners.
+    if (!text.isDetached()) {
+        text.clear();
+        return;
+    }
+    if (!text.isEmpty())
+        OPENSSL_cleanse(text.data(), size_t(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
+} // namespace BackupDecryption

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "BackupCrypto.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Decrypting an encrypted backup with its password: in this process (the native road), or
+// by the device tool, which unpacks the backup with the connected phone (the device road).
+// The pieces here block and touch no model; the model runs them off the GUI thread.
+namespace BackupDecryption {
+
+// The five personal databases decrypted at once, in order, with the keys the database
+// accessors look them up by.
+struct MainDatabase
+{
+    QString key;
+    QString domain;
+    QString relativePath;
+};
+[[nodiscard]] const QList<MainDatabase> &mainDatabases();
+
+// How far the name fallback looks into one domain.
+inline constexpr int kFallbackRows = 100'000;
+
+// What the native road gives: the decrypted file list and the unlocked keybag with the
+// copies of the five databases (key -> path), or why it failed.
+struct NativeResult
+{
+    std::optional<BackupCrypto::EncryptedBackup> opened;
+    QMap<QString, QString> copies;
+    BackupCrypto::OpenFailure failure = BackupCrypto::OpenFailure::None;
+};
+
+// Opens the backup in folder with the password and decrypts the five databases with their
+// "-wal" and "-shm" into the private temporary folder ("vx_<key>_<UUID>.sqlite"). A stop
+// asked for through cancel removes whatever was written and says Cancelled.
+[[nodiscard]] NativeResult decryptNatively(const QString &folder, const QString &password,
+                                           const BackupCrypto::CancelFlag &cancel);
+
+// One file for the native road: the row of exactly this domain and relative path, or else the
+// first row of the domain with the same file name; its bytes and the relative path of the row
+// that was taken (so its companions are looked for beside it).
+struct Decrypted
+{
+    QByteArray bytes;
+    QString relativePath;
+};
+[[nodiscard]] std::optional<Decrypted>
+decryptByPathOrName(const QString &manifestDB, const BackupCrypto::Keybag &keybag,
+                    const QString &folder, const QString &domain, const QString &relativePath);
+
+// Removes copies of decryptNatively and the decrypted file list.
+void removeNativeCopies(const NativeResult &result);
+
+// --- The device road
+
+// The folder the device tool unpacks a backup into: beside the backup folder.
+[[nodiscard]] QString unpackedFolderOf(const QString &backupFolder);
+// The tool's arguments: "-s", the backup folder's name, "unback", its parent. None for a
+// folder name the tool would read as an option.
+[[nodiscard]] std::optional<QStringList> unbackArguments(const QString &backupFolder);
+// A line of the tool's output as it may be shown: every occurrence of the password replaced
+// by four bullets, then cut to 120 characters.
+[[nodiscard]] QString maskedLine(const QString &line, const QString &password);
+// The sentence for a failed device run from its last lines (oldest first).
+[[nodiscard]] QString failureMessage(const QStringList &lastLines);
+
+inline constexpr int kKeptLines = 8;
+
+// Overwrites the characters of a text in place, for a password once it is no longer needed.
+void wipe(QString &text);
+
+} // namespace BackupDecryption

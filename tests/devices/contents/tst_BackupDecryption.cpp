@@ -1,0 +1,554 @@
+#include "ArtifactData.h"
+#include "BackupDecryption.h"
+#include "DeviceModel.h"
+#include "FakeDevices.h"
+#include "PlainBackup.h"
+#include "Plist.h"
+#include "PrivateTemp.h"
+#include "SyntheticBackup.h"
+#include "TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+using State = DeviceModel::ArtifactState;
+using StateMap = QMap<QString, State>;
+
+const QString kPassword = QStringLiteral("s3cret pass");
+const QString kNativeSuccess =
+    QStringLiteral("Backup decrypted with your password. No device needed.");
+const QString kDeviceSuccess =
+    QStringLiteral("Backup decrypted. Messages, links and photos are now readable.");
+const QString kWrongPassword = QStringLiteral("That password didn't work. Check it and try again.");
+const QString kCouldNotDecrypt = QStringLiteral(
+    "Couldn't decrypt. Check the password, or connect the phone unlocked and retry.");
+
+template<typename T> bool waitFor(const QFuture<T> &future)
+{
+    return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
+}
+
+QStringList privateEntries()
+{
+    return QDir(privateTempFolder())
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray db(const QByteArray &sql)
+{
+    return PlainBackup::databaseBytes(sql);
+}
+
+// The contents every form of a test backup holds, with the decoys the lookups must ignore.
+struct Content
+{
+    QString domain;
+    QString relativePath;
+    QByteArray bytes;
+};
+
+QList<Content> artifactContent()
+{
+    const QByteArray rows = db("CREATE TABLE message(text); INSERT INTO message VALUES ('hi');");
+    const QByteArray noRows = db("CREATE TABLE call(x); CREATE TABLE other(y);");
+    const QString home = QStringLiteral("HomeDomain");
+    return {
+        {home, "Library/SMS/sms.db", rows},
+        // Same names elsewhere: another domain, another folder; and a log beside the decoy.
+        {"AppDomain-com.example.decoy", "Library/SMS/sms.db", rows},
+        {home, "Library/Other/sms.db-wal", "not this database's log"},
+        {home, "Library/Other/CallHistory.storedata", rows},
+        {home, "Library/CallHistoryDB/CallHistory.storedata", noRows},
+        {home, "Library/AddressBook/AddressBook.sqlitedb", "this is not a database at all"},
+        {"AppDomain-com.example.decoy", "Library/Voicemail/1.amr", "decoy"},
+        {home, "Library/Voicemail/2.AMR", "recording"},
+        {"SystemPreferencesDomain", "SystemConfiguration/com.apple.wifi.plist",
+         Plist::toXml(QVariantMap{{"List", 1}})},
+        {home, "Library/Preferences/Decoy/.GlobalPreferences.plist", "decoy"},
+    };
+}
+
+// What the states of artifactContent() are, in every readable form.
+StateMap expectedStates()
+{
+    StateMap states;
+    for (const auto &artifact : DeviceModel::artifactCatalogue())
+        states.insert(artifact.id, State::Absent);
+    states.insert(QStringLiteral("sms"), State::HasData);
+    states.insert(QStringLiteral("calls"), State::Empty);
+    states.insert(QStringLiteral("contacts"), State::Failed);
+    states.insert(QStringLiteral("voicemailAudio"), State::HasData);
+    states.insert(QStringLiteral("wifi"), State::HasData);
+    return states;
+}
+
+StateMap allStates(State state)
+{
+    StateMap states;
+    for (const auto &artifact : DeviceModel::artifactCatalogue())
+        states.insert(artifact.id, state);
+    return states;
+}
+
+QString describe(const StateMap &states)
+{
+    QStringList parts;
+    for (auto it = states.cbegin(); it != states.cend(); ++it)
+        parts << it.key() + u'=' + DeviceModel::toRaw(it.value());
+    return parts.join(u' ');
+}
+
+// An encrypted backup whose keybag asks for many derivation rounds: time enough to cancel.
+void slowKeybag(const QString &folder)
+{
+    QVariantMap manifest = Plist::readFile(folder + QStringLiteral("/Manifest.plist"))->toMap();
+    QByteArray keybag = manifest.value(QStringLiteral("BackupKeyBag")).toByteArray();
+    keybag.replace(SyntheticBackup::tlv("DPIC", SyntheticBackup::uint32BE(100)),
+                   SyntheticBackup::tlv("DPIC", SyntheticBackup::uint32BE(40'000'000)));
+    manifest.insert(QStringLiteral("BackupKeyBag"), keybag);
+    QFile file(folder + QStringLiteral("/Manifest.plist"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(Plist::toXml(manifest));
+}
+
+QStringList messages;
+void collectMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    messages.append(message);
+}
+
+} // namespace
+
+class TestBackupDecryption : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { clearPrivateTempFolder(); }
+
+    void nativeDecryption()
+    {
+        TempHome home;
+        FakeDevices fake(home);
+        const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        SyntheticBackup backup(kPassword);
+        const QByteArray sms = db("CREATE TABLE message(text); INSERT INTO message VALUES ('x');");
+        // Stored in another folder than usual: found by its name in its domain, with the log
+        // that lies beside it, not the one beside a database of the same name elsewhere.
+        backup.addFile({"HomeDomain", "Library/SMS2/sms.db", sms});
+        backup.addFile({"HomeDomain", "Library/SMS2/sms.db-wal", "its own log"});
+        backup.addFile({"HomeDomain", "Library/Elsewhere/sms.db-shm", "another's index"});
+        backup.addFile({"HomeDomain", "Library/Safari/History.db", sms});
+        backup.addFile({"CameraRollDomain", "Media/DCIM/IMG_1.HEIC", "photo"});
+        QVERIFY(backup.write(folder));
+
+        DeviceModel model;
+        model.setToolFolders({fake.folder()});
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(model.currentEncrypted());
+        fake.clearCalls();
+        const auto done = model.decrypt(kPassword);
+        QVERIFY(model.isDecrypting());
+        QVERIFY(waitFor(done));
+        QCOMPARE(model.status(), kNativeSuccess);
+        QVERIFY(!model.isDecrypting());
+        QVERIFY(model.progress().isEmpty());
+        QVERIFY(!model.decryptError());
+        QCOMPARE(model.nativeFolder(), folder);
+        QCOMPARE(model.nativeDBs().keys(), (QStringList{"safari", "sms"}));
+        const QString copy = model.nativeDBs().value(QStringLiteral("sms"));
+        QVERIFY(isInPrivateTempFolder(copy));
+        QVERIFY(QFileInfo(copy).fileName().startsWith(QLatin1String("vx_sms_")));
+        QCOMPARE(modeOf(copy), 0600);
+        QCOMPARE(readAll(copy), sms);
+        QCOMPARE(readAll(copy + QStringLiteral("-wal")), QByteArray("its own log"));
+        QVERIFY(!QFileInfo::exists(copy + QStringLiteral("-shm")));
+        QVERIFY(isInPrivateTempFolder(*model.nativeManifestDB()));
+        QCOMPARE(model.smsDB(), copy);
+        QCOMPARE(model.domains().size(), 2);
+        QCOMPARE(model.domains().first().domain, QStringLiteral("HomeDomain"));
+        QCOMPARE(model.domains().first().files, 4);
+        QVERIFY(fake.calls().isEmpty()); // no device was asked
+        // The states follow without being awaited.
+        QTRY_COMPARE_WITH_TIMEOUT(model.artifactStates().value(QStringLiteral("safari")),
+                                  State::HasData, 30000);
+        // Only by its own path: the Messages database lies elsewhere here.
+        QCOMPARE(model.artifactStates().value(QStringLiteral("sms")), State::Absent);
+
+        // Closing leaves nothing decrypted behind.
+        model.closeBackup();
+        QCOMPARE(privateEntries(), QStringList());
+    }
+
+    void wrongPasswordSaysSoAtOnceAndWritesNothing()
+    {
+        TempHome home;
+        FakeDevices fake(home);
+        const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        SyntheticBackup backup(kPassword);
+        backup.addFile({"HomeDomain", "Library/SMS/sms.db", "x"});
+        QVERIFY(backup.write(folder));
+        DeviceModel model;
+        model.setToolFolders({fake.folder()});
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        fake.clearCalls();
+        QVERIFY(waitFor(model.decrypt(QStringLiteral("not it"))));
+        QCOMPARE(model.status(), kWrongPassword);
+        QCOMPARE(model.decryptError(), kWrongPassword);
+        QVERIFY(!model.isDecrypting());
+        QVERIFY(!model.nativeManifestDB());
+        QVERIFY(fake.calls().isEmpty());
+        QCOMPARE(privateEntries(), QStringList());
+        QVERIFY(!QFileInfo::exists(BackupDecryption::unpackedFolderOf(folder)));
+    }
+
+    void nothingHappensWithoutBackupOrPassword()
+    {
+        TempHome home;
+        DeviceModel model;
+        QSignalSpy statusChanges(&model, &DeviceModel::statusChanged);
+        QVERIFY(waitFor(model.decrypt(kPassword)));
+        model.setBackupPath(home.path());
+        QVERIFY(waitFor(model.decrypt(QString())));
+        QCOMPARE(statusChanges.size(), 0);
+        QVERIFY(!model.isDecrypting());
+    }
+
+    void cancelStopsTheKeyDerivation()
+    {
+        TempHome home;
+        FakeDevices fake(home);
+        const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        SyntheticBackup backup(kPassword);
+        backup.addFile({"HomeDomain", "Library/SMS/sms.db", "x"});
+        QVERIFY(backup.write(folder));
+        slowKeybag(folder);
+        DeviceModel model;
+        model.setToolFolders({fake.folder()});
+        model.setBackupPath(folder);
+        const auto done = model.decrypt(kPassword);
+        model.cancelDecrypt();
+        QVERIFY(waitFor(done));
+        QCOMPARE(model.status(), QStringLiteral("Decryption cancelled."));
+        QVERIFY(!model.isDecrypting());
+        QVERIFY(!model.decryptError());
+        QVERIFY(!model.nativeManifestDB());
+        QVERIFY(fake.calls().isEmpty());
+        QCOMPARE(privateEntries(), QStringList());
+    }
+
+    void deviceRoad_data()
+    {
+        QTest::addColumn<QStringList>("script"); // empty: the tool is not installed
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("unpacked");
+
+        QTest::newRow("unpacked") << QStringList{"Starting unback",
+                                                 "@password",
+                                                 "@sqlite HomeDomain/Library/SMS/sms.db",
+                                                 "@file MediaDomain/a/b.jpg",
+                                                 "@file MediaDomain/c.jpg",
+                                                 "@password"}
+                                  << kDeviceSuccess << true;
+        QTest::newRow("failure naming the password")
+            << QStringList{"@password", "ERROR: Backup is encrypted, wrong PASSWORD?", "@exit 1"}
+            << kWrongPassword << false;
+        QTest::newRow("failure naming decryption")
+            << QStringList{"Could not Decrypt the backup", "@exit 2"} << kWrongPassword << false;
+        QTest::newRow("other failure")
+            << QStringList{"ERROR: No device found.", "@exit 255"} << kCouldNotDecrypt << false;
+        QTest::newRow("success without an unpacked folder")
+            << QStringList{"done"} << kCouldNotDecrypt << false;
+        QTest::newRow("tool not installed") << QStringList() << kCouldNotDecrypt << false;
+    }
+
+    // A backup the native road can't open (no keybag) goes to the connected device.
+    void deviceRoad()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QString, status);
+        QFETCH(bool, unpacked);
+        TempHome home;
+        FakeDevices fake(home);
+        const QString parent = home.file(QStringLiteral("Backup"));
+        const QString folder = parent + QStringLiteral("/00008110-AAAA");
+        QVERIFY(PlainBackup().write(folder));
+        if (!script.isEmpty())
+            home.write(QStringLiteral("fakedevice/unback"), script.join(u'\n').toUtf8() + '\n');
+
+        DeviceModel model;
+        model.setToolFolders(
+            {script.isEmpty() ? home.mkdir(QStringLiteral("no-tools")) : fake.folder()});
+        model.setBackupPath(folder);
+        QStringList shown;
+        connect(&model, &DeviceModel::progressChanged, this,
+                [&] { shown.append(model.progress()); });
+        QLoggingCategory::setFilterRules(QStringLiteral("korvane.*=true"));
+        messages.clear();
+        const auto previous = qInstallMessageHandler(collectMessage);
+        const auto done = model.decrypt(kPassword);
+        const bool finished = waitFor(done);
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(finished);
+
+        QCOMPARE(model.status(), status);
+        QVERIFY(!model.isDecrypting());
+        QVERIFY(model.progress().isEmpty());
+        QVERIFY(shown.contains(QStringLiteral("Trying with the connected device\u2026")));
+        // The password is never shown nor logged; the lines that held it are shown masked.
+        for (const QString &text : shown + messages)
+            QVERIFY2(!text.contains(kPassword), qPrintable(text));
+        // Only the newest line waiting is shown: here the password's line is the last one.
+        if (script.endsWith(QStringLiteral("@password")))
+            QVERIFY(shown.contains(QStringLiteral(
+                "Backup password from the environment: \u2022\u2022\u2022\u2022 (ok)")));
+        if (!script.isEmpty()) {
+            // By argument list, the password only in the environment.
+            QCOMPARE(fake.calls().value(0),
+                     (QStringList{"idevicebackup2", "-s", "00008110-AAAA", "unback", parent}));
+        }
+        if (unpacked) {
+            QCOMPARE(model.decryptedPath(), parent + QStringLiteral("/_unback_"));
+            QVERIFY(!model.decryptError());
+            QCOMPARE(model.domains().size(), 2);
+            QCOMPARE(model.domains().first().domain, QStringLiteral("MediaDomain"));
+            QVERIFY(!model.nativeManifestDB());
+            QTRY_COMPARE_WITH_TIMEOUT(model.artifactStates().value(QStringLiteral("sms")),
+                                      State::HasData, 30000);
+            // What the device unpacked for this session goes with the backup.
+            model.closeBackup();
+            QVERIFY(!QFileInfo::exists(parent + QStringLiteral("/_unback_")));
+            QCOMPARE(model.status(), QStringLiteral("Cleared 1 extracted file and closed the "
+                                                    "backup. Nothing gathered remains on this "
+                                                    "Mac."));
+        } else {
+            QCOMPARE(model.decryptError(), status);
+            QVERIFY(!model.decryptedPath());
+        }
+    }
+
+    void cancelStopsTheDeviceRun()
+    {
+        TempHome home;
+        FakeDevices fake(home);
+        const QString parent = home.file(QStringLiteral("Backup"));
+        const QString folder = parent + QStringLiteral("/00008110-AAAA");
+        QVERIFY(PlainBackup().write(folder));
+        home.write(QStringLiteral("fakedevice/unback"),
+                   "@file HomeDomain/Library/SMS/sms.db\nunpacking\n@wait\n");
+        DeviceModel model;
+        model.setToolFolders({fake.folder()});
+        model.setBackupPath(folder);
+        const auto done = model.decrypt(kPassword);
+        QTRY_COMPARE_WITH_TIMEOUT(model.progress(), QStringLiteral("unpacking"), 30000);
+        model.cancelDecrypt();
+        QVERIFY(waitFor(done));
+        QCOMPARE(model.status(), QStringLiteral("Decryption cancelled."));
+        QVERIFY(!model.decryptedPath());
+        // The half-unpacked folder this run made is taken away.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot) ==
+                                     QStringList{QStringLiteral("00008110-AAAA")},
+                                 30000);
+    }
+
+    void maskedLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("masked");
+        const QString bullets = QStringLiteral("\u2022\u2022\u2022\u2022");
+        QTest::newRow("every occurrence")
+            << "pw=" + kPassword + " again " + kPassword << "pw=" + bullets + " again " + bullets;
+        QTest::newRow("cut after masking")
+            << kPassword + QString(200, u'x') << bullets + QString(116, u'x');
+        QTest::newRow("untouched") << "Receiving files"
+                                   << "Receiving files";
+    }
+
+    void maskedLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, masked);
+        QCOMPARE(BackupDecryption::maskedLine(line, kPassword), masked);
+    }
+
+    void catalogue()
+    {
+        const auto &catalogue = DeviceModel::artifactCatalogue();
+        QCOMPARE(catalogue.size(), 14);
+        QStringList ids;
+        for (const auto &artifact : catalogue)
+            ids << artifact.id;
+        QCOMPARE(ids, (QStringList{"sms", "calls", "photosdb", "contacts", "routined", "knowledge",
+                                   "safari", "notes", "calendar", "accounts", "voicemail",
+                                   "voicemailAudio", "wifi", "globalprefs"}));
+        QCOMPARE(catalogue.at(11).kind, DeviceModel::Artifact::Kind::Audio);
+        QCOMPARE(catalogue.at(7).domain, QStringLiteral("AppDomainGroup-group.com.apple.notes"));
+        QCOMPARE(catalogue.at(13).path,
+                 QStringLiteral("Library/Preferences/.GlobalPreferences.plist"));
+    }
+
+    void artifactStatesInEveryForm_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("plain") << "plain";
+        QTest::newRow("natively decrypted") << "native";
+        QTest::newRow("unpacked by the device") << "unpacked";
+    }
+
+    // The same contents in each form give the same states; decoys of the same name in another
+    // domain or folder are never taken.
+    void artifactStatesInEveryForm()
+    {
+        QFETCH(QString, form);
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("Backup/phone"));
+        DeviceModel model;
+        if (form == QLatin1String("native")) {
+            SyntheticBackup backup(kPassword);
+            for (const Content &c : artifactContent())
+                backup.addFile({c.domain, c.relativePath, c.bytes});
+            QVERIFY(backup.write(folder));
+            model.setBackupPath(folder);
+            QVERIFY(waitFor(model.decrypt(kPassword)));
+            QCOMPARE(model.status(), kNativeSuccess);
+        } else {
+            PlainBackup backup;
+            for (const Content &c : artifactContent())
+                backup.addFile({c.domain, c.relativePath, c.bytes});
+            if (form == QLatin1String("plain")) {
+                QVERIFY(backup.write(folder));
+                QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+            } else {
+                QVERIFY(backup.writeUnpacked(home.file(QStringLiteral("Backup/_unback_"))));
+                model.setBackupPath(folder);
+                model.setDecryptedPath(home.file(QStringLiteral("Backup/_unback_")));
+            }
+        }
+        QVERIFY(waitFor(model.refreshArtifactStates()));
+        QCOMPARE(describe(model.artifactStates()), describe(expectedStates()));
+        // The row tests leave no copies behind.
+        for (const QString &entry : privateEntries())
+            QVERIFY2(!entry.startsWith(QLatin1String("vxs_")), qPrintable(entry));
+
+        // A readable copy of an artifact, with only its own log beside it.
+        const auto &sms = DeviceModel::artifactCatalogue().at(0);
+        QVERIFY(model.hasDomain(sms) || form == QLatin1String("unpacked"));
+        auto copy = model.artifactFile(sms);
+        QVERIFY(waitFor(copy));
+        QVERIFY(copy.result());
+        const QString path = *copy.result();
+        QVERIFY(isInPrivateTempFolder(path));
+        QVERIFY(QFileInfo(path).fileName().startsWith(QLatin1String("vxa_")));
+        QVERIFY(QFileInfo(path).fileName().endsWith(QLatin1String("_sms.db")));
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(readAll(path), artifactContent().first().bytes);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
+        auto absent = model.artifactFile(DeviceModel::artifactCatalogue().at(2));
+        QVERIFY(waitFor(absent));
+        QVERIFY(!absent.result());
+    }
+
+    void artifactFailuresAreShownAsFailures()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("Backup/phone"));
+        SyntheticBackup backup(kPassword);
+        const QString sms = backup.addFile({"HomeDomain", "Library/SMS/sms.db",
+                                            db("CREATE TABLE t(x); INSERT INTO t VALUES(1);")});
+        backup.addFile(
+            {"SystemPreferencesDomain", "SystemConfiguration/com.apple.wifi.plist", "p"});
+        QVERIFY(backup.write(folder));
+        // The stored file is damaged: it won't decrypt.
+        QFile stored(folder + u'/' + sms.left(2) + u'/' + sms);
+        QVERIFY(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        stored.write("12345");
+        stored.close();
+
+        DeviceModel model;
+        model.setBackupPath(folder);
+        QVERIFY(waitFor(model.decrypt(kPassword)));
+        QVERIFY(waitFor(model.refreshArtifactStates()));
+        QCOMPARE(model.artifactStates().value(QStringLiteral("sms")), State::Failed);
+        QCOMPARE(model.artifactStates().value(QStringLiteral("wifi")), State::HasData);
+        auto copy = model.artifactFile(DeviceModel::artifactCatalogue().at(0));
+        QVERIFY(waitFor(copy));
+        QVERIFY(!copy.result());
+    }
+
+    void statesWithoutReadableForms()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("Backup/locked"));
+        SyntheticBackup backup(kPassword);
+        backup.addFile({"HomeDomain", "Library/SMS/sms.db", "x"});
+        QVERIFY(backup.write(folder));
+        DeviceModel model;
+        // Nothing open: nothing is in it.
+        QVERIFY(waitFor(model.refreshArtifactStates()));
+        QCOMPARE(describe(model.artifactStates()), describe(allStates(State::Absent)));
+        // Encrypted and not decrypted: nothing can be known.
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(model.artifactStates().isEmpty());
+        QVERIFY(waitFor(model.refreshArtifactStates()));
+        QCOMPARE(describe(model.artifactStates()), describe(allStates(State::Unknown)));
+    }
+
+    void unpackedPathsStayInside_data()
+    {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<QString>("relativePath");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("ordinary") << "HomeDomain"
+                                  << "Library/SMS/sms.db" << true;
+        QTest::newRow("climbing path") << "HomeDomain"
+                                       << "../../outside" << false;
+        QTest::newRow("climbing domain") << ".."
+                                         << "x" << false;
+        QTest::newRow("domain with a slash") << "Home/Domain"
+                                             << "x" << false;
+        QTest::newRow("empty path") << "HomeDomain"
+                                    << "" << false;
+        QTest::newRow("through a link") << "HomeDomain"
+                                        << "linked/secret.txt" << false;
+    }
+
+    void unpackedPathsStayInside()
+    {
+        QFETCH(QString, domain);
+        QFETCH(QString, relativePath);
+        QFETCH(bool, allowed);
+        TempHome home;
+        const QString root = home.mkdir(QStringLiteral("_unback_"));
+        home.mkdir(QStringLiteral("_unback_/HomeDomain/Library/SMS"));
+        home.write(QStringLiteral("outside/secret.txt"), "secret");
+        QVERIFY(QFile::link(home.file(QStringLiteral("outside")),
+                            root + QStringLiteral("/HomeDomain/linked")));
+        QCOMPARE(ArtifactData::unpackedPath(root, domain, relativePath).has_value(), allowed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupDecryption)
+#include "tst_BackupDecryption.moc"
