@@ -18,12 +18,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 // A plain backup of 300 000 files, as the phone writes one (Manifest.db and a stored file per
 // row in 256 two-character folders), opened the way the device screen opens it:
 // - opening to the domain summary (the file list read once, counted) against one bare
 //   "GROUP BY domain" over the same database in this process, with the longest time the GUI
-//   thread went without handling events while the open ran;
+//   thread went without handling events while the open ran, and the most processor time it
+//   spent within such a stretch (the part that was its own work, not waiting for its turn);
 // - finding the backups on this computer against the search the design runs
 //   (find -maxdepth 3 -name Manifest.db), which walks every stored file.
 // Files per second are reported as "bytes".
@@ -105,27 +107,52 @@ Fixture &fixture()
     return *f;
 }
 
-// Waits for the future on the GUI thread, handling events; the longest stretch between two
-// ticks of a 1 ms timer is the longest the GUI thread was kept from its events.
-template<typename T> double waitAndMeasureStall(const QFuture<T> &future)
+// The GUI thread's own processor time, to tell a thread that was busy from one the system
+// did not run (on a loaded machine a niced process waits for its turn).
+qint64 guiThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+struct Stall
+{
+    double wallMs = 0; // the longest stretch between two ticks of a 1 ms timer
+    double busyMs = 0; // the most processor time the GUI thread used within one stretch
+};
+
+// Starts the work from the event loop and waits for it on the GUI thread, handling events.
+template<typename Start> Stall measureStall(Start start)
 {
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
-    qint64 longest = 0;
+    qint64 lastCpu = guiThreadCpuNs();
+    Stall stall;
+    const auto tick = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        const qint64 cpu = guiThreadCpuNs();
+        stall.wallMs = std::max(stall.wallMs, double(now - last) / 1e6);
+        stall.busyMs = std::max(stall.busyMs, double(cpu - lastCpu) / 1e6);
+        last = now;
+        lastCpu = cpu;
+    };
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
+    QObject::connect(&ticker, &QTimer::timeout, tick);
     ticker.start();
-    while (!future.isFinished())
+    decltype(start()) future;
+    bool started = false;
+    QTimer::singleShot(0, [&] {
+        future = start();
+        started = true;
+    });
+    while (!started || !future.isFinished())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    return double(longest) / 1e6;
+    tick();
+    return stall;
 }
 
 void BM_OpenToSummary(benchmark::State &state)
@@ -135,19 +162,22 @@ void BM_OpenToSummary(benchmark::State &state)
         state.SkipWithError("could not make the backup");
         return;
     }
-    double worstStall = 0;
+    Stall worst;
     double slowest = 0;
     for (auto _ : state) {
         DeviceModel model;
         QElapsedTimer took;
         took.start();
-        worstStall = std::max(
-            worstStall, waitAndMeasureStall(model.openBackup(model.readBackupInfo(f.backup))));
+        const Stall stall =
+            measureStall([&] { return model.openBackup(DeviceModel::readBackupInfo(f.backup)); });
+        worst.wallMs = std::max(worst.wallMs, stall.wallMs);
+        worst.busyMs = std::max(worst.busyMs, stall.busyMs);
         slowest = std::max(slowest, double(took.nsecsElapsed()) / 1e9);
         if (model.domains().isEmpty())
             state.SkipWithError("no domains");
     }
-    state.counters["gui_stall_max_ms"] = worstStall;
+    state.counters["gui_stall_max_ms"] = worst.wallMs;
+    state.counters["gui_busy_max_ms"] = worst.busyMs;
     state.counters["open_max_s"] = slowest;
     state.SetBytesProcessed(state.iterations() * kFiles);
 }
@@ -168,14 +198,17 @@ void BM_GroupByDomain(benchmark::State &state)
 
 void BM_RefreshBackups(benchmark::State &state)
 {
-    double worstStall = 0;
+    Stall worst;
     for (auto _ : state) {
         DeviceModel model;
-        worstStall = std::max(worstStall, waitAndMeasureStall(model.refreshBackups()));
+        const Stall stall = measureStall([&] { return model.refreshBackups(); });
+        worst.wallMs = std::max(worst.wallMs, stall.wallMs);
+        worst.busyMs = std::max(worst.busyMs, stall.busyMs);
         if (model.existingBackups().size() != 1)
             state.SkipWithError("the backup was not found");
     }
-    state.counters["gui_stall_max_ms"] = worstStall;
+    state.counters["gui_stall_max_ms"] = worst.wallMs;
+    state.counters["gui_busy_max_ms"] = worst.busyMs;
     state.SetBytesProcessed(state.iterations() * kFiles);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackupCrypto.h"
+#include "BackupQueries.h"
 #include "BackupSources.h"
 #include "DeviceModelAppCacheRow.h"
 #include "DeviceModelAppEntry.h"
@@ -111,6 +112,8 @@ class DeviceModel : public QObject
     Q_PROPERTY(QVariantMap artifactStates READ artifactStatesValue NOTIFY artifactStatesChanged)
     // the fourteen known personal-data files, most important first
     Q_PROPERTY(QVariantList artifactCatalogue READ artifactCatalogueValue CONSTANT)
+    // Derived from domains: a domain names WhatsApp.
+    Q_PROPERTY(bool hasWhatsApp READ hasWhatsApp NOTIFY domainsChanged)
     Q_PROPERTY(QVariantList installedApps READ installedAppsValue NOTIFY installedAppsChanged)
     Q_PROPERTY(bool isListingApps READ isListingApps NOTIFY isListingAppsChanged)
     // The UDID of the device installedApps was read from; empty before any listing.
@@ -479,6 +482,35 @@ public:
     [[nodiscard]] static QMap<QString, ArtifactState>
     computeArtifactStates(const BackupSources &sources);
 
+    // --- Data queries over the open backup's databases (devices/contents/DeviceModelQueries.cpp).
+    // Each finds its database, runs its statement off the GUI thread and answers the table,
+    // or no columns, no rows and a sentence when the backup lacks the database. Databases
+    // are read so that nothing is ever written into or beside the backup.
+    QFuture<SQLResult> messages(qint64 limit);
+    QFuture<SQLResult> callLog(qint64 limit);
+    QFuture<SQLResult> safariHistory(qint64 limit);
+    QFuture<SQLResult> safariBookmarks(qint64 limit);
+    QFuture<SQLResult> whatsappMessages(qint64 limit);
+    QFuture<SQLResult> contacts(qint64 limit);
+    QFuture<SQLResult> calendarEvents(qint64 limit);
+    QFuture<SQLResult> notes(qint64 limit);
+    QFuture<SQLResult> reminders(qint64 limit);
+    QFuture<SQLResult> journalEntries(qint64 limit);
+    QFuture<SQLResult> voiceMemos(qint64 limit);
+    QFuture<SQLResult> mail(qint64 limit);
+    QFuture<SQLResult> photoLocations(qint64 limit);
+    QFuture<std::optional<QString>> whatsappDB();
+    QFuture<std::optional<QString>> photosDB();
+    // A file of one domain whose relative path contains the fragment (letter case ignored).
+    QFuture<std::optional<QString>> findDatabase(const QString &domain,
+                                                 const QString &pathContains);
+    [[nodiscard]] bool hasWhatsApp() const;
+    // The query of a data view ("messages", "links", "calls", ...) with that view's limit.
+    QFuture<SQLResult> queryForView(const QString &view);
+    // queryForView for the screen: answered with queryAnswered, and only for the latest
+    // request, so a slower earlier query never replaces a newer one's table.
+    Q_INVOKABLE void startQuery(const QString &view);
+
     // --- What a backup holds: its domains and the report of a device backup
     QFuture<void> summarizeDomains();
     void makeArchiveReport(const Device &device);
@@ -540,6 +572,7 @@ signals:
     void backupPathChanged();
     void domainsChanged();
     void domainsCutChanged();
+    void queryAnswered(const QString &view, const SQLResult &result);
     // The answer to requestArtifactFile: the copy's file URL, empty when there is none.
     void artifactFileReady(const QString &id, const QUrl &url);
     void reportChanged();
@@ -707,6 +740,20 @@ private:
     // Renames an unpacked folder out of the way and removes it off the GUI thread.
     bool discardUnpacked(const QString &folder);
     std::shared_ptr<DecryptRun> m_decryptRun;
+    using DatabaseLookup = QFuture<std::optional<BackupQueries::Database>>;
+    DatabaseLookup lookupInSources(
+        std::function<std::optional<BackupQueries::Database>(const BackupSources &)> find);
+    DatabaseLookup lookupMain(const QString &key);
+    DatabaseLookup lookupNative(const QString &domain, const QString &relativePath);
+    DatabaseLookup lookupByForm(const QString &domain, const QString &relativePath,
+                                const QString &name, const QString &hint);
+    DatabaseLookup lookupInDomain(const QString &domain, const QString &fragment);
+    QFuture<SQLResult>
+    queryDatabase(const DatabaseLookup &lookup, const QString &missingSentence,
+                  std::function<SQLResult(const BackupQueries::Database &)> work);
+    QFuture<SQLResult> queryStatement(const DatabaseLookup &lookup, const QString &missingSentence,
+                                      const QString &sql);
+    quint64 m_queryRequest = 0;
     // The unpacked folder the device road of this session made (removed on closing).
     std::optional<QString> m_unpackedMade;
     std::shared_ptr<BackupFileCache> m_fileCache;

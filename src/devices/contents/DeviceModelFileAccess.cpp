@@ -3,6 +3,7 @@
 
 #include "DeviceModel.h"
 
+#include "BackupDatabases.h"
 #include "BackupFileCache.h"
 #include "BackupFiles.h"
 #include "Continuation.h"
@@ -12,25 +13,6 @@
 #include <QtConcurrent>
 
 namespace {
-
-struct MainDatabase
-{
-    const char *key;
-    const char *name; // searched in the unpacked folder
-    const char *hint; // a text the unpacked path must contain, or nullptr
-    const char *domain;
-    const char *relativePath;
-};
-
-constexpr MainDatabase kMainDatabases[] = {
-    {"sms", "sms.db", nullptr, "HomeDomain", "Library/SMS/sms.db"},
-    {"safari", "History.db", "Safari", "HomeDomain", "Library/Safari/History.db"},
-    {"calls", "CallHistory.storedata", nullptr, "HomeDomain",
-     "Library/CallHistoryDB/CallHistory.storedata"},
-    {"contacts", "AddressBook.sqlitedb", nullptr, "HomeDomain",
-     "Library/AddressBook/AddressBook.sqlitedb"},
-    {"calendar", "Calendar.sqlitedb", nullptr, "HomeDomain", "Library/Calendar/Calendar.sqlitedb"},
-};
 
 // The file lists a snapshot still lacks, read off the GUI thread.
 struct MissingLists
@@ -167,15 +149,13 @@ std::optional<QString> DeviceModel::mainDatabase(const QString &key)
 {
     if (const auto it = m_nativeDBs.constFind(key); it != m_nativeDBs.constEnd())
         return *it;
-    for (const MainDatabase &db : kMainDatabases) {
-        if (key != QLatin1String(db.key))
-            continue;
-        if (auto found = findExtracted(QString::fromLatin1(db.name),
-                                       db.hint ? QString::fromLatin1(db.hint) : QString()))
-            return found;
-        return manifestFile(QString::fromLatin1(db.domain), QString::fromLatin1(db.relativePath));
-    }
-    return std::nullopt;
+    const BackupDatabases::MainDatabase *db = BackupDatabases::mainDatabase(key);
+    if (!db)
+        return std::nullopt;
+    if (auto found = findExtracted(QString::fromLatin1(db->name),
+                                   db->hint ? QString::fromLatin1(db->hint) : QString()))
+        return found;
+    return manifestFile(QString::fromLatin1(db->domain), QString::fromLatin1(db->relativePath));
 }
 
 std::optional<QString> DeviceModel::smsDB()
