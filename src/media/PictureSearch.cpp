@@ -10,7 +10,7 @@
 
 namespace {
 
-QStringList words(const char *text)
+QStringList extensionWords(const char *text)
 {
     return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts);
 }
@@ -32,14 +32,15 @@ bool isBrowsableMountPoint(const QString &path)
 
 const QStringList &PictureSearch::pictureExtensions()
 {
-    static const QStringList list = words("jpg jpeg png heic heif gif tiff tif bmp webp thumb");
+    static const QStringList list =
+        extensionWords("jpg jpeg png heic heif gif tiff tif bmp webp thumb");
     return list;
 }
 
 const QStringList &PictureSearch::movieExtensions()
 {
     static const QStringList list =
-        words("mov mp4 m4v 3gp 3g2 avi mkv webm mpg mpeg m2ts mts wmv flv ogv hevc");
+        extensionWords("mov mp4 m4v 3gp 3g2 avi mkv webm mpg mpeg m2ts mts wmv flv ogv hevc");
     return list;
 }
 

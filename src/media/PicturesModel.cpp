@@ -1,3 +1,384 @@
 #include "PicturesModel.h"
 
+#include "Continuation.h"
+#include "Files.h"
+#include "TrashError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QtConcurrent>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString kDrivePrefix = QStringLiteral("Drive · ");
+
+// How often the list shrinks while pictures are moved to the Trash.
+constexpr qint64 kListRefreshMs = 150;
+
+// Packages in which a photo app keeps its library: their files belong to that app's database.
+bool isLibraryPackageName(const QString &name)
+{
+    static const QStringList suffixes = {
+        QStringLiteral(".photoslibrary"), QStringLiteral(".photolibrary"),
+        QStringLiteral(".aplibrary"),     QStringLiteral(".migratedphotolibrary"),
+        QStringLiteral(".lrlibrary"),     QStringLiteral(".lrdata"),
+    };
+    for (const QString &suffix : suffixes) {
+        if (name.endsWith(suffix, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// The app-data roots (containers, attachments, app support folders) hold files another app's
+// database points at. The cache folder holds copies apps make again when they miss them.
+bool holdsAppData(const PicturesModelRoot &root)
+{
+    return root.cache && !root.path.endsWith(QStringLiteral("/Library/Caches"));
+}
+
+// The size of a regular file, without following a final link; 0 when it can't be read.
+qint64 pictureFileSize(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    return qint64(info.st_size);
+}
+
+} // namespace
+
 PicturesModel::PicturesModel(QObject *parent) : QObject(parent) {}
+
+QList<PicturesModel::Root> PicturesModel::roots(bool includeCaches)
+{
+    return PictureSearch::roots(includeCaches);
+}
+
+QList<PicturesModel::Root> PicturesModel::externalRoots()
+{
+    return PictureSearch::externalRoots(PictureSearch::mountedVolumes());
+}
+
+QStringList PicturesModel::externalDriveNames() const
+{
+    QStringList names;
+    for (const Root &root : externalRoots())
+        names.append(QString(root.name).remove(kDrivePrefix));
+    return names;
+}
+
+bool PicturesModel::isInsideLibraryPackage(const QString &path)
+{
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    // The last part is the file itself.
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (isLibraryPackageName(parts.at(i)))
+            return true;
+    }
+    return false;
+}
+
+QList<PicturesModel::Picture> PicturesModel::findPictures(const QList<Root> &roots, int minKB)
+{
+    const qint64 threshold = qint64(minKB) * 1024;
+    QList<Picture> found;
+    QSet<QString> seen;
+    for (const Root &root : roots) {
+        for (const QString &path :
+             findFiles(root.path, PictureSearch::mediaExtensions(), fileCap)) {
+            const qint64 size = pictureFileSize(path);
+            if (size < threshold)
+                continue;
+            // The first root that reaches a file names it (the Mail downloads lie inside the
+            // app containers).
+            if (seen.contains(path))
+                continue;
+            seen.insert(path);
+            found.append(
+                {path, size, root.name, holdsAppData(root) || isInsideLibraryPackage(path)});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Picture &a, const Picture &b) { return a.bytes > b.bytes; });
+    return found;
+}
+
+QList<PicturesModel::Group> PicturesModel::groupsOf(const QList<Picture> &pictures)
+{
+    QList<Group> groups;
+    QHash<QString, qsizetype> index;
+    for (const Picture &picture : pictures) {
+        auto at = index.constFind(picture.source);
+        if (at == index.cend()) {
+            at = index.insert(picture.source, groups.size());
+            groups.append({picture.source, {}});
+        }
+        groups[*at].items.append(picture);
+    }
+    QList<std::pair<qint64, Group>> totals;
+    for (Group &group : groups) {
+        qint64 sum = 0;
+        for (const Picture &picture : group.items)
+            sum += picture.bytes;
+        totals.append({sum, std::move(group)});
+    }
+    std::stable_sort(totals.begin(), totals.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    QList<Group> sorted;
+    for (auto &[sum, group] : totals)
+        sorted.append(std::move(group));
+    return sorted;
+}
+
+void PicturesModel::scan()
+{
+    setIsBusy(true);
+    setStatus(QStringLiteral("Scanning for pictures…"));
+    setPictures({});
+    setSelectedSet({});
+    setTrashFailures({});
+    // The options as they are now: switches flipped during the scan count for the next one.
+    QList<Root> list = roots(m_includeCaches);
+    if (m_includeExternal)
+        list += externalRoots();
+    const int minKB = m_minKB;
+    Continuation::after(QtConcurrent::run([list, minKB] {
+        return findPictures(list, minKB);
+    })).then(this, [this](const QList<Picture> &found) {
+        setPictures(found);
+        setHasScanned(true);
+        setStatus(QStringLiteral("%1 pictures · %2")
+                      .arg(found.size())
+                      .arg(sharedByteFormatter().string(m_totalBytes)));
+        setIsBusy(false);
+    });
+}
+
+void PicturesModel::showPictures(const QList<Picture> &pictures)
+{
+    setPictures(pictures);
+    setHasScanned(true);
+}
+
+void PicturesModel::trashSelected()
+{
+    QList<Picture> items;
+    for (const Picture &picture : std::as_const(m_pictures)) {
+        if (m_selected.contains(picture.path))
+            items.append(picture);
+    }
+    if (items.isEmpty())
+        return;
+    setIsBusy(true);
+    setTrashFailures({});
+    m_trashedPending.clear();
+    m_sinceListShown.start();
+    trashNext(items, 0, 0, 0);
+}
+
+void PicturesModel::dropTrashedFromList()
+{
+    if (m_trashedPending.isEmpty())
+        return;
+    QList<Picture> rest = m_pictures;
+    rest.removeIf([this](const Picture &p) { return m_trashedPending.contains(p.path); });
+    m_trashedPending.clear();
+    m_sinceListShown.start();
+    setPictures(rest);
+}
+
+void PicturesModel::trashNext(const QList<Picture> &items, qsizetype index, qint64 freed,
+                              int failed)
+{
+    if (index >= items.size()) {
+        dropTrashedFromList();
+        QString text = QStringLiteral("Moved ") + sharedByteFormatter().string(freed) +
+                       QStringLiteral(" of pictures to the Trash");
+        if (failed > 0)
+            text += QStringLiteral(" · %1 failed").arg(failed);
+        setStatus(text);
+        setIsBusy(false);
+        return;
+    }
+    const Picture item = items.at(index);
+    Continuation::after(moveToTrash(item.path))
+        .then(this,
+              [this, items, index, freed, failed, item] {
+                  // The tick goes at once; the list shrinks a few times a second, since every
+                  // change of it lays the grid out anew.
+                  m_trashedPending.insert(item.path);
+                  if (m_sinceListShown.elapsed() >= kListRefreshMs)
+                      dropTrashedFromList();
+                  QSet<QString> ticks = m_selected;
+                  ticks.remove(item.path);
+                  setSelectedSet(ticks);
+                  trashNext(items, index + 1, freed + item.bytes, failed);
+              })
+        .onFailed(this, [this, items, index, freed, failed, item](const TrashError &error) {
+            setTrashFailures(m_trashFailures +
+                             QStringList{item.name() + QStringLiteral(": ") + error.message()});
+            QSet<QString> ticks = m_selected;
+            ticks.remove(item.path);
+            setSelectedSet(ticks);
+            trashNext(items, index + 1, freed, failed + 1);
+        });
+}
+
+void PicturesModel::setSelected(const QString &path, bool on)
+{
+    QSet<QString> ticks = m_selected;
+    if (on)
+        ticks.insert(path);
+    else
+        ticks.remove(path);
+    setSelectedSet(ticks);
+}
+
+void PicturesModel::setSelectedForSource(const QString &source, bool on)
+{
+    QSet<QString> ticks = m_selected;
+    for (const Picture &picture : std::as_const(m_pictures)) {
+        if (picture.source != source)
+            continue;
+        if (!on)
+            ticks.remove(picture.path);
+        else if (!picture.caution)
+            ticks.insert(picture.path);
+    }
+    setSelectedSet(ticks);
+}
+
+QStringList PicturesModel::selectedList() const
+{
+    QStringList list(m_selected.cbegin(), m_selected.cend());
+    list.sort();
+    return list;
+}
+
+void PicturesModel::setSelectedList(const QStringList &paths)
+{
+    setSelectedSet(QSet<QString>(paths.cbegin(), paths.cend()));
+}
+
+qint64 PicturesModel::selectedBytes() const
+{
+    qint64 sum = 0;
+    for (const Picture &picture : m_pictures) {
+        if (m_selected.contains(picture.path))
+            sum += picture.bytes;
+    }
+    return sum;
+}
+
+int PicturesModel::selectedCautionCount() const
+{
+    int count = 0;
+    for (const Picture &picture : m_pictures) {
+        if (picture.caution && m_selected.contains(picture.path))
+            ++count;
+    }
+    return count;
+}
+
+void PicturesModel::setPictures(const QList<Picture> &pictures)
+{
+    if (pictures == m_pictures)
+        return;
+    m_pictures = pictures;
+    m_totalBytes = 0;
+    for (const Picture &picture : m_pictures)
+        m_totalBytes += picture.bytes;
+    m_groupList.clear();
+    for (const Group &group : groupsOf(m_pictures)) {
+        qint64 bytes = 0;
+        int caution = 0;
+        QVariantList items;
+        for (const Picture &picture : group.items) {
+            bytes += picture.bytes;
+            caution += picture.caution ? 1 : 0;
+            if (items.size() < shownPerGroup)
+                items.append(QVariant::fromValue(picture));
+        }
+        m_groupList.append(QVariantMap{{QStringLiteral("source"), group.source},
+                                       {QStringLiteral("count"), int(group.items.size())},
+                                       {QStringLiteral("bytes"), bytes},
+                                       {QStringLiteral("cautionCount"), caution},
+                                       {QStringLiteral("items"), items}});
+    }
+    emit picturesChanged();
+    emit selectionTotalsChanged();
+}
+
+void PicturesModel::setSelectedSet(const QSet<QString> &paths)
+{
+    if (paths == m_selected)
+        return;
+    m_selected = paths;
+    emit selectedChanged();
+    emit selectionTotalsChanged();
+}
+
+void PicturesModel::setIsBusy(bool value)
+{
+    if (m_isBusy == value)
+        return;
+    m_isBusy = value;
+    emit isBusyChanged();
+}
+
+void PicturesModel::setHasScanned(bool value)
+{
+    if (m_hasScanned == value)
+        return;
+    m_hasScanned = value;
+    emit hasScannedChanged();
+}
+
+void PicturesModel::setStatus(const QString &value)
+{
+    if (m_status == value)
+        return;
+    m_status = value;
+    emit statusChanged();
+}
+
+void PicturesModel::setTrashFailures(const QStringList &value)
+{
+    if (m_trashFailures == value)
+        return;
+    m_trashFailures = value;
+    emit trashFailuresChanged();
+}
+
+void PicturesModel::setIncludeCaches(bool value)
+{
+    if (m_includeCaches == value)
+        return;
+    m_includeCaches = value;
+    emit includeCachesChanged();
+}
+
+void PicturesModel::setIncludeExternal(bool value)
+{
+    if (m_includeExternal == value)
+        return;
+    m_includeExternal = value;
+    emit includeExternalChanged();
+}
+
+void PicturesModel::setMinKB(int value)
+{
+    if (m_minKB == value)
+        return;
+    m_minKB = value;
+    emit minKBChanged();
+}

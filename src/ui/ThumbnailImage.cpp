@@ -2,6 +2,7 @@
 
 #include "Continuation.h"
 #include "ImageDecode.h"
+#include "VideoFrame.h"
 
 #include <QCache>
 #include <QFileInfo>
@@ -96,6 +97,15 @@ void ThumbnailImage::setMaxPixel(int pixels)
     reload();
 }
 
+void ThumbnailImage::setVideo(bool video)
+{
+    if (video == m_video)
+        return;
+    m_video = video;
+    emit videoChanged();
+    reload();
+}
+
 void ThumbnailImage::setCrop(bool crop)
 {
     if (crop == m_crop)
@@ -151,7 +161,7 @@ void ThumbnailImage::reload()
             fromBytes
                 ? (m_bytesKey.isEmpty() ? QString()
                                         : QStringLiteral("b:%1:%2").arg(m_bytesKey).arg(maxPixel))
-                : fileKey(m_path, maxPixel);
+                : (m_video ? QStringLiteral("v:") : QString()) + fileKey(m_path, maxPixel);
         if (!key.isEmpty()) {
             QMutexLocker lock(&cacheLock);
             if (const QImage *hit = cache().object(key)) {
@@ -165,10 +175,12 @@ void ThumbnailImage::reload()
         setStatus(Status::Loading);
         const QString path = m_path;
         const QByteArray bytes = m_bytes;
+        const bool video = m_video && bytes.isEmpty();
         QPointer<ThumbnailImage> self(this);
-        Continuation::after(QtConcurrent::run(decodePool(), [path, bytes, maxPixel, key] {
-            QImage image = bytes.isEmpty() ? ImageDecode::fromFile(path, maxPixel)
-                                           : ImageDecode::fromBytes(bytes, maxPixel);
+        Continuation::after(QtConcurrent::run(decodePool(), [path, bytes, video, maxPixel, key] {
+            QImage image = video             ? VideoFrame::grab(path, maxPixel)
+                           : bytes.isEmpty() ? ImageDecode::fromFile(path, maxPixel)
+                                             : ImageDecode::fromBytes(bytes, maxPixel);
             if (!image.isNull() && !key.isEmpty()) {
                 QMutexLocker lock(&cacheLock);
                 cache().insert(key, new QImage(image), costOf(image));

@@ -7,10 +7,11 @@
 
 // A picture read off the GUI thread and drawn at the item's size: the shared thumbnail of
 // every screen that shows files (messages, carved files, backup photos, the picture finder).
-// Give it a file path, or the bytes of a picture that exists only in memory (a decrypted
-// backup file) with a key naming them. Decoding is bounded (maxPixel on the longer side,
-// a few decodes at a time), finished thumbnails are kept in one cache with a byte limit,
-// and a late result never shows once the item has been given another picture.
+// Give it a file path (of a picture, or of a video with video set), or the bytes of a
+// picture that exists only in memory (a decrypted backup file) with a key naming them.
+// Decoding is bounded (maxPixel on the longer side, a few decodes at a time), finished
+// thumbnails are kept in one cache with a byte limit, and a late result never shows once the
+// item has been given another picture.
 class ThumbnailImage : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -21,6 +22,8 @@ class ThumbnailImage : public QQuickPaintedItem
     // Names the bytes in the cache; bytes without a key are decoded every time
     Q_PROPERTY(QString bytesKey READ bytesKey WRITE setBytesKey NOTIFY bytesKeyChanged)
     Q_PROPERTY(int maxPixel READ maxPixel WRITE setMaxPixel NOTIFY maxPixelChanged)
+    // The path is a video: its frame at one second (or its first frame) is shown
+    Q_PROPERTY(bool video READ video WRITE setVideo NOTIFY videoChanged)
     Q_PROPERTY(bool crop READ crop WRITE setCrop NOTIFY cropChanged)
     // Corner radius of the drawn picture (its clip)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
@@ -42,6 +45,8 @@ public:
     void setBytesKey(const QString &key);
     [[nodiscard]] int maxPixel() const { return m_maxPixel; }
     void setMaxPixel(int pixels);
+    [[nodiscard]] bool video() const { return m_video; }
+    void setVideo(bool video);
     [[nodiscard]] bool crop() const { return m_crop; }
     void setCrop(bool crop);
     [[nodiscard]] qreal radius() const { return m_radius; }
@@ -61,6 +66,7 @@ signals:
     void bytesChanged();
     void bytesKeyChanged();
     void maxPixelChanged();
+    void videoChanged();
     void cropChanged();
     void radiusChanged();
     void statusChanged();
@@ -76,6 +82,7 @@ private:
     QByteArray m_bytes;
     QString m_bytesKey;
     int m_maxPixel = 480;
+    bool m_video = false;
     bool m_crop = true;
     qreal m_radius = 0;
     Status m_status = Status::Null;

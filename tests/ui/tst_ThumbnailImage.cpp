@@ -1,7 +1,9 @@
 #include "ImageDecode.h"
 #include "ScreenHarness.h"
 #include "TestHeif.h"
+#include "TestVideo.h"
 #include "ThumbnailImage.h"
+#include "VideoFrame.h"
 
 #include <QImage>
 #include <QQmlComponent>
@@ -124,6 +126,45 @@ private slots:
         QTRY_COMPARE(item->status(), ThumbnailImage::Status::Error);
         item->setPath(QString());
         QTRY_COMPARE(item->status(), ThumbnailImage::Status::Null);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void videoFrames()
+    {
+        QTemporaryDir dir;
+        // Red for the first second, then green: the still is the green frame at one second.
+        const QString clip = dir.filePath("clip.MOV");
+        QVERIFY(writeTestVideo(clip, {Qt::red, Qt::red, Qt::green, Qt::green}, 2));
+        const QImage frame = VideoFrame::grab(clip, 32);
+        QVERIFY(!frame.isNull());
+        QCOMPARE(frame.size(), QSize(32, 24));
+        const QRgb middle = frame.pixel(16, 12);
+        QVERIFY2(qGreen(middle) > 150 && qRed(middle) < 100, qPrintable(QColor(middle).name()));
+        // Half a second long: no frame at one second, so the first one.
+        const QString shortClip = dir.filePath("short.avi");
+        QVERIFY(writeTestVideo(shortClip, {Qt::blue}, 2));
+        const QImage first = VideoFrame::grab(shortClip, 0);
+        QCOMPARE(first.size(), QSize(64, 48));
+        QVERIFY(qBlue(first.pixel(32, 24)) > 150 && qRed(first.pixel(32, 24)) < 100);
+        // Not a video, or no regular file: nothing, and nothing blocks.
+        QFile fake(dir.filePath("fake.mp4"));
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("not a video at all");
+        fake.close();
+        QVERIFY(VideoFrame::grab(fake.fileName(), 160).isNull());
+        const QString fifo = dir.filePath("pipe.mov");
+        QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(VideoFrame::grab(fifo, 160).isNull());
+
+        // The item shows a video's still when told the path is a video.
+        ScreenHarness harness;
+        auto item = makeItem(harness, 160);
+        item->setVideo(true);
+        item->setPath(clip);
+        QTRY_COMPARE_WITH_TIMEOUT(item->status(), ThumbnailImage::Status::Ready, 30000);
+        QCOMPARE(item->pictureSize(), QSize(64, 48));
+        item->setPath(fake.fileName());
+        QTRY_COMPARE_WITH_TIMEOUT(item->status(), ThumbnailImage::Status::Error, 30000);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

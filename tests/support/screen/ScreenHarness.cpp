@@ -46,10 +46,18 @@ ScreenHarness::~ScreenHarness()
         delete m_window;
 }
 
+// Qt's own note when its queued stop of the animation timer finds the animation driver already
+// stopped. It comes at random moments in offscreen runs and says nothing about the screen
+// under test; matched whole, so no other message hides behind it.
+static bool isQtAnimationDriverNote(const QString &message)
+{
+    return message == QLatin1String("QUnifiedTimer::stopAnimationDriver: driver is not running");
+}
+
 void ScreenHarness::messageHandler(QtMsgType type, const QMessageLogContext &context,
                                    const QString &message)
 {
-    if (g_active && type != QtDebugMsg && type != QtInfoMsg)
+    if (g_active && type != QtDebugMsg && type != QtInfoMsg && !isQtAnimationDriverNote(message))
         g_active->m_warnings.append(message);
     if (g_active && g_active->m_previousHandler)
         g_active->m_previousHandler(type, context, message);

@@ -1,0 +1,226 @@
+#include "Files.h"
+#include "PicturesModel.h"
+#include "TempHome.h"
+
+#include <QtTest>
+
+using Picture = PicturesModel::Picture;
+
+namespace {
+
+// Names and sources of pictures, in order: "name@source".
+QStringList named(const QList<Picture> &pictures)
+{
+    QStringList list;
+    for (const Picture &picture : pictures)
+        list.append(picture.name() + u'@' + picture.source);
+    return list;
+}
+
+QList<PicturesModel::Root> rootsOf(const TempHome &home, bool caches)
+{
+    return PictureSearch::roots(caches, home.path());
+}
+
+} // namespace
+
+class TestPicturesModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void findsSizesAndRepeats();
+    void libraryPackagesAndAppDataNeedCaution();
+    void groupsLargestTotalFirst();
+    void ticks();
+    void scanClearsTicksAndSummarises();
+    void trashReportsEachFailure();
+    void trashWithNothingTickedChangesNothing();
+};
+
+void TestPicturesModel::findsSizesAndRepeats()
+{
+    TempHome home;
+    const qint64 kb20 = 20 * 1024;
+    home.write("Pictures/just-under.jpg", QByteArray(kb20 - 1, 'x'));
+    home.write("Pictures/exactly.JPG", QByteArray(kb20, 'x'));
+    home.write("Pictures/clip.MOV", QByteArray(3 * kb20, 'x'));
+    home.write("Desktop/same-a.png", QByteArray(2 * kb20, 'x'));
+    home.write("Desktop/same-b.png", QByteArray(2 * kb20, 'x'));
+    home.write("Desktop/notes.txt", QByteArray(9 * kb20, 'x'));
+    // Inside two overlapping roots: listed once, under the first (enclosing) one.
+    home.write("Library/Containers/com.apple.mail/Data/Library/Mail Downloads/att.heic",
+               QByteArray(4 * kb20, 'x'));
+
+    const QList<Picture> found = PicturesModel::findPictures(rootsOf(home, true), 20);
+    const QStringList names = named(found);
+    QCOMPARE(names.first(), QStringLiteral("att.heic@App containers"));
+    QCOMPARE(names.at(1), QStringLiteral("clip.MOV@Pictures"));
+    QVERIFY(names.contains("exactly.JPG@Pictures"));
+    QVERIFY(!names.contains("just-under.jpg@Pictures"));
+    QCOMPARE(names.size(), 5);
+    QCOMPARE(found.first().bytes, 4 * kb20);
+    // Equal sizes keep the order in which the search found them.
+    const QStringList desktop =
+        findFiles(home.file("Desktop"), PictureSearch::mediaExtensions(), 8000);
+    const qsizetype a = names.indexOf("same-a.png@Desktop");
+    const qsizetype b = names.indexOf("same-b.png@Desktop");
+    QCOMPARE(a < b, desktop.indexOf(home.file("Desktop/same-a.png")) <
+                        desktop.indexOf(home.file("Desktop/same-b.png")));
+    QCOMPARE(qAbs(a - b), 1);
+
+    // Without caches the Mail download is not found; with minKB 0 everything is.
+    QVERIFY(!named(PicturesModel::findPictures(rootsOf(home, false), 20))
+                 .contains("att.heic@App containers"));
+    QCOMPARE(PicturesModel::findPictures(rootsOf(home, false), 0).size(), 5);
+}
+
+void TestPicturesModel::libraryPackagesAndAppDataNeedCaution()
+{
+    TempHome home;
+    const QByteArray big(64 * 1024, 'x');
+    home.write("Pictures/Photos Library.photoslibrary/originals/A/IMG_1.heic", big);
+    home.write("Pictures/Old.PhotoLibrary/Masters/IMG_2.jpg", big);
+    home.write("Pictures/holiday/IMG_3.jpg", big);
+    home.write("Library/Caches/com.example/thumb.png", big);
+    home.write("Library/Messages/Attachments/ab/00/IMG_4.jpg", big);
+    home.write("Library/Caches/com.example/Shared.photoslibrary/IMG_5.jpg", big);
+
+    PicturesModel model;
+    model.showPictures(PicturesModel::findPictures(rootsOf(home, true), 20));
+    QHash<QString, bool> caution;
+    for (const Picture &picture : model.pictures())
+        caution.insert(picture.name(), picture.caution);
+    QCOMPARE(caution.value("IMG_1.heic"), true);
+    QCOMPARE(caution.value("IMG_2.jpg"), true);
+    QCOMPARE(caution.value("IMG_3.jpg"), false);
+    // Caches are copies apps make again; attachments are another app's data.
+    QCOMPARE(caution.value("thumb.png"), false);
+    QCOMPARE(caution.value("IMG_4.jpg"), true);
+    QCOMPARE(caution.value("IMG_5.jpg"), true);
+
+    // Select all never ticks them; one by one it can.
+    model.setSelectedForSource("Pictures", true);
+    QCOMPARE(model.selectedList(), QStringList{home.file("Pictures/holiday/IMG_3.jpg")});
+    model.setSelectedForSource("Messages attachments", true);
+    QCOMPARE(model.selectedCount(), 1);
+    model.setSelectedForSource("App caches", true);
+    QCOMPARE(model.selectedCount(), 2);
+    model.setSelectedForSource("App caches", false);
+    QCOMPARE(model.selectedCount(), 1);
+    const QString library =
+        home.file("Pictures/Photos Library.photoslibrary/originals/A/IMG_1.heic");
+    model.setSelected(library, true);
+    QCOMPARE(model.selectedCount(), 2);
+    QCOMPARE(model.selectedCautionCount(), 1);
+    // Clear unticks every one of the source, the cautious ones too.
+    model.setSelectedForSource("Pictures", false);
+    QCOMPARE(model.selectedCount(), 0);
+    const QVariantMap pictures = model.groups().first().toMap();
+    QCOMPARE(pictures.value("source").toString(), QStringLiteral("Pictures"));
+    QCOMPARE(pictures.value("cautionCount").toInt(), 2);
+}
+
+void TestPicturesModel::groupsLargestTotalFirst()
+{
+    QList<Picture> pictures;
+    // One large file in Downloads, many smaller ones in Desktop that add up to more.
+    pictures.append({"/h/Downloads/big.jpg", 5000, "Downloads", false});
+    for (int i = 0; i < 401; ++i)
+        pictures.append(
+            {QStringLiteral("/h/Desktop/%1.jpg").arg(i), 100 - i / 10, "Desktop", false});
+    const QList<PicturesModel::Group> groups = PicturesModel::groupsOf(pictures);
+    QCOMPARE(groups.size(), 2);
+    QCOMPARE(groups.at(0).source, QStringLiteral("Desktop"));
+    QCOMPARE(groups.at(0).items.size(), 401);
+    QCOMPARE(groups.at(0).items.first().name(), QStringLiteral("0.jpg"));
+
+    PicturesModel model;
+    model.showPictures(pictures);
+    const QVariantMap desktop = model.groups().first().toMap();
+    QCOMPARE(desktop.value("count").toInt(), 401);
+    QCOMPARE(desktop.value("items").toList().size(), PicturesModel::shownPerGroup);
+    // Select all ticks all 401, the one beyond the shown 400 too.
+    model.setSelectedForSource("Desktop", true);
+    QCOMPARE(model.selectedCount(), 401);
+}
+
+void TestPicturesModel::ticks()
+{
+    PicturesModel model;
+    model.showPictures({{"/h/a.jpg", 300, "Desktop", false}, {"/h/b.jpg", 200, "Desktop", false}});
+    QCOMPARE(model.selectedBytes(), qint64(0));
+    model.setSelected("/h/a.jpg", true);
+    model.setSelected("/h/gone.jpg", true); // no longer listed: adds nothing
+    QCOMPARE(model.selectedBytes(), qint64(300));
+    QCOMPARE(model.selectedCount(), 2);
+    model.setSelected("/h/a.jpg", false);
+    QCOMPARE(model.selectedBytes(), qint64(0));
+    model.setSelectedList({"/h/a.jpg", "/h/b.jpg"});
+    QCOMPARE(model.selectedBytes(), qint64(500));
+}
+
+void TestPicturesModel::scanClearsTicksAndSummarises()
+{
+    TempHome home;
+    home.write("Pictures/a.jpg", QByteArray(1500 * 1000, 'x'));
+    home.write("Downloads/b.png", QByteArray(40 * 1024, 'x'));
+    PicturesModel model;
+    QCOMPARE(model.status(),
+             QStringLiteral("Find every picture on this Mac, including hidden and cached copies."));
+    model.setSelected(home.file("Pictures/a.jpg"), true);
+    model.scan();
+    QVERIFY(model.isBusy());
+    QCOMPARE(model.selectedCount(), 0);
+    QCOMPARE(model.status(), QStringLiteral("Scanning for pictures…"));
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
+    QVERIFY(model.hasScanned());
+    QCOMPARE(model.pictureCount(), 2);
+    QCOMPARE(model.status(),
+             QStringLiteral("2 pictures · ") + formatBytes(1500 * 1000 + 40 * 1024));
+}
+
+void TestPicturesModel::trashReportsEachFailure()
+{
+    TempHome home;
+    PicturesModel model;
+    model.setMinKB(0);
+    for (const char *name :
+         {"Pictures/one.jpg", "Pictures/two.jpg", "Pictures/three.jpg", "Pictures/kept.jpg"})
+        home.write(name, QByteArray(1000, 'x'));
+    model.scan();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
+    QCOMPARE(model.pictureCount(), 4);
+    for (const char *name : {"Pictures/one.jpg", "Pictures/two.jpg", "Pictures/three.jpg"})
+        model.setSelected(home.file(name), true);
+    // Gone before the move: it can't go to the Trash.
+    QVERIFY(QFile::remove(home.file("Pictures/two.jpg")));
+    model.trashSelected();
+    QVERIFY(model.isBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
+    QCOMPARE(named(model.pictures()).size(), 2);
+    QVERIFY(named(model.pictures()).contains("two.jpg@Pictures"));
+    QVERIFY(named(model.pictures()).contains("kept.jpg@Pictures"));
+    QCOMPARE(model.selectedCount(), 0);
+    QCOMPARE(model.status(),
+             QStringLiteral("Moved ") + formatBytes(2000) + " of pictures to the Trash · 1 failed");
+    QCOMPARE(model.trashFailures().size(), 1);
+    QVERIFY(model.trashFailures().first().startsWith("two.jpg: "));
+    QVERIFY(QFileInfo::exists(trashFolder() + "/one.jpg"));
+    QVERIFY(!QFileInfo::exists(home.file("Pictures/one.jpg")));
+}
+
+void TestPicturesModel::trashWithNothingTickedChangesNothing()
+{
+    PicturesModel model;
+    model.showPictures({{"/h/a.jpg", 300, "Desktop", false}});
+    model.setSelected("/h/not-listed.jpg", true);
+    const QString before = model.status();
+    model.trashSelected();
+    QVERIFY(!model.isBusy());
+    QCOMPARE(model.status(), before);
+    QCOMPARE(model.pictureCount(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestPicturesModel)
+#include "tst_PicturesModel.moc"
