@@ -2,7 +2,6 @@
 
 #include "HealthReader.h"
 #include "WatchBackups.h"
-#include "WatchDeviceAccess.h"
 
 #include "Continuation.h"
 #include "DeviceModel.h"
@@ -188,7 +187,9 @@ QFuture<std::optional<QString>> WatchDetailState::fetch(const QString &domain,
 {
     if (m_fileSource)
         return m_fileSource(domain, relativePath);
-    return WatchDeviceAccess::unlockedBackupFile(m_device, domain, relativePath);
+    if (!m_device)
+        return QtFuture::makeReadyFuture(std::optional<QString>());
+    return m_device->nativeFile(domain, relativePath);
 }
 
 void WatchDetailState::askFile(quint64 request, const QStringList &paths)

@@ -1,7 +1,6 @@
 #include "WatchRecoveryModel.h"
 
 #include "WatchBackups.h"
-#include "WatchDeviceAccess.h"
 
 #include "Continuation.h"
 #include "HomeFolder.h"
@@ -220,11 +219,6 @@ std::optional<QString> watchOptionalText(const QVariant &value)
 }
 
 } // namespace
-
-void WatchRecoveryModel::openInDeviceTool(DeviceModel *device, const QString &folder)
-{
-    WatchDeviceAccess::openBackupFolder(device, folder);
-}
 
 bool WatchRecoveryModel::isOpened(const QVariant &deviceBackupPath, const QString &path)
 {

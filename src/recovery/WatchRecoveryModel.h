@@ -15,9 +15,6 @@
 
 #include <optional>
 
-class DeviceModel;
-Q_MOC_INCLUDE("DeviceModel.h")
-
 // The Apple Watch data tool: the phone backups on this computer (a Watch's data travels inside
 // its phone's backup), the one the user picks, and the kinds of Watch data its catalogue
 // lists. Encrypted backups are selected but not read: the device tool unlocks them.
@@ -63,9 +60,6 @@ public:
     // The Watch data kinds of per-domain file counts (the device tool's counts of a decrypted
     // backup).
     Q_INVOKABLE static QVariantList watchItemsFromDomainCounts(const QVariantMap &counts);
-
-    // Hands a backup folder to the device tool, which opens it.
-    Q_INVOKABLE static void openInDeviceTool(DeviceModel *device, const QString &folder);
 
     // Whether the device tool has this backup open (deviceBackupPath: its open folder or
     // undefined).

@@ -33,7 +33,7 @@ Item {
     // The device tool's screen comes up with this backup opening in it. The page goes away
     // with the switch, so the switch waits until the pressed button's handler has ended.
     function handOver(backup) {
-        vm.openInDeviceTool(device, backup.path)
+        device.startOpenBackupFolder(backup.path)
         Qt.callLater(view.model.open, Module.Devices)
     }
     function showDetail(item) {

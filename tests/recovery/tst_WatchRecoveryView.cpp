@@ -3,7 +3,6 @@
 #include "BackupCrypto.h"
 #include "DeviceModel.h"
 #include "HealthReader.h"
-#include "PrivateTemp.h"
 #include "Plist.h"
 #include "SQLite.h"
 #include "ScreenHarness.h"
@@ -106,8 +105,8 @@ QString plainBackup(const TempHome &home, const QString &folder, bool withWatch,
 }
 
 // What the device tool holds once it has opened and decrypted a backup with its password:
-// the unlocked keybag, the decrypted manifest, the per-domain counts read from it, and its
-// decrypted copy of the Health database (when the backup has one).
+// the unlocked keybag, the decrypted manifest and the per-domain counts read from it. It
+// decrypts the Health database itself when the sheet asks for it.
 bool unlock(DeviceModel &device, const QString &folder)
 {
     const auto opened = BackupCrypto::openEncryptedBackup(folder, kPassword);
@@ -118,20 +117,6 @@ bool unlock(DeviceModel &device, const QString &folder)
     device.setBackupPath(folder);
     device.setNativeFolder(folder);
     device.setNativeKeybag(opened->keybag);
-    const QString domain = QStringLiteral("HealthDomain");
-    const QString relative = QStringLiteral("Health/healthdb_secure.sqlite");
-    if (const auto file = BackupCrypto::lookupFile(opened->manifestDB, domain, relative)) {
-        const auto info = BackupCrypto::fileInfo(file->blob);
-        const QString id = file->fileID;
-        const auto plain = info ? BackupCrypto::decryptFile(folder + u'/' + id.left(2) + u'/' + id,
-                                                            *info, opened->keybag)
-                                : std::nullopt;
-        const auto into = makePrivateTempFolder(QStringLiteral("vxf_"));
-        const QString copy = into.value_or(QString()) + QStringLiteral("/healthdb_secure.sqlite");
-        if (!plain || !into || !writePrivateFile(copy, *plain))
-            return false;
-        device.insertNativeDB(domain + u'|' + relative, copy);
-    }
     device.setNativeManifestDB(opened->manifestDB);
     const SQLResult counts = SQLite::query(
         opened->manifestDB, QStringLiteral("SELECT domain, COUNT(*) FROM Files GROUP BY domain"));
@@ -619,8 +604,9 @@ private slots:
         QVERIFY(ScreenQuery::isShown(findItem(root, "lockedNote")));
         QVERIFY(!harness.savePng("watch-window-locked").isEmpty());
 
-        // Handed to the device tool; the backup is opened and its password entered there.
+        // Handed to the device tool, which opens it; its password is entered there.
         QVERIFY(press(harness, childNamed(backupRow(root, "Ana's iPhone"), "handOverButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(device->backupPath() == locked && !device->isWorking(), 30000);
         QTRY_VERIFY(!ScreenQuery::isShown(findVisibleItem(root, "watchScroll")));
         QCOMPARE(model.path().last(), Module::Devices);
         QVERIFY(unlock(*device, locked));
