@@ -21,12 +21,12 @@ using SearchSources::outputLines;
 
 const QString kSpotlightGroup = QStringLiteral("Spotlight results");
 const QString kIdentifierGroup = QStringLiteral("Bundles with matching identifier");
-const QString kReceiptsGroup = QStringLiteral("Package receipts");
-const QString kLaunchGroup = QStringLiteral("Launch agents & daemons");
+const QString kTraceReceiptsGroup = QStringLiteral("Package receipts");
+const QString kTraceLaunchGroup = QStringLiteral("Launch agents & daemons");
 const QString kLoginGroup = QStringLiteral("Login items");
 const QString kDomainsGroup = QStringLiteral("Preference domains");
 const QString kProfilesGroup = QStringLiteral("Shell profiles");
-const QString kSystemGroup = QStringLiteral("System configuration");
+const QString kTraceSystemGroup = QStringLiteral("System configuration");
 const QString kKeychainGroup = QStringLiteral("Keychain");
 
 QString quotedQuery(const QString &q)
@@ -181,7 +181,7 @@ void findLaunchJobs(const QString &q, const Matcher &mentions, const TraceRoots 
             item.subtitle = folder + QStringLiteral("  ·  references ") + quotedQuery(q);
             item.path = file;
             item.bytes = diskUsageBytes(file);
-            item.group = kLaunchGroup;
+            item.group = kTraceLaunchGroup;
             item.action = isUser ? Action::CommandThenTrash : Action::Admin;
             item.command = isUser ? bootoutUserAgent(roots.uid, file) : bootoutSystemJob(file);
             item.risk = Risk::Caution;
@@ -319,7 +319,7 @@ QList<ScanItem> findTraces(const QString &query, const TraceRoots &roots, bool *
         rows.addCommand(QStringLiteral("pkg:") + package, package,
                         QStringLiteral("installer receipt · ") + count +
                             QStringLiteral(" files recorded · pkgutil --forget"),
-                        kReceiptsGroup, Action::Admin, forgetPackage(package));
+                        kTraceReceiptsGroup, Action::Admin, forgetPackage(package));
     }
 
     findLaunchJobs(q, matches, roots, rows);
@@ -346,13 +346,13 @@ QList<ScanItem> findTraces(const QString &query, const TraceRoots &roots, bool *
         rows.addInfo(QStringLiteral("hosts"), QStringLiteral("/etc/hosts"),
                      QStringLiteral("contains ") + quotedQuery(q) +
                          QStringLiteral(". Edit with admin rights"),
-                     roots.hostsFile, kSystemGroup);
+                     roots.hostsFile, kTraceSystemGroup);
 
     if (matches(runShell(QStringLiteral("crontab -l 2>/dev/null"))))
         rows.addInfo(QStringLiteral("crontab"), QStringLiteral("crontab"),
                      QStringLiteral("a cron entry mentions ") + quotedQuery(q) +
                          QStringLiteral("  ·  crontab -e"),
-                     std::nullopt, kSystemGroup);
+                     std::nullopt, kTraceSystemGroup);
 
     if (roots.allowAutomation && shellable) {
         // Labels can hold tokens too: each line is shown by its attribute's name only, and

@@ -17,7 +17,7 @@
 
 namespace {
 
-QString freshId()
+QString newKnowsId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
@@ -141,7 +141,7 @@ QList<KnowsModel::Download> KnowsModel::parseDownloads(const SQLResult &result)
         if (row.size() < 4)
             continue;
         downloads.append(
-            {freshId(), fromReferenceDate(row[0]), row[1], row[2].isEmpty() ? row[3] : row[2]});
+            {newKnowsId(), fromReferenceDate(row[0]), row[1], row[2].isEmpty() ? row[3] : row[2]});
     }
     return downloads;
 }
@@ -231,7 +231,7 @@ QList<KnowsModel::Visit> KnowsModel::parseSafariVisits(const SQLResult &result)
         if (row.size() < 2)
             continue;
         visits.append(
-            {freshId(), QStringLiteral("Safari"), QString(), row[0], fromReferenceDate(row[1])});
+            {newKnowsId(), QStringLiteral("Safari"), QString(), row[0], fromReferenceDate(row[1])});
     }
     return visits;
 }
@@ -243,7 +243,7 @@ QList<KnowsModel::Visit> KnowsModel::parseChromeVisits(const SQLResult &result)
         if (row.size() < 3)
             continue;
         visits.append(
-            {freshId(), QStringLiteral("Chrome"), row[1], row[0], fromChromeTime(row[2])});
+            {newKnowsId(), QStringLiteral("Chrome"), row[1], row[0], fromChromeTime(row[2])});
     }
     return visits;
 }

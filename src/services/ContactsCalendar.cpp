@@ -17,19 +17,19 @@ QString cell(const QStringList &row, qsizetype column)
     return column >= 0 && column < row.size() ? row.at(column) : QString();
 }
 
-bool isBlank(QChar c)
+bool isValueBlank(QChar c)
 {
     return c == u' ' || c == u'\t';
 }
 
 // Trims spaces and tabs only; line breaks inside a value are kept (and escaped later).
-QString trimmedBlanks(const QString &text)
+QString trimmedValue(const QString &text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
+    while (begin < end && isValueBlank(text.at(begin)))
         ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
+    while (end > begin && isValueBlank(text.at(end - 1)))
         --end;
     return text.mid(begin, end - begin);
 }
@@ -38,7 +38,7 @@ QStringList splitList(const QString &text)
 {
     QStringList pieces;
     for (const QString &piece : text.split(u';')) {
-        const QString trimmed = trimmedBlanks(piece);
+        const QString trimmed = trimmedValue(piece);
         if (!trimmed.isEmpty())
             pieces.append(trimmed);
     }
@@ -82,7 +82,7 @@ QString makeVCard(const SQLResult &contacts)
         const QString org = cell(row, organization);
         const QString phonesText = cell(row, phones);
         const QString emailsText = cell(row, emails);
-        const QString fullName = trimmedBlanks(firstName + u' ' + lastName);
+        const QString fullName = trimmedValue(firstName + u' ' + lastName);
         if (fullName.isEmpty() && org.isEmpty() && phonesText.isEmpty() && emailsText.isEmpty())
             continue;
 

@@ -8,18 +8,18 @@
 
 namespace {
 
-bool isBlank(QChar c)
+bool isLineBlank(QChar c)
 {
     return c == u' ' || c == u'\t';
 }
 
-QString trimmedBlanks(const QString &line)
+QString trimmedLine(const QString &line)
 {
     qsizetype begin = 0;
     qsizetype end = line.size();
-    while (begin < end && isBlank(line.at(begin)))
+    while (begin < end && isLineBlank(line.at(begin)))
         ++begin;
-    while (end > begin && isBlank(line.at(end - 1)))
+    while (end > begin && isLineBlank(line.at(end - 1)))
         --end;
     return line.mid(begin, end - begin);
 }
@@ -97,7 +97,7 @@ void TaskPane::finishRun(std::optional<int> status, const QString &error)
 
 void TaskPane::append(const QString &line)
 {
-    const QString trimmed = trimmedBlanks(line);
+    const QString trimmed = trimmedLine(line);
     if (trimmed.isEmpty())
         return;
     // In place, never a copy of the log: a chatty script adds thousands of lines.

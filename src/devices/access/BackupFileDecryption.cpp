@@ -26,7 +26,7 @@ std::optional<QByteArray> fileKey(const FileInfo &info, const Keybag &keybag)
     return unwrapFileKey(keybag, info.protectionClass, info.wrappedKey);
 }
 
-void wipe(QByteArray &bytes)
+void wipeFileKey(QByteArray &bytes)
 {
     if (!bytes.isEmpty())
         OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
@@ -91,12 +91,12 @@ std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
     if (info.size == 0) {
         QFile file;
         if (openRegularFile(file, path) && file.size() == 0) {
-            wipe(*key);
+            wipeFileKey(*key);
             return QByteArray();
         }
     }
     auto plain = aesDecryptFile(path, *key, threads);
-    wipe(*key);
+    wipeFileKey(*key);
     if (!plain)
         return std::nullopt;
     // Stored files are padded to whole blocks; the record knows the real length.
@@ -113,7 +113,7 @@ std::optional<QByteArray> decryptPrefix(const QString &path, const FileInfo &inf
         return std::nullopt;
     QFile file;
     if (!openRegularFile(file, path)) {
-        wipe(*key);
+        wipeFileKey(*key);
         return std::nullopt;
     }
     const qint64 wanted = std::max<qint64>(16, ((qint64(count) + 15) / 16) * 16);
@@ -122,7 +122,7 @@ std::optional<QByteArray> decryptPrefix(const QString &path, const FileInfo &inf
     std::optional<QByteArray> plain;
     if (head.size() > 15 && head.size() % 16 == 0)
         plain = aesDecrypt(head, *key);
-    wipe(*key);
+    wipeFileKey(*key);
     return plain;
 }
 

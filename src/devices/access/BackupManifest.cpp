@@ -21,7 +21,7 @@ namespace {
 
 const QByteArray kSqliteHeader = QByteArrayLiteral("SQLite format 3");
 
-void wipe(QByteArray &bytes)
+void wipeManifestBytes(QByteArray &bytes)
 {
     if (!bytes.isEmpty())
         OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
@@ -141,15 +141,15 @@ std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder, const 
         return fail(OpenFailure::Damaged);
     }
     auto plain = aesDecryptFile(folder + QStringLiteral("/Manifest.db"), *key);
-    wipe(*key);
+    wipeManifestBytes(*key);
     if (!plain || !plain->startsWith(kSqliteHeader)) {
         qCDebug(lcBackupCrypto) << "Manifest.db did not decrypt to a database";
         if (plain)
-            wipe(*plain);
+            wipeManifestBytes(*plain);
         return fail(OpenFailure::Damaged);
     }
     if (cancel && cancel->load()) {
-        wipe(*plain);
+        wipeManifestBytes(*plain);
         return fail(OpenFailure::Cancelled);
     }
 
@@ -157,14 +157,14 @@ std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder, const 
     // own, readable by us alone.
     const auto privateFolder = makePrivateTempFolder(QStringLiteral("vx_"));
     if (!privateFolder) {
-        wipe(*plain);
+        wipeManifestBytes(*plain);
         return fail(OpenFailure::WriteFailed);
     }
     const QString path = *privateFolder + QStringLiteral("/vx_manifest_") +
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                          QStringLiteral(".db");
     const bool written = writePrivateFile(path, *plain);
-    wipe(*plain);
+    wipeManifestBytes(*plain);
     if (!written) {
         qCWarning(lcBackupCrypto) << "could not write the decrypted manifest to" << path;
         QFile::remove(path);
