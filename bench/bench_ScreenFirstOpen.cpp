@@ -42,13 +42,15 @@ double processCpuMs()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    const auto ms = [](const timeval &t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 struct Cost
 {
-    double gui = 0; // CPU time of the GUI thread
+    double gui = 0;     // CPU time of the GUI thread
     double process = 0; // CPU time of every thread
     double wall = 0;
 };
@@ -177,8 +179,8 @@ int main(int argc, char **argv)
         const auto again = open(model, window, stack, module);
         const Cost &cost = first.at(i);
         std::printf("%-14s %-20s %8.0f / %5.0f / %5.0f ms   %6.0f\n",
-                    qPrintable(Modules::toRaw(module)), qPrintable(expectedShow(module)),
-                    cost.gui, cost.process, cost.wall, again ? again->gui : -1.0);
+                    qPrintable(Modules::toRaw(module)), qPrintable(expectedShow(module)), cost.gui,
+                    cost.process, cost.wall, again ? again->gui : -1.0);
         if (cost.gui > worst) {
             worst = cost.gui;
             worstName = expectedShow(module);
