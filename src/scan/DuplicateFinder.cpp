@@ -59,7 +59,7 @@ bool cancelled(const DuplicateCancel &cancel)
     return cancel && cancel();
 }
 
-bool isInside(const QString &path, const QString &folder)
+bool isInsideExcluded(const QString &path, const QString &folder)
 {
     return !folder.isEmpty() && (path == folder || path.startsWith(folder + u'/'));
 }
@@ -145,7 +145,7 @@ public:
     // Walks one root and keeps at most cap of its files, the first in walk order.
     void root(const QString &path, int cap)
     {
-        if (isInside(path, m_excluded))
+        if (isInsideExcluded(path, m_excluded))
             return;
         Node top;
         top.path = QFile::encodeName(path).toStdString();
@@ -233,7 +233,8 @@ private:
             if (S_ISDIR(info.st_mode)) {
                 auto child = std::make_unique<Node>();
                 child->path = node.path + '/' + name;
-                if (isInside(QFile::decodeName(QByteArray::fromStdString(child->path)), m_excluded))
+                if (isInsideExcluded(QFile::decodeName(QByteArray::fromStdString(child->path)),
+                                     m_excluded))
                     continue;
                 found.push_back(child.get());
                 node.items.push_back({{}, std::move(child)});

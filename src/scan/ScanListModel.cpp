@@ -315,7 +315,7 @@ struct ScanListModel::CleanRun
 
 namespace {
 
-bool isInside(const QString &path, const QString &folder)
+bool isPathWithin(const QString &path, const QString &folder)
 {
     return path == folder ||
            (path.startsWith(folder) && path.size() > folder.size() &&
@@ -366,7 +366,7 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
     // in this clean is cleaned too, and its bytes were counted with that folder.
     if (trashes && !path.isEmpty()) {
         for (auto it = run->trashed.cbegin(); it != run->trashed.cend(); ++it) {
-            if (isInside(path, it.key())) {
+            if (isPathWithin(path, it.key())) {
                 appendLog({QStringLiteral("trashed ") + path + QStringLiteral(" (with ") +
                            it.key() + QLatin1Char(')')});
                 run->removedIds.insert(row.id);
@@ -384,7 +384,7 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
             if (trashes && !path.isEmpty()) {
                 // A folder whose rows inside it were trashed first: those bytes are counted.
                 for (auto it = run->trashed.begin(); it != run->trashed.end();) {
-                    if (isInside(it.key(), path)) {
+                    if (isPathWithin(it.key(), path)) {
                         bytes -= it.value();
                         it = run->trashed.erase(it);
                     } else {

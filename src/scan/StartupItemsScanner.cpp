@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kSeparator = QStringLiteral("  ·  ");
+const QString kStartupSeparator = QStringLiteral("  ·  ");
 
 std::optional<QString> textOf(const QVariant &value)
 {
@@ -102,7 +102,8 @@ ScanItem launchItem(const QString &plist, const LaunchFolder &folder, uint uid)
         missing = program.startsWith(QLatin1Char('/')) && programMissing(program);
         item.subtitle = program;
         if (missing)
-            item.subtitle += kSeparator + QStringLiteral("program missing, so this is left over");
+            item.subtitle +=
+                kStartupSeparator + QStringLiteral("program missing, so this is left over");
     }
     if (folder.system) {
         item.action = ScanItem::Action::Admin;
