@@ -4,7 +4,9 @@
 # the CPU time of compiling and linking by kind of target, and the costliest steps. Figures
 # only: it never fails on a time.
 #   bench/ci-build-time.sh [commit] [folder]
-# KORVANE_CORES picks the cores (default 0,1); KORVANE_SKIP_TESTS=1 stops after building.
+# KORVANE_CORES picks the cores (default 0,1); KORVANE_SKIP_TESTS=1 stops after building;
+# KORVANE_CMAKE_ARGS adds configure options (e.g. "-DKORVANE_UNITY=OFF -DKORVANE_TEST_PCH=OFF"
+# for the figures without batches and precompiled headers).
 set -euo pipefail
 src=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 commit=$(git -C "$src" rev-parse "${1:-HEAD}")
@@ -27,6 +29,11 @@ chmod +x "$dir/steptime"
 export STEPTIME_LOG=$dir/steps.log
 : >"$STEPTIME_LOG"
 
+# The machine's load, sampled every 15 s while the stages run (the figures mean little alone).
+(while sleep 15; do cut -d' ' -f1 /proc/loadavg; done >"$dir/load.txt") &
+sampler=$!
+trap 'kill $sampler 2>/dev/null || true' EXIT
+
 stage() { # name command...
   local name=$1
   shift
@@ -40,10 +47,11 @@ stage() { # name command...
   cat "$dir/time-$name.txt"
 }
 echo "commit $(git log --oneline -1)"
+echo "options: ${KORVANE_CMAKE_ARGS:-(defaults)}"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 stage configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER_LAUNCHER="$dir/steptime" -DCMAKE_C_COMPILER_LAUNCHER="$dir/steptime" \
-  -DCMAKE_CXX_LINKER_LAUNCHER="$dir/steptime"
+  -DCMAKE_CXX_LINKER_LAUNCHER="$dir/steptime" ${KORVANE_CMAKE_ARGS:-}
 jobs=$(taskset -c "$cores" nproc)
 stage build cmake --build build --parallel "$jobs"
 if [[ -z "${KORVANE_SKIP_TESTS:-}" ]]; then
@@ -51,6 +59,7 @@ if [[ -z "${KORVANE_SKIP_TESTS:-}" ]]; then
   grep -E "tests passed|tests failed" "$dir/log-test.txt" || true
 fi
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+awk '{ s += $1; if ($1 > m) m = $1; n++ } END { if (n) printf "load while running: mean %.1f, highest %.1f (%d samples)\n", s / n, m, n }' "$dir/load.txt"
 echo "build steps: $(grep -vc '^#' build/.ninja_log)"
 echo "CPU time of compiles and links (user+sys), by kind:"
 awk '{

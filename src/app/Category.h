@@ -39,11 +39,13 @@ Q_ENUM_NS(Category)
 // The category page's tool cards, in display order.
 [[nodiscard]] const QList<Sub> &subs(Category category);
 
+// Beside the type, so that every hash container finds it by argument-dependent lookup; one
+// declared outside the namespace is not seen from inside Qt's templates.
+inline size_t qHash(Category category, size_t seed = 0) noexcept
+{
+    return ::qHash(int(category), seed);
+}
+
 } // namespace Categories
 
 using Category = Categories::Category;
-
-inline size_t qHash(Category category, size_t seed = 0) noexcept
-{
-    return qHash(int(category), seed);
-}

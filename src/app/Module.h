@@ -69,11 +69,13 @@ Q_ENUM_NS(Module)
 // The first category whose cards hold the tool; Pulse when none does.
 [[nodiscard]] Categories::Category category(Module module);
 
+// Beside the type, so that every hash container finds it by argument-dependent lookup; one
+// declared outside the namespace is not seen from inside Qt's templates.
+inline size_t qHash(Module module, size_t seed = 0) noexcept
+{
+    return ::qHash(int(module), seed);
+}
+
 } // namespace Modules
 
 using Module = Modules::Module;
-
-inline size_t qHash(Module module, size_t seed = 0) noexcept
-{
-    return qHash(int(module), seed);
-}

@@ -242,12 +242,19 @@ Item {
                 }
                 Item {
                     width: parent.width
-                    height: freeUp.implicitHeight
+                    height: Math.max(freeText.implicitHeight, freeUp.implicitHeight)
+                    // Wraps before it reaches the link at large text sizes.
                     Text {
+                        id: freeText
+                        objectName: "diskFreeLine"
+                        anchors.left: parent.left
+                        anchors.right: freeUp.left
+                        anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         text: Appearance.formatBytes(widget.snapshot.diskFree) + " free of " + Appearance.formatBytes(widget.snapshot.diskTotal)
                         color: Theme.textSecondary
                         font: Theme.sizedFont(11)
+                        wrapMode: Text.WordWrap
                     }
                     Text {
                         id: freeUp
@@ -287,9 +294,11 @@ Item {
                     anchors.rightMargin: 8
                     spacing: 1
                     Text {
+                        width: parent.width
                         text: "Biggest memory user"
                         color: Theme.textSecondary
                         font: Theme.sizedFont(11)
+                        elide: Text.ElideRight
                     }
                     Text {
                         width: parent.width
@@ -369,12 +378,17 @@ Item {
         Column {
             width: parent.width
             spacing: 8
-            Row {
+            // Side by side while both labels fit, one above the other at large text sizes.
+            Grid {
+                id: quickActions
+                readonly property bool sideBySide: freeMemoryButton.implicitWidth + checkAppsButton.implicitWidth + 8 <= width
                 width: parent.width
+                columns: sideBySide ? 2 : 1
                 spacing: 8
                 GlassButton {
+                    id: freeMemoryButton
                     objectName: "widgetFreeMemory"
-                    width: (parent.width - 8) / 2
+                    width: quickActions.sideBySide ? (parent.width - 8) / 2 : parent.width
                     symbol: "memorychip"
                     text: widget.model.stats.isLoading ? "Freeing…" : "Free memory"
                     enabled: !widget.model.stats.isLoading
@@ -384,8 +398,9 @@ Item {
                     onClicked: widget.model.stats.startPurge()
                 }
                 GlassButton {
+                    id: checkAppsButton
                     objectName: "checkApps"
-                    width: (parent.width - 8) / 2
+                    width: quickActions.sideBySide ? (parent.width - 8) / 2 : parent.width
                     symbol: "app.badge.checkmark"
                     text: "Check apps"
                     enabled: !state.processesScanning
@@ -422,13 +437,16 @@ Item {
             }
         }
 
-        // Footer.
-        Row {
+        // Footer: Smart Scan takes a line of its own when its label does not fit beside the
+        // two small buttons.
+        Flow {
+            id: footer
+            readonly property real besideWidth: width - 20 - openButton.width - settingsButton.width
             width: parent.width
             spacing: 10
             GlassButton {
                 objectName: "widgetSmartScan"
-                width: parent.width - 20 - openButton.width - settingsButton.width
+                width: implicitWidth <= footer.besideWidth ? footer.besideWidth : footer.width
                 prominent: true
                 symbol: "sparkles.rectangle.stack"
                 text: "Smart Scan"

@@ -228,6 +228,42 @@ private slots:
         }
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
+
+    // The menu bar item's window follows the text scale as the main window does, and its
+    // texts stay inside it, none over another.
+    void menuBarWidgetFollowsTheTextScale()
+    {
+        TempHome home;
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("dashboard/WidgetView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&app)}},
+                             QSize(340, 900)));
+        harness.settle(200);
+        QQuickItem *root = harness.window()->contentItem();
+        const QStringList unscaled = TextScaleCheck::textsNotFollowing(root, 4);
+        QVERIFY2(unscaled.isEmpty(), qPrintable(unscaled.join(u'\n')));
+        TextScaleCheck::setTextScale(4);
+        harness.rootItem()->setHeight(harness.rootItem()->implicitHeight());
+        harness.window()->resize(340, qRound(harness.rootItem()->implicitHeight()));
+        harness.settle(200);
+        // Every text inside the window, and none drawn over another.
+        const QList<TextScaleCheck::ShownText> texts = TextScaleCheck::shownTexts(root);
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QRectF box = texts.at(i).item->mapRectToScene(texts.at(i).item->boundingRect());
+            QVERIFY2(box.left() >= 0 && box.right() <= 340.5, qPrintable(texts.at(i).text));
+            for (qsizetype j = i + 1; j < texts.size(); ++j) {
+                const QRectF other =
+                    texts.at(j).item->mapRectToScene(texts.at(j).item->boundingRect());
+                QVERIFY2(
+                    !box.adjusted(1, 1, -1, -1).intersects(other.adjusted(1, 1, -1, -1)),
+                    qPrintable(texts.at(i).text + QStringLiteral(" over ") + texts.at(j).text));
+            }
+        }
+        QVERIFY(!harness.savePng(QStringLiteral("widget-extra-large")).isEmpty());
+        TextScaleCheck::setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
 };
 
 QTEST_MAIN(TestMainWindow)
