@@ -336,8 +336,17 @@ private slots:
         QCOMPARE(s.topMemory.at(2), (MemoryUser{"cc1plus", 124663LL * 4096}));
         for (qsizetype i = 1; i < s.topMemory.size(); ++i)
             QVERIFY(s.topMemory.at(i - 1).bytes >= s.topMemory.at(i).bytes);
-        QCOMPARE(s.healthScore, 85); // load 44.81 on 8 cores
-        QCOMPARE(s.notes, QStringList{"Your CPU is working hard right now"});
+        // The disk figures are this machine's own, and its free share may sit either side of a
+        // threshold: the sampled score is the score of the sampled figures, and those figures
+        // on a roomy disk score 85.
+        QStringList ownNotes;
+        QCOMPARE(s.healthScore, snapshotNotes(s, ownNotes));
+        QCOMPARE(s.notes, ownNotes);
+        SystemSnapshot roomy = s;
+        roomy.diskFree = roomy.diskTotal;
+        QStringList notes;
+        QCOMPARE(snapshotNotes(roomy, notes), 85); // load 44.81 on 8 cores
+        QCOMPARE(notes, QStringList{"Your CPU is working hard right now"});
     }
 
     void procPowerSupplies_data()
