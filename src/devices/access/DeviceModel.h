@@ -538,7 +538,25 @@ public:
     [[nodiscard]] BackupSources backupSources();
     [[nodiscard]] QFuture<BackupSources> backupSourcesReady();
 
-    // --- Automatic backup and archive on connect
+    // --- One app's data copied out of the open backup (devices/contents/DeviceModelExtract.cpp)
+    // Every file of the domain written below destination, from the first form the backup is
+    // open in; never outside destination, never over a file already there. Reports through
+    // isWorking, progress and status; nothing happens without an open backup.
+    QFuture<void> extractAppData(const QString &domain, const QString &destination);
+    Q_INVOKABLE void startExtractAppData(const QString &domain, const QString &destination)
+    {
+        (void)extractAppData(domain, destination);
+    }
+    // The folder for one app's data: folder, "/", the app's name with blanks made hyphens, made
+    // one safe folder name (no "/", not "..").
+    Q_INVOKABLE [[nodiscard]] static QString appDataDestination(const QString &folder,
+                                                                const QString &appName);
+
+    // --- The archive (devices/contents/DeviceModelArchive.cpp)
+    // The selected categories out of the open backup into a new folder under archiveDest,
+    // named after deviceName (none: the selected device, else "iPhone").
+    QFuture<void> runArchive(const std::optional<QString> &deviceName = std::nullopt);
+    // Backs the device up, then archives from that backup only when it succeeded.
     QFuture<void> autoArchiveAfterBackup(const Device &device);
     // Tests stand in for the automatic run; an empty function restores the real one.
     void setAutoArchiveRunner(std::function<QFuture<void>(const Device &)> runner);
@@ -757,6 +775,8 @@ private:
     // The unpacked folder the device road of this session made (removed on closing).
     std::optional<QString> m_unpackedMade;
     std::shared_ptr<BackupFileCache> m_fileCache;
+    // The backup folder the last successful backup run wrote (cleared when a run starts).
+    std::optional<QString> m_backupSucceeded;
 };
 
 inline size_t qHash(DeviceModel::ArchiveCategory category, size_t seed = 0) noexcept

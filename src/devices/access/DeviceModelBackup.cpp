@@ -72,6 +72,7 @@ QFuture<void> DeviceModel::runBackup(const QString &dest, const Device &device, 
     run->done.start();
     // Whatever ran before is superseded: its end no longer writes anything here.
     m_run = run;
+    m_backupSucceeded.reset();
 
     setWorking(true);
     setBackingUp(true);

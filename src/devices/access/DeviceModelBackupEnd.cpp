@@ -79,14 +79,21 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
         setStalled(false);
         // Whatever went wrong before, this backup worked.
         setTroubleshoot(false);
-        setBackupPath(run->dest + u'/' + run->device.udid);
+        const QString made = run->dest + u'/' + run->device.udid;
+        // What was decrypted or read from the backup open before (perhaps of another phone)
+        // must not be read as this one's.
+        if (m_backupPath != made || (m_nativeFolder && *m_nativeFolder != made))
+            forgetOpenBackup();
+        setBackupPath(made);
+        setCurrentEncrypted(readBackupInfo(made).encrypted);
         setStatus(QStringLiteral("Backup complete in ") + elapsed +
                   QStringLiteral(". Reading its contents…"));
-        Continuation::after(summarizeDomains()).then(this, [this, run, elapsed] {
+        Continuation::after(summarizeDomains()).then(this, [this, run, elapsed, made] {
             makeArchiveReport(run->device);
             setStatus(BackupEnd::successText(elapsed, run->dest, m_domains.size()));
             setLastDest(std::nullopt);
             setWorking(false);
+            m_backupSucceeded = made;
             run->done.finish();
         });
         return;

@@ -1,0 +1,197 @@
+#include "AppDataExtraction.h"
+
+#include "BackupFiles.h"
+#include "ConfinedFolder.h"
+
+#include <QFile>
+
+#include <filesystem>
+#include <system_error>
+
+namespace AppDataExtraction {
+
+namespace {
+
+void countOutcome(Tally &tally, ConfinedFolder::Outcome outcome)
+{
+    switch (outcome) {
+    case ConfinedFolder::Outcome::Written:
+        ++tally.copied;
+        break;
+    case ConfinedFolder::Outcome::Exists:
+        ++tally.existing;
+        break;
+    case ConfinedFolder::Outcome::Unsafe:
+        ++tally.unsafe;
+        break;
+    case ConfinedFolder::Outcome::Failed:
+        ++tally.failed;
+        break;
+    case ConfinedFolder::Outcome::NoSource:
+        // The backup lacks the stored copy: nothing to extract, as if the row were absent.
+        break;
+    }
+}
+
+// Where a listed file goes: its relative path, or its id when the path is empty.
+std::optional<QStringList> extractionTarget(const QString &relativePath, const QString &fileID)
+{
+    return ConfinedFolder::components(relativePath.isEmpty() ? fileID : relativePath);
+}
+
+bool openDestination(const ConfinedFolder &out, Tally &tally)
+{
+    tally.destinationMade = out.ok();
+    if (!out.ok())
+        tally.destinationError = out.error();
+    return out.ok();
+}
+
+QString pluralFiles(qint64 count)
+{
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+}
+
+} // namespace
+
+QString destinationFor(const QString &folder, const QString &appName)
+{
+    QString name = appName;
+    name.replace(u' ', u'-');
+    name.replace(u'/', u'-');
+    name.replace(QChar(0), u'-');
+    bool dotsOnly = true;
+    for (const QChar c : std::as_const(name))
+        dotsOnly = dotsOnly && c == u'.';
+    if (dotsOnly)
+        name = QStringLiteral("App-data");
+    QString base = folder;
+    while (base.size() > 1 && base.endsWith(u'/'))
+        base.chop(1);
+    return base == QStringLiteral("/") ? base + name : base + u'/' + name;
+}
+
+bool usableDestination(const QString &destination)
+{
+    return !destination.isEmpty() && !destination.contains(QChar(0)) &&
+           !destination.split(u'/').contains(QStringLiteral(".."));
+}
+
+bool usableDomain(const QString &domain)
+{
+    return !domain.isEmpty() && !domain.contains(u'/') && !domain.contains(QChar(0)) &&
+           domain != QStringLiteral(".") && domain != QStringLiteral("..");
+}
+
+Tally fromNative(const QString &manifestDB, const QString &backupFolder,
+                 const BackupCrypto::Keybag &keybag, const QString &domain,
+                 const QString &destination)
+{
+    Tally tally;
+    ConfinedFolder out(destination);
+    if (!openDestination(out, tally))
+        return tally;
+    for (const BackupCrypto::ManifestFile &file :
+         BackupCrypto::listFiles(manifestDB, domain, kNativeLimit)) {
+        const auto target = extractionTarget(file.relativePath, file.fileID);
+        if (!target) {
+            ++tally.unsafe;
+            continue;
+        }
+        // One file's plaintext in memory at a time.
+        const auto bytes = BackupFiles::decryptStored(backupFolder, file.fileID, file.blob, keybag);
+        if (!bytes)
+            continue;
+        countOutcome(tally, out.writeFile(*target, *bytes));
+    }
+    return tally;
+}
+
+Tally fromUnpacked(const QString &unpackedFolder, const QString &domain, const QString &destination)
+{
+    Tally tally;
+    if (!usableDomain(domain))
+        return tally;
+    namespace fs = std::filesystem;
+    const fs::path source = fs::path(QFile::encodeName(unpackedFolder).toStdString()) /
+                            QFile::encodeName(domain).toStdString();
+    std::error_code error;
+    // A link in place of the domain's folder is not entered.
+    if (!fs::is_directory(fs::symlink_status(source, error)))
+        return tally;
+    ConfinedFolder out(destination);
+    if (!openDestination(out, tally))
+        return tally;
+    // The walk enters no linked folder; linked files are skipped below.
+    fs::recursive_directory_iterator it(source, fs::directory_options::skip_permission_denied,
+                                        error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const fs::file_status status = it->symlink_status(error);
+        if (error || !fs::is_regular_file(status)) {
+            error.clear();
+            continue;
+        }
+        const QString relative = QFile::decodeName(
+            QByteArray::fromStdString(it->path().lexically_relative(source).string()));
+        const auto target = ConfinedFolder::components(relative);
+        if (!target) {
+            ++tally.unsafe;
+            continue;
+        }
+        countOutcome(tally, out.copyFile(*target, QFile::decodeName(QByteArray::fromStdString(
+                                                      it->path().string()))));
+    }
+    return tally;
+}
+
+Tally fromManifest(const std::shared_ptr<const BackupFileList> &list, const QString &backupFolder,
+                   const QString &domain, const QString &destination)
+{
+    Tally tally;
+    if (!list)
+        return tally;
+    ConfinedFolder out(destination);
+    if (!openDestination(out, tally))
+        return tally;
+    for (const qsizetype index : list->entriesOf(domain, kManifestLimit)) {
+        const QString fileID = list->fileID(index);
+        // An id of another shape ("../x") names no stored file.
+        const auto stored = BackupFiles::storedFilePath(backupFolder, fileID);
+        if (!stored)
+            continue;
+        const auto target = extractionTarget(list->relativePath(index), fileID);
+        if (!target) {
+            if (QFile::exists(*stored))
+                ++tally.unsafe;
+            continue;
+        }
+        countOutcome(tally, out.copyFile(*target, *stored));
+    }
+    return tally;
+}
+
+QString statusText(const Tally &tally, const QString &domain, const QString &destination)
+{
+    if (!tally.destinationError.isEmpty())
+        return QStringLiteral("Nothing was extracted from ") + domain +
+               QStringLiteral(": the folder ") + destination +
+               QStringLiteral(" could not be created (") + tally.destinationError +
+               QStringLiteral(").");
+    QString text = QStringLiteral("Extracted ") + QString::number(tally.copied) +
+                   QStringLiteral(" files from ") + domain + QStringLiteral(" to ") + destination;
+    if (tally.existing > 0)
+        text +=
+            tally.existing == 1
+                ? QStringLiteral(" · kept 1 file that was already there")
+                : QStringLiteral(" · kept %1 files that were already there").arg(tally.existing);
+    if (tally.unsafe > 0)
+        text += QStringLiteral(" · left out ") + pluralFiles(tally.unsafe) +
+                QStringLiteral(" whose path leads outside the folder");
+    if (tally.failed > 0)
+        text += QStringLiteral(" · ") + pluralFiles(tally.failed) +
+                QStringLiteral(" could not be written");
+    return text;
+}
+
+} // namespace AppDataExtraction

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "BackupCrypto.h"
+#include "BackupFileList.h"
+
+#include <QString>
+
+#include <memory>
+
+// Copying every file of one app's backup domain into a folder of the user's, from each form a
+// backup can be open in (see BackupSources). Each copy goes through ConfinedFolder, so a path
+// from the backup never writes outside the destination, and nothing already there is replaced.
+// Everything here blocks; run it off the GUI thread.
+namespace AppDataExtraction {
+
+// How an extraction went, file by file.
+struct Tally
+{
+    qint64 copied = 0;   // new files written
+    qint64 existing = 0; // a file of that name was there already: kept, not counted as copied
+    qint64 unsafe = 0;   // the path led out of the destination or through a link: left out
+    qint64 failed = 0;   // the file or its folder could not be written
+    bool destinationMade = false;
+    QString destinationError; // why the destination could not be made or opened
+
+    friend bool operator==(const Tally &, const Tally &) = default;
+};
+
+// The natively decrypted listing holds at most this many files of the domain.
+inline constexpr int kNativeLimit = 100'000;
+// A plain backup's file list is read up to this many rows.
+inline constexpr qsizetype kManifestLimit = 500'000;
+
+// The destination for one app: the chosen folder, "/", and the app's name with every blank
+// made a hyphen. The name is made one safe folder name: "/" and NUL become hyphens, and a name
+// of dots only (or none) becomes "App-data".
+[[nodiscard]] QString destinationFor(const QString &folder, const QString &appName);
+// Whether a destination path can be used: not empty and without a ".." component.
+[[nodiscard]] bool usableDestination(const QString &destination);
+// Whether a domain can name a folder of an unpacked backup: one component, not "." or "..".
+[[nodiscard]] bool usableDomain(const QString &domain);
+
+// Every listed file of the domain (at most kNativeLimit) decrypted and written at its relative
+// path, or under its id when the path is empty.
+[[nodiscard]] Tally fromNative(const QString &manifestDB, const QString &backupFolder,
+                               const BackupCrypto::Keybag &keybag, const QString &domain,
+                               const QString &destination);
+// Every regular file below the domain's folder of an unpacked backup, at its path inside that
+// folder. Links are neither followed nor copied. A domain without a folder gives nothing and
+// leaves the destination unmade.
+[[nodiscard]] Tally fromUnpacked(const QString &unpackedFolder, const QString &domain,
+                                 const QString &destination);
+// Every file of the domain in a plain backup's file list (its first kManifestLimit rows) whose
+// stored copy exists, at its relative path (or its id). A list that could not be read (none)
+// gives nothing.
+[[nodiscard]] Tally fromManifest(const std::shared_ptr<const BackupFileList> &list,
+                                 const QString &backupFolder, const QString &domain,
+                                 const QString &destination);
+
+// The model's final line: "Extracted N files from D to P", then what was kept or left out.
+[[nodiscard]] QString statusText(const Tally &tally, const QString &domain,
+                                 const QString &destination);
+
+} // namespace AppDataExtraction

@@ -1,0 +1,248 @@
+// The device archive: the selected categories of the open backup copied into a new dated
+// folder, and the automatic backup-and-archive of a newly connected device.
+
+#include "DeviceModel.h"
+
+#include "ArchiveCategories.h"
+#include "ConfinedFolder.h"
+#include "Continuation.h"
+#include "DeviceNames.h"
+#include "FileReveal.h"
+
+#include <QtConcurrent>
+
+#include <memory>
+
+namespace {
+
+using Category = DeviceModel::ArchiveCategory;
+
+// One run's state, kept across the awaited exports.
+struct ArchiveRunState
+{
+    QString folder; // the new archive folder
+    // The backup the run reads; a category met after another backup was opened is not
+    // exported from that one.
+    std::optional<QString> backupPath;
+    std::optional<QString> decryptedPath;
+    std::optional<QString> nativeManifestDB;
+    QStringList written;     // titles of categories whose data was written
+    QStringList noData;      // written, but the backup gave nothing to read for them
+    QStringList failed;      // "Title (why)"
+    QStringList unavailable; // titles of categories this build can't export
+    QPromise<void> done;
+};
+
+struct CategoryWrite
+{
+    bool ok = false;
+    QString error;
+};
+
+// The category's subfolder and its one file, inside the archive folder only.
+CategoryWrite writeCategoryFile(const QString &folder, const QString &title,
+                                const QString &fileName, const QByteArray &bytes)
+{
+    ConfinedFolder out(folder, false);
+    if (!out.ok())
+        return {false, out.error()};
+    const ConfinedFolder::Outcome made = out.makeFolder({title});
+    if (made != ConfinedFolder::Outcome::Written && made != ConfinedFolder::Outcome::Exists)
+        return {false, out.error()};
+    switch (out.writeFile({title, fileName}, bytes)) {
+    case ConfinedFolder::Outcome::Written:
+        return {true, {}};
+    case ConfinedFolder::Outcome::Exists:
+        return {false, QStringLiteral("a file of that name is there already")};
+    default:
+        return {false, out.error()};
+    }
+}
+
+QFuture<SQLResult> categoryQuery(DeviceModel *model, Category category, qint64 limit)
+{
+    switch (category) {
+    case Category::Messages:
+        return model->messages(limit);
+    case Category::Whatsapp:
+        return model->whatsappMessages(limit);
+    case Category::Contacts:
+        return model->contacts(limit);
+    case Category::Calendar:
+        return model->calendarEvents(limit);
+    case Category::Calls:
+        return model->callLog(limit);
+    case Category::Notes:
+        return model->notes(limit);
+    case Category::Safari:
+        return model->safariHistory(limit);
+    case Category::Photos:
+    case Category::Screenshots:
+        break;
+    }
+    return QtFuture::makeReadyFuture(SQLResult{});
+}
+
+bool sameBackup(const DeviceModel *model, const ArchiveRunState &run)
+{
+    return model->backupPath() == run.backupPath && model->decryptedPath() == run.decryptedPath &&
+           model->nativeManifestDB() == run.nativeManifestDB;
+}
+
+QString archiveFinalText(const ArchiveRunState &run)
+{
+    const qsizetype count = run.written.size();
+    QString text =
+        QStringLiteral("Archived ") + QString::number(count) +
+        (count == 1 ? QStringLiteral(" category to ") : QStringLiteral(" categories to ")) +
+        run.folder + u'.';
+    if (!run.failed.isEmpty())
+        text += QStringLiteral(" Could not write: ") + run.failed.join(QStringLiteral(", ")) + u'.';
+    if (!run.noData.isEmpty())
+        text += QStringLiteral(" Nothing could be read for: ") +
+                run.noData.join(QStringLiteral(", ")) + u'.';
+    if (!run.unavailable.isEmpty())
+        text += QStringLiteral(" Not available yet: ") +
+                run.unavailable.join(QStringLiteral(", ")) + u'.';
+    return text;
+}
+
+void finishArchive(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &run)
+{
+    model->setArchiving(false);
+    model->setArchiveProgress(QString());
+    model->setArchiveStatus(archiveFinalText(*run));
+    revealInFileManager(run->folder);
+    run->done.finish();
+}
+
+// Exports the selected categories from index on, one at a time, then ends the run.
+void archiveFrom(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &run, qsizetype index)
+{
+    const QList<Category> all = DeviceModel::allArchiveCategories();
+    // The selection is read afresh before each category.
+    while (index < all.size() && !model->archiveSelection().contains(all.at(index)))
+        ++index;
+    if (index >= all.size()) {
+        finishArchive(model, run);
+        return;
+    }
+    const Category category = all.at(index);
+    const ArchiveCategories::Info info = ArchiveCategories::info(category);
+    model->setArchiveProgress(QStringLiteral("Archiving ") + info.title + QStringLiteral("…"));
+    const auto next = [model, run, index] { archiveFrom(model, run, index + 1); };
+
+    if (!sameBackup(model, *run)) {
+        run->failed.append(info.title + QStringLiteral(" (another backup was opened meanwhile)"));
+        QMetaObject::invokeMethod(model, next, Qt::QueuedConnection);
+        return;
+    }
+    if (info.form == ArchiveCategories::Form::Files) {
+        run->unavailable.append(info.title);
+        QMetaObject::invokeMethod(model, next, Qt::QueuedConnection);
+        return;
+    }
+    Continuation::after(categoryQuery(model, category, info.limit))
+        .then(model,
+              [run, info](const SQLResult &table) {
+                  return QtConcurrent::run([folder = run->folder, info, table] {
+                      // A failed query is written as its writer renders it (a "# " line for
+                      // a table file), and said in the final text.
+                      const QByteArray bytes =
+                          ArchiveCategories::fileText(info.form, table).toUtf8();
+                      return std::pair(writeCategoryFile(folder, info.title, info.fileName, bytes),
+                                       table.ok());
+                  });
+              })
+        .unwrap()
+        .then(model, [run, info, next](const std::pair<CategoryWrite, bool> &outcome) {
+            if (!outcome.first.ok) {
+                run->failed.append(info.title + QStringLiteral(" (") + outcome.first.error + u')');
+            } else if (!outcome.second) {
+                run->noData.append(info.title);
+            } else {
+                run->written.append(info.title);
+            }
+            next();
+        });
+}
+
+} // namespace
+
+QFuture<void> DeviceModel::runArchive(const std::optional<QString> &deviceName)
+{
+    if (!m_archiveDest || m_archiveSelection.isEmpty()) {
+        setArchiveStatus(
+            QStringLiteral("Choose a destination folder and at least one category first."));
+        return QtFuture::makeReadyFuture();
+    }
+    if (!m_decryptedPath && !m_nativeManifestDB && m_currentEncrypted) {
+        setArchiveStatus(QStringLiteral("Decrypt the backup first (enter its password above)."));
+        return QtFuture::makeReadyFuture();
+    }
+    setArchiving(true);
+    auto run = std::make_shared<ArchiveRunState>();
+    run->backupPath = m_backupPath;
+    run->decryptedPath = m_decryptedPath;
+    run->nativeManifestDB = m_nativeManifestDB;
+    run->done.start();
+    const QString dest = *m_archiveDest;
+    const QString name = DeviceNames::folderSafeName(deviceName   ? *deviceName
+                                                     : m_selected ? m_selected->name
+                                                                  : QStringLiteral("iPhone")) +
+                         QStringLiteral(" - ") + DeviceNames::archiveStamp();
+    // A new folder every run (a second run in the same minute gets " (2)"), so no file of an
+    // earlier archive or of the user's is ever replaced. Made off the GUI thread: the drive
+    // may need to wake up.
+    Continuation::after(QtConcurrent::run([dest, name] {
+        ConfinedFolder parent(dest);
+        const std::optional<QString> made = parent.makeNewFolder(name);
+        return made ? std::pair(parent.path() + u'/' + *made, QString())
+                    : std::pair(QString(), parent.error());
+    })).then(this, [this, run, dest](const std::pair<QString, QString> &made) {
+        if (made.first.isEmpty()) {
+            setArchiving(false);
+            setArchiveProgress(QString());
+            setArchiveStatus(QStringLiteral("Nothing was archived: no folder could be made in ") +
+                             dest + QStringLiteral(" (") + made.second + QStringLiteral(")."));
+            run->done.finish();
+            return;
+        }
+        run->folder = made.first;
+        archiveFrom(this, run, 0);
+    });
+    return run->done.future();
+}
+
+QFuture<void> DeviceModel::autoArchiveAfterBackup(const Device &device)
+{
+    // A run already going belongs to someone else: its outcome says nothing of this one.
+    const bool busy = m_run != nullptr;
+    m_backupSucceeded.reset();
+    return Continuation::after(startBackup(device))
+        .then(this,
+              [this, device, busy]() -> QFuture<void> {
+                  const std::optional<QString> made = busy ? std::nullopt : m_backupSucceeded;
+                  // Only the backup just made is archived, and only when it worked: never
+                  // what an earlier backup (perhaps of another phone) left open.
+                  if (!made || m_backupPath != made) {
+                      setArchiveStatus(QStringLiteral("The backup of ") + device.name +
+                                       QStringLiteral(" did not finish, so nothing was "
+                                                      "archived."));
+                      setAutoArchiveInFlight(false);
+                      return QtFuture::makeReadyFuture();
+                  }
+                  if (m_currentEncrypted && !m_decryptedPath && !m_nativeManifestDB) {
+                      setArchiveStatus(QStringLiteral("Backed up ") + device.name +
+                                       QStringLiteral(". Enter its password once to let "
+                                                      "auto-archive extract your selected "
+                                                      "data."));
+                      setAutoArchiveInFlight(false);
+                      return QtFuture::makeReadyFuture();
+                  }
+                  return Continuation::after(runArchive(device.name)).then(this, [this] {
+                      setAutoArchiveInFlight(false);
+                  });
+              })
+        .unwrap();
+}

@@ -1,0 +1,56 @@
+// Copying one app's data out of the open backup into a folder of the user's.
+
+#include "DeviceModel.h"
+
+#include "AppDataExtraction.h"
+#include "Continuation.h"
+
+#include <QtConcurrent>
+
+QString DeviceModel::appDataDestination(const QString &folder, const QString &appName)
+{
+    return AppDataExtraction::destinationFor(folder, appName);
+}
+
+QFuture<void> DeviceModel::extractAppData(const QString &domain, const QString &destination)
+{
+    using namespace AppDataExtraction;
+    const bool native = m_nativeManifestDB && m_nativeFolder && m_nativeKeybag;
+    if (!native && !m_decryptedPath && !m_backupPath)
+        return QtFuture::makeReadyFuture();
+    if (!usableDestination(destination)) {
+        setStatus(QStringLiteral("Nothing was extracted: the destination folder ") + destination +
+                  QStringLiteral(" can't be used."));
+        return QtFuture::makeReadyFuture();
+    }
+    setWorking(true);
+    setProgress(QStringLiteral("Extracting ") + domain + QStringLiteral("…"));
+
+    QFuture<Tally> work;
+    if (native) {
+        work = QtConcurrent::run(
+            [db = *m_nativeManifestDB, folder = *m_nativeFolder, keybag = *m_nativeKeybag, domain,
+             destination] { return fromNative(db, folder, keybag, domain, destination); });
+    } else if (m_decryptedPath) {
+        work = QtConcurrent::run([folder = *m_decryptedPath, domain, destination] {
+            return fromUnpacked(folder, domain, destination);
+        });
+    } else {
+        // The plain backup's file list, read once per open backup and shared with the readers.
+        work = Continuation::after(backupSourcesReady())
+                   .then(this,
+                         [domain, destination](const BackupSources &sources) {
+                             return QtConcurrent::run([sources, domain, destination] {
+                                 return sources.backupPath
+                                            ? fromManifest(sources.manifest, *sources.backupPath,
+                                                           domain, destination)
+                                            : Tally{};
+                             });
+                         })
+                   .unwrap();
+    }
+    return Continuation::after(work).then(this, [this, domain, destination](const Tally &tally) {
+        setStatus(statusText(tally, domain, destination));
+        setWorking(false);
+    });
+}
