@@ -598,7 +598,7 @@ private slots:
         QCOMPARE(model.archiveStatus(),
                  QStringLiteral("Archived 7 categories to ") + archive +
                      QStringLiteral(". Not available yet: Photos, Screenshots."));
-        QTRY_COMPARE(readAll(revealed).trimmed().split('\n').value(4),
+        QTRY_COMPARE(readAll(revealed).trimmed().split('\n').value(5),
                      QByteArray("array:string:") + QUrl::fromLocalFile(archive).toEncoded());
         // In the categories' own order, one at a time.
         QCOMPARE(progress.filter(QStringLiteral("Archiving")),
@@ -642,7 +642,9 @@ private slots:
         // A second run in the same minute makes a folder of its own; the first stays as it was.
         const QByteArray before = readAll(archive + QStringLiteral("/Messages/messages.csv"));
         model.setArchiveSelection({DeviceModel::ArchiveCategory::Messages});
+        QVERIFY(QFile::remove(revealed));
         QVERIFY(waitFor(model.runArchive()));
+        QTRY_VERIFY(QFile::exists(revealed));
         const QStringList twice = QDir(dest).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(twice.size(), 2);
         QCOMPARE(readAll(archive + QStringLiteral("/Messages/messages.csv")), before);
@@ -654,7 +656,7 @@ private slots:
     {
         using C = DeviceModel::ArchiveCategory;
         TempHome home;
-        installRevealRecorder(home);
+        const QString revealed = installRevealRecorder(home);
         const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
         QVERIFY(writeDataBackup(folder, QStringLiteral("x"), /*withoutWhatsApp*/ true));
         const QString dest = home.mkdir(QStringLiteral("Archives"));
@@ -682,6 +684,7 @@ private slots:
         QVERIFY2(whatsapp.startsWith("# "), whatsapp.constData());
         QCOMPARE(readAll(archive + QStringLiteral("/Contacts")), QByteArray("in the way"));
         QVERIFY(QFile::exists(archive + QStringLiteral("/Notes/notes.csv")));
+        QTRY_VERIFY(QFile::exists(revealed));
     }
 
     void archiveIntoAnUnwritableFolder_data()
@@ -753,7 +756,7 @@ private slots:
         QFETCH(QString, status);
         TempHome home;
         FakeDevices fakes(home);
-        installRevealRecorder(home);
+        const QString revealed = installRevealRecorder(home);
         const QString drive = home.mkdir(QStringLiteral("Storage"));
         QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"))
             .setValue(QStringLiteral("vxArchiveDrive"), drive);
@@ -821,6 +824,7 @@ private slots:
                  qPrintable(rows.value(1).value(2)));
         QVERIFY(model.backupPath()->startsWith(drive));
         QVERIFY(!model.nativeManifestDB());
+        QTRY_VERIFY(QFile::exists(revealed));
     }
 };
 
