@@ -17,7 +17,7 @@ Q_LOGGING_CATEGORY(lcDeletedText, "korvane.deletedtext")
 
 namespace {
 
-constexpr qsizetype kMaxTexts = 4000;
+constexpr qsizetype kMaxTexts = SQLite::kDeletedTextCap;
 constexpr quint32 kMaxTrunks = 500000;
 constexpr int kMaxFreeblocks = 4096;
 constexpr qint64 kChunkBytes = 4 * 1024 * 1024;

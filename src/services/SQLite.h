@@ -59,6 +59,9 @@ void close(sqlite3 *db);
 // Whether the file starts with the SQLite header.
 [[nodiscard]] bool isDatabase(const QString &path);
 
+// The most texts deletedText and printableStrings answer; a list of this size may be cut.
+inline constexpr qsizetype kDeletedTextCap = 4000;
+
 // Printable texts (at least four characters, one a letter) recovered from a database's
 // free pages, b-tree gaps and freeblocks, and its write-ahead log; at most 4000, distinct.
 // The file is read by pages and never opened through SQLite, so damaged or foreign files

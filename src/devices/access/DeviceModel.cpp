@@ -53,6 +53,8 @@ DeviceModel::DeviceModel(QObject *parent)
     if (stored.contains(kArchiveDestKey))
         m_archiveDest = stored.value(kArchiveDestKey).toString();
     m_autoArchiveOnConnect = stored.value(kAutoArchiveKey, false).toBool();
+    connect(this, &DeviceModel::domainsChanged, this, &DeviceModel::appCacheRowsChanged);
+    connect(this, &DeviceModel::appBytesChanged, this, &DeviceModel::appCacheRowsChanged);
 }
 
 DeviceModel::~DeviceModel()

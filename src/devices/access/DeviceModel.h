@@ -119,6 +119,10 @@ class DeviceModel : public QObject
     // The UDID of the device installedApps was read from; empty before any listing.
     Q_PROPERTY(QString installedAppsUdid READ installedAppsUdid NOTIFY installedAppsUdidChanged)
     Q_PROPERTY(QVariantMap appBytes READ appBytesValue NOTIFY appBytesChanged)
+    // Derived from domains: one row per app domain, known apps first.
+    Q_PROPERTY(QVariantList appEntries READ appEntriesValue NOTIFY domainsChanged)
+    // Derived from domains and appBytes: one row per app, most space first.
+    Q_PROPERTY(QVariantList appCacheRows READ appCacheRowsValue NOTIFY appCacheRowsChanged)
     Q_PROPERTY(bool isSizingApps READ isSizingApps NOTIFY isSizingAppsChanged)
     Q_PROPERTY(bool appSizesReady READ appSizesReady NOTIFY appSizesReadyChanged)
     Q_PROPERTY(DeviceModelGhostReport ghost READ ghost NOTIFY ghostChanged)
@@ -577,6 +581,34 @@ public:
         (void)uninstall(app, device);
     }
 
+    // --- Signs of monitoring in the open backup (devices/contents/DeviceModelThreats.cpp)
+    QFuture<void> scanThreats();
+    Q_INVOKABLE void startScanThreats() { (void)scanThreats(); }
+
+    // --- Deleted-record traces (devices/contents/DeviceModelGhosts.cpp, ReadableTraces.cpp)
+    // Carves the voicemail, Photos and Messages databases; does nothing while a scan runs.
+    QFuture<void> scanGhosts();
+    Q_INVOKABLE void startScanGhosts() { (void)scanGhosts(); }
+    // The open backup's voicemail database, in the form of the five main ones.
+    [[nodiscard]] std::optional<QString> voicemailDB();
+    // The report of the three databases (each optional). Blocks; any thread.
+    [[nodiscard]] static GhostReport buildGhostReport(const std::optional<QString> &voicemail,
+                                                      const std::optional<QString> &photos,
+                                                      const std::optional<QString> &messages);
+    // The fragments that read like content rather than database noise, trimmed, in input
+    // order, each text once whatever its letter case.
+    [[nodiscard]] static QStringList readableTraces(const QStringList &fragments);
+
+    // --- App domains and sizes of the open backup (devices/contents/DeviceModelAppSizes.cpp)
+    [[nodiscard]] QList<AppEntry> appEntries() const;
+    [[nodiscard]] QVariantList appEntriesValue() const;
+    [[nodiscard]] QList<AppCacheRow> appCacheRows() const;
+    [[nodiscard]] QVariantList appCacheRowsValue() const;
+    // Sums the stored files of each app's domains into appBytes, off the GUI thread; does
+    // nothing while a measurement runs or without a manifest.
+    QFuture<void> measureAppSizes();
+    Q_INVOKABLE void startMeasureAppSizes() { (void)measureAppSizes(); }
+
 signals:
     void toolsInstalledChanged();
     void installingChanged();
@@ -627,6 +659,7 @@ signals:
     void isListingAppsChanged();
     void installedAppsUdidChanged();
     void appBytesChanged();
+    void appCacheRowsChanged();
     void isSizingAppsChanged();
     void appSizesReadyChanged();
     void ghostChanged();

@@ -19,6 +19,9 @@ struct DeviceModelGhostReport
     Q_PROPERTY(QStringList voicemailText MEMBER voicemailText)
     Q_PROPERTY(QStringList photosText MEMBER photosText)
     Q_PROPERTY(QStringList messagesText MEMBER messagesText)
+    Q_PROPERTY(bool voicemailCut MEMBER voicemailCut)
+    Q_PROPERTY(bool photosCut MEMBER photosCut)
+    Q_PROPERTY(bool messagesCut MEMBER messagesCut)
 
 public:
     int voicemail = 0;
@@ -28,4 +31,9 @@ public:
     QStringList voicemailText;
     QStringList photosText;
     QStringList messagesText;
+    // Not everything is there: the list holds only the first of the kept traces, or the
+    // carving stopped at its own cap, so the database may hold more than the count says.
+    bool voicemailCut = false;
+    bool photosCut = false;
+    bool messagesCut = false;
 };

@@ -109,6 +109,11 @@ QString domainDisplayName(const QString &domain)
 {
     if (const Row *row = knownApp(domain))
         return row->second;
+    return containerStripped(domain);
+}
+
+QString containerStripped(const QString &domain)
+{
     for (const QLatin1StringView prefix : kContainerPrefixes) {
         if (domain.startsWith(prefix))
             return domain.mid(prefix.size());

@@ -10,6 +10,9 @@ namespace DeviceNames {
 // occurs in it (any letter case, anywhere), else the domain without its container prefix,
 // else the domain unchanged.
 [[nodiscard]] QString domainDisplayName(const QString &domain);
+// The domain without its container prefix ("AppDomain-", "AppDomainGroup-group.", ...): an
+// app domain's bundle identifier; a domain without one comes back unchanged.
+[[nodiscard]] QString containerStripped(const QString &domain);
 // Whether a fragment of the app table occurs in the domain.
 [[nodiscard]] bool isKnownAppDomain(const QString &domain);
 

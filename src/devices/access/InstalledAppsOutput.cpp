@@ -1,5 +1,7 @@
 #include "InstalledAppsOutput.h"
 
+#include "Files.h"
+
 #include <algorithm>
 
 namespace InstalledAppsOutput {
@@ -15,19 +17,6 @@ QString trimQuoted(const QString &text)
     while (start < end && strip(text.at(start)))
         ++start;
     while (end > start && strip(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-// Spaces and tabs off both ends.
-QString trimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
         --end;
     return text.mid(start, end - start);
 }
@@ -77,7 +66,7 @@ std::optional<DeviceModelInstalledApp> parseLine(const QString &line)
     app.id = *id;
     QString rest = line;
     rest.remove(*id);
-    app.name = trimBlanks(rest);
+    app.name = trimmedBlanks(rest);
     if (app.name.isEmpty())
         app.name = *id;
     return app;

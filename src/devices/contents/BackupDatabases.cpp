@@ -16,6 +16,8 @@ constexpr MainDatabase kMainDatabases[] = {
     {"contacts", "AddressBook.sqlitedb", nullptr, "HomeDomain",
      "Library/AddressBook/AddressBook.sqlitedb"},
     {"calendar", "Calendar.sqlitedb", nullptr, "HomeDomain", "Library/Calendar/Calendar.sqlitedb"},
+    // Not decrypted with the others; read for its deleted records.
+    {"voicemail", "voicemail.db", nullptr, "HomeDomain", "Library/Voicemail/voicemail.db"},
 };
 
 // The stored file of a plain backup's row that is really there.

@@ -16,7 +16,7 @@ namespace BackupDatabases {
 
 using Database = BackupQueries::Database;
 
-// The five main databases, with the key of their decrypted copy, the name and path hint they
+// The five main databases and the voicemail one, with the key of their decrypted copy, the name and path hint they
 // are searched by in an unpacked folder, and their place in a plain backup.
 struct MainDatabase
 {

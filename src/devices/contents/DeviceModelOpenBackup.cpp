@@ -124,5 +124,9 @@ void DeviceModel::forgetOpenBackup()
     setArtifactStates({});
     setThreatFindings({});
     setThreatScanned(false);
+    // Sizes belong to the backup they were measured in: another one's apps of the same name
+    // would show them.
+    setAppBytes({});
+    setAppSizesReady(false);
     fileCache().clear();
 }

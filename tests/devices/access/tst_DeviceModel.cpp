@@ -718,6 +718,18 @@ private slots:
         QVERIFY(waitFor(model.uninstall(hostile, anna)));
         QCOMPARE(fakes.calls().constFirst().constLast(), hostile.id);
         QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("pwned"))));
+
+        // So is a UDID holding shell text, in the listing and the removal alike.
+        Device crafted = anna;
+        crafted.udid = QStringLiteral("x; touch $HOME/pwned");
+        fakes.clearCalls();
+        QVERIFY(waitFor(model.listInstalledApps(crafted)));
+        QVERIFY(waitFor(model.uninstall(model.installedApps().at(0), crafted)));
+        const QList<QStringList> calls = fakes.calls();
+        QCOMPARE(calls.size(), 2);
+        for (const QStringList &call : calls)
+            QCOMPARE(call.mid(1, 2), (QStringList{QStringLiteral("-u"), crafted.udid}));
+        QVERIFY(!QFileInfo::exists(home.file(QStringLiteral("pwned"))));
     }
 
     void installedAppsFallbackAndNone()

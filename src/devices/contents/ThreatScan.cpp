@@ -1,0 +1,169 @@
+#include "ThreatScan.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace ThreatScan {
+namespace {
+
+const QString kOpenQuote = QStringLiteral("\u201c");
+const QString kCloseQuote = QStringLiteral("\u201d");
+
+DeviceModelThreatFinding threatFinding(int severity, const QString &title, const QString &detail)
+{
+    DeviceModelThreatFinding finding;
+    finding.severity = severity;
+    finding.title = title;
+    finding.detail = detail;
+    return finding;
+}
+
+bool anyDomainContains(const QStringList &lowerDomains, const QString &fragment)
+{
+    return std::any_of(lowerDomains.cbegin(), lowerDomains.cend(),
+                       [&](const QString &domain) { return domain.contains(fragment); });
+}
+
+} // namespace
+
+const QStringList &monitoringIds()
+{
+    static const QStringList ids = {
+        QStringLiteral("mspy"),   QStringLiteral("flexispy"),    QStringLiteral("cocospy"),
+        QStringLiteral("spyzie"), QStringLiteral("hoverwatch"),  QStringLiteral("thetruthspy"),
+        QStringLiteral("umobix"), QStringLiteral("xnspy"),       QStringLiteral("ikeymonitor"),
+        QStringLiteral("spyera"), QStringLiteral("mobistealth"), QStringLiteral("clevguard"),
+        QStringLiteral("spyic"),  QStringLiteral("hellospy"),    QStringLiteral("webwatcher"),
+        QStringLiteral("eyezy"),  QStringLiteral("spapp"),       QStringLiteral("kidsguard"),
+    };
+    return ids;
+}
+
+const QStringList &jailbreakIds()
+{
+    static const QStringList ids = {
+        QStringLiteral("saurik.cydia"),  QStringLiteral("coolstar.sileo"),
+        QStringLiteral("xnu.undecimus"), QStringLiteral("opa334.dopamine"),
+        QStringLiteral("checkra1n"),     QStringLiteral("unc0ver"),
+        QStringLiteral("electra"),       QStringLiteral("com.tigisoftware.filza"),
+        QStringLiteral("zbra"),
+    };
+    return ids;
+}
+
+const QStringList &profileMarkers()
+{
+    static const QStringList markers = {QStringLiteral("configurationprofiles"),
+                                        QStringLiteral("profiled"), QStringLiteral("mdm")};
+    return markers;
+}
+
+DeviceModelThreatFinding monitoringFinding(const QString &id)
+{
+    return threatFinding(
+        0, QStringLiteral("Possible stalkerware: ") + kOpenQuote + id + kCloseQuote,
+        QStringLiteral("An app matching known monitoring/stalkerware ") + kOpenQuote + id +
+            kCloseQuote +
+            QStringLiteral(" is present. Investigate and remove it from the device, and change "
+                           "passwords."));
+}
+
+DeviceModelThreatFinding jailbreakFinding(const QString &id)
+{
+    return threatFinding(1, QStringLiteral("Jailbreak artifact: ") + kOpenQuote + id + kCloseQuote,
+                         QStringLiteral("The device appears jailbroken (found ") + kOpenQuote + id +
+                             kCloseQuote +
+                             QStringLiteral("). Jailbreaking disables key iOS protections and "
+                                            "makes spyware easier to hide."));
+}
+
+DeviceModelThreatFinding profileFinding()
+{
+    return threatFinding(
+        1, QStringLiteral("Configuration profile / MDM present"),
+        QStringLiteral("A configuration or MDM profile is installed. Profiles can route traffic, "
+                       "install trusted certificates or restrict the device. Remove any you "
+                       "didn't add: Settings \u25b8 General \u25b8 VPN & Device Management."));
+}
+
+DeviceModelThreatFinding safariFinding(qint64 count)
+{
+    return threatFinding(1, QStringLiteral("Configuration-profile downloads in Safari"),
+                         QString::number(count) +
+                             QStringLiteral(" page(s) that install a device profile were visited. "
+                                            "Profile installs are a common way spyware/"
+                                            "monitoring gets onto a phone."));
+}
+
+DeviceModelThreatFinding messagesFinding(qint64 count)
+{
+    return threatFinding(1, QStringLiteral("Profile links in Messages"),
+                         QString::number(count) +
+                             QStringLiteral(" message(s) contain a link to a configuration "
+                                            "profile, a common trick for getting people to "
+                                            "install something they shouldn't."));
+}
+
+QList<DeviceModelThreatFinding> domainFindings(const QStringList &lowerDomains)
+{
+    QList<DeviceModelThreatFinding> findings;
+    for (const QString &id : monitoringIds()) {
+        if (anyDomainContains(lowerDomains, id))
+            findings.append(monitoringFinding(id));
+    }
+    for (const QString &id : jailbreakIds()) {
+        if (anyDomainContains(lowerDomains, id))
+            findings.append(jailbreakFinding(id));
+    }
+    if (std::any_of(profileMarkers().cbegin(), profileMarkers().cend(),
+                    [&](const QString &marker) { return anyDomainContains(lowerDomains, marker); }))
+        findings.append(profileFinding());
+    return findings;
+}
+
+std::optional<qint64> positiveCount(const SQLResult &result)
+{
+    if (!result.ok() || result.rows.isEmpty() || result.rows.constFirst().isEmpty())
+        return std::nullopt;
+    const QString &cell = result.rows.constFirst().constFirst();
+    // Digits only, an optional sign before them: no blanks, no fraction.
+    static const QRegularExpression decimal(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+    if (!decimal.match(cell).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 count = cell.toLongLong(&ok);
+    if (!ok || count <= 0)
+        return std::nullopt;
+    return count;
+}
+
+QList<DeviceModelThreatFinding> scan(const QStringList &lowerDomains,
+                                     const std::optional<BackupQueries::Database> &safariHistory,
+                                     const std::optional<BackupQueries::Database> &messages)
+{
+    QList<DeviceModelThreatFinding> findings = domainFindings(lowerDomains);
+    if (safariHistory) {
+        if (const auto count = positiveCount(BackupQueries::run(*safariHistory, kSafariCountSql)))
+            findings.append(safariFinding(*count));
+    }
+    if (messages) {
+        if (const auto count = positiveCount(BackupQueries::run(*messages, kMessagesCountSql)))
+            findings.append(messagesFinding(*count));
+    }
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const DeviceModelThreatFinding &a, const DeviceModelThreatFinding &b) {
+                         return a.severity < b.severity;
+                     });
+    return findings;
+}
+
+QString statusText(qsizetype findings)
+{
+    if (findings == 0)
+        return QStringLiteral("No known threats found in this backup.");
+    return QString::number(findings) +
+           QStringLiteral(" potential issue(s) found. Review the security scan.");
+}
+
+} // namespace ThreatScan

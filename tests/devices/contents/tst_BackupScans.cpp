@@ -1,0 +1,597 @@
+#include "AppDomains.h"
+#include "DeviceModel.h"
+#include "PlainBackup.h"
+#include "SQLite.h"
+#include "SqlFixture.h"
+#include "TempHome.h"
+#include "ThreatScan.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+using Findings = QList<DeviceModel::ThreatFinding>;
+using Domains = QList<DeviceModel::DomainSummary>;
+
+const QString kHome = QStringLiteral("HomeDomain");
+
+template<typename T> bool waitFor(const QFuture<T> &future)
+{
+    return QTest::qWaitFor([&] { return future.isFinished(); }, 30000);
+}
+
+QStringList titlesOf(const Findings &findings)
+{
+    QStringList titles;
+    for (const auto &f : findings)
+        titles << QString::number(f.severity) + u' ' + f.title;
+    return titles;
+}
+
+QString quoted(const char *id)
+{
+    return QStringLiteral("\u201c") + QLatin1StringView(id) + QStringLiteral("\u201d");
+}
+
+QByteArray db(const QByteArray &sql)
+{
+    return PlainBackup::databaseBytes(sql);
+}
+
+// Every status the model shows from now on, in order.
+class StatusLog
+{
+public:
+    explicit StatusLog(DeviceModel &model)
+    {
+        QObject::connect(&model, &DeviceModel::statusChanged, &m_context,
+                         [this, &model] { m_seen << model.status(); });
+    }
+    [[nodiscard]] const QStringList &seen() const { return m_seen; }
+
+private:
+    QObject m_context;
+    QStringList m_seen;
+};
+
+// Every file of a folder with a digest of its bytes: what "never written" is checked against.
+QStringList folderState(const QString &folder)
+{
+    QStringList state;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        state
+            << path + u' ' +
+                   QString::fromLatin1(
+                       QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
+    }
+    state.sort();
+    return state;
+}
+
+// A database of the owner's app in which rows were written and then deleted, the way a
+// phone leaves them: the deleted rows' bytes stay in free pages and freeblocks.
+QByteArray withDeletedRows(const QByteArray &schema, const QByteArray &table,
+                           const QByteArray &column, const QList<QByteArray> &deleted,
+                           const QList<QByteArray> &kept = {})
+{
+    QByteArray sql = "PRAGMA secure_delete=OFF; PRAGMA page_size=1024; " + schema + "; BEGIN;";
+    const auto insert = [&](const QByteArray &text) {
+        QByteArray escaped = text;
+        escaped.replace('\'', "''");
+        sql += "INSERT INTO " + table + "(" + column + ") VALUES ('" + escaped + "');";
+    };
+    for (const QByteArray &text : deleted)
+        insert(text);
+    for (const QByteArray &text : kept)
+        insert(text);
+    sql += "COMMIT; DELETE FROM " + table + " WHERE " + column + " IN (";
+    for (qsizetype i = 0; i < deleted.size(); ++i) {
+        QByteArray escaped = deleted.at(i);
+        escaped.replace('\'', "''");
+        sql += (i ? ",'" : "'") + escaped + "'";
+    }
+    sql += ");";
+    return db(sql);
+}
+
+QList<QByteArray> deletedMessages()
+{
+    return {"Meet me at the station at nine", "https://example.org/reset?token=abc",
+            "anna.berg@example.com", "+49 170 1234567"};
+}
+
+QByteArray smsLike()
+{
+    return withDeletedRows("CREATE TABLE message(ROWID INTEGER PRIMARY KEY, text TEXT)", "message",
+                           "text", deletedMessages(), {"Still here and not deleted"});
+}
+
+QByteArray photosLike()
+{
+    return withDeletedRows("CREATE TABLE ZASSET(Z_PK INTEGER PRIMARY KEY, ZFILENAME TEXT)",
+                           "ZASSET", "ZFILENAME", {"IMG_0042.HEIC", "IMG_0043.MOV"});
+}
+
+QByteArray voicemailLike()
+{
+    return withDeletedRows("CREATE TABLE voicemail(ROWID INTEGER PRIMARY KEY, sender TEXT)",
+                           "voicemail", "sender", {"Anna about dinner tonight", "ph +15550100199"});
+}
+
+// Whether some trace holds the text (the carver may keep a neighbouring byte or two).
+bool hasTrace(const QStringList &traces, const QString &text)
+{
+    return std::any_of(traces.cbegin(), traces.cend(),
+                       [&](const QString &trace) { return trace.contains(text); });
+}
+
+Domains domainsOf(const QList<std::pair<const char *, int>> &list)
+{
+    Domains domains;
+    for (const auto &[name, files] : list)
+        domains.append({QString::fromLatin1(name), files, 0});
+    return domains;
+}
+
+} // namespace
+
+class TestBackupScans : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // --- Threat scan
+
+    void threatDomains_data()
+    {
+        QTest::addColumn<QStringList>("domains");
+        QTest::addColumn<QStringList>("titles"); // severity, title
+
+        const QString stalker = QStringLiteral("0 Possible stalkerware: ");
+        const QString jailbreak = QStringLiteral("1 Jailbreak artifact: ");
+        const QString profile = QStringLiteral("1 Configuration profile / MDM present");
+
+        QTest::newRow("clean") << QStringList{"homedomain", "appdomain-net.whatsapp.whatsapp"}
+                               << QStringList{};
+        QTest::newRow("two monitoring names in one domain, in list order")
+            << QStringList{"appdomain-com.spyera.flexispy"}
+            << QStringList{stalker + quoted("flexispy"), stalker + quoted("spyera")};
+        QTest::newRow("found in several domains, one finding")
+            << QStringList{"appdomain-com.mspy.a", "appdomaingroup-group.com.mspy"}
+            << QStringList{stalker + quoted("mspy")};
+        QTest::newRow("jailbreak tools")
+            << QStringList{"sysdomain-org.coolstar.sileo", "appdomain-com.saurik.cydia",
+                           "appdomain-com.tigisoftware.filza"}
+            << QStringList{jailbreak + quoted("saurik.cydia"), jailbreak + quoted("coolstar.sileo"),
+                           jailbreak + quoted("com.tigisoftware.filza")};
+        QTest::newRow("mdm inside a longer word")
+            << QStringList{"appdomain-com.example.admdmx"} << QStringList{profile};
+        QTest::newRow("profile daemon")
+            << QStringList{"sysdomain-profiled"} << QStringList{profile};
+        QTest::newRow("monitoring, then jailbreak, then profile")
+            << QStringList{"systempreferencesdomain-configurationprofiles", "appdomain-zbra.app",
+                           "appdomain-com.kidsguard.pro"}
+            << QStringList{stalker + quoted("kidsguard"), jailbreak + quoted("zbra"), profile};
+    }
+
+    void threatDomains()
+    {
+        QFETCH(QStringList, domains);
+        QFETCH(QStringList, titles);
+        QCOMPARE(titlesOf(ThreatScan::domainFindings(domains)), titles);
+    }
+
+    void threatCount_data()
+    {
+        QTest::addColumn<SQLResult>("result");
+        QTest::addColumn<qint64>("count"); // -1: no finding
+
+        const auto cell = [](const char *text) {
+            return SQLResult{{"COUNT(*)"}, {{QString::fromLatin1(text)}}, {}};
+        };
+        QTest::newRow("three") << cell("3") << qint64(3);
+        QTest::newRow("zero") << cell("0") << qint64(-1);
+        QTest::newRow("negative") << cell("-2") << qint64(-1);
+        QTest::newRow("not a number") << cell("3 pages") << qint64(-1);
+        QTest::newRow("a fraction") << cell("2.5") << qint64(-1);
+        QTest::newRow("no rows") << SQLResult{{"COUNT(*)"}, {}, {}} << qint64(-1);
+        QTest::newRow("failed statement")
+            << SQLResult{{}, {}, QStringLiteral("no such table: history_items")} << qint64(-1);
+    }
+
+    void threatCount()
+    {
+        QFETCH(SQLResult, result);
+        QFETCH(qint64, count);
+        QCOMPARE(ThreatScan::positiveCount(result).value_or(-1), count);
+    }
+
+    // The scan of an opened plain backup: its domains, a browser history with three profile
+    // pages and messages without any; nothing in the backup is written.
+    void scanThreatsOfABackup()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("Backup/plain"));
+        PlainBackup backup;
+        backup.addFiles(QStringLiteral("AppDomain-com.MSPY.Agent"), 2);
+        backup.addFile(
+            {kHome, "Library/Safari/History.db",
+             db("CREATE TABLE history_items(id INTEGER PRIMARY KEY, url TEXT);"
+                "INSERT INTO history_items(url) VALUES ('https://x.example/a.mobileconfig'),"
+                "('https://y.example/get?f=MobileConfig'),('https://z.example/mobileconfig/1'),"
+                "('https://example.com/');")});
+        backup.addFile({kHome, "Library/SMS/sms.db",
+                        db("CREATE TABLE message(ROWID INTEGER PRIMARY KEY, text TEXT);"
+                           "INSERT INTO message(text) VALUES ('hello');")});
+        QVERIFY(backup.write(folder));
+        const QStringList before = folderState(folder);
+
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QSignalSpy scanning(&model, &DeviceModel::isScanningThreatsChanged);
+        const StatusLog statuses(model);
+        QVERIFY(waitFor(model.scanThreats()));
+
+        QCOMPARE(titlesOf(model.threatFindings()),
+                 (QStringList{"0 Possible stalkerware: " + quoted("mspy"),
+                              "1 Configuration-profile downloads in Safari"}));
+        QCOMPARE(model.threatFindings().at(1).detail,
+                 QStringLiteral("3 page(s) that install a device profile were visited. Profile "
+                                "installs are a common way spyware/monitoring gets onto a phone."));
+        QCOMPARE(statuses.seen(),
+                 (QStringList{QStringLiteral("Scanning backup for threats\u2026"),
+                              QStringLiteral("2 potential issue(s) found. Review the security "
+                                             "scan.")}));
+        QVERIFY(model.threatScanned());
+        QVERIFY(!model.isScanningThreats());
+        QCOMPARE(scanning.count(), 2);
+        QCOMPARE(folderState(folder), before);
+
+        // Closing forgets the findings; a scan still running when the backup closes keeps
+        // its findings to itself.
+        model.closeBackup();
+        QVERIFY(model.threatFindings().isEmpty());
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        const QFuture<void> late = model.scanThreats();
+        model.closeBackup();
+        QVERIFY(waitFor(late));
+        QVERIFY(model.threatFindings().isEmpty());
+        QVERIFY(!model.threatScanned());
+        QVERIFY(!model.isScanningThreats());
+    }
+
+    void scanThreatsWithoutBackup()
+    {
+        TempHome home;
+        DeviceModel model;
+        QVERIFY(waitFor(model.scanThreats()));
+        QVERIFY(model.threatFindings().isEmpty());
+        QVERIFY(model.threatScanned());
+        QCOMPARE(model.status(), QStringLiteral("No known threats found in this backup."));
+    }
+
+    // --- Deleted-record traces
+
+    void readableTraces_data()
+    {
+        QTest::addColumn<QStringList>("fragments");
+        QTest::addColumn<QStringList>("kept");
+
+        const QString prose599 = QStringLiteral("ab ") + QString(596, u'x');
+        QTest::newRow("length: 4 skipped, 5 kept")
+            << QStringList{"ab c", "ab cd"} << QStringList{"ab cd"};
+        QTest::newRow("length: 600 kept, 601 skipped")
+            << QStringList{prose599 + u'y', prose599 + QStringLiteral("yz")}
+            << QStringList{prose599 + u'y'};
+        QTest::newRow("length counted after trimming the eight edge characters")
+            << QStringList{QStringLiteral("__` %\t\r\n") + QChar(0) + QStringLiteral("ab c%%__")}
+            << QStringList{};
+        QTest::newRow("edges trimmed")
+            << QStringList{QStringLiteral("_`%\tgood morning\r\n") + QChar(0)}
+            << QStringList{"good morning"};
+        QTest::newRow("image name, then the same in other letters dropped")
+            << QStringList{"IMG_0042.HEIC", "img_0042.heic"} << QStringList{"IMG_0042.HEIC"};
+        QTest::newRow("media name without a space")
+            << QStringList{"holiday.m4a", "scan.pdf"} << QStringList{"holiday.m4a", "scan.pdf"};
+        QTest::newRow("single letters are no words")
+            << QStringList{"a b c d", "ab cd ef"} << QStringList{"ab cd ef"};
+        QTest::newRow("archive marker skips prose")
+            << QStringList{"the $archiver of this note"} << QStringList{};
+        QTest::newRow("a link is taken first, from its start")
+            << QStringList{"see HTTPS://example.org/x $archiver", "go to www.example.org now"}
+            << QStringList{"HTTPS://example.org/x $archiver", "www.example.org now"};
+        QTest::newRow("three letters and ten digits: neither number nor prose")
+            << QStringList{"abc 0123456789", "ab 0123456789"} << QStringList{"ab 0123456789"};
+        QTest::newRow("too few or too many digits for a number")
+            << QStringList{"+49 1234", "12345678901234567"} << QStringList{};
+        QTest::newRow("address needs more than three letters")
+            << QStringList{"a@b.c", "anna@example.com"} << QStringList{"anna@example.com"};
+        QTest::newRow("schema text")
+            << QStringList{"CREATE TABLE message (ROWID INTEGER PRIMARY KEY, text TEXT)",
+                           "create index by date on messages",
+                           "id integer, body text, data blob and more"}
+            << QStringList{};
+        QTest::newRow("two column types are still prose")
+            << QStringList{"some text about a blob here"}
+            << QStringList{"some text about a blob here"};
+        QTest::newRow("internal names by their first letters")
+            << QStringList{"NSString value here", "crash report found", "ZBACKUP state here",
+                           "sqlite_autoindex one two", "Bplist data inside"}
+            << QStringList{};
+        QTest::newRow("letter share below 0.55")
+            << QStringList{"12 34 56 ab cd", "abc def gh 12"} << QStringList{"abc def gh 12"};
+        QTest::newRow("letters outside the basic plane count once")
+            << QStringList{QStringLiteral("\U0001D400\U0001D401 \U0001D402\U0001D403")}
+            << QStringList{QStringLiteral("\U0001D400\U0001D401 \U0001D402\U0001D403")};
+        QTest::newRow("duplicates in any letter case, first kept, order kept")
+            << QStringList{"Hello there", "second one", "HELLO THERE"}
+            << QStringList{"Hello there", "second one"};
+    }
+
+    void readableTraces()
+    {
+        QFETCH(QStringList, fragments);
+        QFETCH(QStringList, kept);
+        QCOMPARE(DeviceModel::readableTraces(fragments), kept);
+    }
+
+    // Deleted rows of an sms-like, a photos-like and a voicemail database carved through the
+    // real deleted-text service; a database not given counts nothing.
+    void ghostReportFromDatabases()
+    {
+        TempHome home;
+        const QString sms = home.write(QStringLiteral("dbs/sms.db"), smsLike());
+        const QString photos = home.write(QStringLiteral("dbs/Photos.sqlite"), photosLike());
+        const QString voicemail = home.write(QStringLiteral("dbs/voicemail.db"), voicemailLike());
+
+        const DeviceModel::GhostReport report =
+            DeviceModel::buildGhostReport(voicemail, photos, sms);
+        QVERIFY(report.scanned);
+        for (const QByteArray &text : deletedMessages())
+            QVERIFY2(hasTrace(report.messagesText, QString::fromLatin1(text)), text.constData());
+        QVERIFY(!hasTrace(report.messagesText, QStringLiteral("Still here")));
+        QVERIFY(hasTrace(report.photosText, QStringLiteral("IMG_0042.HEIC")));
+        QVERIFY(hasTrace(report.photosText, QStringLiteral("IMG_0043.MOV")));
+        QVERIFY(hasTrace(report.voicemailText, QStringLiteral("Anna about dinner tonight")));
+        QVERIFY(hasTrace(report.voicemailText, QStringLiteral("ph +15550100199")));
+        QCOMPARE(report.messages, report.messagesText.size());
+        QCOMPARE(report.photos, report.photosText.size());
+        QCOMPARE(report.voicemail, report.voicemailText.size());
+        QVERIFY(!report.messagesCut && !report.photosCut && !report.voicemailCut);
+
+        const DeviceModel::GhostReport partial =
+            DeviceModel::buildGhostReport(std::nullopt, photos, home.file("dbs/missing.db"));
+        QVERIFY(partial.scanned);
+        QCOMPARE(partial.voicemail, 0);
+        QCOMPARE(partial.messages, 0);
+        QVERIFY(partial.voicemailText.isEmpty() && partial.messagesText.isEmpty());
+        QCOMPARE(partial.photos, report.photos);
+    }
+
+    // More kept traces than a list holds: the count says all, the list the first 3000.
+    void ghostListsStopAtTheirCap()
+    {
+        TempHome home;
+        QList<QByteArray> many;
+        for (int i = 0; i < 3500; ++i)
+            many << "deleted note number " + QByteArray::number(i) + " about lunch";
+        const QString path = home.write(QStringLiteral("dbs/sms.db"),
+                                        withDeletedRows("CREATE TABLE message(ROWID INTEGER "
+                                                        "PRIMARY KEY, text TEXT)",
+                                                        "message", "text", many));
+        const QStringList kept = DeviceModel::readableTraces(SQLite::deletedText(path));
+        QVERIFY2(kept.size() > 3000, qPrintable(QString::number(kept.size())));
+        const DeviceModel::GhostReport report =
+            DeviceModel::buildGhostReport(std::nullopt, std::nullopt, path);
+        QCOMPARE(report.messages, kept.size());
+        QCOMPARE(report.messagesText, kept.first(3000));
+        QVERIFY(report.messagesCut);
+    }
+
+    // The scan over an opened plain backup finds the three databases at their places.
+    void scanGhostsOfABackup()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("Backup/plain"));
+        PlainBackup backup;
+        backup.addFile({kHome, "Library/SMS/sms.db", smsLike()});
+        backup.addFile(
+            {QStringLiteral("CameraRollDomain"), "Media/PhotoData/Photos.sqlite", photosLike()});
+        backup.addFile({kHome, "Library/Voicemail/voicemail.db", voicemailLike()});
+        QVERIFY(backup.write(folder));
+        const QStringList before = folderState(folder);
+
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(model.voicemailDB());
+        // A scan while one runs changes nothing.
+        model.setGhostScanning(true);
+        model.setStatus(QStringLiteral("kept"));
+        QVERIFY(model.scanGhosts().isFinished());
+        QCOMPARE(model.status(), QStringLiteral("kept"));
+        QVERIFY(!model.ghost().scanned);
+        model.setGhostScanning(false);
+
+        QSignalSpy scanning(&model, &DeviceModel::isGhostScanningChanged);
+        const StatusLog statuses(model);
+        QVERIFY(waitFor(model.scanGhosts()));
+        QCOMPARE(scanning.count(), 2);
+
+        const DeviceModel::GhostReport &ghost = model.ghost();
+        QVERIFY(ghost.scanned);
+        QVERIFY(ghost.voicemail > 0 && ghost.photos > 0 && ghost.messages > 0);
+        QVERIFY(hasTrace(ghost.photosText, QStringLiteral("IMG_0042.HEIC")));
+        QVERIFY(hasTrace(ghost.voicemailText, QStringLiteral("Anna about dinner tonight")));
+        QVERIFY(hasTrace(ghost.messagesText, QStringLiteral("Meet me at the station at nine")));
+        QCOMPARE(statuses.seen(),
+                 (QStringList{QStringLiteral("Scanning free space for deleted records the phone "
+                                             "didn't erase\u2026"),
+                              QStringLiteral("Found %1 deleted-record traces still on the device.")
+                                  .arg(ghost.voicemail + ghost.photos + ghost.messages)}));
+        QVERIFY(!model.isGhostScanning());
+        QCOMPARE(folderState(folder), before);
+    }
+
+    void scanGhostsWithoutBackup()
+    {
+        TempHome home;
+        DeviceModel model;
+        QVERIFY(waitFor(model.scanGhosts()));
+        QVERIFY(model.ghost().scanned);
+        QCOMPARE(model.ghost().messages + model.ghost().photos + model.ghost().voicemail, 0);
+        QCOMPARE(model.status(), QStringLiteral("No recoverable deleted records found."));
+    }
+
+    // --- App domains and sizes
+
+    void appLists_data()
+    {
+        QTest::addColumn<Domains>("domains");
+        QTest::addColumn<QStringList>("entries"); // name files known
+        QTest::addColumn<QStringList>("rows");    // name bundleId files
+
+        QTest::newRow("own domain first")
+            << domainsOf({{"AppDomain-net.whatsapp.WhatsApp", 1200},
+                          {"AppDomainGroup-group.net.whatsapp.WhatsApp.shared", 300}})
+            << QStringList{"WhatsApp 1200 known"}
+            << QStringList{"WhatsApp net.whatsapp.WhatsApp 1500"};
+        QTest::newRow("group domain first")
+            << domainsOf({{"AppDomainGroup-group.net.whatsapp.WhatsApp.shared", 300},
+                          {"AppDomain-net.whatsapp.WhatsApp", 1200}})
+            << QStringList{"WhatsApp 300 known"}
+            << QStringList{"WhatsApp net.whatsapp.WhatsApp 1500"};
+        QTest::newRow("unknown app only through a group")
+            << domainsOf({{"AppDomainGroup-group.org.example.tool", 7}})
+            << QStringList{"org.example.tool 7 -"}
+            << QStringList{"org.example.tool org.example.tool 7"};
+        QTest::newRow("other domains never listed; known first, then by files")
+            << domainsOf({{"HomeDomain", 900},
+                          {"CameraRollDomain", 800},
+                          {"appdomain-lower.case", 5},
+                          {"AppDomain-org.small", 3},
+                          {"AppDomainPlugin-org.big.widget", 40},
+                          {"AppDomain-com.spotify.client", 2}})
+            << QStringList{"Spotify 2 known", "org.big.widget 40 -", "org.small 3 -"}
+            << QStringList{"org.big.widget org.big.widget 40", "org.small org.small 3",
+                           "Spotify com.spotify.client 2"};
+    }
+
+    void appLists()
+    {
+        QFETCH(Domains, domains);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, rows);
+        DeviceModel model;
+        model.setDomains(domains);
+        QStringList gotEntries;
+        for (const auto &e : model.appEntries()) {
+            QCOMPARE(e.id, e.domain);
+            gotEntries << QStringLiteral("%1 %2 %3")
+                              .arg(e.name)
+                              .arg(e.files)
+                              .arg(QLatin1StringView(e.known ? "known" : "-"));
+        }
+        QCOMPARE(gotEntries, entries);
+        QStringList gotRows;
+        for (const auto &r : model.appCacheRows()) {
+            QCOMPARE(r.bytes, qint64(0));
+            gotRows << QStringLiteral("%1 %2 %3").arg(r.name, r.bundleId).arg(r.files);
+        }
+        QCOMPARE(gotRows, rows);
+        QCOMPARE(model.appEntriesValue().size(), entries.size());
+    }
+
+    // Sizes of the stored files of each app, summed per app; rows that lead nowhere (a missing
+    // file, an id of another shape) count nothing, files of other domains are never counted.
+    void measureAppSizesOfABackup()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("Backup/plain"));
+        PlainBackup backup;
+        backup.addFile(
+            {QStringLiteral("AppDomain-net.whatsapp.WhatsApp"), "a", QByteArray(1000, 'a')});
+        backup.addFile({QStringLiteral("AppDomainGroup-group.net.whatsapp.WhatsApp.shared"), "b",
+                        QByteArray(500, 'b')});
+        backup.addFile({QStringLiteral("AppDomain-org.small"), "c", QByteArray(10, 'c')});
+        backup.addFile({kHome, "big", QByteArray(100000, 'h')});
+        backup.addRow(QStringLiteral("00aa00aa00aa00aa00aa00aa00aa00aa00aa00aa"),
+                      QStringLiteral("AppDomain-org.small"), QStringLiteral("missing"));
+        backup.addRow(QStringLiteral("../Backup/plain/Manifest.db"),
+                      QStringLiteral("AppDomain-org.small"), QStringLiteral("crafted"));
+        backup.addRow(QStringLiteral("ffff00000000000000000000000000000000ffff"),
+                      QStringLiteral("AppDomain-org.nothing"), QStringLiteral("missing"));
+        QVERIFY(backup.write(folder));
+        const QStringList before = folderState(folder);
+
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        // One measurement at a time.
+        model.setSizingApps(true);
+        QVERIFY(model.measureAppSizes().isFinished());
+        QVERIFY(!model.appSizesReady());
+        model.setSizingApps(false);
+
+        QSignalSpy rowsChanged(&model, &DeviceModel::appCacheRowsChanged);
+        QSignalSpy sizing(&model, &DeviceModel::isSizingAppsChanged);
+        const StatusLog statuses(model);
+        QVERIFY(waitFor(model.measureAppSizes()));
+        QCOMPARE(sizing.count(), 2);
+        QCOMPARE(statuses.seen(),
+                 (QStringList{QStringLiteral("Measuring how much space each app is holding\u2026"),
+                              QStringLiteral("Measured 2 apps.")}));
+
+        QCOMPARE(model.appBytes(), (QMap<QString, qint64>{{"WhatsApp", 1500}, {"org.small", 10}}));
+        QVERIFY(model.appSizesReady());
+        QVERIFY(!model.isSizingApps());
+        QCOMPARE(rowsChanged.count(), 1);
+        QStringList ranked;
+        for (const auto &r : model.appCacheRows())
+            ranked << QStringLiteral("%1 %2").arg(r.name).arg(r.bytes);
+        QCOMPARE(ranked, (QStringList{"WhatsApp 1500", "org.small 10", "org.nothing 0"}));
+        QCOMPARE(folderState(folder), before);
+
+        // The sizes belong to this backup: closing forgets them.
+        model.closeBackup();
+        QVERIFY(model.appBytes().isEmpty());
+        QVERIFY(!model.appSizesReady());
+    }
+
+    void measureAppSizesFailures()
+    {
+        TempHome home;
+        DeviceModel model;
+        // No backup open, or a folder without a manifest: nothing happens, nothing is said.
+        model.setStatus(QStringLiteral("before"));
+        QVERIFY(model.measureAppSizes().isFinished());
+        model.setBackupPath(home.mkdir(QStringLiteral("Backup/empty")));
+        QVERIFY(model.measureAppSizes().isFinished());
+        QCOMPARE(model.status(), QStringLiteral("before"));
+        QVERIFY(!model.appSizesReady());
+
+        // A file list without a "fileID" column measures nothing, and says so.
+        const QString folder = home.mkdir(QStringLiteral("Backup/odd"));
+        QVERIFY(execSql(folder + QStringLiteral("/Manifest.db"),
+                        "CREATE TABLE Files(id TEXT, domain TEXT);"
+                        "INSERT INTO Files VALUES ('00aa', 'AppDomain-a.b');"));
+        home.write(QStringLiteral("Backup/odd/00/00aa"), "x");
+        model.setBackupPath(folder);
+        QVERIFY(waitFor(model.measureAppSizes()));
+        QVERIFY(model.appBytes().isEmpty());
+        QVERIFY(model.appSizesReady());
+        QCOMPARE(model.status(), QStringLiteral("Measured 0 apps."));
+    }
+};
+
+QTEST_MAIN(TestBackupScans)
+#include "tst_BackupScans.moc"
