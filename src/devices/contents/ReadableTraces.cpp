@@ -112,21 +112,14 @@ constexpr std::array<QLatin1StringView, 10> kArchiveMarkers = {
     QLatin1StringView("NS.data"),   QLatin1StringView("NS.string"), QLatin1StringView("NS.objects"),
     QLatin1StringView("NS.keys")};
 
-constexpr std::array<QLatin1StringView, 15> kInternalPrefixes = {QLatin1StringView("ns"),
-                                                                 QLatin1StringView("vn"),
-                                                                 QLatin1StringView("cr"),
-                                                                 QLatin1StringView("pl"),
-                                                                 QLatin1StringView("dd"),
-                                                                 QLatin1StringView("richlink"),
-                                                                 QLatin1StringView("dominantcolor"),
-                                                                 QLatin1StringView("kcr"),
-                                                                 QLatin1StringView("cametadata"),
-                                                                 QLatin1StringView("sqlite_"),
-                                                                 QLatin1StringView("z_"),
-                                                                 QLatin1StringView("zbackup"),
-                                                                 QLatin1StringView("cloudkit"),
-                                                                 QLatin1StringView("ck"),
-                                                                 QLatin1StringView("bplist")};
+// clang-format off
+constexpr std::array<QLatin1StringView, 15> kInternalPrefixes = {
+    QLatin1StringView("ns"), QLatin1StringView("vn"), QLatin1StringView("cr"),
+    QLatin1StringView("pl"), QLatin1StringView("dd"), QLatin1StringView("richlink"),
+    QLatin1StringView("dominantcolor"), QLatin1StringView("kcr"), QLatin1StringView("cametadata"),
+    QLatin1StringView("sqlite_"), QLatin1StringView("z_"), QLatin1StringView("zbackup"),
+    QLatin1StringView("cloudkit"), QLatin1StringView("ck"), QLatin1StringView("bplist")};
+// clang-format on
 
 bool looksLikeProse(const QString &t, const TraceCounts &counts)
 {
