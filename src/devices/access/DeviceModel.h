@@ -609,6 +609,76 @@ public:
     QFuture<void> measureAppSizes();
     Q_INVOKABLE void startMeasureAppSizes() { (void)measureAppSizes(); }
 
+    // --- Photos of the open backup (devices/contents/DeviceModelPhotos.cpp). Lists replace
+    // backupPhotos; a newer listing or scan wins over an older one still running.
+    // The photo and video files of one domain; pathPrefix (lower case) must be in the path,
+    // ext (lower case) is then the only extension taken, videos adds the video extensions.
+    QFuture<void> loadPhotos(const QString &domain, const std::optional<QString> &pathPrefix,
+                             const std::optional<QString> &ext, bool videos,
+                             const QString &title);
+    // The Photos library's assets that the condition (a fixed one of ours, such as
+    // "ZHIDDEN = 1") selects, found among the backup's camera-roll files.
+    QFuture<void> loadLibraryPhotos(const QString &filter, const QString &title);
+    // The whole file of a listed record; none when it can't be read.
+    QFuture<std::optional<QByteArray>> photoData(const BackupPhoto &photo);
+    // Where a record came from, with the dates that can be found.
+    QFuture<PhotoSource> photoSource(const BackupPhoto &photo);
+    // Copies the records into folder, never replacing a file there (a taken name gets " (2)"
+    // before its extension), then shows the folder.
+    QFuture<void> savePhotos(const QList<BackupPhoto> &photos, const QString &folder);
+    // The camera-roll file with this name; with folder (the library's directory such as
+    // "DCIM/100APPLE"), the one in that folder first.
+    QFuture<std::optional<QByteArray>> photoFile(const QString &name, const QString &folder = {});
+    [[nodiscard]] static bool photoPathMatches(const QString &path, const QSet<QString> &extensions,
+                                               const std::optional<QString> &pathPrefix);
+    // For QML: an empty pathPrefix or ext means none.
+    Q_INVOKABLE void startLoadPhotos(const QString &domain, const QString &pathPrefix,
+                                     const QString &ext, bool videos, const QString &title);
+    Q_INVOKABLE void startLoadLibraryPhotos(const QString &filter, const QString &title)
+    {
+        (void)loadLibraryPhotos(filter, title);
+    }
+    // photos: backupPhoto values; folder: a path or a file URL.
+    Q_INVOKABLE void startSavePhotos(const QVariantList &photos, const QString &folder);
+
+    // --- Media in apps and deep scans (devices/contents/DeviceModelMedia.cpp)
+    // Media other than pictures in one domain into otherMedia; with folder, only paths that
+    // contain it (letter case ignored).
+    QFuture<void> findMedia(const QString &domain, const QString &name,
+                            const std::optional<QString> &folder);
+    // Pictures and videos of one app's domain into backupPhotos, its audio and documents into
+    // otherMedia.
+    QFuture<void> deepScan(const QString &domain, const QString &name);
+    // The same over every domain of the backup but the camera roll.
+    QFuture<void> deepScanAllApps();
+    Q_INVOKABLE void startFindMedia(const QString &domain, const QString &name,
+                                    const QString &folder)
+    {
+        (void)findMedia(domain, name,
+                        folder.isEmpty() ? std::nullopt : std::optional<QString>(folder));
+    }
+    Q_INVOKABLE void startDeepScan(const QString &domain, const QString &name)
+    {
+        (void)deepScan(domain, name);
+    }
+    Q_INVOKABLE void startDeepScanAllApps() { (void)deepScanAllApps(); }
+    // A file's kind label ("IMAGE", "Video", "Audio", "Document", "Database", "Plist",
+    // "Cache") from its lower-cased extension, its relative path and, only when the extension
+    // tells nothing, its first bytes (asked for at most once); none for anything else.
+    [[nodiscard]] static std::optional<QString>
+    mediaKind(const QString &extension, const QString &text,
+              const std::function<std::optional<QByteArray>()> &head);
+    // The same with the first bytes read from the file at path.
+    [[nodiscard]] static std::optional<QString> mediaKind(const QString &extension,
+                                                          const QString &text,
+                                                          const QString &path);
+    // The media search's label: "Video", "Audio", "Document", "Cache" or none.
+    [[nodiscard]] static std::optional<QString>
+    otherMediaKind(const QString &extension, const QString &text,
+                   const std::function<std::optional<QByteArray>()> &head);
+    // Why an app's media can't be viewed from a backup; empty when nothing is known.
+    Q_INVOKABLE [[nodiscard]] static QString viewabilityNote(const QString &app);
+
 signals:
     void toolsInstalledChanged();
     void installingChanged();
@@ -810,6 +880,10 @@ private:
     std::shared_ptr<BackupFileCache> m_fileCache;
     // The backup folder the last successful backup run wrote (cleared when a run starts).
     std::optional<QString> m_backupSucceeded;
+    // The latest photo listing or scan and the latest media search or scan: only they write
+    // their lists, so an older, slower run never replaces a newer one's.
+    quint64 m_photosRun = 0;
+    quint64 m_mediaRun = 0;
 };
 
 inline size_t qHash(DeviceModel::ArchiveCategory category, size_t seed = 0) noexcept

@@ -1,0 +1,231 @@
+#include "BackupPhotoFiles.h"
+
+#include "BackupFiles.h"
+#include "BackupMediaKind.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace BackupPhotoFiles {
+namespace {
+
+const QString kPhotoFilesCameraRoll = QStringLiteral("CameraRollDomain");
+
+// Foundation-style: the path without its last component ("a/b/c" -> "a/b", "c" -> "",
+// "/c" -> "/").
+QString withoutLastComponent(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : trimmed.left(slash);
+}
+
+std::optional<QDateTime> dateOfSeconds(qint64 seconds)
+{
+    if (seconds < 1)
+        return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
+std::optional<QDateTime> validDate(const QDateTime &date)
+{
+    return date.isValid() ? std::optional<QDateTime>(date) : std::nullopt;
+}
+
+bool photoFileIsRegular(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether a relative path's folder is the wanted one: "Media/DCIM/100APPLE" matches both
+// "DCIM/100APPLE" (a library directory) and itself; letter case is ignored, as the phone's
+// file system does.
+bool inFolder(const QString &relativePath, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString own = withoutLastComponent(relativePath);
+    return own.compare(folder, Qt::CaseInsensitive) == 0 ||
+           own.compare(QStringLiteral("Media/") + folder, Qt::CaseInsensitive) == 0;
+}
+
+// The first of candidates in the wanted folder, else the first of all.
+template<typename Candidates, typename PathOf>
+std::optional<typename Candidates::value_type> preferFolder(const Candidates &candidates,
+                                                            const QString &folder, PathOf pathOf)
+{
+    if (candidates.isEmpty())
+        return std::nullopt;
+    for (const auto &candidate : candidates) {
+        if (inFolder(pathOf(candidate), folder))
+            return candidate;
+    }
+    return candidates.first();
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += put;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QByteArray> photoBytes(const BackupSources &sources,
+                                     const DeviceModelBackupPhoto &photo)
+{
+    if (photo.directPath)
+        return BackupFiles::readFile(*photo.directPath);
+    return BackupFiles::decryptNative(sources, photo.domain, photo.relativePath);
+}
+
+Dates photoDates(const BackupSources &sources, const DeviceModelBackupPhoto &photo)
+{
+    if (photo.directPath) {
+        const QFileInfo info(*photo.directPath);
+        if (!info.exists())
+            return {};
+        return {validDate(info.birthTime()), validDate(info.lastModified())};
+    }
+    if (!sources.nativeManifestDB)
+        return {};
+    const auto row =
+        BackupCrypto::lookupFile(*sources.nativeManifestDB, photo.domain, photo.relativePath);
+    const auto info = row ? BackupCrypto::fileInfo(row->blob) : std::nullopt;
+    if (!info)
+        return {};
+    return {dateOfSeconds(info->birth), dateOfSeconds(info->modified)};
+}
+
+QString photoFolder(const DeviceModelBackupPhoto &photo)
+{
+    if (!photo.relativePath.isEmpty())
+        return withoutLastComponent(photo.relativePath);
+    return photo.directPath ? withoutLastComponent(*photo.directPath) : QString();
+}
+
+std::optional<QByteArray> cameraRollFile(const BackupSources &sources, const QString &name,
+                                         const QString &folder)
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    if (sources.isNative()) {
+        QList<BackupCrypto::ManifestFile> named;
+        for (auto &row : BackupCrypto::listFiles(*sources.nativeManifestDB, kPhotoFilesCameraRoll,
+                                                 BackupFiles::kNativeDomainRows)) {
+            if (BackupFiles::fileName(row.relativePath) == name)
+                named.append(std::move(row));
+        }
+        const auto row = preferFolder(
+            named, folder, [](const BackupCrypto::ManifestFile &r) { return r.relativePath; });
+        if (!row)
+            return std::nullopt;
+        return BackupFiles::decryptStored(*sources.nativeFolder, row->fileID, row->blob,
+                                          *sources.keybag);
+    }
+    // The name is compared as text in the file lists; it never reaches a shell or a pattern.
+    if (sources.decryptedPath) {
+        if (!sources.extracted)
+            return std::nullopt;
+        QList<qsizetype> named;
+        for (const qsizetype index : sources.extracted->entriesOf(kPhotoFilesCameraRoll)) {
+            if (sources.extracted->fileName(index) == name)
+                named.append(index);
+        }
+        const auto index = preferFolder(
+            named, folder, [&](qsizetype i) { return sources.extracted->relativePath(i); });
+        if (!index)
+            return std::nullopt;
+        return BackupFiles::readFile(sources.extracted->fullPath(*sources.decryptedPath, *index));
+    }
+    if (sources.backupPath && sources.manifest) {
+        const BackupFileList &manifest = *sources.manifest;
+        QList<qsizetype> named;
+        for (const qsizetype index :
+             manifest.entriesOf(kPhotoFilesCameraRoll, BackupFiles::kManifestRows)) {
+            if (manifest.fileName(index) != name)
+                continue;
+            const auto stored =
+                BackupFiles::storedFilePath(*sources.backupPath, manifest.fileID(index));
+            if (stored && photoFileIsRegular(*stored))
+                named.append(index);
+        }
+        const auto index =
+            preferFolder(named, folder, [&](qsizetype i) { return manifest.relativePath(i); });
+        if (!index)
+            return std::nullopt;
+        return BackupFiles::readFile(
+            *BackupFiles::storedFilePath(*sources.backupPath, manifest.fileID(*index)));
+    }
+    return std::nullopt;
+}
+
+QString savedName(const QString &name, const QByteArray &bytes)
+{
+    // The name comes from the backup: only a plain last component is used as it is.
+    QString usable = BackupFiles::fileName(name);
+    usable.remove(QChar(0));
+    if (usable.isEmpty() || usable == QLatin1String(".") || usable == QLatin1String(".."))
+        usable = QStringLiteral("photo");
+    if (BackupMediaKind::lowerExtension(usable).isEmpty()) {
+        if (const auto extension = BackupCrypto::fileExtension(bytes))
+            usable += u'.' + *extension;
+    }
+    return usable;
+}
+
+QString numberedName(const QString &name, int n)
+{
+    const QString suffix = QStringLiteral(" (") + QString::number(n) + u')';
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return name + suffix;
+    return name.left(dot) + suffix + name.sliced(dot);
+}
+
+std::optional<QString> writeNewFile(const QString &folder, const QString &name,
+                                    const QByteArray &bytes)
+{
+    for (int n = 1; n <= 10'000; ++n) {
+        const QString path = folder + u'/' + (n == 1 ? name : numberedName(name, n));
+        const QByteArray encoded = QFile::encodeName(path);
+        // O_EXCL: a name that is taken (by the user's own file, a link, or an earlier copy of
+        // this save) is never written through; the next number is tried instead.
+        const int fd =
+            ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return std::nullopt;
+        }
+        const bool written = writeAll(fd, bytes);
+        const bool closed = ::close(fd) == 0;
+        if (written && closed)
+            return path;
+        ::unlink(encoded.constData()); // ours: made by this call
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace BackupPhotoFiles

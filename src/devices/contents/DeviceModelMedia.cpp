@@ -1,0 +1,143 @@
+// Media that apps keep in the open backup: the media search of one domain and the deep scans
+// of one app or of every app, with the kind rules they share.
+
+#include "DeviceModel.h"
+
+#include "BackupMediaKind.h"
+#include "BackupMediaScan.h"
+#include "Continuation.h"
+
+#include <QtConcurrent>
+
+std::optional<QString>
+DeviceModel::mediaKind(const QString &extension, const QString &text,
+                       const std::function<std::optional<QByteArray>()> &head)
+{
+    return BackupMediaKind::mediaKind(extension, text, head);
+}
+
+std::optional<QString> DeviceModel::mediaKind(const QString &extension, const QString &text,
+                                              const QString &path)
+{
+    return BackupMediaKind::mediaKindAt(extension, text, path);
+}
+
+std::optional<QString>
+DeviceModel::otherMediaKind(const QString &extension, const QString &text,
+                            const std::function<std::optional<QByteArray>()> &head)
+{
+    return BackupMediaKind::otherMediaKind(extension, text, head);
+}
+
+QString DeviceModel::viewabilityNote(const QString &app)
+{
+    return BackupMediaKind::viewabilityNote(app);
+}
+
+QFuture<void> DeviceModel::findMedia(const QString &domain, const QString &name,
+                                     const std::optional<QString> &folder)
+{
+    const quint64 run = ++m_mediaRun;
+    setLoadingMedia(true);
+    setMediaRequested(true);
+    setMediaTitle(name + QStringLiteral(" media"));
+    setStatus(QStringLiteral("Finding media in ") + name + QStringLiteral("…"));
+    setOtherMedia({});
+    return Continuation::after(backupSourcesReady())
+        .then(this,
+              [domain, folder](const BackupSources &sources) {
+                  return QtConcurrent::run([sources, domain, folder] {
+                      return BackupMediaScan::findMedia(sources, domain, folder);
+                  });
+              })
+        .unwrap()
+        .then(this, [this, run, name](const QList<MediaFile> &found) {
+            if (run != m_mediaRun)
+                return;
+            setOtherMedia(found);
+            setLoadingMedia(false);
+            setStatus(found.isEmpty() ? QStringLiteral("No other media found in ") + name + u'.'
+                                      : QString::number(found.size()) +
+                                            QStringLiteral(" media files in ") + name + u'.');
+        });
+}
+
+QFuture<void> DeviceModel::deepScan(const QString &domain, const QString &name)
+{
+    const quint64 photosRun = ++m_photosRun;
+    const quint64 mediaRun = ++m_mediaRun;
+    setLoadingPhotos(true);
+    setLoadingMedia(true);
+    setPhotosRequested(true);
+    setMediaRequested(false);
+    setPhotosTitle(name + QStringLiteral(" media"));
+    setMediaTitle(name + QStringLiteral(" media"));
+    setStatus(QStringLiteral("Deep scanning ") + name + QStringLiteral("…"));
+    setBackupPhotos({});
+    setOtherMedia({});
+    return Continuation::after(backupSourcesReady())
+        .then(this,
+              [domain](const BackupSources &sources) {
+                  return QtConcurrent::run(
+                      [sources, domain] { return BackupMediaScan::scanDomain(sources, domain); });
+              })
+        .unwrap()
+        .then(this, [this, photosRun, mediaRun, name](const BackupMediaScan::Scan &scan) {
+            const bool latestPhotos = photosRun == m_photosRun;
+            const bool latestMedia = mediaRun == m_mediaRun;
+            if (latestPhotos)
+                setBackupPhotos(scan.photos);
+            if (latestMedia)
+                setOtherMedia(scan.others);
+            if (latestPhotos)
+                setLoadingPhotos(false);
+            if (latestMedia)
+                setLoadingMedia(false);
+            if (latestPhotos && latestMedia)
+                setStatus(name + QStringLiteral(": ") + QString::number(scan.photos.size()) +
+                          QStringLiteral(" images, ") + QString::number(scan.others.size()) +
+                          QStringLiteral(" other files."));
+        });
+}
+
+QFuture<void> DeviceModel::deepScanAllApps()
+{
+    const quint64 photosRun = ++m_photosRun;
+    const quint64 mediaRun = ++m_mediaRun;
+    setLoadingPhotos(true);
+    setLoadingMedia(true);
+    setPhotosRequested(true);
+    setMediaRequested(false);
+    setPhotosTitle(QStringLiteral("Media hidden in apps"));
+    setStatus(QStringLiteral(
+        "Deep scanning every app (skipping the camera roll). This can take a minute…"));
+    setBackupPhotos({});
+    setOtherMedia({});
+    QStringList domains;
+    for (const DomainSummary &summary : m_domains)
+        domains.append(summary.domain);
+    return Continuation::after(backupSourcesReady())
+        .then(this,
+              [domains](const BackupSources &sources) {
+                  return QtConcurrent::run([sources, domains] {
+                      return BackupMediaScan::scanAllApps(sources, domains);
+                  });
+              })
+        .unwrap()
+        .then(this, [this, photosRun, mediaRun](const BackupMediaScan::Scan &scan) {
+            const bool latestPhotos = photosRun == m_photosRun;
+            const bool latestMedia = mediaRun == m_mediaRun;
+            if (latestPhotos)
+                setBackupPhotos(scan.photos);
+            if (latestMedia)
+                setOtherMedia(scan.others);
+            if (latestPhotos)
+                setLoadingPhotos(false);
+            if (latestMedia)
+                setLoadingMedia(false);
+            if (latestPhotos && latestMedia)
+                setStatus(QStringLiteral("Whole backup: ") + QString::number(scan.photos.size()) +
+                          QStringLiteral(" images, ") + QString::number(scan.others.size()) +
+                          QStringLiteral(" other media files."));
+        });
+}

@@ -1,0 +1,207 @@
+// The open backup's photos: the listings by domain and from the Photos library, one record's
+// bytes and source, saving records into a folder, and a camera-roll file by name.
+
+#include "DeviceModel.h"
+
+#include "BackupMediaKind.h"
+#include "BackupPhotoFiles.h"
+#include "BackupPhotoListing.h"
+#include "Continuation.h"
+#include "FileReveal.h"
+
+#include <QUrl>
+#include <QtConcurrent>
+
+namespace {
+
+const QString kPhotosCameraRoll = QStringLiteral("CameraRollDomain");
+
+// Each word's first letter in upper case and the rest in lower case ("WhatsApp photos" ->
+// "Whatsapp Photos").
+QString capitalisedWords(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool wordStart = true;
+    for (const QChar c : text) {
+        out += wordStart ? c.toUpper() : c.toLower();
+        wordStart = c.isSpace();
+    }
+    return out;
+}
+
+// The natively decrypted form alone: what reading one record needs, without the file lists.
+BackupSources nativeSourcesOf(const DeviceModel &model)
+{
+    BackupSources sources;
+    sources.nativeManifestDB = model.nativeManifestDB();
+    sources.nativeFolder = model.nativeFolder();
+    sources.keybag = model.nativeKeybag();
+    return sources;
+}
+
+} // namespace
+
+bool DeviceModel::photoPathMatches(const QString &path, const QSet<QString> &extensions,
+                                   const std::optional<QString> &pathPrefix)
+{
+    return BackupMediaKind::photoPathMatches(path, extensions, pathPrefix);
+}
+
+QFuture<void> DeviceModel::loadPhotos(const QString &domain,
+                                      const std::optional<QString> &pathPrefix,
+                                      const std::optional<QString> &ext, bool videos,
+                                      const QString &title)
+{
+    const quint64 run = ++m_photosRun;
+    setLoadingPhotos(true);
+    setPhotosRequested(true);
+    setPhotosTitle(capitalisedWords(title));
+    setStatus(QStringLiteral("Finding ") + title + QStringLiteral("…"));
+    setBackupPhotos({});
+    const BackupPhotoListing::Request request{domain, pathPrefix, ext, videos};
+    return Continuation::after(backupSourcesReady())
+        .then(this,
+              [request](const BackupSources &sources) {
+                  return QtConcurrent::run(
+                      [sources, request] { return BackupPhotoListing::list(sources, request); });
+              })
+        .unwrap()
+        .then(this, [this, run, title](const QList<BackupPhoto> &photos) {
+            if (run != m_photosRun)
+                return;
+            setBackupPhotos(photos);
+            setLoadingPhotos(false);
+            setStatus(photos.isEmpty() ? QStringLiteral("No ") + title + QStringLiteral(" found.")
+                                       : QString::number(photos.size()) + u' ' + title +
+                                             QStringLiteral(" in this backup."));
+        });
+}
+
+void DeviceModel::startLoadPhotos(const QString &domain, const QString &pathPrefix,
+                                  const QString &ext, bool videos, const QString &title)
+{
+    (void)loadPhotos(domain, pathPrefix.isEmpty() ? std::nullopt : std::optional(pathPrefix),
+                     ext.isEmpty() ? std::nullopt : std::optional(ext), videos, title);
+}
+
+QFuture<void> DeviceModel::loadLibraryPhotos(const QString &filter, const QString &title)
+{
+    const quint64 run = ++m_photosRun;
+    setLoadingPhotos(true);
+    setPhotosRequested(true);
+    setPhotosTitle(title);
+    setBackupPhotos({});
+    setStatus(QStringLiteral("Reading the Photos library…"));
+    const DatabaseLookup library =
+        lookupByForm(kPhotosCameraRoll, QStringLiteral("Media/PhotoData/Photos.sqlite"),
+                     QStringLiteral("Photos.sqlite"), QStringLiteral("PhotoData"));
+    return Continuation::after(library)
+        .then(this,
+              [this, filter](
+                  const std::optional<BackupQueries::Database> &db) -> QFuture<QList<BackupPhoto>> {
+                  if (!db)
+                      return QtFuture::makeReadyFuture(QList<BackupPhoto>());
+                  return Continuation::after(backupSourcesReady())
+                      .then(this,
+                            [db = *db, filter](const BackupSources &sources) {
+                                return QtConcurrent::run([db, filter, sources] {
+                                    return BackupPhotoListing::libraryFiles(
+                                        sources, BackupPhotoListing::libraryPaths(db, filter));
+                                });
+                            })
+                      .unwrap();
+              })
+        .unwrap()
+        .then(this, [this, run, title](const QList<BackupPhoto> &photos) {
+            if (run != m_photosRun)
+                return;
+            setBackupPhotos(photos);
+            setLoadingPhotos(false);
+            const QString lower = title.toLower();
+            setStatus(photos.isEmpty()
+                          ? QStringLiteral("No ") + lower + QStringLiteral(" found in this backup.")
+                          : QString::number(photos.size()) + u' ' + lower + u'.');
+        });
+}
+
+QFuture<std::optional<QByteArray>> DeviceModel::photoData(const BackupPhoto &photo)
+{
+    if (!photo.directPath && !(m_nativeManifestDB && m_nativeFolder && m_nativeKeybag))
+        return QtFuture::makeReadyFuture(std::optional<QByteArray>());
+    const BackupSources sources = nativeSourcesOf(*this);
+    return QtConcurrent::run(
+        [sources, photo] { return BackupPhotoFiles::photoBytes(sources, photo); });
+}
+
+QFuture<DeviceModel::PhotoSource> DeviceModel::photoSource(const BackupPhoto &photo)
+{
+    PhotoSource source;
+    if (photo.domain == kPhotosCameraRoll)
+        source.app = QStringLiteral("Camera Roll (Photos)");
+    else if (photo.domain.isEmpty())
+        source.app = QStringLiteral("-");
+    else
+        source.app = domainDisplayName(photo.domain);
+    source.domain = photo.domain;
+    source.folder = BackupPhotoFiles::photoFolder(photo);
+    BackupSources sources;
+    sources.nativeManifestDB = m_nativeManifestDB;
+    return QtConcurrent::run([sources, photo, source]() mutable {
+        const BackupPhotoFiles::Dates dates = BackupPhotoFiles::photoDates(sources, photo);
+        source.created = dates.created;
+        source.modified = dates.modified;
+        return source;
+    });
+}
+
+QFuture<void> DeviceModel::savePhotos(const QList<BackupPhoto> &photos, const QString &folder)
+{
+    setWorking(true);
+    setProgress(QStringLiteral("Saving photos…"));
+    const BackupSources sources = nativeSourcesOf(*this);
+    return Continuation::after(QtConcurrent::run([sources, photos, folder] {
+               int saved = 0;
+               for (const BackupPhoto &photo : photos) {
+                   const auto bytes = BackupPhotoFiles::photoBytes(sources, photo);
+                   if (!bytes)
+                       continue;
+                   const QString name = BackupPhotoFiles::savedName(photo.name, *bytes);
+                   if (BackupPhotoFiles::writeNewFile(folder, name, *bytes))
+                       ++saved;
+               }
+               return saved;
+           }))
+        .then(this, [this, folder](int saved) {
+            setWorking(false);
+            setProgress(QString());
+            setStatus(QStringLiteral("Saved ") + QString::number(saved) + QStringLiteral(" photo") +
+                      (saved == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to ") +
+                      folder);
+            revealInFileManager(folder);
+        });
+}
+
+void DeviceModel::startSavePhotos(const QVariantList &photos, const QString &folder)
+{
+    QList<BackupPhoto> list;
+    for (const QVariant &value : photos) {
+        if (value.canConvert<BackupPhoto>())
+            list.append(value.value<BackupPhoto>());
+    }
+    const QUrl url(folder);
+    (void)savePhotos(list, url.isLocalFile() ? url.toLocalFile() : folder);
+}
+
+QFuture<std::optional<QByteArray>> DeviceModel::photoFile(const QString &name,
+                                                          const QString &folder)
+{
+    return Continuation::after(backupSourcesReady())
+        .then(this,
+              [name, folder](const BackupSources &sources) {
+                  return QtConcurrent::run([sources, name, folder] {
+                      return BackupPhotoFiles::cameraRollFile(sources, name, folder);
+                  });
+              })
+        .unwrap();
+}
