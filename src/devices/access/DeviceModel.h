@@ -614,8 +614,7 @@ public:
     // The photo and video files of one domain; pathPrefix (lower case) must be in the path,
     // ext (lower case) is then the only extension taken, videos adds the video extensions.
     QFuture<void> loadPhotos(const QString &domain, const std::optional<QString> &pathPrefix,
-                             const std::optional<QString> &ext, bool videos,
-                             const QString &title);
+                             const std::optional<QString> &ext, bool videos, const QString &title);
     // The Photos library's assets that the condition (a fixed one of ours, such as
     // "ZHIDDEN = 1") selects, found among the backup's camera-roll files.
     QFuture<void> loadLibraryPhotos(const QString &filter, const QString &title);
@@ -670,8 +669,7 @@ public:
               const std::function<std::optional<QByteArray>()> &head);
     // The same with the first bytes read from the file at path.
     [[nodiscard]] static std::optional<QString> mediaKind(const QString &extension,
-                                                          const QString &text,
-                                                          const QString &path);
+                                                          const QString &text, const QString &path);
     // The media search's label: "Video", "Audio", "Document", "Cache" or none.
     [[nodiscard]] static std::optional<QString>
     otherMediaKind(const QString &extension, const QString &text,
