@@ -162,6 +162,9 @@ QFuture<void> DeviceModel::savePhotos(const QList<BackupPhoto> &photos, const QS
     const BackupSources sources = nativeSourcesOf(*this);
     return Continuation::after(QtConcurrent::run([sources, photos, folder] {
                int saved = 0;
+               // No folder named: nothing is written (an empty path would mean the root).
+               if (folder.isEmpty())
+                   return saved;
                for (const BackupPhoto &photo : photos) {
                    const auto bytes = BackupPhotoFiles::photoBytes(sources, photo);
                    if (!bytes)
