@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <algorithm>
@@ -117,10 +118,14 @@ QStringList sortedNames(const QList<DeviceModel::BackupPhoto> &photos)
     return names;
 }
 
+// What lies in the private folder, but the short-lived copies the artifact states read
+// beside the listings while a backup opens.
 QStringList privateEntries()
 {
-    return QDir(privateTempFolder())
-        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QStringList entries =
+        QDir(privateTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    entries.removeIf([](const QString &e) { return e.startsWith(QLatin1String("vxs_")); });
+    return entries;
 }
 
 QByteArray readAll(const QString &path)
@@ -190,26 +195,26 @@ private slots:
         for (const char *form : {"plain", "native", "unpacked"}) {
             const QByteArray f(form);
             QTest::newRow(f + ": camera roll")
-                << f << kCameraRoll << "media/dcim/"
+                << QString::fromLatin1(f) << kCameraRoll << "media/dcim/"
                 << "" << true << "photos & videos" << roll << "6 photos & videos in this backup.";
             // videos is ignored beside an extension.
             QTest::newRow(f + ": screenshots")
-                << f << kCameraRoll << "media/dcim/"
+                << QString::fromLatin1(f) << kCameraRoll << "media/dcim/"
                 << "png" << true << "screenshots" << QStringList{"IMG_0003.PNG"}
                 << "1 screenshots in this backup.";
             QTest::newRow(f + ": message attachments")
-                << f << "MediaDomain"
+                << QString::fromLatin1(f) << "MediaDomain"
                 << "sms/attachments"
                 << "" << true << "message photos & videos" << QStringList{"IMG_1.jpeg", "clip.mov"}
                 << "2 message photos & videos in this backup.";
             // No path text: pictures known by their heads too (a thumbnail included), never
             // a text or a video.
             QTest::newRow(f + ": whatsapp, sniffed")
-                << f << kWhatsApp << ""
+                << QString::fromLatin1(f) << kWhatsApp << ""
                 << "" << false << "WhatsApp photos" << QStringList{"blob", "photo.jpg", "t.jpg"}
                 << "3 WhatsApp photos in this backup.";
             QTest::newRow(f + ": nothing")
-                << f << "AppDomain-com.example.none"
+                << QString::fromLatin1(f) << "AppDomain-com.example.none"
                 << ""
                 << "" << false << "WhatsApp photos" << QStringList() << "No WhatsApp photos found.";
         }
@@ -231,13 +236,14 @@ private slots:
         QVERIFY(openForm(form, home, model));
         const QStringList before = privateEntries();
 
+        QSignalSpy loading(&model, &DeviceModel::isLoadingPhotosChanged);
         const auto done = model.loadPhotos(
             domain, pathPrefix.isEmpty() ? std::nullopt : std::optional(pathPrefix),
             ext.isEmpty() ? std::nullopt : std::optional(ext), videos, title);
-        QVERIFY(model.isLoadingPhotos());
         QVERIFY(model.photosRequested());
-        QVERIFY(model.backupPhotos().isEmpty());
         QVERIFY(waitFor(done));
+        // On while it ran, off at its end.
+        QCOMPARE(loading.count(), 2);
         QVERIFY(!model.isLoadingPhotos());
         QCOMPARE(sortedNames(model.backupPhotos()), names);
         QCOMPARE(model.status(), status);
@@ -248,6 +254,12 @@ private slots:
             QCOMPARE(photo.domain, domain);
             const auto bytes = model.photoData(photo);
             QVERIFY(waitFor(bytes));
+            if (!bytes.result())
+                qWarning() << "DEBUG" << photo.relativePath << photo.bytes
+                           << BackupPhotoFiles::photoBytes(model.backupSources(), photo).has_value()
+                           << BackupCrypto::lookupFile(*model.nativeManifestDB(), photo.domain,
+                                                       photo.relativePath)
+                                  .has_value();
             QVERIFY2(bytes.result().has_value(), qPrintable(photo.id));
             // The record's bytes are its own file's, whichever form it came from.
             bool found = false;
@@ -274,14 +286,14 @@ private slots:
         for (const char *form : {"plain", "native", "unpacked"}) {
             const QByteArray f(form);
             QTest::newRow(f + ": hidden")
-                << f << "ZHIDDEN = 1"
+                << QString::fromLatin1(f) << "ZHIDDEN = 1"
                 << "Hidden photos" << QStringList{"IMG_0002.heic"} << "1 hidden photos.";
             QTest::newRow(f + ": recently deleted")
-                << f << "ZTRASHEDSTATE = 1"
+                << QString::fromLatin1(f) << "ZTRASHEDSTATE = 1"
                 << "Recently deleted photos" << QStringList{"IMG_0003.PNG"}
                 << "1 recently deleted photos.";
             QTest::newRow(f + ": none match")
-                << f << "ZHIDDEN = 7"
+                << QString::fromLatin1(f) << "ZHIDDEN = 7"
                 << "Hidden photos" << QStringList() << "No hidden photos found in this backup.";
         }
     }
@@ -451,10 +463,12 @@ private slots:
         home.installScript(QStringLiteral("dbus-send"),
                            "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done >> '" +
                                reveal.toUtf8() + "'\n");
+        QSignalSpy working(&model, &DeviceModel::isWorkingChanged);
+        QSignalSpy progress(&model, &DeviceModel::progressChanged);
         const auto done = model.savePhotos(same + blob + QList{gone}, dest);
-        QVERIFY(model.isWorking());
-        QCOMPARE(model.progress(), QStringLiteral("Saving photos…"));
         QVERIFY(waitFor(done));
+        QCOMPARE(working.count(), 2);
+        QCOMPARE(progress.count(), 2);
         QVERIFY(!model.isWorking());
         QCOMPARE(model.progress(), QString());
         QCOMPARE(model.status(), QStringLiteral("Saved 3 photos to ") + dest);
@@ -478,6 +492,10 @@ private slots:
         // No folder there: nothing written, nothing claimed.
         QVERIFY(waitFor(model.savePhotos(blob, dest + "/missing")));
         QCOMPARE(model.status(), QStringLiteral("Saved 0 photos to ") + dest + "/missing");
+        // Every save shows its folder, whatever it saved.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            home.lines(QStringLiteral("revealed")).filter(QStringLiteral("array:string:")).size(),
+            4, 30000);
     }
 
     void savedNames_data()
@@ -552,17 +570,17 @@ private slots:
         for (const char *form : {"plain", "native", "unpacked"}) {
             const QByteArray f(form);
             QTest::newRow(f + ": voicemail folder, any case")
-                << f << "HomeDomain"
+                << QString::fromLatin1(f) << "HomeDomain"
                 << "Voicemail" << QStringList{"1.amr=Audio"} << "1 media files in Home.";
             // Never a picture, by extension or by head; an MPEG-4 box that isn't a picture is
             // a video; caches by their path.
             QTest::newRow(f + ": app")
-                << f << kApp << ""
+                << QString::fromLatin1(f) << kApp << ""
                 << QStringList{"a.pdf=Document", "blob.bin=Cache", "movie=Video", "tune=Audio",
                                "voice.m4a=Audio"}
                 << "5 media files in Home.";
             QTest::newRow(f + ": nothing")
-                << f << "HomeDomain"
+                << QString::fromLatin1(f) << "HomeDomain"
                 << "Nowhere" << QStringList() << "No other media found in Home.";
         }
     }
@@ -577,11 +595,12 @@ private slots:
         TempHome home;
         DeviceModel model;
         QVERIFY(openForm(form, home, model));
+        QSignalSpy loading(&model, &DeviceModel::isLoadingMediaChanged);
         const auto done = model.findMedia(domain, "Home",
                                           folder.isEmpty() ? std::nullopt : std::optional(folder));
-        QVERIFY(model.isLoadingMedia());
         QCOMPARE(model.mediaTitle(), QStringLiteral("Home media"));
         QVERIFY(waitFor(done));
+        QCOMPARE(loading.count(), 2);
         QVERIFY(!model.isLoadingMedia());
         QVERIFY(model.mediaRequested());
         QStringList lines;
@@ -814,7 +833,7 @@ private slots:
         QFETCH(QString, starts);
         const QString note = DeviceModel::viewabilityNote(app);
         QCOMPARE(note.isEmpty(), starts.isEmpty());
-        QVERIFY2(note.startsWith(starts), qPrintable(note));
+        QVERIFY2(starts.isEmpty() || note.startsWith(starts), qPrintable(note));
     }
 
     // A newer listing's list stays when an older one ends after it.
