@@ -24,8 +24,9 @@
 // them in 397 app domains, every row with its stored file), measured the way the device
 // screen measures it: the manifest summed by domain inside SQLite, one status read per app
 // file, off the GUI thread. The reference is the plain way of doing the same: the whole
-// "Files" table read as text, then one attribute read per app file. Also reported: the
-// longest time the GUI thread went without handling events while the measurement ran.
+// "Files" table read as text, then one attribute read per app file. Also reported, in a run
+// of its own: the longest time the GUI thread went without handling events while the
+// measurement ran.
 // Files per second are reported as "bytes".
 namespace {
 
@@ -138,6 +139,13 @@ template<typename Start> double longestStall(Start start)
     return longest;
 }
 
+// Waits for the work on the GUI thread, handling events, without a timer of its own.
+void runToEnd(const QFuture<void> &future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
 void BM_MeasureAppSizes(benchmark::State &state)
 {
     const Fixture &f = fixture();
@@ -145,22 +153,49 @@ void BM_MeasureAppSizes(benchmark::State &state)
         state.SkipWithError("could not make the backup");
         return;
     }
-    double stall = 0;
     double slowest = 0;
+    DeviceModel model;
+    model.setBackupPath(f.backup);
     CpuClock cpu;
     for (auto _ : state) {
-        DeviceModel model;
-        model.setBackupPath(f.backup);
         QElapsedTimer took;
         took.start();
-        stall = std::max(stall, longestStall([&] { return model.measureAppSizes(); }));
+        runToEnd(model.measureAppSizes());
         slowest = std::max(slowest, double(took.nsecsElapsed()) / 1e9);
         if (model.appBytes().size() != 397)
             state.SkipWithError("not every app was measured");
     }
-    state.counters["gui_stall_max_ms"] = stall;
     state.counters["measure_max_s"] = slowest;
     cpu.report(state, 1);
+    state.SetBytesProcessed(state.iterations() * kRows);
+}
+
+// The sums alone, on this thread, without the model around them.
+void BM_SumsAlone(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    const QString manifest = f.backup + QStringLiteral("/Manifest.db");
+    CpuClock cpu;
+    for (auto _ : state) {
+        if (AppDomains::storedBytesByDomain(manifest, f.backup).size() != 397)
+            state.SkipWithError("not every app was measured");
+    }
+    cpu.report(state, 1);
+    state.SetBytesProcessed(state.iterations() * kRows);
+}
+
+// The same measurement watched by a 1 ms timer on the GUI thread: how long it went without
+// handling events.
+void BM_GuiWhileMeasuring(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    double stall = 0;
+    DeviceModel model;
+    model.setBackupPath(f.backup);
+    for (auto _ : state) {
+        stall = std::max(stall, longestStall([&] { return model.measureAppSizes(); }));
+    }
+    state.counters["gui_stall_max_ms"] = stall;
     state.SetBytesProcessed(state.iterations() * kRows);
 }
 
@@ -194,6 +229,8 @@ void BM_TableAsText(benchmark::State &state)
 
 BENCHMARK(BM_MeasureAppSizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_TableAsText)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_SumsAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_GuiWhileMeasuring)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 } // namespace
 

@@ -135,6 +135,9 @@ QMap<QString, qint64> storedBytesByDomain(const QString &manifest, const QString
         SQLite::close(db);
         return totals;
     }
+    // The grouping's sort stays in memory: a few megabytes even for a million rows, and
+    // nothing is written to a temporary file.
+    sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
     // The folder outlives the statement: the function is dropped with the connection.
     if (sqlite3_create_function_v2(db, "korvane_stored_size", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
                                    const_cast<QString *>(&folder), storedSizeFunction, nullptr,
