@@ -3,6 +3,7 @@
 #include "PlainBackup.h"
 #include "SQLite.h"
 #include "SqlFixture.h"
+#include "SyntheticBackup.h"
 #include "TempHome.h"
 #include "ThreatScan.h"
 
@@ -441,6 +442,37 @@ private slots:
                                   .arg(ghost.voicemail + ghost.photos + ghost.messages)}));
         QVERIFY(!model.isGhostScanning());
         QCOMPARE(folderState(folder), before);
+    }
+
+    // A backup decrypted here is read through its own decrypted copies, for both scans.
+    void scansOfADecryptedBackup()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("Backup/phone"));
+        SyntheticBackup encrypted(QStringLiteral("pw"));
+        encrypted.addFile({kHome, "Library/SMS/sms.db", smsLike()});
+        encrypted.addFile(
+            {QStringLiteral("CameraRollDomain"), "Media/PhotoData/Photos.sqlite", photosLike()});
+        encrypted.addFile({kHome, "Library/Voicemail/voicemail.db", voicemailLike()});
+        encrypted.addFile({kHome, "Library/Safari/History.db",
+                           db("CREATE TABLE history_items(id INTEGER PRIMARY KEY, url TEXT);"
+                              "INSERT INTO history_items(url) VALUES ('https://a.example/p."
+                              "mobileconfig');")});
+        QVERIFY(encrypted.write(folder));
+        DeviceModel model;
+        model.setBackupPath(folder);
+        QVERIFY(waitFor(model.decrypt(QStringLiteral("pw"))));
+        QVERIFY(model.nativeManifestDB());
+
+        QVERIFY(waitFor(model.scanGhosts()));
+        QVERIFY(hasTrace(model.ghost().photosText, QStringLiteral("IMG_0042.HEIC")));
+        QVERIFY(hasTrace(model.ghost().voicemailText, QStringLiteral("Anna about dinner tonight")));
+        QVERIFY(
+            hasTrace(model.ghost().messagesText, QStringLiteral("Meet me at the station at nine")));
+
+        QVERIFY(waitFor(model.scanThreats()));
+        QCOMPARE(titlesOf(model.threatFindings()),
+                 QStringList{"1 Configuration-profile downloads in Safari"});
     }
 
     void scanGhostsWithoutBackup()
