@@ -7,7 +7,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -139,11 +141,16 @@ template<typename Start> double longestStall(Start start)
     return longest;
 }
 
-// Waits for the work on the GUI thread, handling events, without a timer of its own.
+// Waits for the work in an event loop of the GUI thread that sleeps until something happens
+// (the timed processEvents would spin and count as the measurement's processor time).
 void runToEnd(const QFuture<void> &future)
 {
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
 }
 
 void BM_MeasureAppSizes(benchmark::State &state)
