@@ -12,9 +12,23 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-# -O1 and line tables only: what the sanitizers need for exact, symbolized reports, at a
-# fraction of the compile time of -O2 with full debug information.
+# clang when installed (the fuzz targets' compiler; it builds this tree in well under half the
+# time g++ takes), g++ otherwise; KORVANE_SANITIZE_CXX=g++ to choose. -O1 and line tables only:
+# what the sanitizers need for exact, symbolized reports, at a fraction of the compile time of
+# -O2 with full debug information.
+cxx=${KORVANE_SANITIZE_CXX:-}
+if [ -z "$cxx" ]; then
+  cxx=g++
+  command -v clang++ >/dev/null && cxx=clang++
+fi
+cc=gcc
+[ "$cxx" = clang++ ] && cc=clang
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:.*/$cxx\$" "$build/CMakeCache.txt"; then
+  echo "$build was configured with another compiler; remove it or set KORVANE_SANITIZE_BUILD_DIR" >&2
+  exit 2
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DKORVANE_BUILD_BENCH=OFF "${launcher[@]}" \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
