@@ -513,9 +513,8 @@ void MacRecoveryModel::unmountAllMounted()
             runShellAsAdminBlocking(commandLine(m_restorePoints->unmountCommand(folder)));
         if (result.status == 0) {
             removeMountPoint(folder);
-            m_mounted.removeIf([&unmounted = folder](const auto &entry) {
-                return entry.second == unmounted;
-            });
+            m_mounted.removeIf(
+                [&unmounted = folder](const auto &entry) { return entry.second == unmounted; });
         } else {
             qCWarning(lcMacRecovery) << "could not unmount" << name << "at" << folder;
         }
