@@ -35,14 +35,14 @@ Canvas {
         ctx.lineJoin = "round"
         ctx.miterLimit = 10
 
-        // Glow: a wide faint stroke, blurred.
-        ctx.save()
-        ctx.strokeStyle = faded(0.18)
-        ctx.lineWidth = 10
-        ctx.shadowColor = faded(0.18)
-        ctx.shadowBlur = 16
-        strokeWave(ctx, points)
-        ctx.restore()
+        // Glow: wide faint strokes, each narrower one adding to the middle, in place of a
+        // blurred shadow (the canvas blurs on the GUI thread, pixel by pixel: a fifth of a
+        // second for a header this wide, each time a category page opens).
+        for (const [widthOfStroke, alpha] of [[26, 0.04], [18, 0.06], [10, 0.1]]) {
+            ctx.strokeStyle = faded(alpha)
+            ctx.lineWidth = widthOfStroke
+            strokeWave(ctx, points)
+        }
 
         // The line, fading in from the leading edge and out towards the trailing one.
         const fade = ctx.createLinearGradient(0, 0, width, 0)
@@ -53,15 +53,14 @@ Canvas {
         ctx.lineWidth = 3
         strokeWave(ctx, points)
 
-        ctx.save()
-        ctx.fillStyle = graphic.color
-        ctx.shadowColor = faded(0.8)
-        ctx.shadowBlur = 10
+        // The dots, each in a halo of fainter discs.
         for (const d of wave.dots) {
-            ctx.beginPath()
-            ctx.arc(d[0] * width, d[1] * height, 3.5, 0, 2 * Math.PI)
-            ctx.fill()
+            for (const [radius, alpha] of [[10, 0.12], [7, 0.2], [5, 0.35], [3.5, 1]]) {
+                ctx.fillStyle = faded(alpha)
+                ctx.beginPath()
+                ctx.arc(d[0] * width, d[1] * height, radius, 0, 2 * Math.PI)
+                ctx.fill()
+            }
         }
-        ctx.restore()
     }
 }
