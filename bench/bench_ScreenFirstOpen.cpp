@@ -87,12 +87,18 @@ QString topShows(QQuickItem *stack)
     return top ? top->property("shows").toString() : QString();
 }
 
+// The most GUI-thread time a category's landing page took, from the call to its first frame.
+double worstCategoryPage = 0;
+
 std::optional<Cost> open(AppModel *model, QQuickWindow *window, QQuickItem *stack, Module module)
 {
-    // The category's landing page first, so its own first build is not counted.
+    // The category's landing page first, drawn, so its own build is not counted.
+    const double landing0 = threadCpuMs();
     model->select(Nav::forCategory(Modules::category(module)));
     if (!waitFor([&] { return topShows(stack) == QLatin1String("CategoryLandingView"); }))
         return std::nullopt;
+    (void)window->grabWindow();
+    worstCategoryPage = std::max(worstCategoryPage, threadCpuMs() - landing0);
     settle(100);
 
     const QString expected = expectedShow(module);
@@ -187,6 +193,7 @@ int main(int argc, char **argv)
         }
     }
     std::printf("screens opened: %lld\n", qlonglong(modules.size()));
+    std::printf("worst category page: %.0f ms of GUI-thread CPU\n", worstCategoryPage);
     std::printf("worst first open: %.0f ms of GUI-thread CPU (%s); goal under 100 ms\n", worst,
                 qPrintable(worstName));
     return 0;
