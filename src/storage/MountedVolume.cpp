@@ -28,6 +28,18 @@ bool isPseudo(const QString &fsType)
     return pseudo.contains(fsType);
 }
 
+// The kernel's own views (processes, devices, control groups ...): never what holds a system,
+// unlike the memory and layered file systems a live system or a container runs on.
+bool isKernelView(const QString &fsType)
+{
+    static const QSet<QString> kernel = {
+        "proc",       "sysfs",     "devtmpfs", "devpts",      "cgroup",   "cgroup2",
+        "securityfs", "pstore",    "bpf",      "debugfs",     "tracefs",  "mqueue",
+        "hugetlbfs",  "configfs",  "fusectl",  "binfmt_misc", "efivarfs", "nsfs",
+        "rpc_pipefs", "selinuxfs", "nfsd",     "autofs"};
+    return kernel.contains(fsType);
+}
+
 bool isNetwork(const QString &fsType)
 {
     static const QSet<QString> network = {"nfs",        "nfs4", "cifs", "smb3", "smbfs",
@@ -89,9 +101,10 @@ QList<MountedVolume> MountTable::parse(const QString &mountinfo)
         if (seen.contains(volume.mountPoint))
             continue;
         // The system volume is always listed, whatever holds it: a btrfs subvolume ("/@"
-        // as its root) or the overlay of a container or a live system.
+        // as its root) or the overlay of a container or a live system; but a root that is
+        // one of the kernel's own views is none, and must not hide the real one after it.
         const bool system = volume.mountPoint == u"/";
-        if (!system && isPseudo(volume.fsType))
+        if (system ? isKernelView(volume.fsType) : isPseudo(volume.fsType))
             continue;
         // Only whole trees: bind mounts of a sub-folder repeat a volume listed already.
         if (!system && fields.at(3) != u"/" && !isNetwork(volume.fsType))

@@ -197,6 +197,21 @@ private slots:
         QCOMPARE(volumes.first().kind, MountedVolume::Kind::Internal);
     }
 
+    // A root listed as one of the kernel's own file systems (a garbled line, a namespace's
+    // view) is no system volume, and it never hides the real root listed after it.
+    void kernelFileSystemIsNoSystemVolume()
+    {
+        const QString kernelRoot = QStringLiteral("21 1 0:21 / / rw - proc proc rw\n");
+        QVERIFY(MountTable::parse(kernelRoot).isEmpty());
+        const QList<MountedVolume> volumes =
+            MountTable::parse(kernelRoot + "22 1 259:2 / / rw,relatime - ext4 /dev/nvme0n1p2 rw\n"
+                                           "23 22 0:22 / /sys rw - sysfs sysfs rw\n");
+        QCOMPARE(volumes.size(), 1);
+        QCOMPARE(volumes.first().mountPoint, QStringLiteral("/"));
+        QCOMPARE(volumes.first().fsType, QStringLiteral("ext4"));
+        QCOMPARE(volumes.first().device, QStringLiteral("/dev/nvme0n1p2"));
+    }
+
     void ejectNeverTouchesTheSystemOrTheAppVolume()
     {
         const QList<MountedVolume> volumes =
