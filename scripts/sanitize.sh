@@ -38,6 +38,9 @@ nice cmake --build "$build" --parallel "$jobs"
 
 supp="$(pwd)/scripts/sanitize"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+# Instrumented code runs several times slower: QtTest's five minutes per test function are not
+# enough for the window tests that open every screen at every text size.
+export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-1800000}
 # Leaks: only named third-party leaks are suppressed (sanitize/lsan.supp), never a library our
 # own code runs through, so a leak of ours always shows.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
