@@ -196,8 +196,13 @@ QImage ScreenRenderer::renderImage(const ShotScreen &screen, QSizeF size,
     // The raster scene graph needs no graphics device: polish, sync and render are the frame,
     // each drawn over the last into the target, which ends up holding the whole screen.
     bool requested = true;
-    QObject::connect(&control, &QQuickRenderControl::renderRequested, [&] { requested = true; });
-    QObject::connect(&control, &QQuickRenderControl::sceneChanged, [&] { requested = true; });
+    // Listens only while the frames are drawn: the items torn down on the way out still tell
+    // the render control they changed, after this function's locals are gone.
+    QObject frameWatch;
+    QObject::connect(&control, &QQuickRenderControl::renderRequested, &frameWatch,
+                     [&] { requested = true; });
+    QObject::connect(&control, &QQuickRenderControl::sceneChanged, &frameWatch,
+                     [&] { requested = true; });
     for (int frameNumber = 0; frameNumber < kMaxFrames && (requested || frameNumber < kMinFrames);
          ++frameNumber) {
         requested = false;
