@@ -19,20 +19,6 @@ namespace {
 // However long a file takes to open and seek, a thumbnail isn't worth more than this.
 constexpr int kTimeoutMs = 10000;
 
-void chooseFfmpegBackend()
-{
-    // Debian's GStreamer comes without decoders; FFmpeg's backend reads the usual formats. A
-    // backend chosen by the user is kept. Done once, before the first player exists.
-    static const bool chosen = [] {
-#ifndef Q_OS_MACOS
-        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-#endif
-        return true;
-    }();
-    Q_UNUSED(chosen);
-}
-
 // The first frame shown from position (milliseconds) on; none when the player ends, fails or
 // the time runs out first, or when the video is no longer than position.
 std::optional<QImage> frameAt(const QString &path, qint64 position)
@@ -94,6 +80,20 @@ std::optional<QImage> frameAt(const QString &path, qint64 position)
 
 } // namespace
 
+void VideoFrame::chooseBackend()
+{
+    // Debian's GStreamer comes without decoders; FFmpeg's backend reads the usual formats. A
+    // backend chosen by the user is kept. Done once, before the first player exists.
+    static const bool chosen = [] {
+#ifndef Q_OS_MACOS
+        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+            qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+#endif
+        return true;
+    }();
+    Q_UNUSED(chosen);
+}
+
 QImage VideoFrame::grab(const QString &path, int largestSide)
 {
     {
@@ -101,7 +101,7 @@ QImage VideoFrame::grab(const QString &path, int largestSide)
         if (!openRegularFile(file, path))
             return {};
     }
-    chooseFfmpegBackend();
+    chooseBackend();
     std::optional<QImage> frame = frameAt(path, 1000);
     if (!frame)
         frame = frameAt(path, 0);

@@ -12,4 +12,8 @@ namespace VideoFrame {
 
 [[nodiscard]] QImage grab(const QString &path, int largestSide);
 
+// Picks the FFmpeg backend (unless the user chose one) before the first player is made; every
+// player of the app calls it first.
+void chooseBackend();
+
 } // namespace VideoFrame

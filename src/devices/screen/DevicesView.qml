@@ -288,6 +288,7 @@ Item {
                     objectName: "locationMap"
                     visible: resultArea.shown && view.dataView === "locations" && !view.shownResult.failed && view.shownResult.rowCount > 0
                     result: view.shownResult
+                    previewComponent: Component { BackupPhotoPreview {} }
                     Layout.fillWidth: true
                 }
                 LogTable {
@@ -322,6 +323,7 @@ Item {
                 id: gallerySlot
                 objectName: "gallery"
                 shown: view.vm.photosRequested
+                BackupPhotosGallery { vm: view.vm; width: parent ? parent.width : 0 }
             }
             // 14. Apps and their data in the backup.
             DevicesSectionSlot {

@@ -1,0 +1,216 @@
+#include "BackupPhotoDetails.h"
+
+#include "BackupDiscovery.h"
+#include "BackupPhotosGalleryModel.h"
+#include "BackupThumbnail.h"
+#include "Continuation.h"
+
+#include <QDesktopServices>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QtConcurrent>
+
+#include <charconv>
+
+namespace {
+
+// The shortest text that reads back as the same double, without the locale.
+QString exactNumberText(double value)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (error != std::errc())
+        return {};
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+QVariantList sectionValues(const QList<ImageMeta::Section> &sections)
+{
+    QVariantList list;
+    for (const ImageMeta::Section &section : sections) {
+        QVariantList rows;
+        for (const ImageMeta::Row &row : section.rows)
+            rows.append(QVariantMap{{QStringLiteral("key"), row.key},
+                                    {QStringLiteral("value"), row.value}});
+        list.append(QVariantMap{{QStringLiteral("section"), section.section},
+                                {QStringLiteral("rows"), rows}});
+    }
+    return list;
+}
+
+} // namespace
+
+BackupPhotoDetails::BackupPhotoDetails(QObject *parent) : QObject(parent) {}
+
+void BackupPhotoDetails::clear()
+{
+    ++m_generation;
+    m_name.clear();
+    m_image = QImage();
+    m_imageDone = false;
+    m_meta.reset();
+    m_sections.clear();
+    emit imageChanged();
+    emit metaChanged();
+    emit sectionsChanged();
+}
+
+void BackupPhotoDetails::load(const QByteArray &data, const QString &name, int maxPixel,
+                              bool metadata)
+{
+    clear();
+    if (data.isEmpty())
+        return;
+    m_name = name;
+    const quint64 generation = m_generation;
+    const QString ext = BackupPhotosGalleryModel::extensionOf(name);
+    Continuation::after(BackupThumbnail::start(data, ext, maxPixel))
+        .then(this, [this, generation, data, name, metadata](const QImage &image) {
+            if (generation != m_generation)
+                return;
+            m_image = image;
+            m_imageDone = true;
+            emit imageChanged();
+            if (!metadata)
+                return;
+            Continuation::after(QtConcurrent::run([data, name] {
+                return ImageMeta::read(data, name);
+            })).then(this, [this, generation, data, name](const ImageMeta &meta) {
+                if (generation != m_generation)
+                    return;
+                m_meta = meta;
+                emit metaChanged();
+                Continuation::after(QtConcurrent::run([data, name] {
+                    return ImageMeta::fullSections(data, name);
+                })).then(this, [this, generation](const QList<ImageMeta::Section> &sections) {
+                    if (generation != m_generation)
+                        return;
+                    m_sections = sectionValues(sections);
+                    emit sectionsChanged();
+                });
+            });
+        });
+}
+
+void BackupPhotoDetails::setShortTimes(bool on)
+{
+    if (on == m_shortTimes)
+        return;
+    m_shortTimes = on;
+    emit shortTimesChanged();
+    emit metaChanged();
+}
+
+bool BackupPhotoDetails::hasLocation() const
+{
+    return m_meta && m_meta->latitude && m_meta->longitude;
+}
+
+double BackupPhotoDetails::latitude() const
+{
+    return hasLocation() ? *m_meta->latitude : 0;
+}
+
+double BackupPhotoDetails::longitude() const
+{
+    return hasLocation() ? *m_meta->longitude : 0;
+}
+
+QString BackupPhotoDetails::coordinateText() const
+{
+    if (!hasLocation())
+        return {};
+    return QString::asprintf("%.5f, %.5f", *m_meta->latitude, *m_meta->longitude);
+}
+
+QString BackupPhotoDetails::altitudeText() const
+{
+    if (!m_meta || !m_meta->altitude)
+        return {};
+    return QString::asprintf("Altitude %.0f m", *m_meta->altitude);
+}
+
+QString BackupPhotoDetails::dateTaken() const
+{
+    return m_meta ? m_meta->dateTaken.value_or(QString()) : QString();
+}
+
+QString BackupPhotoDetails::takenText() const
+{
+    return m_meta ? takenTextOf(m_meta->dateTaken, m_shortTimes) : QString();
+}
+
+QString BackupPhotoDetails::dimensions() const
+{
+    return m_meta ? m_meta->dimensions().value_or(QString()) : QString();
+}
+
+QString BackupPhotoDetails::camera() const
+{
+    return m_meta ? m_meta->camera().value_or(QString()) : QString();
+}
+
+QString BackupPhotoDetails::lens() const
+{
+    return m_meta ? m_meta->lens.value_or(QString()) : QString();
+}
+
+QString BackupPhotoDetails::settings() const
+{
+    return m_meta ? m_meta->exposureSummary().value_or(QString()) : QString();
+}
+
+QString BackupPhotoDetails::dateTimeText(const QDateTime &date, bool shortTimes)
+{
+    if (!date.isValid())
+        return {};
+    const QLocale locale;
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    // The short time style has no seconds (some locales' short form does); the medium one
+    // is the short one with them.
+    if (shortTimes)
+        timeFormat.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+    else if (!timeFormat.contains(u's'))
+        timeFormat.replace(QStringLiteral("mm"), QStringLiteral("mm:ss"));
+    const QDateTime local = date.toLocalTime();
+    return BackupDiscovery::mediumDate(local.date()) + QStringLiteral(" at ") +
+           locale.toString(local.time(), timeFormat);
+}
+
+QString BackupPhotoDetails::takenTextOf(const std::optional<QString> &dateTaken, bool shortTimes)
+{
+    if (!dateTaken || dateTaken->isEmpty())
+        return {};
+    const QDateTime parsed =
+        QDateTime::fromString(*dateTaken, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    return parsed.isValid() ? dateTimeText(parsed, shortTimes) : *dateTaken;
+}
+
+QString BackupPhotoDetails::dateText(const QVariant &date) const
+{
+    return date.canConvert<QDateTime>() ? dateTimeText(date.toDateTime(), m_shortTimes) : QString();
+}
+
+QUrl BackupPhotoDetails::mapLink(double latitude, double longitude, const QString &name)
+{
+    const QString lat = exactNumberText(latitude);
+    const QString lon = exactNumberText(longitude);
+    if (lat.isEmpty() || lon.isEmpty())
+        return {};
+    // Encoded whole: an "&" or "=" in a file name must not start a parameter of its own.
+    const QByteArray label =
+        QUrl::toPercentEncoding(name.isEmpty() ? QStringLiteral("Photo") : name);
+    const QUrl url(QStringLiteral("https://maps.apple.com/?ll=%1,%2&q=").arg(lat, lon) +
+                       QString::fromLatin1(label),
+                   QUrl::StrictMode);
+    return url.isValid() ? url : QUrl();
+}
+
+void BackupPhotoDetails::openInMaps() const
+{
+    if (!hasLocation())
+        return;
+    const QUrl url = mapLink(*m_meta->latitude, *m_meta->longitude, m_name);
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "ImageMeta.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// What the backup photo preview and the viewer show of one file's bytes, filled in three
+// steps off the GUI thread, each after the one before: the picture (of at most maxPixel),
+// then the metadata summary, then every metadata property by section. A new load or a clear
+// drops whatever an earlier load still delivers, so a late step never shows another file.
+class BackupPhotoDetails : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QImage image READ image NOTIFY imageChanged)
+    // The picture step has answered (with a picture or without one)
+    Q_PROPERTY(bool imageDone READ imageDone NOTIFY imageChanged)
+    Q_PROPERTY(bool hasMeta READ hasMeta NOTIFY metaChanged)
+    Q_PROPERTY(bool hasLocation READ hasLocation NOTIFY metaChanged)
+    Q_PROPERTY(double latitude READ latitude NOTIFY metaChanged)
+    Q_PROPERTY(double longitude READ longitude NOTIFY metaChanged)
+    Q_PROPERTY(QString coordinateText READ coordinateText NOTIFY metaChanged)
+    Q_PROPERTY(QString altitudeText READ altitudeText NOTIFY metaChanged)
+    Q_PROPERTY(QString dateTaken READ dateTaken NOTIFY metaChanged)
+    // The capture date for display: a camera's "yyyy:MM:dd HH:mm:ss" in the user's locale,
+    // any other form unchanged, empty when there is none
+    Q_PROPERTY(QString takenText READ takenText NOTIFY metaChanged)
+    Q_PROPERTY(QString dimensions READ dimensions NOTIFY metaChanged)
+    Q_PROPERTY(QString camera READ camera NOTIFY metaChanged)
+    Q_PROPERTY(QString lens READ lens NOTIFY metaChanged)
+    Q_PROPERTY(QString settings READ settings NOTIFY metaChanged)
+    // [{section, rows: [{key, value}]}]
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
+    // Times written without seconds (the viewer), else with them (the preview)
+    Q_PROPERTY(bool shortTimes READ shortTimes WRITE setShortTimes NOTIFY shortTimesChanged)
+
+public:
+    explicit BackupPhotoDetails(QObject *parent = nullptr);
+
+    // Starts the three steps over the bytes; metadata false stops after the picture.
+    Q_INVOKABLE void load(const QByteArray &data, const QString &name, int maxPixel,
+                          bool metadata = true);
+    Q_INVOKABLE void clear();
+
+    // A date of the file's origin in the same style as takenText; empty for none.
+    Q_INVOKABLE [[nodiscard]] QString dateText(const QVariant &date) const;
+    // Opens the position on the web map, the name as its label.
+    Q_INVOKABLE void openInMaps() const;
+
+    // "https://maps.apple.com/?ll=<lat>,<lon>&q=<name>": the coordinates in their shortest
+    // exact form, the name percent-encoded whole so it stays one value of "q".
+    [[nodiscard]] static QUrl mapLink(double latitude, double longitude, const QString &name);
+    [[nodiscard]] static QString takenTextOf(const std::optional<QString> &dateTaken,
+                                             bool shortTimes);
+    [[nodiscard]] static QString dateTimeText(const QDateTime &date, bool shortTimes);
+
+    [[nodiscard]] QImage image() const { return m_image; }
+    [[nodiscard]] bool imageDone() const { return m_imageDone; }
+    [[nodiscard]] bool hasMeta() const { return m_meta.has_value(); }
+    [[nodiscard]] bool hasLocation() const;
+    [[nodiscard]] double latitude() const;
+    [[nodiscard]] double longitude() const;
+    [[nodiscard]] QString coordinateText() const;
+    [[nodiscard]] QString altitudeText() const;
+    [[nodiscard]] QString dateTaken() const;
+    [[nodiscard]] QString takenText() const;
+    [[nodiscard]] QString dimensions() const;
+    [[nodiscard]] QString camera() const;
+    [[nodiscard]] QString lens() const;
+    [[nodiscard]] QString settings() const;
+    [[nodiscard]] QVariantList sections() const { return m_sections; }
+    [[nodiscard]] bool shortTimes() const { return m_shortTimes; }
+    void setShortTimes(bool on);
+
+signals:
+    void imageChanged();
+    void metaChanged();
+    void sectionsChanged();
+    void shortTimesChanged();
+
+private:
+    QImage m_image;
+    bool m_imageDone = false;
+    std::optional<ImageMeta> m_meta;
+    QVariantList m_sections;
+    QString m_name;
+    bool m_shortTimes = false;
+    quint64 m_generation = 0;
+};

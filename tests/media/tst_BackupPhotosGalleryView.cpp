@@ -1,0 +1,274 @@
+#include "AppModel.h"
+#include "BackupPhotosGalleryModel.h"
+#include "DeviceModel.h"
+#include "GeoTaggedPhoto.h"
+#include "Module.h"
+#include "PrivateTemp.h"
+#include "ScreenHarness.h"
+#include "ScreenQuery.h"
+#include "TempHome.h"
+#include "TestVideo.h"
+#include "TextScaleCheck.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+#include <QtTest>
+
+using namespace ScreenQuery;
+using Photo = DeviceModelBackupPhoto;
+
+namespace {
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
+
+Photo fileRecord(const QString &path, qint64 bytes = -1)
+{
+    Photo p;
+    p.id = path;
+    p.name = QFileInfo(path).fileName();
+    p.domain = QStringLiteral("CameraRollDomain");
+    p.directPath = path;
+    p.bytes = bytes >= 0 ? bytes : QFileInfo(path).size();
+    return p;
+}
+
+QString writeColour(const QString &path, QColor colour, QSize size = QSize(120, 90))
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image.save(path, "PNG") ? path : QString();
+}
+
+// A backup's worth of photos in a folder: a located photo, plain pictures in several
+// colours, a video, a file that is no picture and two app icons. Large ones are large on
+// paper only: the gallery takes small files for icons.
+QList<Photo> fixturePhotos(const TempHome &home, int plain = 6)
+{
+    QList<Photo> list;
+    const QString geo = home.file("DCIM/IMG_0001.JPG");
+    QDir().mkpath(QFileInfo(geo).absolutePath());
+    if (writeGeoTaggedJpeg(geo, PhotoPosition{-33.8688, 151.2093, 12.0}, 64))
+        list.append(fileRecord(geo, 2400000));
+    const QString video = home.file("DCIM/IMG_0002.MP4");
+    if (writeTestMp4(video, {Qt::darkRed, Qt::darkGreen, Qt::darkBlue}, 2, QSize(96, 64)))
+        list.append(fileRecord(video, 8000000));
+    const QString broken = home.write("DCIM/IMG_0003.JPG", QByteArray(200, 'x'));
+    list.append(fileRecord(broken, 3100000));
+    for (int i = 0; i < plain; ++i) {
+        const QString path =
+            writeColour(home.file(QStringLiteral("DCIM/IMG_1%1.PNG").arg(i, 3, 10, QChar(u'0'))),
+                        QColor::fromHsv((i * 37) % 360, 160, 200));
+        list.append(fileRecord(path, 1500000 + i));
+    }
+    list.append(
+        fileRecord(writeColour(home.file("Icons/icon1.png"), Qt::yellow, QSize(32, 32)), 2000));
+    list.append(
+        fileRecord(writeColour(home.file("Icons/icon2.png"), Qt::magenta, QSize(32, 32)), 3000));
+    return list;
+}
+
+// A machine without a sound server says so once when the first player starts: not the
+// screen's fault. Every other message stays for the harness to report.
+void dropSoundServerNotes(ScreenHarness &harness)
+{
+    QStringList kept = harness.warnings();
+    kept.removeIf(
+        [](const QString &w) { return w.startsWith(QStringLiteral("PulseAudioService")); });
+    harness.clearWarnings();
+    for (const QString &w : kept)
+        qWarning("%s", qPrintable(w));
+}
+
+QObject *galleryModel(QQuickItem *root)
+{
+    return findByProperty(root, "objectName", QStringLiteral("galleryModel"));
+}
+
+} // namespace
+
+class TestBackupPhotosGalleryView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { TextScaleCheck::setTextScale(0); }
+
+    // The gallery over a fixture backup: header, picker, tiles (the broken file leaves),
+    // icons, paging; then the information sheet and the viewer with keys and a video.
+    void galleryAlone()
+    {
+        TempHome home;
+        clearPrivateTempFolder();
+        DeviceModel vm;
+        vm.setPhotosTitle(QStringLiteral("Photos & Videos"));
+        vm.setPhotosRequested(true);
+        vm.setBackupPhotos(fixturePhotos(home));
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("media/BackupPhotosGallery.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}, QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QQuickItem *content = harness.window()->contentItem();
+        QObject *model = galleryModel(root);
+        QVERIFY(model);
+        // The broken file fails and leaves: 1 located photo, 1 video, 6 plain pictures.
+        QTRY_COMPARE_WITH_TIMEOUT(model->property("mediaCount").toInt(), 8, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownTexts(root).contains(QStringLiteral("Photos & Videos · 8")),
+                                 30000);
+        QVERIFY(shownTexts(root).contains(QStringLiteral("Videos 1")));
+        QVERIFY(shownTexts(root).contains(QStringLiteral("Load icons (2)")));
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "playBadge"), 30000);
+        harness.settle(300);
+        QVERIFY(!harness.savePng("backup-gallery").isEmpty());
+
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "iconsButton")));
+        QTRY_COMPARE(model->property("shownCount").toInt(), 10);
+        QVERIFY(shownTexts(root).contains(QStringLiteral("Hide icons")));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "segment:Videos 1")));
+        QTRY_COMPARE(model->property("shownCount").toInt(), 1);
+
+        // The information sheet of the located photo, from the tile's menu.
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "segment:All 8")));
+        QTRY_COMPARE(model->property("shownCount").toInt(), 10);
+        QQuickItem *first = findVisibleItem(root, "tile:" + home.file("DCIM/IMG_0001.JPG"));
+        QVERIFY(first);
+        QVERIFY(clickItem(harness.window(), first, Qt::RightButton));
+        QTRY_VERIFY(findVisibleItem(content, "menuInfo"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(content, "menuInfo")));
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "locationCard"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "section:GPS"), 30000);
+        const QStringList sheet = shownTexts(content);
+        QVERIFY(sheet.contains(QStringLiteral("Camera Roll (Photos)")));
+        QVERIFY(sheet.contains(QStringLiteral("-33.86880, 151.20930")));
+        QVERIFY(sheet.contains(QStringLiteral("Altitude 12 m")));
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QVERIFY(clickItem(harness.window(), findVisibleItem(content, "openInMaps")));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.urls.size(), 1);
+        QVERIFY(catcher.urls.first().query().contains(QStringLiteral("q=IMG_0001.JPG")));
+        harness.settle(300);
+        QVERIFY(!harness.savePng("backup-gallery-preview").isEmpty());
+        QVERIFY(clickItem(harness.window(), findVisibleItem(content, "previewDone")));
+        QTRY_VERIFY(!findVisibleItem(content, "galleryPreviewSheet"));
+
+        // The viewer from a tap: keys move (no wrap), the video plays inline from a private
+        // copy that goes when the viewer closes.
+        QVERIFY(clickItem(harness.window(), first));
+        QTRY_VERIFY(findVisibleItem(content, "viewerCounter"));
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "viewerPicture"), 30000);
+        QCOMPARE(findVisibleItem(content, "viewerCounter")->property("text").toString(),
+                 QStringLiteral("1 of 10"));
+        QTest::keyClick(harness.window(), Qt::Key_Left);
+        QCOMPARE(findVisibleItem(content, "viewerCounter")->property("text").toString(),
+                 QStringLiteral("1 of 10"));
+        QVERIFY(!findVisibleItem(content, "viewerPrevious")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "viewerMap"), 30000);
+        harness.settle(300);
+        QVERIFY(!harness.savePng("backup-gallery-viewer").isEmpty());
+        QTest::keyClick(harness.window(), Qt::Key_Right);
+        QCOMPARE(findVisibleItem(content, "viewerCounter")->property("text").toString(),
+                 QStringLiteral("2 of 10"));
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "playOverlay"), 30000);
+        QVERIFY(shownTexts(content).contains(QStringLiteral("Download this video")));
+        QVERIFY(!findVisibleItem(content, "viewerNoLocation"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(content, "playOverlay")));
+        QTRY_VERIFY(findVisibleItem(content, "viewerPlayer"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            findVisibleItem(content, "viewerPlayer")->property("framesShown").toInt() > 0, 30000);
+        QCOMPARE(QDir(privateTempFolder()).entryList({"vxplay_*"}, QDir::Files).size(), 1);
+        QVERIFY(shownTexts(content).contains(QStringLiteral("Stop")));
+        harness.settle(200);
+        QVERIFY(!harness.savePng("backup-gallery-video").isEmpty());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!findVisibleItem(content, "viewerCounter"));
+        QCOMPARE(QDir(privateTempFolder()).entryList({"vxplay_*", "vxthumb_*"}, QDir::Files),
+                 QStringList());
+        dropSoundServerNotes(harness);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    void pagingAndEmpty()
+    {
+        TempHome home;
+        DeviceModel vm;
+        vm.setPhotosTitle(QStringLiteral("Screenshots"));
+        vm.setPhotosRequested(true);
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("media/BackupPhotosGallery.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}, QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QTRY_VERIFY(shownTexts(root).contains(QStringLiteral("No images found here.")));
+        vm.setLoadingPhotos(true);
+        QTRY_VERIFY(shownTexts(root).contains(QStringLiteral("Loading screenshots…")));
+        QList<Photo> many;
+        const QString shared = writeColour(home.file("one.png"), Qt::gray);
+        for (int i = 0; i < 450; ++i) {
+            Photo p = fileRecord(shared, 90000);
+            p.id = QString::number(i);
+            p.name = QStringLiteral("S%1.PNG").arg(i);
+            many.append(p);
+        }
+        vm.setBackupPhotos(many);
+        vm.setLoadingPhotos(false);
+        QTRY_VERIFY(shownTexts(root).contains(QStringLiteral("Load 200 more · 250 remaining")));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "loadMore")));
+        QTRY_VERIFY(shownTexts(root).contains(QStringLiteral("Loading…")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            shownTexts(root).contains(QStringLiteral("Load 200 more · 50 remaining")), 30000);
+        harness.settle(200);
+        QVERIFY(!harness.savePng("backup-gallery-paged").isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Inside the real window: the device screen shows the gallery once photos are asked for.
+    void insideWindow()
+    {
+        TempHome home;
+        clearPrivateTempFolder();
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&app)}},
+                             QSize(980, 640)));
+        app.open(Module::Devices);
+        harness.settle();
+        QQuickItem *root = harness.window()->contentItem();
+        DeviceModel *vm = app.deviceModel();
+        vm->setPhotosTitle(QStringLiteral("Photos & Videos"));
+        vm->setPhotosRequested(true);
+        vm->setBackupPhotos(fixturePhotos(home));
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "galleryTitle"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownTexts(root).contains(QStringLiteral("Photos & Videos · 8")),
+                                 30000);
+        QQuickItem *tile = findVisibleItem(root, "tile:" + home.file("DCIM/IMG_0002.MP4"));
+        QVERIFY(tile);
+        scrollIntoView(tile);
+        harness.settle(300);
+        QVERIFY(clickItem(harness.window(), tile));
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "playOverlay"), 30000);
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "viewerPlay")));
+        QTRY_VERIFY(shownTexts(root).contains(QStringLiteral("Stop")));
+        QTest::keyClick(harness.window(), Qt::Key_Right);
+        QTRY_VERIFY(shownTexts(root).contains(QStringLiteral("3 of 8")));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "viewerClose")));
+        QTRY_VERIFY(!findVisibleItem(root, "viewerCounter"));
+        QCOMPARE(QDir(privateTempFolder()).entryList({"vxplay_*"}, QDir::Files), QStringList());
+        harness.settle(200);
+        QVERIFY(!harness.savePng("backup-gallery-in-window").isEmpty());
+        dropSoundServerNotes(harness);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+};
+
+QTEST_MAIN(TestBackupPhotosGalleryView)
+#include "tst_BackupPhotosGalleryView.moc"
