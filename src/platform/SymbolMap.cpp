@@ -194,6 +194,7 @@ const QHash<QString, char32_t> &table()
         {QStringLiteral("mug.fill"), 0xF176},                           // coffee
         {QStringLiteral("note.text"), 0xF39E},                          // note-text
         {QStringLiteral("paperclip"), 0xF3E2},                          // paperclip
+        {QStringLiteral("pause.fill"), 0xF3E4},                         // pause
         {QStringLiteral("pencil"), 0xF3EB},                             // pencil
         {QStringLiteral("person.2.fill"), 0xF00E},                      // account-multiple
         {QStringLiteral("person.crop.circle"), 0xF009},                 // account-circle
