@@ -230,6 +230,57 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // The largest text at the smallest window: the header's buttons stay inside the card,
+    // the sheets' texts stay inside their sheets.
+    void largestText()
+    {
+        TempHome home;
+        TextScaleCheck::setTextScale(4);
+        DeviceModel vm;
+        vm.setPhotosTitle(QStringLiteral("Message Photos & Videos"));
+        vm.setPhotosRequested(true);
+        vm.setBackupPhotos(fixturePhotos(home, 30));
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("media/BackupPhotosGallery.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}, QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QQuickItem *content = harness.window()->contentItem();
+        QObject *model = galleryModel(root);
+        QTRY_COMPARE_WITH_TIMEOUT(model->property("mediaCount").toInt(), 32, 30000);
+        harness.settle(300);
+        for (const char *name : {"downloadAll", "iconsButton", "galleryTitle"}) {
+            QQuickItem *item = findVisibleItem(root, name);
+            QVERIFY2(item, name);
+            const QRectF box = item->mapRectToItem(root, item->boundingRect());
+            QVERIFY2(box.left() >= 0 && box.right() <= root->width(), name);
+        }
+        QVERIFY(!harness.savePng("backup-gallery-largest-text").isEmpty());
+
+        QMetaObject::invokeMethod(model, "requestInfo", Q_ARG(int, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "section:GPS"), 30000);
+        QQuickItem *done = findVisibleItem(content, "previewDone");
+        QQuickItem *sheet = findVisibleItem(content, "previewScroll");
+        QVERIFY(done->mapRectToScene(done->boundingRect()).right() <= harness.window()->width());
+        QVERIFY(sheet->mapRectToScene(sheet->boundingRect()).bottom() <=
+                harness.window()->height());
+        harness.settle(300);
+        QVERIFY(!harness.savePng("backup-gallery-preview-largest-text").isEmpty());
+        QVERIFY(clickItem(harness.window(), done));
+        QTRY_VERIFY(!findVisibleItem(content, "previewScroll"));
+
+        root->setProperty("galleryStart", QVariantMap{{"id", "x"}, {"index", 1}});
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(content, "viewerDownload"), 30000);
+        QQuickItem *download = findVisibleItem(content, "viewerDownload");
+        QVERIFY(download->mapRectToScene(download->boundingRect()).right() <=
+                harness.window()->width());
+        harness.settle(300);
+        QVERIFY(!harness.savePng("backup-gallery-viewer-largest-text").isEmpty());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!findVisibleItem(content, "viewerCounter"));
+        TextScaleCheck::setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // Inside the real window: the device screen shows the gallery once photos are asked for.
     void insideWindow()
     {
