@@ -1,5 +1,6 @@
 #include "BackupPhotosGalleryModel.h"
 
+#include "BackupMediaKind.h"
 #include "BackupPhotoAccess.h"
 #include "Continuation.h"
 #include "DeviceModel.h"
@@ -10,15 +11,6 @@
 #include <QUuid>
 
 namespace {
-
-const QSet<QString> &galleryVideoExtensions()
-{
-    static const QSet<QString> set{
-        QStringLiteral("mov"), QStringLiteral("mp4"),  QStringLiteral("m4v"),
-        QStringLiteral("3gp"), QStringLiteral("3g2"),  QStringLiteral("avi"),
-        QStringLiteral("mkv"), QStringLiteral("webm"), QStringLiteral("hevc")};
-    return set;
-}
 
 QVariant optionalDate(const std::optional<QDateTime> &date)
 {
@@ -54,14 +46,12 @@ BackupPhotosGalleryModel::catFromRaw(const QString &raw)
 
 QString BackupPhotosGalleryModel::extensionOf(const QString &name)
 {
-    const QString last = name.section(u'/', -1);
-    const qsizetype dot = last.lastIndexOf(u'.');
-    return dot < 0 ? QString() : last.mid(dot + 1).toLower();
+    return BackupMediaKind::lowerExtension(name);
 }
 
 bool BackupPhotosGalleryModel::isVideoName(const QString &name)
 {
-    return galleryVideoExtensions().contains(extensionOf(name));
+    return BackupMediaKind::videoExtensions().contains(extensionOf(name));
 }
 
 bool BackupPhotosGalleryModel::isAppIcon(const DeviceModelBackupPhoto &photo)
@@ -69,7 +59,7 @@ bool BackupPhotosGalleryModel::isAppIcon(const DeviceModelBackupPhoto &photo)
     const QString ext = extensionOf(photo.name);
     if (ext == QLatin1String("webp"))
         return true;
-    if (galleryVideoExtensions().contains(ext))
+    if (BackupMediaKind::videoExtensions().contains(ext))
         return false;
     return photo.bytes >= 1 && photo.bytes < iconBytesLimit;
 }

@@ -4,6 +4,7 @@
 #include "GeoTaggedPhoto.h"
 #include "Module.h"
 #include "PrivateTemp.h"
+#include "PlainBackup.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
@@ -39,6 +40,12 @@ Photo fileRecord(const QString &path, qint64 bytes = -1)
     p.directPath = path;
     p.bytes = bytes >= 0 ? bytes : QFileInfo(path).size();
     return p;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString writeColour(const QString &path, QColor colour, QSize size = QSize(120, 90))
@@ -281,11 +288,28 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // Inside the real window: the device screen shows the gallery once photos are asked for.
+    // Inside the real window over a plain fixture backup: the device screen lists its camera
+    // roll into the gallery; page, info sheet with location, viewer with keys and a video.
     void insideWindow()
     {
         TempHome home;
         clearPrivateTempFolder();
+        PlainBackup backup;
+        const QString dcim = QStringLiteral("Media/DCIM/100APPLE/");
+        const QList<Photo> files = fixturePhotos(home, 0);
+        for (const Photo &p : files) {
+            if (p.name.startsWith(QStringLiteral("icon")))
+                continue;
+            backup.addFile(
+                {QStringLiteral("CameraRollDomain"), dcim + p.name, fileBytes(*p.directPath)});
+        }
+        const QByteArray grey = fileBytes(writeColour(home.file("grey.png"), Qt::gray));
+        for (int i = 0; i < 205; ++i)
+            backup.addFile({QStringLiteral("CameraRollDomain"),
+                            dcim + QStringLiteral("IMG_2%1.PNG").arg(i, 3, 10, QChar(u'0')), grey});
+        const QString folder = home.file("Backup/phone");
+        QVERIFY(backup.write(folder));
+
         AppModel app;
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
@@ -295,27 +319,56 @@ private slots:
         harness.settle();
         QQuickItem *root = harness.window()->contentItem();
         DeviceModel *vm = app.deviceModel();
-        vm->setPhotosTitle(QStringLiteral("Photos & Videos"));
-        vm->setPhotosRequested(true);
-        vm->setBackupPhotos(fixturePhotos(home));
+        const QFuture<void> opened = vm->openBackupFolder(folder);
+        QTRY_VERIFY_WITH_TIMEOUT(opened.isFinished(), 30000);
+        vm->startLoadPhotos(QStringLiteral("CameraRollDomain"), QStringLiteral("media/dcim/"),
+                            QString(), true, QStringLiteral("photos & videos"));
         QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "galleryTitle"), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(shownTexts(root).contains(QStringLiteral("Photos & Videos · 8")),
+        // 208 files; the broken one leaves once its tile has tried.
+        QTRY_VERIFY_WITH_TIMEOUT(shownTexts(root).contains(QStringLiteral("Photos & Videos · 207")),
                                  30000);
-        QQuickItem *tile = findVisibleItem(root, "tile:" + home.file("DCIM/IMG_0002.MP4"));
-        QVERIFY(tile);
-        scrollIntoView(tile);
+        QVERIFY(shownTexts(root).contains(QStringLiteral("Load 200 more · 7 remaining")));
+        QQuickItem *video = nullptr;
+        for (QQuickItem *item :
+             findItems(root, [](QQuickItem *i) { return i->objectName().startsWith("tile:"); })) {
+            if (item->property("isVideo").toBool())
+                video = item;
+        }
+        QVERIFY(video);
         harness.settle(300);
-        QVERIFY(clickItem(harness.window(), tile));
+        QVERIFY(!harness.savePng("backup-gallery-in-window").isEmpty());
+
+        QQuickItem *more = findVisibleItem(root, "loadMore");
+        scrollIntoView(more);
+        harness.settle(300);
+        QVERIFY(clickItem(harness.window(), more));
+        QTRY_VERIFY_WITH_TIMEOUT(!findVisibleItem(root, "loadMore"), 30000);
+
+        // The info sheet of the located photo, from the gallery's own action.
+        QObject *model = galleryModel(root);
+        QMetaObject::invokeMethod(model, "requestInfo", Q_ARG(int, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "locationCard"), 30000);
+        QVERIFY(shownTexts(root).contains(QStringLiteral("Camera Roll (Photos)")));
+        QVERIFY(shownTexts(root).contains(QStringLiteral("Media/DCIM/100APPLE")));
+        harness.settle(300);
+        QVERIFY(!harness.savePng("backup-gallery-preview-in-window").isEmpty());
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "previewDone")));
+        QTRY_VERIFY(!findVisibleItem(root, "previewScroll"));
+
+        scrollIntoView(video);
+        harness.settle(300);
+        QVERIFY(clickItem(harness.window(), video));
         QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "playOverlay"), 30000);
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "viewerPlay")));
         QTRY_VERIFY(shownTexts(root).contains(QStringLiteral("Stop")));
-        QTest::keyClick(harness.window(), Qt::Key_Right);
-        QTRY_VERIFY(shownTexts(root).contains(QStringLiteral("3 of 8")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            findVisibleItem(root, "viewerPlayer")->property("framesShown").toInt() > 0, 30000);
+        QTest::keyClick(harness.window(), Qt::Key_Left);
+        QTRY_VERIFY(shownTexts(root).contains(QStringLiteral("1 of 207")));
+        QCOMPARE(QDir(privateTempFolder()).entryList({"vxplay_*"}, QDir::Files), QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "viewerMap"), 30000);
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "viewerClose")));
         QTRY_VERIFY(!findVisibleItem(root, "viewerCounter"));
-        QCOMPARE(QDir(privateTempFolder()).entryList({"vxplay_*"}, QDir::Files), QStringList());
-        harness.settle(200);
-        QVERIFY(!harness.savePng("backup-gallery-in-window").isEmpty());
         dropSoundServerNotes(harness);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
