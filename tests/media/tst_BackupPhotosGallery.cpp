@@ -11,6 +11,7 @@
 #include "TestVideo.h"
 
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -92,6 +93,15 @@ QStringList privateCopies()
     return QDir(privateTempFolder())
         .entryList({QStringLiteral("vxthumb_*"), QStringLiteral("vxplay_*")}, QDir::Files);
 }
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 // Byte reads the test answers itself, in any order.
 class HeldReads
@@ -490,6 +500,42 @@ private slots:
         QVERIFY(reads.answer("a", std::nullopt));
         QTRY_VERIFY(!gallery.loadingInfo());
         QCOMPARE(previews.size(), 1);
+    }
+
+    // Saving goes through the device model, which never replaces a file; a cancelled folder
+    // choice saves nothing.
+    void saving()
+    {
+        TempHome home;
+        UrlCatcher catcher; // the folder is shown afterwards
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        const QString a = home.write("DCIM/a.jpg", jpegBytes(8, 8));
+        const QString b = home.write("DCIM/b.mov", QByteArray(40, 'm'));
+        const QString target = home.mkdir("Pictures/Saved");
+        home.write("Pictures/Saved/a.jpg", "mine");
+        DeviceModel vm;
+        vm.setBackupPhotos(
+            {photoRecord("a", "a.jpg", 60000, a), photoRecord("b", "b.mov", 60000, b)});
+        BackupPhotosGalleryModel gallery;
+        gallery.setVm(&vm);
+        QCOMPARE(gallery.picturesFolder(), QUrl::fromLocalFile(home.file("Pictures")));
+
+        gallery.prepareSaveOne(0);
+        gallery.cancelSave();
+        const QString before = vm.status();
+        gallery.saveChosen(QUrl::fromLocalFile(target));
+        QCoreApplication::processEvents();
+        QVERIFY(!vm.isWorking());
+        QCOMPARE(vm.status(), before);
+
+        gallery.prepareSaveAll();
+        gallery.saveChosen(QUrl::fromLocalFile(target));
+        QTRY_VERIFY_WITH_TIMEOUT(vm.status().startsWith(QStringLiteral("Saved ")), 30000);
+        QCOMPARE(vm.status(), QStringLiteral("Saved 2 photos to ") + target);
+        QCOMPARE(fileBytes(target + "/a.jpg"), QByteArray("mine"));
+        QCOMPARE(fileBytes(target + "/a (2).jpg"), jpegBytes(8, 8));
+        QVERIFY(QFile::exists(target + "/b.mov"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 
     void viewerSteps()

@@ -1,5 +1,7 @@
 #include "AppModel.h"
+#include "BackupPhotoAccess.h"
 #include "BackupPhotosGalleryModel.h"
+#include "BackupThumbImage.h"
 #include "DeviceModel.h"
 #include "GeoTaggedPhoto.h"
 #include "Module.h"
@@ -11,7 +13,9 @@
 #include "TestVideo.h"
 #include "TextScaleCheck.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
+#include <QPromise>
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
@@ -201,6 +205,64 @@ private slots:
         QCOMPARE(QDir(privateTempFolder()).entryList({"vxplay_*", "vxthumb_*"}, QDir::Files),
                  QStringList());
         dropSoundServerNotes(harness);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A tile shows only its own photo's picture, however late an earlier read answers; a
+    // picture once made is cached, so a new tile of it asks for no bytes.
+    void tileCacheAndLateAnswers()
+    {
+        TempHome home;
+        BackupThumbImage::clearCache();
+        QList<std::pair<QString, std::shared_ptr<QPromise<std::optional<QByteArray>>>>> reads;
+        BackupPhotoAccess::setDataReader([&reads](const Photo &photo) {
+            auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+            promise->start();
+            reads.append({photo.id, promise});
+            return promise->future();
+        });
+        const auto answer = [&reads](int i, const QImage &image) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            reads[i].second->addResult(std::optional<QByteArray>(bytes));
+            reads[i].second->finish();
+        };
+        DeviceModel vm;
+        Photo a = fileRecord(home.file("a.png"), 50000);
+        Photo b = fileRecord(home.file("b.png"), 50000);
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("media/BackupThumb.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(&vm)},
+                              {QStringLiteral("photo"), QVariant::fromValue(a)}}));
+        QQuickItem *tile = harness.rootItem();
+        QTRY_COMPARE(reads.size(), 1);
+        tile->setProperty("photo", QVariant::fromValue(b));
+        QTRY_COMPARE(reads.size(), 2);
+        QImage wide(40, 10, QImage::Format_RGB32);
+        wide.fill(Qt::blue);
+        QImage tall(10, 40, QImage::Format_RGB32);
+        tall.fill(Qt::red);
+        answer(1, wide);
+        QObject *picture = findItem(tile, "thumbPicture");
+        QTRY_COMPARE(picture->property("status").toInt(), int(BackupThumbImage::Status::Ready));
+        answer(0, tall);
+        QTRY_VERIFY(BackupThumbImage::isCached(b, 220));
+        harness.settle(100);
+        QVERIFY(!BackupThumbImage::isCached(a, 220));
+        const QImage shown = harness.window()->grabWindow();
+        QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::blue));
+
+        ScreenHarness again;
+        QVERIFY(again.load(QStringLiteral("media/BackupThumb.qml"),
+                           {{QStringLiteral("vm"), QVariant::fromValue(&vm)},
+                            {QStringLiteral("photo"), QVariant::fromValue(b)}}));
+        QTRY_COMPARE(findItem(again.rootItem(), "thumbPicture")->property("status").toInt(),
+                     int(BackupThumbImage::Status::Ready));
+        QCOMPARE(reads.size(), 2);
+        QVERIFY(BackupThumbImage::cachedBytes() <= BackupThumbImage::cacheLimitBytes);
+        BackupPhotoAccess::setDataReader({});
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
