@@ -18,8 +18,9 @@ Item {
     readonly property color pink: Qt.rgba(1.0, 0.45, 0.68, 1)
     readonly property color green: Qt.rgba(0.35, 0.82, 0.55, 1)
 
-    implicitWidth: 640
-    implicitHeight: 740
+    // Its own size, unless the window is smaller (a presenter that doesn't size the sheet).
+    implicitWidth: Math.min(640, Window.width > 0 ? Window.width - 40 : 640)
+    implicitHeight: Math.min(740, Window.height > 0 ? Window.height - 40 : 740)
 
     BackupPhotoDetails {
         id: details

@@ -32,6 +32,7 @@ Card {
             return [0, 1e9]
         scroller.contentY
         scroller.height
+        scroller.contentHeight
         gallery.height
         const top = grid.mapToItem(scroller.contentItem, 0, 0).y - scroller.contentY
         const rowHeight = tileSize + tileSpacing
