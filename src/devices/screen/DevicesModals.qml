@@ -14,6 +14,17 @@ Item {
     required property DeviceModel vm
     required property DevicesScreen screen
 
+    // Offers the save panel for the open backup's report.
+    function saveReport() {
+        reportDialog.selectedFile = reportDialog.currentFolder + "/device-archive-report.md"
+        reportDialog.open()
+    }
+    // A save that failed says so.
+    function saveFailed(message) {
+        saveFailedAlert.message = message
+        saveFailedAlert.open()
+    }
+
     // Offers the save panel for one export of a whole result.
     function saveText(result, kind, defaultName, ext) {
         textExportDialog.pending = result
@@ -119,6 +130,37 @@ Item {
         source: Qt.resolvedUrl("GhostDetailSheet.qml")
         propertiesOf: r => ({ "detail": r, "filter": "" })
         onDismissed: modals.page.ghostDetail = null
+    }
+
+    DeviceConfirmation {
+        id: saveFailedAlert
+        objectName: "saveFailedAlert"
+        title: "Couldn't save"
+        cancelLabel: "OK"
+    }
+    Connections {
+        target: modals.screen
+        function onExported(file, ok, error) {
+            if (!ok)
+                modals.saveFailed(error)
+        }
+    }
+    TextFileSaver {
+        id: reportSaver
+        onFinished: (file, ok, error) => {
+            if (!ok)
+                modals.saveFailed(error)
+        }
+    }
+    FileDialog {
+        id: reportDialog
+        objectName: "reportDialog"
+        parentWindow: modals.Window.window
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "md"
+        nameFilters: ["Plain text (*.md *.txt)"]
+        // The report as it is when the file is chosen.
+        onAccepted: reportSaver.saveText(modals.vm.report, selectedFile)
     }
 
     FileDialog {

@@ -1,11 +1,14 @@
 #include "DevicesScreen.h"
 
+#include "TextFileSaver.h"
+
 #include "ContactsCalendar.h"
 #include "Continuation.h"
 #include "DeviceModel.h"
+#include "Files.h"
 #include "Volumes.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <QtConcurrent>
 
 namespace {
@@ -40,8 +43,52 @@ void DevicesScreen::setVm(DeviceModel *vm)
 {
     if (m_vm == vm)
         return;
+    if (m_vm)
+        disconnect(m_vm, nullptr, this, nullptr);
     m_vm = vm;
+    if (vm) {
+        connect(vm, &DeviceModel::queryAnswered, this,
+                [this](const QString &view, const SQLResult &result) {
+                    emit dataViewLoaded(view, QueryResult(result));
+                });
+    }
     emit vmChanged();
+}
+
+void DevicesScreen::loadDataView(const QString &view)
+{
+    if (m_vm)
+        m_vm->startQuery(view);
+}
+
+void DevicesScreen::openBackupFolder(const QUrl &folder)
+{
+    if (m_vm && folder.isLocalFile())
+        (void)m_vm->openBackupFolder(folder.toLocalFile());
+}
+
+std::optional<QByteArray> DevicesScreen::readPlistBytes(const QString &path)
+{
+    QFile file;
+    if (!openRegularFile(file, path) || file.size() > kPlistReadLimit)
+        return std::nullopt;
+    QByteArray bytes = file.read(kPlistReadLimit + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > kPlistReadLimit)
+        return std::nullopt;
+    return bytes;
+}
+
+void DevicesScreen::readPlist(const QUrl &file, const QString &name)
+{
+    const QString path = file.isLocalFile() ? file.toLocalFile() : QString();
+    Continuation::after(QtConcurrent::run([path] {
+        return readPlistBytes(path);
+    })).then(this, [this, name](const std::optional<QByteArray> &bytes) {
+        if (bytes)
+            emit plistRead(true, makePlistItem(*bytes, name));
+        else
+            emit plistRead(false, PlistItem{});
+    });
 }
 
 QString DevicesScreen::archiveFolder()
@@ -95,9 +142,43 @@ DBItem DevicesScreen::makeDBItem(const QString &path)
     return {QUuid::createUuid(), QUrl::fromLocalFile(path)};
 }
 
+DBItem DevicesScreen::makeDBItemForUrl(const QUrl &file)
+{
+    return {QUuid::createUuid(), file};
+}
+
+QString DevicesScreen::artifactKind(const DeviceModelArtifact &artifact)
+{
+    return DeviceModelArtifact::toRaw(artifact.kind);
+}
+
+QString DevicesScreen::artifactMissingText(const DeviceModelArtifact &artifact)
+{
+    // Two system databases that ordinary backups leave out.
+    if (artifact.id == u"knowledge" || artifact.id == u"routined")
+        return artifact.name +
+               QStringLiteral(" isn't in this backup. Apple leaves this system database out of "
+                              "normal iOS backups. Reading it needs a full file-system "
+                              "extraction, not a standard backup.");
+    const QString file = artifact.path.section(u'/', -1);
+    return artifact.name +
+           QStringLiteral(" isn't in this backup, or its file couldn't be decrypted. (Searched "
+                          "the whole backup for %1.)")
+               .arg(file);
+}
+
 PlistItem DevicesScreen::makePlistItem(const QByteArray &data, const QString &name)
 {
     return {QUuid::createUuid(), data, name};
+}
+
+DeviceModelInstalledApp DevicesScreen::makeInstalledApp(const QString &bundleId,
+                                                        const QString &name)
+{
+    DeviceModelInstalledApp app;
+    app.id = bundleId;
+    app.name = name;
+    return app;
 }
 
 GhostDetail DevicesScreen::makeGhostDetail(const QString &title, const QStringList &lines)
@@ -110,15 +191,6 @@ QString DevicesScreen::exportText(const QString &kind, const SQLResult &result)
     return kind == u"vcard" ? makeVCard(result) : makeICalendar(result);
 }
 
-bool DevicesScreen::writeText(const QString &text, const QString &path)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
-}
-
 void DevicesScreen::saveText(const QString &kind, const QueryResult &result, const QUrl &file)
 {
     const QString path = file.toLocalFile();
@@ -126,10 +198,10 @@ void DevicesScreen::saveText(const QString &kind, const QueryResult &result, con
     if (m_exporting++ == 0)
         emit exportingChanged();
     Continuation::after(QtConcurrent::run([kind, table, path] {
-        return !path.isEmpty() && writeText(exportText(kind, table), path);
-    })).then(this, [this, file](bool ok) {
+        return TextFileSaver::writeTextFile(exportText(kind, table), path);
+    })).then(this, [this, file](const QString &error) {
         if (--m_exporting == 0)
             emit exportingChanged();
-        emit exported(file, ok);
+        emit exported(file, error.isEmpty(), error);
     });
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DBItem.h"
+#include "DeviceModelArtifact.h"
+#include "DeviceModelInstalledApp.h"
 #include "GhostDetail.h"
 #include "PlistItem.h"
 #include "QueryResult.h"
@@ -66,22 +68,44 @@ public:
 
     // Records with a fresh identity each time.
     Q_INVOKABLE [[nodiscard]] static DBItem makeDBItem(const QString &path);
+    Q_INVOKABLE [[nodiscard]] static DBItem makeDBItemForUrl(const QUrl &file);
     Q_INVOKABLE [[nodiscard]] static PlistItem makePlistItem(const QByteArray &data,
                                                              const QString &name);
+    // An app to remove from a device, as the clean-up card names it (no version).
+    Q_INVOKABLE [[nodiscard]] static DeviceModelInstalledApp
+    makeInstalledApp(const QString &bundleId, const QString &name);
     Q_INVOKABLE [[nodiscard]] static GhostDetail makeGhostDetail(const QString &title,
                                                                  const QStringList &lines);
 
     // The text an extra export writes for a whole result: "vcard" or "ics".
     [[nodiscard]] static QString exportText(const QString &kind, const SQLResult &result);
     // Writes it as UTF-8, replacing the file in one step, off the GUI thread; the answer
-    // comes as exported().
+    // comes as exported(), with the sentence of a failed write.
     Q_INVOKABLE void saveText(const QString &kind, const QueryResult &result, const QUrl &file);
-    [[nodiscard]] static bool writeText(const QString &text, const QString &path);
+
+    // Starts the query of a data view ("messages", "calls", ...); the answer comes as
+    // dataViewLoaded(), only for the latest request.
+    Q_INVOKABLE void loadDataView(const QString &view);
+    // Opens the backup in a folder chosen in a folder panel.
+    Q_INVOKABLE void openBackupFolder(const QUrl &folder);
+    // Reads a property-list file (a private copy of a backup's file) off the GUI thread;
+    // answered by plistRead with the item, or ok false when it could not be read.
+    Q_INVOKABLE void readPlist(const QUrl &file, const QString &name);
+    // How a known personal-data file opens: "sqlite", "plist" or "audio".
+    Q_INVOKABLE [[nodiscard]] static QString artifactKind(const DeviceModelArtifact &artifact);
+    // The alert's text when the file of an artifact could not be had.
+    Q_INVOKABLE [[nodiscard]] static QString
+    artifactMissingText(const DeviceModelArtifact &artifact);
+    // Bytes of a property list read at most; a larger file is not read.
+    static constexpr qint64 kPlistReadLimit = 64LL * 1024 * 1024;
+    [[nodiscard]] static std::optional<QByteArray> readPlistBytes(const QString &path);
 
 signals:
     void vmChanged();
     void exportingChanged();
-    void exported(const QUrl &file, bool ok);
+    void exported(const QUrl &file, bool ok, const QString &error);
+    void dataViewLoaded(const QString &view, const QueryResult &result);
+    void plistRead(bool ok, const PlistItem &item);
 
 private:
     QPointer<DeviceModel> m_vm;

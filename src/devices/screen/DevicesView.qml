@@ -13,6 +13,8 @@ Item {
     required property DeviceModel vm
 
     readonly property color tint: Qt.rgba(1.0, 0.45, 0.68, 1)
+    // The screen's helper, for the sections (whose own "screen" would shadow the id).
+    readonly property DevicesScreen helper: screen
 
     // View state. Records and optional values are null while there is none.
     property string dataView: "none"
@@ -65,6 +67,24 @@ Item {
     }
     function exportText(result, kind, defaultName, ext) {
         modals.saveText(result, kind, defaultName, ext)
+    }
+    // A press of a data-view button: the view is chosen and its table cleared at once; the
+    // answer is shown only if it is still the chosen view's (the model also drops answers to
+    // all but the latest request), so a slower earlier load never replaces it.
+    function loadDataView(which) {
+        dataView = which
+        result = null
+        screen.loadDataView(which)
+    }
+    function openBackupFolder(folder) {
+        screen.openBackupFolder(folder)
+    }
+    function saveReport() {
+        modals.saveReport()
+    }
+    // Whether a known file of this kind can be opened from the important-data card.
+    function canOpenArtifact(kind) {
+        return kind === "sqlite" || kind === "plist"
     }
     // Brings a section's top edge to the top of the visible area. The page may not have been
     // laid out with the section yet, so the scroll follows the section's place until it ends.
@@ -136,6 +156,10 @@ Item {
     DevicesScreen {
         id: screen
         vm: view.vm
+        onDataViewLoaded: (which, answer) => {
+            if (which === view.dataView)
+                view.result = answer
+        }
     }
     Component.onCompleted: screen.appear()
 
@@ -265,12 +289,30 @@ Item {
                 id: backupsSlot
                 objectName: "section:backups"
                 shown: true
+                BackupsCard {
+                    width: parent.width
+                    vm: view.vm
+                    page: view
+                }
             }
 
             // 7. The open backup's contents when it is not one of the listed backups.
             DevicesSectionSlot {
+                id: contentsSlot
                 objectName: "section:contents"
                 shown: (view.vm.domains.length > 0 || (view.isSet(view.vm.backupPath) && view.vm.currentEncrypted)) && !view.openBackupIsListed
+                Loader {
+                    active: contentsSlot.shown
+                    width: parent.width
+                    sourceComponent: Card {
+                        padding: 16
+                        BackupContents {
+                            width: parent.width
+                            vm: view.vm
+                            page: view
+                        }
+                    }
+                }
             }
 
             // 8. The chosen data view's rows, with the map for a location log.
@@ -302,8 +344,19 @@ Item {
 
             // 9 to 11. The cards that read an open backup, each told whether it is locked.
             DevicesSectionSlot {
+                id: importantSlot
                 objectName: "section:important"
                 shown: view.vm.domains.length > 0
+                Loader {
+                    active: importantSlot.shown
+                    width: parent.width
+                    sourceComponent: ImportantDataCard {
+                        vm: view.vm
+                        screen: view.helper
+                        page: view
+                        locked: view.needsDecryption
+                    }
+                }
             }
             DevicesSectionSlot {
                 objectName: "section:security"

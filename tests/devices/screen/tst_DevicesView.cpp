@@ -9,14 +9,18 @@
 #include "Files.h"
 #include "HomebrewPrefix.h"
 #include "Module.h"
+#include "PhoneBackupFixture.h"
 #include "PlainBackup.h"
+#include "PrivateTemp.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "Sub.h"
 #include "TempHome.h"
 #include "Volumes.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QQuickItem>
 #include <QSettings>
@@ -169,6 +173,48 @@ Device phone(const QString &udid, const QString &name, bool paired = true)
     d.batteryPercent = 54;
     d.paired = paired;
     return d;
+}
+
+const QString kBackupRoot = QStringLiteral("Library/Application Support/MobileSync/Backup/");
+const QString kPassword = QStringLiteral("harbour lights");
+
+// The listed backup's row button.
+QQuickItem *backupRow(QQuickItem *root, const QString &folder)
+{
+    for (QQuickItem *item : itemsNamed(root, QStringLiteral("backupRow"))) {
+        if (item->property("folder").toString() == folder)
+            return item;
+    }
+    return nullptr;
+}
+
+QStringList tableRow(QObject *view, int index)
+{
+    const auto result = view->property("result").value<QueryResult>();
+    return result.row(index);
+}
+
+QByteArray folderHash(const QString &folder)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    for (const QString &path : files) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            hash.addData(path.toUtf8());
+            hash.addData(file.readAll());
+        }
+    }
+    return hash.result();
+}
+
+QStringList privateTempEntries()
+{
+    return QDir(privateTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -1007,6 +1053,448 @@ private slots:
         QVERIFY(press(harness, findItem(root, "closeHelp")));
         QTRY_VERIFY(!vm->troubleshoot());
         QVERIFY(!isShown(findItem(root, "errorHelp")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // --- Backups on this computer and the open backup's contents
+
+    // No backups: a hint and no trash button. Listed backups show their icon and caption; a
+    // click opens one and unfolds only its row; its menu asks before deleting.
+    void backupsList()
+    {
+        TempHome home;
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QObject *view = root;
+        QTRY_VERIFY(shows(root, "No backups found. Use “Open a folder…” to point at one."));
+        QVERIFY(!isShown(findItem(root, "deleteAllBackups")));
+        QVERIFY(isShown(findItem(root, "openBackupFolder")));
+
+        const QString plain = home.file(kBackupRoot + "plain");
+        const QString locked = home.file(kBackupRoot + "locked");
+        QVERIFY(PhoneBackupFixture::writePlain(plain));
+        QVERIFY(PhoneBackupFixture::writeEncrypted(locked, kPassword));
+        QVERIFY(press(harness, findItem(root, "refreshBackups")));
+        QTRY_COMPARE_WITH_TIMEOUT(vm.existingBackups().size(), 2, 30000);
+        QTRY_VERIFY(backupRow(root, plain) && backupRow(root, locked));
+        QVERIFY(isShown(findItem(root, "deleteAllBackups")));
+        QVERIFY(!shows(root, "No backups found. Use “Open a folder…” to point at one."));
+
+        QQuickItem *plainRow = backupRow(root, plain);
+        QQuickItem *lockedRow = backupRow(root, locked);
+        QCOMPARE(findItem(plainRow, "backupIcon")->property("name").toString(),
+                 QStringLiteral("doc.on.doc.fill"));
+        QCOMPARE(findItem(lockedRow, "backupIcon")->property("name").toString(),
+                 QStringLiteral("lock.doc.fill"));
+        const QString plainCaption = textOf(plainRow, "backupCaption");
+        const QString lockedCaption = textOf(lockedRow, "backupCaption");
+        QVERIFY2(plainCaption.startsWith(u"iPhone 15 Pro  ·  iOS 17.4  ·  "),
+                 qPrintable(plainCaption));
+        QVERIFY(!plainCaption.contains(u"encrypted"));
+        QVERIFY2(lockedCaption.endsWith(u"  ·  encrypted"), qPrintable(lockedCaption));
+        QCOMPARE(lockedCaption.count(u"encrypted"), 1);
+        QVERIFY(ScreenQuery::shownTexts(plainRow).contains("Tap to open"));
+
+        QVERIFY(press(harness, plainRow));
+        QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == plain && !vm.domains().isEmpty(), 30000);
+        QTRY_VERIFY(ScreenQuery::shownTexts(plainRow).contains("Open"));
+        QVERIFY(ScreenQuery::shownTexts(lockedRow).contains("Tap to open"));
+        QCOMPARE(shownNamed(root, "openBackupContents").size(), 1);
+        QVERIFY(!isShown(findItem(root, "section:contents")));
+        // Its domains as chips, each with its file count.
+        QVERIFY(shows(root, "HomeDomain · 4"));
+        QVERIFY(!harness.savePng("devices-backups-open").isEmpty());
+
+        // The menu of a row: "Delete backup" only asks.
+        QVERIFY(ScreenQuery::clickItem(harness.window(), lockedRow, Qt::RightButton));
+        QQuickItem *overlay = harness.window()->contentItem();
+        QTRY_VERIFY(ScreenQuery::findVisibleItem(overlay, "deleteBackup"));
+        QVERIFY(ScreenQuery::clickItem(harness.window(),
+                                       ScreenQuery::findVisibleItem(overlay, "deleteBackup")));
+        QTRY_VERIFY(dialogButton(harness, "deleteBackupDialog", "confirmCancel"));
+        QCOMPARE(view->property("pendingDelete").value<DeviceModel::BackupRef>().folder, locked);
+        QVERIFY(press(harness, dialogButton(harness, "deleteBackupDialog", "confirmCancel")));
+        QTRY_VERIFY(!view->property("pendingDelete").isValid() ||
+                    view->property("pendingDelete").isNull());
+        QVERIFY(QFileInfo::exists(locked));
+
+        // The same backup opened through a folder that isn't listed: the card of its own.
+        const QString elsewhere = home.file("Elsewhere/copy");
+        QVERIFY(PhoneBackupFixture::writePlain(elsewhere));
+        QVERIFY(QMetaObject::invokeMethod(
+            view, "openBackupFolder",
+            Q_ARG(QVariant, QUrl::fromLocalFile(home.file("Elsewhere")))));
+        QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == elsewhere && !vm.isWorking(), 30000);
+        QTRY_VERIFY(isShown(findItem(root, "section:contents")));
+        QCOMPARE(shownNamed(root, "openBackupContents").size(), 0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // An encrypted backup: the password card with its field emptied as each attempt starts,
+    // the reason of a wrong password, then the note once decrypted; the data views read it,
+    // and the table always belongs to the button pressed last.
+    void passwordCardAndDataViews()
+    {
+        TempHome home;
+        const QString locked = home.file(kBackupRoot + "locked");
+        QVERIFY(PhoneBackupFixture::writeEncrypted(locked, kPassword));
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QObject *view = root;
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked), 30000);
+        QVERIFY(press(harness, backupRow(root, locked)));
+        QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == locked && !vm.isWorking(), 30000);
+        QTRY_VERIFY(isShown(findItem(root, "passwordPanel")));
+        QQuickItem *decrypt = shownItem(root, "decryptBackup");
+        QVERIFY(decrypt && !decrypt->isEnabled());
+        QVERIFY(!isShown(findItem(root, "decryptError")));
+        QVERIFY(!shownItem(root, "dataView:messages")->isEnabled());
+        if (!vm.domains().isEmpty()) {
+            QVERIFY(isShown(findItem(root, "importantLocked")));
+            QVERIFY(!shownItem(root, "openArtifact") ||
+                    !shownItem(root, "openArtifact")->isEnabled());
+        }
+        QVERIFY(!harness.savePng("devices-password-card").isEmpty());
+
+        // A wrong password: the field empties at once, the reason shows.
+        QQuickItem *field = shownItem(root, "backupPassword");
+        QVERIFY(press(harness, field));
+        ScreenQuery::typeText(harness.window(), "not it");
+        QTRY_VERIFY(decrypt->isEnabled());
+        QVERIFY(press(harness, decrypt));
+        QCOMPARE(field->property("text").toString(), QString());
+        QCOMPARE(view->property("backupPassword").toString(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptError")) && !vm.isDecrypting(),
+                                 30000);
+        QVERIFY(shows(root, vm.decryptError().value_or(QString())));
+        QVERIFY(!decrypt->isEnabled());
+        QVERIFY(!harness.savePng("devices-password-wrong").isEmpty());
+
+        // The right one, with Return: the note replaces the card, the buttons read the backup.
+        QVERIFY(press(harness, field));
+        ScreenQuery::typeText(harness.window(), kPassword.toUtf8().constData());
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QCOMPARE(field->property("text").toString(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(vm.nativeManifestDB().has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptedNote")), 30000);
+        QVERIFY(!isShown(findItem(root, "passwordPanel")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "dataView:messages")->isEnabled(), 30000);
+        QVERIFY(!shownItem(root, "dataView:whatsapp")->isEnabled());
+
+        QVERIFY(press(harness, shownItem(root, "dataView:messages")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view->property("result").isValid() && !view->property("result").isNull(), 30000);
+        QCOMPARE(textOf(root, "tableTitle"), QStringLiteral("Messages"));
+        QVERIFY2(tableRow(view, 0).contains(QStringLiteral("See you at the harbour")),
+                 qPrintable(tableRow(view, 0).join(u'|')));
+        QVERIFY(shownItem(root, "dataView:messages")->property("prominent").toBool());
+        harness.settle(400); // the scroll to the table ends
+
+        // Contacts pressed, then an older answer for Messages comes late: it is not shown.
+        QVERIFY(press(harness, shownItem(root, "dataView:contacts")));
+        QCOMPARE(view->property("dataView").toString(), QStringLiteral("contacts"));
+        SQLResult stale;
+        stale.columns = {"When", "Text"};
+        stale.rows = {{"2020-01-01", "stale"}};
+        emit vm.queryAnswered(QStringLiteral("messages"), stale);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view->property("result").isValid() && !view->property("result").isNull(), 30000);
+        QCOMPARE(textOf(root, "tableTitle"), QStringLiteral("Contacts"));
+        emit vm.queryAnswered(QStringLiteral("messages"), stale);
+        harness.settle(50);
+        QCOMPARE(textOf(root, "tableTitle"), QStringLiteral("Contacts"));
+        QVERIFY(tableRow(view, 0).join(u' ').contains(QStringLiteral("Anna")));
+        QVERIFY(isShown(findItem(root, "export:vCard")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // "Save report" writes the report where the user chose; a save that fails says so, for the
+    // report and for a vCard. "Clear gathered files" removes only the app's private copies,
+    // leaves the backup as it was and the last table on screen.
+    void reportSavesAndClearing()
+    {
+        TempHome home;
+        const QString plain = home.file(kBackupRoot + "plain");
+        QVERIFY(PhoneBackupFixture::writePlain(plain));
+        const QByteArray before = folderHash(plain);
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QObject *view = root;
+        QQuickItem *overlay = harness.window()->contentItem();
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), 30000);
+        QVERIFY(press(harness, backupRow(root, plain)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+
+        QObject *reportDialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
+        QVERIFY(reportDialog);
+        reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
+        QVERIFY(press(harness, shownItem(root, "saveReport")));
+        QTRY_VERIFY(reportDialog->property("visible").toBool());
+        QCOMPARE(reportDialog->property("selectedFile").toUrl().fileName(),
+                 QStringLiteral("device-archive-report.md"));
+        QMetaObject::invokeMethod(reportDialog, "accept");
+        const QString saved = home.file("device-archive-report.md");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved), 30000);
+        QFile report(saved);
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(report.readAll()), vm.report());
+
+        // A folder in the way of the chosen name: nothing written, the alert says so.
+        QVERIFY(QDir().mkpath(home.file("blocked/device-archive-report.md")));
+        reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.file("blocked")));
+        QTRY_VERIFY(!reportDialog->property("visible").toBool());
+        QVERIFY(press(harness, shownItem(root, "saveReport")));
+        QTRY_VERIFY(reportDialog->property("visible").toBool());
+        QMetaObject::invokeMethod(reportDialog, "accept");
+        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
+        QVERIFY(ScreenQuery::shownTexts(overlay).join(u'|').contains(
+            QStringLiteral("Couldn't save “device-archive-report.md”: ")));
+        QVERIFY(!harness.savePng("devices-save-failed").isEmpty());
+        QVERIFY(press(harness, dialogButton(harness, "saveFailedAlert", "confirmCancel")));
+        QTRY_VERIFY(!dialogButton(harness, "saveFailedAlert", "confirmCancel"));
+
+        // A vCard that can't be written says so too.
+        QVERIFY(press(harness, shownItem(root, "dataView:contacts")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "export:vCard")), 30000);
+        QObject *exportDialog = ScreenQuery::findByProperty(root, "objectName", "textExportDialog");
+        QVERIFY(QDir().mkpath(home.file("blocked/contacts.vcf")));
+        exportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.file("blocked")));
+        QVERIFY(press(harness, findItem(root, "export:vCard")));
+        QTRY_VERIFY(exportDialog->property("visible").toBool());
+        QMetaObject::invokeMethod(exportDialog, "accept");
+        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
+        QVERIFY(ScreenQuery::shownTexts(overlay).join(u'|').contains(
+            QStringLiteral("Couldn't save “contacts.vcf”: ")));
+        QVERIFY(press(harness, dialogButton(harness, "saveFailedAlert", "confirmCancel")));
+
+        // Clearing: the private copies go, the backup stays byte for byte, the table stays.
+        home.write(QStringLiteral("unrelated.txt"), "keep");
+        QFile marker(privateTempFolder() + QStringLiteral("/vxleftover"));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        QQuickItem *clear = shownItem(root, "clearGathered");
+        QVERIFY(clear);
+        QVERIFY(press(harness, clear));
+        QTRY_VERIFY(!vm.backupPath().has_value());
+        QVERIFY(vm.status().startsWith(u"Cleared "));
+        for (const QString &entry : privateTempEntries())
+            QVERIFY2(!entry.startsWith(u"vx"), qPrintable(entry));
+        QCOMPARE(folderHash(plain), before);
+        QVERIFY(QFileInfo::exists(home.file("unrelated.txt")));
+        QVERIFY(!isShown(findItem(root, "openBackupContents")));
+        QVERIFY(isShown(findItem(root, "resultTable")));
+        QCOMPARE(view->property("dataView").toString(), QStringLiteral("contacts"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Important data: tiers in order, each row's state, a database opened in its sheet, a
+    // property list in its own, a missing file in the alert that names it.
+    void importantData()
+    {
+        TempHome home;
+        const QString plain = home.file(kBackupRoot + "plain");
+        QVERIFY(PhoneBackupFixture::writePlain(plain));
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QObject *view = root;
+        QQuickItem *overlay = harness.window()->contentItem();
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), 30000);
+        QVERIFY(press(harness, backupRow(root, plain)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+        QTRY_VERIFY(isShown(findItem(root, "section:important")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.artifactStates().isEmpty(), 30000);
+        QQuickItem *critical = findItem(root, "tier:Critical");
+        QQuickItem *useful = findItem(root, "tier:Useful");
+        QVERIFY(critical->mapToScene({0, 0}).y() <
+                findItem(root, "tier:High")->mapToScene({0, 0}).y());
+        QVERIFY(findItem(root, "tier:High")->mapToScene({0, 0}).y() <
+                useful->mapToScene({0, 0}).y());
+        QVERIFY(!isShown(findItem(root, "importantLocked")));
+        const auto stateText = [root](const char *id) {
+            QQuickItem *row = findItem(root, QStringLiteral("artifact:") + QLatin1String(id));
+            QQuickItem *state = findItem(row, "artifactState");
+            QQuickItem *open = findItem(row, "openArtifact");
+            return isShown(open) ? QStringLiteral("Open") : state->property("text").toString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("sms"), QStringLiteral("Open"), 30000);
+        QCOMPARE(stateText("routined"), QStringLiteral("not in backup"));
+        QCOMPARE(stateText("wifi"), QStringLiteral("Open"));
+
+        QVERIFY(press(harness, findItem(findItem(root, "artifact:sms"), "openArtifact")));
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "sheetTitle"), 30000);
+        QVERIFY(ScreenQuery::findVisibleItem(overlay, "sheetTitle")
+                    ->property("text")
+                    .toString()
+                    .startsWith(u"Database · "));
+        QVERIFY(!view->property("openingArtifact").toBool());
+        QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "doneButton")));
+        QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "sheetTitle"));
+
+        QVERIFY(press(harness, findItem(findItem(root, "artifact:wifi"), "openArtifact")));
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "sheetTitle"), 30000);
+        QCOMPARE(ScreenQuery::findVisibleItem(overlay, "sheetTitle")->property("text").toString(),
+                 QStringLiteral("Saved Wi-Fi networks"));
+        QTRY_VERIFY(ScreenQuery::shownTexts(overlay).join(u'\n').contains(u"Harbour Cafe"));
+        QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "doneButton")));
+        QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "sheetTitle"));
+
+        // Without the model's states a row of a domain the backup has offers Open; a file that
+        // isn't there raises the alert naming what was searched for.
+        vm.setArtifactStates({});
+        QTRY_COMPARE(stateText("safari"), QStringLiteral("Open"));
+        QVERIFY(press(harness, findItem(findItem(root, "artifact:safari"), "openArtifact")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "artifactAlert", "confirmCancel"), 30000);
+        QVERIFY(shows(overlay,
+                      "Safari browsing history isn't in this backup, or its file "
+                      "couldn't be decrypted. (Searched the whole backup for History.db.)"));
+        QVERIFY(!view->property("openingArtifact").toBool());
+        QVERIFY(press(harness, dialogButton(harness, "artifactAlert", "confirmCancel")));
+        QTRY_VERIFY(!view->property("artifactError").isValid() ||
+                    view->property("artifactError").isNull());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Inside the real window: the plain and the encrypted backup from the list, a wrong then
+    // the right password, every data view, important data opened, the report saved; at the
+    // smallest window and then at the largest text.
+    void windowBackupsPasswordAndDataViews()
+    {
+        Phones phones(QStringLiteral("none"));
+        const QString plain = phones.home.file(kBackupRoot + "plain");
+        const QString locked = phones.home.file(kBackupRoot + "locked");
+        QVERIFY(PhoneBackupFixture::writePlain(plain));
+        QVERIFY(PhoneBackupFixture::writeEncrypted(locked, kPassword));
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QQuickItem *overlay = harness.window()->contentItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            backupRow(root, plain) && backupRow(root, locked) && !vm->isWorking(), 30000);
+        QObject *view = ScreenQuery::findByClass(root, "DevicesView");
+        QVERIFY(view);
+        QVERIFY(!harness.savePng("devices-window-backups").isEmpty());
+
+        // The plain backup: every data view gives its table under its own title.
+        QVERIFY(press(harness, backupRow(root, plain)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vm->backupPath() == plain && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+        const QList<QPair<const char *, const char *>> views = {
+            {"messages", "Messages"},      {"calls", "Call & FaceTime log"},
+            {"contacts", "Contacts"},      {"notes", "Notes"},
+            {"reminders", "Reminders"},    {"journal", "Journal"},
+            {"calendar", "Calendar"},      {"locations", "Location log"},
+            {"links", "Safari history"},   {"bookmarks", "Safari bookmarks"},
+            {"voicememos", "Voice Memos"}, {"mail", "Mail"}};
+        for (const auto &[key, title] : views) {
+            QQuickItem *button = shownItem(root, QStringLiteral("dataView:") + QLatin1String(key));
+            QVERIFY2(button && button->isEnabled(), key);
+            QVERIFY2(press(harness, button), key);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                view->property("result").isValid() && !view->property("result").isNull(), 30000);
+            QCOMPARE(textOf(root, "tableTitle"), QString::fromUtf8(title));
+            harness.settle(400); // the scroll to the table ends
+        }
+        // The location log shows its map; the backup has no WhatsApp.
+        QVERIFY(press(harness, shownItem(root, "dataView:locations")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")), 30000);
+        QVERIFY(!shownItem(root, "dataView:whatsapp")->isEnabled());
+        QVERIFY(!harness.savePng("devices-window-location-log").isEmpty());
+        QVERIFY(press(harness, shownItem(root, "dataView:messages")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "resultTable")) &&
+                                     textOf(root, "tableTitle") == u"Messages",
+                                 30000);
+        QVERIFY(ScreenQuery::shownTexts(root).contains(QStringLiteral("See you at the harbour")));
+        harness.settle(400); // the scroll to the table ends
+
+        // Important data: a database and a property list open in their sheets.
+        for (const char *id : {"sms", "wifi"}) {
+            QQuickItem *open = findItem(
+                findItem(root, QStringLiteral("artifact:") + QLatin1String(id)), "openArtifact");
+            QTRY_VERIFY_WITH_TIMEOUT(isShown(open) && open->isEnabled(), 30000);
+            QVERIFY(press(harness, open));
+            QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "sheetTitle"), 30000);
+            QVERIFY(!harness.savePng(QStringLiteral("devices-window-artifact-") + QLatin1String(id))
+                         .isEmpty());
+            QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "doneButton")));
+            QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "sheetTitle"));
+        }
+
+        // The report, saved where chosen.
+        QObject *reportDialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
+        reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(phones.home.path()));
+        QVERIFY(press(harness, shownItem(root, "saveReport")));
+        QTRY_VERIFY(reportDialog->property("visible").toBool());
+        QMetaObject::invokeMethod(reportDialog, "accept");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(phones.home.file("device-archive-report.md")),
+                                 30000);
+
+        // The encrypted one: locked until the right password.
+        QVERIFY(press(harness, backupRow(root, locked)));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == locked && !vm->isWorking(), 30000);
+        QTRY_VERIFY(shownItem(root, "backupPassword"));
+        QVERIFY(!shownItem(root, "dataView:messages")->isEnabled());
+        QVERIFY(press(harness, shownItem(root, "backupPassword")));
+        ScreenQuery::typeText(harness.window(), "wrong");
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptError")) && !vm->isDecrypting(),
+                                 30000);
+        QVERIFY(!harness.savePng("devices-window-wrong-password").isEmpty());
+        QVERIFY(press(harness, shownItem(root, "backupPassword")));
+        ScreenQuery::typeText(harness.window(), kPassword.toUtf8().constData());
+        QVERIFY(press(harness, shownItem(root, "decryptBackup")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptedNote")), 30000);
+        QVERIFY(!isShown(findItem(root, "decryptError")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "dataView:calls")->isEnabled(), 30000);
+        QVERIFY(press(harness, shownItem(root, "dataView:calls")));
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(root, "tableTitle") == u"Call & FaceTime log" &&
+                                     isShown(findItem(root, "resultTable")),
+                                 30000);
+        QVERIFY(!harness.savePng("devices-window-decrypted").isEmpty());
+
+        // The largest text at the smallest window: every action of the open backup stays
+        // inside the window.
+        AppSettings::instance()->setTextScale(4);
+        harness.settle(300);
+        for (const char *name : {"openBackupFolder", "refreshBackups", "deleteAllBackups",
+                                 "showBackupFolder", "saveReport", "clearGathered",
+                                 "dataView:messages", "dataView:whatsapp", "openArtifact"}) {
+            for (QQuickItem *button : shownNamed(root, QString::fromLatin1(name))) {
+                const QPointF right = button->mapToScene(QPointF(button->width(), 0));
+                QVERIFY2(right.x() <= harness.window()->width(), name);
+            }
+        }
+        ScreenQuery::scrollIntoView(backupRow(root, locked));
+        harness.settle(200);
+        QVERIFY(!harness.savePng("devices-window-largest-text-contents").isEmpty());
+        ScreenQuery::scrollIntoView(findItem(root, "section:important"));
+        harness.settle(200);
+        QVERIFY(!harness.savePng("devices-window-largest-text-important").isEmpty());
+        AppSettings::instance()->setTextScale(0);
+
+        // Clearing closes it; the backup folders stay.
+        QVERIFY(press(harness, shownItem(root, "clearGathered")));
+        QTRY_VERIFY(!vm->backupPath().has_value());
+        QVERIFY(QFileInfo::exists(locked + "/Manifest.db"));
+        QVERIFY(QFileInfo::exists(plain + "/Manifest.db"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

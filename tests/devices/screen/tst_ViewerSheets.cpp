@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "Appearance.h"
 #include "FlowLayout.h"
+#include "GhostDetail.h"
 #include "../../ui/KitFixture.h"
 #include "Plist.h"
 #include "PlistItem.h"
@@ -289,6 +290,78 @@ private slots:
         QCOMPARE(s.root()->property("closed").toInt(), 1);
         KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
     }
+    // The fragments sheet: the header counts every fragment whatever the filter, the list
+    // shows at most 3000 and says so, the stripes restart with the filter, and "Save…" writes
+    // every fragment, one per line, under the proposed name; a failed save says so.
+    void ghostSheet()
+    {
+        GhostDetail detail;
+        detail.id = QUuid::createUuid();
+        detail.title = QStringLiteral("Photos database");
+        for (int i = 0; i < 3200; ++i)
+            detail.lines << (i == 5 ? QStringLiteral("Birthday PARTY invite")
+                                    : QStringLiteral("IMG_%1.HEIC trip to the lake").arg(i));
+        Screen s("GhostDetailSheet { property int closed: 0; onClose: closed++ }",
+                 {{"detail", QVariant::fromValue(detail)}}, QSize(740, 620));
+        QVERIFY(s.root());
+        QVERIFY(s.shows("Recovered: Photos database"));
+        const QString count = QStringLiteral(
+            "3200 deleted-record fragments carved from free space. This text was deleted on "
+            "the phone but never physically erased.");
+        QVERIFY(s.shows(count));
+        QQuickItem *list = s.item("fragmentList");
+        QCOMPARE(list->property("count").toInt(), 3000);
+        QVERIFY(isShown(s.item("fragmentsCapped")));
+        QVERIFY(s.shows("Showing the first 3000 of 3200 fragments. “Save…” writes all of them."));
+        s.png(QStringLiteral("ghost-sheet"));
+
+        s.item("fragmentFilter")->setProperty("text", QStringLiteral("party"));
+        QTRY_COMPARE(list->property("count").toInt(), 1);
+        QVERIFY(!isShown(s.item("fragmentsCapped")));
+        QVERIFY(s.shows(count));
+        QVERIFY(s.shows("Birthday PARTY invite"));
+        // The first shown row is clear whatever its place in the record.
+        QTRY_VERIFY(findItem(list, "fragmentRow"));
+        QCOMPARE(findItem(list, "fragmentRow")->property("color").value<QColor>().alpha(), 0);
+        s.png(QStringLiteral("ghost-sheet-filtered"));
+
+        // Saved with the filter on: every fragment, proposed under the title's name.
+        QTemporaryDir dir;
+        QObject *dialog =
+            ScreenQuery::findByProperty(s.root(), "objectName", "fragmentsSaveDialog");
+        QVERIFY(dialog);
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
+        QVERIFY(clickItem(s.window(), s.item("saveFragments")));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        const QUrl proposed = dialog->property("selectedFile").toUrl();
+        QCOMPARE(proposed.fileName(), QStringLiteral("recovered-photos-database.txt"));
+        QMetaObject::invokeMethod(dialog, "accept");
+        const QString saved = dir.filePath(QStringLiteral("recovered-photos-database.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved), 30000);
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), detail.lines.join(u'\n').toUtf8());
+        QVERIFY(!isShown(s.item("saveError")));
+
+        // A folder in the way of the chosen name: nothing written, and the sheet says so.
+        QVERIFY(
+            QDir().mkpath(dir.filePath(QStringLiteral("blocked/recovered-photos-database.txt"))));
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.filePath("blocked")));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        s.harness.settle(400); // the panel's closing ends
+        QVERIFY(clickItem(s.window(), s.item("saveFragments")));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(s.item("saveError")), 30000);
+        QVERIFY(shownTexts(s.root()).join(u'|').contains(
+            QStringLiteral("Couldn't save “recovered-photos-database.txt”: ")));
+        s.png(QStringLiteral("ghost-sheet-save-failed"));
+
+        QVERIFY(clickItem(s.window(), s.item("doneButton")));
+        QCOMPARE(s.root()->property("closed").toInt(), 1);
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
     void locationMapCard_data()
     {
         QTest::addColumn<int>("rows");

@@ -1,4 +1,5 @@
 #include "FlowLayout.h"
+#include "GhostLines.h"
 #include "HostilePlist.h"
 #include "LocationPins.h"
 #include "LogTableExport.h"
@@ -6,6 +7,7 @@
 #include "PlistText.h"
 #include "SQLite.h"
 #include "Shell.h"
+#include "TextFileSaver.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -402,6 +404,74 @@ private slots:
                  QStringLiteral("Messages.pdf"));
         // A folder that can't be written: the write fails, nothing is claimed.
         QVERIFY(!LogTableExport::writeCsv(result, dir.filePath(QStringLiteral("no/such/x.csv"))));
+    }
+
+    // --- The fragments sheet's filter: letter case ignored, the query as typed.
+
+    void ghostFilter_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QList<int>>("shown");
+
+        const QStringList words = {"ABC at the start", "fooAbCbar", "a b c apart", "nothing",
+                                   "x abc"};
+        QTest::newRow("empty keeps all, in order") << words << "" << QList<int>{0, 1, 2, 3, 4};
+        QTest::newRow("case ignored, inside a word") << words << "abc" << QList<int>{0, 1, 4};
+        QTest::newRow("a leading space must match") << words << " abc" << QList<int>{4};
+        QTest::newRow("one space keeps those with a space") << words << " " << QList<int>{0, 2, 4};
+        QTest::newRow("no match") << words << "zzz" << QList<int>{};
+        QTest::newRow("accents are not folded")
+            << QStringList{"Café au lait", "cafe"} << "CAFÉ" << QList<int>{0};
+    }
+
+    void ghostFilter()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, query);
+        QFETCH(QList<int>, shown);
+        int matches = -1;
+        QCOMPARE(GhostLines::matching(lines, query, 3000, &matches), shown);
+        QCOMPARE(matches, int(shown.size()));
+    }
+
+    // More matches than the list holds: the first ones are listed, all are counted; a
+    // changed filter resets the list it shows.
+    void ghostListCap()
+    {
+        QStringList lines;
+        for (int i = 0; i < 3500; ++i)
+            lines << QStringLiteral("fragment %1 %2").arg(i).arg(i % 2 ? "odd" : "even");
+        GhostLines model;
+        model.setLines(lines);
+        QCOMPARE(model.rowCount(), 3000);
+        QCOMPARE(model.matchCount(), 3500);
+        QCOMPARE(model.index(2999).data(int(GhostLines::Role::Text)).toString(),
+                 QStringLiteral("fragment 2999 odd"));
+        model.setQuery(QStringLiteral("ODD"));
+        QCOMPARE(model.matchCount(), 1750);
+        QCOMPARE(model.rowCount(), 1750);
+        QCOMPARE(model.index(0).data(int(GhostLines::Role::Text)).toString(),
+                 QStringLiteral("fragment 1 odd"));
+    }
+
+    // Saved text: written whole in UTF-8 or not at all, and a failure says why.
+    void textFileWrites()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("recovered-messages.txt"));
+        QVERIFY(QFile(path).open(QIODevice::WriteOnly)); // an older file is replaced
+        QCOMPARE(TextFileSaver::writeTextFile(QStringList{"A", "B", "C"}.join(u'\n'), path),
+                 QString());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("A\nB\nC"));
+
+        const QString error =
+            TextFileSaver::writeTextFile(QStringLiteral("x"), dir.filePath("no/such/report.md"));
+        QVERIFY(error.startsWith(QStringLiteral("Couldn't save “report.md”: ")));
+        QVERIFY(!QFileInfo::exists(dir.filePath("no/such/report.md")));
+        QVERIFY(!TextFileSaver::writeTextFile(QStringLiteral("x"), QString()).isEmpty());
     }
 };
 

@@ -1,0 +1,174 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Korvane
+
+// The open backup's contents: its folder, report and clearing; the password card while it is
+// locked, the note once it is decrypted, the data-view buttons, and its first 20 domains as
+// chips. Shown in the open row of the backups list (inRow) or as a card of its own.
+ColumnLayout {
+    id: block
+
+    required property DeviceModel vm
+    required property var page
+    // Inside the backups list: a plain heading in place of the label.
+    property bool inRow: false
+
+    readonly property bool locked: page.needsDecryption
+    readonly property bool decrypted: page.isSet(vm.decryptedPath) || page.isSet(vm.nativeManifestDB)
+    readonly property int chipCap: 20
+
+    spacing: 10
+
+    RowLayout {
+        id: header
+        spacing: 8
+        Layout.fillWidth: true
+        Symbol {
+            visible: !block.inRow
+            name: "tray.full"
+            size: Theme.font(Appearance.Headline).pixelSize + 2
+        }
+        Text {
+            objectName: "contentsTitle"
+            text: "Backup contents"
+            textFormat: Text.PlainText
+            font: block.inRow ? Theme.font(Appearance.Subheadline, Font.DemiBold) : Theme.font(Appearance.Headline)
+            color: Theme.textPrimary
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            Layout.minimumWidth: Math.min(implicitWidth, 90)
+        }
+        // The actions wrap under one another rather than push the heading away.
+        FlowLayout {
+            id: actions
+            spacing: 6
+            Layout.alignment: Qt.AlignTop | Qt.AlignRight
+            Layout.preferredWidth: Math.min(implicitWidth, Math.max(120, header.width - 130))
+            Layout.preferredHeight: implicitHeight
+
+            GlassButton {
+                objectName: "showBackupFolder"
+                visible: block.page.isSet(block.vm.backupPath)
+                small: true
+                symbol: "folder"
+                text: "Show in Finder"
+                onClicked: block.page.revealInFinder(block.vm.backupPath)
+            }
+            GlassButton {
+                objectName: "saveReport"
+                small: true
+                symbol: "doc.text"
+                text: "Save report"
+                onClicked: block.page.saveReport()
+            }
+            GlassButton {
+                objectName: "clearGathered"
+                small: true
+                destructive: true
+                symbol: "trash"
+                text: "Clear gathered files"
+                ToolTip.visible: hovered || visualFocus
+                ToolTip.delay: 400
+                ToolTip.text: "Deletes only the copies this app made while reading the backup (decrypted databases, photos, recovered files), kept in its private temporary folder, and closes the backup. The backup itself is not touched."
+                Accessible.description: ToolTip.text
+                onClicked: block.vm.closeBackup()
+            }
+        }
+    }
+
+    // Locked: the password card on a light orange panel.
+    Rectangle {
+        objectName: "passwordPanel"
+        visible: block.locked
+        radius: 12
+        color: Theme.alpha(Theme.systemOrange, 0.08)
+        implicitHeight: passwordCard.implicitHeight + 24
+        Layout.fillWidth: true
+        BackupPasswordCard {
+            id: passwordCard
+            x: 12
+            y: 12
+            width: parent.width - 24
+            vm: block.vm
+            page: block.page
+        }
+    }
+
+    Row {
+        objectName: "decryptedNote"
+        visible: block.decrypted
+        spacing: 5
+        Symbol {
+            name: "lock.open.fill"
+            size: Theme.font(Appearance.Caption).pixelSize + 1
+            color: Theme.systemGreen
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            text: "Decrypted. Messages, links and photos are readable."
+            font: Theme.font(Appearance.Caption)
+            color: Theme.systemGreen
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+
+    // The data-view buttons, wrapping onto further rows.
+    FlowLayout {
+        objectName: "dataRow"
+        spacing: 8
+        Layout.fillWidth: true
+        Layout.preferredHeight: implicitHeight
+        DataViewButtons {
+            vm: block.vm
+            page: block.page
+        }
+    }
+
+    // The first 20 domains with their file counts.
+    Flickable {
+        objectName: "domainChips"
+        visible: block.vm.domains.length > 0
+        implicitHeight: chips.implicitHeight
+        contentWidth: chips.implicitWidth
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        Layout.fillWidth: true
+        Row {
+            id: chips
+            spacing: 6
+            Repeater {
+                model: block.vm.domains.slice(0, block.chipCap)
+                delegate: Rectangle {
+                    required property var modelData
+                    objectName: "domainChip"
+                    implicitWidth: chipText.implicitWidth + 12
+                    implicitHeight: chipText.implicitHeight + 4
+                    radius: height / 2
+                    color: Theme.quaternaryFill
+                    Text {
+                        id: chipText
+                        anchors.centerIn: parent
+                        text: modelData.domain + " · " + modelData.files
+                        textFormat: Text.PlainText
+                        font: Theme.font(Appearance.Caption2)
+                        color: Theme.textPrimary
+                    }
+                }
+            }
+        }
+    }
+    Text {
+        objectName: "domainsCapped"
+        visible: block.vm.domains.length > block.chipCap
+        text: "Showing " + block.chipCap + " of " + block.vm.domains.length + " domains."
+        textFormat: Text.PlainText
+        font: Theme.font(Appearance.Caption2)
+        color: Theme.textSecondary
+        Layout.fillWidth: true
+        elide: Text.ElideRight
+    }
+}

@@ -1,0 +1,48 @@
+#include "TextFileSaver.h"
+
+#include "Continuation.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+QString TextFileSaver::writeTextFile(const QString &text, const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const auto failed = [&name](const QString &why) {
+        return QStringLiteral("Couldn't save “%1”: %2.").arg(name, why);
+    };
+    if (path.isEmpty())
+        return QStringLiteral("Couldn't save: no file was chosen.");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(file.errorString());
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return failed(why);
+    }
+    if (!file.commit())
+        return failed(file.errorString());
+    return {};
+}
+
+void TextFileSaver::saveText(const QString &text, const QUrl &file)
+{
+    const QString path = file.isLocalFile() ? file.toLocalFile() : QString();
+    if (m_running++ == 0)
+        emit busyChanged();
+    Continuation::after(QtConcurrent::run([text, path] {
+        return writeTextFile(text, path);
+    })).then(this, [this, file](const QString &error) {
+        if (--m_running == 0)
+            emit busyChanged();
+        emit finished(file, error.isEmpty(), error);
+    });
+}
+
+void TextFileSaver::saveLines(const QStringList &lines, const QUrl &file)
+{
+    saveText(lines.join(u'\n'), file);
+}
