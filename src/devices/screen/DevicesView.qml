@@ -125,12 +125,12 @@ Item {
     }
     onDataViewChanged: {
         if (isSet(result))
-            scrollTo(resultArea)
+            scrollTo(resultTable)
     }
     // A load that ends always counts: the result is unset in between.
     onResultRowsChanged: {
         if (isSet(result))
-            scrollTo(resultArea)
+            scrollTo(resultTable)
     }
     Connections {
         target: view.vm
@@ -333,7 +333,9 @@ Item {
                     previewComponent: Component { BackupPhotoPreview {} }
                     Layout.fillWidth: true
                 }
+                // The scroll target "result": the table's top, below the map.
                 LogTable {
+                    id: resultTable
                     objectName: "resultTable"
                     title: screen.dataViewTitle(view.dataView)
                     result: view.shownResult

@@ -1416,6 +1416,10 @@ private slots:
         // The location log shows its map; the backup has no WhatsApp.
         QVERIFY(press(harness, shownItem(root, "dataView:locations")));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")), 30000);
+        // The scroll brings the table's top, not the map's, to the top.
+        QQuickItem *page =
+            findItem(root, "devicesScroll")->property("contentItem").value<QQuickItem *>();
+        QTRY_VERIFY(std::abs(findItem(root, "resultTable")->mapToItem(page, {0, 0}).y()) < 2);
         QVERIFY(!shownItem(root, "dataView:whatsapp")->isEnabled());
         QVERIFY(!harness.savePng("devices-window-location-log").isEmpty());
         QVERIFY(press(harness, shownItem(root, "dataView:messages")));
