@@ -24,8 +24,12 @@ Card {
     padding: 16
     spacing: 8
 
+    // The file name of the last export that could not be written; empty when none failed.
+    property string failedExport: ""
+
     LogTableExport {
         id: exporter
+        onFinished: (file, ok) => table.failedExport = ok ? "" : file.toString().substring(file.toString().lastIndexOf("/") + 1)
     }
 
     RowLayout {
@@ -76,6 +80,27 @@ Card {
         }
     }
 
+    // A CSV or PDF that could not be written says so.
+    RowLayout {
+        objectName: "exportFailed"
+        visible: table.failedExport.length > 0
+        width: parent.width
+        spacing: 6
+        Symbol {
+            name: "exclamationmark.triangle.fill"
+            color: Theme.systemOrange
+            size: Theme.font(Appearance.Caption).pixelSize + 1
+        }
+        Text {
+            text: "Couldn't save “" + table.failedExport + "”. Nothing was written; choose another place and try again."
+            textFormat: Text.PlainText
+            font: Theme.font(Appearance.Caption)
+            color: Theme.systemOrange
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+
     RowLayout {
         objectName: "tableError"
         visible: table.result.failed
@@ -121,6 +146,7 @@ Card {
     FileDialog {
         id: csvDialog
         objectName: "csvDialog"
+        parentWindow: table.Window.window
         fileMode: FileDialog.SaveFile
         defaultSuffix: "csv"
         nameFilters: ["Comma-separated values (*.csv)"]
@@ -129,6 +155,7 @@ Card {
     FileDialog {
         id: pdfDialog
         objectName: "pdfDialog"
+        parentWindow: table.Window.window
         fileMode: FileDialog.SaveFile
         defaultSuffix: "pdf"
         nameFilters: ["PDF documents (*.pdf)"]

@@ -20,17 +20,28 @@ bool LogTableExport::writeCsv(const SQLResult &result, const QString &path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(csvText(result).toUtf8());
+    const QByteArray bytes = csvText(result).toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
     return file.commit();
 }
 
 bool LogTableExport::writePdf(const QString &title, const SQLResult &result, const QString &path)
 {
-    const QByteArray pdf = makeTablePDF(title, result.columns, result.rows).value_or(QByteArray());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A document that could not be made is a failed save, not an empty file.
+    const std::optional<QByteArray> pdf = makeTablePDF(title, result.columns, result.rows);
+    if (!pdf || pdf->isEmpty())
         return false;
-    return file.write(pdf) == pdf.size() && file.flush();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(*pdf) != pdf->size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 void LogTableExport::saveCsv(const QueryResult &result, const QUrl &file)

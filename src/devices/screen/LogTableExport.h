@@ -30,8 +30,8 @@ public:
     Q_INVOKABLE void saveCsv(const QueryResult &result, const QUrl &file);
     Q_INVOKABLE void savePdf(const QString &title, const QueryResult &result, const QUrl &file);
 
-    // The blocking steps, on any thread. CSV: written as UTF-8 in one atomic replace. PDF:
-    // written plainly; a document that could not be made is written as an empty file.
+    // The blocking steps, on any thread; each file is replaced in one step, or not at all
+    // (false) when it can't be written or the document can't be made. CSV is UTF-8.
     [[nodiscard]] static bool writeCsv(const SQLResult &result, const QString &path);
     [[nodiscard]] static bool writePdf(const QString &title, const SQLResult &result,
                                        const QString &path);

@@ -190,14 +190,23 @@ private slots:
         Screen s("LogTable { width: 700 }",
                  {{"title", "Call & FaceTime log"}, {"result", QVariant::fromValue(sample(3))}},
                  QSize(700, 600));
-        QVERIFY(clickItem(s.window(), s.item("csvButton")));
         QObject *dialog = ScreenQuery::findByProperty(s.root(), "objectName", "csvDialog");
         QVERIFY(dialog);
+        // A folder in the way of the proposed name: the table says the file wasn't saved.
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Call-&-FaceTime-log.csv"))));
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
+        QVERIFY(clickItem(s.window(), s.item("csvButton")));
+        QTRY_VERIFY(dialog->property("visible").toBool());
         QVERIFY(dialog->property("selectedFile")
                     .toUrl()
                     .toString()
                     .endsWith(QStringLiteral("/Call-&-FaceTime-log.csv")));
-        QMetaObject::invokeMethod(dialog, "reject");
+        QVERIFY(!isShown(s.item("exportFailed")));
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(s.item("exportFailed")), 30000);
+        QVERIFY(s.shows(QStringLiteral("Couldn't save “Call-&-FaceTime-log.csv”. Nothing was "
+                                       "written; choose another place and try again.")));
         KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
     }
 
