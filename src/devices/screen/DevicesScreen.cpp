@@ -5,7 +5,9 @@
 #include "ContactsCalendar.h"
 #include "Continuation.h"
 #include "DeviceModel.h"
+#include "FileReveal.h"
 #include "Files.h"
+#include "HomeFolder.h"
 #include "Volumes.h"
 
 #include <QFile>
@@ -65,6 +67,22 @@ void DevicesScreen::openBackupFolder(const QUrl &folder)
 {
     if (m_vm && folder.isLocalFile())
         (void)m_vm->openBackupFolder(folder.toLocalFile());
+}
+
+void DevicesScreen::extractApp(const QString &domain, const QString &name, const QUrl &folder)
+{
+    if (!m_vm || !folder.isLocalFile())
+        return;
+    const QString destination = DeviceModel::appDataDestination(folder.toLocalFile(), name);
+    Continuation::after(m_vm->extractAppData(domain, destination)).then(this, [this, destination] {
+        revealInFileManager(destination);
+        emit extracted(destination);
+    });
+}
+
+QUrl DevicesScreen::downloadsFolder()
+{
+    return QUrl::fromLocalFile(homeFolder() + QStringLiteral("/Downloads"));
 }
 
 std::optional<QByteArray> DevicesScreen::readPlistBytes(const QString &path)

@@ -88,6 +88,11 @@ public:
     Q_INVOKABLE void loadDataView(const QString &view);
     // Opens the backup in a folder chosen in a folder panel.
     Q_INVOKABLE void openBackupFolder(const QUrl &folder);
+    // Extracts every file of the app's domain into the chosen folder's subfolder named after
+    // the app, then shows that subfolder in the file manager whatever came of it.
+    Q_INVOKABLE void extractApp(const QString &domain, const QString &name, const QUrl &folder);
+    // Where the extraction panel opens: the Downloads folder of the home folder.
+    Q_INVOKABLE [[nodiscard]] static QUrl downloadsFolder();
     // Reads a property-list file (a private copy of a backup's file) off the GUI thread;
     // answered by plistRead with the item, or ok false when it could not be read.
     Q_INVOKABLE void readPlist(const QUrl &file, const QString &name);
@@ -106,6 +111,8 @@ signals:
     void exported(const QUrl &file, bool ok, const QString &error);
     void dataViewLoaded(const QString &view, const QueryResult &result);
     void plistRead(bool ok, const PlistItem &item);
+    // An extraction ended; its folder has been handed to the file manager.
+    void extracted(const QString &destination);
 
 private:
     QPointer<DeviceModel> m_vm;

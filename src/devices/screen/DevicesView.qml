@@ -361,17 +361,48 @@ Item {
                 }
             }
             DevicesSectionSlot {
+                id: securitySlot
                 objectName: "section:security"
                 shown: view.vm.domains.length > 0
+                Loader {
+                    active: securitySlot.shown
+                    width: parent.width
+                    sourceComponent: SecurityScanCard {
+                        vm: view.vm
+                        locked: view.needsDecryption
+                    }
+                }
             }
             DevicesSectionSlot {
+                id: deletedSlot
                 objectName: "section:deleted"
                 shown: view.vm.domains.length > 0
+                Loader {
+                    active: deletedSlot.shown
+                    width: parent.width
+                    sourceComponent: DeletedDataCard {
+                        vm: view.vm
+                        screen: view.helper
+                        page: view
+                        locked: view.needsDecryption
+                    }
+                }
             }
-            // 12. Clean-up, given the first device (shown once the backup's app sizes are in).
+            // 12. Clean-up, given the first device (none when no device is listed).
             DevicesSectionSlot {
+                id: cleanupSlot
                 objectName: "section:cleanup"
-                shown: false
+                shown: view.vm.appCacheRows.length > 0
+                Loader {
+                    active: cleanupSlot.shown
+                    width: parent.width
+                    sourceComponent: CleanUpCard {
+                        vm: view.vm
+                        screen: view.helper
+                        page: view
+                        device: view.vm.devices.length > 0 ? view.vm.devices[0] : null
+                    }
+                }
             }
             // 13. The backup's photo gallery.
             DevicesSectionSlot {

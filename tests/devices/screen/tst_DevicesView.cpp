@@ -1368,6 +1368,198 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // --- The cards that scan the open backup
+
+    // Locked: the scan can't start and the card says why. Findings show in their order with
+    // the symbol of their severity; none gives the clean line; a running scan says so.
+    void securityScanCard()
+    {
+        TempHome home;
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        vm.setBackupPath(home.mkdir("backup"));
+        vm.setCurrentEncrypted(true);
+        DeviceModel::DomainSummary d;
+        d.domain = QStringLiteral("HomeDomain");
+        d.files = 3;
+        vm.setDomains({d});
+        QTRY_VERIFY(shownItem(root, "scanThreats"));
+        QTRY_VERIFY(isShown(findItem(root, "threatLocked")));
+        QVERIFY(!shownItem(root, "scanThreats")->isEnabled());
+        QVERIFY(!isShown(findItem(root, "threatsClean")));
+        vm.setNativeManifestDB(home.file("manifest.db"));
+        QTRY_VERIFY(shownItem(root, "scanThreats")->isEnabled());
+        QVERIFY(!isShown(findItem(root, "threatLocked")));
+
+        QList<DeviceModel::ThreatFinding> findings;
+        for (int severity : {0, 1, 2, 1}) {
+            DeviceModel::ThreatFinding f;
+            f.severity = severity;
+            f.title = QStringLiteral("Finding %1").arg(findings.size());
+            f.detail = severity == 2 ? QStringLiteral("A long explanation. ").repeated(30)
+                                     : QStringLiteral("Short.");
+            findings << f;
+        }
+        vm.setThreatFindings(findings);
+        vm.setThreatScanned(true);
+        QTRY_COMPARE(shownNamed(root, "finding").size(), 4);
+        QStringList symbols;
+        for (QQuickItem *row : shownNamed(root, "finding"))
+            symbols << findItem(row, "findingSymbol")->property("name").toString();
+        QCOMPARE(symbols,
+                 (QStringList{"exclamationmark.octagon.fill", "exclamationmark.triangle.fill",
+                              "info.circle.fill", "exclamationmark.triangle.fill"}));
+        // The long one wraps and its row grows.
+        const auto heights = [root] {
+            QList<qreal> out;
+            for (QQuickItem *row : shownNamed(root, "finding"))
+                out << row->height();
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        QTRY_VERIFY(heights().constLast() > heights().constFirst() + 20);
+        QVERIFY(!isShown(findItem(root, "threatsClean")));
+        ScreenQuery::scrollIntoView(findItem(root, "section:security"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("devices-security-findings").isEmpty());
+
+        vm.setScanningThreats(true);
+        harness.settle(50);
+        QCOMPARE(textOf(root, "scanThreats"), QStringLiteral("Scanning…"));
+        QVERIFY(!shownItem(root, "scanThreats")->isEnabled());
+        QVERIFY(isShown(findItem(root, "threatSpinner")));
+        vm.setThreatFindings({});
+        vm.setScanningThreats(false);
+        QTRY_VERIFY(isShown(findItem(root, "threatsClean")));
+        QVERIFY(shows(root, "No known threats found in this backup."));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Before a scan nothing; locked says why; a report of 0, 12345 and 0 shows three rows of
+    // which only the one with traces opens the fragments sheet; nothing found is the clean line.
+    void deletedDataCard()
+    {
+        TempHome home;
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QObject *view = root;
+        QQuickItem *overlay = harness.window()->contentItem();
+        vm.setBackupPath(home.mkdir("backup"));
+        vm.setCurrentEncrypted(true);
+        DeviceModel::DomainSummary d;
+        d.domain = QStringLiteral("HomeDomain");
+        d.files = 3;
+        vm.setDomains({d});
+        QTRY_VERIFY(shownItem(root, "scanGhosts"));
+        QTRY_VERIFY(isShown(findItem(root, "ghostLocked")));
+        QVERIFY(!shownItem(root, "scanGhosts")->isEnabled());
+        QVERIFY(!isShown(findItem(root, "ghostRows")) && !isShown(findItem(root, "ghostClean")));
+        vm.setDecryptedPath(home.mkdir("unpacked"));
+        QTRY_VERIFY(shownItem(root, "scanGhosts")->isEnabled());
+
+        DeviceModel::GhostReport report;
+        report.scanned = true;
+        report.photos = 12345;
+        for (int i = 0; i < 3000; ++i)
+            report.photosText << QStringLiteral("IMG_%1.HEIC deleted").arg(i);
+        report.photosCut = true;
+        vm.setGhost(report);
+        QTRY_VERIFY(isShown(findItem(root, "ghostRows")));
+        QQuickItem *voicemail = findItem(root, "ghostRow:Voicemail");
+        QQuickItem *photos = findItem(root, "ghostRow:Photos database");
+        QVERIFY(isShown(voicemail) && isShown(findItem(root, "ghostRow:Messages")));
+        QCOMPARE(textOf(voicemail, "ghostStatus"), QStringLiteral("clean"));
+        QVERIFY(!voicemail->isEnabled());
+        QCOMPARE(textOf(photos, "ghostStatus"), QStringLiteral("12345 traces recovered"));
+        QVERIFY(photos->isEnabled());
+        QVERIFY(isShown(findItem(root, "ghostCut")));
+        ScreenQuery::scrollIntoView(findItem(root, "section:deleted"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("devices-deleted-data").isEmpty());
+
+        // A row without traces answers no click; the one with traces opens its fragments.
+        QVERIFY(press(harness, voicemail));
+        harness.settle(100);
+        QVERIFY(!ScreenQuery::findVisibleItem(overlay, "fragmentList"));
+        QVERIFY(press(harness, photos));
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "fragmentList"), 30000);
+        QVERIFY(shows(overlay, "Recovered: Photos database"));
+        QVERIFY(ScreenQuery::shownTexts(overlay).join(u'|').contains(
+            u"3000 deleted-record fragments carved from free space."));
+        QVERIFY(!harness.savePng("devices-ghost-sheet").isEmpty());
+        QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "doneButton")));
+        QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "fragmentList"));
+        QTRY_VERIFY(!view->property("ghostDetail").isValid() ||
+                    view->property("ghostDetail").isNull());
+
+        // While a new scan runs the old rows stay; a clean report is one green line.
+        vm.setGhostScanning(true);
+        harness.settle(50);
+        QCOMPARE(textOf(root, "scanGhosts"), QStringLiteral("Scanning…"));
+        QVERIFY(!shownItem(root, "scanGhosts")->isEnabled());
+        QVERIFY(isShown(findItem(root, "ghostRows")));
+        DeviceModel::GhostReport clean;
+        clean.scanned = true;
+        vm.setGhost(clean);
+        vm.setGhostScanning(false);
+        QTRY_VERIFY(isShown(findItem(root, "ghostClean")));
+        QVERIFY(!isShown(findItem(root, "ghostRows")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Forty apps: the first fifteen listed and the rest counted; sizes unknown read only their
+    // file count; without a device the removal buttons wait for one, with one they ask first.
+    void cleanUpCard()
+    {
+        TempHome home;
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        vm.setBackupPath(home.mkdir("backup"));
+        QList<DeviceModel::DomainSummary> domains;
+        for (int i = 0; i < 40; ++i) {
+            DeviceModel::DomainSummary d;
+            d.domain = QStringLiteral("AppDomain-com.example.app%1").arg(i, 2, 10, QChar(u'0'));
+            d.files = i + 1;
+            domains << d;
+        }
+        vm.setDomains(domains);
+        QTRY_COMPARE(shownNamed(root, "cleanupRow").size(), 15);
+        QVERIFY(shows(root, "Showing the first 15 of " + QString::number(vm.appCacheRows().size()) +
+                                " apps."));
+        const DeviceModel::AppCacheRow first = vm.appCacheRows().constFirst();
+        QCOMPARE(textOf(shownNamed(root, "cleanupRow").constFirst(), "cleanupDetail"),
+                 QString::number(first.files) + " files");
+        QVERIFY(isShown(findItem(root, "connectToDelete")));
+        QVERIFY(!shownItem(root, "cleanupRemove")->isEnabled());
+        QVERIFY(isShown(findItem(root, "measureSizes")));
+        ScreenQuery::scrollIntoView(findItem(root, "section:cleanup"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("devices-cleanup").isEmpty());
+
+        vm.setDevices({phone(QStringLiteral("00008110-0000000000000001"), "Anna's iPhone")});
+        QTRY_VERIFY(shownItem(root, "cleanupRemove")->isEnabled());
+        QVERIFY(!isShown(findItem(root, "connectToDelete")));
+        QVERIFY(press(harness, shownItem(root, "cleanupRemove")));
+        QTRY_VERIFY(dialogButton(harness, "removeAppDialog", "confirmCancel"));
+        QVERIFY(shows(harness.window()->contentItem(),
+                      "Delete “" + first.name + "” and all its data?"));
+        QVERIFY(press(harness, dialogButton(harness, "removeAppDialog", "confirmCancel")));
+        QTRY_VERIFY(!dialogButton(harness, "removeAppDialog", "confirmCancel"));
+
+        vm.setAppSizesReady(true);
+        QTRY_VERIFY(!isShown(findItem(root, "measureSizes")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // Inside the real window: the plain and the encrypted backup from the list, a wrong then
     // the right password, every data view, important data opened, the report saved; at the
     // smallest window and then at the largest text.
@@ -1450,6 +1642,53 @@ private slots:
         QMetaObject::invokeMethod(reportDialog, "accept");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(phones.home.file("device-archive-report.md")),
                                  30000);
+
+        // The security scan runs and reaches a verdict.
+        QVERIFY(press(harness, shownItem(root, "scanThreats")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->threatScanned() && !vm->isScanningThreats(), 30000);
+        QTRY_VERIFY(isShown(findItem(root, "threatsClean")) ||
+                    !shownNamed(root, "finding").isEmpty());
+
+        // The deleted messages left in the database's free space, read in the fragments sheet:
+        // filtered, then saved whole.
+        QVERIFY(press(harness, shownItem(root, "scanGhosts")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->ghost().scanned && !vm->isGhostScanning(), 60000);
+        QVERIFY(vm->ghost().messages > 0);
+        QQuickItem *messagesRow = findItem(root, "ghostRow:Messages");
+        QTRY_VERIFY(isShown(messagesRow) && messagesRow->isEnabled());
+        QVERIFY(press(harness, messagesRow));
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "fragmentList"), 30000);
+        QQuickItem *fragments = ScreenQuery::findVisibleItem(overlay, "fragmentList");
+        const int all = fragments->property("count").toInt();
+        QVERIFY(all > 0);
+        QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "fragmentFilter")));
+        ScreenQuery::typeText(harness.window(), "LIGHTHOUSE");
+        QTRY_VERIFY(fragments->property("count").toInt() > 0 &&
+                    fragments->property("count").toInt() <= all);
+        QVERIFY(!harness.savePng("devices-window-ghost-filtered").isEmpty());
+        QObject *fragmentsDialog =
+            ScreenQuery::findByProperty(overlay, "objectName", "fragmentsSaveDialog");
+        QVERIFY(fragmentsDialog);
+        fragmentsDialog->setProperty("currentFolder", QUrl::fromLocalFile(phones.home.path()));
+        QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "saveFragments")));
+        QTRY_VERIFY(fragmentsDialog->property("visible").toBool());
+        QMetaObject::invokeMethod(fragmentsDialog, "accept");
+        const QString recovered = phones.home.file("recovered-messages.txt");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(recovered), 30000);
+        QFile recoveredFile(recovered);
+        QVERIFY(recoveredFile.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(recoveredFile.readAll()), vm->ghost().messagesText.join(u'\n'));
+        QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "doneButton")));
+        QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "fragmentList"));
+
+        // Clean-up: the sizes measured, the button gone, sizes in the rows.
+        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "measureSizes"), 30000);
+        QVERIFY(press(harness, shownItem(root, "measureSizes")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->appSizesReady() && !vm->isSizingApps(), 30000);
+        QTRY_VERIFY(!isShown(findItem(root, "measureSizes")));
+        QVERIFY(
+            textOf(shownNamed(root, "cleanupRow").constFirst(), "cleanupDetail").contains(u" · "));
+        QVERIFY(!harness.savePng("devices-window-cleanup").isEmpty());
 
         // The encrypted one: locked until the right password.
         QVERIFY(press(harness, backupRow(root, locked)));
