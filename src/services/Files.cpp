@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
@@ -327,6 +328,20 @@ const ByteFormatter &sharedByteFormatter()
 QString formatBytes(qint64 bytes)
 {
     return sharedByteFormatter().string(bytes);
+}
+
+bool writeWholly(int fd, const char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(fd, data + done, size_t(size - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += put;
+    }
+    return true;
 }
 
 QString trimmedBlanks(const QString &text)

@@ -25,6 +25,10 @@
 // anything else (a letter, a blank inside, a minus sign, an overflow) gives 0.
 [[nodiscard]] qint64 parseDiskUsage(const QString &output);
 
+// Writes all size bytes of data to the open descriptor fd, again after an interrupted or
+// partial write; false when the system refuses a write.
+[[nodiscard]] bool writeWholly(int fd, const char *data, qint64 size);
+
 // The text without the spaces and tabs at either end (other white space, a line feed
 // included, stays): the trimming the system's tools' output is read with.
 [[nodiscard]] QString trimmedBlanks(const QString &text);

@@ -1,5 +1,7 @@
 #include "PrivateTemp.h"
 
+#include "Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -131,18 +133,7 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes)
         open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    qsizetype done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t wrote = write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        done += wrote;
-    }
+    bool ok = writeWholly(fd, bytes.constData(), bytes.size());
     if (close(fd) != 0)
         ok = false;
     if (!ok)

@@ -2,6 +2,7 @@
 
 #include "BackupFiles.h"
 #include "BackupMediaKind.h"
+#include "Files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,20 +74,6 @@ std::optional<typename Candidates::value_type> preferFolder(const Candidates &ca
             return candidate;
     }
     return candidates.first();
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += put;
-    }
-    return true;
 }
 
 } // namespace
@@ -218,7 +205,7 @@ std::optional<QString> writeNewFile(const QString &folder, const QString &name,
                 continue;
             return std::nullopt;
         }
-        const bool written = writeAll(fd, bytes);
+        const bool written = writeWholly(fd, bytes.constData(), bytes.size());
         const bool closed = ::close(fd) == 0;
         if (written && closed)
             return path;

@@ -1,5 +1,7 @@
 #include "ConfinedFolder.h"
 
+#include "Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QUuid>
@@ -18,20 +20,6 @@ constexpr qint64 kCopyChunk = qint64(1) << 20;
 QByteArray confinedName(const QString &name)
 {
     return QFile::encodeName(name);
-}
-
-bool writeAllTo(int fd, const char *data, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t put = ::write(fd, data + done, size_t(size - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += put;
-    }
-    return true;
 }
 
 // Moves tmp to name inside one folder only when name is free.
@@ -237,7 +225,7 @@ ConfinedFolder::Outcome ConfinedFolder::publish(const QStringList &parts, Fill f
 ConfinedFolder::Outcome ConfinedFolder::writeFile(const QStringList &parts, const QByteArray &bytes)
 {
     return publish(parts, [&](int fd) {
-        if (writeAllTo(fd, bytes.constData(), bytes.size()))
+        if (writeWholly(fd, bytes.constData(), bytes.size()))
             return Outcome::Written;
         noteError(errno);
         return Outcome::Failed;
@@ -270,7 +258,7 @@ ConfinedFolder::Outcome ConfinedFolder::copyFile(const QStringList &parts, const
             }
             if (got == 0)
                 return Outcome::Written;
-            if (!writeAllTo(fd, buffer.constData(), got)) {
+            if (!writeWholly(fd, buffer.constData(), got)) {
                 noteError(errno);
                 return Outcome::Failed;
             }
