@@ -73,10 +73,12 @@ QFuture<void> DeviceModel::finishNativeDecryption(const std::shared_ptr<DecryptR
                                                   const BackupDecryption::NativeResult &result)
 {
     BackupDecryption::wipe(run->password);
-    setNativeManifestDB(result.opened->manifestDB);
+    // The manifest last: its change tells listeners the backup is readable, and what they read
+    // then must already be this backup's keybag, folder and copies, not the previous one's.
     setNativeKeybag(result.opened->keybag);
     setNativeFolder(run->folder);
     setNativeDBs(result.copies);
+    setNativeManifestDB(result.opened->manifestDB);
     return Continuation::after(summarizeNativeDomains()).then(this, [this, run] {
         if (m_decryptRun != run)
             return;
