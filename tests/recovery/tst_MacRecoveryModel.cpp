@@ -602,7 +602,9 @@ private slots:
         model.setRestorePointProvider(provider);
         QFuture<void> scan = model.scanSnapshots();
         QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
-        for (const MacRecoverySnapshot &snapshot : model.snapshots()) {
+        // A copy: each mount's wait runs the event loop, where the model may replace its list.
+        const QList<MacRecoverySnapshot> snapshots = model.snapshots();
+        for (const MacRecoverySnapshot &snapshot : snapshots) {
             QFuture<void> mounted = model.mount(snapshot);
             QTRY_VERIFY_WITH_TIMEOUT(mounted.isFinished(), 30000);
         }
