@@ -23,6 +23,8 @@ class BackupPhotoDetails : public QObject
     QML_ELEMENT
 
     Q_PROPERTY(QImage image READ image NOTIFY imageChanged)
+    // The picture's size in pixels, 0 x 0 while there is none (QML reads no fields of a QImage)
+    Q_PROPERTY(QSize imageSize READ imageSize NOTIFY imageChanged)
     // The picture step has answered (with a picture or without one)
     Q_PROPERTY(bool imageDone READ imageDone NOTIFY imageChanged)
     Q_PROPERTY(bool hasMeta READ hasMeta NOTIFY metaChanged)
@@ -65,6 +67,7 @@ public:
     [[nodiscard]] static QString dateTimeText(const QDateTime &date, bool shortTimes);
 
     [[nodiscard]] QImage image() const { return m_image; }
+    [[nodiscard]] QSize imageSize() const { return m_image.size(); }
     [[nodiscard]] bool imageDone() const { return m_imageDone; }
     [[nodiscard]] bool hasMeta() const { return m_meta.has_value(); }
     [[nodiscard]] bool hasLocation() const;

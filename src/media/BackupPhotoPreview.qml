@@ -13,7 +13,7 @@ Item {
     property var item: null
     signal close()
 
-    readonly property bool hasData: !!item && !!item.data && item.data.byteLength > 0
+    readonly property bool hasData: carriesData(item)
     readonly property bool hasSource: !!item && item.app !== undefined && item.app !== null
     readonly property color pink: Qt.rgba(1.0, 0.45, 0.68, 1)
     readonly property color green: Qt.rgba(0.35, 0.82, 0.55, 1)
@@ -26,15 +26,19 @@ Item {
         id: details
         objectName: "previewDetails"
     }
-    // Each record is read once; a new record (a new id) starts over.
+    function carriesData(record) {
+        return !!record && !!record.data && record.data.byteLength > 0
+    }
+    // Each record is read once; a new record (a new id) starts over. The record itself is
+    // tested here: hasData may not have caught up with it yet.
     onItemChanged: {
-        if (sheet.hasData)
+        if (carriesData(item))
             details.load(item.data, item.name, 1200, true)
         else
             details.clear()
     }
     Component.onCompleted: {
-        if (sheet.hasData)
+        if (carriesData(item))
             details.load(item.data, item.name, 1200, true)
     }
 
@@ -79,14 +83,14 @@ Item {
                 // 1. The picture, or its placeholder while it is made.
                 BackupPicture {
                     objectName: "previewPicture"
-                    visible: details.image.width > 0
+                    visible: details.imageSize.width > 0
                     image: details.image
                     Layout.fillWidth: true
-                    Layout.preferredHeight: visible ? Math.min(280, width * details.image.height / Math.max(1, details.image.width)) : 0
+                    Layout.preferredHeight: visible ? Math.min(280, width * details.imageSize.height / Math.max(1, details.imageSize.width)) : 0
                 }
                 Rectangle {
                     objectName: "previewPlaceholder"
-                    visible: details.image.width <= 0 && sheet.hasData
+                    visible: details.imageSize.width <= 0 && sheet.hasData
                     radius: 10
                     color: Theme.quaternaryFill
                     Layout.fillWidth: true

@@ -129,7 +129,7 @@ Rectangle {
                 anchors.centerIn: parent
                 width: 36
                 height: 36
-                visible: !viewerState.playing && viewerState.details.image.width <= 0
+                visible: !viewerState.playing && viewerState.details.imageSize.width <= 0
                 running: visible
                 palette.dark: "white"
             }

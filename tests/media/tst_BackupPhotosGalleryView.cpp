@@ -350,8 +350,9 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // Inside the real window over a plain fixture backup: the device screen lists its camera
-    // roll into the gallery; page, info sheet with location, viewer with keys and a video.
+    // Inside the real window over a plain fixture backup: its "View photos" button lists the
+    // camera roll into the gallery; page, info sheet with location, viewer with keys and a
+    // video.
     void insideWindow()
     {
         TempHome home;
@@ -383,8 +384,14 @@ private slots:
         DeviceModel *vm = app.deviceModel();
         const QFuture<void> opened = vm->openBackupFolder(folder);
         QTRY_VERIFY_WITH_TIMEOUT(opened.isFinished(), 30000);
-        vm->startLoadPhotos(QStringLiteral("CameraRollDomain"), QStringLiteral("media/dcim/"),
-                            QString(), true, QStringLiteral("photos & videos"));
+        // The camera roll's button in the open backup's row of data buttons.
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "source:photos") &&
+                                     findVisibleItem(root, "source:photos")->isEnabled(),
+                                 30000);
+        QQuickItem *viewPhotos = findVisibleItem(root, "source:photos");
+        scrollIntoView(viewPhotos);
+        harness.settle(300);
+        QVERIFY(clickItem(harness.window(), viewPhotos));
         QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "galleryTitle"), 30000);
         // 208 files; the broken one leaves once its tile has tried.
         QTRY_VERIFY_WITH_TIMEOUT(shownTexts(root).contains(QStringLiteral("Photos & Videos · 207")),
@@ -412,6 +419,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "locationCard"), 30000);
         QVERIFY(shownTexts(root).contains(QStringLiteral("Camera Roll (Photos)")));
         QVERIFY(shownTexts(root).contains(QStringLiteral("Media/DCIM/100APPLE")));
+        QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "previewPicture"), 30000);
+        QVERIFY(!findVisibleItem(root, "previewPlaceholder"));
         harness.settle(300);
         QVERIFY(!harness.savePng("backup-gallery-preview-in-window").isEmpty());
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "previewDone")));

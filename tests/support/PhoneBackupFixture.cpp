@@ -1,10 +1,15 @@
 #include "PhoneBackupFixture.h"
 
+#include "GeoTaggedPhoto.h"
 #include "Plist.h"
 #include "SyntheticBackup.h"
+#include "TestVideo.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 
 namespace PhoneBackupFixture {
 
@@ -37,6 +42,20 @@ QByteArray messagesDatabase()
                ": meet Anna by the old lighthouse', 1);";
     sql += "DELETE FROM message WHERE ROWID >= 100;";
     return PlainBackup::databaseBytes(sql);
+}
+
+// The gallery takes pictures under 30,000 bytes for app icons: a comment segment after the
+// JPEG's application segments brings a small picture over that, a valid file all the same.
+QByteArray paddedJpeg(const QByteArray &jpeg, int padding = 36000)
+{
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && uchar(jpeg.at(at)) == 0xFF &&
+           (uchar(jpeg.at(at + 1)) & 0xF0) == 0xE0)
+        at += 2 + ((uchar(jpeg.at(at + 2)) << 8) | uchar(jpeg.at(at + 3)));
+    QByteArray segment("\xFF\xFE", 2);
+    segment.append(char((padding + 2) >> 8)).append(char((padding + 2) & 0xFF));
+    segment.append(QByteArray(padding, ' '));
+    return jpeg.left(at) + segment + jpeg.mid(at);
 }
 
 } // namespace
@@ -73,12 +92,19 @@ QList<PlainBackup::File> files()
         {QStringLiteral("CameraRollDomain"), "Media/PhotoData/Photos.sqlite",
          PlainBackup::databaseBytes(
              "CREATE TABLE ZASSET(Z_PK INTEGER PRIMARY KEY, ZDATECREATED REAL, ZLATITUDE REAL,"
-             " ZLONGITUDE REAL, ZFILENAME TEXT);"
+             " ZLONGITUDE REAL, ZDIRECTORY TEXT, ZFILENAME TEXT, ZHIDDEN INTEGER,"
+             " ZTRASHEDSTATE INTEGER);"
              "INSERT INTO ZASSET VALUES (1, " +
              at(0) +
-             ", 48.137154, 11.576124, 'IMG_0001.HEIC');"
+             ", 48.137154, 11.576124, 'DCIM/100APPLE', 'IMG_0001.JPG', 0, 0);"
              "INSERT INTO ZASSET VALUES (2, " +
-             at(60) + ", 52.520008, 13.404954, 'IMG_0002.HEIC');")},
+             at(60) +
+             ", 52.520008, 13.404954, 'DCIM/100APPLE', 'IMG_0002.JPG', 0, 0);"
+             "INSERT INTO ZASSET VALUES (3, " +
+             at(120) +
+             ", -180.0, -180.0, 'DCIM/100APPLE', 'IMG_0005.JPG', 1, 0);"
+             "INSERT INTO ZASSET VALUES (4, " +
+             at(180) + ", -180.0, -180.0, 'DCIM/100APPLE', 'IMG_0006.JPG', 0, 1);")},
         {QStringLiteral("SystemPreferencesDomain"), "SystemConfiguration/com.apple.wifi.plist",
          Plist::toXml(QVariantMap{
              {"List of known networks", QVariantList{QVariantMap{{"SSID_STR", "Harbour Cafe"}},
@@ -90,14 +116,70 @@ QList<PlainBackup::File> files()
                     QStringLiteral("Documents/cache%1.bin").arg(i), QByteArray(2048, 'i')});
     out.append({QStringLiteral("AppDomain-com.example.Tracker"), "Library/Preferences/t.plist",
                 QByteArray(512, 't')});
+    out.append(photoFiles());
     return out;
 }
 
-bool writePlain(const QString &folder)
+QList<PlainBackup::File> photoFiles()
+{
+    QTemporaryDir made;
+    const auto fileBytes = [&](const QString &name) {
+        QFile file(made.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto jpeg = [&](const QString &name, const std::optional<PhotoPosition> &position) {
+        (void)writeGeoTaggedJpeg(made.filePath(name), position, 96);
+        return paddedJpeg(fileBytes(name));
+    };
+    // Noise does not compress: the screenshot is a picture, not an icon, by its size.
+    const auto png = [&](const QString &name, QColor colour) {
+        QImage image(120, 200, QImage::Format_RGB32);
+        quint32 seed = 7;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                image.setPixelColor(x, y, colour.lighter(80 + int(seed >> 26)));
+            }
+        }
+        (void)image.save(made.filePath(name), "PNG");
+        return fileBytes(name);
+    };
+    const QString roll = QStringLiteral("CameraRollDomain");
+    const QString dcim = QStringLiteral("Media/DCIM/100APPLE/");
+    QList<PlainBackup::File> out = {
+        {roll, dcim + "IMG_0001.JPG",
+         jpeg("IMG_0001.JPG", PhotoPosition{48.137154, 11.576124, {}})},
+        {roll, dcim + "IMG_0002.JPG",
+         jpeg("IMG_0002.JPG", PhotoPosition{52.520008, 13.404954, {}})},
+        {roll, dcim + "IMG_0003.PNG", png("IMG_0003.PNG", QColor(40, 90, 160))},
+        {roll, dcim + "IMG_0005.JPG", jpeg("IMG_0005.JPG", std::nullopt)},
+        {roll, dcim + "IMG_0006.JPG", jpeg("IMG_0006.JPG", std::nullopt)},
+        {QStringLiteral("MediaDomain"), "Library/SMS/Attachments/4a/10/IMG_7001.JPG",
+         jpeg("IMG_7001.JPG", std::nullopt)},
+    };
+    // A machine that can't write the video goes without it.
+    if (writeTestMp4(made.filePath("IMG_0004.MP4"), {Qt::darkRed, Qt::darkGreen, Qt::darkBlue}, 2,
+                     QSize(96, 64)))
+        out.append({roll, dcim + "IMG_0004.MP4", fileBytes("IMG_0004.MP4")});
+    return out;
+}
+
+QList<PlainBackup::File> whatsAppFiles()
+{
+    QTemporaryDir made;
+    const QString path = made.filePath("photo.jpg");
+    (void)writeGeoTaggedJpeg(path, std::nullopt, 64);
+    QFile file(path);
+    return {{QStringLiteral("AppDomainGroup-group.net.whatsapp.WhatsApp.shared"),
+             "Message/Media/447700900123@s.whatsapp.net/a/b/photo.jpg",
+             paddedJpeg(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray())}};
+}
+
+bool writePlain(const QString &folder, const QList<PlainBackup::File> &extra)
 {
     PlainBackup backup;
     backup.deviceName = QString::fromUtf16(kPlainName);
-    for (const PlainBackup::File &file : files())
+    for (const PlainBackup::File &file : files() + extra)
         backup.addFile(file);
     return backup.write(folder);
 }

@@ -115,7 +115,7 @@ ColumnLayout {
         }
     }
 
-    // The data-view buttons, wrapping onto further rows.
+    // The data-view buttons, then the photo sources, wrapping onto further rows.
     FlowLayout {
         objectName: "dataRow"
         spacing: 8
@@ -124,6 +124,17 @@ ColumnLayout {
         DataViewButtons {
             vm: block.vm
             page: block.page
+        }
+        PhotoSources {
+            isLoadingPhotos: block.vm.isLoadingPhotos
+            isLoadingMedia: block.vm.isLoadingMedia
+            currentEncrypted: block.vm.currentEncrypted
+            decryptedPath: block.vm.decryptedPath
+            nativeManifestDB: block.vm.nativeManifestDB
+            hasWhatsApp: block.vm.hasWhatsApp
+            onLoadPhotos: (domain, pathPrefix, ext, videos, title) => block.vm.startLoadPhotos(domain, pathPrefix, ext, videos, title)
+            onLoadLibraryPhotos: (filter, title) => block.vm.startLoadLibraryPhotos(filter, title)
+            onDeepScanAllApps: block.vm.startDeepScanAllApps()
         }
     }
 

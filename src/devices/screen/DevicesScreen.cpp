@@ -63,6 +63,20 @@ void DevicesScreen::loadDataView(const QString &view)
         m_vm->startQuery(view);
 }
 
+void DevicesScreen::fetchPhoto(const QString &name)
+{
+    if (!m_vm) {
+        emit photoFetched(name, {}, false);
+        return;
+    }
+    // A read that never ends (the backup went away) still answers, so the pin's spinner stops.
+    Continuation::after(m_vm->photoFile(name))
+        .onCanceled(this, [] { return std::optional<QByteArray>(); })
+        .then(this, [this, name](const std::optional<QByteArray> &bytes) {
+            emit photoFetched(name, bytes.value_or(QByteArray()), bytes.has_value());
+        });
+}
+
 void DevicesScreen::openBackupFolder(const QUrl &folder)
 {
     if (m_vm && folder.isLocalFile())

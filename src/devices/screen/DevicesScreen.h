@@ -86,6 +86,9 @@ public:
     // Starts the query of a data view ("messages", "calls", ...); the answer comes as
     // dataViewLoaded(), only for the latest request.
     Q_INVOKABLE void loadDataView(const QString &view);
+    // Reads the camera-roll photo with this file name (a location pin's) off the GUI thread;
+    // answered by photoFetched, with found false when the backup doesn't hold it.
+    Q_INVOKABLE void fetchPhoto(const QString &name);
     // Opens the backup in a folder chosen in a folder panel.
     Q_INVOKABLE void openBackupFolder(const QUrl &folder);
     // Extracts every file of the app's domain into the chosen folder's subfolder named after
@@ -111,6 +114,7 @@ signals:
     void exported(const QUrl &file, bool ok, const QString &error);
     void dataViewLoaded(const QString &view, const QueryResult &result);
     void plistRead(bool ok, const PlistItem &item);
+    void photoFetched(const QString &name, const QByteArray &data, bool found);
     // An extraction ended; its folder has been handed to the file manager.
     void extracted(const QString &destination);
 

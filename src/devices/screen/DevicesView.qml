@@ -327,11 +327,20 @@ Item {
                 Layout.rightMargin: 20
 
                 LocationMapCard {
+                    id: locationMap
                     objectName: "locationMap"
                     visible: resultArea.shown && view.dataView === "locations" && !view.shownResult.failed && view.shownResult.rowCount > 0
                     result: view.shownResult
                     previewComponent: Component { BackupPhotoPreview {} }
                     Layout.fillWidth: true
+                    // A tapped pin's photo, by its file name, from the open backup's camera roll.
+                    onPhotoRequested: name => screen.fetchPhoto(name)
+                    Connections {
+                        target: screen
+                        function onPhotoFetched(name, data, found) {
+                            locationMap.showPhoto(name, data, found)
+                        }
+                    }
                 }
                 // The scroll target "result": the table's top, below the map.
                 LogTable {

@@ -41,6 +41,9 @@ Card {
     padding: 16
     spacing: 8
 
+    // The sheet follows its item.
+    onPreviewChanged: preview !== null ? previewSheet.open() : previewSheet.close()
+
     LocationMapData {
         id: data
         result: card.result
@@ -140,9 +143,11 @@ Card {
         anchors.centerIn: parent
         modal: true
         padding: 0
-        visible: card.preview !== null
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        onClosed: card.preview = null
+        onClosed: if (card.preview !== null) card.preview = null
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.45)
+        }
         background: Rectangle {
             radius: Theme.cardRadius
             color: Qt.rgba(0.1, 0.1, 0.14, 0.98)

@@ -19,10 +19,12 @@
 #include "Volumes.h"
 
 #include <QCryptographicHash>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
@@ -211,6 +213,16 @@ QByteArray folderHash(const QString &folder)
     }
     return hash.result();
 }
+
+// Takes the file manager's place: the folders the app asks to show.
+class FolderCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 QStringList privateTempEntries()
 {
@@ -1108,7 +1120,9 @@ private slots:
         QVERIFY(shows(root, "HomeDomain · 4"));
         QVERIFY(!harness.savePng("devices-backups-open").isEmpty());
 
-        // The menu of a row: "Delete backup" only asks.
+        // The menu of a row: "Delete backup" only asks. (The open row above it has grown.)
+        ScreenQuery::scrollIntoView(lockedRow);
+        harness.settle(300);
         QVERIFY(ScreenQuery::clickItem(harness.window(), lockedRow, Qt::RightButton));
         QQuickItem *overlay = harness.window()->contentItem();
         QTRY_VERIFY(ScreenQuery::findVisibleItem(overlay, "deleteBackup"));
@@ -1738,6 +1752,156 @@ private slots:
         QTRY_VERIFY(!vm->backupPath().has_value());
         QVERIFY(QFileInfo::exists(locked + "/Manifest.db"));
         QVERIFY(QFileInfo::exists(plain + "/Manifest.db"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The photo sources of an open backup inside the real window: each button loads its
+    // photos into the gallery under its own heading and brings the gallery into view; the
+    // viewer pages with the arrow keys and closes with Escape; a photo saved twice into one
+    // folder keeps the first copy; a location pin opens its own photo with its place.
+    void windowPhotoSources()
+    {
+        Phones phones(QStringLiteral("none"));
+        const QString folder = phones.home.file(kBackupRoot + "photos");
+        QVERIFY(PhoneBackupFixture::writePlain(folder, PhoneBackupFixture::whatsAppFiles()));
+        bool video = false;
+        for (const PlainBackup::File &file : PhoneBackupFixture::photoFiles())
+            video = video || file.relativePath.endsWith(u".MP4");
+        const int roll = video ? 6 : 5;
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QQuickItem *overlay = harness.window()->contentItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, folder) && !vm->isWorking(), 30000);
+        QVERIFY(press(harness, backupRow(root, folder)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vm->backupPath() == folder && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+        QQuickItem *scroll = findItem(root, "devicesScroll");
+
+        struct Source
+        {
+            const char *key;
+            QString heading;
+            int count;
+            QString status;
+        };
+        const QList<Source> sources = {
+            {"whatsapp", "Whatsapp Photos", 1, "1 WhatsApp photos in this backup."},
+            {"hidden", "Hidden photos", 1, "1 hidden photos."},
+            {"deleted", "Recently deleted photos", 1, "1 recently deleted photos."},
+            {"screenshots", "Screenshots", 1, "1 screenshots in this backup."},
+            {"messages", "Message Photos & Videos", 1, "1 message photos & videos in this backup."},
+            {"deep", "Media hidden in apps", 2, "Whole backup: 2 images, "},
+            {"photos", "Photos & Videos", roll,
+             QString::number(roll) + " photos & videos in this backup."},
+        };
+        for (const Source &source : sources) {
+            QQuickItem *button = shownItem(root, QStringLiteral("source:") + source.key);
+            QVERIFY2(button && button->isEnabled(), source.key);
+            QVERIFY2(press(harness, button), source.key);
+            QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), 30000);
+            QTRY_COMPARE(textOf(root, "galleryTitle"),
+                         source.heading + " · " + QString::number(source.count));
+            QVERIFY2(vm->status().startsWith(source.status), qPrintable(vm->status()));
+            // The gallery is brought into view once its photos are in: its top at the top, or
+            // all of it on screen where the page ends below it.
+            QQuickItem *gallery = findItem(root, "gallery");
+            const auto galleryInView = [&] {
+                const qreal top = gallery->mapToItem(scroll, {0, 0}).y();
+                return top >= -1 && (top < 2 || top + gallery->height() <= scroll->height() + 1);
+            };
+            QTRY_VERIFY2(galleryInView(), source.key);
+            harness.settle(300);
+            QVERIFY(
+                !harness.savePng(QStringLiteral("devices-window-source-") + source.key).isEmpty());
+        }
+
+        // The viewer: the arrows move through the camera roll, Escape closes it.
+        const QList<QQuickItem *> tiles = ScreenQuery::findItems(
+            root, [](QQuickItem *i) { return i->objectName().startsWith(u"tile:"); });
+        QCOMPARE(tiles.size(), roll);
+        QVERIFY(ScreenQuery::clickItem(harness.window(), tiles.constFirst()));
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "viewerCounter"), 30000);
+        const QString of = QStringLiteral(" of ") + QString::number(roll);
+        QCOMPARE(textOf(overlay, "viewerCounter"), QStringLiteral("1") + of);
+        // The spinner gives way to the picture.
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "viewerPicture"), 30000);
+        QVERIFY(!ScreenQuery::findVisibleItem(overlay, "viewerSpinner"));
+        QTest::keyClick(harness.window(), Qt::Key_Right);
+        QTRY_COMPARE(textOf(overlay, "viewerCounter"), QStringLiteral("2") + of);
+        QTest::keyClick(harness.window(), Qt::Key_Left);
+        QTRY_COMPARE(textOf(overlay, "viewerCounter"), QStringLiteral("1") + of);
+        QVERIFY(!harness.savePng("devices-window-source-viewer").isEmpty());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "viewerCounter"));
+        // The video opens with its play badge.
+        for (QQuickItem *tile : tiles) {
+            if (!tile->property("isVideo").toBool())
+                continue;
+            QVERIFY(ScreenQuery::clickItem(harness.window(), tile));
+            QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "playOverlay"), 30000);
+            QVERIFY(!harness.savePng("devices-window-source-video").isEmpty());
+            QTest::keyClick(harness.window(), Qt::Key_Escape);
+            QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "viewerCounter"));
+        }
+
+        // One photo saved twice into one folder: the second copy gets its own name, and the
+        // folder is shown each time.
+        const QString saved = phones.home.mkdir(QStringLiteral("Saved"));
+        FolderCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        const auto unsetHandler =
+            qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+        QObject *folderDialog =
+            ScreenQuery::findByProperty(root, "objectName", "galleryFolderDialog");
+        QVERIFY(folderDialog);
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(ScreenQuery::clickItem(harness.window(), tiles.constFirst(), Qt::RightButton));
+            QTRY_VERIFY(ScreenQuery::findVisibleItem(overlay, "menuDownload"));
+            QVERIFY(ScreenQuery::clickItem(harness.window(),
+                                           ScreenQuery::findVisibleItem(overlay, "menuDownload")));
+            QTRY_VERIFY(folderDialog->property("visible").toBool());
+            folderDialog->setProperty("currentFolder", QUrl::fromLocalFile(saved));
+            folderDialog->setProperty("selectedFolder", QUrl::fromLocalFile(saved));
+            QMetaObject::invokeMethod(folderDialog, "accept");
+            QTRY_COMPARE_WITH_TIMEOUT(QDir(saved).entryList(QDir::Files).size(), round + 1, 30000);
+        }
+        const QString name =
+            tiles.constFirst()->property("photo").value<DeviceModelBackupPhoto>().name;
+        const qsizetype dot = name.lastIndexOf(u'.');
+        QStringList copies = QDir(saved).entryList(QDir::Files);
+        copies.sort();
+        QStringList expected{name, name.left(dot) + " (2)" + name.mid(dot)};
+        expected.sort();
+        QCOMPARE(copies, expected);
+        // Shown where it stands, in its parent folder.
+        const QUrl parent = QUrl::fromLocalFile(phones.home.path());
+        QTRY_COMPARE(catcher.urls, (QList<QUrl>{parent, parent}));
+
+        // A location pin: the newest geotagged photo opens in the preview, with its place.
+        QVERIFY(press(harness, shownItem(root, "dataView:locations")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")), 30000);
+        harness.settle(400);
+        QQuickItem *pin = shownItem(root, "pin:0");
+        QVERIFY(pin);
+        ScreenQuery::scrollIntoView(findItem(root, "locationMap"));
+        harness.settle(300);
+        QVERIFY(ScreenQuery::clickItem(harness.window(), pin));
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "previewTitle"), 30000);
+        QCOMPARE(textOf(overlay, "previewTitle"), QStringLiteral("IMG_0002.JPG"));
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "locationCard"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "previewPicture"), 30000);
+        QVERIFY(!ScreenQuery::findVisibleItem(overlay, "previewPlaceholder"));
+        QVERIFY(!findItem(root, "pinSpinner")->isVisible());
+        harness.settle(300);
+        QVERIFY(!harness.savePng("devices-window-pin-preview").isEmpty());
+        QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "previewDone")));
+        QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "previewTitle"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
