@@ -397,6 +397,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shownTexts(root).contains(QStringLiteral("Photos & Videos · 207")),
                                  30000);
         QVERIFY(shownTexts(root).contains(QStringLiteral("Load 200 more · 7 remaining")));
+        // The page has brought the gallery's top to its own top, however much the grid grew.
+        QQuickItem *scroll = findItem(root, "devicesScroll");
+        QTRY_VERIFY(std::abs(findItem(root, "gallery")->mapToItem(scroll, {0, 0}).y()) < 2);
         QQuickItem *video = nullptr;
         for (QQuickItem *item :
              findItems(root, [](QQuickItem *i) { return i->objectName().startsWith("tile:"); })) {

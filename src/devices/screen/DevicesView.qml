@@ -90,18 +90,23 @@ Item {
     // laid out with the section yet, so the scroll follows the section's place until it ends.
     function scrollTo(target) {
         pendingScroll = target
+        ++scrollRequests
         Qt.callLater(followPendingScroll)
     }
     function followPendingScroll() {
         const section = pendingScroll
         if (!section || !section.visible)
             return
+        scrollServed = scrollRequests
         const flick = scroll.contentItem
         const top = section.mapToItem(flick.contentItem, 0, 0).y
         scrollAnimation.to = Math.max(0, Math.min(top, flick.contentHeight - flick.height))
         scrollAnimation.restart()
     }
     property Item pendingScroll: null
+    // Scroll requests made, and the one the running scroll animation serves.
+    property int scrollRequests: 0
+    property int scrollServed: 0
     Connections {
         target: view.pendingScroll
         function onYChanged() {
@@ -111,6 +116,14 @@ Item {
     Connections {
         target: view.pendingScroll ? page : null
         function onImplicitHeightChanged() {
+            view.followPendingScroll()
+        }
+    }
+    // The page's height reaches the scroll view after the page itself: a target near the end
+    // can only be reached once the scroll view knows it has grown.
+    Connections {
+        target: view.pendingScroll ? scroll.contentItem : null
+        function onContentHeightChanged() {
             view.followPendingScroll()
         }
     }
@@ -146,11 +159,17 @@ Item {
 
     NumberAnimation {
         id: scrollAnimation
+        objectName: "pageScroll"
         target: scroll.contentItem
         property: "contentY"
         duration: 250
         easing.type: Easing.InOutQuad
-        onFinished: view.pendingScroll = null
+        // A scroll asked for while this one ran (a load that ended meanwhile) still has to
+        // be made: only the latest request's scroll lets go of its target.
+        onFinished: {
+            if (view.scrollServed === view.scrollRequests)
+                view.pendingScroll = null
+        }
     }
 
     DevicesScreen {

@@ -1,6 +1,7 @@
 #include "AdminCommand.h"
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "BackupPhotoAccess.h"
 #include "BackupProgress.h"
 #include "DeviceCardFormat.h"
 #include "DeviceModel.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPromise>
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QSettings>
@@ -490,6 +492,52 @@ private slots:
 
     // The result area: the map only for a location log with rows, the table for any result;
     // a new result scrolls to it even with the same number of rows.
+    // Photos that arrive while the page is still scrolling to the gallery for their request
+    // bring the gallery's top to the top all the same, once the grid has grown.
+    void galleryScrollAfterALoadEndsMidScroll()
+    {
+        Phones phones(QStringLiteral("none"));
+        DeviceModel vm;
+        vm.setToolFolders({phones.fakes.folder()});
+        // The tiles' reads never answer: the grid keeps all its tiles.
+        QPromise<std::optional<QByteArray>> never;
+        never.start();
+        BackupPhotoAccess::setDataReader(
+            [&never](const DeviceModelBackupPhoto &) { return never.future(); });
+        const auto restore = qScopeGuard([&never] {
+            BackupPhotoAccess::setDataReader({});
+            never.finish();
+        });
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isWorking(), 30000);
+        QQuickItem *root = harness.rootItem();
+        QQuickItem *scroll = findItem(root, "devicesScroll");
+        QObject *animation = ScreenQuery::findByProperty(root, "objectName", "pageScroll");
+        QVERIFY(animation);
+
+        vm.setPhotosRequested(true);
+        vm.setLoadingPhotos(true);
+        QTRY_VERIFY(animation->property("running").toBool());
+        QList<DeviceModelBackupPhoto> photos;
+        for (int i = 0; i < 60; ++i) {
+            DeviceModelBackupPhoto p;
+            p.id = QString::number(i);
+            p.name = QStringLiteral("IMG_%1.JPG").arg(i);
+            p.domain = QStringLiteral("CameraRollDomain");
+            p.bytes = 2'000'000;
+            photos.append(p);
+        }
+        vm.setBackupPhotos(photos);
+        vm.setLoadingPhotos(false);
+        // The first scroll ends before the page has taken in the loaded photos (as on a busy
+        // machine, whose frames come late).
+        QMetaObject::invokeMethod(animation, "finished");
+        QQuickItem *gallery = findItem(root, "gallery");
+        QTRY_VERIFY(std::abs(gallery->mapToItem(scroll, {0, 0}).y()) < 2);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void resultArea()
     {
         Phones phones(QStringLiteral("two"));
