@@ -54,7 +54,7 @@ Card {
         spacing: 8
         Symbol {
             name: "map.fill"
-            size: 16
+            size: Theme.font(Appearance.Headline).pixelSize + 2
         }
         Text {
             objectName: "mapTitle"
@@ -142,6 +142,7 @@ Card {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         padding: 0
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: if (card.preview !== null) card.preview = null

@@ -1948,7 +1948,8 @@ private slots:
         QVERIFY(!findItem(root, "pinSpinner")->isVisible());
         harness.settle(300);
         QVERIFY(!harness.savePng("devices-window-pin-preview").isEmpty());
-        QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "previewDone")));
+        // The sheet has the keys: Escape closes it.
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
         QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "previewTitle"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
