@@ -1,19 +1,20 @@
 #pragma once
 
+#include "AsyncPictureItem.h"
 #include "DeviceModelBackupPhoto.h"
 
-#include <QImage>
 #include <QPointer>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
 #include "DeviceModel.h"
 
 // The picture of one backup photo tile: its bytes come through the device model, its
-// thumbnail from the shared pipeline, and finished thumbnails stay in one cache (with a byte
-// limit) for the rest of the run, so a tile that scrolls back costs nothing. Drawn filling
-// the item (cropped). A late result for a photo the tile no longer shows is dropped.
-class BackupThumbImage : public QQuickPaintedItem
+// thumbnail from the backup photos' pipeline (a video's still from a copy in the private
+// temporary folder, removed at once), and finished thumbnails stay in a cache of their own
+// (with a byte limit, keyed by the whole record) for the rest of the run, so a tile that
+// scrolls back costs nothing. Drawn filling the item (cropped). A late result for a photo the
+// tile no longer shows is dropped.
+class BackupThumbImage : public AsyncPictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -21,16 +22,10 @@ class BackupThumbImage : public QQuickPaintedItem
     Q_PROPERTY(DeviceModel *vm READ vm WRITE setVm NOTIFY vmChanged)
     Q_PROPERTY(DeviceModelBackupPhoto photo READ photo WRITE setPhoto NOTIFY photoChanged)
     Q_PROPERTY(int maxPixel READ maxPixel WRITE setMaxPixel NOTIFY maxPixelChanged)
-    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     // The photo is a video (by its name's extension)
     Q_PROPERTY(bool isVideo READ isVideo NOTIFY photoChanged)
-    // Corner radius of the drawn picture
-    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
 
 public:
-    enum class Status { Null, Loading, Ready, Failed };
-    Q_ENUM(Status)
-
     static constexpr qint64 cacheLimitBytes = qint64(64) * 1024 * 1024;
 
     explicit BackupThumbImage(QQuickItem *parent = nullptr);
@@ -42,11 +37,6 @@ public:
     [[nodiscard]] bool isVideo() const;
     [[nodiscard]] int maxPixel() const { return m_maxPixel; }
     void setMaxPixel(int pixels);
-    [[nodiscard]] Status status() const { return m_status; }
-    [[nodiscard]] qreal radius() const { return m_radius; }
-    void setRadius(qreal radius);
-
-    void paint(QPainter *painter) override;
 
     [[nodiscard]] static qint64 cachedBytes();
     static void clearCache();
@@ -57,24 +47,17 @@ signals:
     void vmChanged();
     void photoChanged();
     void maxPixelChanged();
-    void statusChanged();
-    void radiusChanged();
     // No picture could be made; id is the photo's.
     void failed(const QString &id);
 
 protected:
-    void componentComplete() override;
+    [[nodiscard]] bool hasSource() const override;
+    [[nodiscard]] QString pictureKey() const override;
+    [[nodiscard]] QFuture<QImage> makePicture(std::function<bool()> stillWanted) override;
+    void pictureFailed() override;
 
 private:
-    void reload();
-    void setStatus(Status status);
-
     QPointer<DeviceModel> m_vm;
     DeviceModelBackupPhoto m_photo;
     int m_maxPixel = 220;
-    qreal m_radius = 0;
-    Status m_status = Status::Null;
-    QImage m_image;
-    quint64 m_generation = 0;
-    bool m_reloadPending = false;
 };

@@ -1,34 +1,20 @@
 #include "ThumbnailImage.h"
 
-#include "Continuation.h"
+#include "PictureCache.h"
+
 #include "ImageDecode.h"
 #include "VideoFrame.h"
 
-#include <QCache>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPointer>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtConcurrent>
 
 namespace {
 
-QMutex cacheLock;
-
-QCache<QString, QImage> &cache()
+PictureCache &thumbnailCache()
 {
-    // Costs are in kibibytes, so the limit fits QCache's int.
-    static QCache<QString, QImage> images(int(ThumbnailImage::cacheLimitBytes / 1024));
-    return images;
-}
-
-int costOf(const QImage &image)
-{
-    return std::max(1, int(image.sizeInBytes() / 1024));
+    static PictureCache cache(ThumbnailImage::cacheLimitBytes);
+    return cache;
 }
 
 // Decoding is memory- and processor-hungry: a grid of hundreds of tiles decodes a few at a
@@ -44,7 +30,7 @@ QThreadPool *decodePool()
 }
 
 // A file's cache key changes when the file does.
-QString fileKey(const QString &path, int maxPixel)
+QString thumbnailFileKey(const QString &path, int maxPixel)
 {
     const QFileInfo info(path);
     return QStringLiteral("f:%1:%2:%3:%4")
@@ -56,10 +42,7 @@ QString fileKey(const QString &path, int maxPixel)
 
 } // namespace
 
-ThumbnailImage::ThumbnailImage(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
+ThumbnailImage::ThumbnailImage(QQuickItem *parent) : AsyncPictureItem(thumbnailCache(), parent) {}
 
 void ThumbnailImage::setPath(const QString &path)
 {
@@ -108,119 +91,44 @@ void ThumbnailImage::setVideo(bool video)
 
 void ThumbnailImage::setCrop(bool crop)
 {
-    if (crop == m_crop)
+    if (crop == cropped())
         return;
-    m_crop = crop;
+    setCropped(crop);
     emit cropChanged();
-    update();
 }
 
-void ThumbnailImage::setRadius(qreal radius)
+bool ThumbnailImage::hasSource() const
 {
-    if (qFuzzyCompare(radius, m_radius))
-        return;
-    m_radius = radius;
-    emit radiusChanged();
-    update();
+    return !m_bytes.isEmpty() || !m_path.isEmpty();
 }
 
-void ThumbnailImage::setStatus(Status status)
+QString ThumbnailImage::pictureKey() const
 {
-    if (status == m_status)
-        return;
-    m_status = status;
-    emit statusChanged();
+    if (!m_bytes.isEmpty())
+        return m_bytesKey.isEmpty() ? QString()
+                                    : QStringLiteral("b:%1:%2").arg(m_bytesKey).arg(m_maxPixel);
+    return (m_video ? QStringLiteral("v:") : QString()) + thumbnailFileKey(m_path, m_maxPixel);
 }
 
-void ThumbnailImage::componentComplete()
+QFuture<QImage> ThumbnailImage::makePicture(std::function<bool()>)
 {
-    QQuickPaintedItem::componentComplete();
-    reload();
-}
-
-void ThumbnailImage::reload()
-{
-    if (!isComponentComplete())
-        return;
-    // Several properties are often set together: decode once, after the last of them.
-    if (m_reloadPending)
-        return;
-    m_reloadPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_reloadPending = false;
-        const quint64 generation = ++m_generation;
-        m_image = QImage();
-        update();
-        const bool fromBytes = !m_bytes.isEmpty();
-        if (!fromBytes && m_path.isEmpty()) {
-            setStatus(Status::Null);
-            return;
-        }
-        const int maxPixel = m_maxPixel;
-        const QString key =
-            fromBytes
-                ? (m_bytesKey.isEmpty() ? QString()
-                                        : QStringLiteral("b:%1:%2").arg(m_bytesKey).arg(maxPixel))
-                : (m_video ? QStringLiteral("v:") : QString()) + fileKey(m_path, maxPixel);
-        if (!key.isEmpty()) {
-            QMutexLocker lock(&cacheLock);
-            if (const QImage *hit = cache().object(key)) {
-                m_image = *hit;
-                lock.unlock();
-                setStatus(Status::Ready);
-                update();
-                return;
-            }
-        }
-        setStatus(Status::Loading);
-        const QString path = m_path;
-        const QByteArray bytes = m_bytes;
-        const bool video = m_video && bytes.isEmpty();
-        QPointer<ThumbnailImage> self(this);
-        Continuation::after(QtConcurrent::run(decodePool(), [path, bytes, video, maxPixel, key] {
-            QImage image = video             ? VideoFrame::grab(path, maxPixel)
-                           : bytes.isEmpty() ? ImageDecode::fromFile(path, maxPixel)
-                                             : ImageDecode::fromBytes(bytes, maxPixel);
-            if (!image.isNull() && !key.isEmpty()) {
-                QMutexLocker lock(&cacheLock);
-                cache().insert(key, new QImage(image), costOf(image));
-            }
-            return image;
-        })).then(this, [self, generation](const QImage &image) {
-            // A late decode of a picture this item no longer shows is dropped.
-            if (!self || generation != self->m_generation)
-                return;
-            self->m_image = image;
-            self->setStatus(image.isNull() ? Status::Error : Status::Ready);
-            self->update();
-        });
+    const QString path = m_path;
+    const QByteArray bytes = m_bytes;
+    const bool video = m_video && bytes.isEmpty();
+    const int maxPixel = m_maxPixel;
+    return QtConcurrent::run(decodePool(), [path, bytes, video, maxPixel] {
+        return video             ? VideoFrame::grab(path, maxPixel)
+               : bytes.isEmpty() ? ImageDecode::fromFile(path, maxPixel)
+                                 : ImageDecode::fromBytes(bytes, maxPixel);
     });
-}
-
-void ThumbnailImage::paint(QPainter *painter)
-{
-    if (m_image.isNull() || width() <= 0 || height() <= 0)
-        return;
-    const QSizeF box(width(), height());
-    QSizeF drawn = QSizeF(m_image.size())
-                       .scaled(box, m_crop ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-    const QRectF target((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2,
-                        drawn.width(), drawn.height());
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(QPointF(0, 0), box), m_radius, m_radius);
-    painter->setClipPath(clip);
-    painter->drawImage(target, m_image);
 }
 
 qint64 ThumbnailImage::cachedBytes()
 {
-    QMutexLocker lock(&cacheLock);
-    return qint64(cache().totalCost()) * 1024;
+    return thumbnailCache().cachedBytes();
 }
 
 void ThumbnailImage::clearCache()
 {
-    QMutexLocker lock(&cacheLock);
-    cache().clear();
+    thumbnailCache().clear();
 }

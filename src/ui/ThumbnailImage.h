@@ -1,8 +1,8 @@
 #pragma once
 
+#include "AsyncPictureItem.h"
+
 #include <QByteArray>
-#include <QImage>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
 // A picture read off the GUI thread and drawn at the item's size: the shared thumbnail of
@@ -12,7 +12,7 @@
 // Decoding is bounded (maxPixel on the longer side, a few decodes at a time), finished
 // thumbnails are kept in one cache with a byte limit, and a late result never shows once the
 // item has been given another picture.
-class ThumbnailImage : public QQuickPaintedItem
+class ThumbnailImage : public AsyncPictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -25,16 +25,8 @@ class ThumbnailImage : public QQuickPaintedItem
     // The path is a video: its frame at one second (or its first frame) is shown
     Q_PROPERTY(bool video READ video WRITE setVideo NOTIFY videoChanged)
     Q_PROPERTY(bool crop READ crop WRITE setCrop NOTIFY cropChanged)
-    // Corner radius of the drawn picture (its clip)
-    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
-    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
-    // The decoded picture's size in pixels (0 x 0 until it is ready)
-    Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY statusChanged)
 
 public:
-    enum class Status { Null, Loading, Ready, Error };
-    Q_ENUM(Status)
-
     explicit ThumbnailImage(QQuickItem *parent = nullptr);
 
     [[nodiscard]] QString path() const { return m_path; }
@@ -47,14 +39,8 @@ public:
     void setMaxPixel(int pixels);
     [[nodiscard]] bool video() const { return m_video; }
     void setVideo(bool video);
-    [[nodiscard]] bool crop() const { return m_crop; }
+    [[nodiscard]] bool crop() const { return cropped(); }
     void setCrop(bool crop);
-    [[nodiscard]] qreal radius() const { return m_radius; }
-    void setRadius(qreal radius);
-    [[nodiscard]] Status status() const { return m_status; }
-    [[nodiscard]] QSize pictureSize() const { return m_image.size(); }
-
-    void paint(QPainter *painter) override;
 
     // The cache's byte limit and what it holds now (for tests and the developer reports).
     static constexpr qint64 cacheLimitBytes = qint64(96) * 1024 * 1024;
@@ -68,25 +54,16 @@ signals:
     void maxPixelChanged();
     void videoChanged();
     void cropChanged();
-    void radiusChanged();
-    void statusChanged();
 
 protected:
-    void componentComplete() override;
+    [[nodiscard]] bool hasSource() const override;
+    [[nodiscard]] QString pictureKey() const override;
+    [[nodiscard]] QFuture<QImage> makePicture(std::function<bool()> stillWanted) override;
 
 private:
-    void reload();
-    void setStatus(Status status);
-
     QString m_path;
     QByteArray m_bytes;
     QString m_bytesKey;
     int m_maxPixel = 480;
     bool m_video = false;
-    bool m_crop = true;
-    qreal m_radius = 0;
-    Status m_status = Status::Null;
-    QImage m_image;
-    quint64 m_generation = 0;
-    bool m_reloadPending = false;
 };

@@ -247,6 +247,8 @@ private slots:
         answer(1, wide);
         QObject *picture = findItem(tile, "thumbPicture");
         QTRY_COMPARE(picture->property("status").toInt(), int(BackupThumbImage::Status::Ready));
+        // The tile reads the state by its name, as the item's own type spells it.
+        QVERIFY(tile->property("loaded").toBool());
         answer(0, tall);
         QTRY_VERIFY(BackupThumbImage::isCached(b, 220));
         harness.settle(100);

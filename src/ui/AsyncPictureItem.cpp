@@ -1,0 +1,115 @@
+#include "AsyncPictureItem.h"
+
+#include "PictureCache.h"
+
+#include "Continuation.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+
+AsyncPictureItem::AsyncPictureItem(PictureCache &cache, QQuickItem *parent)
+    : QQuickPaintedItem(parent), m_cache(cache)
+{
+    setAntialiasing(true);
+}
+
+void AsyncPictureItem::setRadius(qreal radius)
+{
+    if (qFuzzyCompare(radius, m_radius))
+        return;
+    m_radius = radius;
+    emit radiusChanged();
+    update();
+}
+
+void AsyncPictureItem::setStatus(Status status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+void AsyncPictureItem::setCropped(bool crop)
+{
+    if (crop == m_crop)
+        return;
+    m_crop = crop;
+    update();
+}
+
+void AsyncPictureItem::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    reload();
+}
+
+void AsyncPictureItem::reload()
+{
+    if (!isComponentComplete() || m_reloadPending)
+        return;
+    // Several properties are often set together: fetch once, after the last of them.
+    m_reloadPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_reloadPending = false;
+        load();
+    });
+}
+
+void AsyncPictureItem::load()
+{
+    const quint64 generation = ++m_generation;
+    m_image = QImage();
+    update();
+    if (!hasSource()) {
+        setStatus(Status::Null);
+        return;
+    }
+    const QString key = pictureKey();
+    if (!key.isEmpty()) {
+        if (const auto hit = m_cache.find(key)) {
+            m_image = *hit;
+            setStatus(Status::Ready);
+            update();
+            return;
+        }
+    }
+    setStatus(Status::Loading);
+    const QPointer<AsyncPictureItem> self(this);
+    const auto stillWanted = [self, generation] {
+        return self && self->m_generation == generation;
+    };
+    Continuation::after(makePicture(stillWanted))
+        .then(this, [this, generation, key](const QImage &image) {
+            // Kept even when the item has moved on: the picture is there for its next showing.
+            if (!key.isEmpty())
+                m_cache.insert(key, image);
+            // A picture this item no longer shows is dropped.
+            if (generation != m_generation)
+                return;
+            m_image = image;
+            setStatus(image.isNull() ? Status::Failed : Status::Ready);
+            update();
+            if (image.isNull())
+                pictureFailed();
+        });
+}
+
+void AsyncPictureItem::paint(QPainter *painter)
+{
+    if (m_image.isNull() || width() <= 0 || height() <= 0)
+        return;
+    const QSizeF box(width(), height());
+    const QSizeF drawn =
+        QSizeF(m_image.size())
+            .scaled(box, m_crop ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    const QRectF target((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2,
+                        drawn.width(), drawn.height());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(QPointF(0, 0), box), m_radius, m_radius);
+    painter->setClipPath(clip);
+    painter->drawImage(target, m_image);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QFuture>
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class PictureCache;
+
+// What the picture items that load off the GUI thread share (the files' thumbnail, a backup
+// photo's tile): one fetch after several properties have changed together, the cache asked
+// before any work, finished pictures kept in it, the picture drawn at the item's size
+// (filling it, cropped, or whole) with rounded corners, and a late answer dropped once the
+// item shows another picture. A subclass says what it shows, under which key, and how the
+// picture is made.
+class AsyncPictureItem : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    // The picture's size in pixels (0 x 0 until it is ready)
+    Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY statusChanged)
+    // Corner radius of the drawn picture (its clip)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+
+public:
+    // Failed: no picture could be made (Error is its other name).
+    enum class Status { Null, Loading, Ready, Failed, Error = Failed };
+    Q_ENUM(Status)
+
+    [[nodiscard]] Status status() const { return m_status; }
+    [[nodiscard]] QSize pictureSize() const { return m_image.size(); }
+    [[nodiscard]] qreal radius() const { return m_radius; }
+    void setRadius(qreal radius);
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void statusChanged();
+    void radiusChanged();
+
+protected:
+    AsyncPictureItem(PictureCache &cache, QQuickItem *parent);
+
+    // Whether there is anything to show now.
+    [[nodiscard]] virtual bool hasSource() const = 0;
+    // The shown picture's key in the cache; empty: made every time and never kept.
+    [[nodiscard]] virtual QString pictureKey() const = 0;
+    // Starts making the shown picture: a null image when none can be made. stillWanted, for
+    // steps on the GUI thread, tells whether the item still shows that picture.
+    [[nodiscard]] virtual QFuture<QImage> makePicture(std::function<bool()> stillWanted) = 0;
+    // No picture could be made for what the item shows (also when it had failed before).
+    virtual void pictureFailed() {}
+
+    // Fetches the picture again once the current event is done.
+    void reload();
+    [[nodiscard]] bool cropped() const { return m_crop; }
+    void setCropped(bool crop);
+
+    void componentComplete() override;
+
+private:
+    void load();
+    void setStatus(Status status);
+
+    PictureCache &m_cache;
+    QImage m_image;
+    Status m_status = Status::Null;
+    qreal m_radius = 0;
+    bool m_crop = true;
+    quint64 m_generation = 0;
+    bool m_reloadPending = false;
+};
