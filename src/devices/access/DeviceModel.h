@@ -779,6 +779,8 @@ private:
     std::optional<QString> m_nativeManifestDB;
     std::optional<QString> m_nativeFolder;
     QMap<QString, QString> m_nativeDBs;
+    // The last refresh of the artifact states; the next one starts when it has ended.
+    QFuture<void> m_artifactRefresh;
 
     // Backup run
     std::optional<double> m_backupPercent;

@@ -72,21 +72,36 @@ QFuture<void> DeviceModel::openBackupFolder(const QString &path)
 
 QFuture<void> DeviceModel::refreshArtifactStates()
 {
-    return Continuation::after(backupSourcesReady())
-        .then(this,
-              [](const BackupSources &sources) {
-                  return QtConcurrent::run(
-                      [sources] { return std::pair(sources, ArtifactStates::compute(sources)); });
-              })
-        .unwrap()
-        .then(this, [this](const std::pair<BackupSources, QMap<QString, ArtifactState>> &done) {
-            // States of a backup closed or replaced meanwhile are not this one's.
-            const BackupSources &from = done.first;
-            if (from.backupPath != m_backupPath || from.decryptedPath != m_decryptedPath ||
-                from.nativeManifestDB != m_nativeManifestDB)
-                return;
-            setArtifactStates(done.second);
-        });
+    const auto refresh = [this] {
+        return Continuation::after(backupSourcesReady())
+            .then(this,
+                  [](const BackupSources &sources) {
+                      return QtConcurrent::run([sources] {
+                          return std::pair(sources, ArtifactStates::compute(sources));
+                      });
+                  })
+            .unwrap()
+            .then(this, [this](const std::pair<BackupSources, QMap<QString, ArtifactState>> &done) {
+                // States of a backup closed or replaced meanwhile are not this one's.
+                const BackupSources &from = done.first;
+                if (from.backupPath != m_backupPath || from.decryptedPath != m_decryptedPath ||
+                    from.nativeManifestDB != m_nativeManifestDB)
+                    return;
+                setArtifactStates(done.second);
+            });
+    };
+    // One refresh at a time, each after the one before it (opening and decrypting start one,
+    // a caller may ask for another at once): two would test the same databases side by side,
+    // and when a refresh has ended an earlier one could still hold its private copies.
+    if (m_artifactRefresh.isFinished()) {
+        m_artifactRefresh = refresh();
+    } else {
+        m_artifactRefresh = Continuation::after(m_artifactRefresh)
+                                .onCanceled(this, [] {})
+                                .then(this, [refresh](const QFuture<void> &) { return refresh(); })
+                                .unwrap();
+    }
+    return m_artifactRefresh;
 }
 
 void DeviceModel::closeBackup()

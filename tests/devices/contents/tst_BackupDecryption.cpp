@@ -447,7 +447,11 @@ private slots:
                 model.setDecryptedPath(home.file(QStringLiteral("Backup/_unback_")));
             }
         }
+        // Opening and decrypting start a refresh of their own: one asked for meanwhile ends
+        // after every earlier one, whose row tests then hold no copies either.
+        const auto earlier = model.refreshArtifactStates();
         QVERIFY(waitFor(model.refreshArtifactStates()));
+        QVERIFY(earlier.isFinished());
         QCOMPARE(describe(model.artifactStates()), describe(expectedStates()));
         // The row tests leave no copies behind.
         for (const QString &entry : privateEntries())
