@@ -4,11 +4,13 @@
 #include "DeviceModel.h"
 
 #include "ArchiveCategories.h"
+#include "BackupMediaKind.h"
 #include "ConfinedFolder.h"
 #include "Continuation.h"
 #include "DeviceNames.h"
 #include "FileReveal.h"
 
+#include <QDir>
 #include <QtConcurrent>
 
 #include <memory>
@@ -29,7 +31,6 @@ struct ArchiveRunState
     QStringList written;     // titles of categories whose data was written
     QStringList noData;      // written, but the backup gave nothing to read for them
     QStringList failed;      // "Title (why)"
-    QStringList unavailable; // titles of categories this build can't export
     QPromise<void> done;
 };
 
@@ -101,9 +102,6 @@ QString archiveFinalText(const ArchiveRunState &run)
     if (!run.noData.isEmpty())
         text += QStringLiteral(" Nothing could be read for: ") +
                 run.noData.join(QStringLiteral(", ")) + u'.';
-    if (!run.unavailable.isEmpty())
-        text += QStringLiteral(" Not available yet: ") +
-                run.unavailable.join(QStringLiteral(", ")) + u'.';
     return text;
 }
 
@@ -114,6 +112,65 @@ void finishArchive(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &r
     model->setArchiveStatus(archiveFinalText(*run));
     revealInFileManager(run->folder);
     run->done.finish();
+}
+
+// The camera roll's files (all photos and videos, or the PNG screenshots) saved into the
+// category's subfolder. The subfolder is new, and saving never replaces a file, so the files
+// in it afterwards are the ones really copied.
+void archivePhotos(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &run,
+                   Category category, const ArchiveCategories::Info &info,
+                   const std::function<void()> &next)
+{
+    const QString subfolder = run->folder + u'/' + info.title;
+    ConfinedFolder archive(run->folder, false);
+    const ConfinedFolder::Outcome made = archive.makeFolder({info.title});
+    if (made != ConfinedFolder::Outcome::Written) {
+        run->failed.append(info.title + QStringLiteral(" (") +
+                           (made == ConfinedFolder::Outcome::Exists
+                                ? QStringLiteral("a folder of that name is there already")
+                                : archive.error()) +
+                           u')');
+        QMetaObject::invokeMethod(model, next, Qt::QueuedConnection);
+        return;
+    }
+    const bool everything = category == Category::Photos;
+    const std::optional<QString> extension =
+        everything ? std::nullopt : std::optional<QString>(QStringLiteral("png"));
+    Continuation::after(model->loadPhotos(
+                            QStringLiteral("CameraRollDomain"), QStringLiteral("media/dcim/"),
+                            extension, everything,
+                            everything ? QStringLiteral("photos & videos")
+                                       : QStringLiteral("screenshots")))
+        .then(model,
+              [model, everything, subfolder] {
+                  QList<DeviceModel::BackupPhoto> chosen;
+                  for (const DeviceModel::BackupPhoto &photo : model->backupPhotos()) {
+                      if (!everything ||
+                          ArchiveCategories::keptInPhotos(photo.name, photo.bytes,
+                                                          BackupMediaKind::videoExtensions()))
+                          chosen.append(photo);
+                  }
+                  const qsizetype wanted = chosen.size();
+                  return Continuation::after(model->savePhotos(chosen, subfolder))
+                      .then(model, [wanted, subfolder] {
+                          const qsizetype saved =
+                              QDir(subfolder)
+                                  .entryList(QDir::Files | QDir::Hidden | QDir::System)
+                                  .size();
+                          return std::pair(saved, wanted);
+                      });
+              })
+        .unwrap()
+        .then(model, [run, info, next](const std::pair<qsizetype, qsizetype> &counts) {
+            if (counts.first < counts.second)
+                run->failed.append(info.title + QStringLiteral(" (") +
+                                   QString::number(counts.second - counts.first) +
+                                   QStringLiteral(" of ") + QString::number(counts.second) +
+                                   QStringLiteral(" files could not be copied)"));
+            else
+                run->written.append(info.title);
+            next();
+        });
 }
 
 // Exports the selected categories from index on, one at a time, then ends the run.
@@ -138,8 +195,7 @@ void archiveFrom(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &run
         return;
     }
     if (info.form == ArchiveCategories::Form::Files) {
-        run->unavailable.append(info.title);
-        QMetaObject::invokeMethod(model, next, Qt::QueuedConnection);
+        archivePhotos(model, run, category, info, next);
         return;
     }
     Continuation::after(categoryQuery(model, category, info.limit))

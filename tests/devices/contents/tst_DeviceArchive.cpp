@@ -162,14 +162,29 @@ bool writeDataBackup(const QString &folder, const QString &marker, bool withoutW
     return backup.write(folder);
 }
 
-// A stand-in for the file manager's reveal call that records its arguments, one a line.
+// A stand-in for the file manager's reveal call that adds the item it was asked to show to a
+// file, one a line.
 QString installRevealRecorder(const TempHome &home)
 {
     const QString revealed = home.file(QStringLiteral("revealed"));
     home.installScript(QStringLiteral("dbus-send"),
-                       "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" + revealed.toUtf8() +
-                           "'\n");
+                       "#!/bin/sh\nprintf '%s\\n' \"$6\" >> '" + revealed.toUtf8() + "'\n");
     return revealed;
+}
+
+QList<QByteArray> revealedItems(const QString &recorded)
+{
+    QFile file(recorded);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> items = file.readAll().split('\n');
+    items.removeAll(QByteArray());
+    return items;
+}
+
+QByteArray revealItem(const QString &folder)
+{
+    return QByteArray("array:string:") + QUrl::fromLocalFile(folder).toEncoded();
 }
 
 // The records of a CSV file: fields split at commas, double-quoted fields with "" inside and
@@ -596,10 +611,10 @@ private slots:
         QVERIFY(made.constFirst().mid(10) >= stamp);
         const QString archive = dest + u'/' + made.constFirst();
         QCOMPARE(model.archiveStatus(),
-                 QStringLiteral("Archived 7 categories to ") + archive +
-                     QStringLiteral(". Not available yet: Photos, Screenshots."));
-        QTRY_COMPARE(readAll(revealed).trimmed().split('\n').value(5),
-                     QByteArray("array:string:") + QUrl::fromLocalFile(archive).toEncoded());
+                 QStringLiteral("Archived 9 categories to ") + archive + u'.');
+        // The two photo folders as each is saved, then the archive.
+        QTRY_COMPARE(revealedItems(revealed).size(), 3);
+        QVERIFY(revealedItems(revealed).contains(revealItem(archive)));
         // In the categories' own order, one at a time.
         QCOMPARE(progress.filter(QStringLiteral("Archiving")),
                  (QStringList{"Archiving Photos…", "Archiving Screenshots…", "Archiving Messages…",
@@ -611,8 +626,8 @@ private slots:
                  (QStringList{"Calendar", "Calendar/calendar.ics", "Call & FaceTime log",
                               "Call & FaceTime log/calls.csv", "Contacts", "Contacts/contacts.vcf",
                               "Messages", "Messages/messages.csv", "Notes", "Notes/notes.csv",
-                              "Safari history", "Safari history/safari-history.csv", "WhatsApp",
-                              "WhatsApp/whatsapp.csv"}));
+                              "Photos", "Safari history", "Safari history/safari-history.csv",
+                              "Screenshots", "WhatsApp", "WhatsApp/whatsapp.csv"}));
         const QList<QStringList> messages =
             csvRows(archive + QStringLiteral("/Messages/messages.csv"));
         QCOMPARE(messages.value(0), (QStringList{"date", "who", "message"}));
@@ -644,12 +659,55 @@ private slots:
         model.setArchiveSelection({DeviceModel::ArchiveCategory::Messages});
         QVERIFY(QFile::remove(revealed));
         QVERIFY(waitFor(model.runArchive()));
-        QTRY_VERIFY(QFile::exists(revealed));
+        QTRY_COMPARE(revealedItems(revealed).size(), 1);
         const QStringList twice = QDir(dest).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(twice.size(), 2);
         QCOMPARE(readAll(archive + QStringLiteral("/Messages/messages.csv")), before);
         QVERIFY2(model.archiveStatus().startsWith(QStringLiteral("Archived 1 category to ") + dest),
                  qPrintable(model.archiveStatus()));
+    }
+
+    void cameraRollCategories()
+    {
+        using C = DeviceModel::ArchiveCategory;
+        TempHome home;
+        const QString revealed = installRevealRecorder(home);
+        PlainBackup backup;
+        for (const PlainBackup::File &f : dataFiles(QStringLiteral("x")))
+            backup.addFile(f);
+        const QString roll = QStringLiteral("CameraRollDomain");
+        backup.addFile({roll, "Media/DCIM/100APPLE/IMG_0001.JPG", QByteArray(40, 'j')});
+        backup.addFile({roll, "Media/DCIM/100APPLE/IMG_0002.WEBP", QByteArray(40, 'w')});
+        backup.addFile({roll, "Media/DCIM/100APPLE/IMG_0003.MOV", QByteArray(40, 'm')});
+        backup.addFile({roll, "Media/DCIM/101APPLE/IMG_0004.PNG", QByteArray(40, 'p')});
+        backup.addFile({roll, "Media/PhotoData/Thumbnails/IMG_0005.JPG", QByteArray(40, 't')});
+        const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        QVERIFY(backup.write(folder));
+        const QString dest = home.mkdir(QStringLiteral("Archives"));
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        model.setArchiveDest(dest);
+        // Messages come after the photos whatever order they were chosen in.
+        model.setArchiveSelection({C::Messages, C::Screenshots, C::Photos});
+        QStringList progress;
+        connect(&model, &DeviceModel::archiveProgressChanged, &model,
+                [&] { progress << model.archiveProgress(); });
+        QVERIFY(waitFor(model.runArchive()));
+        const QString archive =
+            dest + u'/' + QDir(dest).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+        QCOMPARE(model.archiveStatus(),
+                 QStringLiteral("Archived 3 categories to ") + archive + u'.');
+        QCOMPARE(
+            progress.filter(QStringLiteral("Archiving")),
+            (QStringList{"Archiving Photos…", "Archiving Screenshots…", "Archiving Messages…"}));
+        // A plain backup records no sizes, so only the webp file is left out of the photos.
+        QCOMPARE(tree(archive),
+                 (QStringList{"Messages", "Messages/messages.csv", "Photos", "Photos/IMG_0001.JPG",
+                              "Photos/IMG_0003.MOV", "Photos/IMG_0004.PNG", "Screenshots",
+                              "Screenshots/IMG_0004.PNG"}));
+        QCOMPARE(readAll(archive + QStringLiteral("/Photos/IMG_0003.MOV")), QByteArray(40, 'm'));
+        QTRY_COMPARE(revealedItems(revealed).size(), 3);
+        QVERIFY(revealedItems(revealed).contains(revealItem(archive)));
     }
 
     void categoriesThatCantBeRead()
@@ -684,7 +742,7 @@ private slots:
         QVERIFY2(whatsapp.startsWith("# "), whatsapp.constData());
         QCOMPARE(readAll(archive + QStringLiteral("/Contacts")), QByteArray("in the way"));
         QVERIFY(QFile::exists(archive + QStringLiteral("/Notes/notes.csv")));
-        QTRY_VERIFY(QFile::exists(revealed));
+        QTRY_COMPARE(revealedItems(revealed), QList<QByteArray>{revealItem(archive)});
     }
 
     void archiveIntoAnUnwritableFolder_data()
@@ -824,7 +882,7 @@ private slots:
                  qPrintable(rows.value(1).value(2)));
         QVERIFY(model.backupPath()->startsWith(drive));
         QVERIFY(!model.nativeManifestDB());
-        QTRY_VERIFY(QFile::exists(revealed));
+        QTRY_COMPARE(revealedItems(revealed), QList<QByteArray>{revealItem(archive)});
     }
 };
 
