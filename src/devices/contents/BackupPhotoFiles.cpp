@@ -215,4 +215,18 @@ std::optional<QString> writeNewFile(const QString &folder, const QString &name,
     return std::nullopt;
 }
 
+int saveCopies(const BackupSources &sources, const QList<DeviceModelBackupPhoto> &photos,
+               const QString &folder)
+{
+    int saved = 0;
+    if (folder.isEmpty())
+        return saved;
+    for (const DeviceModelBackupPhoto &photo : photos) {
+        const auto bytes = photoBytes(sources, photo);
+        if (bytes && writeNewFile(folder, savedName(photo.name, *bytes), *bytes))
+            ++saved;
+    }
+    return saved;
+}
+
 } // namespace BackupPhotoFiles

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -48,5 +49,9 @@ cameraRollFile(const BackupSources &sources, const QString &name, const QString 
 // nothing left behind) when it fails.
 [[nodiscard]] std::optional<QString> writeNewFile(const QString &folder, const QString &name,
                                                   const QByteArray &bytes);
+// Each record's bytes written as a new file into folder (savedName, then writeNewFile); the
+// number of files really written. An empty folder writes nothing (it would mean the root).
+[[nodiscard]] int saveCopies(const BackupSources &sources,
+                             const QList<DeviceModelBackupPhoto> &photos, const QString &folder);
 
 } // namespace BackupPhotoFiles

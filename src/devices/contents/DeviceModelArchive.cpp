@@ -5,12 +5,13 @@
 
 #include "ArchiveCategories.h"
 #include "BackupMediaKind.h"
+#include "BackupPhotoFiles.h"
+#include "BackupPhotoListing.h"
 #include "ConfinedFolder.h"
 #include "Continuation.h"
 #include "DeviceNames.h"
 #include "FileReveal.h"
 
-#include <QDir>
 #include <QtConcurrent>
 
 #include <memory>
@@ -28,9 +29,9 @@ struct ArchiveRunState
     std::optional<QString> backupPath;
     std::optional<QString> decryptedPath;
     std::optional<QString> nativeManifestDB;
-    QStringList written;     // titles of categories whose data was written
-    QStringList noData;      // written, but the backup gave nothing to read for them
-    QStringList failed;      // "Title (why)"
+    QStringList written; // titles of categories whose data was written
+    QStringList noData;  // written, but the backup gave nothing to read for them
+    QStringList failed;  // "Title (why)"
     QPromise<void> done;
 };
 
@@ -115,8 +116,9 @@ void finishArchive(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &r
 }
 
 // The camera roll's files (all photos and videos, or the PNG screenshots) saved into the
-// category's subfolder. The subfolder is new, and saving never replaces a file, so the files
-// in it afterwards are the ones really copied.
+// category's new subfolder. Listed and copied for the archive alone: the photo view's list, the
+// model's status line and busy flag stay as they were, and no subfolder is shown in the file
+// manager (the run shows its archive folder once, at the end).
 void archivePhotos(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &run,
                    Category category, const ArchiveCategories::Info &info,
                    const std::function<void()> &next)
@@ -134,31 +136,26 @@ void archivePhotos(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &r
         return;
     }
     const bool everything = category == Category::Photos;
-    const std::optional<QString> extension =
-        everything ? std::nullopt : std::optional<QString>(QStringLiteral("png"));
-    Continuation::after(model->loadPhotos(
-                            QStringLiteral("CameraRollDomain"), QStringLiteral("media/dcim/"),
-                            extension, everything,
-                            everything ? QStringLiteral("photos & videos")
-                                       : QStringLiteral("screenshots")))
+    const BackupPhotoListing::Request request{
+        QStringLiteral("CameraRollDomain"), QStringLiteral("media/dcim/"),
+        everything ? std::nullopt : std::optional<QString>(QStringLiteral("png")), everything};
+    Continuation::after(model->backupSourcesReady())
         .then(model,
-              [model, everything, subfolder] {
-                  QList<DeviceModel::BackupPhoto> chosen;
-                  for (const DeviceModel::BackupPhoto &photo : model->backupPhotos()) {
-                      if (!everything ||
-                          ArchiveCategories::keptInPhotos(photo.name, photo.bytes,
-                                                          BackupMediaKind::videoExtensions()))
-                          chosen.append(photo);
-                  }
-                  const qsizetype wanted = chosen.size();
-                  return Continuation::after(model->savePhotos(chosen, subfolder))
-                      .then(model, [wanted, subfolder] {
-                          const qsizetype saved =
-                              QDir(subfolder)
-                                  .entryList(QDir::Files | QDir::Hidden | QDir::System)
-                                  .size();
-                          return std::pair(saved, wanted);
-                      });
+              [request, everything, subfolder](const BackupSources &sources) {
+                  return QtConcurrent::run([sources, request, everything, subfolder] {
+                      QList<DeviceModelBackupPhoto> chosen;
+                      for (const DeviceModelBackupPhoto &photo :
+                           BackupPhotoListing::list(sources, request)) {
+                          if (!everything ||
+                              ArchiveCategories::keptInPhotos(photo.name, photo.bytes,
+                                                              BackupMediaKind::videoExtensions()))
+                              chosen.append(photo);
+                      }
+                      // Saving never replaces a file (a taken name gets a number), so what
+                      // it counts is what was really copied.
+                      const int saved = BackupPhotoFiles::saveCopies(sources, chosen, subfolder);
+                      return std::pair(qsizetype(saved), chosen.size());
+                  });
               })
         .unwrap()
         .then(model, [run, info, next](const std::pair<qsizetype, qsizetype> &counts) {

@@ -161,19 +161,7 @@ QFuture<void> DeviceModel::savePhotos(const QList<BackupPhoto> &photos, const QS
     setProgress(QStringLiteral("Saving photos…"));
     const BackupSources sources = nativeSourcesOf(*this);
     return Continuation::after(QtConcurrent::run([sources, photos, folder] {
-               int saved = 0;
-               // No folder named: nothing is written (an empty path would mean the root).
-               if (folder.isEmpty())
-                   return saved;
-               for (const BackupPhoto &photo : photos) {
-                   const auto bytes = BackupPhotoFiles::photoBytes(sources, photo);
-                   if (!bytes)
-                       continue;
-                   const QString name = BackupPhotoFiles::savedName(photo.name, *bytes);
-                   if (BackupPhotoFiles::writeNewFile(folder, name, *bytes))
-                       ++saved;
-               }
-               return saved;
+               return BackupPhotoFiles::saveCopies(sources, photos, folder);
            }))
         .then(this, [this, folder](int saved) {
             setWorking(false);

@@ -11,6 +11,7 @@
 #include "UsbReset.h"
 #include "Volumes.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -593,10 +594,11 @@ private slots:
     void newlyConnectedDeviceIsBackedUpByItself()
     {
         Bench b;
+        const QString archives = b.home.mkdir(QStringLiteral("Archives"));
         {
             QSettings s(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
             s.setValue(QStringLiteral("vxAutoArchive"), true);
-            s.setValue(QStringLiteral("vxArchiveDest"), b.home.mkdir(QStringLiteral("Archives")));
+            s.setValue(QStringLiteral("vxArchiveDest"), archives);
             s.setValue(QStringLiteral("vxArchiveCats"), QStringList{QStringLiteral("photos")});
         }
         b.fakes.setScenario(QStringLiteral("anna"));
@@ -608,7 +610,13 @@ private slots:
         QTRY_VERIFY(m.autoArchiveInFlight());
         QTRY_VERIFY_WITH_TIMEOUT(!m.autoArchiveInFlight(), 60000);
         QCOMPARE(b.backupCalls().size(), 1);
-        QVERIFY(m.status().startsWith(QStringLiteral("Backup complete in ")));
+        QVERIFY2(m.status().startsWith(QStringLiteral("Backup complete in ")),
+                 qPrintable(m.status()));
+        // The archive's own final text names the folder it wrote.
+        const QStringList made = QDir(archives).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(m.archiveStatus(), QStringLiteral("Archived 1 category to ") + archives + u'/' +
+                                        made.constFirst() + u'.');
     }
 
     void driveMissing()

@@ -152,13 +152,25 @@ QList<PlainBackup::File> dataFiles(const QString &marker, bool withoutWhatsApp =
     return files;
 }
 
+// A camera-roll photo and screenshot whose bytes name their backup (marker).
+QList<PlainBackup::File> cameraRollFiles(const QString &marker)
+{
+    const QString roll = QStringLiteral("CameraRollDomain");
+    return {{roll, "Media/DCIM/100APPLE/IMG_0001.JPG", "photo " + marker.toUtf8()},
+            {roll, "Media/DCIM/100APPLE/IMG_0002.PNG", "screenshot " + marker.toUtf8()}};
+}
+
 bool writeDataBackup(const QString &folder, const QString &marker, bool withoutWhatsApp,
-                     bool encrypted = false)
+                     bool encrypted = false, bool withCameraRoll = false)
 {
     PlainBackup backup;
     backup.encrypted = encrypted;
     for (const PlainBackup::File &f : dataFiles(marker, withoutWhatsApp))
         backup.addFile(f);
+    if (withCameraRoll) {
+        for (const PlainBackup::File &f : cameraRollFiles(marker))
+            backup.addFile(f);
+    }
     return backup.write(folder);
 }
 
@@ -612,9 +624,8 @@ private slots:
         const QString archive = dest + u'/' + made.constFirst();
         QCOMPARE(model.archiveStatus(),
                  QStringLiteral("Archived 9 categories to ") + archive + u'.');
-        // The two photo folders as each is saved, then the archive.
-        QTRY_COMPARE(revealedItems(revealed).size(), 3);
-        QVERIFY(revealedItems(revealed).contains(revealItem(archive)));
+        // The archive folder alone is shown, not each photo folder as it is saved.
+        QTRY_COMPARE(revealedItems(revealed), QList<QByteArray>{revealItem(archive)});
         // In the categories' own order, one at a time.
         QCOMPARE(progress.filter(QStringLiteral("Archiving")),
                  (QStringList{"Archiving Photos…", "Archiving Screenshots…", "Archiving Messages…",
@@ -692,11 +703,20 @@ private slots:
         QStringList progress;
         connect(&model, &DeviceModel::archiveProgressChanged, &model,
                 [&] { progress << model.archiveProgress(); });
+        const QString statusBefore = model.status();
+        QSignalSpy working(&model, &DeviceModel::isWorkingChanged);
+        QSignalSpy listed(&model, &DeviceModel::backupPhotosChanged);
         QVERIFY(waitFor(model.runArchive()));
         const QString archive =
             dest + u'/' + QDir(dest).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
         QCOMPARE(model.archiveStatus(),
                  QStringLiteral("Archived 3 categories to ") + archive + u'.');
+        // The photos are listed and copied for the archive alone: the photo view's list, the
+        // status line and the busy flag are the user's and stay as they were.
+        QCOMPARE(model.status(), statusBefore);
+        QCOMPARE(working.count(), 0);
+        QCOMPARE(listed.count(), 0);
+        QVERIFY(!model.photosRequested());
         QCOMPARE(
             progress.filter(QStringLiteral("Archiving")),
             (QStringList{"Archiving Photos…", "Archiving Screenshots…", "Archiving Messages…"}));
@@ -706,8 +726,7 @@ private slots:
                               "Photos/IMG_0003.MOV", "Photos/IMG_0004.PNG", "Screenshots",
                               "Screenshots/IMG_0004.PNG"}));
         QCOMPARE(readAll(archive + QStringLiteral("/Photos/IMG_0003.MOV")), QByteArray(40, 'm'));
-        QTRY_COMPARE(revealedItems(revealed).size(), 3);
-        QVERIFY(revealedItems(revealed).contains(revealItem(archive)));
+        QTRY_COMPARE(revealedItems(revealed), QList<QByteArray>{revealItem(archive)});
     }
 
     void categoriesThatCantBeRead()
@@ -823,7 +842,8 @@ private slots:
 
         // What the phone's backup will hold, copied in by the stand-in backup tool.
         const QString prepared = home.file(QStringLiteral("prepared"));
-        QVERIFY(writeDataBackup(prepared, QStringLiteral("from the new backup"), false, newLocked));
+        QVERIFY(writeDataBackup(prepared, QStringLiteral("from the new backup"), false, newLocked,
+                                true));
         QStringList script{"Backup Successful.", "@exit 0"};
         if (succeeds)
             script.prepend(QStringLiteral("@copy ") + prepared);
@@ -841,11 +861,14 @@ private slots:
         // Another phone's backup, open before the device was connected.
         const QString old = home.file(QStringLiteral("Backup/00008120-EVE"));
         if (earlier == QStringLiteral("plain")) {
-            QVERIFY(writeDataBackup(old, QStringLiteral("from the earlier backup"), false));
+            QVERIFY(writeDataBackup(old, QStringLiteral("from the earlier backup"), false, false,
+                                    true));
             QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(old))));
         } else {
             SyntheticBackup backup(kPassword);
-            for (const PlainBackup::File &f : dataFiles(QStringLiteral("from the earlier backup")))
+            for (const PlainBackup::File &f :
+                 dataFiles(QStringLiteral("from the earlier backup")) +
+                     cameraRollFiles(QStringLiteral("from the earlier backup")))
                 backup.addFile({f.domain, f.relativePath, f.content});
             QVERIFY(backup.write(old));
             QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(old))));
@@ -854,7 +877,17 @@ private slots:
         }
         const QString dest = home.mkdir(QStringLiteral("Archives"));
         model.setArchiveDest(dest);
-        model.setArchiveSelection({DeviceModel::ArchiveCategory::Messages});
+        using C = DeviceModel::ArchiveCategory;
+        model.setArchiveSelection({C::Messages, C::Photos, C::Screenshots});
+        // The status line as the backup left it, when the archive starts.
+        std::optional<QString> statusAtArchive;
+        connect(&model, &DeviceModel::isArchivingChanged, &model, [&] {
+            if (model.isArchiving())
+                statusAtArchive = model.status();
+        });
+        QStringList archiveTexts;
+        connect(&model, &DeviceModel::archiveStatusChanged, &model,
+                [&] { archiveTexts << model.archiveStatus(); });
 
         Device anna;
         anna.udid = FakeDevices::kAnna;
@@ -875,7 +908,24 @@ private slots:
         QCOMPARE(made.size(), 1);
         QVERIFY(made.constFirst().startsWith(QStringLiteral("Anna-s-iPhone - ")));
         const QString archive = dest + u'/' + made.constFirst();
-        QCOMPARE(model.archiveStatus(), QStringLiteral("Archived 1 category to ") + archive + u'.');
+        // The archive's final text, naming its folder, is the last word: nothing the photo
+        // copies say comes after it, and the status line still tells how the backup went.
+        const QString archived =
+            QStringLiteral("Archived 3 categories to ") + archive + QStringLiteral(".");
+        QCOMPARE(model.archiveStatus(), archived);
+        QCOMPARE(archiveTexts.value(archiveTexts.size() - 1), archived);
+        QVERIFY(statusAtArchive);
+        QVERIFY2(statusAtArchive->startsWith(QStringLiteral("Backup complete in ")),
+                 qPrintable(*statusAtArchive));
+        QCOMPARE(model.status(), *statusAtArchive);
+        // The photos of the new backup alone.
+        QCOMPARE(tree(archive),
+                 (QStringList{"Messages", "Messages/messages.csv", "Photos", "Photos/IMG_0001.JPG",
+                              "Photos/IMG_0002.PNG", "Screenshots", "Screenshots/IMG_0002.PNG"}));
+        QCOMPARE(readAll(archive + QStringLiteral("/Photos/IMG_0001.JPG")),
+                 QByteArray("photo from the new backup"));
+        QCOMPARE(readAll(archive + QStringLiteral("/Screenshots/IMG_0002.PNG")),
+                 QByteArray("screenshot from the new backup"));
         const QList<QStringList> rows = csvRows(archive + QStringLiteral("/Messages/messages.csv"));
         QCOMPARE(rows.size(), 2);
         QVERIFY2(rows.value(1).value(2).contains(QStringLiteral("from the new backup")),
