@@ -112,11 +112,16 @@ bool unlock(DeviceModel &device, const QString &folder)
     const auto opened = BackupCrypto::openEncryptedBackup(folder, kPassword);
     if (!opened)
         return false;
-    // Copies made from the backup open before belong to it.
+    // In the order the device tool itself keeps: the backup open before is forgotten first
+    // (its keys and copies with it), so nothing asked for under the new path is read with the
+    // old keys and kept as the new backup's; then the new keys, the manifest last.
+    device.setNativeManifestDB(std::nullopt);
+    device.setNativeKeybag(std::nullopt);
+    device.setNativeFolder(std::nullopt);
     device.setNativeDBs({});
     device.setBackupPath(folder);
-    device.setNativeFolder(folder);
     device.setNativeKeybag(opened->keybag);
+    device.setNativeFolder(folder);
     device.setNativeManifestDB(opened->manifestDB);
     const SQLResult counts = SQLite::query(
         opened->manifestDB, QStringLiteral("SELECT domain, COUNT(*) FROM Files GROUP BY domain"));
