@@ -140,13 +140,16 @@ private slots:
         const qint32 politePid = qint32(polite->processId());
         const qint32 stubbornPid = qint32(stubborn->processId());
 
-        QTRY_VERIFY_WITH_TIMEOUT(readProcApps("/proc", ::getuid(), ::getpid()).size() >= 2, 20000);
-        const QList<Listed> apps = readProcApps("/proc", ::getuid(), ::getpid());
-        QList<qint32> pids;
-        for (const Listed &app : apps)
-            pids << app.pid;
-        QVERIFY(pids.contains(politePid));
-        QVERIFY(pids.contains(stubbornPid));
+        // Both children listed. Other programs of this user may be listed too, so a count says
+        // nothing; and a child caught inside its shell's exec of sleep shows no environment for
+        // an instant, so one listing may miss it: wait until a listing holds both.
+        const auto listsBoth = [&] {
+            QList<qint32> pids;
+            for (const Listed &app : readProcApps("/proc", ::getuid(), ::getpid()))
+                pids << app.pid;
+            return pids.contains(politePid) && pids.contains(stubbornPid);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listsBoth(), 20000);
 
         QCOMPARE(signalOwnProcess("/proc", politePid, SIGTERM), Outcome::Done);
         QVERIFY(polite->waitForFinished(5000));
