@@ -383,10 +383,18 @@ private slots:
         }
         const QStringList outsideBefore = tree(outside);
 
+        // Busy from the start to the end of the copying. A copy that is over before the call
+        // returns (the pool may finish it before its follow-up is attached, which then runs at
+        // once) has raised and lowered the flag already, so its changes are what is checked.
+        QList<bool> busy;
+        connect(&model, &DeviceModel::isWorkingChanged, &model, [&] { busy << model.isWorking(); });
+        QStringList progress;
+        connect(&model, &DeviceModel::progressChanged, &model,
+                [&] { progress << model.progress(); });
         const QFuture<void> done = model.extractAppData(kApp, dest);
-        QVERIFY(model.isWorking());
-        QCOMPARE(model.progress(), QStringLiteral("Extracting ") + kApp + QStringLiteral("…"));
         QVERIFY(waitFor(done));
+        QCOMPARE(busy, (QList<bool>{true, false}));
+        QCOMPARE(progress, QStringList{QStringLiteral("Extracting ") + kApp + QStringLiteral("…")});
         QVERIFY(!model.isWorking());
         QString expected = QStringLiteral("Extracted %1 files from %2 to %3 · kept 1 file that was "
                                           "already there · left out %4 file%5 whose path leads "
