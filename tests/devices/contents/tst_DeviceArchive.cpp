@@ -686,25 +686,55 @@ private slots:
                  qPrintable(model.archiveStatus()));
     }
 
+    void cameraRollCategories_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<QStringList>("photos"); // what the Photos folder holds
+        // A plain backup records no sizes, so only the webp file is left out of the photos.
+        QTest::newRow("plain") << false
+                               << QStringList{"IMG_0001.JPG", "IMG_0003.MOV", "IMG_0004.PNG",
+                                              "IMG_0006.JPG"};
+        // A decrypted file list has the sizes: small pictures stay out, a small video stays in.
+        QTest::newRow("natively decrypted") << true << QStringList{"IMG_0003.MOV", "IMG_0006.JPG"};
+    }
+
     void cameraRollCategories()
     {
+        QFETCH(bool, encrypted);
+        QFETCH(QStringList, photos);
         using C = DeviceModel::ArchiveCategory;
         TempHome home;
         const QString revealed = installRevealRecorder(home);
-        PlainBackup backup;
-        for (const PlainBackup::File &f : dataFiles(QStringLiteral("x")))
-            backup.addFile(f);
         const QString roll = QStringLiteral("CameraRollDomain");
-        backup.addFile({roll, "Media/DCIM/100APPLE/IMG_0001.JPG", QByteArray(40, 'j')});
-        backup.addFile({roll, "Media/DCIM/100APPLE/IMG_0002.WEBP", QByteArray(40, 'w')});
-        backup.addFile({roll, "Media/DCIM/100APPLE/IMG_0003.MOV", QByteArray(40, 'm')});
-        backup.addFile({roll, "Media/DCIM/101APPLE/IMG_0004.PNG", QByteArray(40, 'p')});
-        backup.addFile({roll, "Media/PhotoData/Thumbnails/IMG_0005.JPG", QByteArray(40, 't')});
+        QList<PlainBackup::File> files = dataFiles(QStringLiteral("x"));
+        files << PlainBackup::File{roll, "Media/DCIM/100APPLE/IMG_0001.JPG", QByteArray(40, 'j')}
+              << PlainBackup::File{roll, "Media/DCIM/100APPLE/IMG_0002.WEBP",
+                                   QByteArray(40000, 'w')}
+              << PlainBackup::File{roll, "Media/DCIM/100APPLE/IMG_0003.MOV", QByteArray(40, 'm')}
+              << PlainBackup::File{roll, "Media/DCIM/101APPLE/IMG_0004.PNG", QByteArray(40, 'p')}
+              << PlainBackup::File{roll, "Media/PhotoData/Thumbnails/IMG_0005.JPG",
+                                   QByteArray(40, 't')}
+              << PlainBackup::File{roll, "Media/DCIM/101APPLE/IMG_0006.JPG",
+                                   QByteArray(30000, 'b')};
         const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
-        QVERIFY(backup.write(folder));
+        if (encrypted) {
+            SyntheticBackup backup(kPassword);
+            for (const PlainBackup::File &f : files)
+                backup.addFile({f.domain, f.relativePath, f.content});
+            QVERIFY(backup.write(folder));
+        } else {
+            PlainBackup backup;
+            for (const PlainBackup::File &f : files)
+                backup.addFile(f);
+            QVERIFY(backup.write(folder));
+        }
         const QString dest = home.mkdir(QStringLiteral("Archives"));
         DeviceModel model;
         QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        if (encrypted) {
+            QVERIFY(waitFor(model.decrypt(kPassword)));
+            QVERIFY(model.nativeManifestDB());
+        }
         model.setArchiveDest(dest);
         // Messages come after the photos whatever order they were chosen in.
         model.setArchiveSelection({C::Messages, C::Screenshots, C::Photos});
@@ -728,12 +758,15 @@ private slots:
         QCOMPARE(
             progress.filter(QStringLiteral("Archiving")),
             (QStringList{"Archiving Photos…", "Archiving Screenshots…", "Archiving Messages…"}));
-        // A plain backup records no sizes, so only the webp file is left out of the photos.
-        QCOMPARE(tree(archive),
-                 (QStringList{"Messages", "Messages/messages.csv", "Photos", "Photos/IMG_0001.JPG",
-                              "Photos/IMG_0003.MOV", "Photos/IMG_0004.PNG", "Screenshots",
-                              "Screenshots/IMG_0004.PNG"}));
+        QStringList expected{"Messages", "Messages/messages.csv", "Photos", "Screenshots",
+                             "Screenshots/IMG_0004.PNG"};
+        for (const QString &name : photos)
+            expected << QStringLiteral("Photos/") + name;
+        expected.sort();
+        QCOMPARE(tree(archive), expected);
         QCOMPARE(readAll(archive + QStringLiteral("/Photos/IMG_0003.MOV")), QByteArray(40, 'm'));
+        QCOMPARE(readAll(archive + QStringLiteral("/Screenshots/IMG_0004.PNG")),
+                 QByteArray(40, 'p'));
         QTRY_COMPARE(revealedItems(revealed), QList<QByteArray>{revealItem(archive)});
     }
 
