@@ -43,7 +43,9 @@ QString RecoveryFormat::dateAndTime(const QDateTime &date)
 {
     if (!date.isValid())
         return {};
+    // A date that came back from QML, or was read as UTC, is shown on the user's clock.
+    const QDateTime local = date.toLocalTime();
     const QLocale locale;
-    return locale.toString(date.date(), QStringLiteral("MMM d, yyyy")) + u' ' +
-           locale.toString(date.time(), QLocale::ShortFormat);
+    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + u' ' +
+           locale.toString(local.time(), QLocale::ShortFormat);
 }

@@ -636,6 +636,20 @@ private slots:
         QCOMPARE(RecoveryFormat::relativeTime(now.addSecs(-secondsAgo), now), expected);
     }
 
+    void datesShownOnTheLocalClock()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        const QDateTime utc(QDate(2024, 6, 1), QTime(10, 0), Qt::UTC);
+        const QString shown = RecoveryFormat::dateAndTime(utc);
+        if (zone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone);
+        QCOMPARE(shown, QLocale().toString(QDate(2024, 6, 1), QStringLiteral("MMM d, yyyy")) +
+                            u' ' + QLocale().toString(QTime(12, 0), QLocale::ShortFormat));
+    }
+
     // Thumbnails of carved pictures.
 
     void thumbnailsAreBoundedAndUpright()
