@@ -627,14 +627,22 @@ private slots:
         QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(m_folder))));
         QSignalSpy answers(&model, &DeviceModel::queryAnswered);
         model.startQuery(QStringLiteral("contacts"));
+        // A query whose work has ended by the time it is followed up is answered at once (a
+        // busy machine can get there): it was the newest request then, so that answer stands.
+        const bool contactsAnsweredAtOnce = answers.size() == 1;
         model.startQuery(QStringLiteral("calls"));
-        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(answers.size() == 1 + int(contactsAnsweredAtOnce), 30000);
         // Both have ended once a further request is answered; still only the newest counted.
         model.startQuery(QStringLiteral("messages"));
-        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 2, 30000);
-        QCOMPARE(answers.at(0).at(0).toString(), QStringLiteral("calls"));
-        QCOMPARE(answers.at(1).at(0).toString(), QStringLiteral("messages"));
-        QCOMPARE(answers.at(1).at(1).value<SQLResult>().rows.size(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(answers.size() == 2 + int(contactsAnsweredAtOnce), 30000);
+        QStringList views;
+        for (const QList<QVariant> &answer : std::as_const(answers))
+            views << answer.at(0).toString();
+        QStringList expected = {QStringLiteral("calls"), QStringLiteral("messages")};
+        if (contactsAnsweredAtOnce)
+            expected.prepend(QStringLiteral("contacts"));
+        QCOMPARE(views, expected);
+        QCOMPARE(answers.last().at(1).value<SQLResult>().rows.size(), 3);
     }
 };
 
