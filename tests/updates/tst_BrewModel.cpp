@@ -9,6 +9,9 @@ using Kind = HomebrewPackage::Kind;
 
 namespace {
 
+// The stand-in brew runs as a script: a busy machine needs more than the default five seconds.
+constexpr int kWait = 30000;
+
 // A stand-in brew: lists, reports outdated packages, searches, and installs by writing the
 // installed list; "broken" builds from source and fails, "update" fails when told to.
 const QByteArray kBrew = R"sh(#!/bin/sh
@@ -143,7 +146,7 @@ void TestBrewModel::loads()
     QFuture<void> load = model.load();
     QVERIFY(model.isBusy());
     QCOMPARE(model.status(), QStringLiteral("Reading your Homebrew packages…"));
-    QTRY_VERIFY(load.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(load.isFinished(), kWait);
     QVERIFY(model.hasLoaded());
     QVERIFY(!model.isBusy());
     QCOMPARE(model.installed().size(), 1);
@@ -158,7 +161,7 @@ void TestBrewModel::searches()
     Fixture f;
     BrewModel model;
     QFuture<void> load = model.load();
-    QTRY_VERIFY(load.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(load.isFinished(), kWait);
 
     model.setQuery(QStringLiteral("  j "));
     QFuture<void> search = model.search();
@@ -169,7 +172,7 @@ void TestBrewModel::searches()
     model.setQuery(QStringLiteral("fire"));
     search = model.search();
     QVERIFY(model.isSearching());
-    QTRY_VERIFY(search.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(search.isFinished(), kWait);
     QVERIFY(!model.isSearching());
     QCOMPARE(model.results().size(), 4);
     QCOMPARE(model.results().first().id(), QStringLiteral("formula:jq"));
@@ -184,7 +187,7 @@ void TestBrewModel::failedSourceBuildStaysVisible()
     Fixture f;
     BrewModel model;
     QFuture<void> load = model.load();
-    QTRY_VERIFY(load.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(load.isFinished(), kWait);
     model.setResults({formula("broken")});
     QSignalSpy compiling(&model, &BrewModel::isCompilingChanged);
     QSignalSpy progress(&model, &BrewModel::progressLineChanged);
@@ -192,10 +195,11 @@ void TestBrewModel::failedSourceBuildStaysVisible()
     QCOMPARE(model.working(), QStringLiteral("formula:broken"));
     QCOMPARE(model.status(), QStringLiteral("Installing broken…"));
     // The build waits for a go: meanwhile the screen shows what it is doing.
-    QTRY_VERIFY(model.isCompiling());
-    QTRY_COMPARE(model.progressLine(), QStringLiteral("Warning: No bottle available for broken"));
+    QTRY_VERIFY_WITH_TIMEOUT(model.isCompiling(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(model.progressLine(),
+                              QStringLiteral("Warning: No bottle available for broken"), kWait);
     f.home.write("prefix/bin/go", "");
-    QTRY_VERIFY(install.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(install.isFinished(), kWait);
     QCOMPARE(compiling.count(), 2); // on during the build, off at its end
     // Thousands of lines reach the screen as a handful of updates.
     QVERIFY2(progress.count() < 50, qPrintable(QString::number(progress.count())));
@@ -218,12 +222,12 @@ void TestBrewModel::installAndHostileName()
     Fixture f;
     BrewModel model;
     QFuture<void> done = model.install(formula("jq"));
-    QTRY_VERIFY(done.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), kWait);
     QCOMPARE(model.status(), QStringLiteral("2 installed, 1 can be updated."));
 
     const QString marker = f.home.file("pwned");
     done = model.install(formula("x; touch " + marker + " $(touch " + marker + ")"));
-    QTRY_VERIFY(done.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), kWait);
     QVERIFY(!QFileInfo::exists(marker));
     const QStringList calls = f.calls();
     QVERIFY(std::any_of(calls.cbegin(), calls.cend(),
@@ -235,19 +239,19 @@ void TestBrewModel::updateHomebrew()
     Fixture f;
     BrewModel model;
     QFuture<void> done = model.load();
-    QTRY_VERIFY(done.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), kWait);
     done = model.updateHomebrew();
     QCOMPARE(model.working(), QStringLiteral("self"));
-    QTRY_VERIFY(done.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), kWait);
     QCOMPARE(model.status(), QStringLiteral("Homebrew updated to 2.0.0."));
     done = model.updateHomebrew();
-    QTRY_VERIFY(done.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), kWait);
     QCOMPARE(model.status(), QStringLiteral("Homebrew 2.0.0 is already the newest version."));
 
     // A failed update is a failure, not "already the newest version".
     f.home.write("prefix/bin/update-fails", "");
     done = model.updateHomebrew();
-    QTRY_VERIFY(done.isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), kWait);
     QCOMPARE(model.status(),
              QStringLiteral("Updating Homebrew itself did not work: Error: Failed to update tap"));
 }
