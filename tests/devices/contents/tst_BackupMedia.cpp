@@ -309,8 +309,15 @@ private slots:
         TempHome home;
         DeviceModel model;
         QVERIFY(openForm(form, home, model));
+        // The first status is the reading one, even when a busy machine lets the work end
+        // before the call returns.
+        QStringList statuses;
+        const auto noted =
+            connect(&model, &DeviceModel::statusChanged, this, [&] { statuses << model.status(); });
         const auto done = model.loadLibraryPhotos(filter, title);
-        QCOMPARE(model.status(), QStringLiteral("Reading the Photos library…"));
+        disconnect(noted);
+        QVERIFY(!statuses.isEmpty());
+        QCOMPARE(statuses.first(), QStringLiteral("Reading the Photos library…"));
         QVERIFY(waitFor(done));
         QCOMPARE(sortedNames(model.backupPhotos()), names);
         QCOMPARE(model.status(), status);
