@@ -184,10 +184,11 @@ bool writePlain(const QString &folder, const QList<PlainBackup::File> &extra)
     return backup.write(folder);
 }
 
-bool writeEncrypted(const QString &folder, const QString &password)
+bool writeEncrypted(const QString &folder, const QString &password,
+                    const QList<PlainBackup::File> &extra)
 {
     SyntheticBackup backup(password, 3);
-    for (const PlainBackup::File &file : files())
+    for (const PlainBackup::File &file : files() + extra)
         backup.addFile({file.domain, file.relativePath, file.content});
     if (!backup.write(folder))
         return false;

@@ -23,7 +23,9 @@ namespace PhoneBackupFixture {
 inline constexpr auto kPlainName = u"Plain Phone";
 inline constexpr auto kEncryptedName = u"Locked Phone";
 
+// extra: more files written beside the fixture's own.
 bool writePlain(const QString &folder, const QList<PlainBackup::File> &extra = {});
-bool writeEncrypted(const QString &folder, const QString &password);
+bool writeEncrypted(const QString &folder, const QString &password,
+                    const QList<PlainBackup::File> &extra = {});
 
 } // namespace PhoneBackupFixture

@@ -661,6 +661,9 @@ public:
         (void)deepScan(domain, name);
     }
     Q_INVOKABLE void startDeepScanAllApps() { (void)deepScanAllApps(); }
+    // The whole file of a gathered record: read where it lies, or decrypted in memory from a
+    // natively decrypted backup; none when it can't be.
+    QFuture<std::optional<QByteArray>> mediaData(const MediaFile &file);
     // A file's kind label ("IMAGE", "Video", "Audio", "Document", "Database", "Plist",
     // "Cache") from its lower-cased extension, its relative path and, only when the extension
     // tells nothing, its first bytes (asked for at most once); none for anything else.

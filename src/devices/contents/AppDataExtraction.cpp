@@ -78,6 +78,33 @@ bool usableDestination(const QString &destination)
            !destination.split(u'/').contains(QStringLiteral(".."));
 }
 
+bool isInsideFolder(const QString &path, const QString &folder)
+{
+    namespace fs = std::filesystem;
+    const auto resolved = [](const QString &text) {
+        const fs::path given(QFile::encodeName(text).toStdString());
+        std::error_code error;
+        fs::path out = fs::weakly_canonical(given, error);
+        if (error)
+            out = fs::absolute(given, error).lexically_normal();
+        // "/a/b/" ends in an empty part, which "/a/b" has not.
+        while (out.has_parent_path() && out.filename().empty() && out != out.root_path())
+            out = out.parent_path();
+        return out;
+    };
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const fs::path inner = resolved(path);
+    const fs::path outer = resolved(folder);
+    auto innerPart = inner.begin();
+    for (const fs::path &part : outer) {
+        if (innerPart == inner.end() || *innerPart != part)
+            return false;
+        ++innerPart;
+    }
+    return true;
+}
+
 bool usableDomain(const QString &domain)
 {
     return !domain.isEmpty() && !domain.contains(u'/') && !domain.contains(QChar(0)) &&

@@ -37,6 +37,10 @@ inline constexpr qsizetype kManifestLimit = 500'000;
 [[nodiscard]] QString destinationFor(const QString &folder, const QString &appName);
 // Whether a destination path can be used: not empty and without a ".." component.
 [[nodiscard]] bool usableDestination(const QString &destination);
+// Whether path is folder itself or lies below it, links and "." or ".." resolved as far as the
+// path exists (a part not made yet is read as written). Guards the backups, which are never
+// written, against a destination chosen inside one.
+[[nodiscard]] bool isInsideFolder(const QString &path, const QString &folder);
 // Whether a domain can name a folder of an unpacked backup: one component, not "." or "..".
 [[nodiscard]] bool usableDomain(const QString &domain);
 

@@ -23,6 +23,16 @@ QFuture<void> DeviceModel::extractAppData(const QString &domain, const QString &
                   QStringLiteral(" can't be used."));
         return QtFuture::makeReadyFuture();
     }
+    // The backup is never written: not by a destination chosen inside it (or inside the
+    // unpacked copy that stands for it).
+    for (const std::optional<QString> &read : {m_backupPath, m_nativeFolder, m_decryptedPath}) {
+        if (read && isInsideFolder(destination, *read)) {
+            setStatus(QStringLiteral("Nothing was extracted: the destination folder ") +
+                      destination +
+                      QStringLiteral(" is inside the backup, and a backup is never written to."));
+            return QtFuture::makeReadyFuture();
+        }
+    }
     setWorking(true);
     setProgress(QStringLiteral("Extracting ") + domain + QStringLiteral("…"));
 

@@ -3,6 +3,7 @@
 
 #include "DeviceModel.h"
 
+#include "BackupFiles.h"
 #include "BackupMediaKind.h"
 #include "BackupMediaScan.h"
 #include "Continuation.h"
@@ -140,4 +141,20 @@ QFuture<void> DeviceModel::deepScanAllApps()
                           QStringLiteral(" images, ") + QString::number(scan.others.size()) +
                           QStringLiteral(" other media files."));
         });
+}
+
+QFuture<std::optional<QByteArray>> DeviceModel::mediaData(const MediaFile &file)
+{
+    if (file.directPath) {
+        return QtConcurrent::run([path = *file.directPath] { return BackupFiles::readFile(path); });
+    }
+    BackupSources sources;
+    sources.nativeManifestDB = m_nativeManifestDB;
+    sources.nativeFolder = m_nativeFolder;
+    sources.keybag = m_nativeKeybag;
+    if (!sources.isNative())
+        return QtFuture::makeReadyFuture(std::optional<QByteArray>());
+    return QtConcurrent::run([sources, domain = file.domain, path = file.relativePath] {
+        return BackupFiles::decryptNative(sources, domain, path);
+    });
 }

@@ -82,9 +82,19 @@ Item {
     function saveReport() {
         modals.saveReport()
     }
+    // A save that failed raises the alert that says so.
+    function saveFailed(message) {
+        modals.saveFailed(message)
+    }
     // Whether a known file of this kind can be opened from the important-data card.
     function canOpenArtifact(kind) {
-        return kind === "sqlite" || kind === "plist"
+        return kind === "sqlite" || kind === "plist" || kind === "audio"
+    }
+    // The voicemail recordings: the model's media search in the artifact's domain, limited to
+    // the folder its path ends in; the files found show in the gathered media section.
+    function findVoicemail(artifact) {
+        const parts = artifact.path.split("/")
+        vm.startFindMedia(artifact.domain, artifact.name, parts[parts.length - 1])
     }
     // Brings a section's top edge to the top of the visible area. The page may not have been
     // laid out with the section yet, so the scroll follows the section's place until it ends.
@@ -154,6 +164,14 @@ Item {
         function onIsLoadingPhotosChanged() {
             if (!view.vm.isLoadingPhotos && view.vm.photosRequested)
                 view.scrollTo(gallerySlot)
+        }
+        function onMediaRequestedChanged() {
+            if (view.vm.mediaRequested)
+                view.scrollTo(mediaSlot)
+        }
+        function onIsLoadingMediaChanged() {
+            if (!view.vm.isLoadingMedia && view.vm.mediaRequested)
+                view.scrollTo(mediaSlot)
         }
     }
 
@@ -439,10 +457,33 @@ Item {
                 shown: view.vm.photosRequested
                 BackupPhotosGallery { vm: view.vm; width: parent ? parent.width : 0 }
             }
+            // The other files an app search or a deep scan gathered, the scroll target "media".
+            DevicesSectionSlot {
+                id: mediaSlot
+                objectName: "media"
+                shown: view.vm.mediaRequested || view.vm.otherMedia.length > 0
+                Loader {
+                    active: mediaSlot.shown
+                    width: parent.width
+                    sourceComponent: GatheredMediaCard {
+                        vm: view.vm
+                        page: view
+                    }
+                }
+            }
             // 14. Apps and their data in the backup.
             DevicesSectionSlot {
+                id: appsSlot
                 objectName: "section:apps"
-                shown: false
+                shown: view.vm.appEntries.length > 0
+                Loader {
+                    active: appsSlot.shown
+                    width: parent.width
+                    sourceComponent: AppsDataCard {
+                        vm: view.vm
+                        screen: view.helper
+                    }
+                }
             }
 
             // 15. What the operations printed.

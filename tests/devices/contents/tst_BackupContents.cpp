@@ -1,3 +1,4 @@
+#include "AppDataExtraction.h"
 #include "BackupCrypto.h"
 #include "BackupFileList.h"
 #include "BackupReports.h"
@@ -317,6 +318,52 @@ private slots:
             QVERIFY(!model.backupPath());
             QCOMPARE(model.status(),
                      QStringLiteral("That folder doesn't contain an iOS backup (no Manifest.db)."));
+        }
+    }
+
+    // A destination inside the open backup (however it is written) is refused before
+    // anything is made; one beside it is extracted into.
+    void extractionNeverWritesIntoTheBackup_data()
+    {
+        QTest::addColumn<QString>("destination"); // below the home
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("the backup folder") << "Backups/phone" << true;
+        QTest::newRow("below it") << "Backups/phone/App" << true;
+        QTest::newRow("below it, not made yet") << "Backups/phone/new/App" << true;
+        QTest::newRow("through a dot") << "Backups/./phone/App" << true;
+        QTest::newRow("through a link") << "Link/App" << true;
+        QTest::newRow("a trailing slash") << "Backups/phone/" << true;
+        QTest::newRow("a name that begins the same") << "Backups/phone-2/App" << false;
+        QTest::newRow("its parent") << "Backups/App" << false;
+    }
+
+    void extractionNeverWritesIntoTheBackup()
+    {
+        QFETCH(QString, destination);
+        QFETCH(bool, inside);
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("Backups/phone"));
+        QVERIFY(threeDomains().write(folder));
+        home.mkdir(QStringLiteral("Backups/other"));
+        QVERIFY(QFile::link(folder, home.file(QStringLiteral("Link"))));
+        const QStringList before =
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        const QString dest = home.file(destination);
+        QCOMPARE(AppDataExtraction::isInsideFolder(dest, folder), inside);
+        QVERIFY(waitFor(model.extractAppData(QStringLiteral("AppDomain-com.example.app"), dest)));
+        QVERIFY(!model.isWorking());
+        if (inside) {
+            QCOMPARE(
+                model.status(),
+                QStringLiteral("Nothing was extracted: the destination folder ") + dest +
+                    QStringLiteral(" is inside the backup, and a backup is never written to."));
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     before);
+        } else {
+            QVERIFY2(model.status().startsWith(QStringLiteral("Extracted 1 file")),
+                     qPrintable(model.status()));
         }
     }
 

@@ -618,10 +618,32 @@ private slots:
                 QCOMPARE(m.bytes, QFileInfo(*m.directPath).size());
             else
                 QVERIFY(m.bytes > 0);
+            // Each found file reads back whole, in every form (decrypted in memory when it
+            // must be), and nothing is left behind for it.
+            const QStringList entries = privateEntries();
+            const auto data = model.mediaData(m);
+            QVERIFY(waitFor(data));
+            QByteArray expected;
+            for (const Content &c : mediaContent()) {
+                if (c.domain == domain && c.relativePath.endsWith(u'/' + m.name))
+                    expected = c.bytes;
+            }
+            QVERIFY2(data.result().has_value(), qPrintable(m.name));
+            QCOMPARE(*data.result(), expected);
+            QCOMPARE(privateEntries(), entries);
         }
         lines.sort();
         QCOMPARE(lines, found);
         QCOMPARE(model.status(), status);
+        // A record the backup doesn't hold reads as none.
+        DeviceModel::MediaFile missing;
+        missing.domain = domain;
+        missing.relativePath = QStringLiteral("Library/none.m4a");
+        if (form == QLatin1String("unpacked"))
+            missing.directPath = home.file(QStringLiteral("Backup/none.m4a"));
+        const auto none = model.mediaData(missing);
+        QVERIFY(waitFor(none));
+        QVERIFY(!none.result().has_value());
     }
 
     void deepScans_data()

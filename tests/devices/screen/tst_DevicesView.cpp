@@ -7,6 +7,7 @@
 #include "DeviceModel.h"
 #include "DevicesScreen.h"
 #include "FakeDevices.h"
+#include "GatheredMedia.h"
 #include "Files.h"
 #include "HomebrewPrefix.h"
 #include "Module.h"
@@ -19,11 +20,13 @@
 #include "TempHome.h"
 #include "Volumes.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QImage>
 #include <QPromise>
 #include <QQuickItem>
 #include <QScopeGuard>
@@ -230,6 +233,101 @@ QStringList privateTempEntries()
 {
     return QDir(privateTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 }
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray smallJpeg()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+const QString kInstagram = QStringLiteral("AppDomain-com.burbn.instagram");
+const QString kSnapchat = QStringLiteral("AppDomain-com.toyopagroup.picaboo");
+const QByteArray kVoicemail1 = QByteArray("#!AMR\n") + QByteArray(600, 'a');
+const QByteArray kVoicemail2 = QByteArray("#!AMR\n") + QByteArray(900, 'b');
+
+// Voicemail recordings, an app with a picture and a voice note, and Snapchat, beside the
+// fixture's files.
+QList<PlainBackup::File> mediaExtras()
+{
+    const QString home = QStringLiteral("HomeDomain");
+    return {{home, "Library/Voicemail/1.amr", kVoicemail1},
+            {home, "Library/Voicemail/2.amr", kVoicemail2},
+            {home, "Library/Voicemail/voicemail.db",
+             PlainBackup::databaseBytes("CREATE TABLE voicemail(ROWID INTEGER PRIMARY KEY);")},
+            {kInstagram, "Media/story.jpg", smallJpeg()},
+            {kInstagram, "Documents/voice note.m4a", QByteArray(1500, 'v')},
+            {kSnapchat, "Documents/scdb-27.sqlite3", QByteArray(300, 's')}};
+}
+
+// The row of the apps card showing this app.
+QQuickItem *appRow(QQuickItem *root, const QString &name)
+{
+    for (QQuickItem *row : itemsNamed(root, QStringLiteral("appDataRow"))) {
+        if (textOf(row, "appDataName") == name)
+            return row;
+    }
+    return nullptr;
+}
+
+QString appName(const DeviceModel &vm, const QString &domain)
+{
+    for (const DeviceModel::AppEntry &entry : vm.appEntries()) {
+        if (entry.domain == domain)
+            return entry.name;
+    }
+    return {};
+}
+
+// The gathered media row of the file with this name.
+QQuickItem *mediaRow(QQuickItem *root, const QString &name)
+{
+    for (QQuickItem *row : itemsNamed(root, QStringLiteral("mediaRow"))) {
+        if (isShown(row) && textOf(row, "mediaName") == name)
+            return row;
+    }
+    return nullptr;
+}
+
+// The file manager's "show items" call, recorded in the home's file "revealed".
+QString recordReveals(const TempHome &home)
+{
+    const QString reveal = home.file(QStringLiteral("revealed"));
+    home.installScript(QStringLiteral("dbus-send"),
+                       "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done >> '" + reveal.toUtf8() +
+                           "'\n");
+    return reveal;
+}
+
+bool revealed(const QString &record, const QString &path)
+{
+    return QString::fromUtf8(fileBytes(record))
+        .contains(QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded()));
+}
+
+// Urls handed to the system's opener while it lives.
+struct OpenedUrls
+{
+    OpenedUrls()
+    {
+        GatheredMedia::setUrlOpenerForTesting([this](const QUrl &url) {
+            urls.append(url);
+            return true;
+        });
+    }
+    ~OpenedUrls() { GatheredMedia::setUrlOpenerForTesting({}); }
+    QList<QUrl> urls;
+};
 
 } // namespace
 
@@ -1622,6 +1720,334 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // --- Apps and their data, and the media gathered from them
+
+    // 120 apps: the count of all in the title, 80 rows and a line that says so; known apps
+    // first with their tint; a note in place of the count for an app whose media can't be
+    // viewed; a deep scan disables every "Deep scan" but not the extractions.
+    void appsCardRows()
+    {
+        TempHome home;
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(!isShown(findItem(root, "section:apps")));
+        vm.setBackupPath(home.mkdir("backup"));
+        QList<DeviceModel::DomainSummary> domains;
+        for (int i = 0; i < 118; ++i) {
+            DeviceModel::DomainSummary d;
+            d.domain = QStringLiteral("AppDomain-com.example.app%1").arg(i, 3, 10, QChar(u'0'));
+            d.files = 200 + i;
+            domains << d;
+        }
+        domains << DeviceModel::DomainSummary{kInstagram, 3, 0}
+                << DeviceModel::DomainSummary{kSnapchat, 1, 0};
+        vm.setDomains(domains);
+        QTRY_COMPARE(shownNamed(root, "appDataRow").size(), 80);
+        QCOMPARE(textOf(root, "appsDataTitle"), QStringLiteral("Apps & their data · 120"));
+        QVERIFY(shows(root, "Showing the first 80 of 120 apps."));
+        // The known apps lead, although every other app has more files.
+        const QList<QQuickItem *> rows = shownNamed(root, "appDataRow");
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(findItem(rows.at(i), "appDataIcon")->property("name").toString(),
+                     QStringLiteral("app.badge.checkmark.fill"));
+        }
+        QCOMPARE(findItem(rows.at(2), "appDataIcon")->property("name").toString(),
+                 QStringLiteral("app.fill"));
+        QQuickItem *snapchat = appRow(root, appName(vm, kSnapchat));
+        QVERIFY(snapchat);
+        QCOMPARE(textOf(snapchat, "appDataDetail"), DeviceModel::viewabilityNote(kSnapchat));
+        QVERIFY(!DeviceModel::viewabilityNote(kSnapchat).isEmpty());
+        QCOMPARE(textOf(rows.at(2), "appDataDetail"), QStringLiteral("317 files"));
+        // The note in orange, the count in the secondary colour.
+        const auto colourOf = [](QQuickItem *row) {
+            return findItem(row, "appDataDetail")->property("color").value<QColor>();
+        };
+        QVERIFY(colourOf(snapchat).red() > colourOf(snapchat).blue() + 100);
+        QVERIFY(colourOf(snapchat) != colourOf(rows.at(2)));
+        ScreenQuery::scrollIntoView(findItem(root, "section:apps"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("devices-apps-card").isEmpty());
+
+        vm.setLoadingPhotos(true);
+        harness.settle(50);
+        for (QQuickItem *row : shownNamed(root, "appDataRow")) {
+            QVERIFY(!findItem(row, "deepScanApp")->isEnabled());
+            QVERIFY(findItem(row, "extractApp")->isEnabled());
+        }
+        vm.setLoadingPhotos(false);
+        vm.setWorking(true);
+        harness.settle(50);
+        QVERIFY(findItem(rows.at(0), "deepScanApp")->isEnabled());
+        QVERIFY(!findItem(rows.at(0), "extractApp")->isEnabled());
+        vm.setWorking(false);
+
+        vm.closeBackup();
+        QTRY_VERIFY(!isShown(findItem(root, "section:apps")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A deep scan of one app over the fixture backup: its picture in the gallery, its voice
+    // note in the gathered media; an extraction into the chosen folder's subfolder named after
+    // the app; a folder inside the backup refused; a cancelled panel does nothing.
+    void appsDeepScanAndExtraction()
+    {
+        TempHome home;
+        const QString reveals = recordReveals(home);
+        home.mkdir(QStringLiteral("Downloads"));
+        const QString plain = home.file(kBackupRoot + "plain");
+        QVERIFY(PhoneBackupFixture::writePlain(plain, mediaExtras()));
+        const QByteArray before = folderHash(plain);
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), 30000);
+        QVERIFY(press(harness, backupRow(root, plain)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+        const QString instagram = appName(vm, kInstagram);
+        QTRY_VERIFY(appRow(root, instagram));
+        QCOMPARE(textOf(appRow(root, instagram), "appDataDetail"), QStringLiteral("5 files"));
+
+        QVERIFY(press(harness, findItem(appRow(root, instagram), "deepScanApp")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoadingPhotos() && !vm.isLoadingMedia(), 30000);
+        QCOMPARE(vm.status(), instagram + QStringLiteral(": 1 images, 1 other files."));
+        QCOMPARE(vm.photosTitle(), instagram + QStringLiteral(" media"));
+        QTRY_VERIFY(isShown(findItem(root, "gallery")));
+        QTRY_VERIFY(isShown(findItem(root, "media")));
+        QVERIFY(mediaRow(root, "voice note.m4a"));
+        QCOMPARE(textOf(mediaRow(root, "voice note.m4a"), "mediaDetail"),
+                 QStringLiteral("Audio · ") + formatBytes(1500));
+        QVERIFY(!harness.savePng("devices-apps-deep-scan").isEmpty());
+
+        // The extraction panel: its words, then a folder of the user's.
+        const QString tracker = appName(vm, QStringLiteral("AppDomain-com.example.Tracker"));
+        QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
+        QVERIFY(dialog);
+        QVERIFY(press(harness, findItem(appRow(root, tracker), "extractApp")));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QCOMPARE(dialog->property("title").toString(),
+                 "Choose where to save all of " + tracker + "'s data.");
+        QCOMPARE(dialog->property("acceptLabel").toString(), QStringLiteral("Extract here"));
+        QCOMPARE(dialog->property("currentFolder").toUrl().toLocalFile(),
+                 home.file(QStringLiteral("Downloads")));
+        // Cancelled: nothing happens.
+        const QString statusBefore = vm.status();
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        harness.settle(50);
+        QCOMPARE(vm.status(), statusBefore);
+
+        const QString chosen = home.mkdir(QStringLiteral("Chosen"));
+        QVERIFY(press(harness, findItem(appRow(root, tracker), "extractApp")));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(chosen));
+        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(chosen));
+        QMetaObject::invokeMethod(dialog, "accept");
+        const QString destination = DeviceModel::appDataDestination(chosen, tracker);
+        QTRY_VERIFY_WITH_TIMEOUT(vm.status().startsWith(u"Extracted 1 file"), 30000);
+        QCOMPARE(fileBytes(destination + QStringLiteral("/Library/Preferences/t.plist")),
+                 QByteArray(512, 't'));
+        // Shown in the file manager afterwards.
+        QTRY_VERIFY_WITH_TIMEOUT(revealed(reveals, destination), 30000);
+
+        // A folder inside the backup is refused, and the backup stays as it was.
+        QVERIFY(press(harness, findItem(appRow(root, tracker), "extractApp")));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(plain));
+        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(plain));
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTRY_VERIFY(
+            vm.status().contains(u"is inside the backup, and a backup is never written to."));
+        QCOMPARE(folderHash(plain), before);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // "Open" on the voicemail recordings searches the home domain's Voicemail folder; the
+    // files found show under their title with kind and size, the page scrolls to them; one
+    // opens through a private copy, another is saved where chosen, never over a file there and
+    // never into the backup.
+    void voicemailRecordingsAndGatheredMedia()
+    {
+        TempHome home;
+        OpenedUrls opened;
+        const QString plain = home.file(kBackupRoot + "plain");
+        QVERIFY(PhoneBackupFixture::writePlain(plain, mediaExtras()));
+        const QByteArray before = folderHash(plain);
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QObject *view = root;
+        QQuickItem *overlay = harness.window()->contentItem();
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain), 30000);
+        QVERIFY(press(harness, backupRow(root, plain)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
+        QVERIFY(!isShown(findItem(root, "media")));
+
+        QQuickItem *open = findItem(findItem(root, "artifact:voicemailAudio"), "openArtifact");
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(open) && open->isEnabled(), 30000);
+        QVERIFY(press(harness, open));
+        QTRY_VERIFY_WITH_TIMEOUT(vm.mediaRequested() && !vm.isLoadingMedia(), 30000);
+        QCOMPARE(vm.status(), QStringLiteral("2 media files in Voicemail recordings."));
+        QVERIFY(!view->property("openingArtifact").toBool());
+        QTRY_COMPARE(shownNamed(root, "mediaRow").size(), 2);
+        QCOMPARE(textOf(root, "mediaTitle"), vm.mediaTitle() + QStringLiteral(" · 2"));
+        QCOMPARE(textOf(mediaRow(root, "1.amr"), "mediaDetail"),
+                 QStringLiteral("Audio · ") + formatBytes(kVoicemail1.size()));
+        // The section is brought into view.
+        QQuickItem *media = findItem(root, "media");
+        QQuickItem *scroll = findItem(root, "devicesScroll");
+        QTRY_VERIFY(media->mapToItem(scroll, {0, 0}).y() < scroll->height() / 2 &&
+                    media->mapToItem(scroll, {0, 0}).y() >= -1);
+        QVERIFY(!ScreenQuery::findVisibleItem(overlay, "sheetTitle"));
+        QVERIFY(!harness.savePng("devices-voicemail-media").isEmpty());
+
+        // Open: a private copy of the recording handed to the system's opener.
+        QVERIFY(press(harness, findItem(mediaRow(root, "1.amr"), "openMedia")));
+        QTRY_COMPARE(opened.urls.size(), 1);
+        const QString copy = opened.urls.constFirst().toLocalFile();
+        QVERIFY2(isInPrivateTempFolder(copy), qPrintable(copy));
+        QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("1.amr"));
+        QCOMPARE(fileBytes(copy), kVoicemail1);
+
+        // Save: where the user chose, whole.
+        QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "mediaSaveDialog");
+        QVERIFY(dialog);
+        const QString saved = home.mkdir(QStringLiteral("Saved"));
+        const auto saveTo = [&](const QString &folder, const QString &name) {
+            dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
+            if (!press(harness, findItem(mediaRow(root, name), "saveMedia")))
+                return false;
+            if (!QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }))
+                return false;
+            if (dialog->property("selectedFile").toUrl().fileName() != name)
+                return false;
+            dialog->setProperty("selectedFile", QUrl::fromLocalFile(folder + u'/' + name));
+            return QMetaObject::invokeMethod(dialog, "accept");
+        };
+        QVERIFY(saveTo(saved, QStringLiteral("2.amr")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved + QStringLiteral("/2.amr")), 30000);
+        QCOMPARE(fileBytes(saved + QStringLiteral("/2.amr")), kVoicemail2);
+        QTRY_VERIFY(isShown(findItem(root, "mediaSaved")));
+        QCOMPARE(QDir(saved).entryList(QDir::Files | QDir::Hidden), QStringList{"2.amr"});
+
+        // A file of that name there already: kept, and the alert says so.
+        home.write(QStringLiteral("Saved/1.amr"), "mine");
+        QVERIFY(saveTo(saved, QStringLiteral("1.amr")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
+        QVERIFY(shows(overlay, "Couldn't save “1.amr”: a file of that name is already there, "
+                               "and it was left as it is."));
+        QCOMPARE(fileBytes(saved + QStringLiteral("/1.amr")), QByteArray("mine"));
+        QVERIFY(!harness.savePng("devices-media-save-refused").isEmpty());
+        QVERIFY(press(harness, dialogButton(harness, "saveFailedAlert", "confirmCancel")));
+        QTRY_VERIFY(!dialogButton(harness, "saveFailedAlert", "confirmCancel"));
+
+        // Into the backup: refused before anything is read or written.
+        QVERIFY(saveTo(plain, QStringLiteral("1.amr")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
+        QVERIFY(shows(overlay, "Couldn't save “1.amr”: that folder is inside the backup, and a "
+                               "backup is never written to."));
+        QVERIFY(press(harness, dialogButton(harness, "saveFailedAlert", "confirmCancel")));
+        QTRY_VERIFY(!dialogButton(harness, "saveFailedAlert", "confirmCancel"));
+        QCOMPARE(folderHash(plain), before);
+
+        // A search that finds nothing says so in the section.
+        vm.startFindMedia(QStringLiteral("HomeDomain"), QStringLiteral("Nothing"),
+                          QStringLiteral("Nowhere"));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoadingMedia(), 30000);
+        QTRY_VERIFY(shows(root, "No media files were found."));
+        QCOMPARE(shownNamed(root, "mediaRow").size(), 0);
+        harness.settle(400); // the scroll to the section ends
+
+        // Closing the backup takes the section and the private copies away.
+        QVERIFY(press(harness, shownItem(root, "clearGathered")));
+        QTRY_VERIFY(!vm.backupPath().has_value());
+        QTRY_VERIFY(!isShown(findItem(root, "media")));
+        QVERIFY(!QFileInfo::exists(copy));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The private copy opened gets a name its kind is opened by; the saved copy's name is one
+    // safe file name.
+    void gatheredCopyNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("opened"); // empty: not opened
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("audio keeps its own") << "1.amr"
+                                             << "Audio"
+                                             << "1.amr"
+                                             << "1.amr";
+        QTest::newRow("audio by its head") << "tune"
+                                           << "Audio"
+                                           << "tune.mp3"
+                                           << "tune";
+        QTest::newRow("video by its box") << "clip.bin"
+                                          << "Video"
+                                          << "clip.bin.mp4"
+                                          << "clip.bin";
+        QTest::newRow("document") << "a.PDF"
+                                  << "Document"
+                                  << "a.PDF"
+                                  << "a.PDF";
+        QTest::newRow("a launcher is no document") << "run.desktop"
+                                                   << "Document"
+                                                   << "run.desktop.pdf"
+                                                   << "run.desktop";
+        QTest::newRow("hidden") << ".secret.m4a"
+                                << "Audio"
+                                << "secret.m4a"
+                                << "secret.m4a";
+        QTest::newRow("dots only") << ".."
+                                   << "Audio"
+                                   << "file.mp3"
+                                   << "file";
+        QTest::newRow("a cache is only saved") << "blob.bin"
+                                               << "Cache"
+                                               << ""
+                                               << "blob.bin";
+    }
+
+    void gatheredCopyNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, opened);
+        QFETCH(QString, saved);
+        QCOMPARE(GatheredMedia::openName(name, kind), opened);
+        QCOMPARE(GatheredMedia::canOpen(kind), !opened.isEmpty());
+        QCOMPARE(GatheredMedia::copyName(name), saved);
+    }
+
+    // A long name is cut to fit, its extension kept; a save in a folder that can't be written
+    // says why and leaves nothing behind.
+    void gatheredCopyWrites()
+    {
+        const QString longName = QString(300, u'x') + QStringLiteral(".m4a");
+        const QString cut = GatheredMedia::copyName(longName);
+        QVERIFY(QFile::encodeName(cut).size() <= 200);
+        QVERIFY(cut.endsWith(u".m4a"));
+
+        TempHome home;
+        const QString path = home.file(QStringLiteral("copy.m4a"));
+        QCOMPARE(GatheredMedia::writeNewFile(path, "sound"), QString());
+        QCOMPARE(fileBytes(path), QByteArray("sound"));
+        QVERIFY(GatheredMedia::writeNewFile(path, "other").contains(u"already there"));
+        QCOMPARE(fileBytes(path), QByteArray("sound"));
+        const QString missing = home.file(QStringLiteral("no-such-folder/copy.m4a"));
+        const QString error = GatheredMedia::writeNewFile(missing, "sound");
+        QVERIFY2(error.startsWith(u"Couldn't save “copy.m4a”: "), qPrintable(error));
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"copy.m4a"});
+    }
+
     // Inside the real window: the plain and the encrypted backup from the list, a wrong then
     // the right password, every data view, important data opened, the report saved; at the
     // smallest window and then at the largest text.
@@ -1951,6 +2377,107 @@ private slots:
         // The sheet has the keys: Escape closes it.
         QTest::keyClick(harness.window(), Qt::Key_Escape);
         QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "previewTitle"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Inside the real window over the encrypted fixture, once decrypted: the voicemail
+    // recordings gathered and listed, one opened and one saved (both decrypted copies, the
+    // opened one in the private folder); an app deep-scanned and extracted into a folder; the
+    // largest text at the smallest window. The backup is never written.
+    void windowAppsAndGatheredMedia()
+    {
+        Phones phones(QStringLiteral("none"));
+        OpenedUrls opened;
+        const QString reveals = recordReveals(phones.home);
+        const QString locked = phones.home.file(kBackupRoot + "locked");
+        QVERIFY(PhoneBackupFixture::writeEncrypted(locked, kPassword, mediaExtras()));
+        const QByteArray before = folderHash(locked);
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked) && !vm->isWorking(), 30000);
+        QVERIFY(press(harness, backupRow(root, locked)));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == locked && !vm->isWorking(), 30000);
+        QTRY_VERIFY(shownItem(root, "backupPassword"));
+        QVERIFY(press(harness, shownItem(root, "backupPassword")));
+        ScreenQuery::typeText(harness.window(), kPassword.toUtf8().constData());
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptedNote")), 30000);
+
+        // The voicemail recordings, gathered and listed.
+        QQuickItem *open = findItem(findItem(root, "artifact:voicemailAudio"), "openArtifact");
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(open) && open->isEnabled(), 30000);
+        QVERIFY(press(harness, open));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->mediaRequested() && !vm->isLoadingMedia(), 30000);
+        QCOMPARE(vm->status(), QStringLiteral("2 media files in Voicemail recordings."));
+        QTRY_COMPARE(shownNamed(root, "mediaRow").size(), 2);
+        harness.settle(400); // the scroll to the section ends
+        QVERIFY(!harness.savePng("devices-window-voicemail").isEmpty());
+
+        QVERIFY(press(harness, findItem(mediaRow(root, "2.amr"), "openMedia")));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.urls.size(), 1, 30000);
+        QVERIFY(isInPrivateTempFolder(opened.urls.constFirst().toLocalFile()));
+        QCOMPARE(fileBytes(opened.urls.constFirst().toLocalFile()), kVoicemail2);
+
+        QObject *saveDialog = ScreenQuery::findByProperty(root, "objectName", "mediaSaveDialog");
+        QVERIFY(saveDialog);
+        const QString saved = phones.home.mkdir(QStringLiteral("Saved"));
+        saveDialog->setProperty("currentFolder", QUrl::fromLocalFile(saved));
+        QVERIFY(press(harness, findItem(mediaRow(root, "1.amr"), "saveMedia")));
+        QTRY_VERIFY(saveDialog->property("visible").toBool());
+        saveDialog->setProperty("selectedFile", QUrl::fromLocalFile(saved + "/1.amr"));
+        QMetaObject::invokeMethod(saveDialog, "accept");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved + "/1.amr"), 30000);
+        QCOMPARE(fileBytes(saved + "/1.amr"), kVoicemail1);
+
+        // An app deep-scanned: its picture to the gallery, its voice note to the list.
+        const QString instagram = appName(*vm, kInstagram);
+        QTRY_VERIFY(appRow(root, instagram));
+        QVERIFY(press(harness, findItem(appRow(root, instagram), "deepScanApp")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), 30000);
+        QCOMPARE(vm->status(), instagram + QStringLiteral(": 1 images, 1 other files."));
+        QTRY_VERIFY(isShown(findItem(root, "gallery")));
+        QTRY_VERIFY(mediaRow(root, "voice note.m4a"));
+
+        // And extracted, decrypted, into a folder of the user's.
+        QObject *extractDialog = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
+        QVERIFY(extractDialog);
+        const QString chosen = phones.home.mkdir(QStringLiteral("Chosen"));
+        QVERIFY(press(harness, findItem(appRow(root, instagram), "extractApp")));
+        QTRY_VERIFY(extractDialog->property("visible").toBool());
+        extractDialog->setProperty("currentFolder", QUrl::fromLocalFile(chosen));
+        extractDialog->setProperty("selectedFolder", QUrl::fromLocalFile(chosen));
+        QMetaObject::invokeMethod(extractDialog, "accept");
+        QTRY_VERIFY_WITH_TIMEOUT(vm->status().startsWith(u"Extracted 5 files from "), 30000);
+        const QString destination = DeviceModel::appDataDestination(chosen, instagram);
+        QCOMPARE(fileBytes(destination + "/Documents/voice note.m4a"), QByteArray(1500, 'v'));
+        QCOMPARE(fileBytes(destination + "/Media/story.jpg"), smallJpeg());
+        QTRY_VERIFY_WITH_TIMEOUT(revealed(reveals, destination), 30000);
+        QVERIFY(!harness.savePng("devices-window-apps").isEmpty());
+
+        // The largest text at the smallest window: every button stays inside it.
+        AppSettings::instance()->setTextScale(4);
+        harness.settle(300);
+        for (const char *name : {"deepScanApp", "extractApp", "openMedia", "saveMedia"}) {
+            for (QQuickItem *button : shownNamed(root, QString::fromLatin1(name))) {
+                const QPointF right = button->mapToScene(QPointF(button->width(), 0));
+                QVERIFY2(right.x() <= harness.window()->width(), name);
+            }
+        }
+        ScreenQuery::scrollIntoView(findItem(root, "media"));
+        harness.settle(200);
+        QVERIFY(!harness.savePng("devices-window-largest-text-media").isEmpty());
+        ScreenQuery::scrollIntoView(findItem(root, "section:apps"));
+        harness.settle(200);
+        QVERIFY(!harness.savePng("devices-window-largest-text-apps").isEmpty());
+        AppSettings::instance()->setTextScale(0);
+
+        QCOMPARE(folderHash(locked), before);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

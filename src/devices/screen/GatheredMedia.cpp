@@ -1,0 +1,278 @@
+#include "GatheredMedia.h"
+
+#include "AppDataExtraction.h"
+#include "BackupMediaKind.h"
+#include "BackupMediaScan.h"
+#include "Continuation.h"
+#include "DeviceModel.h"
+#include "Files.h"
+#include "PrivateTemp.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+GatheredMedia::UrlOpener &gatheredUrlOpener()
+{
+    static GatheredMedia::UrlOpener opener;
+    return opener;
+}
+
+bool openGatheredUrl(const QUrl &url)
+{
+    const GatheredMedia::UrlOpener &opener = gatheredUrlOpener();
+    return opener ? opener(url) : QDesktopServices::openUrl(url);
+}
+
+QString quotedMediaName(const QString &name)
+{
+    return QStringLiteral("“") + name + QStringLiteral("”");
+}
+
+// The extensions a copy of each kind may keep, and the one it gets otherwise: the kind rules
+// name a file by these extensions or by a head that only these formats have.
+const QSet<QString> &openableExtensions(const QString &kind)
+{
+    static const QSet<QString> none;
+    static const QSet<QString> videos =
+        BackupMediaKind::videoExtensions() | BackupMediaKind::scanVideoExtensions();
+    static const QSet<QString> documents =
+        BackupMediaKind::documentExtensions() | QSet<QString>{QStringLiteral("xml")};
+    if (kind == BackupMediaKind::kAudio)
+        return BackupMediaKind::audioExtensions();
+    if (kind == BackupMediaKind::kVideo)
+        return videos;
+    if (kind == BackupMediaKind::kDocument)
+        return documents;
+    return none;
+}
+
+QString defaultExtension(const QString &kind)
+{
+    // A file is audio without an audio extension only by an ID3 head (MP3), a video only by
+    // an MPEG-4 box, a document only by a PDF head.
+    if (kind == BackupMediaKind::kAudio)
+        return QStringLiteral("mp3");
+    if (kind == BackupMediaKind::kVideo)
+        return QStringLiteral("mp4");
+    if (kind == BackupMediaKind::kDocument)
+        return QStringLiteral("pdf");
+    return {};
+}
+
+} // namespace
+
+void GatheredMedia::setVm(DeviceModel *vm)
+{
+    if (m_vm == vm)
+        return;
+    m_vm = vm;
+    emit vmChanged();
+}
+
+int GatheredMedia::listLimit()
+{
+    return int(std::min({BackupMediaScan::mediaSearchLimits().cap,
+                         BackupMediaScan::appScanLimits().otherCap,
+                         BackupMediaScan::allAppsScanLimits().otherCap}));
+}
+
+bool GatheredMedia::canOpen(const QString &kind)
+{
+    return !openableExtensions(kind).isEmpty();
+}
+
+QString GatheredMedia::copyName(const QString &name)
+{
+    QString out = name;
+    out.replace(u'/', u'-');
+    out.replace(QChar(0), u'-');
+    out = out.trimmed();
+    // Never hidden, never "." or "..".
+    while (out.startsWith(u'.'))
+        out.remove(0, 1);
+    if (out.isEmpty())
+        out = QStringLiteral("file");
+    // Within the file system's limit of 255 bytes, the extension kept.
+    while (QFile::encodeName(out).size() > 200) {
+        const qsizetype dot = out.lastIndexOf(u'.');
+        const qsizetype cut = dot > 0 && out.size() - dot <= 16 ? dot - 1 : out.size() - 1;
+        out.remove(cut, 1);
+    }
+    return out;
+}
+
+QString GatheredMedia::openName(const QString &name, const QString &kind)
+{
+    const QSet<QString> &allowed = openableExtensions(kind);
+    if (allowed.isEmpty())
+        return {};
+    const QString base = copyName(name);
+    if (allowed.contains(BackupMediaKind::lowerExtension(base)))
+        return base;
+    return base + u'.' + defaultExtension(kind);
+}
+
+QString GatheredMedia::writeNewFile(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const auto failed = [&name](const QString &why) {
+        return QStringLiteral("Couldn't save %1: %2.").arg(quotedMediaName(name), why);
+    };
+    if (path.isEmpty() || name.isEmpty())
+        return QStringLiteral("Couldn't save: no file was chosen.");
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp =
+        QFile::encodeName(info.absolutePath() + QStringLiteral("/.korvane-save-XXXXXX"));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return failed(qt_error_string(errno));
+    bool ok = writeWholly(fd, bytes.constData(), bytes.size()) && ::fchmod(fd, 0644) == 0 &&
+              ::fsync(fd) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.constData());
+        return failed(qt_error_string(error));
+    }
+    // Moved into place only when the name is free: a file the user has there is never
+    // replaced, and nobody ever sees a half-written one.
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return {};
+    error = errno;
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) {
+        // A file system without that kind of move: a link never replaces a file either.
+        if (::link(temp.constData(), target.constData()) == 0) {
+            ::unlink(temp.constData());
+            return {};
+        }
+        error = errno;
+    }
+    ::unlink(temp.constData());
+    if (error == EEXIST)
+        return failed(QStringLiteral("a file of that name is already there, and it was left as "
+                                     "it is"));
+    return failed(qt_error_string(error));
+}
+
+void GatheredMedia::setUrlOpenerForTesting(UrlOpener opener)
+{
+    gatheredUrlOpener() = std::move(opener);
+}
+
+void GatheredMedia::begin()
+{
+    if (m_running++ == 0)
+        emit busyChanged();
+}
+
+void GatheredMedia::end()
+{
+    if (--m_running == 0)
+        emit busyChanged();
+}
+
+void GatheredMedia::open(const DeviceModelMediaFile &file)
+{
+    const QString name = openName(file.name, file.kind);
+    if (!m_vm)
+        return;
+    if (name.isEmpty()) {
+        emit failed(false, quotedMediaName(file.name) +
+                               QStringLiteral(" is a file of its app's own. Save a copy to "
+                                              "look at it."));
+        return;
+    }
+    begin();
+    Continuation::after(m_vm->mediaData(file))
+        .then(this, [this, file, name](const std::optional<QByteArray> &bytes) {
+            if (!bytes) {
+                end();
+                emit failed(false, quotedMediaName(file.name) +
+                                       QStringLiteral(" couldn't be read from the backup."));
+                return;
+            }
+            Continuation::after(QtConcurrent::run([data = *bytes,
+                                                   name]() -> std::optional<QString> {
+                const auto folder = makePrivateTempFolder(QStringLiteral("vxopen_"));
+                if (!folder)
+                    return std::nullopt;
+                const QString path = *folder + u'/' + name;
+                if (!writePrivateFile(path, data)) {
+                    removePrivateTempItem(*folder);
+                    return std::nullopt;
+                }
+                return path;
+            })).then(this, [this, file](const std::optional<QString> &path) {
+                end();
+                if (!path) {
+                    emit failed(false, quotedMediaName(file.name) +
+                                           QStringLiteral(" couldn't be copied into the app's "
+                                                          "private temporary folder."));
+                    return;
+                }
+                if (!openGatheredUrl(QUrl::fromLocalFile(*path))) {
+                    emit failed(false, QStringLiteral("No app on this computer opens ") +
+                                           quotedMediaName(file.name) + u'.');
+                    return;
+                }
+                emit opened(*path);
+            });
+        });
+}
+
+void GatheredMedia::save(const DeviceModelMediaFile &file, const QUrl &target)
+{
+    if (!m_vm)
+        return;
+    const QString path = target.isLocalFile() ? target.toLocalFile() : QString();
+    if (path.isEmpty()) {
+        emit failed(true, QStringLiteral("Couldn't save: no file was chosen."));
+        return;
+    }
+    // The backup is never written, not even by a copy of its own file saved into it.
+    for (const std::optional<QString> &read :
+         {m_vm->backupPath(), m_vm->nativeFolder(), m_vm->decryptedPath()}) {
+        if (read && AppDataExtraction::isInsideFolder(path, *read)) {
+            emit failed(true, QStringLiteral("Couldn't save %1: that folder is inside the "
+                                             "backup, and a backup is never written to.")
+                                  .arg(quotedMediaName(QFileInfo(path).fileName())));
+            return;
+        }
+    }
+    begin();
+    Continuation::after(m_vm->mediaData(file))
+        .then(this, [this, file, path](const std::optional<QByteArray> &bytes) {
+            if (!bytes) {
+                end();
+                emit failed(true, QStringLiteral("Couldn't save %1: the file couldn't be read "
+                                                 "from the backup.")
+                                      .arg(quotedMediaName(file.name)));
+                return;
+            }
+            Continuation::after(QtConcurrent::run([data = *bytes, path] {
+                return writeNewFile(path, data);
+            })).then(this, [this, path](const QString &error) {
+                end();
+                if (error.isEmpty())
+                    emit saved(path);
+                else
+                    emit failed(true, error);
+            });
+        });
+}

@@ -1,0 +1,194 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Korvane
+
+// The files an app search (such as the voicemail recordings) or a deep scan gathered besides
+// pictures: name, kind and size, each opened in the system's default app through a private
+// copy, or saved as a copy where the user chooses. A copy never replaces a file and is never
+// written into the backup; a failure raises the screen's alert.
+Card {
+    id: card
+
+    required property DeviceModel vm
+    required property var page
+
+    readonly property int rowCap: 200
+    readonly property var files: vm.otherMedia
+    readonly property bool loading: vm.isLoadingMedia && vm.mediaRequested
+    // The file the save panel is open for.
+    property var saving: null
+    // The last save, said under the list.
+    property string savedNote: ""
+
+    function symbolOf(kind) {
+        if (kind === "Audio")
+            return "waveform"
+        if (kind === "Video")
+            return "film"
+        if (kind === "Document")
+            return "doc.text"
+        return "doc"
+    }
+    function chooseTarget(file) {
+        card.saving = file
+        card.savedNote = ""
+        saveDialog.selectedFile = saveDialog.currentFolder + "/" + encodeURIComponent(media.copyName(file.name))
+        saveDialog.open()
+    }
+
+    GatheredMedia {
+        id: media
+        vm: card.vm
+        onSaved: path => card.savedNote = "Saved a copy as " + path + "."
+        onFailed: (saving, message) => {
+            if (saving)
+                card.page.saveFailed(message)
+            else
+                card.page.artifactError = message
+        }
+    }
+
+    padding: 16
+    spacing: 10
+
+    RowLayout {
+        width: parent.width
+        spacing: 8
+        Symbol {
+            name: "tray.full"
+            size: Theme.font(Appearance.Headline).pixelSize + 2
+            color: Theme.accent
+        }
+        Text {
+            objectName: "mediaTitle"
+            text: card.vm.mediaTitle + (card.loading ? "" : " · " + card.files.length)
+            textFormat: Text.PlainText
+            font: Theme.font(Appearance.Headline)
+            color: Theme.textPrimary
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            Layout.fillWidth: true
+        }
+        Spinner {
+            objectName: "mediaSpinner"
+            visible: card.loading || media.busy
+            running: visible
+            implicitWidth: 16
+            implicitHeight: 16
+        }
+    }
+    Text {
+        width: parent.width
+        text: card.loading ? "Looking through the backup…"
+            : card.files.length === 0 ? "No media files were found."
+            : "Sound, video and documents found in the app's files. Open one to play or read it, or save a copy. The backup itself is never changed."
+        textFormat: Text.PlainText
+        font: Theme.font(Appearance.Caption)
+        color: Theme.textSecondary
+        wrapMode: Text.Wrap
+    }
+    Repeater {
+        model: card.loading ? [] : card.files.slice(0, card.rowCap)
+        delegate: RowLayout {
+            id: fileRow
+            required property var modelData
+            objectName: "mediaRow"
+            width: parent.width
+            spacing: 10
+            Symbol {
+                name: card.symbolOf(fileRow.modelData.kind)
+                color: Theme.textSecondary
+                size: Theme.font(Appearance.Callout).pixelSize + 3
+                Layout.preferredWidth: Theme.font(Appearance.Callout).pixelSize + 8
+            }
+            ColumnLayout {
+                spacing: 1
+                Layout.fillWidth: true
+                Layout.topMargin: 2
+                Layout.bottomMargin: 2
+                Text {
+                    objectName: "mediaName"
+                    text: fileRow.modelData.name
+                    textFormat: Text.PlainText
+                    font: Theme.font(Appearance.Callout, Font.Medium)
+                    color: Theme.textPrimary
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                    Layout.fillWidth: true
+                }
+                Text {
+                    objectName: "mediaDetail"
+                    text: fileRow.modelData.kind + " · " + Appearance.formatBytes(fileRow.modelData.bytes)
+                    textFormat: Text.PlainText
+                    font: Theme.font(Appearance.Caption2)
+                    color: Theme.textSecondary
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    Layout.fillWidth: true
+                }
+            }
+            GlassButton {
+                objectName: "openMedia"
+                visible: media.canOpen(fileRow.modelData.kind)
+                small: true
+                symbol: "arrow.up.forward.app"
+                text: "Open"
+                onClicked: media.open(fileRow.modelData)
+            }
+            GlassButton {
+                objectName: "saveMedia"
+                small: true
+                symbol: "square.and.arrow.down"
+                text: "Save…"
+                onClicked: card.chooseTarget(fileRow.modelData)
+            }
+        }
+    }
+    Text {
+        objectName: "mediaCapped"
+        visible: !card.loading && card.files.length > card.rowCap
+        width: parent.width
+        text: "Showing the first " + card.rowCap + " of " + card.files.length + " files."
+        textFormat: Text.PlainText
+        font: Theme.font(Appearance.Caption2)
+        color: Theme.textSecondary
+        wrapMode: Text.Wrap
+    }
+    Text {
+        objectName: "mediaLimit"
+        visible: !card.loading && card.files.length >= media.listLimit
+        width: parent.width
+        text: "A search keeps at most " + media.listLimit.toLocaleString(Qt.locale(), "f", 0) + " files, so the app may hold more than are listed."
+        textFormat: Text.PlainText
+        font: Theme.font(Appearance.Caption2)
+        color: Theme.systemOrange
+        wrapMode: Text.Wrap
+    }
+    Text {
+        objectName: "mediaSaved"
+        visible: text.length > 0
+        width: parent.width
+        text: card.savedNote
+        textFormat: Text.PlainText
+        font: Theme.font(Appearance.Caption)
+        color: Theme.textSecondary
+        wrapMode: Text.Wrap
+    }
+
+    FileDialog {
+        id: saveDialog
+        objectName: "mediaSaveDialog"
+        parentWindow: card.Window.window
+        fileMode: FileDialog.SaveFile
+        title: "Save a copy"
+        onAccepted: {
+            const file = card.saving
+            card.saving = null
+            if (file)
+                media.save(file, selectedFile)
+        }
+        onRejected: card.saving = null
+    }
+}
