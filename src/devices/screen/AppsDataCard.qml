@@ -26,6 +26,8 @@ Card {
         card.extracting = app
         extractDialog.title = "Choose where to save all of " + app.name + "'s data."
         extractDialog.currentFolder = card.screen.downloadsFolder()
+        // Chosen as it opens, so "Extract here" takes the folder shown without a click on it.
+        extractDialog.selectedFolder = extractDialog.currentFolder
         extractDialog.open()
     }
 

@@ -227,6 +227,8 @@ void GatheredMedia::open(const DeviceModelMediaFile &file)
                     return;
                 }
                 if (!openGatheredUrl(QUrl::fromLocalFile(*path))) {
+                    // Nothing reads the copy: it goes at once.
+                    removePrivateTempItem(QFileInfo(*path).absolutePath());
                     emit failed(false, QStringLiteral("No app on this computer opens ") +
                                            quotedMediaName(file.name) + u'.');
                     return;

@@ -183,6 +183,7 @@ Card {
         parentWindow: card.Window.window
         fileMode: FileDialog.SaveFile
         title: "Save a copy"
+        acceptLabel: "Save"
         onAccepted: {
             const file = card.saving
             card.saving = null

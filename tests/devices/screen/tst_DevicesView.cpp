@@ -322,11 +322,12 @@ struct OpenedUrls
     {
         GatheredMedia::setUrlOpenerForTesting([this](const QUrl &url) {
             urls.append(url);
-            return true;
+            return opens;
         });
     }
     ~OpenedUrls() { GatheredMedia::setUrlOpenerForTesting({}); }
     QList<QUrl> urls;
+    bool opens = true; // whether an app was found for them
 };
 
 } // namespace
@@ -1842,13 +1843,12 @@ private slots:
         harness.settle(50);
         QCOMPARE(vm.status(), statusBefore);
 
-        const QString chosen = home.mkdir(QStringLiteral("Chosen"));
+        // Accepted as it opens: the Downloads folder.
         QVERIFY(press(harness, findItem(appRow(root, tracker), "extractApp")));
         QTRY_VERIFY(dialog->property("visible").toBool());
-        dialog->setProperty("currentFolder", QUrl::fromLocalFile(chosen));
-        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(chosen));
         QMetaObject::invokeMethod(dialog, "accept");
-        const QString destination = DeviceModel::appDataDestination(chosen, tracker);
+        const QString destination =
+            DeviceModel::appDataDestination(home.file(QStringLiteral("Downloads")), tracker);
         QTRY_VERIFY_WITH_TIMEOUT(vm.status().startsWith(u"Extracted 1 file"), 30000);
         QCOMPARE(fileBytes(destination + QStringLiteral("/Library/Preferences/t.plist")),
                  QByteArray(512, 't'));
@@ -1916,6 +1916,18 @@ private slots:
         QVERIFY2(isInPrivateTempFolder(copy), qPrintable(copy));
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("1.amr"));
         QCOMPARE(fileBytes(copy), kVoicemail1);
+        // No app for it: the alert says so, and its copy is gone.
+        opened.opens = false;
+        QVERIFY(press(harness, findItem(mediaRow(root, "2.amr"), "openMedia")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "artifactAlert", "confirmCancel"), 30000);
+        QVERIFY(shows(overlay, "No app on this computer opens “2.amr”."));
+        QCOMPARE(opened.urls.size(), 2);
+        QVERIFY(!QFileInfo::exists(opened.urls.constLast().toLocalFile()));
+        QVERIFY(
+            !QFileInfo::exists(QFileInfo(opened.urls.constLast().toLocalFile()).absolutePath()));
+        QVERIFY(QFileInfo::exists(copy));
+        QVERIFY(press(harness, dialogButton(harness, "artifactAlert", "confirmCancel")));
+        QTRY_VERIFY(!dialogButton(harness, "artifactAlert", "confirmCancel"));
 
         // Save: where the user chose, whole.
         QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "mediaSaveDialog");
