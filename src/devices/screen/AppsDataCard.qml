@@ -26,7 +26,7 @@ Card {
         card.extracting = app
         extractDialog.title = "Choose where to save all of " + app.name + "'s data."
         extractDialog.currentFolder = card.screen.downloadsFolder()
-        // Chosen as it opens, so "Extract here" takes the folder shown without a click on it.
+        // Chosen as it opens: accepting at once takes the folder shown.
         extractDialog.selectedFolder = extractDialog.currentFolder
         extractDialog.open()
     }

@@ -1976,6 +1976,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoadingMedia(), 30000);
         QTRY_VERIFY(shows(root, "No media files were found."));
         QCOMPARE(shownNamed(root, "mediaRow").size(), 0);
+        // A list at the search's limit: the first rows, and both caps said.
+        QList<DeviceModel::MediaFile> many;
+        for (int i = 0; i < GatheredMedia::listLimit(); ++i) {
+            DeviceModel::MediaFile file;
+            file.id = QString::number(i);
+            file.name = QStringLiteral("clip%1.mp4").arg(i);
+            file.kind = QStringLiteral("Video");
+            file.bytes = 1000 + i;
+            many << file;
+        }
+        vm.setOtherMedia(many);
+        QTRY_COMPARE(shownNamed(root, "mediaRow").size(), 200);
+        QVERIFY(shows(
+            root,
+            QStringLiteral("Showing the first 200 of %1 files.").arg(GatheredMedia::listLimit())));
+        QVERIFY(isShown(findItem(root, "mediaLimit")));
+        vm.setOtherMedia(many.mid(0, 3));
+        QTRY_COMPARE(shownNamed(root, "mediaRow").size(), 3);
+        QVERIFY(!isShown(findItem(root, "mediaLimit")));
+        QVERIFY(!isShown(findItem(root, "mediaCapped")));
         harness.settle(400); // the scroll to the section ends
 
         // Closing the backup takes the section and the private copies away.
