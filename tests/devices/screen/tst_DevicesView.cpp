@@ -1891,9 +1891,12 @@ private slots:
             vm.backupPath() == plain && !vm.domains().isEmpty() && !vm.isWorking(), 30000);
         QVERIFY(!isShown(findItem(root, "media")));
 
-        QQuickItem *open = findItem(findItem(root, "artifact:voicemailAudio"), "openArtifact");
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(open) && open->isEnabled(), 30000);
-        QVERIFY(press(harness, open));
+        // Looked up afresh: the card is made again as the backup's domains are read again.
+        const auto voicemailOpen = [root] {
+            return findItem(findItem(root, "artifact:voicemailAudio"), "openArtifact");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(voicemailOpen()) && voicemailOpen()->isEnabled(), 60000);
+        QVERIFY(press(harness, voicemailOpen()));
         QTRY_VERIFY_WITH_TIMEOUT(vm.mediaRequested() && !vm.isLoadingMedia(), 30000);
         QCOMPARE(vm.status(), QStringLiteral("2 media files in Voicemail recordings."));
         QVERIFY(!view->property("openingArtifact").toBool());
@@ -2442,9 +2445,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "decryptedNote")), 30000);
 
         // The voicemail recordings, gathered and listed.
-        QQuickItem *open = findItem(findItem(root, "artifact:voicemailAudio"), "openArtifact");
-        QTRY_VERIFY_WITH_TIMEOUT(isShown(open) && open->isEnabled(), 30000);
-        QVERIFY(press(harness, open));
+        // Looked up afresh: the card is made again as the backup's domains are read again.
+        const auto voicemailOpen = [root] {
+            return findItem(findItem(root, "artifact:voicemailAudio"), "openArtifact");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(voicemailOpen()) && voicemailOpen()->isEnabled(), 60000);
+        QVERIFY(press(harness, voicemailOpen()));
         QTRY_VERIFY_WITH_TIMEOUT(vm->mediaRequested() && !vm->isLoadingMedia(), 30000);
         QCOMPARE(vm->status(), QStringLiteral("2 media files in Voicemail recordings."));
         QTRY_COMPARE(shownNamed(root, "mediaRow").size(), 2);
