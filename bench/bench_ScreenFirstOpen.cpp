@@ -28,7 +28,9 @@ Q_IMPORT_QML_PLUGIN(KorvanePlugin)
 // screen is on the stack and its first frame is drawn. The first pass is the first open of
 // each screen in a fresh home (nothing compiled or cached yet); the second pass opens each
 // again. Figures only, never a verdict.
-//   bench_ScreenFirstOpen [--home DIR]   (a kept home keeps the QML disk cache between runs)
+//   bench_ScreenFirstOpen [--home DIR] [--only TOOL,...]
+//   (a kept home keeps the QML disk cache between runs; --only opens just the named tools,
+//   by their raw names as printed, e.g. for a profiler run over one screen)
 namespace {
 
 double threadCpuMs()
@@ -120,9 +122,13 @@ std::optional<Cost> open(AppModel *model, QQuickWindow *window, QQuickItem *stac
 int main(int argc, char **argv)
 {
     QString home;
-    for (int i = 1; i + 1 < argc; ++i)
+    QStringList only;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--home") == 0)
             home = QDir(QString::fromLocal8Bit(argv[i + 1])).absolutePath();
+        else if (qstrcmp(argv[i], "--only") == 0)
+            only = QString::fromLocal8Bit(argv[i + 1]).split(u',', Qt::SkipEmptyParts);
+    }
     QTemporaryDir freshHome;
     if (home.isEmpty())
         home = freshHome.path();
@@ -164,7 +170,8 @@ int main(int argc, char **argv)
 
     QList<Module> modules;
     for (const Module module : Modules::allCases())
-        if (!ModuleRoutes::screenName(module).isEmpty())
+        if (!ModuleRoutes::screenName(module).isEmpty()
+            && (only.isEmpty() || only.contains(Modules::toRaw(module))))
             modules.append(module);
 
     std::printf("%-14s %-20s %28s   %s\n", "tool", "screen", "first open: GUI / all / wall",

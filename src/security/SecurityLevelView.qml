@@ -304,14 +304,26 @@ Item {
                                 font: Theme.font(Appearance.Caption)
                             }
                         }
+                        // By count, so a re-check that reads the same controls updates the
+                        // rows in place instead of building them all again.
                         Repeater {
-                            model: group.list
-                            delegate: PostureControlRow {
-                                required property var modelData
+                            model: group.list.length
+                            delegate: Loader {
+                                id: rowSlot
+                                required property int index
+                                readonly property var control: group.list[index] ?? null
                                 width: page.width
-                                vm: view.vm
-                                control: modelData
-                                onOpenFailed: view.note = "\u201C" + modelData.title + "\u201D is set in System Settings on a Mac; there is none on this computer."
+                                // The first rows come with the page; the thirty-odd cards below
+                                // them are made a few at a time once it shows, so opening the
+                                // page never waits for all of them.
+                                asynchronous: !view.renderMode && (group.modelData > 1 || index >= 4)
+                                active: control !== null
+                                sourceComponent: PostureControlRow {
+                                    width: page.width
+                                    vm: view.vm
+                                    control: rowSlot.control
+                                    onOpenFailed: view.note = "\u201C" + rowSlot.control.title + "\u201D is set in System Settings on a Mac; there is none on this computer."
+                                }
                             }
                         }
                     }
