@@ -170,8 +170,8 @@ int main(int argc, char **argv)
 
     QList<Module> modules;
     for (const Module module : Modules::allCases())
-        if (!ModuleRoutes::screenName(module).isEmpty()
-            && (only.isEmpty() || only.contains(Modules::toRaw(module))))
+        if (!ModuleRoutes::screenName(module).isEmpty() &&
+            (only.isEmpty() || only.contains(Modules::toRaw(module))))
             modules.append(module);
 
     std::printf("%-14s %-20s %28s   %s\n", "tool", "screen", "first open: GUI / all / wall",

@@ -9,6 +9,7 @@
 #include "ScreenQuery.h"
 #include "TempHome.h"
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -398,11 +399,45 @@ private slots:
         ScreenHarness harness;
         QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
                              QSize(1200, 800)));
+        // As in the app's own window, cards made a few at a time are made between frames.
+        qmlEngine(harness.root())
+            ->setIncubationController(harness.window()->incubationController());
         app.open(Module::Protection);
         QTRY_VERIFY_WITH_TIMEOUT(app.posture()->hasScanned() && !app.posture()->isScanning(),
                                  10000);
+        // Every control gets its card, the later ones a little after the page.
+        const auto everyRowMade = [&] {
+            for (const PostureControl &control : app.posture()->controlList()) {
+                if (!findShownByProperty(harness.window(), "objectName",
+                                         QStringLiteral("controlRow-") + control.id))
+                    return false;
+            }
+            return !app.posture()->controlList().isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(everyRowMade(), 30000);
         harness.settle();
         QCOMPARE(app.posture()->currentLevel(), PostureLevel::Safe);
+        // A re-check that finds a setting changed updates its card in place, and keeps the
+        // others (and the page's scroll) instead of building every card again; then back.
+        const QString lastId = app.posture()->controlList().constLast().id;
+        const QPointer<QObject> lastRow = findShownByProperty(
+            harness.window(), "objectName", QStringLiteral("controlRow-") + lastId);
+        QVERIFY(lastRow);
+        const QString before = lastRow->property("status").toString();
+        QHash<QString, Status> turnedOn = atSafe();
+        turnedOn.insert(lastId, Status::On);
+        const auto recheck = [&](const QHash<QString, Status> &statuses, const QString &shows) {
+            app.posture()->setCatalogueBuilder([statuses] { return catalogue(statuses); });
+            app.posture()->scan();
+            QTRY_VERIFY_WITH_TIMEOUT(!app.posture()->isScanning(), 10000);
+            QVERIFY(lastRow);
+            QCOMPARE(lastRow->property("status").toString(), shows);
+        };
+        recheck(turnedOn, QStringLiteral("on"));
+        recheck(atSafe(), before);
+        if (QTest::currentTestFailed())
+            return;
+        harness.settle();
         QCOMPARE(app.posture()->selected(), PostureLevel::Safe);
 
         QVERIFY(clickItem(harness.window(), shown(harness, "levelCard-2")));
