@@ -168,6 +168,15 @@ int main(int argc, char **argv)
     if (!stack)
         return 1;
 
+    // What drawing a frame costs by itself here: every figure below ends with a grab, which
+    // copies the whole window's picture besides drawing what changed.
+    double grabAlone = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        const double grab0 = threadCpuMs();
+        (void)window->grabWindow();
+        grabAlone = std::min(grabAlone, threadCpuMs() - grab0);
+    }
+
     QList<Module> modules;
     for (const Module module : Modules::allCases())
         if (!ModuleRoutes::screenName(module).isEmpty() &&
@@ -203,5 +212,8 @@ int main(int argc, char **argv)
     std::printf("worst category page: %.0f ms of GUI-thread CPU\n", worstCategoryPage);
     std::printf("worst first open: %.0f ms of GUI-thread CPU (%s); goal under 100 ms\n", worst,
                 qPrintable(worstName));
+    std::printf("(each figure includes a grab of the window; one of the unchanged window: %.0f "
+                "ms)\n",
+                grabAlone);
     return 0;
 }

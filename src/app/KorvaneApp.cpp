@@ -2,6 +2,7 @@
 
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "MapBasemap.h"
 #include "PermissionsModel.h"
 
 #include <QGuiApplication>
@@ -19,6 +20,7 @@ KorvaneApp *KorvaneApp::instance()
 {
     static KorvaneApp *app = [] {
         auto *created = new KorvaneApp({});
+        MapBasemap::warmUp();
         if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
             created->setParent(gui);
             QObject::connect(gui, &QGuiApplication::applicationStateChanged, created,

@@ -3,6 +3,7 @@
 #include "MapProjection.h"
 
 #include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
 
 #include <cstring>
@@ -29,6 +30,10 @@ QList<Ring> parse(const QByteArray &bytes)
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const quint32 count = qFromLittleEndian<quint32>(data + 8);
     QList<Ring> rings;
+    // Room for every ring at once: growing a list of thousands of rings step by step moved
+    // them all again at each step.
+    if (quint64(bytes.size() - kHeader) / 8 >= count)
+        rings.reserve(count);
     qsizetype at = kHeader;
     for (quint32 r = 0; r < count; ++r) {
         if (bytes.size() - at < 8)
@@ -75,6 +80,19 @@ const QList<Ring> &rings(Detail detail)
     }
     static const QList<Ring> intermediate = load(QStringLiteral(":/Korvane/map/coastline_i.bin"));
     return intermediate;
+}
+
+void warmUp()
+{
+    // Only the first call reads; a map that needs a detail meanwhile waits for this read.
+    static const bool started = [] {
+        (void)QtConcurrent::run([] {
+            (void)rings(Detail::Coarse);
+            (void)rings(Detail::Low);
+        });
+        return true;
+    }();
+    (void)started;
 }
 
 } // namespace MapBasemap

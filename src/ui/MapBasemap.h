@@ -24,6 +24,10 @@ enum class Detail { Coarse, Low, Intermediate };
 // is missing from the build.
 [[nodiscard]] const QList<Ring> &rings(Detail detail);
 
+// Reads the coarser details on a pool thread, so that the first map the user opens finds
+// them read instead of reading them while it draws.
+void warmUp();
+
 // Rings from the packed form written by the build's converter; empty when the bytes are
 // not that form or are cut short.
 [[nodiscard]] QList<Ring> parse(const QByteArray &bytes);

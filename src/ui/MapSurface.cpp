@@ -81,6 +81,12 @@ MapSurface::MapSurface(QQuickItem *parent) : QQuickPaintedItem(parent)
     connect(this, &MapSurface::circlesChanged, this, [this] { update(); });
     connect(this, &MapSurface::polylineChanged, this, [this] { update(); });
     connect(this, &MapSurface::styleChanged, this, [this] { update(); });
+    // A hidden map is not painted (pages keep maps hidden until they have something to show,
+    // and the first picture reads the shorelines); it is painted when it shows.
+    connect(this, &QQuickItem::visibleChanged, this, [this] {
+        if (isVisible())
+            update();
+    });
 }
 
 double MapSurface::minimumZoom() const
@@ -307,6 +313,8 @@ void MapSurface::moveTo(const Camera &target, bool animated)
 
 void MapSurface::paint(QPainter *painter)
 {
+    if (!isVisible())
+        return;
     const QRectF view = boundingRect();
     if (m_radius > 0) {
         QPainterPath corners;
