@@ -387,6 +387,16 @@ private slots:
         world.harness.settle();
         KitFixture::savePng(world.shown.window.get(), QStringLiteral("map-world"));
 
+        // A map kept hidden until it has something to show (as pages do) is not drawn while
+        // hidden, and draws the same picture once it shows.
+        Screen later("MapCanvas { width: 900; height: 460; visible: false }", QSize(900, 460));
+        QVERIFY(later.surface());
+        later.surface()->setZoom(0);
+        later.harness.settle();
+        (void)later.shown.window->grabWindow();
+        later.root()->setVisible(true);
+        QTRY_COMPARE(later.shown.window->grabWindow(), world.shown.window->grabWindow());
+
         Screen pacific(sceneFile("MapRouteScene.qml"));
         QVERIFY(pacific.surface());
         QVERIFY(std::abs(pacific.surface()->centerLongitude()) > 170);
@@ -397,6 +407,7 @@ private slots:
         QVERIFY(bay.surface());
         KitFixture::savePng(bay.shown.window.get(), QStringLiteral("map-bay"));
         KORVANE_VERIFY_NO_QML_WARNINGS(world.harness);
+        KORVANE_VERIFY_NO_QML_WARNINGS(later.harness);
         KORVANE_VERIFY_NO_QML_WARNINGS(pacific.harness);
         KORVANE_VERIFY_NO_QML_WARNINGS(bay.harness);
     }
