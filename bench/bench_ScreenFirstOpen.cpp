@@ -28,7 +28,7 @@ Q_IMPORT_QML_PLUGIN(KorvanePlugin)
 // screen is on the stack and its first frame is drawn. The first pass is the first open of
 // each screen in a fresh home (nothing compiled or cached yet); the second pass opens each
 // again. Figures only, never a verdict.
-//   bench_ScreenFirstOpen [--home DIR] [--only TOOL,...]
+//   [KORVANE_BENCH_SPANS=1] bench_ScreenFirstOpen [--home DIR] [--only TOOL,...] [--grab]
 //   (a kept home keeps the QML disk cache between runs; --only opens just the named tools,
 //   by their raw names as printed, e.g. for a profiler run over one screen)
 namespace {
@@ -89,6 +89,35 @@ QString topShows(QQuickItem *stack)
     return top ? top->property("shows").toString() : QString();
 }
 
+// With KORVANE_BENCH_SPANS set, each open also prints its start and end on the monotonic
+// clock, to pick it out of a profile (perf record -k CLOCK_MONOTONIC, perf report --time).
+const bool printSpans = qEnvironmentVariableIsSet("KORVANE_BENCH_SPANS");
+
+double monotonicSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// How a frame is drawn: by the window's own render loop, as on screen (the default), or by
+// grabbing the window (--grab), which also copies the whole picture into a new image; in a
+// virtual machine that copy's first touch of fresh memory alone can cost tens of ms.
+bool grabFrames = false;
+
+bool drawFrame(QQuickWindow *window)
+{
+    if (grabFrames)
+        return !window->grabWindow().isNull();
+    bool swapped = false;
+    const QMetaObject::Connection done =
+        QObject::connect(window, &QQuickWindow::frameSwapped, [&swapped] { swapped = true; });
+    window->update();
+    const bool drawn = waitFor([&swapped] { return swapped; }, 10000);
+    QObject::disconnect(done);
+    return drawn;
+}
+
 // The most GUI-thread time a category's landing page took, from the call to its first frame.
 double worstCategoryPage = 0;
 
@@ -97,22 +126,27 @@ std::optional<Cost> open(AppModel *model, QQuickWindow *window, QQuickItem *stac
     // The category's landing page first, drawn, so its own build is not counted.
     const double landing0 = threadCpuMs();
     model->select(Nav::forCategory(Modules::category(module)));
-    if (!waitFor([&] { return topShows(stack) == QLatin1String("CategoryLandingView"); }))
+    if (!waitFor([&] { return topShows(stack) == QLatin1String("CategoryLandingView"); }) ||
+        !drawFrame(window))
         return std::nullopt;
-    (void)window->grabWindow();
     worstCategoryPage = std::max(worstCategoryPage, threadCpuMs() - landing0);
     settle(100);
 
     const QString expected = expectedShow(module);
     QElapsedTimer wall;
     wall.start();
+    const double monotonicStart = monotonicSeconds();
     const double gui0 = threadCpuMs();
     const double process0 = processCpuMs();
     model->open(module);
-    if (!waitFor([&] { return topShows(stack) == expected; }))
+    // Until the screen is on the stack and its first frame (layout included) is drawn.
+    if (!waitFor([&] { return topShows(stack) == expected; }) || !drawFrame(window))
         return std::nullopt;
-    (void)window->grabWindow(); // lays out and draws the first frame, on this thread
     Cost cost{threadCpuMs() - gui0, processCpuMs() - process0, double(wall.nsecsElapsed()) / 1e6};
+    if (printSpans) {
+        std::printf("span %s %.6f %.6f\n", qPrintable(Modules::toRaw(module)), monotonicStart,
+                    monotonicSeconds());
+    }
     settle(100);
     return cost;
 }
@@ -123,6 +157,8 @@ int main(int argc, char **argv)
 {
     QString home;
     QStringList only;
+    for (int i = 1; i < argc; ++i)
+        grabFrames = grabFrames || qstrcmp(argv[i], "--grab") == 0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--home") == 0)
             home = QDir(QString::fromLocal8Bit(argv[i + 1])).absolutePath();
@@ -158,7 +194,8 @@ int main(int argc, char **argv)
         return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     window->resize(1200, 800);
-    (void)window->grabWindow();
+    if (!drawFrame(window))
+        return 1;
     std::printf("window up: GUI thread %.0f ms CPU, %.0f ms wall\n", threadCpuMs() - startGui,
                 double(startup.nsecsElapsed()) / 1e6);
     korvane->finishOnboarding();
@@ -168,13 +205,12 @@ int main(int argc, char **argv)
     if (!stack)
         return 1;
 
-    // What drawing a frame costs by itself here: every figure below ends with a grab, which
-    // copies the whole window's picture besides drawing what changed.
-    double grabAlone = 1e9;
+    // What a frame costs by itself here: every figure below ends with one.
+    double frameAlone = 1e9;
     for (int i = 0; i < 5; ++i) {
-        const double grab0 = threadCpuMs();
-        (void)window->grabWindow();
-        grabAlone = std::min(grabAlone, threadCpuMs() - grab0);
+        const double frame0 = threadCpuMs();
+        drawFrame(window);
+        frameAlone = std::min(frameAlone, threadCpuMs() - frame0);
     }
 
     QList<Module> modules;
@@ -212,8 +248,7 @@ int main(int argc, char **argv)
     std::printf("worst category page: %.0f ms of GUI-thread CPU\n", worstCategoryPage);
     std::printf("worst first open: %.0f ms of GUI-thread CPU (%s); goal under 100 ms\n", worst,
                 qPrintable(worstName));
-    std::printf("(each figure includes a grab of the window; one of the unchanged window: %.0f "
-                "ms)\n",
-                grabAlone);
+    std::printf("(frames %s; one frame of the unchanged window: %.0f ms)\n",
+                grabFrames ? "grabbed" : "drawn by the window", frameAlone);
     return 0;
 }
