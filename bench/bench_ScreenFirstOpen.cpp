@@ -120,16 +120,24 @@ bool drawFrame(QQuickWindow *window)
 
 // The most GUI-thread time a category's landing page took, from the call to its first frame.
 double worstCategoryPage = 0;
+QString worstCategory;
 
 std::optional<Cost> open(AppModel *model, QQuickWindow *window, QQuickItem *stack, Module module)
 {
     // The category's landing page first, drawn, so its own build is not counted.
+    const double landingStart = monotonicSeconds();
     const double landing0 = threadCpuMs();
     model->select(Nav::forCategory(Modules::category(module)));
     if (!waitFor([&] { return topShows(stack) == QLatin1String("CategoryLandingView"); }) ||
         !drawFrame(window))
         return std::nullopt;
-    worstCategoryPage = std::max(worstCategoryPage, threadCpuMs() - landing0);
+    if (printSpans)
+        std::printf("span category-of-%s %.6f %.6f\n", qPrintable(Modules::toRaw(module)),
+                    landingStart, monotonicSeconds());
+    if (threadCpuMs() - landing0 > worstCategoryPage) {
+        worstCategoryPage = threadCpuMs() - landing0;
+        worstCategory = Categories::toRaw(Modules::category(module));
+    }
     settle(100);
 
     const QString expected = expectedShow(module);
@@ -245,7 +253,8 @@ int main(int argc, char **argv)
         }
     }
     std::printf("screens opened: %lld\n", qlonglong(modules.size()));
-    std::printf("worst category page: %.0f ms of GUI-thread CPU\n", worstCategoryPage);
+    std::printf("worst category page: %.0f ms of GUI-thread CPU (%s)\n", worstCategoryPage,
+                qPrintable(worstCategory));
     std::printf("worst first open: %.0f ms of GUI-thread CPU (%s); goal under 100 ms\n", worst,
                 qPrintable(worstName));
     std::printf("(frames %s; one frame of the unchanged window: %.0f ms)\n",
