@@ -1,12 +1,16 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
+import QtQuick.Controls.impl
+import QtQuick.Templates as T
 import Korvane
 
 // A question before something is destroyed: the title, what will happen, one destructive
 // button and Cancel; or, without an action, an alert with its one button. confirmed() is emitted before the dialog closes; closing it any way
 // emits closed().
-Dialog {
+// Built on the template with the style's frame, not on the styled Dialog: that one makes its
+// own title label and button box even where they are replaced, and the phone screen holds
+// five of these from the moment it opens.
+T.Dialog {
     id: dialog
 
     property string message
@@ -23,6 +27,27 @@ Dialog {
     // made the wrapped texts and the dialog's height chase each other.
     width: 440
     closePolicy: Popup.CloseOnEscape
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding,
+                            implicitHeaderWidth,
+                            implicitFooterWidth)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding
+                             + (implicitHeaderHeight > 0 ? implicitHeaderHeight + spacing : 0)
+                             + (implicitFooterHeight > 0 ? implicitFooterHeight + spacing : 0))
+    padding: 12
+
+    background: Rectangle {
+        color: dialog.palette.window
+        border.color: dialog.palette.dark
+    }
+    T.Overlay.modal: Rectangle {
+        color: Color.transparent(dialog.palette.shadow, 0.5)
+    }
+    T.Overlay.modeless: Rectangle {
+        color: Color.transparent(dialog.palette.shadow, 0.12)
+    }
 
     palette.window: "#262733"
     palette.windowText: Theme.textPrimary
