@@ -316,7 +316,7 @@ Item {
                                 // The first rows come with the page; the thirty-odd cards below
                                 // them are made a few at a time once it shows, so opening the
                                 // page never waits for all of them.
-                                asynchronous: !view.renderMode && (group.modelData > 1 || index >= 4)
+                                asynchronous: !view.renderMode && (group.modelData > 1 || index >= 3)
                                 active: control !== null
                                 sourceComponent: PostureControlRow {
                                     width: page.width
