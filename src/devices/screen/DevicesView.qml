@@ -450,12 +450,20 @@ Item {
                     }
                 }
             }
-            // 13. The backup's photo gallery.
+            // 13. The backup's photo gallery: made when photos are first asked for (not with
+            // the page), then kept.
             DevicesSectionSlot {
                 id: gallerySlot
                 objectName: "gallery"
                 shown: view.vm.photosRequested
-                BackupPhotosGallery { vm: view.vm; width: parent ? parent.width : 0 }
+                onShownChanged: if (shown) galleryLoader.active = true
+                Component.onCompleted: if (shown) galleryLoader.active = true
+                Loader {
+                    id: galleryLoader
+                    active: false
+                    width: parent ? parent.width : 0
+                    sourceComponent: BackupPhotosGallery { vm: view.vm }
+                }
             }
             // The other files an app search or a deep scan gathered, the scroll target "media".
             DevicesSectionSlot {
