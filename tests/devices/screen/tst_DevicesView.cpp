@@ -141,6 +141,13 @@ QQuickItem *dialogButton(ScreenHarness &harness, const char *dialog, const char 
     return background ? findItem(background, QString::fromLatin1(button)) : nullptr;
 }
 
+// The real window at its smallest size, over the app's own model.
+bool loadWindow(ScreenHarness &harness, AppModel &model)
+{
+    return harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                        QSize(980, 640));
+}
+
 // Opens the phone screen from the sidebar inside the real window: Data Recovery, then the
 // iPhone & iPad card.
 QQuickItem *openFromSidebar(ScreenHarness &harness)
@@ -912,8 +919,7 @@ private slots:
                 backupsBeforeDevices = int(vm->existingBackups().size());
         });
         ScreenHarness harness;
-        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
-                             QSize(980, 640)));
+        QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
         QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking() && vm->status().startsWith("No device found"),
@@ -967,8 +973,7 @@ private slots:
         DeviceModel *vm = model.deviceModel();
         vm->setToolFolders({phones.fakes.folder()});
         ScreenHarness harness;
-        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
-                             QSize(980, 640)));
+        QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
         QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
@@ -1052,8 +1057,7 @@ private slots:
         DeviceModel *vm = model.deviceModel();
         vm->setToolFolders({phones.fakes.folder()});
         ScreenHarness harness;
-        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
-                             QSize(980, 640)));
+        QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
         QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
@@ -1097,8 +1101,7 @@ private slots:
         vm->setToolFolders({phones.fakes.folder()});
         vm->setBackupTimings(quickTimings());
         ScreenHarness harness;
-        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
-                             QSize(980, 640)));
+        QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
         QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
@@ -1166,8 +1169,7 @@ private slots:
         vm->setToolFolders({phones.fakes.folder()});
         vm->setBackupTimings(quickTimings());
         ScreenHarness harness;
-        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
-                             QSize(980, 640)));
+        QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
         QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
@@ -2097,8 +2099,7 @@ private slots:
         DeviceModel *vm = model.deviceModel();
         vm->setToolFolders({phones.fakes.folder()});
         ScreenHarness harness;
-        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
-                             QSize(980, 640)));
+        QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QQuickItem *overlay = harness.window()->contentItem();
         QVERIFY(openFromSidebar(harness));
@@ -2281,8 +2282,7 @@ private slots:
         DeviceModel *vm = model.deviceModel();
         vm->setToolFolders({phones.fakes.folder()});
         ScreenHarness harness;
-        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
-                             QSize(980, 640)));
+        QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QQuickItem *overlay = harness.window()->contentItem();
         QVERIFY(openFromSidebar(harness));
@@ -2431,8 +2431,7 @@ private slots:
         DeviceModel *vm = model.deviceModel();
         vm->setToolFolders({phones.fakes.folder()});
         ScreenHarness harness;
-        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
-                             QSize(980, 640)));
+        QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
         QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked) && !vm->isWorking(), 30000);
