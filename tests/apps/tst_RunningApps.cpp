@@ -123,26 +123,31 @@ private slots:
 
     void quitsOwnChildProcesses()
     {
-        // A child of this test with a display of its own and no terminal: an app.
-        auto start = [](const QString &command) {
+        // A child of this test with a display of its own and no terminal: an app. Each is
+        // started as sleep itself, not through a shell that execs it: the start is reported
+        // only once sleep runs, so its environment is already in place when it is listed.
+        auto start = [](bool ignoreTerm) {
             auto *process = new QProcess;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("DISPLAY", ":99");
             process->setProcessEnvironment(env);
-            process->setChildProcessModifier([] { ::setsid(); });
-            process->start("/bin/sh", {"-c", command});
+            process->setChildProcessModifier([ignoreTerm] {
+                ::setsid();
+                // An ignored signal stays ignored across exec: a sleep that shrugs off SIGTERM.
+                if (ignoreTerm)
+                    ::signal(SIGTERM, SIG_IGN);
+            });
+            process->start("sleep", {"60"});
             return process;
         };
-        QProcess *polite = start("exec sleep 60");
-        // An ignored signal stays ignored across exec: a sleep that shrugs off SIGTERM.
-        QProcess *stubborn = start("trap '' TERM; exec sleep 60");
+        QProcess *polite = start(false);
+        QProcess *stubborn = start(true);
         QVERIFY(polite->waitForStarted() && stubborn->waitForStarted());
         const qint32 politePid = qint32(polite->processId());
         const qint32 stubbornPid = qint32(stubborn->processId());
 
         // Both children listed. Other programs of this user may be listed too, so a count says
-        // nothing; and a child caught inside its shell's exec of sleep shows no environment for
-        // an instant, so one listing may miss it: wait until a listing holds both.
+        // nothing.
         const auto listsBoth = [&] {
             QList<qint32> pids;
             for (const Listed &app : readProcApps("/proc", ::getuid(), ::getpid()))
@@ -154,7 +159,7 @@ private slots:
         QCOMPARE(signalOwnProcess("/proc", politePid, SIGTERM), Outcome::Done);
         QVERIFY(polite->waitForFinished(5000));
         // Ignoring SIGTERM keeps it alive; SIGKILL does not.
-        QTRY_VERIFY(ignoresTerm(stubbornPid));
+        QVERIFY(ignoresTerm(stubbornPid));
         QCOMPARE(signalOwnProcess("/proc", stubbornPid, SIGTERM), Outcome::Done);
         QVERIFY(QFile::exists(QString("/proc/%1").arg(stubbornPid)));
         QCOMPARE(signalOwnProcess("/proc", stubbornPid, SIGKILL), Outcome::Done);
