@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -118,9 +119,17 @@ bool drawFrame(QQuickWindow *window)
     return drawn;
 }
 
-// The most GUI-thread time a category's landing page took, from the call to its first frame.
-double worstCategoryPage = 0;
-QString worstCategory;
+// What a category's landing page took, from the call to its first frame: its first landing,
+// and its worst, with the screen that was taken down in that call (the landing page replaces
+// the previous tool, so that tool's tear-down is paid there).
+struct Landing
+{
+    double first = -1;
+    double worst = 0;
+    QString worstAfter;
+};
+QMap<QString, Landing> landings;
+QString shownBefore = QStringLiteral("dashboard");
 
 std::optional<Cost> open(AppModel *model, QQuickWindow *window, QQuickItem *stack, Module module)
 {
@@ -134,9 +143,13 @@ std::optional<Cost> open(AppModel *model, QQuickWindow *window, QQuickItem *stac
     if (printSpans)
         std::printf("span category-of-%s %.6f %.6f\n", qPrintable(Modules::toRaw(module)),
                     landingStart, monotonicSeconds());
-    if (threadCpuMs() - landing0 > worstCategoryPage) {
-        worstCategoryPage = threadCpuMs() - landing0;
-        worstCategory = Categories::toRaw(Modules::category(module));
+    const double landingCost = threadCpuMs() - landing0;
+    Landing &landing = landings[Categories::toRaw(Modules::category(module))];
+    if (landing.first < 0)
+        landing.first = landingCost;
+    if (landingCost > landing.worst) {
+        landing.worst = landingCost;
+        landing.worstAfter = shownBefore;
     }
     settle(100);
 
@@ -151,6 +164,7 @@ std::optional<Cost> open(AppModel *model, QQuickWindow *window, QQuickItem *stac
     if (!waitFor([&] { return topShows(stack) == expected; }) || !drawFrame(window))
         return std::nullopt;
     Cost cost{threadCpuMs() - gui0, processCpuMs() - process0, double(wall.nsecsElapsed()) / 1e6};
+    shownBefore = expected;
     if (printSpans) {
         std::printf("span %s %.6f %.6f\n", qPrintable(Modules::toRaw(module)), monotonicStart,
                     monotonicSeconds());
@@ -253,6 +267,18 @@ int main(int argc, char **argv)
         }
     }
     std::printf("screens opened: %lld\n", qlonglong(modules.size()));
+    std::printf("%-14s %12s %12s   %s\n", "category page", "first: GUI", "worst: GUI",
+                "worst after taking down");
+    double worstCategoryPage = 0;
+    QString worstCategory;
+    for (auto it = landings.cbegin(); it != landings.cend(); ++it) {
+        std::printf("%-14s %9.0f ms %9.0f ms   %s\n", qPrintable(it.key()), it->first, it->worst,
+                    qPrintable(it->worstAfter));
+        if (it->worst > worstCategoryPage) {
+            worstCategoryPage = it->worst;
+            worstCategory = it.key();
+        }
+    }
     std::printf("worst category page: %.0f ms of GUI-thread CPU (%s)\n", worstCategoryPage,
                 qPrintable(worstCategory));
     std::printf("worst first open: %.0f ms of GUI-thread CPU (%s); goal under 100 ms\n", worst,
