@@ -5,6 +5,8 @@
 #include <QEasingCurve>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
 
 #include <algorithm>
 #include <cmath>
@@ -49,10 +51,9 @@ bool finite(const Camera &camera)
 
 } // namespace
 
-MapSurface::MapSurface(QQuickItem *parent) : QQuickPaintedItem(parent)
+MapSurface::MapSurface(QQuickItem *parent) : QQuickItem(parent)
 {
-    setAntialiasing(true);
-    setOpaquePainting(true);
+    setFlag(ItemHasContents);
     m_flight.setStartValue(0.0);
     m_flight.setEndValue(1.0);
     m_flight.setDuration(900);
@@ -155,7 +156,6 @@ void MapSurface::setRadius(double radius)
     if (radius == m_radius)
         return;
     m_radius = radius;
-    setOpaquePainting(radius == 0);
     emit styleChanged();
 }
 
@@ -177,9 +177,10 @@ void MapSurface::setPolyline(const QVariantList &polyline)
 
 void MapSurface::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() == oldGeometry.size())
         return;
+    update();
     const Camera before = m_camera;
     m_camera = {};
     m_camera.zoom = -1; // differs from any camera, so the held one is applied and announced
@@ -309,6 +310,56 @@ void MapSurface::moveTo(const Camera &target, bool animated)
     m_flightTo = target;
     m_flightTo.zoom = std::clamp(target.zoom, minimumZoom(), maximumZoom());
     m_flight.start();
+}
+
+QSGNode *MapSurface::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    const QSize size(qRound(width()), qRound(height()));
+    QQuickWindow *shownIn = window();
+    if (size.isEmpty() || !shownIn) {
+        delete oldNode;
+        return nullptr;
+    }
+    // A hidden map is not drawn (its first picture reads the shorelines); showing it asks
+    // for a picture.
+    if (!isVisible())
+        return oldNode;
+    const QSize pixels = size * shownIn->effectiveDevicePixelRatio();
+    // Square corners cover every pixel: an opaque picture, which nothing behind shows through.
+    const bool opaque = m_radius == 0;
+    const QImage::Format format =
+        opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    QImage &picture = m_pictures[1 - m_shownPicture];
+    if (picture.size() != pixels || picture.format() != format)
+        picture = QImage(pixels, format);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                               QPainter::SmoothPixmapTransform);
+        painter.scale(double(pixels.width()) / size.width(),
+                      double(pixels.height()) / size.height());
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(QPoint(), size), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        paint(&painter);
+    }
+    QSGTexture *texture = shownIn->createTextureFromImage(
+        picture, opaque ? QQuickWindow::TextureIsOpaque : QQuickWindow::CreateTextureOptions());
+    if (!texture)
+        return oldNode;
+    auto *node = static_cast<QSGImageNode *>(oldNode);
+    if (!node) {
+        node = shownIn->createImageNode();
+        node->setOwnsTexture(true);
+    }
+    // Replacing the texture lets go of the picture shown until now: the next one is drawn
+    // into it without a copy.
+    node->setTexture(texture);
+    node->setRect(QRectF(QPointF(), size));
+    node->setSourceRect(QRectF(QPointF(), pixels));
+    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    m_shownPicture = 1 - m_shownPicture;
+    return node;
 }
 
 void MapSurface::paint(QPainter *painter)

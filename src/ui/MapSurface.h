@@ -3,8 +3,9 @@
 #include "MapProjection.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QVariantAnimation>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -13,7 +14,13 @@
 // camera, the land from the built-in coastline data, circles and a polyline, and the
 // conversions between coordinates and the item's pixels. The world repeats east and west,
 // so the map pans across the antimeridian without an edge.
-class MapSurface : public QQuickPaintedItem
+//
+// The picture is drawn into one of two images of its own and handed to the scene graph as
+// it is: a painted item's image is shared with its texture, so the first picture drawn at a
+// new size went into a copy of a fresh image (on the software renderer a third of the map's
+// first showing). Here the image being drawn is never the one on screen, so it is never
+// copied, and after the first two pictures no fresh memory is taken.
+class MapSurface : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -44,7 +51,8 @@ class MapSurface : public QQuickPaintedItem
 public:
     explicit MapSurface(QQuickItem *parent = nullptr);
 
-    void paint(QPainter *painter) override;
+    // Draws the map over the item's rectangle (item coordinates).
+    void paint(QPainter *painter);
 
     [[nodiscard]] double centerLatitude() const { return m_camera.latitude; }
     [[nodiscard]] double centerLongitude() const { return m_camera.longitude; }
@@ -107,6 +115,7 @@ signals:
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
 
 private:
     void moveTo(const MapProjection::Camera &target, bool animated);
@@ -128,4 +137,9 @@ private:
     QColor m_landColor{0x2c, 0x3a, 0x36};
     QColor m_waterColor{0x14, 0x1d, 0x2b};
     double m_radius = 0;
+
+    // The two pictures: the scene graph shows m_pictures[m_shownPicture], the next one is
+    // drawn into the other.
+    QImage m_pictures[2];
+    int m_shownPicture = 0;
 };
