@@ -20,8 +20,9 @@ namespace {
 constexpr int kTimeoutMs = 10000;
 
 // The first frame shown from position (milliseconds) on; none when the player ends, fails or
-// the time runs out first, or when the video is no longer than position.
-std::optional<QImage> frameAt(const QString &path, qint64 position)
+// the time runs out first, or when the video is no longer than position. unreadable says the
+// player refused the file itself, so no other position is worth a try.
+std::optional<QImage> frameAt(const QString &path, qint64 position, bool &unreadable)
 {
     QEventLoop loop;
     QMediaPlayer player;
@@ -46,6 +47,9 @@ std::optional<QImage> frameAt(const QString &path, qint64 position)
                 player.play();
                 break;
             case QMediaPlayer::InvalidMedia:
+                unreadable = true;
+                loop.quit();
+                break;
             case QMediaPlayer::EndOfMedia:
                 loop.quit();
                 break;
@@ -54,8 +58,10 @@ std::optional<QImage> frameAt(const QString &path, qint64 position)
             }
         });
     QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, [&](QMediaPlayer::Error error) {
-        if (error != QMediaPlayer::NoError)
+        if (error != QMediaPlayer::NoError) {
+            unreadable = true;
             loop.quit();
+        }
     });
     QObject::connect(&sink, &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame &shown) {
         if (frame || !shown.isValid())
@@ -71,8 +77,12 @@ std::optional<QImage> frameAt(const QString &path, qint64 position)
     });
     QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
     player.setSource(QUrl::fromLocalFile(path));
-    if (player.mediaStatus() == QMediaPlayer::InvalidMedia)
+    // The player may refuse a file inside setSource, before the loop runs: a quit asked for
+    // then is lost, and the wait would last until the timeout.
+    if (unreadable || player.mediaStatus() == QMediaPlayer::InvalidMedia) {
+        unreadable = true;
         return std::nullopt;
+    }
     loop.exec();
     player.stop();
     return frame;
@@ -102,9 +112,10 @@ QImage VideoFrame::grab(const QString &path, int largestSide)
             return {};
     }
     chooseBackend();
-    std::optional<QImage> frame = frameAt(path, 1000);
-    if (!frame)
-        frame = frameAt(path, 0);
+    bool unreadable = false;
+    std::optional<QImage> frame = frameAt(path, 1000, unreadable);
+    if (!frame && !unreadable)
+        frame = frameAt(path, 0, unreadable);
     if (!frame || frame->isNull())
         return {};
     QImage image = frame->convertToFormat(QImage::Format_ARGB32_Premultiplied);
