@@ -391,8 +391,10 @@ private slots:
                                      findVisibleItem(root, "source:photos")->isEnabled(),
                                  30000);
         QQuickItem *viewPhotos = findVisibleItem(root, "source:photos");
-        scrollIntoView(viewPhotos);
+        // The phone page may still grow above the button after one scroll.
+        QTRY_VERIFY_WITH_TIMEOUT((scrollIntoView(viewPhotos), centreInWindow(viewPhotos)), 10000);
         harness.settle(300);
+        QTRY_VERIFY((scrollIntoView(viewPhotos), centreInWindow(viewPhotos)));
         QVERIFY(clickItem(harness.window(), viewPhotos));
         QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, "galleryTitle"), 30000);
         // 208 files; the broken one leaves once its tile has tried.

@@ -165,6 +165,15 @@ bool scrollIntoView(QObject *object)
     return false;
 }
 
+bool centreInWindow(QObject *object)
+{
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item || !item->window())
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    return QRectF(QPointF(0, 0), item->window()->size()).contains(centre);
+}
+
 void typeText(QWindow *window, const char *text)
 {
     for (const char *c = text; *c; ++c)

@@ -54,6 +54,10 @@ namespace ScreenQuery {
 // Scrolls the nearest flickable that holds the item so the item sits near the top of its
 // view. False when no flickable holds it.
 bool scrollIntoView(QObject *object);
+// The item's middle lies inside its window: where a click on it lands. A page still laying
+// itself out may move the item after a scroll, so a test scrolls until this holds:
+//   QTRY_VERIFY((scrollIntoView(item), centreInWindow(item)));
+[[nodiscard]] bool centreInWindow(QObject *object);
 // One key click per character, into whatever has the focus.
 void typeText(QWindow *window, const char *text);
 
