@@ -5,6 +5,7 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 build=${KORVANE_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" --parallel "$(nproc)"
+# Only what the tests run: the benches are built by a plain `cmake --build`.
+cmake --build "$build" --parallel "$(nproc)" --target korvane_tests
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" "$@"

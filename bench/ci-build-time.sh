@@ -53,7 +53,8 @@ stage configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER_LAUNCHER="$dir/steptime" -DCMAKE_C_COMPILER_LAUNCHER="$dir/steptime" \
   -DCMAKE_CXX_LINKER_LAUNCHER="$dir/steptime" ${KORVANE_CMAKE_ARGS:-}
 jobs=$(taskset -c "$cores" nproc)
-stage build cmake --build build --parallel "$jobs"
+# What ./test.sh builds (KORVANE_BUILD_TARGET=all adds the benches).
+stage build cmake --build build --parallel "$jobs" --target "${KORVANE_BUILD_TARGET:-korvane_tests}"
 if [[ -z "${KORVANE_SKIP_TESTS:-}" ]]; then
   stage test ctest --test-dir build --output-on-failure --parallel "$jobs" || true
   grep -E "tests passed|tests failed" "$dir/log-test.txt" || true
