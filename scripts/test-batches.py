@@ -5,7 +5,9 @@
 
 A batch holds files of one folder only (tests/<folder> with everything under it), at most MOST of them, and never two files that
 define the same name at namespace scope (a helper, a test class, a macro, a declared meta
-type): such files are compiled as one, so a shared name would clash. Prints one line per
+type): such files are compiled as one, so a shared name would clash. A file with a
+using-declaration or using-directive at namespace scope changes how the files after it read
+their names, so it comes last in its batch, and a batch has at most one such file. Prints one line per
 batch: the folder, then its files, separated by "|".
 """
 import os
@@ -39,24 +41,36 @@ def names(path):
     return found
 
 
+def leaks_names(path):
+    """A using-declaration or using-directive at namespace scope (not an alias)."""
+    text = unity_names.strip(open(path, encoding="utf-8", errors="replace").read())
+    return re.search(r"^using\s+(?!\w+\s*=)", text, re.M) is not None
+
+
 def main():
     most = max(1, int(sys.argv[1]))
     folders = {}
     for path in sys.argv[2:]:
         folders.setdefault(path.split("/")[0], []).append(path)
     for folder, paths in sorted(folders.items()):
-        batches = []  # [(files, names)]
+        batches = []  # [files, names, the file that leaks names or None]
         for path in sorted(paths):
             mine = names(path)
-            for files, taken in batches:
-                if len(files) < most and not (mine & taken):
-                    files.append(path)
+            leaks = leaks_names(path)
+            for batch in batches:
+                files, taken, leaky = batch
+                if len(files) + (leaky is not None) < most and not (mine & taken) \
+                        and not (leaks and leaky):
+                    if leaks:
+                        batch[2] = path
+                    else:
+                        files.append(path)
                     taken |= mine
                     break
             else:
-                batches.append(([path], set(mine)))
-        for files, _ in batches:
-            print("|".join([folder] + files))
+                batches.append([[] if leaks else [path], set(mine), path if leaks else None])
+        for files, _, leaky in batches:
+            print("|".join([folder] + files + ([leaky] if leaky else [])))
 
 
 if __name__ == "__main__":
