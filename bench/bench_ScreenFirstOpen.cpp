@@ -126,6 +126,8 @@ struct Landing
 {
     double first = -1;
     double worst = 0;
+    double total = 0;
+    int count = 0;
     QString worstAfter;
 };
 QMap<QString, Landing> landings;
@@ -147,6 +149,8 @@ std::optional<Cost> open(AppModel *model, QQuickWindow *window, QQuickItem *stac
     Landing &landing = landings[Categories::toRaw(Modules::category(module))];
     if (landing.first < 0)
         landing.first = landingCost;
+    landing.total += landingCost;
+    ++landing.count;
     if (landingCost > landing.worst) {
         landing.worst = landingCost;
         landing.worstAfter = shownBefore;
@@ -267,20 +271,26 @@ int main(int argc, char **argv)
         }
     }
     std::printf("screens opened: %lld\n", qlonglong(modules.size()));
-    std::printf("%-14s %12s %12s   %s\n", "category page", "first: GUI", "worst: GUI",
-                "worst after taking down");
+    std::printf("%-14s %12s %12s %12s   %s\n", "category page", "first: GUI", "mean: GUI",
+                "worst: GUI", "worst after taking down");
     double worstCategoryPage = 0;
     QString worstCategory;
+    double allLandings = 0;
+    int landingCount = 0;
     for (auto it = landings.cbegin(); it != landings.cend(); ++it) {
-        std::printf("%-14s %9.0f ms %9.0f ms   %s\n", qPrintable(it.key()), it->first, it->worst,
-                    qPrintable(it->worstAfter));
+        std::printf("%-14s %9.0f ms %9.0f ms %9.0f ms   %s\n", qPrintable(it.key()), it->first,
+                    it->total / it->count, it->worst, qPrintable(it->worstAfter));
+        allLandings += it->total;
+        landingCount += it->count;
         if (it->worst > worstCategoryPage) {
             worstCategoryPage = it->worst;
             worstCategory = it.key();
         }
     }
-    std::printf("worst category page: %.0f ms of GUI-thread CPU (%s)\n", worstCategoryPage,
-                qPrintable(worstCategory));
+    std::printf(
+        "worst category page: %.0f ms of GUI-thread CPU (%s); mean of %d landings %.1f ms\n",
+        worstCategoryPage, qPrintable(worstCategory), landingCount,
+        landingCount > 0 ? allLandings / landingCount : 0.0);
     std::printf("worst first open: %.0f ms of GUI-thread CPU (%s); goal under 100 ms\n", worst,
                 qPrintable(worstName));
     std::printf("(frames %s; one frame of the unchanged window: %.0f ms)\n",
