@@ -20,6 +20,19 @@ double sigmaOf(double blur)
 GlowDisc::GlowDisc(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
+    connect(this, &QQuickItem::visibleChanged, this, [this] {
+        if (isVisible())
+            update();
+    });
+}
+
+QSGNode *GlowDisc::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
+{
+    // A hidden glow (the level cards' and the rings' until they light up) is drawn only
+    // once it shows: each drawing takes a new image, and a copy of it, of the whole reach.
+    if (!isVisible())
+        return oldNode;
+    return QQuickPaintedItem::updatePaintNode(oldNode, data);
 }
 
 void GlowDisc::setDiameter(double diameter)

@@ -41,6 +41,9 @@ signals:
     void shapeChanged();
     void colorChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+
 private:
     double m_diameter = 100;
     double m_blur = 60;
