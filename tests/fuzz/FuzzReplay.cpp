@@ -1,22 +1,30 @@
-// Replays saved inputs through a fuzz target without libFuzzer: every file in the folders
-// (or the files) named on the command line, in name order. A crash or a failed check ends
-// the process, and the test with it.
+#include "FuzzReplay.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
-
-int main(int argc, char **argv)
+int FuzzReplay::run(int argc, char **argv, const Target *targets, size_t count)
 {
+    const Target *target = nullptr;
+    for (size_t i = 0; argc > 1 && i < count; ++i) {
+        if (std::strcmp(targets[i].name, argv[1]) == 0)
+            target = &targets[i];
+    }
+    if (!target) {
+        std::fprintf(stderr, "usage: %s TARGET FOLDER-OR-FILE...; its targets:\n", argv[0]);
+        for (size_t i = 0; i < count; ++i)
+            std::fprintf(stderr, "  %s\n", targets[i].name);
+        return 2;
+    }
     QCoreApplication app(argc, argv);
     QStringList files;
-    for (const QString &argument : app.arguments().mid(1)) {
+    for (const QString &argument : app.arguments().mid(2)) {
         if (QFileInfo(argument).isDir()) {
             QDirIterator it(argument, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
             while (it.hasNext())
@@ -34,8 +42,7 @@ int main(int argc, char **argv)
         }
         const QByteArray bytes = file.readAll();
         std::fprintf(stderr, "%s\n", qPrintable(QFileInfo(path).fileName()));
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                               size_t(bytes.size()));
+        target->entry(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
     }
     std::printf("replayed %lld inputs\n", static_cast<long long>(files.size()));
     return files.isEmpty() ? 1 : 0;
