@@ -16,7 +16,7 @@ Item {
         anchors.fill: parent
         radius: 7
         color: Theme.quaternaryFill
-        visible: !picture.hasImage
+        visible: picture.status !== CarveThumbImage.Ready
 
         Symbol {
             objectName: "thumbPlaceholder"
@@ -32,7 +32,7 @@ Item {
         anchors.fill: parent
         path: thumb.path
         maxPixel: Math.floor(thumb.size * 2.2)
-        cornerRadius: 7
+        radius: 7
     }
     Rectangle {
         anchors.fill: parent

@@ -68,7 +68,7 @@ CarveThumbCache &CarveThumbCache::shared()
     return cache;
 }
 
-CarveThumbCache::CarveThumbCache(qint64 maxBytes) : m_cache(qsizetype(maxBytes)) {}
+CarveThumbCache::CarveThumbCache(qint64 maxBytes) : m_pictures(maxBytes) {}
 
 QString CarveThumbCache::keyFor(const QString &path)
 {
@@ -112,36 +112,38 @@ QImage CarveThumbCache::decode(const QString &path, int maxPixel)
     return image;
 }
 
+QImage CarveThumbCache::countedDecode(const QString &path, int maxPixel)
+{
+    ++m_decodes;
+    return decode(path, maxPixel);
+}
+
+QFuture<QImage> CarveThumbCache::decodeInBackground(const QString &path, int maxPixel)
+{
+    return QtConcurrent::run([this, path, maxPixel] { return countedDecode(path, maxPixel); });
+}
+
 QFuture<QImage> CarveThumbCache::thumbnail(const QString &path, int maxPixel)
 {
     const QString key = keyFor(path);
     if (key.isEmpty())
         return QtFuture::makeReadyFuture(QImage());
-    {
-        QMutexLocker lock(&m_lock);
-        if (const QImage *kept = m_cache.object(key))
-            return QtFuture::makeReadyFuture(*kept);
-    }
+    if (const auto kept = m_pictures.find(key))
+        return QtFuture::makeReadyFuture(*kept);
     return QtConcurrent::run([this, path, key, maxPixel] {
-        const QImage image = decode(path, maxPixel);
-        QMutexLocker lock(&m_lock);
-        ++m_decodes;
+        const QImage image = countedDecode(path, maxPixel);
         // A failed decode keeps nothing, so the next look tries again.
-        if (!image.isNull())
-            m_cache.insert(key, new QImage(image),
-                           qsizetype(std::max<qint64>(1, image.sizeInBytes())));
+        m_pictures.insert(key, image);
         return image;
     });
 }
 
 qint64 CarveThumbCache::bytesKept() const
 {
-    QMutexLocker lock(&m_lock);
-    return m_cache.totalCost();
+    return m_pictures.cachedBytes();
 }
 
 int CarveThumbCache::decodes() const
 {
-    QMutexLocker lock(&m_lock);
     return m_decodes;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QCache>
+#include "PictureCache.h"
+
 #include <QFuture>
 #include <QImage>
-#include <QMutex>
 #include <QString>
+
+#include <atomic>
 
 // Small pictures of carved image files, decoded off the GUI thread and kept in memory for the
 // life of the app within a byte budget, so scrolling the results or coming back to them
@@ -24,15 +26,20 @@ public:
 
     // The decoding itself (blocks): JPEG, PNG, GIF and HEIC.
     [[nodiscard]] static QImage decode(const QString &path, int maxPixel);
+    // The decoding off the GUI thread; keeps nothing (the caller stores the result).
+    [[nodiscard]] QFuture<QImage> decodeInBackground(const QString &path, int maxPixel);
 
     // The key a path has now; empty when the file can't be looked at.
     [[nodiscard]] static QString keyFor(const QString &path);
 
+    // The pictures kept, by keyFor(); the carved files' picture item reads and fills it too.
+    [[nodiscard]] PictureCache &pictures() { return m_pictures; }
     [[nodiscard]] qint64 bytesKept() const;
     [[nodiscard]] int decodes() const;
 
 private:
-    mutable QMutex m_lock;
-    QCache<QString, QImage> m_cache;
-    int m_decodes = 0;
+    [[nodiscard]] QImage countedDecode(const QString &path, int maxPixel);
+
+    PictureCache m_pictures;
+    std::atomic<int> m_decodes = 0;
 };

@@ -1,14 +1,10 @@
 #include "CarveThumbImage.h"
 
 #include "CarveThumbCache.h"
-#include "Continuation.h"
 
-#include <QPainter>
-#include <QPainterPath>
-
-CarveThumbImage::CarveThumbImage(QQuickItem *parent) : QQuickPaintedItem(parent)
+CarveThumbImage::CarveThumbImage(QQuickItem *parent)
+    : AsyncPictureItem(CarveThumbCache::shared().pictures(), parent)
 {
-    setAntialiasing(true);
 }
 
 void CarveThumbImage::setPath(const QString &path)
@@ -17,8 +13,7 @@ void CarveThumbImage::setPath(const QString &path)
         return;
     m_path = path;
     emit pathChanged();
-    if (isComponentComplete())
-        load();
+    reload();
 }
 
 void CarveThumbImage::setMaxPixel(int maxPixel)
@@ -27,56 +22,20 @@ void CarveThumbImage::setMaxPixel(int maxPixel)
         return;
     m_maxPixel = maxPixel;
     emit maxPixelChanged();
+    reload();
 }
 
-void CarveThumbImage::setCornerRadius(double radius)
+bool CarveThumbImage::hasSource() const
 {
-    if (qFuzzyCompare(m_cornerRadius, radius))
-        return;
-    m_cornerRadius = radius;
-    emit cornerRadiusChanged();
-    update();
+    return !m_path.isEmpty();
 }
 
-void CarveThumbImage::componentComplete()
+QString CarveThumbImage::pictureKey() const
 {
-    QQuickPaintedItem::componentComplete();
-    load();
+    return CarveThumbCache::keyFor(m_path);
 }
 
-void CarveThumbImage::load()
+QFuture<QImage> CarveThumbImage::makePicture(std::function<bool()>)
 {
-    // The picture shown stays until the new one is there; a later request wins.
-    const quint64 request = ++m_request;
-    if (m_path.isEmpty()) {
-        m_image = QImage();
-        emit imageChanged();
-        update();
-        return;
-    }
-    Continuation::after(CarveThumbCache::shared().thumbnail(m_path, m_maxPixel))
-        .then(this, [this, request](const QImage &image) {
-            if (request != m_request)
-                return;
-            m_image = image;
-            emit imageChanged();
-            update();
-        });
-}
-
-void CarveThumbImage::paint(QPainter *painter)
-{
-    if (m_image.isNull())
-        return;
-    const QRectF bounds = boundingRect();
-    QPainterPath rounded;
-    rounded.addRoundedRect(bounds, m_cornerRadius, m_cornerRadius);
-    painter->setClipPath(rounded);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    // Scaled to fill: the shorter side fits, the rest is cut off evenly.
-    const QSizeF filled =
-        QSizeF(m_image.size()).scaled(bounds.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(bounds.center().x() - filled.width() / 2,
-                        bounds.center().y() - filled.height() / 2, filled.width(), filled.height());
-    painter->drawImage(target, m_image);
+    return CarveThumbCache::shared().decodeInBackground(m_path, m_maxPixel);
 }

@@ -1,6 +1,7 @@
 #include "AdminCommand.h"
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "CarveThumbImage.h"
 #include "Files.h"
 #include "MacRecoveryModel.h"
 #include "Navigation.h"
@@ -294,8 +295,9 @@ private slots:
         const auto allDrawn = [root] {
             const QList<QQuickItem *> pictures = itemsNamed(root, "thumbPicture");
             return !pictures.isEmpty() &&
-                   std::all_of(pictures.cbegin(), pictures.cend(),
-                               [](QQuickItem *p) { return p->property("hasImage").toBool(); });
+                   std::all_of(pictures.cbegin(), pictures.cend(), [](QQuickItem *p) {
+                       return p->property("status").toInt() == int(CarveThumbImage::Status::Ready);
+                   });
         };
         QTRY_VERIFY_WITH_TIMEOUT(allDrawn(), 30000);
         harness.settle(100);
