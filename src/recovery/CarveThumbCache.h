@@ -24,7 +24,7 @@ public:
     // missing or not a picture. A picture already kept is answered whatever size was asked.
     [[nodiscard]] QFuture<QImage> thumbnail(const QString &path, int maxPixel);
 
-    // The decoding itself (blocks): JPEG, PNG, GIF and HEIC.
+    // The decoding itself (blocks), by the shared picture decoder: JPEG, PNG, GIF and HEIC.
     [[nodiscard]] static QImage decode(const QString &path, int maxPixel);
     // The decoding off the GUI thread; keeps nothing (the caller stores the result).
     [[nodiscard]] QFuture<QImage> decodeInBackground(const QString &path, int maxPixel);

@@ -16,6 +16,14 @@ namespace ImageDecode {
 
 namespace {
 
+QImage bounded(QImage image, int largestSide)
+{
+    if (!image.isNull() && largestSide > 0 && std::max(image.width(), image.height()) > largestSide)
+        image =
+            image.scaled(largestSide, largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 QImage readScaled(QIODevice *device, int largestSide)
 {
     QImageReader reader(device);
@@ -26,15 +34,8 @@ QImage readScaled(QIODevice *device, int largestSide)
         // the longer side is bounded either way.
         reader.setScaledSize(size.scaled(largestSide, largestSide, Qt::KeepAspectRatio));
     }
-    return reader.read();
-}
-
-QImage bounded(QImage image, int largestSide)
-{
-    if (!image.isNull() && largestSide > 0 && std::max(image.width(), image.height()) > largestSide)
-        image =
-            image.scaled(largestSide, largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    // A reader that can't tell the size beforehand reads it whole: bounded afterwards.
+    return bounded(reader.read(), largestSide);
 }
 
 #ifdef KORVANE_HAVE_HEIF
