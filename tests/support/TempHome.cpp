@@ -1,5 +1,7 @@
 #include "TempHome.h"
 
+#include "ProcessRuntimeFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,8 @@ TempHome::TempHome()
     : m_oldHome(qgetenv("HOME")), m_oldDataHome(qgetenv("XDG_DATA_HOME")),
       m_oldConfigHome(qgetenv("XDG_CONFIG_HOME"))
 {
+    // Using it here links it into every test that makes a home: the folder is made at start.
+    static_cast<void>(processRuntimeFolder());
     const QByteArray home = QFile::encodeName(m_dir.path());
     qputenv("HOME", home);
     qputenv("XDG_DATA_HOME", home + "/.local/share");

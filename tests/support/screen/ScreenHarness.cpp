@@ -1,5 +1,7 @@
 #include "ScreenHarness.h"
 
+#include "ProcessRuntimeFolder.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -19,6 +21,8 @@ ScreenHarness *g_active = nullptr;
 
 ScreenHarness::ScreenHarness() : m_engine(std::make_unique<QQmlEngine>())
 {
+    // Using it here links it into every screen test: the folder is made at start.
+    static_cast<void>(processRuntimeFolder());
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setOutputWarningsToStandardError(false);
     connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &errors) {
