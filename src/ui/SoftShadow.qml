@@ -10,19 +10,39 @@ Item {
     property real offsetX: 0
     property real offsetY: 4
     readonly property int layers: 6
+    readonly property color layerColor: Qt.rgba(color.r, color.g, color.b, color.a * 1.6 / layers)
 
-    Repeater {
-        model: shadow.layers
-        Rectangle {
-            required property int index
-            readonly property real spread: shadow.radius * (index + 1) / shadow.layers
-            x: shadow.offsetX - spread + shadow.radius * 0.35
-            y: shadow.offsetY - spread + shadow.radius * 0.35
-            width: shadow.width + 2 * spread - shadow.radius * 0.7
-            height: shadow.height + 2 * spread - shadow.radius * 0.7
-            radius: shadow.cornerRadius + spread
-            color: Qt.rgba(shadow.color.r, shadow.color.g, shadow.color.b, shadow.color.a * 1.6 / shadow.layers)
-            antialiasing: true
-        }
+    // The layers are written out rather than repeated: a card's shadow comes with every card
+    // of a page, and a repeater made each of its six through a delegate of its own.
+    component Layer: Rectangle {
+        // 1 for the innermost layer ... layers for the outermost.
+        property int step: 1
+        readonly property real spread: shadow.radius * step / shadow.layers
+        x: shadow.offsetX - spread + shadow.radius * 0.35
+        y: shadow.offsetY - spread + shadow.radius * 0.35
+        width: shadow.width + 2 * spread - shadow.radius * 0.7
+        height: shadow.height + 2 * spread - shadow.radius * 0.7
+        radius: shadow.cornerRadius + spread
+        color: shadow.layerColor
+        antialiasing: true
+    }
+
+    Layer {
+        step: 1
+    }
+    Layer {
+        step: 2
+    }
+    Layer {
+        step: 3
+    }
+    Layer {
+        step: 4
+    }
+    Layer {
+        step: 5
+    }
+    Layer {
+        step: 6
     }
 }
