@@ -7,18 +7,19 @@ Item {
     id: glass
     property real cornerRadius: Theme.cardRadius
 
+    // One fill for the three looks (rather than a rectangle for each, two of them hidden):
+    // every card of every screen has one.
     Rectangle {
+        objectName: "glassFill"
         anchors.fill: parent
         radius: glass.cornerRadius
-        visible: !Theme.dark
-        color: "white"
-    }
-    // Live glass: a faint sheen that lets the backdrop's glows through.
-    Rectangle {
-        anchors.fill: parent
-        radius: glass.cornerRadius
-        visible: Theme.dark && !Theme.renderMode
-        gradient: Gradient {
+        // Light: white. Still form: the regular material, a denser even fill.
+        color: Theme.dark ? Qt.rgba(0.16, 0.16, 0.21, 0.78) : "white"
+        // Live glass: a faint sheen that lets the backdrop's glows through.
+        gradient: Theme.dark && !Theme.renderMode ? sheen : undefined
+
+        Gradient {
+            id: sheen
             GradientStop {
                 position: 0.0
                 color: Qt.rgba(1, 1, 1, 0.10)
@@ -28,13 +29,6 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0.05)
             }
         }
-    }
-    // Still form: the regular material, a denser even fill.
-    Rectangle {
-        anchors.fill: parent
-        radius: glass.cornerRadius
-        visible: Theme.dark && Theme.renderMode
-        color: Qt.rgba(0.16, 0.16, 0.21, 0.78)
     }
     Rectangle {
         anchors.fill: parent
