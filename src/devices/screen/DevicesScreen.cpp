@@ -11,6 +11,7 @@
 #include "Volumes.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtConcurrent>
 
 namespace {
@@ -89,7 +90,11 @@ void DevicesScreen::extractApp(const QString &domain, const QString &name, const
         return;
     const QString destination = DeviceModel::appDataDestination(folder.toLocalFile(), name);
     Continuation::after(m_vm->extractAppData(domain, destination)).then(this, [this, destination] {
-        revealInFileManager(destination);
+        // A refused extraction (a folder inside the backup, one that can't be used) made no
+        // folder: there is nothing to show, and the file manager's fallback would open the
+        // folder around it instead.
+        if (QFileInfo(destination).isDir())
+            revealInFileManager(destination);
         emit extracted(destination);
     });
 }

@@ -1866,6 +1866,9 @@ private slots:
         QTRY_VERIFY(
             vm.status().contains(u"is inside the backup, and a backup is never written to."));
         QCOMPARE(folderHash(plain), before);
+        // Nothing was made there, so nothing is shown in the file manager.
+        harness.settle(300);
+        QVERIFY(!revealed(reveals, DeviceModel::appDataDestination(plain, tracker)));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
