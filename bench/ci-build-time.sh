@@ -56,7 +56,7 @@ jobs=$(taskset -c "$cores" nproc)
 # What ./test.sh builds (KORVANE_BUILD_TARGET=all adds the benches).
 stage build cmake --build build --parallel "$jobs" --target "${KORVANE_BUILD_TARGET:-korvane_tests}"
 if [[ -z "${KORVANE_SKIP_TESTS:-}" ]]; then
-  stage test ctest --test-dir build --output-on-failure --parallel "$jobs" || true
+  stage test ctest --test-dir build --output-on-failure --parallel "$((jobs * 2))" || true
   grep -E "tests passed|tests failed" "$dir/log-test.txt" || true
 fi
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
