@@ -5,6 +5,7 @@
 #include "Lipo.h"
 #include "UninstallerModel.h"
 #include "VariantList.h"
+#include "WorkPool.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -159,12 +160,16 @@ QFuture<void> LipoModel::scan()
     setStatus(QStringLiteral("Inspecting binaries…"));
     const System system = m_system;
     using Found = std::pair<QList<FatApp>, Lipo::Inspection>;
-    return Continuation::after(QtConcurrent::run([system] {
-               const QList<InstalledApp> apps = system.apps ? system.apps() : QList<InstalledApp>();
-               Lipo::Inspection inspection;
-               QList<FatApp> fat = Lipo::findFatApps(apps, system.query, &inspection);
-               return Found{fat, inspection};
-           }))
+    return Continuation::after(
+               QtConcurrent::run(workPool(),
+                                 [system] {
+                                     const QList<InstalledApp> apps =
+                                         system.apps ? system.apps() : QList<InstalledApp>();
+                                     Lipo::Inspection inspection;
+                                     QList<FatApp> fat =
+                                         Lipo::findFatApps(apps, system.query, &inspection);
+                                     return Found{fat, inspection};
+                                 }))
         .then(this, [this](const Found &found) {
             m_inspection = found.second;
             setFatApps(found.first);

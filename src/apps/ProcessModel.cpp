@@ -3,6 +3,7 @@
 #include "Continuation.h"
 #include "Shell.h"
 #include "VariantList.h"
+#include "WorkPool.h"
 
 #include <QCollator>
 #include <QPromise>
@@ -166,14 +167,18 @@ QFuture<void> ProcessModel::scan()
     const RunningApps::Platform platform = m_platform;
     // The questions wait up to their time-out for an app that doesn't answer: never on the
     // GUI thread.
-    return Continuation::after(QtConcurrent::run([platform] {
-               Sample sample{refresh(platform), platform.isTrusted && platform.isTrusted()};
-               if (sample.trusted && platform.probe) {
-                   for (RunningApp &app : sample.apps)
-                       app.responding = RunningApps::respondingFrom(platform.probe(app.pid));
-               }
-               return sample;
-           }))
+    return Continuation::after(
+               QtConcurrent::run(
+                   workPool(),
+                   [platform] {
+                       Sample sample{refresh(platform), platform.isTrusted && platform.isTrusted()};
+                       if (sample.trusted && platform.probe) {
+                           for (RunningApp &app : sample.apps)
+                               app.responding =
+                                   RunningApps::respondingFrom(platform.probe(app.pid));
+                       }
+                       return sample;
+                   }))
         .then(this, [this](const Sample &sample) {
             setApps(sample.apps);
             setHasScanned(true);

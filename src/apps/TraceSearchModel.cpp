@@ -4,6 +4,7 @@
 #include "Files.h"
 #include "Module.h"
 #include "SaveFolder.h"
+#include "WorkPool.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -36,7 +37,7 @@ ScanListModel *TraceSearchModel::makeList(const QString &q)
         const TraceRoots roots = TraceRoots::current();
         const std::shared_ptr<std::atomic_int> cut = m_cut;
         scanner = [finder, q, roots, cut](const ScanOptionsMap &) {
-            return QtConcurrent::run([finder, q, roots, cut] {
+            return QtConcurrent::run(workPool(), [finder, q, roots, cut] {
                 bool wasCut = false;
                 QList<ScanItem> rows = finder ? finder(q, roots, &wasCut) : QList<ScanItem>();
                 cut->store(wasCut ? roots.maxNameMatches : 0);

@@ -6,6 +6,7 @@
 #include "Module.h"
 #include "SaveFolder.h"
 #include "TrashError.h"
+#include "WorkPool.h"
 
 #include <QCollator>
 #include <QFileInfo>
@@ -81,7 +82,9 @@ ScanListModel *UninstallerModel::makeTraces(std::function<QList<ScanItem>()> sea
         return QtFuture::makeReadyFuture(QList<ScanItem>());
     };
     if (search)
-        scanner = [search](const ScanOptionsMap &) { return QtConcurrent::run(search); };
+        scanner = [search](const ScanOptionsMap &) {
+            return QtConcurrent::run(workPool(), search);
+        };
     auto *list = new ScanListModel(Module::Uninstaller, QString(), {}, std::move(scanner), this);
     list->setActionVerb(QStringLiteral("Remove"));
     return list;
@@ -206,10 +209,12 @@ QFuture<void> UninstallerModel::load()
     const quint64 generation = ++m_loadGeneration;
     setFlag(m_loading, true);
     AppScan scan = m_appScan;
-    return Continuation::after(QtConcurrent::run([scan] {
-               const QList<InstalledApp> apps = scan ? scan() : QList<InstalledApp>();
-               return std::make_pair(apps, iconsOf(apps));
-           }))
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [scan] {
+                                                     const QList<InstalledApp> apps =
+                                                         scan ? scan() : QList<InstalledApp>();
+                                                     return std::make_pair(apps, iconsOf(apps));
+                                                 }))
         .then(this, [this, generation](const std::pair<QList<InstalledApp>, IconMap> &found) {
             if (generation != m_loadGeneration)
                 return;
@@ -299,7 +304,7 @@ QFuture<void> UninstallerModel::findLeftovers(const InstalledApp &app)
     replaceTraces(makeTraces([scan, app] { return scan ? scan(app) : QList<ScanItem>(); }));
     ScanListModel *list = m_traces;
     const QString path = app.path();
-    QFuture<qint64> size = QtConcurrent::run([path] { return diskUsageBytes(path); });
+    QFuture<qint64> size = QtConcurrent::run(workPool(), [path] { return diskUsageBytes(path); });
     QFuture<void> scanned = list->scan();
     return Continuation::after(Continuation::allEnded(this, scanned, size))
         .then(this, [this, generation, size] {

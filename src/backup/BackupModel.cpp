@@ -4,6 +4,7 @@
 
 #include "Continuation.h"
 #include "Volumes.h"
+#include "WorkPool.h"
 
 #include <QPointer>
 #include <QtConcurrent>
@@ -46,7 +47,8 @@ QFuture<void> BackupModel::refresh()
     const QString folder = snapshotFolder();
     QPointer<BackupModel> self(this);
     return Continuation::after(
-               QtConcurrent::run([root, folder] { return readArchiveDriveState(root, folder); }))
+               QtConcurrent::run(workPool(),
+                                 [root, folder] { return readArchiveDriveState(root, folder); }))
         .then(this,
               [self](const ArchiveDriveState &state) {
                   if (self)

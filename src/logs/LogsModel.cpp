@@ -5,6 +5,7 @@
 #include "HomeFolder.h"
 #include "Shell.h"
 #include "TrashError.h"
+#include "WorkPool.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -355,7 +356,7 @@ QFuture<void> LogsModel::clear()
     // The reports go to the Trash, where they can be put back, rather than being deleted
     // for good; every regular file below the folder, as the clear command would take.
     const QString folder = *m_selected.clearPath;
-    Continuation::after(QtConcurrent::run([folder] {
+    Continuation::after(QtConcurrent::run(workPool(), [folder] {
         QStringList files;
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
                         QDirIterator::Subdirectories);

@@ -4,6 +4,7 @@
 #include "BackupPhotosGalleryModel.h"
 #include "BackupThumbnail.h"
 #include "Continuation.h"
+#include "WorkPool.h"
 
 #include <QDesktopServices>
 #include <QLocale>
@@ -73,14 +74,14 @@ void BackupPhotoDetails::load(const QByteArray &data, const QString &name, int m
             emit imageChanged();
             if (!metadata)
                 return;
-            Continuation::after(QtConcurrent::run([data, name] {
+            Continuation::after(QtConcurrent::run(workPool(), [data, name] {
                 return ImageMeta::read(data, name);
             })).then(this, [this, generation, data, name](const ImageMeta &meta) {
                 if (generation != m_generation)
                     return;
                 m_meta = meta;
                 emit metaChanged();
-                Continuation::after(QtConcurrent::run([data, name] {
+                Continuation::after(QtConcurrent::run(workPool(), [data, name] {
                     return ImageMeta::fullSections(data, name);
                 })).then(this, [this, generation](const QList<ImageMeta::Section> &sections) {
                     if (generation != m_generation)

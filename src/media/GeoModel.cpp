@@ -4,6 +4,7 @@
 
 #include "Continuation.h"
 #include "SQLite.h"
+#include "WorkPool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,7 +43,7 @@ void GeoModel::scan()
     setPoints({});
     setPlaces({});
     const QString home = homeFolder();
-    Continuation::after(QtConcurrent::run([home] {
+    Continuation::after(QtConcurrent::run(workPool(), [home] {
         return locateFiles(home);
     })).then(this, [this](const Located &result) { apply(result); });
 }

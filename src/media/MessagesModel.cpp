@@ -4,6 +4,7 @@
 
 #include "Continuation.h"
 #include "HomeFolder.h"
+#include "WorkPool.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -105,7 +106,7 @@ void MessagesModel::load()
         return;
     }
     QPointer<MessagesModel> self(this);
-    Continuation::after(QtConcurrent::run([home] {
+    Continuation::after(QtConcurrent::run(workPool(), [home] {
         return MessageContacts::loadContacts(home);
     })).then(this, [self](const MessageContacts::Map &contacts) {
         if (!self)
@@ -120,7 +121,7 @@ void MessagesModel::readConversations()
     const QString home = homeFolder();
     const MessageContacts::Map contacts = m_contacts;
     QPointer<MessagesModel> self(this);
-    Continuation::after(QtConcurrent::run([home, contacts] {
+    Continuation::after(QtConcurrent::run(workPool(), [home, contacts] {
         return MessagesReader::readConversations(home, contacts);
     })).then(this, [self](const std::variant<QList<MessageConversation>, QString> &result) {
         if (!self)
@@ -161,7 +162,7 @@ void MessagesModel::open(const MessageConversation &conversation)
     const MessageContacts::Map contacts = m_contacts;
     const qint64 chatId = conversation.id;
     QPointer<MessagesModel> self(this);
-    Continuation::after(QtConcurrent::run([home, chatId, contacts] {
+    Continuation::after(QtConcurrent::run(workPool(), [home, chatId, contacts] {
         return MessagesReader::readThread(home, chatId, contacts);
     })).then(this, [self, request](const MessageThread &thread) {
         if (!self || request != self->m_threadRequest)

@@ -1,6 +1,7 @@
 #include "PictureMetadata.h"
 
 #include "Continuation.h"
+#include "WorkPool.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -53,14 +54,14 @@ void PictureMetadata::read()
     const QUrl url = QUrl::fromLocalFile(m_path);
     QPointer<PictureMetadata> self(this);
     // The summary is shown before the full listing is even started.
-    Continuation::after(QtConcurrent::run([url] {
+    Continuation::after(QtConcurrent::run(workPool(), [url] {
         return ImageMeta::read(url);
     })).then(this, [self, generation, url](const ImageMeta &meta) {
         if (!self || generation != self->m_generation)
             return;
         self->m_meta = meta;
         emit self->summaryChanged();
-        Continuation::after(QtConcurrent::run([url] {
+        Continuation::after(QtConcurrent::run(workPool(), [url] {
             return ImageMeta::fullSections(url);
         })).then(self.data(), [self, generation](const QList<Section> &sections) {
             if (!self || generation != self->m_generation)

@@ -3,6 +3,7 @@
 #include "Continuation.h"
 #include "Files.h"
 #include "TrashError.h"
+#include "WorkPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,7 +152,7 @@ void PicturesModel::scan()
     if (m_includeExternal)
         list += externalRoots();
     const int minKB = m_minKB;
-    Continuation::after(QtConcurrent::run([list, minKB] {
+    Continuation::after(QtConcurrent::run(workPool(), [list, minKB] {
         return findPictures(list, minKB);
     })).then(this, [this](const QList<Picture> &found) {
         setPictures(found);

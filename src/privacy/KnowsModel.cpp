@@ -7,6 +7,7 @@
 #include "SQLite.h"
 #include "Shell.h"
 #include "VariantList.h"
+#include "WorkPool.h"
 
 #include <QFileInfo>
 #include <QUuid>
@@ -453,10 +454,11 @@ QFuture<void> KnowsModel::clearShellHistory()
     // Emptied here, and only regular files: the shell's `: >` would wait for ever for a
     // reader of a named pipe. A missing file is not created.
     const QStringList histories{m_paths.zshHistory, m_paths.bashHistory};
-    return Continuation::after(QtConcurrent::run([histories] {
-               for (const QString &history : histories)
-                   (void)truncateRegularFile(history);
-           }))
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [histories] {
+                                                     for (const QString &history : histories)
+                                                         (void)truncateRegularFile(history);
+                                                 }))
         .then(this, [this] { return reload(); })
         .unwrap();
 }

@@ -9,6 +9,7 @@
 #include "RecordingsTool.h"
 #include "TrashError.h"
 #include "VariantList.h"
+#include "WorkPool.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -219,7 +220,8 @@ QFuture<void> PrivacyModel::loadPermissions()
     const bool granted = PermissionsModel::checkFullDiskAccess();
     const QStringList databases = PermissionGrants::databases(m_roots.home, m_roots.system);
     return Continuation::after(
-               QtConcurrent::run([databases] { return PermissionGrants::load(databases); }))
+               QtConcurrent::run(workPool(),
+                                 [databases] { return PermissionGrants::load(databases); }))
         .then(this, [this, load, granted](const QList<Grant> &grants) {
             // A load overtaken by a newer one leaves the newer one's results alone.
             if (load != m_permissionLoads)
@@ -338,9 +340,12 @@ QFuture<void> PrivacyModel::loadExtras()
         QList<Recording> recordings;
         QList<DataLog> logs;
     };
-    return Continuation::after(QtConcurrent::run([recordingFolders, logFolders] {
-               return Found{RecordingsTool::list(recordingFolders), DataLogsTool::list(logFolders)};
-           }))
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [recordingFolders, logFolders] {
+                                                     return Found{
+                                                         RecordingsTool::list(recordingFolders),
+                                                         DataLogsTool::list(logFolders)};
+                                                 }))
         .then(this, [this, load](const Found &found) {
             if (load != m_extrasLoads)
                 return;
@@ -462,7 +467,7 @@ void PrivacyModel::trashNextDataLog()
 
 void PrivacyModel::readDataLog(const QString &path)
 {
-    Continuation::after(QtConcurrent::run([path] {
+    Continuation::after(QtConcurrent::run(workPool(), [path] {
         return DataLogsTool::read(path, kReportReadLimit);
     })).then(this, [this, path](const QString &text) { emit dataLogRead(path, text); });
 }

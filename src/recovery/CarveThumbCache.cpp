@@ -1,6 +1,7 @@
 #include "CarveThumbCache.h"
 
 #include "ImageDecode.h"
+#include "WorkPool.h"
 
 #include <QFile>
 #include <QtConcurrent>
@@ -45,7 +46,8 @@ QImage CarveThumbCache::countedDecode(const QString &path, int maxPixel)
 
 QFuture<QImage> CarveThumbCache::decodeInBackground(const QString &path, int maxPixel)
 {
-    return QtConcurrent::run([this, path, maxPixel] { return countedDecode(path, maxPixel); });
+    return QtConcurrent::run(workPool(),
+                             [this, path, maxPixel] { return countedDecode(path, maxPixel); });
 }
 
 QFuture<QImage> CarveThumbCache::thumbnail(const QString &path, int maxPixel)
@@ -55,7 +57,7 @@ QFuture<QImage> CarveThumbCache::thumbnail(const QString &path, int maxPixel)
         return QtFuture::makeReadyFuture(QImage());
     if (const auto kept = m_pictures.find(key))
         return QtFuture::makeReadyFuture(*kept);
-    return QtConcurrent::run([this, path, key, maxPixel] {
+    return QtConcurrent::run(workPool(), [this, path, key, maxPixel] {
         const QImage image = countedDecode(path, maxPixel);
         // A failed decode keeps nothing, so the next look tries again.
         m_pictures.insert(key, image);

@@ -15,6 +15,7 @@
 #include "PrivateTemp.h"
 #include "Shell.h"
 #include "Volumes.h"
+#include "WorkPool.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -342,7 +343,8 @@ QFuture<void> MacRecoveryModel::scanTrash()
     const uint uid = ::getuid();
     const QStringList roots = m_volumeRoots;
     return Continuation::after(
-               QtConcurrent::run([home, uid, roots] { return listTrashItems(home, uid, roots); }))
+               QtConcurrent::run(workPool(),
+                                 [home, uid, roots] { return listTrashItems(home, uid, roots); }))
         .then(this, [this](const QList<TrashItem> &items) {
             setTrashItems(items);
             setIsScanningTrash(false);
@@ -357,13 +359,16 @@ QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QString &fo
 {
     const QString target = QDir::cleanPath(folder);
     // The move may copy a whole folder across volumes, so it runs off the GUI thread.
-    return Continuation::after(QtConcurrent::run([item, target]() -> std::optional<QString> {
-               const std::optional<QString> failed =
-                   TrashListing::moveIntoFolder(item.path, target, item.name);
-               if (!failed && !item.infoPath.isEmpty())
-                   QFile::remove(item.infoPath); // the record of an item no longer there
-               return failed;
-           }))
+    return Continuation::after(
+               QtConcurrent::run(
+                   workPool(),
+                   [item, target]() -> std::optional<QString> {
+                       const std::optional<QString> failed =
+                           TrashListing::moveIntoFolder(item.path, target, item.name);
+                       if (!failed && !item.infoPath.isEmpty())
+                           QFile::remove(item.infoPath); // the record of an item no longer there
+                       return failed;
+                   }))
         .then(this, [this, item, target](const std::optional<QString> &failed) {
             if (failed) {
                 setRestoreMessage(QStringLiteral("Couldn't recover “") + item.name +
@@ -405,7 +410,8 @@ QFuture<void> MacRecoveryModel::scanSnapshots()
     setIsScanningSnapshots(true);
     setSnapshotStatus(QStringLiteral("Listing APFS restore points…"));
     const std::shared_ptr<RestorePointProvider> provider = m_restorePoints;
-    return Continuation::after(QtConcurrent::run([provider] { return provider->list(); }))
+    return Continuation::after(
+               QtConcurrent::run(workPool(), [provider] { return provider->list(); }))
         .then(this, [this, provider](RestorePointProvider::Listing listing) {
             // A restore point this app still has mounted keeps its folder in the new list.
             for (Snapshot &snapshot : listing.snapshots) {
@@ -594,7 +600,7 @@ QFuture<void> MacRecoveryModel::carve(qint64 size, const std::optional<QString> 
     std::shared_ptr<RawDiskAccess::Grant> grant =
         m_grant && m_grant->path() == source ? m_grant : nullptr;
     const Carver::Categories enabled = m_carveEnabled;
-    QThreadPool::globalInstance()->start(
+    workPool()->start(
         [source, output, enabled, total, state, grant] {
             Carver::Hooks hooks;
             hooks.isCancelled = [state] {
@@ -736,7 +742,7 @@ QList<MacRecoveryModel::Drive> MacRecoveryModel::listDrives()
 QFuture<void> MacRecoveryModel::scanDrives()
 {
     setIsScanningDrives(true);
-    return Continuation::after(QtConcurrent::run([] { return listDrives(); }))
+    return Continuation::after(QtConcurrent::run(workPool(), [] { return listDrives(); }))
         .then(this, [this](const QList<Drive> &drives) {
             setDrives(drives);
             setIsScanningDrives(false);

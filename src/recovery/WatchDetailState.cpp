@@ -5,6 +5,7 @@
 
 #include "Continuation.h"
 #include "DeviceModel.h"
+#include "WorkPool.h"
 
 #include <QtConcurrent>
 
@@ -210,7 +211,7 @@ void WatchDetailState::askFile(quint64 request, const QStringList &paths)
 void WatchDetailState::readSummary(quint64 request, const QString &path)
 {
     const QDateTime now = m_now.value_or(QDateTime::currentDateTimeUtc());
-    Continuation::after(QtConcurrent::run([path, now] {
+    Continuation::after(QtConcurrent::run(workPool(), [path, now] {
         return HealthReader::summary(path, now);
     })).then(this, [this, request, path](const HealthSummary &summary) {
         if (!current(request))
@@ -224,7 +225,7 @@ void WatchDetailState::readMetrics(quint64 request, const QString &path)
 {
     const QDateTime now = m_now.value_or(QDateTime::currentDateTimeUtc());
     const HealthSummary summary = *m_health;
-    Continuation::after(QtConcurrent::run([path, summary, now] {
+    Continuation::after(QtConcurrent::run(workPool(), [path, summary, now] {
         return HealthReader::metricSeries(path, summary, now);
     })).then(this, [this, request, path](const QList<MetricSeries> &metrics) {
         if (!current(request))
@@ -238,13 +239,13 @@ void WatchDetailState::readMetrics(quint64 request, const QString &path)
 
 void WatchDetailState::readWorkouts(quint64 request, const QString &path)
 {
-    Continuation::after(QtConcurrent::run([path] {
+    Continuation::after(QtConcurrent::run(workPool(), [path] {
         return HealthReader::workouts(path);
     })).then(this, [this, request, path](const QList<WorkoutRow> &workouts) {
         if (!current(request))
             return;
         setWorkouts(workouts);
-        Continuation::after(QtConcurrent::run([path] {
+        Continuation::after(QtConcurrent::run(workPool(), [path] {
             return HealthReader::route(path);
         })).then(this, [this, request](const QList<QPair<double, double>> &route) {
             if (!current(request))

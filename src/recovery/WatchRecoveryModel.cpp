@@ -4,6 +4,7 @@
 
 #include "Continuation.h"
 #include "HomeFolder.h"
+#include "WorkPool.h"
 
 #include <QPointer>
 #include <QtConcurrent>
@@ -90,7 +91,7 @@ void WatchRecoveryModel::scan()
     setStatus(QStringLiteral("Checking Finder for an iPhone backup…"));
     const QString root = WatchBackups::backupRoot(homeFolder());
     QPointer<WatchRecoveryModel> self(this);
-    Continuation::after(QtConcurrent::run([root] {
+    Continuation::after(QtConcurrent::run(workPool(), [root] {
         return WatchBackups::findBackups(root);
     })).then(this, [self](const QList<WatchBackup> &found) {
         if (!self)
@@ -141,7 +142,7 @@ void WatchRecoveryModel::select(const WatchBackup &backup)
     setStatus(QStringLiteral("Reading Watch data from %1's backup…").arg(backup.deviceName));
     const QString manifest = backup.path + QStringLiteral("/Manifest.db");
     QPointer<WatchRecoveryModel> self(this);
-    Continuation::after(QtConcurrent::run([manifest] {
+    Continuation::after(QtConcurrent::run(workPool(), [manifest] {
         const auto counts = WatchBackups::domainCounts(manifest);
         return counts ? WatchBackups::itemsFromDomainCounts(*counts) : QList<WatchItem>();
     })).then(this, [self, request, name = backup.deviceName](const QList<WatchItem> &items) {
@@ -169,7 +170,7 @@ void WatchRecoveryModel::openFolder(const QUrl &folder)
 void WatchRecoveryModel::openFolder(const QString &path)
 {
     QPointer<WatchRecoveryModel> self(this);
-    Continuation::after(QtConcurrent::run([path]() -> std::optional<WatchBackup> {
+    Continuation::after(QtConcurrent::run(workPool(), [path]() -> std::optional<WatchBackup> {
         const auto folder = WatchBackups::locate(path);
         if (!folder)
             return std::nullopt;

@@ -14,6 +14,7 @@
 #include "StartupItemsScanner.h"
 #include "SystemJunkScanner.h"
 #include "TuneUpTasks.h"
+#include "WorkPool.h"
 
 #include <QtConcurrent>
 
@@ -27,7 +28,7 @@ QFuture<QList<ScanItem>> noRows(const ScanOptionsMap &)
 // A scanner that ignores the options and does its blocking walk off the GUI thread.
 template<typename Scan> ScanListModel::Scanner offThread(Scan scan)
 {
-    return [scan](const ScanOptionsMap &) { return QtConcurrent::run(scan); };
+    return [scan](const ScanOptionsMap &) { return QtConcurrent::run(workPool(), scan); };
 }
 
 } // namespace
@@ -123,7 +124,7 @@ ScanListModel::Scanner scanner(Module module)
     case Module::Ai:
         return [](const ScanOptionsMap &options) {
             const bool staleOnly = options.value(QStringLiteral("staleOnly"), false);
-            return QtConcurrent::run([staleOnly] { return scanAICaches(staleOnly); });
+            return QtConcurrent::run(workPool(), [staleOnly] { return scanAICaches(staleOnly); });
         };
     case Module::DevCaches:
         // The script's lines arrive on the launcher's thread; nothing blocks here.
@@ -139,7 +140,7 @@ ScanListModel::Scanner scanner(Module module)
     case Module::Duplicates:
         // Hashing can take minutes: a cancelled future ends the search early.
         return [](const ScanOptionsMap &) {
-            return QtConcurrent::run([](QPromise<QList<ScanItem>> &promise) {
+            return QtConcurrent::run(workPool(), [](QPromise<QList<ScanItem>> &promise) {
                 promise.addResult(scanDuplicates(200, DuplicateRoots::current(),
                                                  [&promise] { return promise.isCanceled(); }));
             });

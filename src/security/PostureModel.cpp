@@ -6,6 +6,7 @@
 #include "PostureCommands.h"
 
 #include "AppSettings.h"
+#include "WorkPool.h"
 
 #include <QDesktopServices>
 #include <QFuture>
@@ -457,7 +458,7 @@ void PostureModel::scan()
     if (m_isScanning)
         return;
     setIsScanning(true);
-    Continuation::after(QtConcurrent::run(m_builder))
+    Continuation::after(QtConcurrent::run(workPool(), m_builder))
         .then(this, [this](const QList<PostureControl> &controls) {
             setControlList(controls);
             if (!m_hasScanned) {
@@ -471,7 +472,7 @@ void PostureModel::scan()
 
 void PostureModel::reprobe(std::function<void()> done)
 {
-    Continuation::after(QtConcurrent::run(m_builder))
+    Continuation::after(QtConcurrent::run(workPool(), m_builder))
         .then(this, [this, done](const QList<PostureControl> &controls) {
             setControlList(controls);
             done();
@@ -709,7 +710,7 @@ void PostureModel::recheck()
         return;
     }
     m_rechecking = true;
-    Continuation::after(QtConcurrent::run(m_builder))
+    Continuation::after(QtConcurrent::run(workPool(), m_builder))
         .then(this, [this](const QList<PostureControl> &controls) {
             setControlList(controls);
             m_rechecking = false;

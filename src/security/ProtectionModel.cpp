@@ -4,6 +4,7 @@
 #include "Continuation.h"
 #include "PostureBatch.h"
 #include "ProtectionChecks.h"
+#include "WorkPool.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -152,7 +153,7 @@ QFuture<void> ProtectionModel::refresh(bool includeUpdates)
         return m_running;
     setIsBusy(true);
     const PostureProbes probes = m_probes;
-    m_running = Continuation::after(QtConcurrent::run([probes, includeUpdates] {
+    m_running = Continuation::after(QtConcurrent::run(workPool(), [probes, includeUpdates] {
                     Reading reading;
                     reading.checks = ProtectionChecks::run(probes, includeUpdates);
                     reading.switches = ProtectionChecks::switches(buildPostureControls(probes));

@@ -3,6 +3,7 @@
 #include "HomeFolder.h"
 #include "Shell.h"
 #include "TrashError.h"
+#include "WorkPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +53,7 @@ QFuture<void> moveToTrash(const QString &path)
 {
     // Its own task: the caller may await it from the GUI thread, and cancelling the caller's
     // work must not leave a half-done move behind.
-    return QtConcurrent::run([path] {
+    return QtConcurrent::run(workPool(), [path] {
 #ifndef __APPLE__
         // Qt creates the home trash with single mkdirs and, when one fails (no data folder,
         // a file or a dangling link named Trash, a folder it may not write), moves the item

@@ -1,5 +1,7 @@
 #include "TablePdf.h"
 
+#include "WorkPool.h"
+
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -148,5 +150,6 @@ std::optional<QByteArray> makeTablePDF(const QString &title, const QStringList &
 QFuture<std::optional<QByteArray>>
 makeTablePDFAsync(const QString &title, const QStringList &columns, const QList<QStringList> &rows)
 {
-    return QtConcurrent::run([title, columns, rows] { return makeTablePDF(title, columns, rows); });
+    return QtConcurrent::run(workPool(),
+                             [title, columns, rows] { return makeTablePDF(title, columns, rows); });
 }

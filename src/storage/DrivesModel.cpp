@@ -2,6 +2,7 @@
 
 #include "Continuation.h"
 #include "Shell.h"
+#include "WorkPool.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -86,7 +87,7 @@ void DrivesModel::refresh()
     setIsBusy(true);
     const QString path = m_mountInfoPath;
     const QString appPath = QCoreApplication::applicationDirPath();
-    Continuation::after(QtConcurrent::run([path, appPath] {
+    Continuation::after(QtConcurrent::run(workPool(), [path, appPath] {
         QFile file(path);
         QList<MountedVolume> volumes;
         if (file.open(QIODevice::ReadOnly))

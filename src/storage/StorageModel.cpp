@@ -6,6 +6,7 @@
 
 #include "Files.h"
 #include "HomeFolder.h"
+#include "WorkPool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -251,8 +252,8 @@ void StorageModel::measure(const QString &folder, bool overview)
     QStringList roots = childrenOf(folder);
     if (overview && QFileInfo(m_applications).isDir())
         roots.append(m_applications);
-    Continuation::after(QtConcurrent::run([roots, cancel,
-                                           container = overview ? QString() : folder] {
+    Continuation::after(QtConcurrent::run(workPool(), [roots, cancel,
+                                                       container = overview ? QString() : folder] {
         return measureFolder(roots, cancel.get(), container);
     })).then(this, [this, generation, name](const Measured &measured) {
         if (generation != m_generation)

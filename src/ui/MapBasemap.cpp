@@ -1,6 +1,7 @@
 #include "MapBasemap.h"
 
 #include "MapProjection.h"
+#include "WorkPool.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -86,7 +87,7 @@ void warmUp()
 {
     // Only the first call reads; a map that needs a detail meanwhile waits for this read.
     static const bool started = [] {
-        (void)QtConcurrent::run([] {
+        (void)QtConcurrent::run(workPool(), [] {
             (void)rings(Detail::Coarse);
             (void)rings(Detail::Low);
         });

@@ -6,6 +6,7 @@
 #include "Continuation.h"
 #include "LaunchError.h"
 #include "Shell.h"
+#include "WorkPool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -174,7 +175,7 @@ void DriveEraseModel::refresh()
 {
     const QString app = QCoreApplication::applicationFilePath();
     QPointer<DriveEraseModel> self(this);
-    Continuation::after(QtConcurrent::run([app] {
+    Continuation::after(QtConcurrent::run(workPool(), [app] {
         return eraseable(readMounted(), app);
     })).then(this, [self](const QList<VolumeInfo> &volumes) {
         if (!self)
@@ -191,7 +192,7 @@ void DriveEraseModel::finish(const QString &status, bool clearName)
         setConfirmName(QString());
     const QString app = QCoreApplication::applicationFilePath();
     QPointer<DriveEraseModel> self(this);
-    Continuation::after(QtConcurrent::run([app] {
+    Continuation::after(QtConcurrent::run(workPool(), [app] {
         return eraseable(readMounted(), app);
     })).then(this, [self](const QList<VolumeInfo> &volumes) {
         if (!self)
@@ -215,56 +216,60 @@ void DriveEraseModel::erase(const VolumeInfo &volume)
     QPointer<DriveEraseModel> self(this);
     // Right before the command the drive is read again: it must still be the listed one, still
     // external, and a whole-disk overwrite must not take other volumes with it.
-    Continuation::after(QtConcurrent::run([volume, app,
-                                           platform]() -> std::variant<QString, QString> {
-        const QList<VolumeInfo> mounted = readMounted();
-        std::optional<VolumeInfo> now;
-        for (const VolumeInfo &candidate : mounted) {
-            if (candidate.mountPoint == volume.mountPoint)
-                now = candidate;
-        }
-        if (!now || now->device != volume.device || now->wholeDisk != volume.wholeDisk ||
-            eraseable({*now}, app).isEmpty())
-            return std::variant<QString, QString>(
-                std::in_place_index<1>,
-                QStringLiteral(
-                    "“%1” is no longer the drive that was listed. Refresh the list and try again.")
-                    .arg(volume.name));
-        if (DriveErasePlan::methodFor(*now) == DriveErasePlan::Method::DiskOverwrite) {
-            QStringList others = othersOnDisk(*now, mounted);
-            for (const QString &partition : partitionsOf(now->wholeDisk)) {
-                if (partition != now->device && !others.contains(partition))
-                    others.append(partition);
+    Continuation::after(
+        QtConcurrent::run(
+            workPool(),
+            [volume, app, platform]() -> std::variant<QString, QString> {
+                const QList<VolumeInfo> mounted = readMounted();
+                std::optional<VolumeInfo> now;
+                for (const VolumeInfo &candidate : mounted) {
+                    if (candidate.mountPoint == volume.mountPoint)
+                        now = candidate;
+                }
+                if (!now || now->device != volume.device || now->wholeDisk != volume.wholeDisk ||
+                    eraseable({*now}, app).isEmpty())
+                    return std::variant<QString, QString>(
+                        std::in_place_index<1>,
+                        QStringLiteral("“%1” is no longer the drive that was listed. Refresh the "
+                                       "list and try again.")
+                            .arg(volume.name));
+                if (DriveErasePlan::methodFor(*now) == DriveErasePlan::Method::DiskOverwrite) {
+                    QStringList others = othersOnDisk(*now, mounted);
+                    for (const QString &partition : partitionsOf(now->wholeDisk)) {
+                        if (partition != now->device && !others.contains(partition))
+                            others.append(partition);
+                    }
+                    if (!others.isEmpty())
+                        return std::variant<QString, QString>(
+                            std::in_place_index<1>,
+                            QStringLiteral(
+                                "Not erased: the disk of “%1” also holds %2, which an overwrite "
+                                "of the whole disk would erase too.")
+                                .arg(volume.name, others.join(QStringLiteral(", "))));
+                }
+                const auto command = DriveErasePlan::command(*now, platform);
+                if (!command)
+                    return std::variant<QString, QString>(
+                        std::in_place_index<1>,
+                        QStringLiteral("Not erased: the device of “%1” could not be told for sure.")
+                            .arg(volume.name));
+                return std::variant<QString, QString>(std::in_place_index<0>, *command);
+            }))
+        .then(this, [self, volume](const std::variant<QString, QString> &checked) {
+            if (!self)
+                return;
+            if (checked.index() == 1) {
+                self->finish(std::get<1>(checked), false);
+                return;
             }
-            if (!others.isEmpty())
-                return std::variant<QString, QString>(
-                    std::in_place_index<1>,
-                    QStringLiteral("Not erased: the disk of “%1” also holds %2, which an overwrite "
-                                   "of the whole disk would erase too.")
-                        .arg(volume.name, others.join(QStringLiteral(", "))));
-        }
-        const auto command = DriveErasePlan::command(*now, platform);
-        if (!command)
-            return std::variant<QString, QString>(
-                std::in_place_index<1>,
-                QStringLiteral("Not erased: the device of “%1” could not be told for sure.")
-                    .arg(volume.name));
-        return std::variant<QString, QString>(std::in_place_index<0>, *command);
-    })).then(this, [self, volume](const std::variant<QString, QString> &checked) {
-        if (!self)
-            return;
-        if (checked.index() == 1) {
-            self->finish(std::get<1>(checked), false);
-            return;
-        }
-        Continuation::after(runShellAsAdmin(std::get<0>(checked)))
-            .then(self, [self, volume](const ShellResult &result) {
-                if (!self)
-                    return;
-                self->finish(result.status == 0 ? volume.name + QStringLiteral(" erased.")
-                                                : QStringLiteral("Erase failed: ") +
-                                                      WipePlan::tail(result.output, 200),
-                             true);
-            });
-    });
+            Continuation::after(runShellAsAdmin(std::get<0>(checked)))
+                .then(self, [self, volume](const ShellResult &result) {
+                    if (!self)
+                        return;
+                    self->finish(result.status == 0 ? volume.name + QStringLiteral(" erased.")
+                                                    : QStringLiteral("Erase failed: ") +
+                                                          WipePlan::tail(result.output, 200),
+                                 true);
+                });
+        });
 }

@@ -6,6 +6,7 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "Shell.h"
+#include "WorkPool.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -208,7 +209,7 @@ void SecureWipeModel::add(const QList<QUrl> &urls)
     if (fresh.isEmpty())
         return;
     QPointer<SecureWipeModel> self(this);
-    Continuation::after(QtConcurrent::run([fresh] {
+    Continuation::after(QtConcurrent::run(workPool(), [fresh] {
         QList<WipeTarget> measured;
         for (const QUrl &url : fresh) {
             WipeTarget target;
@@ -292,7 +293,7 @@ void SecureWipeModel::loadEnvironment()
 {
     const QString home = homeFolder();
     QPointer<SecureWipeModel> self(this);
-    Continuation::after(QtConcurrent::run([home] {
+    Continuation::after(QtConcurrent::run(workPool(), [home] {
         return probeEnvironment(home);
     })).then(this, [self](const Environment &environment) {
         if (!self)
@@ -347,7 +348,7 @@ void SecureWipeModel::wipe()
     QPointer<SecureWipeModel> self(this);
     // The environment is probed afresh, and the thumbnails of what is about to go are found
     // while the files still exist.
-    Continuation::after(QtConcurrent::run([home, paths] {
+    Continuation::after(QtConcurrent::run(workPool(), [home, paths] {
         return std::make_pair(probeEnvironment(home), thumbnailsOf(paths));
     })).then(this, [self](const std::pair<Environment, QStringList> &prepared) {
         if (!self)
@@ -405,7 +406,7 @@ void SecureWipeModel::runDelete()
 {
     const QStringList paths = m_runPaths;
     QPointer<SecureWipeModel> self(this);
-    Continuation::after(QtConcurrent::run([paths] {
+    Continuation::after(QtConcurrent::run(workPool(), [paths] {
         QStringList failed;
         for (const QString &path : paths) {
             if (exists(path) && !removeItem(path))
@@ -569,7 +570,7 @@ void SecureWipeModel::runThumbnails()
         });
 #else
     const QStringList thumbnails = m_thumbnails;
-    Continuation::after(QtConcurrent::run([thumbnails] {
+    Continuation::after(QtConcurrent::run(workPool(), [thumbnails] {
         int left = 0;
         for (const QString &file : thumbnails) {
             if (!QFile::remove(file) && QFileInfo::exists(file))
@@ -611,7 +612,7 @@ void SecureWipeModel::runSpotlight()
         }
         // One search per name, one after another, in a worker.
         const QStringList paths = self->m_runPaths;
-        Continuation::after(QtConcurrent::run([paths] {
+        Continuation::after(QtConcurrent::run(workPool(), [paths] {
             QStringList still;
             for (const QString &path : paths) {
                 const QString name = QFileInfo(path).fileName();

@@ -1,5 +1,6 @@
 #include "Shell.h"
 #include "TablePdf.h"
+#include "WorkPool.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -213,9 +214,9 @@ private slots:
 
     void largeTableIsBuiltOffTheGuiThread()
     {
-        // Every worker of the shared pool is held until the call has returned: a build done
+        // Every worker of the app's pool is held until the call has returned: a build done
         // on the calling thread would be finished by then, one handed to the pool cannot be.
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = workPool();
         const int workers = pool->maxThreadCount();
         QSemaphore gate;
         for (int i = 0; i < workers; ++i)

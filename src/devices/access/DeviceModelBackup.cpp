@@ -14,6 +14,7 @@
 #include "Shell.h"
 #include "SleepBlocker.h"
 #include "Volumes.h"
+#include "WorkPool.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -53,7 +54,8 @@ QFuture<void> DeviceModel::startBackup(const Device &device)
     const QString dest =
         BackupLaunch::backupFolder(archiveDriveRoot(), device.name, DeviceNames::archiveStamp());
     // The drive may need to wake up: made off the GUI thread; a failure shows as the tool's.
-    return Continuation::after(QtConcurrent::run([dest] { return QDir().mkpath(dest); }))
+    return Continuation::after(
+               QtConcurrent::run(workPool(), [dest] { return QDir().mkpath(dest); }))
         .then(this,
               [this, dest, device](bool) {
                   setLastDest(dest);

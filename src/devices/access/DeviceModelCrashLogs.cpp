@@ -8,6 +8,7 @@
 #include "DeviceTools.h"
 #include "FileReveal.h"
 #include "Volumes.h"
+#include "WorkPool.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -42,7 +43,8 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
         BackupLaunch::crashLogFolder(archiveDriveRoot(), device.name, DeviceNames::archiveStamp());
     const QString tool = toolPath(QStringLiteral("idevicecrashreport"));
     const QStringList arguments = BackupLaunch::crashReportArguments(device.udid, folder);
-    return Continuation::after(QtConcurrent::run([folder] { return QDir().mkpath(folder); }))
+    return Continuation::after(
+               QtConcurrent::run(workPool(), [folder] { return QDir().mkpath(folder); }))
         .then(this,
               [this, tool, arguments](bool) {
                   setProgress(QStringLiteral("Copying crash and diagnostic logs…"));
@@ -59,7 +61,7 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                       return QtFuture::makeReadyFuture();
                   }
                   return Continuation::after(
-                             QtConcurrent::run([folder] { return countFiles(folder); }))
+                             QtConcurrent::run(workPool(), [folder] { return countFiles(folder); }))
                       .then(this, [this, folder](qint64 count) {
                           setStatus(QStringLiteral("Saved ") + QString::number(count) +
                                     QStringLiteral(" crash/diagnostic log") +

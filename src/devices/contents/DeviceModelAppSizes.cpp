@@ -5,6 +5,7 @@
 #include "AppDomains.h"
 #include "Continuation.h"
 #include "VariantList.h"
+#include "WorkPool.h"
 
 #include <QFileInfo>
 #include <QtConcurrent>
@@ -43,9 +44,12 @@ QFuture<void> DeviceModel::measureAppSizes()
     setStatus(QStringLiteral("Measuring how much space each app is holding\u2026"));
     const std::optional<QString> backup = m_backupPath;
     const std::optional<QString> native = m_nativeManifestDB;
-    return Continuation::after(QtConcurrent::run([manifest = *manifest, folder = *folder] {
-               return AppDomains::bytesByName(AppDomains::storedBytesByDomain(manifest, folder));
-           }))
+    return Continuation::after(
+               QtConcurrent::run(workPool(),
+                                 [manifest = *manifest, folder = *folder] {
+                                     return AppDomains::bytesByName(
+                                         AppDomains::storedBytesByDomain(manifest, folder));
+                                 }))
         .then(this, [this, backup, native](const QMap<QString, qint64> &bytes) {
             // Sizes of a backup closed or replaced meanwhile are not this one's.
             if (m_backupPath != backup || m_nativeManifestDB != native) {

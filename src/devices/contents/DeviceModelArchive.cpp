@@ -11,6 +11,7 @@
 #include "Continuation.h"
 #include "DeviceNames.h"
 #include "FileReveal.h"
+#include "WorkPool.h"
 
 #include <QtConcurrent>
 
@@ -142,7 +143,7 @@ void archivePhotos(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &r
     Continuation::after(model->backupSourcesReady())
         .then(model,
               [request, everything, subfolder](const BackupSources &sources) {
-                  return QtConcurrent::run([sources, request, everything, subfolder] {
+                  return QtConcurrent::run(workPool(), [sources, request, everything, subfolder] {
                       QList<DeviceModelBackupPhoto> chosen;
                       for (const DeviceModelBackupPhoto &photo :
                            BackupPhotoListing::list(sources, request)) {
@@ -198,7 +199,7 @@ void archiveFrom(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &run
     Continuation::after(categoryQuery(model, category, info.limit))
         .then(model,
               [run, info](const SQLResult &table) {
-                  return QtConcurrent::run([folder = run->folder, info, table] {
+                  return QtConcurrent::run(workPool(), [folder = run->folder, info, table] {
                       // A failed query is written as its writer renders it (a "# " line for
                       // a table file), and said in the final text.
                       const QByteArray bytes =
@@ -247,7 +248,7 @@ QFuture<void> DeviceModel::runArchive(const std::optional<QString> &deviceName)
     // A new folder every run (a second run in the same minute gets " (2)"), so no file of an
     // earlier archive or of the user's is ever replaced. Made off the GUI thread: the drive
     // may need to wake up.
-    Continuation::after(QtConcurrent::run([dest, name] {
+    Continuation::after(QtConcurrent::run(workPool(), [dest, name] {
         ConfinedFolder parent(dest);
         const std::optional<QString> made = parent.makeNewFolder(name);
         return made ? std::pair(parent.path() + u'/' + *made, QString())

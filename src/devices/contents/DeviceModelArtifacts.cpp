@@ -8,6 +8,7 @@
 #include "BackupFiles.h"
 #include "Continuation.h"
 #include "PrivateTemp.h"
+#include "WorkPool.h"
 
 #include <QUrl>
 #include <QtConcurrent>
@@ -108,7 +109,7 @@ QFuture<std::optional<QString>> DeviceModel::artifactFile(const Artifact &artifa
         .then(this,
               [artifact](const BackupSources &sources) {
                   return QtConcurrent::run(
-                      [sources, artifact] { return artifactCopy(sources, artifact); });
+                      workPool(), [sources, artifact] { return artifactCopy(sources, artifact); });
               })
         .unwrap();
 }

@@ -6,6 +6,7 @@
 #include "Continuation.h"
 #include "Files.h"
 #include "TrashError.h"
+#include "WorkPool.h"
 
 #include <QSet>
 #include <QtConcurrent>
@@ -73,7 +74,8 @@ DeviceModel::BackupRef DeviceModel::readBackupInfo(const QString &folder)
 QFuture<void> DeviceModel::refreshBackups()
 {
     const QStringList roots = BackupDiscovery::searchRoots();
-    return Continuation::after(QtConcurrent::run([roots] { return findBackups(roots); }))
+    return Continuation::after(
+               QtConcurrent::run(workPool(), [roots] { return findBackups(roots); }))
         .then(this, [this](const QList<BackupRef> &backups) { setExistingBackups(backups); });
 }
 

@@ -9,6 +9,7 @@
 #include "Continuation.h"
 #include "DecryptRun.h"
 #include "Shell.h"
+#include "WorkPool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ const QString kWrongPassword = QStringLiteral("That password didn't work. Check 
 // A folder that was renamed for removal and is then removed off the GUI thread.
 void removeFolderLater(const QString &folder)
 {
-    (void)QtConcurrent::run([folder] { QDir(folder).removeRecursively(); });
+    (void)QtConcurrent::run(workPool(), [folder] { QDir(folder).removeRecursively(); });
 }
 
 } // namespace
@@ -46,9 +47,11 @@ QFuture<void> DeviceModel::decrypt(const QString &password)
     setStatus(QStringLiteral("Decrypting the backup with your password\u2026"));
     setProgress(QStringLiteral("Reading the backup keybag\u2026"));
 
-    return Continuation::after(QtConcurrent::run([run] {
-               return BackupDecryption::decryptNatively(run->folder, run->password, run->cancel);
-           }))
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [run] {
+                                                     return BackupDecryption::decryptNatively(
+                                                         run->folder, run->password, run->cancel);
+                                                 }))
         .then(this,
               [this, run](const BackupDecryption::NativeResult &result) -> QFuture<void> {
                   // Cancelled, or the backup was closed or replaced meanwhile: what was
@@ -231,7 +234,8 @@ QFuture<void> DeviceModel::summarizeNativeDomains()
         return QtFuture::makeReadyFuture();
     const QString database = *m_nativeManifestDB;
     return Continuation::after(
-               QtConcurrent::run([database] { return BackupFileList::fromManifest(database); }))
+               QtConcurrent::run(workPool(),
+                                 [database] { return BackupFileList::fromManifest(database); }))
         .then(this, [this, database](const std::shared_ptr<const BackupFileList> &list) {
             if (m_nativeManifestDB != database)
                 return;

@@ -6,6 +6,7 @@
 #include "BackupFileCache.h"
 #include "BackupReports.h"
 #include "Continuation.h"
+#include "WorkPool.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -32,7 +33,8 @@ QFuture<void> DeviceModel::summarizeDomainsOnly()
                               QDir::cleanPath(BackupDecryption::unpackedFolderOf(*m_backupPath)))) {
         const QString folder = *m_decryptedPath;
         return Continuation::after(
-                   QtConcurrent::run([folder] { return BackupFileList::fromFolder(folder); }))
+                   QtConcurrent::run(workPool(),
+                                     [folder] { return BackupFileList::fromFolder(folder); }))
             .then(this, [this, folder](const std::shared_ptr<const BackupFileList> &list) {
                 BackupFileCache &cache = fileCache();
                 cache.extractedFolder = folder;
@@ -58,7 +60,8 @@ QFuture<void> DeviceModel::summarizeDomainsOnly()
         return QtFuture::makeReadyFuture();
     }
     return Continuation::after(
-               QtConcurrent::run([database] { return BackupFileList::fromManifest(database); }))
+               QtConcurrent::run(workPool(),
+                                 [database] { return BackupFileList::fromManifest(database); }))
         .then(this, [this, folder](const std::shared_ptr<const BackupFileList> &list) {
             BackupFileCache &cache = fileCache();
             cache.manifestFolder = folder;

@@ -4,6 +4,7 @@
 
 #include "AppDataExtraction.h"
 #include "Continuation.h"
+#include "WorkPool.h"
 
 #include <QtConcurrent>
 
@@ -38,11 +39,12 @@ QFuture<void> DeviceModel::extractAppData(const QString &domain, const QString &
 
     QFuture<Tally> work;
     if (native) {
-        work = QtConcurrent::run(
-            [db = *m_nativeManifestDB, folder = *m_nativeFolder, keybag = *m_nativeKeybag, domain,
-             destination] { return fromNative(db, folder, keybag, domain, destination); });
+        work = QtConcurrent::run(workPool(), [db = *m_nativeManifestDB, folder = *m_nativeFolder,
+                                              keybag = *m_nativeKeybag, domain, destination] {
+            return fromNative(db, folder, keybag, domain, destination);
+        });
     } else if (m_decryptedPath) {
-        work = QtConcurrent::run([folder = *m_decryptedPath, domain, destination] {
+        work = QtConcurrent::run(workPool(), [folder = *m_decryptedPath, domain, destination] {
             return fromUnpacked(folder, domain, destination);
         });
     } else {
@@ -50,7 +52,7 @@ QFuture<void> DeviceModel::extractAppData(const QString &domain, const QString &
         work = Continuation::after(backupSourcesReady())
                    .then(this,
                          [domain, destination](const BackupSources &sources) {
-                             return QtConcurrent::run([sources, domain, destination] {
+                             return QtConcurrent::run(workPool(), [sources, domain, destination] {
                                  return sources.backupPath
                                             ? fromManifest(sources.manifest, *sources.backupPath,
                                                            domain, destination)

@@ -8,6 +8,7 @@
 #include "BackupFiles.h"
 #include "Continuation.h"
 #include "PrivateTemp.h"
+#include "WorkPool.h"
 
 #include <QFileInfo>
 #include <QtConcurrent>
@@ -82,7 +83,8 @@ QFuture<BackupSources> DeviceModel::backupSourcesReady()
         wanted.extractedFolder = m_decryptedPath;
     if (!wanted.manifestFolder && !wanted.extractedFolder)
         return QtFuture::makeReadyFuture(backupSources());
-    return Continuation::after(QtConcurrent::run([wanted] { return readLists(wanted); }))
+    return Continuation::after(
+               QtConcurrent::run(workPool(), [wanted] { return readLists(wanted); }))
         .then(this, [this](const MissingLists &read) {
             BackupFileCache &cache = fileCache();
             if (read.manifestFolder) {
@@ -113,9 +115,11 @@ QFuture<std::optional<QString>> DeviceModel::nativeFile(const QString &domain,
     sources.nativeManifestDB = m_nativeManifestDB;
     sources.nativeFolder = m_nativeFolder;
     sources.keybag = m_nativeKeybag;
-    return Continuation::after(QtConcurrent::run([sources, domain, relativePath] {
-               return BackupFiles::nativeCopy(sources, domain, relativePath);
-           }))
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [sources, domain, relativePath] {
+                                                     return BackupFiles::nativeCopy(sources, domain,
+                                                                                    relativePath);
+                                                 }))
         .then(this, [this, key, manifest = *m_nativeManifestDB](std::optional<QString> copy) {
             if (!copy)
                 return copy;

@@ -5,6 +5,7 @@
 
 #include "Continuation.h"
 #include "SQLite.h"
+#include "WorkPool.h"
 
 #include <QtConcurrent>
 
@@ -96,7 +97,7 @@ QFuture<void> DeviceModel::scanGhosts()
         .unwrap()
         .then(this,
               [paths] {
-                  return QtConcurrent::run([paths = *paths] {
+                  return QtConcurrent::run(workPool(), [paths = *paths] {
                       return buildGhostReport(paths.voicemail, paths.photos, paths.messages);
                   });
               })

@@ -7,6 +7,7 @@
 #include "BackupMediaKind.h"
 #include "BackupMediaScan.h"
 #include "Continuation.h"
+#include "WorkPool.h"
 
 #include <QtConcurrent>
 
@@ -47,7 +48,7 @@ QFuture<void> DeviceModel::findMedia(const QString &domain, const QString &name,
     return Continuation::after(backupSourcesReady())
         .then(this,
               [domain, folder](const BackupSources &sources) {
-                  return QtConcurrent::run([sources, domain, folder] {
+                  return QtConcurrent::run(workPool(), [sources, domain, folder] {
                       return BackupMediaScan::findMedia(sources, domain, folder);
                   });
               })
@@ -79,8 +80,9 @@ QFuture<void> DeviceModel::deepScan(const QString &domain, const QString &name)
     return Continuation::after(backupSourcesReady())
         .then(this,
               [domain](const BackupSources &sources) {
-                  return QtConcurrent::run(
-                      [sources, domain] { return BackupMediaScan::scanDomain(sources, domain); });
+                  return QtConcurrent::run(workPool(), [sources, domain] {
+                      return BackupMediaScan::scanDomain(sources, domain);
+                  });
               })
         .unwrap()
         .then(this, [this, photosRun, mediaRun, name](const BackupMediaScan::Scan &scan) {
@@ -120,7 +122,7 @@ QFuture<void> DeviceModel::deepScanAllApps()
     return Continuation::after(backupSourcesReady())
         .then(this,
               [domains](const BackupSources &sources) {
-                  return QtConcurrent::run([sources, domains] {
+                  return QtConcurrent::run(workPool(), [sources, domains] {
                       return BackupMediaScan::scanAllApps(sources, domains);
                   });
               })
@@ -146,7 +148,8 @@ QFuture<void> DeviceModel::deepScanAllApps()
 QFuture<std::optional<QByteArray>> DeviceModel::mediaData(const MediaFile &file)
 {
     if (file.directPath) {
-        return QtConcurrent::run([path = *file.directPath] { return BackupFiles::readFile(path); });
+        return QtConcurrent::run(workPool(),
+                                 [path = *file.directPath] { return BackupFiles::readFile(path); });
     }
     BackupSources sources;
     sources.nativeManifestDB = m_nativeManifestDB;
@@ -154,7 +157,7 @@ QFuture<std::optional<QByteArray>> DeviceModel::mediaData(const MediaFile &file)
     sources.keybag = m_nativeKeybag;
     if (!sources.isNative())
         return QtFuture::makeReadyFuture(std::optional<QByteArray>());
-    return QtConcurrent::run([sources, domain = file.domain, path = file.relativePath] {
+    return QtConcurrent::run(workPool(), [sources, domain = file.domain, path = file.relativePath] {
         return BackupFiles::decryptNative(sources, domain, path);
     });
 }

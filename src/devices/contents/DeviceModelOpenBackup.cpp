@@ -8,6 +8,7 @@
 #include "BackupReports.h"
 #include "Continuation.h"
 #include "PrivateTempSweep.h"
+#include "WorkPool.h"
 
 #include <QFileInfo>
 #include <QtConcurrent>
@@ -76,7 +77,7 @@ QFuture<void> DeviceModel::refreshArtifactStates()
         return Continuation::after(backupSourcesReady())
             .then(this,
                   [](const BackupSources &sources) {
-                      return QtConcurrent::run([sources] {
+                      return QtConcurrent::run(workPool(), [sources] {
                           return std::pair(sources, ArtifactStates::compute(sources));
                       });
                   })

@@ -8,6 +8,7 @@
 #include "BackupPhotoListing.h"
 #include "Continuation.h"
 #include "FileReveal.h"
+#include "WorkPool.h"
 
 #include <QUrl>
 #include <QtConcurrent>
@@ -63,8 +64,9 @@ QFuture<void> DeviceModel::loadPhotos(const QString &domain,
     return Continuation::after(backupSourcesReady())
         .then(this,
               [request](const BackupSources &sources) {
-                  return QtConcurrent::run(
-                      [sources, request] { return BackupPhotoListing::list(sources, request); });
+                  return QtConcurrent::run(workPool(), [sources, request] {
+                      return BackupPhotoListing::list(sources, request);
+                  });
               })
         .unwrap()
         .then(this, [this, run, title](const QList<BackupPhoto> &photos) {
@@ -105,7 +107,7 @@ QFuture<void> DeviceModel::loadLibraryPhotos(const QString &filter, const QStrin
                   return Continuation::after(backupSourcesReady())
                       .then(this,
                             [db = *db, filter](const BackupSources &sources) {
-                                return QtConcurrent::run([db, filter, sources] {
+                                return QtConcurrent::run(workPool(), [db, filter, sources] {
                                     return BackupPhotoListing::libraryFiles(
                                         sources, BackupPhotoListing::libraryPaths(db, filter));
                                 });
@@ -131,7 +133,7 @@ QFuture<std::optional<QByteArray>> DeviceModel::photoData(const BackupPhoto &pho
         return QtFuture::makeReadyFuture(std::optional<QByteArray>());
     const BackupSources sources = nativeSourcesOf(*this);
     return QtConcurrent::run(
-        [sources, photo] { return BackupPhotoFiles::photoBytes(sources, photo); });
+        workPool(), [sources, photo] { return BackupPhotoFiles::photoBytes(sources, photo); });
 }
 
 QFuture<DeviceModel::PhotoSource> DeviceModel::photoSource(const BackupPhoto &photo)
@@ -147,7 +149,7 @@ QFuture<DeviceModel::PhotoSource> DeviceModel::photoSource(const BackupPhoto &ph
     source.folder = BackupPhotoFiles::photoFolder(photo);
     BackupSources sources;
     sources.nativeManifestDB = m_nativeManifestDB;
-    return QtConcurrent::run([sources, photo, source]() mutable {
+    return QtConcurrent::run(workPool(), [sources, photo, source]() mutable {
         const BackupPhotoFiles::Dates dates = BackupPhotoFiles::photoDates(sources, photo);
         source.created = dates.created;
         source.modified = dates.modified;
@@ -160,9 +162,11 @@ QFuture<void> DeviceModel::savePhotos(const QList<BackupPhoto> &photos, const QS
     setWorking(true);
     setProgress(QStringLiteral("Saving photos…"));
     const BackupSources sources = nativeSourcesOf(*this);
-    return Continuation::after(QtConcurrent::run([sources, photos, folder] {
-               return BackupPhotoFiles::saveCopies(sources, photos, folder);
-           }))
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [sources, photos, folder] {
+                                                     return BackupPhotoFiles::saveCopies(
+                                                         sources, photos, folder);
+                                                 }))
         .then(this, [this, folder](int saved) {
             setWorking(false);
             setProgress(QString());
@@ -190,7 +194,7 @@ QFuture<std::optional<QByteArray>> DeviceModel::photoFile(const QString &name,
     return Continuation::after(backupSourcesReady())
         .then(this,
               [name, folder](const BackupSources &sources) {
-                  return QtConcurrent::run([sources, name, folder] {
+                  return QtConcurrent::run(workPool(), [sources, name, folder] {
                       return BackupPhotoFiles::cameraRollFile(sources, name, folder);
                   });
               })

@@ -6,6 +6,7 @@
 #include "BackupDatabases.h"
 #include "BackupQueries.h"
 #include "Continuation.h"
+#include "WorkPool.h"
 
 #include <QtConcurrent>
 
@@ -39,7 +40,7 @@ DeviceModel::lookupInSources(std::function<std::optional<Database>(const BackupS
     return Continuation::after(backupSourcesReady())
         .then(this,
               [find = std::move(find)](const BackupSources &sources) {
-                  return QtConcurrent::run([find, sources] { return find(sources); });
+                  return QtConcurrent::run(workPool(), [find, sources] { return find(sources); });
               })
         .unwrap();
 }
@@ -83,9 +84,11 @@ DeviceModel::DatabaseLookup DeviceModel::lookupInDomain(const QString &domain,
         });
     }
     const QString manifest = *m_nativeManifestDB;
-    return Continuation::after(QtConcurrent::run([manifest, domain, fragment] {
-               return BackupDatabases::nativeCandidate(manifest, domain, fragment);
-           }))
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [manifest, domain, fragment] {
+                                                     return BackupDatabases::nativeCandidate(
+                                                         manifest, domain, fragment);
+                                                 }))
         .then(this,
               [this, domain](const std::optional<QString> &relativePath) {
                   return relativePath ? lookupNative(domain, *relativePath) : noDatabase();
@@ -102,7 +105,7 @@ QFuture<SQLResult> DeviceModel::queryDatabase(const DatabaseLookup &lookup,
               [missingSentence, work = std::move(work)](const std::optional<Database> &db) {
                   if (!db)
                       return QtFuture::makeReadyFuture(BackupQueries::missing(missingSentence));
-                  return QtConcurrent::run([db = *db, work] { return work(db); });
+                  return QtConcurrent::run(workPool(), [db = *db, work] { return work(db); });
               })
         .unwrap();
 }

@@ -4,6 +4,7 @@
 
 #include "Continuation.h"
 #include "ThreatScan.h"
+#include "WorkPool.h"
 
 #include <QtConcurrent>
 
@@ -33,7 +34,7 @@ QFuture<void> DeviceModel::scanThreats()
         .then(this,
               [lowerDomains](const std::pair<std::optional<BackupQueries::Database>,
                                              std::optional<BackupQueries::Database>> &dbs) {
-                  return QtConcurrent::run([lowerDomains, dbs] {
+                  return QtConcurrent::run(workPool(), [lowerDomains, dbs] {
                       return ThreatScan::scan(lowerDomains, dbs.first, dbs.second);
                   });
               })

@@ -9,6 +9,7 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "Volumes.h"
+#include "WorkPool.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -118,7 +119,7 @@ std::optional<QByteArray> DevicesScreen::readPlistBytes(const QString &path)
 void DevicesScreen::readPlist(const QUrl &file, const QString &name)
 {
     const QString path = file.isLocalFile() ? file.toLocalFile() : QString();
-    Continuation::after(QtConcurrent::run([path] {
+    Continuation::after(QtConcurrent::run(workPool(), [path] {
         return readPlistBytes(path);
     })).then(this, [this, name](const std::optional<QByteArray> &bytes) {
         if (bytes)
@@ -234,7 +235,7 @@ void DevicesScreen::saveText(const QString &kind, const QueryResult &result, con
     const SQLResult table = result.result;
     if (m_exporting++ == 0)
         emit exportingChanged();
-    Continuation::after(QtConcurrent::run([kind, table, path] {
+    Continuation::after(QtConcurrent::run(workPool(), [kind, table, path] {
         return TextFileSaver::writeTextFile(exportText(kind, table), path);
     })).then(this, [this, file](const QString &error) {
         if (--m_exporting == 0)

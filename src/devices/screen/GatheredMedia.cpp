@@ -7,6 +7,7 @@
 #include "DeviceModel.h"
 #include "Files.h"
 #include "PrivateTemp.h"
+#include "WorkPool.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -207,34 +208,37 @@ void GatheredMedia::open(const DeviceModelMediaFile &file)
                                        QStringLiteral(" couldn't be read from the backup."));
                 return;
             }
-            Continuation::after(QtConcurrent::run([data = *bytes,
-                                                   name]() -> std::optional<QString> {
-                const auto folder = makePrivateTempFolder(QStringLiteral("vxopen_"));
-                if (!folder)
-                    return std::nullopt;
-                const QString path = *folder + u'/' + name;
-                if (!writePrivateFile(path, data)) {
-                    removePrivateTempItem(*folder);
-                    return std::nullopt;
-                }
-                return path;
-            })).then(this, [this, file](const std::optional<QString> &path) {
-                end();
-                if (!path) {
-                    emit failed(false, quotedMediaName(file.name) +
-                                           QStringLiteral(" couldn't be copied into the app's "
-                                                          "private temporary folder."));
-                    return;
-                }
-                if (!openGatheredUrl(QUrl::fromLocalFile(*path))) {
-                    // Nothing reads the copy: it goes at once.
-                    removePrivateTempItem(QFileInfo(*path).absolutePath());
-                    emit failed(false, QStringLiteral("No app on this computer opens ") +
-                                           quotedMediaName(file.name) + u'.');
-                    return;
-                }
-                emit opened(*path);
-            });
+            Continuation::after(
+                QtConcurrent::run(workPool(),
+                                  [data = *bytes, name]() -> std::optional<QString> {
+                                      const auto folder =
+                                          makePrivateTempFolder(QStringLiteral("vxopen_"));
+                                      if (!folder)
+                                          return std::nullopt;
+                                      const QString path = *folder + u'/' + name;
+                                      if (!writePrivateFile(path, data)) {
+                                          removePrivateTempItem(*folder);
+                                          return std::nullopt;
+                                      }
+                                      return path;
+                                  }))
+                .then(this, [this, file](const std::optional<QString> &path) {
+                    end();
+                    if (!path) {
+                        emit failed(false, quotedMediaName(file.name) +
+                                               QStringLiteral(" couldn't be copied into the app's "
+                                                              "private temporary folder."));
+                        return;
+                    }
+                    if (!openGatheredUrl(QUrl::fromLocalFile(*path))) {
+                        // Nothing reads the copy: it goes at once.
+                        removePrivateTempItem(QFileInfo(*path).absolutePath());
+                        emit failed(false, QStringLiteral("No app on this computer opens ") +
+                                               quotedMediaName(file.name) + u'.');
+                        return;
+                    }
+                    emit opened(*path);
+                });
         });
 }
 
@@ -267,7 +271,7 @@ void GatheredMedia::save(const DeviceModelMediaFile &file, const QUrl &target)
                                       .arg(quotedMediaName(file.name)));
                 return;
             }
-            Continuation::after(QtConcurrent::run([data = *bytes, path] {
+            Continuation::after(QtConcurrent::run(workPool(), [data = *bytes, path] {
                 return writeNewFile(path, data);
             })).then(this, [this, path](const QString &error) {
                 end();

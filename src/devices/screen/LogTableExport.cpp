@@ -3,6 +3,7 @@
 #include "Continuation.h"
 #include "CsvText.h"
 #include "TablePdf.h"
+#include "WorkPool.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -48,14 +49,15 @@ void LogTableExport::saveCsv(const QueryResult &result, const QUrl &file)
 {
     const QString path = file.toLocalFile();
     const SQLResult table = result.result;
-    track(file, QtConcurrent::run([table, path] { return writeCsv(table, path); }));
+    track(file, QtConcurrent::run(workPool(), [table, path] { return writeCsv(table, path); }));
 }
 
 void LogTableExport::savePdf(const QString &title, const QueryResult &result, const QUrl &file)
 {
     const QString path = file.toLocalFile();
     const SQLResult table = result.result;
-    track(file, QtConcurrent::run([title, table, path] { return writePdf(title, table, path); }));
+    track(file, QtConcurrent::run(workPool(),
+                                  [title, table, path] { return writePdf(title, table, path); }));
 }
 
 void LogTableExport::track(const QUrl &file, QFuture<bool> future)

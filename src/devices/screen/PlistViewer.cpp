@@ -2,6 +2,7 @@
 
 #include "Continuation.h"
 #include "PlistText.h"
+#include "WorkPool.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -12,7 +13,7 @@ void PlistViewer::load(const QByteArray &data)
     if (m_started)
         return;
     m_started = true;
-    Continuation::after(QtConcurrent::run([data] {
+    Continuation::after(QtConcurrent::run(workPool(), [data] {
         return plistText(data);
     })).then(this, [this](const QString &text) {
         m_text = text;

@@ -2,6 +2,7 @@
 
 #include "Continuation.h"
 #include "SQLite.h"
+#include "WorkPool.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -28,7 +29,7 @@ void SQLiteViewer::setMode(Mode mode)
 void SQLiteViewer::loadTables()
 {
     const QString path = m_path;
-    Continuation::after(QtConcurrent::run([path] {
+    Continuation::after(QtConcurrent::run(workPool(), [path] {
         return SQLite::untrustedTables(path);
     })).then(this, [this](const QStringList &tables) {
         m_tables = tables;
@@ -50,7 +51,7 @@ void SQLiteViewer::select(const QString &table)
         emit resultChanged();
     }
     const QString path = m_path;
-    Continuation::after(QtConcurrent::run([path, table] {
+    Continuation::after(QtConcurrent::run(workPool(), [path, table] {
         return SQLite::untrustedPreview(path, table, kPreviewLimit);
     })).then(this, [this, table](const SQLResult &result) {
         // A slower read of a table chosen before is dropped, not shown under another name.
@@ -70,7 +71,7 @@ void SQLiteViewer::startRecovery()
     m_recovering = true;
     emit recoveryChanged();
     const QString path = m_path;
-    Continuation::after(QtConcurrent::run([path] {
+    Continuation::after(QtConcurrent::run(workPool(), [path] {
         return SQLite::deletedText(path);
     })).then(this, [this](const QStringList &fragments) {
         m_recovered = fragments;

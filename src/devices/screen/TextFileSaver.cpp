@@ -1,6 +1,7 @@
 #include "TextFileSaver.h"
 
 #include "Continuation.h"
+#include "WorkPool.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -33,7 +34,7 @@ void TextFileSaver::saveText(const QString &text, const QUrl &file)
     const QString path = file.isLocalFile() ? file.toLocalFile() : QString();
     if (m_running++ == 0)
         emit busyChanged();
-    Continuation::after(QtConcurrent::run([text, path] {
+    Continuation::after(QtConcurrent::run(workPool(), [text, path] {
         return writeTextFile(text, path);
     })).then(this, [this, file](const QString &error) {
         if (--m_running == 0)

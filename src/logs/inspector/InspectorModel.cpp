@@ -7,6 +7,7 @@
 #include "SQLite.h"
 #include "Shell.h"
 #include "TrashError.h"
+#include "WorkPool.h"
 
 #include <QCollator>
 #include <QDirIterator>
@@ -207,7 +208,7 @@ QFuture<void> InspectorModel::load()
     setBusy(true);
     const QString path = m_currentPath;
     const quint64 listing = ++m_listings;
-    return Continuation::after(QtConcurrent::run([path] { return listFolder(path); }))
+    return Continuation::after(QtConcurrent::run(workPool(), [path] { return listFolder(path); }))
         .then(this, [this, path, listing](const QList<InspectorEntry> &entries) {
             // A listing of a folder the user has left never replaces the newer one.
             if (path == m_currentPath) {
@@ -287,7 +288,7 @@ void InspectorModel::selectTable(const QString &name)
     if (!m_selected)
         return;
     const QString path = m_selected->path;
-    Continuation::after(QtConcurrent::run([path, name] {
+    Continuation::after(QtConcurrent::run(workPool(), [path, name] {
         return SQLite::preview(path, name, 200);
     })).then(this, [this, name](const SQLResult &result) {
         if (m_selectedTable == name)
