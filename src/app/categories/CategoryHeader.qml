@@ -102,6 +102,10 @@ Item {
                 text: Navigation.categoryTitle(header.category)
                 color: "white"
                 font: Theme.sizedFont(34, Font.ExtraBold, Appearance.Rounded)
+                // A narrow window at the largest text size leaves the title less room than it
+                // asks: it is drawn smaller rather than cut to a few letters.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 20
                 elide: Text.ElideRight
             }
             Text {

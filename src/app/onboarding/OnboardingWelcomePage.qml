@@ -24,9 +24,13 @@ Item {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
+            // At the largest text sizes the greeting is wider than the sheet: it wraps.
+            width: parent.width - 48
             text: qsTr("Welcome to Korvane")
             color: "white"
             font: Theme.sizedFont(42, Font.ExtraBold, Appearance.Rounded)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
