@@ -10,6 +10,9 @@ Item {
         anchors.centerIn: parent
         width: parent.width
         spacing: 22
+        // At the largest text sizes in a small window the greeting outgrows the page: it
+        // shrinks to fit rather than being cut off.
+        scale: implicitHeight > 0 ? Math.min(1, page.height / implicitHeight) : 1
 
         Item {
             width: parent.width
