@@ -17,7 +17,7 @@ packages=(
   libsqlite3-dev libssl-dev libplist-dev libplist++-dev libexiv2-dev libheif-dev
   libbenchmark-dev fonts-materialdesignicons-webfont
   zsh sqlite3 xvfb xauth poppler-utils curl unzip zip desktop-file-utils
-  fdupes jdupes
+  fdupes jdupes python3
   libimobiledevice-utils ideviceinstaller usbmuxd rsync pkexec gmt-gshhg-low libnetcdf-dev testdisk
 )
 
