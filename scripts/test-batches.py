@@ -48,14 +48,6 @@ GLOBAL_ONLY = re.compile(
     r'|extern\s+"C"', re.M)
 
 
-# Files compiled alone for now. tst_PrivacyModel corrupts the heap in about one run in seven
-# when compiled with the other privacy tests ("QMutex: destroying locked mutex" in
-# failedTrashStaysListed after the functions before it, then an abort in malloc); alone it
-# passed 120 of 120 runs. That points at work left running by one test function into the
-# next, which only this memory layout shows. Until that is found, it keeps its own program.
-ALONE = {"privacy/tst_PrivacyModel.cpp"}
-
-
 class TestFile:
     def __init__(self, path):
         self.path = path
@@ -101,8 +93,6 @@ class Batch:
         return len(self.files) + (self.leaky is not None)
 
     def takes(self, most, f):
-        if f.path in ALONE or any(g.path in ALONE for g in self.files):
-            return False
         # A file at global scope would see the headers the wrapped files bring in ahead of
         # their namespaces (an alias there can take a name its using-directive expects), so
         # the two kinds never share a program.

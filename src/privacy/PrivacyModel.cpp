@@ -382,8 +382,7 @@ bool isGone(const QString &path)
 
 } // namespace
 
-void PrivacyModel::trashEntry(const QString &path, const QString &name,
-                              const std::function<void()> &removed)
+void PrivacyModel::trashEntry(QString path, QString name, std::function<void()> removed)
 {
     Continuation::after(moveToTrash(path))
         .then(this, [removed] { removed(); })

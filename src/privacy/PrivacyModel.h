@@ -149,7 +149,9 @@ private:
     void setPermissionStatus(const QString &status);
     void setFileStatus(const QString &status);
     void trashNextDataLog();
-    void trashEntry(const QString &path, const QString &name, const std::function<void()> &removed);
+    // By value: the row these name may be erased (by `removed`) before the move's follow-ups
+    // are all attached, when the move ends at once.
+    void trashEntry(QString path, QString name, std::function<void()> removed);
 
     PrivacyScanner::Roots m_roots = PrivacyScanner::Roots::current();
     ScanListModel *m_inventory = nullptr;
