@@ -737,11 +737,17 @@ QFuture<void> AdvisorModel::runRequest(const QString &system, QFuture<QString> u
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     auto settled = std::make_shared<bool>(false);
-    const auto settle = [this, promise, settled](const std::optional<QString> &error) {
+    const quint64 request = m_request;
+    const auto settle = [this, promise, settled, request](const std::optional<QString> &error) {
         if (*settled)
             return;
         *settled = true;
         m_settleRequest = nullptr;
+        // The request is over when Analyse shows again: a press right after the answer starts
+        // the next one instead of finding this one still active (the promise's follow-ups run
+        // only on a later turn of the event loop). A cancelled request has let go already.
+        if (request == m_request)
+            m_requestActive = false;
         if (error) {
             setLastError(error);
             setStatus(QStringLiteral("Analysis failed: ") + *error);

@@ -564,6 +564,32 @@ private slots:
         QCOMPARE(rig.model.output(), QString("Fine."));
     }
 
+    // Analyse shows again when the answer ends; a press at that moment starts the next
+    // request at once, before the earlier one's follow-ups have run.
+    void pressAsTheAnswerEndsStartsTheNext()
+    {
+        Rig rig;
+        rig.readyWithLmStudio("qwen-7b");
+        QVERIFY(waitFor(rig.model.detect()));
+        rig.answer("POST /v1/chat/completions", {ssePiece("Fine."), "data: [DONE]"});
+        QFuture<void> second;
+        bool startedAgain = false;
+        const auto connection =
+            connect(&rig.model, &AdvisorModel::isThinkingChanged, &rig.model, [&] {
+                if (rig.model.isThinking() || second.isValid())
+                    return;
+                second = rig.model.analyse("s", "two");
+                startedAgain = rig.model.isThinking();
+            });
+        QVERIFY(waitFor(rig.model.analyse("s", "one")));
+        QVERIFY(waitFor(second));
+        disconnect(connection);
+        QVERIFY(startedAgain);
+        QCOMPARE(rig.posts().size(), 2);
+        QVERIFY(rig.posts().last().body.contains("two"));
+        QCOMPARE(rig.model.output(), QString("Fine."));
+    }
+
     // 50 MB streamed by a server that does not stop: the answer is kept up to its bound,
     // appended piece by piece, and the request ends there. The GUI thread's longest stall
     // is logged.
