@@ -1075,7 +1075,8 @@ private slots:
         QTRY_VERIFY(shows(root, "Trusted"));
         QVERIFY(!isShown(findItem(root, "pairDevice")));
         QVERIFY(findItem(root, "manageApps")->isEnabled());
-        QVERIFY(isShown(findItem(root, "storage")));
+        // The capacity is read once the phone trusts the Mac, after the pairing itself ends.
+        QTRY_VERIFY(isShown(findItem(root, "storage")));
 
         // Shown again with a device listed: no refresh of its own.
         phones.fakes.clearCalls();
