@@ -23,7 +23,8 @@ if [ -z "$cxx" ]; then
 fi
 cc=gcc
 [ "$cxx" = clang++ ] && cc=clang
-if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:.*/$cxx\$" "$build/CMakeCache.txt"; then
+# The cache names the compiler by its path, or by the bare name it was configured with.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=\(.*/\)\{0,1\}$cxx\$" "$build/CMakeCache.txt"; then
   echo "$build was configured with another compiler; remove it or set KORVANE_SANITIZE_BUILD_DIR" >&2
   exit 2
 fi
