@@ -159,6 +159,14 @@ std::string tidyPath(const std::string &path)
     return out;
 }
 
+bool hasCanonicalForm(const std::string &path)
+{
+    if (path.empty() || path[0] != '/' || tidyPath(path) != path)
+        return false;
+    return path.find("/../") == std::string::npos &&
+           (path.size() < 3 || path.compare(path.size() - 3, 3, "/..") != 0);
+}
+
 bool isSameOrInside(const std::string &path, const std::string &folder)
 {
     if (folder.empty() || path.empty())

@@ -77,6 +77,9 @@ struct ItemStat
 // An absolute path with doubled and trailing slashes and "." components removed; ".." is kept
 // (only the file system can say where it leads).
 [[nodiscard]] std::string tidyPath(const std::string &path);
+// Whether a path is written as a canonical path is: absolute, no doubled or trailing slash, no
+// "." or ".." component (whether it holds links only the file system can say).
+[[nodiscard]] bool hasCanonicalForm(const std::string &path);
 // Whether path is folder or lies inside it, both canonical.
 [[nodiscard]] bool isSameOrInside(const std::string &path, const std::string &folder);
 

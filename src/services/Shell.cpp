@@ -349,6 +349,16 @@ ShellResult runShellAsAdminBlocking(const QString &command, qint64 outputCap)
     return runAdminInvocation(adminInvocation(command, platform), platform, outputCap);
 }
 
+ShellResult runProgramAsAdminBlocking(const QString &program, const QStringList &arguments,
+                                      qint64 outputCap)
+{
+    if (const AdminBackend &fake = adminBackendForTesting())
+        return fake(quotedCommandLine(program, arguments));
+    const AdminPlatform platform = currentAdminPlatform();
+    return runAdminInvocation(adminProgramInvocation(program, arguments, platform), platform,
+                              outputCap);
+}
+
 QFuture<ShellResult> runShellAsAdmin(const QString &command, qint64 outputCap)
 {
     return QtConcurrent::run(processPool(), [command, outputCap] {

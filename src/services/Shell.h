@@ -124,6 +124,13 @@ int runProcess(const QString &executable, const QStringList &arguments,
 [[nodiscard]] ShellResult runShellAsAdminBlocking(const QString &command,
                                                   qint64 outputCap = kDefaultOutputCap);
 
+// Runs a program with its arguments with administrator rights, no shell between (pkexec runs
+// the program itself), after the system's password prompt. Blocks. The test backend receives
+// the words as one quoted command line.
+[[nodiscard]] ShellResult runProgramAsAdminBlocking(const QString &program,
+                                                    const QStringList &arguments,
+                                                    qint64 outputCap = kDefaultOutputCap);
+
 // Whether an administrator run ended because the password prompt was cancelled or refused:
 // status -128, or a failed run whose last output line is the cancellation message.
 [[nodiscard]] bool isAdminCancelled(const ShellResult &result);

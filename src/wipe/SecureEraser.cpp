@@ -14,6 +14,9 @@
 #ifdef __linux__
 #include <sys/random.h>
 #include <sys/vfs.h>
+#elif defined(__APPLE__)
+#include <sys/mount.h>
+#include <sys/param.h>
 #endif
 
 namespace SecureEraser {
@@ -261,8 +264,11 @@ private:
             return;
         }
         ++m_result.tally.removedNotOverwritten;
+        if (why == Why::CopyOnWrite || why == Why::Overlay)
+            ++m_result.tally.notOverwrittenCopied;
         std::optional<LinkKey> key;
         if (why == Why::OtherNames) {
+            ++m_result.tally.notOverwrittenLinked;
             // If the file's last other name is inside the target too, it is overwritten
             // there, and this name's data with it.
             key = LinkKey(std::uint64_t(entry.stat.device), std::uint64_t(entry.stat.inode));
@@ -279,6 +285,7 @@ private:
         if (found == m_linked.end())
             return;
         m_result.tally.removedNotOverwritten -= found->second;
+        m_result.tally.notOverwrittenLinked -= found->second;
         m_result.tally.overwritten += found->second;
         m_linked.erase(found);
         std::size_t remaining = 0;
@@ -486,6 +493,8 @@ Tally &Tally::operator+=(const Tally &other)
     overwritten += other.overwritten;
     removedNoData += other.removedNoData;
     removedNotOverwritten += other.removedNotOverwritten;
+    notOverwrittenLinked += other.notOverwrittenLinked;
+    notOverwrittenCopied += other.notOverwrittenCopied;
     kept += other.kept;
     needsAdmin += other.needsAdmin;
     leftAlone += other.leftAlone;
@@ -499,6 +508,35 @@ bool TargetResult::fullyRemoved() const
 {
     return state == TargetState::Walked && tally.kept == 0 && tally.needsAdmin == 0 &&
            tally.leftAlone == 0 && tally.foldersKept == 0;
+}
+
+TargetResult mergedWithAdmin(const TargetResult &first, const TargetResult &admin)
+{
+    if (admin.state != TargetState::Walked && admin.state != TargetState::Stopped &&
+        admin.state != TargetState::Gone)
+        return first;
+    TargetResult merged = admin;
+    if (admin.state == TargetState::Gone)
+        merged.state = first.state;
+    // What the first walk removed is gone for good; what it kept the helper met again.
+    Tally &t = merged.tally;
+    t.overwritten += first.tally.overwritten;
+    t.removedNoData += first.tally.removedNoData;
+    t.removedNotOverwritten += first.tally.removedNotOverwritten;
+    t.notOverwrittenLinked += first.tally.notOverwrittenLinked;
+    t.notOverwrittenCopied += first.tally.notOverwrittenCopied;
+    t.foldersRemoved += first.tally.foldersRemoved;
+    t.bytesOverwritten += first.tally.bytesOverwritten;
+    merged.notes.clear();
+    for (const Note &note : first.notes) {
+        if (note.outcome == Outcome::RemovedNotOverwritten)
+            merged.notes.push_back(note);
+    }
+    merged.notes.insert(merged.notes.end(), admin.notes.begin(), admin.notes.end());
+    merged.notesLeftOut = first.notesLeftOut + admin.notesLeftOut;
+    if (merged.fileSystem.empty())
+        merged.fileSystem = first.fileSystem;
+    return merged;
 }
 
 std::string copyingFileSystem(int folderFd, bool *overlay)
@@ -528,6 +566,11 @@ std::string copyingFileSystem(int folderFd, bool *overlay)
     default:
         return {};
     }
+#elif defined(__APPLE__)
+    struct statfs fs = {};
+    if (::fstatfs(folderFd, &fs) != 0)
+        return {};
+    return std::strcmp(fs.f_fstypename, "apfs") == 0 ? std::string("APFS") : std::string();
 #else
     (void)folderFd;
     return {};
@@ -704,7 +747,8 @@ std::string encodeResults(const std::vector<TargetResult> &results)
         out += "target " + std::to_string(i) + ' ' + std::to_string(int(r.state)) + ' ' +
                (r.refusal ? std::to_string(int(*r.refusal)) : std::string("-")) + ' ' +
                std::to_string(r.error < 0 ? 0 : r.error);
-        for (std::uint64_t n : {t.overwritten, t.removedNoData, t.removedNotOverwritten, t.kept,
+        for (std::uint64_t n : {t.overwritten, t.removedNoData, t.removedNotOverwritten,
+                                t.notOverwrittenLinked, t.notOverwrittenCopied, t.kept,
                                 t.needsAdmin, t.leftAlone, t.foldersRemoved, t.foldersKept,
                                 t.bytesOverwritten, r.notesLeftOut})
             out += ' ' + std::to_string(n);
@@ -744,7 +788,7 @@ std::optional<std::vector<TargetResult>> decodeResults(const std::string &text, 
         std::uint64_t index = 0;
         if (w[0] == "end") {
             ended = true;
-        } else if (w[0] == "target" && w.size() == 16) {
+        } else if (w[0] == "target" && w.size() == 18) {
             if (!readNumber(w[1], &index) || index >= count || seen[index])
                 return std::nullopt;
             TargetResult &r = results[index];
@@ -761,17 +805,24 @@ std::optional<std::vector<TargetResult>> decodeResults(const std::string &text, 
                     return std::nullopt;
                 r.refusal = WipeGuard::Refusal(refusal);
             }
-            std::uint64_t *fields[] = {&r.tally.overwritten,    &r.tally.removedNoData,
-                                       &r.tally.removedNotOverwritten, &r.tally.kept,
-                                       &r.tally.needsAdmin,     &r.tally.leftAlone,
-                                       &r.tally.foldersRemoved, &r.tally.foldersKept,
-                                       &r.tally.bytesOverwritten, &r.notesLeftOut};
+            std::uint64_t *fields[] = {&r.tally.overwritten,
+                                       &r.tally.removedNoData,
+                                       &r.tally.removedNotOverwritten,
+                                       &r.tally.notOverwrittenLinked,
+                                       &r.tally.notOverwrittenCopied,
+                                       &r.tally.kept,
+                                       &r.tally.needsAdmin,
+                                       &r.tally.leftAlone,
+                                       &r.tally.foldersRemoved,
+                                       &r.tally.foldersKept,
+                                       &r.tally.bytesOverwritten,
+                                       &r.notesLeftOut};
             for (std::size_t f = 0; f < std::size(fields); ++f) {
                 if (!readNumber(w[5 + f], fields[f]))
                     return std::nullopt;
             }
-            if (w[15] != "-") {
-                const auto fileSystem = fromHex(w[15]);
+            if (w[17] != "-") {
+                const auto fileSystem = fromHex(w[17]);
                 if (!fileSystem || fileSystem->size() > 64)
                     return std::nullopt;
                 r.fileSystem = *fileSystem;

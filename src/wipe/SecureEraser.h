@@ -67,7 +67,13 @@ struct Tally
     std::uint64_t overwritten = 0;
     std::uint64_t removedNoData = 0;
     std::uint64_t removedNotOverwritten = 0;
+    // Of those: files whose other names keep the data, and files on a file system that keeps
+    // old copies (copy-on-write, overlay).
+    std::uint64_t notOverwrittenLinked = 0;
+    std::uint64_t notOverwrittenCopied = 0;
+    // Files (and other entries but folders) still there, for any reason but rights.
     std::uint64_t kept = 0;
+    // Entries (folders too) still there because only administrator rights could reach them.
     std::uint64_t needsAdmin = 0;
     std::uint64_t leftAlone = 0;
     std::uint64_t foldersRemoved = 0;
@@ -137,6 +143,11 @@ struct Options
 // by the caller), then walks it. Blocks; never call it on the GUI thread.
 [[nodiscard]] TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context,
                                        const Options &options);
+
+// A target's result once the helper has walked again what the first walk could not reach:
+// what the first walk removed stays counted, everything still there is as the helper found it.
+// A helper that did not walk (refused, changed) leaves the first result as it was.
+[[nodiscard]] TargetResult mergedWithAdmin(const TargetResult &first, const TargetResult &admin);
 
 // The file system that defeats overwriting of the folder's contents ("btrfs", "overlay", ...),
 // empty when overwriting reaches the blocks.

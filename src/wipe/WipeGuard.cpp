@@ -16,10 +16,29 @@ const std::vector<std::string> &systemFolders()
     return folders;
 }
 
+void addHome(Context &context, const std::string &path)
+{
+    if (path.empty() || path[0] != '/')
+        return;
+    const auto resolved = DescriptorWalk::canonicalPath(path);
+    context.homes.push_back(resolved ? *resolved : DescriptorWalk::tidyPath(path));
+    const auto named = DescriptorWalk::canonicalItemPath(path);
+    if (named && *named != context.homes.back())
+        context.homes.push_back(*named);
+}
+
+void addProgram(Context &context, const std::string &path)
+{
+    if (path.empty() || path[0] != '/')
+        return;
+    const auto resolved = DescriptorWalk::canonicalPath(path);
+    context.programs.push_back(resolved ? *resolved : DescriptorWalk::tidyPath(path));
+}
+
 std::optional<Refusal> refusalFor(const std::string &canonicalPath, const Context &context)
 {
     const std::string &path = canonicalPath;
-    if (path.empty() || path[0] != '/' || DescriptorWalk::tidyPath(path) != path)
+    if (!DescriptorWalk::hasCanonicalForm(path))
         return Refusal::NotFullPath;
     if (path == "/")
         return Refusal::WholeDisk;

@@ -35,6 +35,12 @@ struct Context
     std::optional<std::vector<std::string>> mountPoints;
 };
 
+// Adds a home folder as both what it is (every link resolved) and the path that names it
+// ($HOME may itself be a link: that link is refused too, not taken as a mere link).
+void addHome(Context &context, const std::string &path);
+// Adds a running program by its canonical path.
+void addProgram(Context &context, const std::string &path);
+
 // Why the item at a canonical path must not be wiped, or none.
 [[nodiscard]] std::optional<Refusal> refusalFor(const std::string &canonicalPath,
                                                 const Context &context);

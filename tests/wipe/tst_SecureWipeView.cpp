@@ -30,7 +30,7 @@ bool addAndWait(SecureWipeModel &model, const QList<QUrl> &urls)
 {
     QSignalSpy changed(&model, &SecureWipeModel::targetsChanged);
     model.add(urls);
-    return changed.wait(30000);
+    return !changed.isEmpty() || changed.wait(30000);
 }
 
 } // namespace

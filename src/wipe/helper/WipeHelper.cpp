@@ -43,14 +43,6 @@ int usage(const char *why)
     return 2;
 }
 
-void addCanonical(std::vector<std::string> &list, const std::string &path)
-{
-    if (path.empty())
-        return;
-    const auto canonical = DescriptorWalk::canonicalPath(path);
-    list.push_back(canonical ? *canonical : DescriptorWalk::tidyPath(path));
-}
-
 // The home folder of a user id from the password database.
 std::string homeOf(uid_t uid)
 {
@@ -104,7 +96,10 @@ int main(int argc, char **argv)
             const auto path = SecureEraser::fromHex(value);
             if (!path || path->empty() || (*path)[0] != '/')
                 return usage("a path is not an absolute path as hex");
-            addCanonical(arg == "--home" ? context.homes : context.programs, *path);
+            if (arg == "--home")
+                WipeGuard::addHome(context, *path);
+            else
+                WipeGuard::addProgram(context, *path);
         } else {
             return usage("unknown option");
         }
@@ -119,10 +114,10 @@ int main(int argc, char **argv)
         char *end = nullptr;
         const unsigned long uid = std::strtoul(asker, &end, 10);
         if (end && *end == '\0' && end != asker)
-            addCanonical(context.homes, homeOf(uid_t(uid)));
+            WipeGuard::addHome(context, homeOf(uid_t(uid)));
     }
-    addCanonical(context.homes, homeOf(::getuid()));
-    addCanonical(context.programs, "/proc/self/exe");
+    WipeGuard::addHome(context, homeOf(::getuid()));
+    WipeGuard::addProgram(context, "/proc/self/exe");
     if (const auto mounts = MountTable::read())
         context.mountPoints = MountTable::mountPoints(*mounts);
 
