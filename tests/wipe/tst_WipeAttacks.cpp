@@ -1,16 +1,20 @@
 #include "AdminCommand.h"
 #include "DescriptorWalk.h"
+#include "MountTable.h"
 #include "NativePath.h"
 #include "SecureEraser.h"
 #include "SecureWipeModel.h"
 #include "TempHome.h"
+#include "WipeGuard.h"
 #include "WipePlan.h"
 
+#include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
@@ -175,6 +179,93 @@ public:
 private:
     QByteArray m_old;
 };
+
+QString helperProgram()
+{
+    return QFileInfo(QStringLiteral(KORVANE_BINARY)).absolutePath() +
+           QStringLiteral("/korvane-wipe");
+}
+
+QString hexOf(const QByteArray &bytes)
+{
+    return QString::fromStdString(SecureEraser::toHex(bytes.toStdString()));
+}
+
+SecureEraser::Target targetOf(const QByteArray &path)
+{
+    SecureEraser::Target target{path.toStdString(), std::nullopt};
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) == 0)
+        target.identity = std::make_pair(quint64(st.st_dev), quint64(st.st_ino));
+    return target;
+}
+
+// Runs one case in a child process inside a user and mount namespace of its own, where it may
+// mount; the child answers "ok", "skip: why" or "fail: why".
+QByteArray inMountNamespace(const std::function<std::string()> &body)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "fail: no pipe";
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string answer;
+        const auto writeFile = [](const char *path, const std::string &text) {
+            const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+            ::close(fd);
+            return ok;
+        };
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            answer = std::string("skip: this machine allows no user namespace (") +
+                     std::strerror(errno) + ")";
+        } else if (!writeFile("/proc/self/setgroups", "deny") ||
+                   !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                   !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            answer = "skip: the user namespace's ids can't be mapped";
+        } else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            answer = std::string("skip: mounts can't be made private (") + std::strerror(errno) +
+                     ")";
+        } else {
+            answer = body();
+        }
+        (void)!::write(channel[1], answer.data(), answer.size());
+        ::close(channel[1]);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray answer;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof(buffer))) > 0;)
+        answer.append(buffer, n);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (child < 0)
+        return "fail: no child";
+    return answer;
+}
+
+std::string readAll(const std::string &path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<none>");
+}
+
+bool writeText(const std::string &path, const std::string &text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return ok;
+}
 
 } // namespace
 
@@ -482,6 +573,401 @@ private slots:
             break;
         default:
             break;
+        }
+    }
+
+    // A drive mounted inside a target, for real, in a namespace of the test's own: a folder
+    // holding it is refused, a mount appearing while the walk runs is left alone (a bind mount
+    // of the same file system too), and a file on an overlay is not claimed as overwritten.
+    void mountsInsideTargets_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder holding a mount point") << "holds";
+        QTest::newRow("a drive mounted while the walk runs") << "during";
+        QTest::newRow("a bind mount while the walk runs") << "bind";
+        QTest::newRow("a file on an overlay") << "overlay";
+    }
+    void mountsInsideTargets()
+    {
+        QFETCH(QString, kind);
+        TempHome home;
+        const std::string base = QFile::encodeName(home.path()).toStdString();
+        const std::string target = base + "/t";
+        const std::string decoy = base + "/decoy";
+        QVERIFY(::mkdir(target.c_str(), 0755) == 0);
+        QVERIFY(::mkdir((target + "/inner").c_str(), 0755) == 0);
+        QVERIFY(::mkdir(decoy.c_str(), 0755) == 0);
+        QVERIFY(writeText(target + "/f.txt", "on the target"));
+        QVERIFY(writeText(decoy + "/keep.txt", "the decoy's own"));
+        const auto decoyBefore = snapshot(QByteArray::fromStdString(decoy));
+        const std::string k = kind.toStdString();
+        const QByteArray answer = inMountNamespace([&]() -> std::string {
+            WipeGuard::Context context;
+            WipeGuard::addHome(context, base);
+            SecureEraser::Options options;
+            std::string ovl;
+            if (k == "holds") {
+                if (::mount("none", (target + "/inner").c_str(), "tmpfs", 0, nullptr) != 0)
+                    return "skip: tmpfs can't be mounted here";
+                if (!writeText(target + "/inner/drive.txt", "on the drive"))
+                    return "fail: the drive can't be written";
+            } else if (k == "during" || k == "bind") {
+                options.beforeEntry = [&](const std::string &path) {
+                    if (path != target + "/inner")
+                        return;
+                    if (k == "during") {
+                        if (::mount("none", path.c_str(), "tmpfs", 0, nullptr) == 0)
+                            writeText(path + "/drive.txt", "on the drive");
+                    } else {
+                        ::mount(decoy.c_str(), path.c_str(), nullptr, MS_BIND, nullptr);
+                    }
+                };
+            } else {
+                // An overlay whose lower layer is the decoy: the target lies inside it.
+                ovl = base + "/merged";
+                for (const char *dir : {"/upper", "/work", "/merged"})
+                    ::mkdir((base + dir).c_str(), 0755);
+                if (::mkdir((decoy + "/t").c_str(), 0755) != 0 ||
+                    !writeText(decoy + "/t/lower.txt", "kept by the lower layer"))
+                    return "fail: the lower layer can't be made";
+                const std::string options_ = "lowerdir=" + decoy + ",upperdir=" + base +
+                                             "/upper,workdir=" + base + "/work";
+                if (::mount("overlay", ovl.c_str(), "overlay", 0, options_.c_str()) != 0)
+                    return std::string("skip: an overlay can't be mounted here (") +
+                           std::strerror(errno) + ")";
+            }
+            if (const auto mounts = MountTable::read())
+                context.mountPoints = MountTable::mountPoints(*mounts);
+            const std::string wiped = k == "overlay" ? ovl + "/t" : target;
+            const SecureEraser::TargetResult result =
+                SecureEraser::eraseTarget(targetOf(QByteArray::fromStdString(wiped)), context,
+                                          options);
+            if (k == "holds") {
+                if (result.state != SecureEraser::TargetState::Refused ||
+                    result.refusal != WipeGuard::Refusal::HoldsMountPoint)
+                    return "fail: a folder holding a mount point was not refused";
+                if (readAll(target + "/inner/drive.txt") != "on the drive" ||
+                    readAll(target + "/f.txt") != "on the target")
+                    return "fail: something was touched";
+                return "ok";
+            }
+            if (k == "overlay") {
+                if (result.tally.overwritten != 0 || result.tally.notOverwrittenCopied != 1 ||
+                    result.fileSystem != "overlay")
+                    return "fail: a file on an overlay was counted as overwritten";
+                return "ok";
+            }
+            if (result.state != SecureEraser::TargetState::Walked || result.tally.leftAlone != 1 ||
+                result.tally.overwritten != 1)
+                return "fail: the mount inside was not left alone (left alone " +
+                       std::to_string(result.tally.leftAlone) + ", overwritten " +
+                       std::to_string(result.tally.overwritten) + ")";
+            if (k == "during" && readAll(target + "/inner/drive.txt") != "on the drive")
+                return "fail: the drive mounted inside was touched";
+            if (k == "bind" && readAll(target + "/inner/keep.txt") != "the decoy's own")
+                return "fail: the bind-mounted decoy was touched";
+            return "ok";
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QVERIFY2(answer == "ok", answer.constData());
+        QCOMPARE(snapshot(QByteArray::fromStdString(decoy)).value("keep.txt"),
+                 decoyBefore.value("keep.txt"));
+        if (k == "overlay")
+            QCOMPARE(readAll(decoy + "/t/lower.txt"), std::string("kept by the lower layer"));
+    }
+
+    // The refusal of mount points read from a recorded mount table: at Add, and again when the
+    // run starts (a drive mounted inside since); an unreadable table refuses everything.
+    void recordedMountTable()
+    {
+        TempHome home;
+        NoAdmin admin;
+        const QByteArray base = native(home.path());
+        const QByteArray disk = base + "/My Disk";
+        const QByteArray other = base + "/other";
+        QVERIFY(QDir().mkpath(QFile::decodeName(disk + "/inner")));
+        QVERIFY(QDir().mkpath(QFile::decodeName(other + "/x")));
+        writeBytes(other + "/x/a.txt", "a");
+        writeBytes(other + "/b.txt", "b");
+        const QString table = home.file("mountinfo");
+        const auto record = [&](const QByteArray &mountPoint) {
+            QFile file(table);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n");
+            if (!mountPoint.isEmpty()) {
+                // The kernel writes a blank in a mount point as \040.
+                QByteArray escaped = mountPoint;
+                escaped.replace(' ', "\\040");
+                file.write("40 22 0:50 / " + escaped + " rw - tmpfs none rw\n");
+            }
+        };
+        SecureWipeModel model;
+        model.setMountInfoPathForTesting(table);
+
+        record(disk + "/inner");
+        QVERIFY(waitChecked(model, {urlOfNativePath(disk)}));
+        QVERIFY(model.refusal().contains("a drive is mounted inside it"));
+        QVERIFY(waitChecked(model, {urlOfNativePath(disk + "/inner")}));
+        QVERIFY(model.refusal().contains("it is a mounted drive"));
+        QVERIFY(model.targets().isEmpty());
+
+        record({});
+        QVERIFY(waitChecked(model, {urlOfNativePath(other)}));
+        QCOMPARE(model.targetCount(), 1);
+        const auto before = snapshot(other);
+        record(other + "/x");
+        QVERIFY(wipeAndWait(model));
+        QCOMPARE(snapshot(other), before);
+        QVERIFY(model.steps().at(1).detail.contains("a drive is mounted inside it"));
+        QVERIFY(model.verdict().value_or(QString()).startsWith("Nothing was wiped: "));
+        QCOMPARE(model.targetCount(), 1);
+
+        // No table to trust: nothing is taken.
+        SecureWipeModel blind;
+        const QByteArray pipe = base + "/pipe";
+        QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
+        for (const QString &path : {QFile::decodeName(pipe), home.file("missing")}) {
+            blind.setMountInfoPathForTesting(path);
+            QVERIFY(waitChecked(blind, {urlOfNativePath(other + "/b.txt")}));
+            QVERIFY(blind.refusal().contains("list of mounted drives can't be read"));
+            QVERIFY(blind.targets().isEmpty());
+        }
+        QCOMPARE(snapshot(other), before);
+    }
+
+    // What only administrator rights can remove goes to the wipe helper, by argument list and
+    // once for all; a dismissed prompt reads as cancelled and keeps everything that was left.
+    void administratorRights_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("granted") << "granted";
+        QTest::newRow("prompt dismissed") << "dismissed";
+        QTest::newRow("no helper installed") << "missing";
+    }
+    void administratorRights()
+    {
+        QFETCH(QString, answer);
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray t = base + "/t";
+        const QByteArray decoy = base + "/decoy";
+        QVERIFY(::mkdir(t.constData(), 0755) == 0);
+        QVERIFY(::mkdir(decoy.constData(), 0755) == 0);
+        writeBytes(t + "/a.txt", "secret a");
+        writeBytes(t + "/b.txt", "secret b");
+        writeBytes(decoy + "/keep.txt", "the decoy's own");
+        const auto decoyBefore = snapshot(decoy);
+        // Something this user can't remove without more rights: a folder it may not write to
+        // (for the system's administrator, one marked immutable).
+        const auto obstruct = [&](bool on) {
+            if (::geteuid() != 0)
+                return ::chmod(t.constData(), on ? 0555 : 0755) == 0;
+            const int fd = ::open(t.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            int flags = 0;
+            bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        if (!obstruct(true))
+            QSKIP("no folder can be made that this user can't write to here");
+        const auto cleanup = qScopeGuard([&] { obstruct(false); });
+        QStringList asked;
+        setAdminBackendForTesting([&](const QString &command) {
+            asked.append(command);
+            if (answer == "dismissed")
+                return ShellResult{126, QStringLiteral("Error executing command as another user: "
+                                                       "Request dismissed\nUser canceled. (-128)")};
+            obstruct(false); // what the administrator's rights overcome
+            return runShellBlocking(command);
+        });
+        const auto restore = qScopeGuard([] { setAdminBackendForTesting({}); });
+        SecureWipeModel model;
+        if (answer != "missing")
+            model.setHelperProgramForTesting(helperProgram());
+        const QString encodedTarget = QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)));
+        QVERIFY(waitChecked(model, {urlOfNativePath(t)}));
+        QVERIFY(wipeAndWait(model));
+        const SecureEraser::Tally tally = WipePlan::runTally(model.lastRun());
+        QString shown;
+        for (const WipeStep &step : model.steps())
+            shown += step.detail + u'\n';
+        shown += model.verdict().value_or(QString());
+        QVERIFY2(!shown.contains("-128"), qPrintable(shown));
+        if (answer == "granted") {
+            QCOMPARE(asked.size(), 1);
+            // The helper itself, its words quoted, the item by its identity: no shell command.
+            QVERIFY(asked.first().startsWith(u'\'' + helperProgram() + u'\''));
+            QVERIFY(asked.first().contains("'--' '" + encodedTarget + "'"));
+            QVERIFY(!asked.first().contains("rm "));
+            QVERIFY(!exists(t));
+            QCOMPARE(int(tally.overwritten), 2);
+            QCOMPARE(model.steps().at(0).state, WipeStep::State::Done);
+            QCOMPARE(model.steps().at(1).detail,
+                     QStringLiteral("Removed 2 file(s) and 1 folder(s)"));
+        } else {
+            QCOMPARE(asked.size(), answer == "dismissed" ? 1 : 0);
+            QVERIFY(exists(t + "/a.txt") && exists(t + "/b.txt"));
+            QCOMPARE(tally.removed(), quint64(0));
+            QCOMPARE(model.steps().at(1).state, WipeStep::State::Failed);
+            QVERIFY(model.steps().at(1).detail.contains(
+                answer == "dismissed" ? "administrator rights were not given"
+                                      : "helper that works with administrator rights is not "
+                                        "installed"));
+            QVERIFY(model.steps().at(1).detail.contains("needs administrator rights"));
+            QCOMPARE(model.targetCount(), 1);
+            QVERIFY(!model.verdictGood());
+        }
+        QCOMPARE(snapshot(decoy), decoyBefore);
+    }
+
+    // Stopping keeps everything the walk had not reached, unchanged, and tells only what was
+    // done.
+    void stopKeepsWhatWasNotReached()
+    {
+        TempHome home;
+        NoAdmin admin;
+        const QByteArray t = native(home.path()) + "/t";
+        QVERIFY(::mkdir(t.constData(), 0755) == 0);
+        QMap<QByteArray, QByteArray> files;
+        for (int i = 0; i < 6; ++i) {
+            const QByteArray name = "f" + QByteArray::number(i);
+            files.insert(name, "content of " + name);
+            writeBytes(t + '/' + name, files.value(name));
+        }
+        SecureWipeModel model;
+        auto met = std::make_shared<int>(0);
+        model.setBeforeEntryForTesting([&model, met](const std::string &) {
+            if (++*met == 3)
+                QMetaObject::invokeMethod(&model, [&model] { model.stop(); },
+                                          Qt::BlockingQueuedConnection);
+        });
+        QVERIFY(waitChecked(model, {urlOfNativePath(t)}));
+        QVERIFY(wipeAndWait(model));
+        int gone = 0;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            if (!exists(t + '/' + it.key())) {
+                ++gone;
+                continue;
+            }
+            QCOMPARE(snapshot(t + '/' + it.key()).value(""), "100644:" + it.value());
+        }
+        QVERIFY(gone > 0 && gone < files.size());
+        QCOMPARE(int(WipePlan::runTally(model.lastRun()).overwritten), gone);
+        QCOMPARE(model.targetCount(), 1);
+        QVERIFY(!model.verdictGood());
+        QVERIFY(model.verdict().value_or(QString()).contains("stopped before it reached"));
+        QCOMPARE(model.steps().at(2).detail, QStringLiteral("not done: the wipe was stopped"));
+        QVERIFY(!model.isBusy() && !model.stopRequested());
+    }
+
+    // The helper's answer is read only when it is whole and well formed.
+    void helperAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("read");
+        SecureEraser::TargetResult result;
+        result.tally.overwritten = 3;
+        result.tally.bytesOverwritten = 12288;
+        result.fileSystem = "btrfs";
+        result.notes.push_back({"/t/a\nb\xff", SecureEraser::Outcome::Kept,
+                                SecureEraser::Why::RemoveFailed, EACCES, false});
+        SecureEraser::TargetResult refused;
+        refused.state = SecureEraser::TargetState::Refused;
+        refused.refusal = WipeGuard::Refusal::HoldsMountPoint;
+        const QByteArray good =
+            QByteArray::fromStdString(SecureEraser::encodeResults({result, refused}));
+        QTest::newRow("whole") << good << true;
+        QTest::newRow("after the prompt's own lines") << "pkexec said something\n" + good << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("cut short") << good.left(good.size() - 4) << false;
+        QTest::newRow("for another count")
+            << QByteArray(good).replace("results 1 2", "results 1 3") << false;
+        QTest::newRow("a target twice")
+            << QByteArray(good).replace("target 1 ", "target 0 ") << false;
+        QTest::newRow("a note for no target")
+            << QByteArray(good).replace("note 0 ", "note 7 ") << false;
+        QTest::newRow("an unknown outcome")
+            << QByteArray(good).replace("note 0 3 ", "note 0 9 ") << false;
+        QTest::newRow("a path that is not hex")
+            << QByteArray(good).replace("2f742f", "zz742f") << false;
+        QTest::newRow("a count beyond 64 bits")
+            << QByteArray(good).replace(" 12288 ", " 99999999999999999999 ") << false;
+        QTest::newRow("a stray line") << QByteArray(good).replace("end\n", "rm -rf /\nend\n")
+                                      << false;
+    }
+    void helperAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, read);
+        const auto decoded = SecureEraser::decodeResults(answer.toStdString(), 2);
+        QCOMPARE(decoded.has_value(), read);
+        if (read) {
+            QCOMPARE(decoded->at(0).tally.overwritten, quint64(3));
+            QCOMPARE(decoded->at(0).notes.at(0).path, std::string("/t/a\nb\xff"));
+            QCOMPARE(decoded->at(0).notes.at(0).error, EACCES);
+            QCOMPARE(decoded->at(0).fileSystem, std::string("btrfs"));
+            QVERIFY(decoded->at(1).refusal == WipeGuard::Refusal::HoldsMountPoint);
+        }
+    }
+
+    // The helper, running with rights the app lacks, checks everything itself.
+    void helperChecksForItself_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("state"); // -1: a wrong call, nothing done
+        QTest::newRow("the item as added") << "valid" << int(SecureEraser::TargetState::Walked);
+        QTest::newRow("the home folder") << "home" << int(SecureEraser::TargetState::Refused);
+        QTest::newRow("a path that is not canonical")
+            << "dotted" << int(SecureEraser::TargetState::Changed);
+        QTest::newRow("another item at the path")
+            << "identity" << int(SecureEraser::TargetState::Changed);
+        QTest::newRow("an item never seen") << "unseen" << int(SecureEraser::TargetState::Changed);
+        QTest::newRow("a wrong call") << "garbage" << -1;
+    }
+    void helperChecksForItself()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, state);
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray t = base + "/work/t";
+        QVERIFY(QDir().mkpath(QFile::decodeName(t)));
+        writeBytes(t + "/a.txt", "a");
+        const auto before = snapshot(base);
+        SecureEraser::Target target = targetOf(t);
+        if (call == "home")
+            target = targetOf(base);
+        else if (call == "dotted")
+            target.path = (base + "/work/../work/t").toStdString();
+        else if (call == "identity")
+            target.identity->second += 1;
+        else if (call == "unseen")
+            target.identity.reset();
+        const QString encoded = call == "garbage"
+                                    ? QStringLiteral("12:34")
+                                    : QString::fromStdString(SecureEraser::encodeTarget(target));
+        QProcess helper;
+        helper.start(helperProgram(), {"--home", hexOf(base), "--", encoded});
+        QVERIFY(helper.waitForFinished(30000));
+        if (state < 0) {
+            QCOMPARE(helper.exitCode(), 2);
+            QCOMPARE(snapshot(base), before);
+            return;
+        }
+        QCOMPARE(helper.exitCode(), 0);
+        const auto results =
+            SecureEraser::decodeResults(helper.readAllStandardOutput().toStdString(), 1);
+        QVERIFY(results);
+        QCOMPARE(int(results->at(0).state), state);
+        if (state == int(SecureEraser::TargetState::Walked)) {
+            QVERIFY(!exists(t));
+            QCOMPARE(results->at(0).tally.overwritten, quint64(1));
+        } else {
+            QCOMPARE(snapshot(base), before);
         }
     }
 };
