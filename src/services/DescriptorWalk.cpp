@@ -194,9 +194,15 @@ std::optional<std::string> canonicalItemPath(const std::string &absolutePath)
 {
     if (absolutePath.empty() || absolutePath[0] != '/')
         return std::nullopt;
+    // A trailing slash, "." or ".." at the end makes the system go through a final link, so
+    // such a path names the folder the link leads to.
+    const auto lastSlash = absolutePath.rfind('/');
+    const std::string rawLast = absolutePath.substr(lastSlash + 1);
+    if (rawLast.empty() || rawLast == "." || rawLast == "..")
+        return canonicalPath(absolutePath);
     const std::string tidy = tidyPath(absolutePath);
     const auto [folder, name] = splitLast(tidy);
-    if (name.empty() || name == "." || name == "..")
+    if (name.empty())
         return canonicalPath(tidy);
     const auto canonicalFolder = canonicalPath(folder);
     if (!canonicalFolder)

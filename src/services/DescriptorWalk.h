@@ -86,8 +86,8 @@ struct ItemStat
 // Every link resolved (realpath); none when the path does not exist.
 [[nodiscard]] std::optional<std::string> canonicalPath(const std::string &path);
 // What a path names, canonically: its folder with every link resolved, its own last name kept,
-// so a path that ends in a link names the link, not what it points to. A path ending in "."
-// or ".." names a folder and is resolved whole. None when the folder does not exist or the
+// so a path that ends in a link names the link, not what it points to. A path ending in "/",
+// "." or ".." goes through a final link to a folder and is resolved whole. None when the folder does not exist or the
 // path is not absolute.
 [[nodiscard]] std::optional<std::string> canonicalItemPath(const std::string &absolutePath);
 // The path of what an open descriptor stands for, as the kernel knows it now; none when it
