@@ -171,6 +171,9 @@ public:
 
     void visitItem(const Entry &entry) override
     {
+        // Stopped just now: this entry is not reached either.
+        if (stopping())
+            return;
         if (entry.stat.isRegular())
             eraseFile(entry);
         else
@@ -433,7 +436,9 @@ private:
         if (!overwrite(fd.get(), held->size, &error, &stopped)) {
             if (stopped) {
                 restore();
-                kept(entry, Why::Stopped, 0);
+                // Untouched when the stop came before its first block.
+                if (m_progress.bytes != bytesBefore)
+                    kept(entry, Why::Stopped, 0);
                 return;
             }
             // Part of it may be overwritten; it goes all the same, and is said not to be.

@@ -194,6 +194,7 @@ Item {
                 }
 
                 DropArea {
+                    objectName: "dropArea"
                     parent: dropCard
                     anchors.fill: parent
                     enabled: !view.vm.isBusy

@@ -132,7 +132,7 @@ QString noteText(const SecureEraser::Note &note)
     case Why::OtherFileSystem:
         return QStringLiteral("another drive, left alone");
     case Why::Stopped:
-        return QStringLiteral("stopped while it was overwritten");
+        return QStringLiteral("stopped part-way through its overwrite");
     case Why::NotEmpty:
         return QStringLiteral("still holds items");
     case Why::None:
