@@ -66,6 +66,20 @@ std::optional<ItemStat> walkStatx(int dirFd, const char *name, int flags, int *e
 }
 #endif
 
+// The names a path is made of, empty ones (doubled or trailing slashes) left out.
+std::vector<std::string> walkComponents(const std::string &path)
+{
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        const std::size_t end = std::min(path.find('/', i), path.size());
+        if (end > i)
+            parts.push_back(path.substr(i, end - i));
+        i = end + 1;
+    }
+    return parts;
+}
+
 } // namespace
 
 void UniqueFd::reset(int fd)
@@ -138,15 +152,7 @@ std::string tidyPath(const std::string &path)
 {
     std::string out;
     out.reserve(path.size());
-    std::size_t i = 0;
-    while (i < path.size()) {
-        if (path[i] == '/') {
-            ++i;
-            continue;
-        }
-        const std::size_t end = std::min(path.find('/', i), path.size());
-        const std::string part = path.substr(i, end - i);
-        i = end;
+    for (const std::string &part : walkComponents(path)) {
         if (part == ".")
             continue;
         out += '/';
@@ -245,15 +251,7 @@ UniqueFd openFolderNoLinks(const std::string &canonicalFolder, int *error)
         *error = errno;
         return current;
     }
-    std::size_t i = 0;
-    while (i < canonicalFolder.size()) {
-        if (canonicalFolder[i] == '/') {
-            ++i;
-            continue;
-        }
-        const std::size_t end = std::min(canonicalFolder.find('/', i), canonicalFolder.size());
-        const std::string part = canonicalFolder.substr(i, end - i);
-        i = end;
+    for (const std::string &part : walkComponents(canonicalFolder)) {
         if (part == "." || part == "..") {
             *error = EINVAL;
             return UniqueFd();

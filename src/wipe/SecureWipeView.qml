@@ -296,7 +296,9 @@ Item {
             spacing: 8
             Text {
                 width: parent.width
-                text: "This skips the Trash completely. " + Appearance.formatBytes(view.vm.totalBytes) + " will be gone for good, local snapshots removed, and Time Machine asked to purge these paths too. You may be asked for your password once."
+                text: view.mac
+                      ? "This skips the Trash completely. " + Appearance.formatBytes(view.vm.totalBytes) + " will be gone for good, local snapshots removed, and Time Machine asked to purge these paths too. You may be asked for your password once."
+                      : "This skips the Trash completely. " + Appearance.formatBytes(view.vm.totalBytes) + " will be gone for good: each file is overwritten where its file system allows it, then removed. You may be asked for your password once."
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Body)
                 wrapMode: Text.Wrap
