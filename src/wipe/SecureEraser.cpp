@@ -316,26 +316,43 @@ private:
         return m_fileSystem;
     }
 
+    // Opens the checked file for writing. The file is first held without being opened (so a
+    // device or pipe swapped in is never opened), checked, and then opened through that hold,
+    // never by its name again.
     UniqueFd openForOverwrite(const Entry &entry, int *error, mode_t *restoreMode)
     {
-        const int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-        UniqueFd fd(::openat(entry.folderFd, entry.name.c_str(), flags | O_NOFOLLOW));
+        const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+#ifdef __linux__
+        UniqueFd handle(
+            ::openat(entry.folderFd, entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!handle.valid()) {
+            *error = errno;
+            return handle;
+        }
+        const auto held = DescriptorWalk::statDescriptor(handle.get(), error);
+        if (!held)
+            return UniqueFd();
+        if (!held->isRegular() || !held->sameItem(entry.stat)) {
+            *error = ESTALE;
+            return UniqueFd();
+        }
+        const std::string magic = "/proc/self/fd/" + std::to_string(handle.get());
+        UniqueFd fd(::open(magic.c_str(), flags));
         if (fd.valid())
             return fd;
         *error = errno;
-#ifdef __linux__
-        if (!isPermissionError(*error) || entry.stat.owner != ::geteuid())
+        if (*error == ENOENT) {
+            // No /proc: by name once more, never following a link; checked after the open.
+            fd.reset(::openat(entry.folderFd, entry.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK));
+            if (!fd.valid())
+                *error = errno;
             return fd;
-        // One's own read-only file (git keeps its objects so): made writable through the
-        // item itself, never by its name again.
-        UniqueFd handle(::openat(entry.folderFd, entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        int statError = 0;
-        const auto held =
-            handle.valid() ? DescriptorWalk::statDescriptor(handle.get(), &statError) : std::nullopt;
-        if (!held || !held->isRegular() || !held->sameItem(entry.stat))
+        }
+        if (!isPermissionError(*error) || held->owner != ::geteuid())
             return fd;
-        const std::string magic = "/proc/self/fd/" + std::to_string(handle.get());
-        const mode_t mode = entry.stat.mode & 07777;
+        // One's own read-only file (git keeps its objects so) is made writable for the
+        // overwrite, through the hold.
+        const mode_t mode = held->mode & 07777;
         if (::chmod(magic.c_str(), mode | S_IWUSR) != 0)
             return fd;
         fd.reset(::open(magic.c_str(), flags));
@@ -345,8 +362,14 @@ private:
             return fd;
         }
         *restoreMode = mode;
-#endif
         return fd;
+#else
+        (void)restoreMode;
+        UniqueFd fd(::openat(entry.folderFd, entry.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK));
+        if (!fd.valid())
+            *error = errno;
+        return fd;
+#endif
     }
 
     bool overwrite(int fd, off_t size, int *error, bool *stopped)
@@ -409,7 +432,8 @@ private:
         if (!fd.valid()) {
             if (error == ENOENT)
                 return;
-            kept(entry, error == ELOOP || error == ENXIO ? Why::Replaced : Why::NotWritable, error);
+            const bool replaced = error == ESTALE || error == ELOOP || error == ENXIO;
+            kept(entry, replaced ? Why::Replaced : Why::NotWritable, replaced ? 0 : error);
             return;
         }
         const auto restore = [&] {
