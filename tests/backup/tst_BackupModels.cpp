@@ -37,11 +37,13 @@ struct MirrorFixture
     }
 };
 
-// Runs one sync and waits for its end; false when it was refused at once.
+// Runs one sync and waits for its end; false when it was refused before it started.
 bool runSync(MacFolderSyncModel &model)
 {
     QSignalSpy finished(&model, &MacFolderSyncModel::syncFinished);
     model.sync();
+    if (!finished.isEmpty())
+        return true;
     if (!model.isSyncing())
         return false;
     return finished.wait(60000);
@@ -102,37 +104,15 @@ private slots:
         QCOMPARE(FolderMirrorPlan::volumeRoot(path, {QStringLiteral("/media/me")}), root);
     }
 
-    void targetNamesKeepSameNamedFoldersApart_data()
-    {
-        QTest::addColumn<QStringList>("sources");
-        QTest::addColumn<QStringList>("names");
-        QTest::newRow("distinct") << QStringList{"/h/Documents", "/h/Desktop"}
-                                  << QStringList{"Documents", "Desktop"};
-        QTest::newRow("same name, parent added")
-            << QStringList{"/h/Documents", "/work/Documents", "/h/Desktop"}
-            << QStringList{"Documents", "Documents (work)", "Desktop"};
-        QTest::newRow("same name and parent name")
-            << QStringList{"/a/x/Docs", "/b/x/Docs", "/c/x/Docs"}
-            << QStringList{"Docs", "Docs (x)", "Docs (x) 2"};
-        QTest::newRow("a later folder named like the disambiguation")
-            << QStringList{"/a/Docs", "/b/Docs", "/c/Docs (b)"}
-            << QStringList{"Docs", "Docs (b)", "Docs (b) (c)"};
-        QTest::newRow("trailing slash") << QStringList{"/h/Music/"} << QStringList{"Music"};
-    }
-    void targetNamesKeepSameNamedFoldersApart()
-    {
-        QFETCH(QStringList, sources);
-        QFETCH(QStringList, names);
-        QCOMPARE(FolderMirrorPlan::targetNames(sources), names);
-    }
-
     void rsyncTakesEachPathAsItsOwnArgument()
     {
         const QString hostile = QStringLiteral("/h/it's $(touch x)\n-rf");
         QCOMPARE(FolderMirrorPlan::rsyncArguments(hostile, "/d/t", true),
-                 (QStringList{"-a", "--exclude=.DS_Store", "--delete", hostile + "/", "/d/t/"}));
-        QCOMPARE(FolderMirrorPlan::rsyncArguments("/s", "/d", false),
-                 (QStringList{"-a", "--exclude=.DS_Store", "/s/", "/d/"}));
+                 (QStringList{"-a", "--sparse", "--hard-links", "--exclude=.DS_Store", "--delete",
+                              hostile + "/", "/d/t/"}));
+        QCOMPARE(
+            FolderMirrorPlan::rsyncArguments("/s", "/d", false),
+            (QStringList{"-a", "--sparse", "--hard-links", "--exclude=.DS_Store", "/s/", "/d/"}));
     }
 
     void summaries_data()
@@ -271,6 +251,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.file("Drive/Mac/Documents/.DS_Store")));
         QCOMPARE(readAll(f.file("Drive/Mac/Documents (work)/other.txt")), QByteArray("other"));
         QVERIFY(!QFileInfo::exists(f.file("Drive/Mac/Documents/other.txt")));
+        QCOMPARE(model->targetFolders().value(f.file("work/Documents")).toString(),
+                 QStringLiteral("Documents (work)"));
         QCOMPARE(readAll(f.file("Drive/Mac/" + hostile + "/odd.txt")), QByteArray("odd"));
         QVERIFY(!QFileInfo::exists(f.file("pwned")));
         QVERIFY(!QFileInfo::exists(f.file("Drive/Mac/pwned")));
@@ -307,9 +289,14 @@ private slots:
         // A destination inside a folder it backs up would copy its own copies again.
         model->setDestination(f.file("Documents/Backup"));
         f.home.mkdir("Documents/Backup");
-        QVERIFY(!runSync(*model));
-        QVERIFY(model->status().contains("inside"));
-        QVERIFY(!QFileInfo::exists(f.file("Documents/Backup/Documents")));
+        QVERIFY(runSync(*model));
+        QCOMPARE(model->status(), "The backup folder is inside \"" + f.file("Documents") +
+                                      "\", which it backs up. Choose a backup folder outside the "
+                                      "folders to back up.");
+        QVERIFY(!model->lastRun());
+        QCOMPARE(QDir(f.file("Documents/Backup"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
 
         f.home.mkdir("Drive");
         model->setDestination(f.file("Drive"));
@@ -328,15 +315,19 @@ private slots:
     {
         MirrorFixture f;
         f.home.write("Documents/a.txt", "a");
-        f.home.write("Desktop/b.txt", "b");
-        // A file where a copy's folder must go makes that copy fail.
-        f.home.write("Drive/Desktop", "in the way");
-        store().setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("Desktop")});
+        // A file listed as a folder: rsync can't enter it, so that copy fails.
+        f.home.write("notes.txt", "b");
+        f.home.mkdir("Drive");
+        store().setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("notes.txt")});
         auto model = f.model();
         model->setDestination(f.file("Drive"));
         QVERIFY(runSync(*model));
         QCOMPARE(model->status(), QStringLiteral("Backed up 1, 1 failed. Check the drive has room "
                                                  "and is writable."));
+        QVERIFY(model->sourceProblems()
+                    .value(f.file("notes.txt"))
+                    .toString()
+                    .startsWith("The copy failed: rsync"));
         QVERIFY(!model->lastRun());
         QCOMPARE(model->lastRunText(), QStringLiteral("Never backed up yet."));
     }

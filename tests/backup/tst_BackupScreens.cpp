@@ -9,6 +9,7 @@
 
 #include <QQuickItem>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QtTest>
 
 using ScreenQuery::clickItem;
@@ -63,13 +64,20 @@ private slots:
         home.mkdir("Documents");
         home.mkdir("Drive");
         home.mkdir("work/Documents");
-        store().setValue("vxSyncSources", QStringList{home.file("Documents"), home.file("gone"),
-                                                      home.file("work/Documents")});
+        home.mkdir("Drive/Loose");
+        store().setValue("vxSyncSources",
+                         QStringList{home.file("Documents"), home.file("gone"),
+                                     home.file("work/Documents"), home.file("Drive/Loose")});
         store().setValue("vxArchiveDrive", home.file("Storage"));
         AppSettings::instance()->setTextScale(textScale);
         MacFolderSyncModel sync;
-        if (chosen)
+        if (chosen) {
+            // After a run, the rows say where each copy went and why one was left out.
             sync.setDestination(home.file("Drive"));
+            QSignalSpy finished(&sync, &MacFolderSyncModel::syncFinished);
+            sync.sync();
+            QVERIFY(!finished.isEmpty() || finished.wait(60000));
+        }
         BackupModel pane;
         ScreenHarness harness;
         QVERIFY(harness.load(
@@ -85,10 +93,14 @@ private slots:
         const QStringList texts = shownTexts(root);
         QVERIFY(texts.contains(home.file("gone") + " (missing)"));
         QVERIFY(texts.contains(home.file("Documents")));
-        // The second "Documents" is copied apart, and the row says so.
-        QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString &t) {
-            return t.contains("Copied into \u201cDocuments (work)\u201d");
-        }));
+        // The second "Documents" was copied apart, and its row says so.
+        QCOMPARE(std::any_of(texts.begin(), texts.end(),
+                             [](const QString &t) {
+                                 return t.contains("Copied into \u201cDocuments (work)\u201d");
+                             }),
+                 chosen);
+        QCOMPARE(texts.contains("Not backed up: it lies inside the backup folder on the drive."),
+                 chosen);
         // The Storage drive is absent: nothing known, snapshots refused, preview allowed.
         QCOMPARE(findItem(root, "driveTile")->property("value").toString(),
                  QStringLiteral("Not connected"));
