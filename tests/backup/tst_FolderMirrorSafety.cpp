@@ -187,6 +187,13 @@ QString canonicalOf(const QString &path)
     return QFileInfo(path).canonicalFilePath();
 }
 
+// A folder of a copy turned into a link to another folder.
+void replaceWithLink(const QString &folder, const QString &target)
+{
+    QDir(folder).removeRecursively();
+    QFile::link(target, folder);
+}
+
 // Builds the case up to the run under test (earlier runs included); returns the destination.
 QString arrange(Case which, MirrorBench &b)
 {
@@ -196,8 +203,7 @@ QString arrange(Case which, MirrorBench &b)
         b.start({documents}, b.dest);
         if (!b.run())
             return {};
-        QDir(b.dest + "/Documents").removeRecursively();
-        QFile::link(b.file("decoy"), b.dest + "/Documents");
+        replaceWithLink(b.dest + "/Documents", b.file("decoy"));
         b.home.write("Documents/b.txt", "b");
         return b.dest;
     case Case::LinkWhereANewCopyWouldGo:
@@ -208,8 +214,7 @@ QString arrange(Case which, MirrorBench &b)
         b.start({documents}, b.dest);
         if (!b.run())
             return {};
-        QDir(b.dest + "/Documents/sub").removeRecursively();
-        QFile::link(b.file("decoy"), b.dest + "/Documents/sub");
+        replaceWithLink(b.dest + "/Documents/sub", b.file("decoy"));
         return b.dest;
     case Case::DestinationIsALinkIntoASource:
         b.home.write("Documents/inner/mine.txt", "mine");
@@ -278,21 +283,14 @@ QString arrange(Case which, MirrorBench &b)
     return {};
 }
 
-// Allocated bytes of a file.
-qint64 allocated(const QString &path)
+// What the file system says of the entry itself (zeroes when there is none).
+struct stat entryStat(const QString &path)
 {
     struct stat st
     {
     };
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
-}
-
-ino_t inodeOf(const QString &path)
-{
-    struct stat st
-    {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
 }
 
 } // namespace
@@ -392,10 +390,11 @@ private slots:
         }
         if (Case(which) == Case::SparseFileAndHardLinks) {
             const QString copy = destination + "/Documents/";
-            QVERIFY2(allocated(copy + "disk.img") <=
-                         allocated(b.file("Documents/disk.img")) + 65536,
-                     qPrintable(QString::number(allocated(copy + "disk.img"))));
-            QCOMPARE(inodeOf(copy + "one"), inodeOf(copy + "two"));
+            // Holes stay holes: the copy takes about what its source takes, not its 32 MiB.
+            const qint64 used = qint64(entryStat(copy + "disk.img").st_blocks) * 512;
+            const qint64 original = qint64(entryStat(b.file("Documents/disk.img")).st_blocks) * 512;
+            QVERIFY2(used <= original + 65536, qPrintable(QString::number(used)));
+            QCOMPARE(entryStat(copy + "one").st_ino, entryStat(copy + "two").st_ino);
         }
     }
 
