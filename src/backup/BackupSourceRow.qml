@@ -43,11 +43,12 @@ RowLayout {
             elide: Text.ElideMiddle
         }
         Text {
-            // Two folders of the same name never share one copy on the drive.
+            // Another folder of the same name, or something of that name the mirror didn't
+            // make, already holds the folder's own name on the drive.
             objectName: "sourceTarget"
             Layout.fillWidth: true
             visible: row.target.length > 0 && row.target !== row.name
-            text: "Copied into \u201c" + row.target + "\u201d, apart from another folder of the same name"
+            text: "Copied into \u201c" + row.target + "\u201d on the drive (its own name is taken there)"
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption2)
             elide: Text.ElideRight
