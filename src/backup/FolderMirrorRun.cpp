@@ -135,6 +135,7 @@ Prepared prepare(const Setup &setup)
         return prepared;
     }
 
+    const QString computer = MirrorOwners::thisComputer();
     const dev_t device = backup.opened.identity.device;
     const auto isFree = [&backup, device](const QString &name) {
         return MirrorPaths::isClaimable(backup.opened.folder, device, name);
@@ -147,16 +148,15 @@ Prepared prepare(const Setup &setup)
             job.refusal = QStringLiteral("it lies inside the backup folder on the drive");
         } else {
             bool claimed = false;
-            const auto target =
-                MirrorOwners::targetFor(source.path, source.canonical, setup.computer,
-                                        record->owners, taken, isFree, &claimed);
+            const auto target = MirrorOwners::targetFor(source.path, source.canonical, computer,
+                                                        record->owners, taken, isFree, &claimed);
             if (!target) {
                 job.refusal = QStringLiteral("no free name is left for its folder on the drive");
             } else {
                 job.target = *target;
                 taken.insert(*target);
                 if (claimed)
-                    added.append({*target, source.canonical, setup.computer});
+                    added.append({*target, source.canonical, computer});
             }
         }
         prepared.jobs.append(job);

@@ -17,7 +17,6 @@ struct Setup
     QString root;           // the drive's root, or the backup folder itself on the start-up disk
     QStringList components; // the folders from root down to the backup folder
     QStringList sources;    // every listed folder, in order
-    QString computer;       // this computer's name in the ownership record
 };
 
 struct Job

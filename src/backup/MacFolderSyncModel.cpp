@@ -1,7 +1,6 @@
 #include "MacFolderSyncModel.h"
 
 #include "FolderMirrorPlan.h"
-#include "MirrorOwners.h"
 #include "MountWatcher.h"
 
 #include "Continuation.h"
@@ -348,8 +347,7 @@ void MacFolderSyncModel::sync()
 
     // On a drive, the folders below its root are checked one by one; on the start-up disk
     // the backup folder itself is the root (it exists: the mounted test said so).
-    m_setup = FolderMirrorRun::Setup{
-        destination, destination, {}, m_sources, MirrorOwners::thisComputer()};
+    m_setup = FolderMirrorRun::Setup{destination, destination, {}, m_sources};
     if (const auto drive = FolderMirrorPlan::driveRoot(destination, m_mountRoots)) {
         const auto components = FolderMirrorPlan::componentsBelow(destination, *drive);
         if (!components) {
