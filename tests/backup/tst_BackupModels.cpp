@@ -3,6 +3,7 @@
 #include "FolderMirrorPlan.h"
 #include "MacFolderSyncModel.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 #include "Volumes.h"
 
 #include <QDir>
@@ -58,6 +59,46 @@ bool refreshed(BackupModel &pane)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return done.isFinished();
 }
+
+// Files a run must never touch: a folder beside the copies in the backup folder and one
+// beside the folders it backs up. changes() names what differs from how they were made.
+class Decoys
+{
+public:
+    Decoys(const TempHome &home, const QString &besideCopies)
+        : m_roots{home.file("decoy"), besideCopies + QStringLiteral("/Kept by hand")}
+    {
+        for (const QString &root : std::as_const(m_roots)) {
+            QDir().mkpath(root + QStringLiteral("/sub"));
+            for (const auto &[name, bytes] :
+                 {std::pair{"keep.txt", "keep"}, std::pair{"sub/deep.txt", "deep"}}) {
+                QFile file(root + u'/' + QLatin1String(name));
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(bytes);
+            }
+        }
+        m_before = states();
+    }
+    [[nodiscard]] QString changes() const
+    {
+        return treeDifferences(m_before, states()).join(u'\n');
+    }
+
+private:
+    [[nodiscard]] QMap<QString, QString> states() const
+    {
+        QMap<QString, QString> all;
+        for (const QString &root : m_roots) {
+            const QMap<QString, QString> state = treeState(root);
+            for (auto it = state.begin(); it != state.end(); ++it)
+                all.insert(root + u'/' + it.key(), it.value());
+        }
+        return all;
+    }
+
+    QStringList m_roots;
+    QMap<QString, QString> m_before;
+};
 
 class MountedFor
 {
@@ -214,10 +255,12 @@ private slots:
         MirrorFixture f;
         f.home.write("Documents/a.txt", "a");
         f.home.mkdir("media/Storage");
+        const Decoys decoys(f.home, f.mediaRoot + "/Storage");
         store().setValue("vxSyncSources", QStringList{f.file("Documents")});
         auto model = f.model();
         model->setDestination(f.mediaRoot + "/Storage/Mac");
         QVERIFY(!runSync(*model));
+        QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
         QCOMPARE(model->status(),
                  "Plug in the backup drive first: " + f.mediaRoot + "/Storage isn't mounted.");
         QVERIFY(!QFileInfo::exists(f.mediaRoot + "/Storage/Mac"));
@@ -234,6 +277,7 @@ private slots:
         f.home.write("work/Documents/other.txt", "other");
         f.home.write(hostile + "/odd.txt", "odd");
         f.home.mkdir("Drive/Mac");
+        const Decoys decoys(f.home, f.file("Drive/Mac"));
         store().setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("missing"),
                                                       f.file("work/Documents"), f.file(hostile)});
         auto model = f.model();
@@ -275,6 +319,7 @@ private slots:
         QVERIFY(runSync(*model));
         QCOMPARE(readAll(f.file("Drive/Mac/Documents/keep.txt")), QByteArray("keep"));
         QVERIFY(model->status().contains("Documents was empty, so its copy on the drive was kept"));
+        QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
     }
 
     void refusalsAndASecondCall()
@@ -299,6 +344,7 @@ private slots:
                  QStringList());
 
         f.home.mkdir("Drive");
+        const Decoys decoys(f.home, f.file("Drive"));
         model->setDestination(f.file("Drive"));
         QSignalSpy statusSpy(model.get(), &MacFolderSyncModel::statusChanged);
         QSignalSpy finished(model.get(), &MacFolderSyncModel::syncFinished);
@@ -309,6 +355,7 @@ private slots:
         QCOMPARE(statusSpy.count(), statusChanges);
         QVERIFY(finished.wait(60000));
         QCOMPARE(finished.count(), 1);
+        QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
     }
 
     void aFailedRunIsNoBackup()
@@ -318,6 +365,7 @@ private slots:
         // A file listed as a folder: rsync can't enter it, so that copy fails.
         f.home.write("notes.txt", "b");
         f.home.mkdir("Drive");
+        const Decoys decoys(f.home, f.file("Drive"));
         store().setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("notes.txt")});
         auto model = f.model();
         model->setDestination(f.file("Drive"));
@@ -330,6 +378,7 @@ private slots:
                     .startsWith("The copy failed: rsync"));
         QVERIFY(!model->lastRun());
         QCOMPARE(model->lastRunText(), QStringLiteral("Never backed up yet."));
+        QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
     }
 
     void plugInStartsOneAutomaticRun()
@@ -337,6 +386,7 @@ private slots:
         MirrorFixture f;
         f.home.write("Documents/a.txt", "a");
         f.home.mkdir("media/Backup");
+        const Decoys decoys(f.home, f.mediaRoot + "/Backup");
         store().setValue("vxSyncSources", QStringList{f.file("Documents")});
         auto model = f.model();
         model->setDestination(f.mediaRoot + "/Backup/Mac");
@@ -353,6 +403,7 @@ private slots:
         QVERIFY(!model->isSyncing());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(readAll(f.mediaRoot + "/Backup/Mac/Documents/a.txt"), QByteArray("a"));
+        QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
     }
 
     void snapshotNamesAreDatedEntriesNewestFirst()

@@ -6,6 +6,7 @@
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 
 #include <QQuickItem>
 #include <QSettings>
@@ -175,7 +176,8 @@ private slots:
     {
         TempHome home;
         home.write("Documents/a.txt", "a");
-        home.mkdir("Drive");
+        home.write("Drive/Kept by hand/keep.txt", "keep");
+        const QMap<QString, QString> decoy = treeState(home.file("Drive/Kept by hand"));
         store().setValue("vxSyncSources", QStringList{home.file("Documents")});
         store().setValue("vxSyncDest", home.file("Drive"));
         store().setValue("vxArchiveDrive", home.file("Storage"));
@@ -193,6 +195,7 @@ private slots:
         harness.settle();
         QCOMPARE(textOf(root, "syncLine"), QStringLiteral("Backed up 1 folder to the drive."));
         QVERIFY(QFileInfo::exists(home.file("Drive/Documents/a.txt")));
+        QCOMPARE(treeState(home.file("Drive/Kept by hand")), decoy);
         QVERIFY(textOf(root, "headerLastRun").startsWith("Last backup "));
 
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wizardButton")));

@@ -2,9 +2,9 @@
 #include "MacFolderSyncModel.h"
 #include "MirrorOwners.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 #include "Volumes.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,8 +15,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,82 +34,6 @@ public:
     }
     ~MountedFor() { setMountTestForTesting({}); }
 };
-
-QString sha256Of(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("<unreadable>");
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-// What every entry under root is and holds, by path relative to root, links not followed:
-// kind, mode, link count, size, modification second and content hash of files, the target of
-// links. Entries at or below skip (relative paths) are left out. A folder's own time is not
-// kept: adding the copies' folders to the backup folder changes it.
-QMap<QString, QString> treeState(const QString &root, const QStringList &skip = {})
-{
-    QMap<QString, QString> state;
-    QStringList pending{QString()};
-    while (!pending.isEmpty()) {
-        const QString relative = pending.takeLast();
-        const QString path = relative.isEmpty() ? root : root + u'/' + relative;
-        struct stat st
-        {
-        };
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-            state.insert(relative, QStringLiteral("<gone>"));
-            continue;
-        }
-        const QString mode = QString::number(st.st_mode, 8);
-        if (S_ISLNK(st.st_mode)) {
-            char target[4096];
-            const ssize_t size =
-                ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
-            state.insert(relative,
-                         "link -> " + QString::fromUtf8(target, size < 0 ? 0 : qsizetype(size)));
-            continue;
-        }
-        if (S_ISREG(st.st_mode)) {
-            state.insert(relative, QStringLiteral("file %1 links %2 size %3 time %4 %5")
-                                       .arg(mode)
-                                       .arg(st.st_nlink)
-                                       .arg(st.st_size)
-                                       .arg(st.st_mtime)
-                                       .arg(sha256Of(path)));
-            continue;
-        }
-        state.insert(relative, "folder " + mode);
-        if (!S_ISDIR(st.st_mode))
-            continue;
-        const QStringList entries = QDir(path).entryList(QDir::AllEntries | QDir::Hidden |
-                                                         QDir::System | QDir::NoDotAndDotDot);
-        for (const QString &entry : entries) {
-            const QString child = relative.isEmpty() ? entry : relative + u'/' + entry;
-            if (!skip.contains(child))
-                pending.append(child);
-        }
-    }
-    return state;
-}
-
-// The entries whose state differs between two snapshots, for a readable failure.
-QStringList differences(const QMap<QString, QString> &before, const QMap<QString, QString> &after)
-{
-    QStringList changed;
-    for (auto it = before.begin(); it != before.end(); ++it) {
-        if (after.value(it.key()) != it.value())
-            changed.append(it.key() + ": " + it.value() + " -> " +
-                           after.value(it.key(), QStringLiteral("<gone>")));
-    }
-    for (auto it = after.begin(); it != after.end(); ++it) {
-        if (!before.contains(it.key()))
-            changed.append(it.key() + ": new " + it.value());
-    }
-    return changed;
-}
 
 // A copy's tree as its source's tree should look on the drive: .DS_Store left out, the link
 // counts compared only between the copy's own entries.
@@ -380,11 +302,11 @@ private slots:
         QVERIFY2(b.run(), qPrintable(b.model->status()));
         QCOMPARE(b.model->status(),
                  QString(status).replace("{path}", b.home.path()).replace("{home}", homeName));
-        const QStringList changed = differences(before, treeState(b.home.path(), skip));
+        const QStringList changed = treeDifferences(before, treeState(b.home.path(), skip));
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
         for (auto it = copies.begin(); it != copies.end(); ++it) {
-            const QStringList wrong = differences(copiedState(b.file(it.value())),
-                                                  copiedState(destination + u'/' + it.key()));
+            const QStringList wrong = treeDifferences(copiedState(b.file(it.value())),
+                                                      copiedState(destination + u'/' + it.key()));
             QVERIFY2(wrong.isEmpty(), qPrintable(it.key() + ":\n" + wrong.join(u'\n')));
             QCOMPARE(b.model->targetFolders().value(b.file(it.value())).toString(), it.key());
         }
