@@ -291,16 +291,16 @@ private:
         m_result.tally.notOverwrittenLinked -= found->second;
         m_result.tally.overwritten += found->second;
         m_linked.erase(found);
-        std::size_t remaining = 0;
+        std::vector<Note> notes;
+        std::vector<std::optional<LinkKey>> keys;
         for (std::size_t i = 0; i < m_result.notes.size(); ++i) {
             if (m_noteKeys[i] == key)
                 continue;
-            m_result.notes[remaining] = std::move(m_result.notes[i]);
-            m_noteKeys[remaining] = m_noteKeys[i];
-            ++remaining;
+            notes.push_back(std::move(m_result.notes[i]));
+            keys.push_back(m_noteKeys[i]);
         }
-        m_result.notes.resize(remaining);
-        m_noteKeys.resize(remaining);
+        m_result.notes = std::move(notes);
+        m_noteKeys = std::move(keys);
     }
 
     // The file system of the target, asked once: overwriting is pointless where it writes
@@ -496,6 +496,11 @@ private:
 
     void countOverwritten(const ItemStat &stat, std::uint64_t bytesBefore)
     {
+        if (m_progress.bytes == bytesBefore) {
+            // All of it a hole: it held no data, so nothing was overwritten.
+            ++m_result.tally.removedNoData;
+            return;
+        }
         ++m_result.tally.overwritten;
         m_result.tally.bytesOverwritten += m_progress.bytes - bytesBefore;
         dataOverwritten(stat);

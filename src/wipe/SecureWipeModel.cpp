@@ -7,7 +7,7 @@
 #include "DescriptorWalk.h"
 #include "Files.h"
 #include "HomeFolder.h"
-#include "MountTable.h"
+#include "MountInfo.h"
 #include "NativePath.h"
 #include "Shell.h"
 #include "VisibleText.h"
@@ -44,11 +44,11 @@ WipeGuard::Context wipeGuardContext(const QString &home, const QString &app,
     WipeGuard::Context context;
     WipeGuard::addHome(context, QFile::encodeName(home).toStdString());
     WipeGuard::addProgram(context, QFile::encodeName(app).toStdString());
-    const auto mounts = MountTable::read(mountInfoPath.isEmpty()
-                                             ? std::string(MountTable::kDefaultPath)
+    const auto mounts = MountInfo::read(mountInfoPath.isEmpty()
+                                             ? std::string(MountInfo::kDefaultPath)
                                              : QFile::encodeName(mountInfoPath).toStdString());
     if (mounts)
-        context.mountPoints = MountTable::mountPoints(*mounts);
+        context.mountPoints = MountInfo::mountPoints(*mounts);
     return context;
 }
 

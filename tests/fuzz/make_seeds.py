@@ -368,3 +368,25 @@ put('consent', 'auth-value.db', database(
 put('consent', 'allowed.db', database(
     'CREATE TABLE access(service TEXT, client TEXT, client_type INTEGER, allowed INTEGER);'
     "INSERT INTO access VALUES('kTCCServiceAddressBook', 'com.example.y', 0, 1);"))
+
+# --- the kernel's mount table, read by the tools that delete and mirror
+put('mountinfo', 'escaped', (
+    b'22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n'
+    b'40 22 0:50 / /home/me/My\\040Disk\\011x rw shared:5 master:1 - tmpfs none rw\n'
+    b'41 22 0:51 /sub /mnt/bind rw - ext4 /dev/sda1 rw\n'))
+
+# --- the secure wipe helper's answer (the first byte is the number of targets asked for)
+put('wipeanswer', 'two-targets', b'\x02' + (
+    b'korvane-wipe-results 1 2\n'
+    b'target 0 0 - 0 3 1 1 1 0 0 0 0 2 0 12288 0 6274726673\n'
+    b'note 0 3 6 13 0 2f742f610a62ff\n'
+    b'target 1 1 7 0 0 0 0 0 0 0 0 0 0 0 0 0 -\n'
+    b'end\n'))
+
+# --- findmnt's and lsblk's JSON for one volume
+put('volumeinfo', 'usb-stick', fields(
+    '{"filesystems": [{"target": "/media/me/STICK", "source": "/dev/sdb1", "fstype": "vfat", '
+    '"size": 16000000000, "avail": 1e300, "label": "STICK"}]}',
+    '{"blockdevices": [{"name": "sdb1", "kname": "sdb1", "type": "part", "rota": false, '
+    '"rm": true, "ro": false, "tran": null, "children": [{"name": "sdb", "kname": "sdb", '
+    '"type": "disk", "rota": false, "rm": true, "ro": "0", "tran": "usb"}]}]}'))

@@ -1,5 +1,5 @@
 #include "DescriptorWalk.h"
-#include "MountTable.h"
+#include "MountInfo.h"
 #include "NativePath.h"
 
 #include <QDir>
@@ -122,7 +122,7 @@ private slots:
         QFETCH(QByteArray, table);
         QFETCH(QStringList, mountPoints);
         QStringList found;
-        for (const std::string &point : MountTable::mountPoints(MountTable::parse(table.toStdString())))
+        for (const std::string &point : MountInfo::mountPoints(MountInfo::parse(table.toStdString())))
             found.append(QString::fromStdString(point));
         QCOMPARE(found, mountPoints);
     }
@@ -133,13 +133,13 @@ private slots:
         QTemporaryDir dir;
         const std::string base = QFile::encodeName(dir.path()).toStdString();
         QVERIFY(::mkfifo((base + "/pipe").c_str(), 0600) == 0);
-        QVERIFY(!MountTable::read(base + "/pipe"));
-        QVERIFY(!MountTable::read(base + "/missing"));
+        QVERIFY(!MountInfo::read(base + "/pipe"));
+        QVERIFY(!MountInfo::read(base + "/missing"));
         QFile empty(dir.filePath("empty"));
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
-        QVERIFY(!MountTable::read(base + "/empty"));
-        const auto system = MountTable::read();
+        QVERIFY(!MountInfo::read(base + "/empty"));
+        const auto system = MountInfo::read();
         QVERIFY(system && !system->empty());
     }
 

@@ -1,6 +1,6 @@
 #include "AdminCommand.h"
 #include "DescriptorWalk.h"
-#include "MountTable.h"
+#include "MountInfo.h"
 #include "NativePath.h"
 #include "SecureEraser.h"
 #include "SecureWipeModel.h"
@@ -36,6 +36,8 @@ namespace {
 enum class Attack {
     PlainFolder,
     HardLinkInFolder,
+    HardLinksInsideAndOut,
+    SparseFile,
     HardLinkAsFile,
     HardLinksBothInside,
     HomeThroughLinkedParent,
@@ -101,6 +103,27 @@ QMap<QByteArray, QByteArray> snapshot(const QByteArray &root)
         tree.insert(relative, value);
     }
     return tree;
+}
+
+// Whether the folder lists some name starting with prefix before every one of names.
+bool listedBefore(const QByteArray &folder, const QByteArray &prefix, const QList<QByteArray> &names)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    bool before = false;
+    bool done = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (done)
+            continue;
+        if (names.contains(name))
+            done = true;
+        else if (name.startsWith(prefix))
+            before = done = true;
+    }
+    ::closedir(dir);
+    return before;
 }
 
 bool exists(const QByteArray &path)
@@ -289,6 +312,8 @@ private slots:
         row("plain folder", Attack::PlainFolder, 3, 0, false, true);
         row("hard link in a folder", Attack::HardLinkInFolder, 1, 1, false, true);
         row("hard link as the file", Attack::HardLinkAsFile, 0, 1, false, true);
+        row("hard links inside and out", Attack::HardLinksInsideAndOut, 3, 8, false, true);
+        row("a file that is all hole", Attack::SparseFile, 1, 0, false, true);
         row("both names of a file inside", Attack::HardLinksBothInside, 3, 0, false, true);
         row("home through a linked parent", Attack::HomeThroughLinkedParent, 0, 0, true, false);
         row("$HOME itself a link", Attack::HomeItselfALink, 0, 0, true, false);
@@ -357,6 +382,40 @@ private slots:
             probe(t + "/a.txt");
             targets = {t};
             break;
+        case Attack::HardLinksInsideAndOut:
+            QVERIFY(::mkdir(t.constData(), 0755) == 0);
+            writeBytes(t + "/a.txt", "secret a");
+            // Several names of a decoy's file, so that some are met before the other pair.
+            for (int i = 1; i <= 8; ++i)
+                QVERIFY(::link((decoy + "/shared.txt").constData(),
+                               (t + "/linked" + QByteArray::number(i)).constData()) == 0);
+            writeBytes(t + "/one", "one file, two names");
+            QVERIFY(::link((t + "/one").constData(), (t + "/two").constData()) == 0);
+            probe(t + "/one");
+            // The pair is named so that the folder lists a decoy's name before either of its
+            // names: the walk then notes that name before the pair's data is overwritten.
+            for (int k = 0; k < 200 && !listedBefore(t, "linked", {"one", "two"}); ++k) {
+                const QByteArray one = "one" + QByteArray::number(k);
+                const QByteArray two = "two" + QByteArray::number(k);
+                QVERIFY(::rename((t + "/one").constData(), (t + '/' + one).constData()) == 0);
+                QVERIFY(::rename((t + "/two").constData(), (t + '/' + two).constData()) == 0);
+                if (listedBefore(t, "linked", {one, two}))
+                    break;
+                QVERIFY(::rename((t + '/' + one).constData(), (t + "/one").constData()) == 0);
+                QVERIFY(::rename((t + '/' + two).constData(), (t + "/two").constData()) == 0);
+            }
+            targets = {t};
+            break;
+        case Attack::SparseFile: {
+            // 40 MB on paper, nothing on disk: nothing to overwrite, and nothing is written.
+            QVERIFY(::mkdir(t.constData(), 0755) == 0);
+            writeBytes(t + "/a.txt", "a");
+            const int fd = ::open((t + "/hole").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0 && ::ftruncate(fd, off_t(40) << 20) == 0);
+            ::close(fd);
+            targets = {t};
+            break;
+        }
         case Attack::HardLinkAsFile:
             QVERIFY(::link((decoy + "/shared.txt").constData(), (work + "/linked").constData()) ==
                     0);
@@ -542,6 +601,22 @@ private slots:
         case Attack::HardLinkAsFile:
             QVERIFY(model.verdict().value_or(QString()).contains("have other names"));
             break;
+        case Attack::HardLinksInsideAndOut: {
+            // Only the names whose data stays reachable are named, each by its own path,
+            // whatever order the walk met them in.
+            QStringList named;
+            for (const SecureEraser::Note &note : model.lastRun().first().result.notes)
+                named.append(QString::fromStdString(note.path));
+            named.sort();
+            QStringList expected;
+            for (int i = 1; i <= 8; ++i)
+                expected.append(QFile::decodeName(t + "/linked" + QByteArray::number(i)));
+            QCOMPARE(named, expected);
+            break;
+        }
+        case Attack::SparseFile:
+            QCOMPARE(WipePlan::runTally(model.lastRun()).bytesOverwritten, quint64(3 * 4096));
+            break;
         case Attack::ParentSwappedBeforeWipe:
             QCOMPARE(snapshot(work + "/p-old/t").value("a.txt"),
                      QByteArray("100644:named by the user"));
@@ -636,8 +711,8 @@ private slots:
                     return std::string("skip: an overlay can't be mounted here (") +
                            std::strerror(errno) + ")";
             }
-            if (const auto mounts = MountTable::read())
-                context.mountPoints = MountTable::mountPoints(*mounts);
+            if (const auto mounts = MountInfo::read())
+                context.mountPoints = MountInfo::mountPoints(*mounts);
             const std::string wiped = k == "overlay" ? ovl + "/t" : target;
             const SecureEraser::TargetResult result =
                 SecureEraser::eraseTarget(targetOf(QByteArray::fromStdString(wiped)), context,

@@ -10,7 +10,7 @@
 // SecureEraser::encodeResults; status 0 once it is printed, 2 for a wrong call.
 
 #include "DescriptorWalk.h"
-#include "MountTable.h"
+#include "MountInfo.h"
 #include "SecureEraser.h"
 #include "WipeGuard.h"
 
@@ -118,8 +118,8 @@ int main(int argc, char **argv)
     }
     WipeGuard::addHome(context, homeOf(::getuid()));
     WipeGuard::addProgram(context, "/proc/self/exe");
-    if (const auto mounts = MountTable::read())
-        context.mountPoints = MountTable::mountPoints(*mounts);
+    if (const auto mounts = MountInfo::read())
+        context.mountPoints = MountInfo::mountPoints(*mounts);
 
     std::vector<SecureEraser::TargetResult> results;
     for (const SecureEraser::Target &target : targets) {

@@ -9,7 +9,7 @@
 // ask it whether a folder is a mount point or holds one.
 //
 // Plain C++ (no Qt): privileged helpers build it too.
-namespace MountTable {
+namespace MountInfo {
 
 struct Mount
 {
@@ -36,4 +36,4 @@ inline constexpr const char *kDefaultPath = "/proc/self/mountinfo";
 // Every mount point of the table, in its order.
 [[nodiscard]] std::vector<std::string> mountPoints(const std::vector<Mount> &mounts);
 
-} // namespace MountTable
+} // namespace MountInfo

@@ -1,11 +1,11 @@
-#include "MountTable.h"
+#include "MountInfo.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace MountTable {
+namespace MountInfo {
 
 namespace {
 
@@ -128,4 +128,4 @@ std::vector<std::string> mountPoints(const std::vector<Mount> &mounts)
     return points;
 }
 
-} // namespace MountTable
+} // namespace MountInfo
