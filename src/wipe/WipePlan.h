@@ -10,8 +10,9 @@
 
 #include <optional>
 
-// The pure decisions of a secure wipe: what may never be a target, the command lines, the
-// probes' readings and the closing sentence.
+// The pure decisions of a secure wipe: the texts of refusals and of every file's outcome, the
+// steps and gaps counted in files, the command lines, the probes' readings and the closing
+// sentence.
 namespace WipePlan {
 
 // What follows "“path” can't be wiped: " for a refusal.
