@@ -52,13 +52,6 @@ WipeGuard::Context wipeGuardContext(const QString &home, const QString &app,
     return context;
 }
 
-// Whether anything is at a path, a link included (nothing followed).
-bool somethingAt(const QByteArray &path)
-{
-    struct stat st = {};
-    return ::lstat(path.constData(), &st) == 0;
-}
-
 struct Admission
 {
     QList<WipeTarget> accepted;
@@ -796,13 +789,15 @@ void SecureWipeModel::finishRun()
     const WipePlan::Verdict verdict = WipePlan::verdict(
         m_gaps, allEncrypted, tally.removed() + tally.foldersRemoved > 0);
     setVerdict(verdict.text, verdict.good);
-    // What was wiped leaves the list; anything that was not is kept, so nothing claims it went.
-    QList<QByteArray> paths;
-    for (const WipeTarget &target : std::as_const(m_runTargets))
-        paths.append(target.wipedPath());
-    m_targets.removeIf([&](const WipeTarget &t) {
-        return paths.contains(t.wipedPath()) && !somethingAt(t.wipedPath());
-    });
+    // What is gone leaves the list (as the walk found it: nothing is looked at again here);
+    // anything that was not wiped whole is kept, so nothing claims it went.
+    QList<QByteArray> gone;
+    for (qsizetype i = 0; i < m_run.size() && i < m_runTargets.size(); ++i) {
+        const SecureEraser::TargetResult &result = m_run.at(i).result;
+        if (result.fullyRemoved() || result.state == SecureEraser::TargetState::Gone)
+            gone.append(m_runTargets.at(i).wipedPath());
+    }
+    m_targets.removeIf([&](const WipeTarget &t) { return gone.contains(t.wipedPath()); });
     emit targetsChanged();
     m_runTargets.clear();
     m_runPaths.clear();
