@@ -267,8 +267,7 @@ UniqueFd openFolderNoLinks(const std::string &canonicalFolder, int *error)
     return current;
 }
 
-UniqueFd openCheckedFolder(int dirFd, const std::string &name, const ItemStat &expected,
-                           int *error)
+UniqueFd openCheckedFolder(int dirFd, const std::string &name, const ItemStat &expected, int *error)
 {
     int ignored = 0;
     if (!error)
@@ -346,8 +345,8 @@ void walk(int parentFd, const std::string &name, const std::string &path, const 
         std::size_t next = 0;
     };
     std::vector<Frame> stack;
-    const auto enter = [&](int holder, const std::string &folderName,
-                           const std::string &folderPath, const ItemStat &stat, int depth) {
+    const auto enter = [&](int holder, const std::string &folderName, const std::string &folderPath,
+                           const ItemStat &stat, int depth) {
         if (depth > maxDepth) {
             visitor.unreached(folderPath, Unreached::TooDeep, 0);
             return;

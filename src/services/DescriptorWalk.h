@@ -87,8 +87,8 @@ struct ItemStat
 [[nodiscard]] std::optional<std::string> canonicalPath(const std::string &path);
 // What a path names, canonically: its folder with every link resolved, its own last name kept,
 // so a path that ends in a link names the link, not what it points to. A path ending in "/",
-// "." or ".." goes through a final link to a folder and is resolved whole. None when the folder does not exist or the
-// path is not absolute.
+// "." or ".." goes through a final link to a folder and is resolved whole. None when the folder
+// does not exist or the path is not absolute.
 [[nodiscard]] std::optional<std::string> canonicalItemPath(const std::string &absolutePath);
 // The path of what an open descriptor stands for, as the kernel knows it now; none when it
 // can't tell (the item was deleted, or /proc is missing).
@@ -113,11 +113,11 @@ bool readNames(int dirFd, std::vector<std::string> &names, int *error);
 // One entry met by walk().
 struct Entry
 {
-    int folderFd;             // the open folder that holds it
-    const std::string &name;  // its name in that folder
-    const std::string &path;  // the path it was reached by, for reports
-    const ItemStat &stat;     // as it was when it was met
-    int depth;                // 0 for the item the walk started at
+    int folderFd;            // the open folder that holds it
+    const std::string &name; // its name in that folder
+    const std::string &path; // the path it was reached by, for reports
+    const ItemStat &stat;    // as it was when it was met
+    int depth;               // 0 for the item the walk started at
 };
 
 // Why walk() could not look at or into an entry.

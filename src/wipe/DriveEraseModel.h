@@ -44,9 +44,8 @@ public:
 
     // Which mounted volumes may be erased (DriveErasePlan::isOfferable): external drives and
     // the user's own disk images, never internal, system or the app's volume.
-    [[nodiscard]] static QList<VolumeInfo> eraseable(const QList<VolumeInfo> &mounted,
-                                                     const QString &appPath,
-                                                     const QString &userName);
+    [[nodiscard]] static QList<VolumeInfo>
+    eraseable(const QList<VolumeInfo> &mounted, const QString &appPath, const QString &userName);
     // The volumes on the same disk as this one (what a whole-disk overwrite would erase too).
     [[nodiscard]] static QStringList othersOnDisk(const VolumeInfo &volume,
                                                   const QList<VolumeInfo> &mounted);

@@ -105,8 +105,8 @@ std::optional<QString> command(const VolumeInfo &volume, Platform platform)
         if (method == Method::DiskOverwrite)
             return QStringLiteral("diskutil unmountDisk force /dev/") + node +
                    QStringLiteral(" && diskutil secureErase 1 /dev/") + node +
-                   QStringLiteral(" && diskutil eraseDisk APFS ") + name + QStringLiteral(" /dev/") +
-                   node;
+                   QStringLiteral(" && diskutil eraseDisk APFS ") + name +
+                   QStringLiteral(" /dev/") + node;
         return QStringLiteral("diskutil unmount force /dev/") + node +
                QStringLiteral(" && diskutil eraseVolume APFS ") + name + QStringLiteral(" /dev/") +
                node;

@@ -99,7 +99,7 @@ std::vector<std::pair<off_t, off_t>> dataRanges(int fd, off_t size)
         const off_t data = ::lseek(fd, position, SEEK_DATA);
         if (data < 0) {
             if (errno == ENXIO)
-                break; // nothing but a hole after position
+                break;                   // nothing but a hole after position
             ranges.assign(1, {0, size}); // the file system can't tell: all of it
             break;
         }
@@ -633,7 +633,7 @@ TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context
     UniqueFd parent = DescriptorWalk::openFolderNoLinks(folder, &error);
     if (!parent.valid()) {
         result.error = error;
-        result.state = error == ENOENT                     ? TargetState::Gone
+        result.state = error == ENOENT                      ? TargetState::Gone
                        : error == ELOOP || error == ENOTDIR ? TargetState::Changed
                                                             : TargetState::Unreachable;
         return result;
@@ -644,8 +644,8 @@ TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context
             result.state = TargetState::Changed;
             return result;
         }
-        if (const auto why = WipeGuard::refusalFor(*held == "/" ? "/" + name : *held + "/" + name,
-                                                   context))
+        if (const auto why =
+                WipeGuard::refusalFor(*held == "/" ? "/" + name : *held + "/" + name, context))
             return refuse(*why);
     }
     const auto start = DescriptorWalk::statEntry(parent.get(), name, &error);
@@ -781,10 +781,10 @@ std::string encodeResults(const std::vector<TargetResult> &results)
         out += "target " + std::to_string(i) + ' ' + std::to_string(int(r.state)) + ' ' +
                (r.refusal ? std::to_string(int(*r.refusal)) : std::string("-")) + ' ' +
                std::to_string(r.error < 0 ? 0 : r.error);
-        for (std::uint64_t n : {t.overwritten, t.removedNoData, t.removedNotOverwritten,
-                                t.notOverwrittenLinked, t.notOverwrittenCopied, t.kept,
-                                t.needsAdmin, t.leftAlone, t.foldersRemoved, t.foldersKept,
-                                t.bytesOverwritten, r.notesLeftOut})
+        for (std::uint64_t n :
+             {t.overwritten, t.removedNoData, t.removedNotOverwritten, t.notOverwrittenLinked,
+              t.notOverwrittenCopied, t.kept, t.needsAdmin, t.leftAlone, t.foldersRemoved,
+              t.foldersKept, t.bytesOverwritten, r.notesLeftOut})
             out += ' ' + std::to_string(n);
         out += ' ' + (r.fileSystem.empty() ? std::string("-") : toHex(r.fileSystem)) + '\n';
         for (const Note &note : r.notes) {
@@ -828,8 +828,7 @@ std::optional<std::vector<TargetResult>> decodeResults(const std::string &text, 
             TargetResult &r = results[index];
             int state = 0;
             int error = 0;
-            if (!readSmall(w[2], kTargetStateCount, &state) ||
-                !readSmall(w[4], 1 << 16, &error))
+            if (!readSmall(w[2], kTargetStateCount, &state) || !readSmall(w[4], 1 << 16, &error))
                 return std::nullopt;
             r.state = TargetState(state);
             r.error = error;

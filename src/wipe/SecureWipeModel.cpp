@@ -44,9 +44,9 @@ WipeGuard::Context wipeGuardContext(const QString &home, const QString &app,
     WipeGuard::Context context;
     WipeGuard::addHome(context, QFile::encodeName(home).toStdString());
     WipeGuard::addProgram(context, QFile::encodeName(app).toStdString());
-    const auto mounts = MountInfo::read(mountInfoPath.isEmpty()
-                                             ? std::string(MountInfo::kDefaultPath)
-                                             : QFile::encodeName(mountInfoPath).toStdString());
+    const auto mounts =
+        MountInfo::read(mountInfoPath.isEmpty() ? std::string(MountInfo::kDefaultPath)
+                                                : QFile::encodeName(mountInfoPath).toStdString());
     if (mounts)
         context.mountPoints = MountInfo::mountPoints(*mounts);
     return context;
@@ -65,8 +65,7 @@ Admission admitTargets(const QList<QUrl> &urls, const WipeGuard::Context &contex
     for (const QUrl &url : urls) {
         const QByteArray native = nativePathOfUrl(url);
         if (native.isEmpty() || native.at(0) != '/') {
-            admission.refusals.append(
-                QStringLiteral("Only files on this computer can be wiped."));
+            admission.refusals.append(QStringLiteral("Only files on this computer can be wiped."));
             continue;
         }
         // Decided on what the path is: its folders' links resolved, its own name kept.
@@ -75,9 +74,9 @@ Admission admitTargets(const QList<QUrl> &urls, const WipeGuard::Context &contex
             DescriptorWalk::canonicalItemPath(item).value_or(DescriptorWalk::tidyPath(item));
         const QByteArray canonicalBytes = QByteArray::fromStdString(canonical);
         if (const auto why = WipeGuard::refusalFor(canonical, context)) {
-            admission.refusals.append(QStringLiteral("\u201c%1\u201d can't be wiped: %2.")
-                                          .arg(visiblePath(canonicalBytes),
-                                               WipePlan::refusalText(*why)));
+            admission.refusals.append(
+                QStringLiteral("\u201c%1\u201d can't be wiped: %2.")
+                    .arg(visiblePath(canonicalBytes), WipePlan::refusalText(*why)));
             continue;
         }
         WipeTarget target;
@@ -262,11 +261,10 @@ void SecureWipeModel::add(const QList<QUrl> &urls)
         // first check came back.
         qsizetype added = 0;
         for (const WipeTarget &target : admission.accepted) {
-            const bool listed =
-                std::any_of(self->m_targets.cbegin(), self->m_targets.cend(),
-                            [&](const WipeTarget &t) {
-                                return t.url == target.url || t.wipedPath() == target.wipedPath();
-                            });
+            const bool listed = std::any_of(
+                self->m_targets.cbegin(), self->m_targets.cend(), [&](const WipeTarget &t) {
+                    return t.url == target.url || t.wipedPath() == target.wipedPath();
+                });
             if (!listed) {
                 self->m_targets.append(target);
                 ++added;
@@ -452,37 +450,37 @@ void SecureWipeModel::runErase()
             },
             Qt::QueuedConnection);
     };
-    m_walk = QtConcurrent::run(workPool(), [targets, home, app, mountInfo, stop, beforeEntry,
-                                            report] {
-        // The refusal list is read again now: a drive may have been mounted inside a target,
-        // or a folder swapped, since it was added.
-        const WipeGuard::Context context = wipeGuardContext(home, app, mountInfo);
-        SecureEraser::Options options;
-        options.stop = stop.get();
-        options.beforeEntry = beforeEntry;
-        auto lastTold = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-        SecureEraser::Progress total;
-        SecureEraser::Progress previous;
-        options.progress = [&](const SecureEraser::Progress &progress) {
-            const auto now = std::chrono::steady_clock::now();
-            SecureEraser::Progress shown = total;
-            shown.files += progress.files;
-            shown.bytes += progress.bytes;
-            previous = progress;
-            if (now - lastTold >= std::chrono::milliseconds(200)) {
-                lastTold = now;
-                report(shown);
+    m_walk =
+        QtConcurrent::run(workPool(), [targets, home, app, mountInfo, stop, beforeEntry, report] {
+            // The refusal list is read again now: a drive may have been mounted inside a target,
+            // or a folder swapped, since it was added.
+            const WipeGuard::Context context = wipeGuardContext(home, app, mountInfo);
+            SecureEraser::Options options;
+            options.stop = stop.get();
+            options.beforeEntry = beforeEntry;
+            auto lastTold = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+            SecureEraser::Progress total;
+            SecureEraser::Progress previous;
+            options.progress = [&](const SecureEraser::Progress &progress) {
+                const auto now = std::chrono::steady_clock::now();
+                SecureEraser::Progress shown = total;
+                shown.files += progress.files;
+                shown.bytes += progress.bytes;
+                previous = progress;
+                if (now - lastTold >= std::chrono::milliseconds(200)) {
+                    lastTold = now;
+                    report(shown);
+                }
+            };
+            std::vector<SecureEraser::TargetResult> results;
+            for (const SecureEraser::Target &target : targets) {
+                previous = {};
+                results.push_back(SecureEraser::eraseTarget(target, context, options));
+                total.files += previous.files;
+                total.bytes += previous.bytes;
             }
-        };
-        std::vector<SecureEraser::TargetResult> results;
-        for (const SecureEraser::Target &target : targets) {
-            previous = {};
-            results.push_back(SecureEraser::eraseTarget(target, context, options));
-            total.files += previous.files;
-            total.bytes += previous.bytes;
-        }
-        return results;
-    });
+            return results;
+        });
     Continuation::after(m_walk).then(
         this, [self](const std::vector<SecureEraser::TargetResult> &results) {
             if (self)
@@ -516,8 +514,10 @@ void SecureWipeModel::afterWalk(const std::vector<SecureEraser::TargetResult> &r
     const auto hex = [](const QByteArray &bytes) {
         return QString::fromStdString(SecureEraser::toHex(bytes.toStdString()));
     };
-    QStringList arguments{QStringLiteral("--passes"), QStringLiteral("3"),
-                          QStringLiteral("--home"), hex(QFile::encodeName(homeFolder())),
+    QStringList arguments{QStringLiteral("--passes"),
+                          QStringLiteral("3"),
+                          QStringLiteral("--home"),
+                          hex(QFile::encodeName(homeFolder())),
                           QStringLiteral("--program"),
                           hex(QFile::encodeName(QCoreApplication::applicationFilePath())),
                           QStringLiteral("--")};
@@ -536,14 +536,13 @@ void SecureWipeModel::afterWalk(const std::vector<SecureEraser::TargetResult> &r
             self->finishErase(QStringLiteral("administrator rights were not given"));
             return;
         }
-        const auto decoded = SecureEraser::decodeResults(answer.output.toStdString(),
-                                                         std::size_t(needAdmin.size()));
+        const auto decoded =
+            SecureEraser::decodeResults(answer.output.toStdString(), std::size_t(needAdmin.size()));
         if (!decoded) {
             const QString last = answer.output.trimmed().section(u'\n', -1).left(200);
-            self->finishErase(
-                last.isEmpty()
-                    ? QStringLiteral("the administrator helper failed")
-                    : QStringLiteral("the administrator helper failed: ") + visibleText(last));
+            self->finishErase(last.isEmpty() ? QStringLiteral("the administrator helper failed")
+                                             : QStringLiteral("the administrator helper failed: ") +
+                                                   visibleText(last));
             return;
         }
         for (qsizetype k = 0; k < needAdmin.size(); ++k) {
@@ -786,8 +785,8 @@ void SecureWipeModel::finishRun()
         std::all_of(m_runTargets.begin(), m_runTargets.end(),
                     [](const WipeTarget &t) { return t.volume && t.volume->encrypted; });
     const SecureEraser::Tally tally = WipePlan::runTally(m_run);
-    const WipePlan::Verdict verdict = WipePlan::verdict(
-        m_gaps, allEncrypted, tally.removed() + tally.foldersRemoved > 0);
+    const WipePlan::Verdict verdict =
+        WipePlan::verdict(m_gaps, allEncrypted, tally.removed() + tally.foldersRemoved > 0);
     setVerdict(verdict.text, verdict.good);
     // What is gone leaves the list (as the walk found it: nothing is looked at again here);
     // anything that was not wiped whole is kept, so nothing claims it went.

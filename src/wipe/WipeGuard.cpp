@@ -9,10 +9,9 @@ using DescriptorWalk::isSameOrInside;
 const std::vector<std::string> &systemFolders()
 {
     static const std::vector<std::string> folders{
-        "/bin",  "/boot", "/dev",    "/etc",     "/lib",     "/lib32",        "/lib64",
-        "/libx32", "/proc", "/run",  "/sbin",    "/sys",     "/usr",          "/var",
-        "/opt",  "/snap", "/srv",    "/System",  "/Library", "/private",      "/Applications",
-        "/cores", "/Volumes"};
+        "/bin",  "/boot",   "/dev",     "/etc",     "/lib",          "/lib32", "/lib64",  "/libx32",
+        "/proc", "/run",    "/sbin",    "/sys",     "/usr",          "/var",   "/opt",    "/snap",
+        "/srv",  "/System", "/Library", "/private", "/Applications", "/cores", "/Volumes"};
     return folders;
 }
 

@@ -17,12 +17,12 @@ enum class Refusal {
     WholeDisk,
     HomeOrHoldsHome,
     TopLevel,
-    MountRoot,       // /media, /media/<user>, /run/media/<user>, /mnt
+    MountRoot, // /media, /media/<user>, /run/media/<user>, /mnt
     SystemFolder,
     MountPoint,
     HoldsMountPoint,
     HoldsApp,
-    MountsUnknown,   // the mount table could not be read, so nothing can be cleared
+    MountsUnknown, // the mount table could not be read, so nothing can be cleared
 };
 
 struct Context

@@ -252,8 +252,8 @@ StepText deleteStep(const QList<RunTarget> &run, const QString &adminNote)
                                 .arg(t.foldersRemoved);
     if (everything)
         return {WipeStep::State::Done, removed};
-    QString detail = t.removed() + t.foldersRemoved == 0 ? QStringLiteral("Nothing was removed")
-                                                         : removed;
+    QString detail =
+        t.removed() + t.foldersRemoved == 0 ? QStringLiteral("Nothing was removed") : removed;
     if (!items.isEmpty())
         detail += QStringLiteral("; kept: ") + nameList(items, leftOut);
     if (stopped)

@@ -26,14 +26,34 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("canonicalForm");
-        QTest::newRow("root") << "/" << "/" << "/" << "" << true;
-        QTest::newRow("top level") << "/a" << "/a" << "/" << "a" << true;
-        QTest::newRow("doubled and trailing slashes") << "//a//b/" << "/a/b" << "/a" << "b"
-                                                      << false;
-        QTest::newRow("dot components") << "/a/./b/." << "/a/b" << "/a" << "b" << false;
-        QTest::newRow("dot-dot kept") << "/a/../b" << "/a/../b" << "/a/.." << "b" << false;
-        QTest::newRow("ends in dot-dot") << "/a/b/.." << "/a/b/.." << "/a/b" << ".." << false;
-        QTest::newRow("a name with dots") << "/a/..b" << "/a/..b" << "/a" << "..b" << true;
+        QTest::newRow("root") << "/"
+                              << "/"
+                              << "/"
+                              << "" << true;
+        QTest::newRow("top level") << "/a"
+                                   << "/a"
+                                   << "/"
+                                   << "a" << true;
+        QTest::newRow("doubled and trailing slashes") << "//a//b/"
+                                                      << "/a/b"
+                                                      << "/a"
+                                                      << "b" << false;
+        QTest::newRow("dot components") << "/a/./b/."
+                                        << "/a/b"
+                                        << "/a"
+                                        << "b" << false;
+        QTest::newRow("dot-dot kept") << "/a/../b"
+                                      << "/a/../b"
+                                      << "/a/.."
+                                      << "b" << false;
+        QTest::newRow("ends in dot-dot") << "/a/b/.."
+                                         << "/a/b/.."
+                                         << "/a/b"
+                                         << ".." << false;
+        QTest::newRow("a name with dots") << "/a/..b"
+                                          << "/a/..b"
+                                          << "/a"
+                                          << "..b" << true;
     }
     void pathForms()
     {
@@ -122,7 +142,8 @@ private slots:
         QFETCH(QByteArray, table);
         QFETCH(QStringList, mountPoints);
         QStringList found;
-        for (const std::string &point : MountInfo::mountPoints(MountInfo::parse(table.toStdString())))
+        for (const std::string &point :
+             MountInfo::mountPoints(MountInfo::parse(table.toStdString())))
             found.append(QString::fromStdString(point));
         QCOMPARE(found, mountPoints);
     }
@@ -152,7 +173,8 @@ private slots:
         QTest::newRow("bytes that are no UTF-8")
             << QByteArray("/a/\xff\xfe-x") << QStringLiteral("/a/\\xFF\\xFE-x");
         QTest::newRow("a cut sequence") << QByteArray("/a/\xc3") << QStringLiteral("/a/\\xC3");
-        QTest::newRow("an overlong slash") << QByteArray("/a\xc0\xaf") << QStringLiteral("/a\\xC0\\xAF");
+        QTest::newRow("an overlong slash")
+            << QByteArray("/a\xc0\xaf") << QStringLiteral("/a\\xC0\\xAF");
         QTest::newRow("a line break") << QByteArray("/a/x\ny") << QString::fromUtf8("/a/x␊y");
     }
     void namesAsBytes()

@@ -42,7 +42,8 @@ bool chooseFolder(ScreenHarness &harness, SecureWipeModel &model, const QString 
         return false;
     harness.settle(100);
     QObject *item = findShownByProperty(harness.window(), "objectName", "chooseFolder");
-    if (harness.savePng("wipe-choose-menu").isEmpty() || !item || !clickItem(harness.window(), item))
+    if (harness.savePng("wipe-choose-menu").isEmpty() || !item ||
+        !clickItem(harness.window(), item))
         return false;
     harness.settle(100);
     QObject *panel = ScreenQuery::findByProperty(root, "objectName", "folderChooser");
@@ -154,8 +155,8 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wipeButton")));
         harness.settle(200);
-        QVERIFY(clickItem(harness.window(),
-                          findShownByProperty(harness.window(), "objectName", "wipeConfirmButton")));
+        QVERIFY(clickItem(harness.window(), findShownByProperty(harness.window(), "objectName",
+                                                                "wipeConfirmButton")));
         // The walk waits at its first entry until the test lets it go on.
         QTRY_VERIFY_WITH_TIMEOUT(entered->available() > 0, 30000);
         harness.settle();

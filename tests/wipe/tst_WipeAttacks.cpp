@@ -106,7 +106,8 @@ QMap<QByteArray, QByteArray> snapshot(const QByteArray &root)
 }
 
 // Whether the folder lists some name starting with prefix before every one of names.
-bool listedBefore(const QByteArray &folder, const QByteArray &prefix, const QList<QByteArray> &names)
+bool listedBefore(const QByteArray &folder, const QByteArray &prefix,
+                  const QList<QByteArray> &names)
 {
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
@@ -196,7 +197,10 @@ public:
 class HomeOverride
 {
 public:
-    explicit HomeOverride(const QByteArray &home) : m_old(qgetenv("HOME")) { qputenv("HOME", home); }
+    explicit HomeOverride(const QByteArray &home) : m_old(qgetenv("HOME"))
+    {
+        qputenv("HOME", home);
+    }
     ~HomeOverride() { qputenv("HOME", m_old); }
 
 private:
@@ -252,8 +256,8 @@ QByteArray inMountNamespace(const std::function<std::string()> &body)
                    !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
             answer = "skip: the user namespace's ids can't be mapped";
         } else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            answer = std::string("skip: mounts can't be made private (") + std::strerror(errno) +
-                     ")";
+            answer =
+                std::string("skip: mounts can't be made private (") + std::strerror(errno) + ")";
         } else {
             answer = body();
         }
@@ -319,8 +323,8 @@ private slots:
         row("$HOME itself a link", Attack::HomeItselfALink, 0, 0, true, false);
         row("parent swapped between add and wipe", Attack::ParentSwappedBeforeWipe, 0, 0, false,
             false);
-        row("folder swapped before it is entered", Attack::FolderSwappedBeforeEntered, 2, 0,
-            false, true);
+        row("folder swapped before it is entered", Attack::FolderSwappedBeforeEntered, 2, 0, false,
+            true);
         row("folder swapped while it is walked", Attack::FolderSwappedWhileWalked, 4, 0, false,
             false);
         row("read-only file", Attack::ReadOnlyFile, 1, 0, false, true);
@@ -705,8 +709,8 @@ private slots:
                 if (::mkdir((decoy + "/t").c_str(), 0755) != 0 ||
                     !writeText(decoy + "/t/lower.txt", "kept by the lower layer"))
                     return "fail: the lower layer can't be made";
-                const std::string options_ = "lowerdir=" + decoy + ",upperdir=" + base +
-                                             "/upper,workdir=" + base + "/work";
+                const std::string options_ =
+                    "lowerdir=" + decoy + ",upperdir=" + base + "/upper,workdir=" + base + "/work";
                 if (::mount("overlay", ovl.c_str(), "overlay", 0, options_.c_str()) != 0)
                     return std::string("skip: an overlay can't be mounted here (") +
                            std::strerror(errno) + ")";
@@ -714,9 +718,8 @@ private slots:
             if (const auto mounts = MountInfo::read())
                 context.mountPoints = MountInfo::mountPoints(*mounts);
             const std::string wiped = k == "overlay" ? ovl + "/t" : target;
-            const SecureEraser::TargetResult result =
-                SecureEraser::eraseTarget(targetOf(QByteArray::fromStdString(wiped)), context,
-                                          options);
+            const SecureEraser::TargetResult result = SecureEraser::eraseTarget(
+                targetOf(QByteArray::fromStdString(wiped)), context, options);
             if (k == "holds") {
                 if (result.state != SecureEraser::TargetState::Refused ||
                     result.refusal != WipeGuard::Refusal::HoldsMountPoint)
@@ -863,7 +866,8 @@ private slots:
         SecureWipeModel model;
         if (answer != "missing")
             model.setHelperProgramForTesting(helperProgram());
-        const QString encodedTarget = QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)));
+        const QString encodedTarget =
+            QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)));
         QVERIFY(waitChecked(model, {urlOfNativePath(t)}));
         QVERIFY(wipeAndWait(model));
         const SecureEraser::Tally tally = WipePlan::runTally(model.lastRun());
@@ -917,8 +921,8 @@ private slots:
         auto met = std::make_shared<int>(0);
         model.setBeforeEntryForTesting([&model, met](const std::string &) {
             if (++*met == 3)
-                QMetaObject::invokeMethod(&model, [&model] { model.stop(); },
-                                          Qt::BlockingQueuedConnection);
+                QMetaObject::invokeMethod(
+                    &model, [&model] { model.stop(); }, Qt::BlockingQueuedConnection);
         });
         QVERIFY(waitChecked(model, {urlOfNativePath(t)}));
         QVERIFY(wipeAndWait(model));
@@ -971,8 +975,8 @@ private slots:
             << QByteArray(good).replace("2f742f", "zz742f") << false;
         QTest::newRow("a count beyond 64 bits")
             << QByteArray(good).replace(" 12288 ", " 99999999999999999999 ") << false;
-        QTest::newRow("a stray line") << QByteArray(good).replace("end\n", "rm -rf /\nend\n")
-                                      << false;
+        QTest::newRow("a stray line")
+            << QByteArray(good).replace("end\n", "rm -rf /\nend\n") << false;
     }
     void helperAnswers()
     {

@@ -219,8 +219,10 @@ private slots:
     {
         QFETCH(QByteArray, size);
         QFETCH(qint64, bytes);
-        const QByteArray findmnt = R"({"filesystems": [{"target": "/media/me/X", "source": "/dev/sdb1",
-  "fstype": "vfat", "size": )" + size + R"(, "avail": )" + size + R"(, "label": "X"}]})";
+        const QByteArray findmnt =
+            R"({"filesystems": [{"target": "/media/me/X", "source": "/dev/sdb1",
+  "fstype": "vfat", "size": )" +
+            size + R"(, "avail": )" + size + R"(, "label": "X"}]})";
         const auto info = VolumeInfo::fromLinux(findmnt, kLsblkUsb, "/x");
         QVERIFY(info);
         QCOMPARE(info->totalBytes, bytes);
@@ -250,8 +252,8 @@ private slots:
         using R = WipeGuard::Refusal;
         const auto row = [](const char *name, const char *path, int refusal,
                             const char *home = "/home/me", bool mountsKnown = true) {
-            QTest::newRow(name) << QString::fromUtf8(path) << QString::fromUtf8(home)
-                                << mountsKnown << refusal;
+            QTest::newRow(name) << QString::fromUtf8(path) << QString::fromUtf8(home) << mountsKnown
+                                << refusal;
         };
         row("root", "/", int(R::WholeDisk));
         row("relative", "notes.txt", int(R::NotFullPath));
@@ -344,7 +346,8 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::newRow("mac, encrypted spinning: volume erase")
             << volume("Bob's Disk", true, false) << int(DriveErasePlan::Platform::MacOS)
-            << "diskutil unmount force /dev/dm-3 && diskutil eraseVolume APFS 'Bobs Disk' /dev/dm-3";
+            << "diskutil unmount force /dev/dm-3 && diskutil eraseVolume APFS 'Bobs Disk' "
+               "/dev/dm-3";
         QTest::newRow("mac, plain spinning: whole disk")
             << volume("Old", false, false) << int(DriveErasePlan::Platform::MacOS)
             << "diskutil unmountDisk force /dev/sdb && diskutil secureErase 1 /dev/sdb && diskutil "
@@ -458,8 +461,8 @@ private slots:
         QTest::newRow("a system image in the user's folder")
             << image("/media/me/Image", "ext4", false, false) << false;
         QTest::newRow("a read-only image") << image("/media/me/Image", "ext4", true, true) << false;
-        QTest::newRow("a squashfs image") << image("/media/me/Image", "squashfs", false, true)
-                                          << false;
+        QTest::newRow("a squashfs image")
+            << image("/media/me/Image", "squashfs", false, true) << false;
         QTest::newRow("the user's image outside the user's folder")
             << image("/mnt/img", "ext4", false, true) << false;
         QTest::newRow("the user's attached image")
@@ -483,8 +486,8 @@ private slots:
         QTest::addColumn<QStringList>("ran");
         QTest::newRow("unmount fails: nothing is erased")
             << volume("Old", false, false) << "umount" << QStringList{"umount"};
-        QTest::newRow("unmount fails on an SSD") << volume("S", false, true) << "umount"
-                                                << QStringList{"umount"};
+        QTest::newRow("unmount fails on an SSD")
+            << volume("S", false, true) << "umount" << QStringList{"umount"};
         QTest::newRow("unmount fails on an encrypted drive")
             << volume("Vault", true, true) << "umount" << QStringList{"umount"};
         QTest::newRow("the key can't be closed: it is not erased")
@@ -515,7 +518,8 @@ private slots:
             // Records its name (and the sub-command of cryptsetup), then fails if told to.
             script.write("#!/bin/sh\nsub=''\n[ \"$1\" = close ] && sub=' close'\n"
                          "[ \"$1\" = luksErase ] && sub=' luksErase'\n"
-                         "echo \"" + name.toUtf8() + "$sub\" >> '" + log.toUtf8() + "'\n" +
+                         "echo \"" +
+                         name.toUtf8() + "$sub\" >> '" + log.toUtf8() + "'\n" +
                          (name == failing ? "exit 1\n" : "exit 0\n"));
             script.close();
             QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));

@@ -37,9 +37,8 @@ void onStopSignal(int)
 int usage(const char *why)
 {
     std::fprintf(stderr, "korvane-wipe: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: korvane-wipe [--passes N] [--home HEX]... [--program HEX]... -- "
-                 "<device>:<inode>:<hex path>...\n");
+    std::fprintf(stderr, "usage: korvane-wipe [--passes N] [--home HEX]... [--program HEX]... -- "
+                         "<device>:<inode>:<hex path>...\n");
     return 2;
 }
 
