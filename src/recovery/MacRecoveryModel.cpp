@@ -14,6 +14,7 @@
 #include "HomeFolder.h"
 #include "PrivateTemp.h"
 #include "Shell.h"
+#include "VisibleText.h"
 #include "Volumes.h"
 #include "WorkPool.h"
 
@@ -371,12 +372,13 @@ QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QString &fo
                    }))
         .then(this, [this, item, target](const std::optional<QString> &failed) {
             if (failed) {
-                setRestoreMessage(QStringLiteral("Couldn't recover “") + item.name +
+                setRestoreMessage(QStringLiteral("Couldn't recover “") + item.displayName() +
                                   QStringLiteral("”: ") + *failed);
                 return;
             }
-            setRestoreMessage(QStringLiteral("Recovered “") + item.name + QStringLiteral("” to ") +
-                              QFileInfo(target).fileName() + u'.');
+            setRestoreMessage(QStringLiteral("Recovered “") + item.displayName() +
+                              QStringLiteral("” to ") + visibleText(QFileInfo(target).fileName()) +
+                              u'.');
             scanTrash();
         });
 }

@@ -747,6 +747,36 @@ private slots:
         QVERIFY(DriveListing::parseLsblk("lsblk: unknown column").isEmpty());
     }
 
+    // Sizes lsblk never writes but a broken or hostile one could: read as unknown (0), never
+    // converted out of range.
+    void driveSizesOutOfRangeReadAsUnknown_data()
+    {
+        QTest::addColumn<QByteArray>("size"); // the JSON value as written
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("plain number") << QByteArray("31910789120") << qint64(31910789120);
+        QTest::newRow("beyond 64 bits") << QByteArray("1e23") << qint64(0);
+        QTest::newRow("just past the largest int64")
+            << QByteArray("9223372036854775808") << qint64(0);
+        QTest::newRow("negative") << QByteArray("-4096") << qint64(0);
+        QTest::newRow("text beyond 64 bits")
+            << QByteArray("\"99999999999999999999999\"") << qint64(0);
+        QTest::newRow("text") << QByteArray("\"7816085504\"") << qint64(7816085504);
+    }
+
+    void driveSizesOutOfRangeReadAsUnknown()
+    {
+        QFETCH(QByteArray, size);
+        QFETCH(qint64, expected);
+        const QByteArray json = "{\"blockdevices\": [{\"name\": \"sdz1\", \"path\": \"/dev/sdz1\", "
+                                "\"size\": " +
+                                size +
+                                ", \"rm\": true, \"hotplug\": true, "
+                                "\"mountpoint\": \"/media/anna/CARD\", \"label\": \"CARD\"}]}";
+        const QList<MacRecoveryDrive> drives = DriveListing::parseLsblk(json);
+        QCOMPARE(drives.size(), 1);
+        QCOMPARE(drives.first().size, expected);
+    }
+
     void scanDrivesRunsLsblk()
     {
         TempHome home;
