@@ -7,6 +7,7 @@
 #include "RecoveredListModel.h"
 #include "RecoveryFormat.h"
 #include "TrashListing.h"
+#include "VolumeInfo.h"
 
 #include "AdminCommand.h"
 #include "Continuation.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QtConcurrent>
 
 #include <unistd.h>
@@ -91,7 +93,8 @@ MacRecoveryModel::MacRecoveryModel(QObject *parent)
       m_otherResults(new RecoveredListModel(RecoveredListModel::Group::Others, kShownOthers, this)),
       m_reveal([](const QString &path) { revealInFileManager(path); }),
       m_open([](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
-      m_volumeRoots(volumeMountRoots()), m_restorePoints(systemRestorePoints())
+      m_volumeRoots(volumeMountRoots()), m_restorePoints(systemRestorePoints()),
+      m_encryptionProbe(&MacRecoveryModel::rootFileSystemEncrypted)
 {
     m_poll.setInterval(kPollMilliseconds);
     connect(&m_poll, &QTimer::timeout, this, &MacRecoveryModel::pollCarve);
@@ -554,8 +557,79 @@ void MacRecoveryModel::unmountSnapshot(const QString &id)
     }
 }
 
+std::optional<bool> MacRecoveryModel::rootFileSystemEncrypted()
+{
+    // The same reading the secure wipe takes of a volume: encrypted when the file system sits
+    // on a dm-crypt device. A root that rests on no block device (an overlay, a network file
+    // system) can't be told.
+    const std::optional<VolumeInfo> volume = VolumeInfo::read(QStringLiteral("/"));
+    if (!volume || volume->device.isEmpty())
+        return std::nullopt;
+    return volume->encrypted;
+}
+
+QString MacRecoveryModel::hintTextFor(bool restorePointsAvailable, bool checked,
+                                      std::optional<bool> encrypted)
+{
+#ifdef Q_OS_MACOS
+    Q_UNUSED(restorePointsAvailable)
+    Q_UNUSED(checked)
+    Q_UNUSED(encrypted)
+    return QStringLiteral(
+        "Your Trash is empty, and there are no local APFS restore points (those only show up "
+        "once Time Machine has run). Your Mac's internal disk is encrypted, so anything already "
+        "deleted from it can't be carved back. That's expected. To recover truly deleted files, "
+        "use the carver below on an external drive, SD card, or disk image.");
+#else
+    QStringList sentences;
+    sentences << (restorePointsAvailable
+                      ? QStringLiteral("Your Trash is empty, and there are no restore points.")
+                      : QStringLiteral("Your Trash is empty, and this system keeps no restore "
+                                       "points that Korvane can list."));
+    if (checked && !encrypted) {
+        sentences << QStringLiteral(
+            "Whether the disk this system starts from is encrypted could not be checked.");
+    } else if (checked && *encrypted) {
+        sentences << QStringLiteral("The disk this system starts from is encrypted, so its raw "
+                                    "blocks hold nothing that can be carved back.");
+    } else if (checked) {
+        sentences << QStringLiteral(
+            "The disk this system starts from is not encrypted, so files deleted from it may "
+            "still be there until new data overwrites them: stop writing to it, and carve an "
+            "image of it made from another system.");
+    }
+    sentences << QStringLiteral("To recover truly deleted files, use the carver below on an "
+                                "external drive, SD card, or disk image.");
+    return sentences.join(u' ');
+#endif
+}
+
+QString MacRecoveryModel::hintText() const
+{
+    return hintTextFor(m_restorePoints->isAvailable(), m_encryptionChecked, m_rootEncrypted);
+}
+
+void MacRecoveryModel::checkEncryption()
+{
+#ifndef Q_OS_MACOS
+    if (m_encryptionAsked || !m_encryptionProbe)
+        return;
+    m_encryptionAsked = true;
+    QPointer<MacRecoveryModel> self(this);
+    Continuation::after(QtConcurrent::run(workPool(), m_encryptionProbe))
+        .then(this, [self](const std::optional<bool> &encrypted) {
+            if (!self)
+                return;
+            self->m_encryptionChecked = true;
+            self->m_rootEncrypted = encrypted;
+            emit self->hintTextChanged();
+        });
+#endif
+}
+
 void MacRecoveryModel::refreshOnShow()
 {
+    checkEncryption();
     const auto trash = m_trashItems.isEmpty() ? scanTrash() : QtFuture::makeReadyFuture();
     Continuation::after(trash)
         .then(this,
@@ -716,8 +790,13 @@ QFuture<void> MacRecoveryModel::carveDrive(const Drive &drive)
     if (granted || RawDiskAccess::canOpenForReading(raw))
         return start();
 
+#ifdef Q_OS_MACOS
     setCarveStatus(QStringLiteral("Asking macOS for permission to read ") + drive.name +
                    QStringLiteral("…"));
+#else
+    setCarveStatus(QStringLiteral("Asking for permission to read ") + drive.name +
+                   QStringLiteral("…"));
+#endif
     m_isAskingForAccess = true;
     return Continuation::after(
                QtConcurrent::run(processPool(), [raw] { return RawDiskAccess::request(raw); }))

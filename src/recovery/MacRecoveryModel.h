@@ -66,6 +66,8 @@ class MacRecoveryModel : public QObject
     Q_PROPERTY(bool isScanningDrives READ isScanningDrives NOTIFY isScanningDrivesChanged)
     // What the source row says about carveSource: its name and size, or that it is a raw disk.
     Q_PROPERTY(QString carveSourceDescription READ carveSourceDescription NOTIFY carveSourceChanged)
+    // The hint shown when there is nothing to bring back from the built-in disk.
+    Q_PROPERTY(QString hintText READ hintText NOTIFY hintTextChanged)
 
 public:
     using TrashItem = MacRecoveryTrashItem;
@@ -116,6 +118,15 @@ public:
     [[nodiscard]] QVariantList drivesVariant() const;
     [[nodiscard]] bool isScanningDrives() const { return m_isScanningDrives; }
     [[nodiscard]] QString carveSourceDescription() const;
+    [[nodiscard]] QString hintText() const;
+
+    // Whether the file system the system starts from sits on an encrypted device: none when
+    // that could not be told. Blocks (it runs findmnt and lsblk); call it off the GUI thread.
+    [[nodiscard]] static std::optional<bool> rootFileSystemEncrypted();
+    // The hint for a system whose restore points can (or can't) be listed, whose start-up disk
+    // is encrypted or not (none: not known), once that check has ended (checked).
+    [[nodiscard]] static QString hintTextFor(bool restorePointsAvailable, bool checked,
+                                             std::optional<bool> encrypted);
 
     // The Trash.
     QFuture<void> scanTrash();
@@ -175,6 +186,11 @@ public:
     {
         m_restorePoints = std::move(provider);
     }
+    // Runs off the GUI thread in place of rootFileSystemEncrypted().
+    void setEncryptionProbe(std::function<std::optional<bool>()> probe)
+    {
+        m_encryptionProbe = std::move(probe);
+    }
 
 signals:
     void statusChanged();
@@ -198,6 +214,7 @@ signals:
     void carveStateChanged();
     void drivesChanged();
     void isScanningDrivesChanged();
+    void hintTextChanged();
 
 private:
     void setRestoreMessage(const QString &value);
@@ -216,6 +233,7 @@ private:
     void setBootDevice(const std::optional<QString> &value);
     void setMountPoint(const Snapshot &snapshot, const std::optional<QString> &mountPoint);
     void pollCarve();
+    void checkEncryption();
     void finishCarve();
 
     QString m_status;
@@ -255,6 +273,11 @@ private:
     std::function<void(const QString &)> m_open;
     QStringList m_volumeRoots;
     std::shared_ptr<RestorePointProvider> m_restorePoints;
+    std::function<std::optional<bool>()> m_encryptionProbe;
+    // Whether the start-up disk is encrypted: asked once, when the screen is first shown.
+    bool m_encryptionAsked = false;
+    bool m_encryptionChecked = false;
+    std::optional<bool> m_rootEncrypted;
     // The restore points this app mounted and hasn't unmounted: name and folder.
     QList<std::pair<QString, QString>> m_mounted;
 };

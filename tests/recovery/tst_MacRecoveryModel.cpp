@@ -777,6 +777,67 @@ private slots:
         QCOMPARE(drives.first().size, expected);
     }
 
+    // The hint says what this system really is: the encryption sentence only once it was
+    // checked, and "encrypted" only for a start-up disk that is.
+    void hintSaysWhatWasChecked_data()
+    {
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<std::optional<bool>>("encrypted");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("not checked yet") << false << std::optional<bool>() << QString();
+        QTest::newRow("could not be told")
+            << true << std::optional<bool>()
+            << "Whether the disk this system starts from is encrypted could not be checked.";
+        QTest::newRow("encrypted") << true << std::optional<bool>(true)
+                                   << "The disk this system starts from is encrypted, so its raw "
+                                      "blocks hold nothing that can be carved back.";
+        QTest::newRow("not encrypted")
+            << true << std::optional<bool>(false)
+            << "The disk this system starts from is not encrypted, so files deleted from it may "
+               "still be there until new data overwrites them: stop writing to it, and carve an "
+               "image of it made from another system.";
+    }
+
+    void hintSaysWhatWasChecked()
+    {
+#ifdef Q_OS_MACOS
+        QSKIP("the hint keeps its macOS wording there");
+#endif
+        QFETCH(bool, checked);
+        QFETCH(std::optional<bool>, encrypted);
+        QFETCH(QString, says);
+        const QString hint = MacRecoveryModel::hintTextFor(false, checked, encrypted);
+        QCOMPARE(hint, QStringLiteral("Your Trash is empty, and this system keeps no restore "
+                                      "points that Korvane can list. ") +
+                           (says.isEmpty() ? QString() : says + u' ') +
+                           QStringLiteral("To recover truly deleted files, use the carver below "
+                                          "on an external drive, SD card, or disk image."));
+        for (const char *word : {"Mac", "APFS", "Time Machine"})
+            QVERIFY2(!hint.contains(QLatin1String(word)), word);
+    }
+
+    void hintAsksOnceWhenShown()
+    {
+#ifdef Q_OS_MACOS
+        QSKIP("the hint keeps its macOS wording there");
+#endif
+        TempHome home;
+        home.installScript("lsblk", "#!/bin/sh\necho '{\"blockdevices\": []}'\n");
+        MacRecoveryModel model;
+        model.setVolumeRoots({});
+        int asked = 0;
+        model.setEncryptionProbe([&asked]() -> std::optional<bool> {
+            ++asked;
+            return true;
+        });
+        QVERIFY(!model.hintText().contains(QLatin1String("encrypted")));
+        model.refreshOnShow();
+        QTRY_VERIFY_WITH_TIMEOUT(model.hintText().contains(QLatin1String("is encrypted")), 30000);
+        model.refreshOnShow();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningDrives(), 30000);
+        QCOMPARE(asked, 1);
+    }
+
     void scanDrivesRunsLsblk()
     {
         TempHome home;
@@ -982,7 +1043,11 @@ private slots:
                 [&] { said << model.carveStatus(); });
         QFuture<void> run = model.carveDrive({device, "CARD", "/media/CARD", device, 0, true});
         QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+#ifdef Q_OS_MACOS
         QCOMPARE(said.first(), QStringLiteral("Asking macOS for permission to read CARD…"));
+#else
+        QCOMPARE(said.first(), QStringLiteral("Asking for permission to read CARD…"));
+#endif
 
         QCOMPARE(command.size(), 3);
         QCOMPARE(command.value(1), device);

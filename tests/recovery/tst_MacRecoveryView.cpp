@@ -223,6 +223,7 @@ private slots:
         MacRecoveryModel vm;
         vm.setVolumeRoots({});
         vm.setRestorePointProvider(provider);
+        vm.setEncryptionProbe([] { return std::optional<bool>(false); });
         ScreenHarness harness;
         QVERIFY(harness.load("recovery/MacRecoveryView.qml", {{"vm", QVariant::fromValue(&vm)}},
                              QSize(980, 640)));
@@ -232,6 +233,13 @@ private slots:
         harness.settle(200);
         QQuickItem *root = harness.window()->contentItem();
         QVERIFY(ScreenQuery::isShown(findItem(root, "hintCard")));
+#ifndef Q_OS_MACOS
+        // An unencrypted start-up disk is not called encrypted.
+        QTRY_VERIFY(findItem(root, "hintText")
+                        ->property("text")
+                        .toString()
+                        .contains("The disk this system starts from is not encrypted"));
+#endif
         QVERIFY(ScreenQuery::isShown(findItem(root, "noDrives")));
         QVERIFY(!ScreenQuery::isShown(findItem(root, "passwordNote")));
         QCOMPARE(findItem(root, "snapshotStatus")->property("text").toString(),
