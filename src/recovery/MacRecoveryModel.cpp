@@ -1,6 +1,7 @@
 #include "MacRecoveryModel.h"
 
 #include "BlockDevices.h"
+#include "CarveSummary.h"
 #include "DriveListing.h"
 #include "FileReveal.h"
 #include "RawDiskAccess.h"
@@ -63,11 +64,6 @@ QString lastLine(const QString &output)
             return it->trimmed();
     }
     return {};
-}
-
-QString filesWord(qsizetype count)
-{
-    return count == 1 ? QStringLiteral(" file") : QStringLiteral(" files");
 }
 
 template<typename T> QVariantList toVariantList(const QList<T> &items)
@@ -218,6 +214,23 @@ void MacRecoveryModel::setRecovered(const QList<Carver::Recovered> &value)
     m_photoResults->setResults(m_recovered);
     m_otherResults->setResults(m_recovered);
     emit recoveredChanged();
+    emit carveCountsChanged();
+}
+
+void MacRecoveryModel::setCarveUnwritten(const QMap<int, int> &value)
+{
+    if (m_carveUnwritten == value)
+        return;
+    m_carveUnwritten = value;
+    emit carveCountsChanged();
+}
+
+int MacRecoveryModel::carveUnwrittenCount() const
+{
+    int count = 0;
+    for (const int n : m_carveUnwritten)
+        count += n;
+    return count;
 }
 
 void MacRecoveryModel::setCarveStatus(const QString &value)
@@ -662,6 +675,7 @@ QFuture<void> MacRecoveryModel::carve(qint64 size, const std::optional<QString> 
     }
     setIsCarving(true);
     setRecovered({});
+    setCarveUnwritten({});
     setCarveScanned(0);
     const qint64 total = size >= 1 ? size : Carver::fileSize(source);
     setCarveTotal(total);
@@ -692,10 +706,15 @@ QFuture<void> MacRecoveryModel::carve(qint64 size, const std::optional<QString> 
                 QMutexLocker lock(&state->lock);
                 state->f.append(file);
             };
+            hooks.notWritten = [state](int error) {
+                QMutexLocker lock(&state->lock);
+                ++state->unwritten[error];
+            };
             const Carver::Source from{source, grant ? grant->descriptor() : -1};
             Carver::ScanResult result = Carver::scan(from, output, enabled, total, hooks);
             QMutexLocker lock(&state->lock);
             state->f = std::move(result.files);
+            state->unwritten = result.unwritten;
             state->end = result.end;
             state->doneFlag = true;
         },
@@ -715,17 +734,20 @@ void MacRecoveryModel::pollCarve()
     qint64 scanned = 0;
     qint64 total = 0;
     QList<Carver::Recovered> found;
+    QMap<int, int> unwritten;
     bool done = false;
     {
         QMutexLocker lock(&m_carveState->lock);
         scanned = m_carveState->s;
         total = m_carveState->t;
         found = m_carveState->f;
+        unwritten = m_carveState->unwritten;
         done = m_carveState->doneFlag;
     }
     setCarveScanned(scanned);
     setCarveTotal(total);
     setRecovered(found);
+    setCarveUnwritten(unwritten);
     if (done)
         finishCarve();
 }
@@ -740,33 +762,8 @@ void MacRecoveryModel::finishCarve()
     }
     setIsCarving(false);
     const qsizetype count = m_recovered.size();
-    const QString recoveredTo = QStringLiteral("Recovered ") + QString::number(count) +
-                                filesWord(count) + QStringLiteral(" to ") + m_runOutput;
-    // Only a source read to its end may say that nothing is in it.
-    switch (end) {
-    case Carver::ScanEnd::CouldNotOpen:
-        setCarveStatus(QStringLiteral("Couldn't open ") + m_runName +
-                       QStringLiteral(" for reading. Nothing was scanned."));
-        break;
-    case Carver::ScanEnd::Cancelled:
-        setCarveStatus(count > 0 ? QStringLiteral("Stopped. ") + recoveredTo + u'.'
-                                 : QStringLiteral("Stopped before any file was recovered."));
-        break;
-    case Carver::ScanEnd::ReadFailed:
-        setCarveStatus(QStringLiteral("Reading ") + m_runName + QStringLiteral(" failed after ") +
-                       formatBytes(m_carveScanned) + QStringLiteral(". ") +
-                       (count > 0 ? recoveredTo + u'.'
-                                  : QStringLiteral("Nothing was recovered before that.")));
-        break;
-    case Carver::ScanEnd::Capped:
-        setCarveStatus(recoveredTo + QStringLiteral(", the most one scan writes; the rest of ") +
-                       m_runName + QStringLiteral(" was not scanned."));
-        break;
-    case Carver::ScanEnd::Finished:
-        setCarveStatus(count > 0 ? recoveredTo + u'.'
-                                 : QStringLiteral("No recoverable files found in that source."));
-        break;
-    }
+    setCarveStatus(CarveSummary::sentence(
+        {end, int(count), m_carveUnwritten, m_runOutput, m_runName, m_carveScanned}));
     if (count > 0 && m_reveal)
         m_reveal(m_runOutput);
     if (m_runDone) {

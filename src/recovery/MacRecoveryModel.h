@@ -58,6 +58,9 @@ class MacRecoveryModel : public QObject
     Q_PROPERTY(qint64 carveTotal READ carveTotal NOTIFY carveTotalChanged)
     Q_PROPERTY(double carveProgress READ carveProgress NOTIFY carveProgressChanged) // derived
     Q_PROPERTY(int recoveredCount READ recoveredCount NOTIFY recoveredChanged)
+    // Files the run found: written ones and those that could not be written.
+    Q_PROPERTY(int carveFoundCount READ carveFoundCount NOTIFY carveCountsChanged)
+    Q_PROPERTY(int carveUnwrittenCount READ carveUnwrittenCount NOTIFY carveCountsChanged)
     Q_PROPERTY(RecoveredListModel *photoResults READ photoResults CONSTANT)
     Q_PROPERTY(RecoveredListModel *otherResults READ otherResults CONSTANT)
     Q_PROPERTY(QString carveStatus READ carveStatus WRITE setCarveStatus NOTIFY carveStatusChanged)
@@ -108,6 +111,10 @@ public:
     [[nodiscard]] double carveProgress() const;
     [[nodiscard]] const QList<Carver::Recovered> &recovered() const { return m_recovered; }
     [[nodiscard]] int recoveredCount() const { return int(m_recovered.size()); }
+    [[nodiscard]] int carveUnwrittenCount() const;
+    [[nodiscard]] int carveFoundCount() const { return recoveredCount() + carveUnwrittenCount(); }
+    // Files found but not written, by the errno value that stopped each.
+    [[nodiscard]] const QMap<int, int> &carveUnwritten() const { return m_carveUnwritten; }
     [[nodiscard]] RecoveredListModel *photoResults() const { return m_photoResults; }
     [[nodiscard]] RecoveredListModel *otherResults() const { return m_otherResults; }
     [[nodiscard]] QString carveStatus() const { return m_carveStatus; }
@@ -210,6 +217,7 @@ signals:
     void carveTotalChanged();
     void carveProgressChanged();
     void recoveredChanged();
+    void carveCountsChanged();
     void carveStatusChanged();
     void carveStateChanged();
     void drivesChanged();
@@ -225,6 +233,7 @@ private:
     void setCarveScanned(qint64 value);
     void setCarveTotal(qint64 value);
     void setRecovered(const QList<Carver::Recovered> &value);
+    void setCarveUnwritten(const QMap<int, int> &value);
     void setDrives(const QList<Drive> &value);
     void setIsScanningDrives(bool value);
     void setSnapshots(const QList<Snapshot> &value);
@@ -252,6 +261,7 @@ private:
     qint64 m_carveScanned = 0;
     qint64 m_carveTotal = 0;
     QList<Carver::Recovered> m_recovered;
+    QMap<int, int> m_carveUnwritten;
     QString m_carveStatus;
     std::shared_ptr<CarveState> m_carveState;
     QList<Drive> m_drives;

@@ -1,5 +1,7 @@
 #include "AdminCommand.h"
 #include "BlockDevices.h"
+#include "CarveSummary.h"
+#include "CarvedFiles.h"
 #include "CarveThumbCache.h"
 #include "DriveListing.h"
 #include "Files.h"
@@ -30,11 +32,9 @@
 
 namespace {
 
-QByteArray png(int body)
-{
-    return QByteArray::fromHex("89504E470D0A1A0A") + QByteArray(body, 'p') +
-           QByteArray::fromHex("0000000049454E44AE426082");
-}
+using CarvedFiles::png;
+// Files not written, by the errno value that stopped them.
+using ErrorCounts = QMap<int, int>;
 
 QByteArray trashInfo(const QString &path, const QString &date)
 {
@@ -905,6 +905,98 @@ private slots:
         for (const Carver::Recovered &file : model.recovered())
             QVERIFY(QFileInfo::exists(file.path));
         QCOMPARE(model.photoResults()->total(), model.recoveredCount());
+    }
+
+    // Found, written and not written are told apart, with why; a write that failed is never
+    // "nothing found".
+    void carveSentenceTellsFoundFromWritten_data()
+    {
+        using End = Carver::ScanEnd;
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<ErrorCounts>("unwritten");
+        QTest::addColumn<QString>("expected");
+        const ErrorCounts none;
+        QTest::newRow("nothing found")
+            << int(End::Finished) << 0 << none << "No recoverable files found in that source.";
+        QTest::newRow("one written")
+            << int(End::Finished) << 1 << none << "Recovered 1 file to /out.";
+        QTest::newRow("read-only output: found, none written")
+            << int(End::Finished) << 0 << ErrorCounts{{EROFS, 41}}
+            << "Found 41 files, but none could be written to /out: the recovery folder is on a "
+               "read-only drive.";
+        QTest::newRow("one found, not written")
+            << int(End::Finished) << 0 << ErrorCounts{{EACCES, 1}}
+            << "Found 1 file, but it could not be written to /out: Korvane may not write into "
+               "the recovery folder.";
+        QTest::newRow("full output: some written")
+            << int(End::Finished) << 2 << ErrorCounts{{ENOSPC, 39}}
+            << "Found 41 files; recovered 2 to /out. 39 could not be written: the recovery drive "
+               "is full.";
+        QTest::newRow("two reasons, the commoner first")
+            << int(End::Finished) << 1 << ErrorCounts{{EIO, 1}, {ENOSPC, 3}}
+            << "Found 5 files; recovered 1 to /out. 4 could not be written: 3 because the "
+               "recovery drive is full, 1 because the recovery drive reported a write error.";
+        QTest::newRow("stopped, nothing written")
+            << int(End::Cancelled) << 0 << ErrorCounts{{ENOSPC, 2}}
+            << "Stopped. Found 2 files, but none could be written to /out: the recovery drive is "
+               "full.";
+        QTest::newRow("stopped before anything")
+            << int(End::Cancelled) << 0 << none << "Stopped before any file was recovered.";
+        QTest::newRow("reading failed after some were found")
+            << int(End::ReadFailed) << 0 << ErrorCounts{{EROFS, 1}}
+            << "Reading card.img failed after " + formatBytes(4096) +
+                   ". Found 1 file, but it could not be written to /out: the recovery folder is "
+                   "on a read-only drive.";
+        QTest::newRow("the file limit, some not written")
+            << int(End::Capped) << 5000 << ErrorCounts{{ENOSPC, 7}}
+            << "Recovered 5000 files to /out, the most one scan writes; the rest of card.img was "
+               "not scanned. 7 more could not be written: the recovery drive is full.";
+        QTest::newRow("source not opened") << int(End::CouldNotOpen) << 0 << none
+                                           << "Couldn't open card.img for reading. Nothing was "
+                                              "scanned.";
+    }
+
+    void carveSentenceTellsFoundFromWritten()
+    {
+        QFETCH(int, end);
+        QFETCH(int, written);
+        QFETCH(ErrorCounts, unwritten);
+        QFETCH(QString, expected);
+        QCOMPARE(CarveSummary::sentence({Carver::ScanEnd(end), written, unwritten,
+                                         QStringLiteral("/out"), QStringLiteral("card.img"), 4096}),
+                 expected);
+    }
+
+    // A run into an output that takes nothing says what it found and why none was written,
+    // shows no folder, and leaves what stands there as it was.
+    void carveIntoAnOutputThatRefusesSaysSo()
+    {
+        TempHome home;
+        const QByteArray image = png(10) + QByteArray(3, '\0') + png(20);
+        const QString source = home.write("card.img", image);
+        const QString blocker = home.write("Recovered", "a file of the user's");
+        MacRecoveryModel model;
+        QStringList reveals;
+        model.setRevealer([&reveals](const QString &path) { reveals << path; });
+        model.setCarveSource(source);
+        model.setCarveOutput(blocker);
+        QFuture<void> run = model.carve();
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+        QCOMPARE(model.carveStatus(),
+                 "Found 2 files, but none could be written to " + blocker +
+                     ": something that is not a folder stands where the recovery folder should "
+                     "be.");
+        QCOMPARE(model.recoveredCount(), 0);
+        QCOMPARE(model.carveUnwrittenCount(), 2);
+        QCOMPARE(model.carveFoundCount(), 2);
+        QVERIFY(reveals.isEmpty());
+        QFile kept(blocker);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("a file of the user's"));
+        QFile read(source);
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        QCOMPARE(read.readAll(), image);
     }
 
     void unreadableSourceSaysSo()
