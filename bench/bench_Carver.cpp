@@ -659,46 +659,13 @@ void compareRecovery()
                         p.offset, p.written, qint64(p.bytes.size()));
     }
 
-    // Footer searches re-read the image ahead of a candidate, each at most up to its limit.
+    // Beyond the one pass over the image, the files found are read again where they lie: to
+    // follow their structure and to copy them.
     qint64 copied = 0;
     for (const Carver::Recovered &file : g_lastRun.files)
         copied += file.bytes;
-    const qint64 extra = g_lastRunRead - kImageBytes - copied;
-    const std::map<QString, qint64> limits = {
-        {"png", 80 * MiB}, {"pdf", 200 * MiB}, {"zip", 300 * MiB}};
-    qint64 bound = 0;
-    int footerless = 0;
-    for (const Planted &p : f.planted) {
-        if (!p.intact && limits.count(p.ext)) {
-            bound += limits.at(p.ext) + 4 * MiB;
-            ++footerless;
-        }
-    }
-    // Headers of those kinds that the random fill holds by chance.
-    const HeaderSearch chance({QByteArray::fromHex("89504E470D0A1A0A"), QByteArray("%PDF-"),
-                               QByteArray::fromHex("504B0304")});
-    QFile image(f.image);
-    image.open(QIODevice::ReadOnly);
-    std::vector<HeaderSearch::Hit> hits;
-    std::set<qint64> plantedStarts;
-    for (const Planted &p : f.planted)
-        plantedStarts.insert(p.offset);
-    int byChance = 0;
-    for (qint64 at = 0; at < kImageBytes; at += 8 * MiB) {
-        image.seek(at);
-        const QByteArray chunk = image.read(8 * MiB + 16);
-        hits.clear();
-        chance.find(chunk.constData(), chunk.size(), hits);
-        for (const HeaderSearch::Hit &hit : hits) {
-            if (hit.index < 8 * MiB && !plantedStarts.count(at + hit.index)) {
-                ++byChance;
-                bound += (hit.pattern == 0 ? 80 : hit.pattern == 1 ? 200 : 300) * MiB + 4 * MiB;
-            }
-        }
-    }
-    std::printf("\nRe-read by footer searches and length rules: %.1f MiB; at most once per "
-                "footerless candidate (%d cut short, %d by chance in the fill) allows %.1f MiB\n",
-                double(extra) / MiB, footerless, byChance, double(bound) / MiB);
+    std::printf("\nRead beyond the one pass over the image: %.1f MiB, for %.1f MiB written\n",
+                double(g_lastRunRead - kImageBytes) / MiB, double(copied) / MiB);
 }
 
 } // namespace

@@ -187,7 +187,11 @@ public:
         : m_fd(fd), m_outputFd(outputFd), m_outputError(outputError), m_output(std::move(output)),
           m_enabled(std::move(enabled)), m_limit(limit), m_outputSpace(outputSpace), m_source(fd)
     {
-        m_workers.setMaxThreadCount(kSlices);
+        // A disk is read by one worker, slice after slice, as it reads fastest: a spinning one
+        // would seek between slices read side by side.
+        struct stat st = {};
+        const bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        m_workers.setMaxThreadCount(file ? kSlices : 1);
     }
 
     ScanResult scan(const Hooks &hooks);

@@ -425,6 +425,24 @@ private slots:
         QTRY_VERIFY(
             findItem(root, "carveStatus")->property("text").toString().startsWith("Stopped"));
         QVERIFY(vm->carveScanned() < vm->carveTotal());
+
+        // Into a folder that can't take a file (a file of the user's stands in its place): the
+        // line says what was found and why none was written, and the file stays as it was.
+        const QString blocker = home.write("Blocked", "a file of the user's");
+        vm->setCarveSource(home.file("card.img"));
+        vm->setCarveOutput(blocker);
+        QVERIFY(press(harness, findItem(root, "startCarving")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isCarving(), 30000);
+        QTRY_COMPARE(findItem(root, "carveStatus")->property("text").toString(),
+                     "Found 5 files, but none could be written to " + blocker +
+                         ": something that is not a folder stands where the recovery folder "
+                         "should be.");
+        QCOMPARE(vm->recoveredCount(), 0);
+        QFile kept(blocker);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("a file of the user's"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("mac-recovery-not-written").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };
