@@ -113,8 +113,6 @@ public:
     [[nodiscard]] int recoveredCount() const { return int(m_recovered.size()); }
     [[nodiscard]] int carveUnwrittenCount() const;
     [[nodiscard]] int carveFoundCount() const { return recoveredCount() + carveUnwrittenCount(); }
-    // Files found but not written, by the errno value that stopped each.
-    [[nodiscard]] const QMap<int, int> &carveUnwritten() const { return m_carveUnwritten; }
     [[nodiscard]] RecoveredListModel *photoResults() const { return m_photoResults; }
     [[nodiscard]] RecoveredListModel *otherResults() const { return m_otherResults; }
     [[nodiscard]] QString carveStatus() const { return m_carveStatus; }
