@@ -31,10 +31,11 @@
 // A 2 GiB disk image of random bytes holding known JPEG, PNG, GIF, PDF, ZIP, SQLite, HEIC and
 // MP4 files at random places (most on 512-byte sector boundaries, as on a real disk, some
 // anywhere, some across the carver's 8 MiB chunk borders, a few cut short). The carver's
-// speed is set against a plain sequential read of the image in the same run; what it
-// recovers is checked byte for byte against what was planted and counted against photorec
-// (Debian's testdisk) on the same image. The image lives in a temporary folder that is
-// removed at the end.
+// speed is set against `cat` of the same image and a plain sequential read of it in the same
+// run, all from the page cache (the image was just written); what it recovers is checked byte
+// for byte against what was planted, apart for files at sector starts and at any other
+// offset, and counted against photorec (Debian's testdisk) on the same image. The image lives
+// in a temporary folder that is removed at the end.
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
