@@ -490,12 +490,16 @@ private slots:
 
         const QString path = writeSource(source);
         const QString output = freshOutput();
+        // A note of the user's in the folder already, which no run touches.
+        QVERIFY(QDir().mkpath(output));
+        QVERIFY(writeBytes(QFile::encodeName(output + "/notes.txt"), "keep me"));
         QList<Carver::Recovered> found;
         Carver::Hooks hooks;
         hooks.found = [&found](const Carver::Recovered &file) { found.append(file); };
         const Carver::ScanResult result = Carver::scan({path}, output, enabled, 0, hooks);
 
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QVERIFY(result.unwritten.isEmpty());
         QCOMPARE(result.files, found);
         QCOMPARE(result.files.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
@@ -513,7 +517,13 @@ private slots:
             QVERIFY(written.open(QIODevice::ReadOnly));
             QCOMPARE(written.readAll(), source.mid(want.offset, want.bytes));
         }
-        QCOMPARE(QDir(output).entryList(QDir::Files).size(), expected.size());
+        QCOMPARE(QDir(output).entryList(QDir::Files).size(), expected.size() + 1);
+        QFile note(output + "/notes.txt");
+        QVERIFY(note.open(QIODevice::ReadOnly));
+        QCOMPARE(note.readAll(), QByteArray("keep me"));
+        QFile read(path);
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        QCOMPARE(read.readAll(), source);
     }
 
     // The scan reads 8 MiB chunks, each in four slices read side by side in 256 KiB pieces: a
