@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent>
