@@ -48,10 +48,15 @@ bool CarveCursor::need(qint64 n)
 {
     if (m_size >= n)
         return true;
+    // Reading on from where the last window ended reads more each time; a jump past it (over
+    // a chunk or an entry of known length) starts small again.
+    if (m_position > m_windowEnd)
+        m_ahead = kFirstWindow;
     const CarveSource::Span span = m_source.at(m_position, n, m_ahead);
     m_ahead = std::min(m_ahead * 4, CarveSource::kBlock);
     m_data = span.data;
     m_size = span.size;
+    m_windowEnd = m_position + m_size;
     return m_size >= n;
 }
 

@@ -51,9 +51,12 @@ public:
     void skip(qint64 n);
 
 private:
+    static constexpr qint64 kFirstWindow = 16 * 1024;
+
     CarveSource &m_source;
     qint64 m_position;
     const unsigned char *m_data = nullptr;
     qint64 m_size = 0;
-    qint64 m_ahead = 64 * 1024;
+    qint64 m_windowEnd = -1;
+    qint64 m_ahead = kFirstWindow;
 };
