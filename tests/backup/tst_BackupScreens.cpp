@@ -112,11 +112,19 @@ private slots:
         QCOMPARE(findItem(root, "countTile")->property("value").toString(), QStringLiteral("0"));
         QVERIFY(!findItem(root, "snapshotButton")->isEnabled());
         QVERIFY(findItem(root, "previewButton")->isEnabled());
+        // No helper script in this home: the pane says so itself.
+        QVERIFY(textOf(root, "helperProblem").startsWith("The helper script was not found at "));
         QVERIFY(!harness
                      .savePng("backup-hub-" + QString::fromLatin1(QTest::currentDataTag())
                                                   .replace(", ", "-")
                                                   .replace(' ', '-'))
                      .isEmpty());
+        // The page at no width and then laid out again, as a page loader does with a new page,
+        // and narrow: every dialog of the page settles without a binding loop.
+        for (const int width : {0, size.width(), 300, size.width()}) {
+            harness.rootItem()->setWidth(width);
+            harness.settle();
+        }
         AppSettings::instance()->setTextScale(0);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
@@ -215,6 +223,8 @@ private slots:
         harness.settle();
         QVERIFY(shownTexts(root).contains(
             QStringLiteral("Details (%1)").arg(app.backup()->log().size())));
+        // Why it did nothing is said on the pane, not only inside the folded lines.
+        QVERIFY(textOf(root, "helperProblem").startsWith("The helper script was not found at "));
         QVERIFY(!harness.savePng("backup-hub-in-window").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
