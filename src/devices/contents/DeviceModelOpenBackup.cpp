@@ -121,6 +121,11 @@ void DeviceModel::closeBackup()
 
 void DeviceModel::forgetOpenBackup()
 {
+    // Answers still on their way were asked for this backup: they are dropped when they come.
+    ++m_backupGeneration;
+    ++m_queryRequest;
+    ++m_photosRun;
+    ++m_mediaRun;
     // A decryption still running would bring back what is forgotten here.
     cancelDecrypt();
     setBackupPath(std::nullopt);
@@ -135,14 +140,20 @@ void DeviceModel::forgetOpenBackup()
     setCurrentEncrypted(false);
     setBackupPhotos({});
     setOtherMedia({});
+    setLoadingPhotos(false);
+    setLoadingMedia(false);
     setPhotosRequested(false);
     setMediaRequested(false);
     setArtifactStates({});
     setThreatFindings({});
     setThreatScanned(false);
+    setScanningThreats(false);
+    setGhost(GhostReport{});
+    setGhostScanning(false);
     // Sizes belong to the backup they were measured in: another one's apps of the same name
     // would show them.
     setAppBytes({});
     setAppSizesReady(false);
     fileCache().clear();
+    emit backupForgotten();
 }

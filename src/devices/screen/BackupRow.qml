@@ -98,16 +98,19 @@ Column {
             }
         }
 
-        TapHandler {
+        // Takes the right button's press before the button sees it, so a right click only
+        // shows the menu (a handler beside the button let it open the backup as well).
+        MouseArea {
+            anchors.fill: parent
             acceptedButtons: Qt.RightButton
-            onTapped: rowMenu.popup()
+            onClicked: rowMenu.popup()
         }
         KitMenu {
             id: rowMenu
             objectName: "backupMenu"
             MenuItem {
                 objectName: "revealBackup"
-                text: "Reveal in Finder"
+                text: DesktopActions.revealInFileManagerLabel
                 onTriggered: row.page.revealInFinder(row.backup.folder)
             }
             MenuItem {
@@ -134,6 +137,8 @@ Column {
         Loader {
             id: contents
             active: row.isOpen
+            // Made over a few frames: the window goes on drawing while the backup opens.
+            asynchronous: true
             x: 12
             y: 12
             width: parent.width - 24

@@ -114,7 +114,7 @@ Item {
         objectName: "databaseSheet"
         record: modals.page.artifactDB
         source: Qt.resolvedUrl("SQLiteViewerSheet.qml")
-        propertiesOf: r => ({ "path": r.path })
+        propertiesOf: r => ({ "path": r.path, "name": r.name })
         onDismissed: modals.page.artifactDB = null
     }
     DeviceSheetPopup {

@@ -27,6 +27,11 @@ Card {
         loadingPin = true
         photoRequested(label)
     }
+    // The backup the pins came from went: no preview, no fetch waited for.
+    function forget() {
+        preview = null
+        loadingPin = false
+    }
     // The answer to photoRequested: the photo's bytes, or found false when the backup
     // doesn't hold it.
     function showPhoto(name, data, found) {
