@@ -8,6 +8,7 @@
 #include "BackupReports.h"
 #include "Continuation.h"
 #include "PrivateTempSweep.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QFileInfo>
@@ -17,9 +18,11 @@
 
 namespace {
 
+// The name from the backup's Info.plist, as far as a sentence of the status line holds it.
 QString openingQuoted(const QString &name)
 {
-    return QStringLiteral("\u201c") + name + QStringLiteral("\u201d");
+    constexpr qsizetype kNameInSentence = 80;
+    return QStringLiteral("\u201c") + shownPart(name, kNameInSentence) + QStringLiteral("\u201d");
 }
 
 } // namespace

@@ -173,7 +173,7 @@ ColumnLayout {
                     Text {
                         id: chipText
                         anchors.centerIn: parent
-                        text: modelData.domain + " · " + modelData.files
+                        text: Appearance.shownText(modelData.domain) + " · " + modelData.files
                         textFormat: Text.PlainText
                         font: Theme.font(Appearance.Caption2)
                         color: Theme.textPrimary

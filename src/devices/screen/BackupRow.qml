@@ -29,7 +29,7 @@ Column {
         leftPadding: 12
         rightPadding: 12
         opacity: enabled ? 1 : 0.55
-        Accessible.name: row.backup.name
+        Accessible.name: Appearance.shownText(row.backup.name)
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         onClicked: row.vm.startOpenBackup(row.backup)
@@ -48,7 +48,7 @@ Column {
                 Layout.fillWidth: true
                 Text {
                     objectName: "backupName"
-                    text: row.backup.name
+                    text: Appearance.shownText(row.backup.name)
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Headline)
                     color: Theme.textPrimary
@@ -59,7 +59,7 @@ Column {
                 Text {
                     objectName: "backupCaption"
                     visible: text.length > 0
-                    text: row.backup.subtitle
+                    text: Appearance.shownText(row.backup.subtitle)
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Caption)
                     color: Theme.textSecondary

@@ -66,7 +66,7 @@ Item {
         objectName: "deleteBackupDialog"
         property var backup: null
         title: "Delete this backup?"
-        message: "Moves “" + (backup ? backup.name : "") + "” to the Trash. You can restore it until you empty the Trash."
+        message: "Moves “" + (backup ? Appearance.shownText(backup.name) : "") + "” to the Trash. You can restore it until you empty the Trash."
         actionLabel: "Move to Trash"
         onConfirmed: modals.vm.startTrashBackup(backup)
         onClosed: modals.page.pendingDelete = null

@@ -2304,7 +2304,9 @@ private slots:
         const QString second = phones.home.file(kBackupRoot + "second");
         QVERIFY(PhoneBackupFixture::writePlain(first));
         PlainBackup other;
-        other.deviceName = QStringLiteral("Other Phone");
+        // Its name and one domain's run to a megabyte: crafted, or broken.
+        other.deviceName = QStringLiteral("Other Phone ") + QString(1'000'000, u'n');
+        other.addFiles(QStringLiteral("AppDomain-") + QString(1'000'000, u'd'), 1);
         other.addFile({QStringLiteral("HomeDomain"), "Library/SMS/sms.db",
                        PlainBackup::databaseBytes(
                            "CREATE TABLE handle(ROWID INTEGER PRIMARY KEY, id TEXT);"
@@ -2364,7 +2366,12 @@ private slots:
         QVERIFY(!isShown(findItem(root, "locationMap")));
         QVERIFY(!shownItem(root, "ghostRow:Messages"));
         QCOMPARE(view->property("dataView").toString(), QStringLiteral("none"));
+        // The long name and domain reach their labels cut.
+        QVERIFY(ScreenQuery::keepsDrawing(harness.window()));
+        for (const QString &text : ScreenQuery::shownTexts(root))
+            QVERIFY(text.size() < 2000);
         const QString shown = ScreenQuery::shownTexts(root).join(u'|');
+        QVERIFY(shown.contains(QStringLiteral("Other Phone nnn")));
         QVERIFY(!shown.contains(QStringLiteral("mapped")));
         QVERIFY(!shown.contains(QStringLiteral("traces recovered")));
         QVERIFY(!harness.savePng("devices-window-second-backup").isEmpty());
