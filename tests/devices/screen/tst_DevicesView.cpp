@@ -203,6 +203,26 @@ QQuickItem *backupRow(QQuickItem *root, const QString &folder)
     return nullptr;
 }
 
+// The phone screen inside the real window, opened from the sidebar, once every backup of
+// folders is listed and the screen's start has ended.
+bool showPhoneScreen(ScreenHarness &harness, AppModel &model, const Phones &phones,
+                     const QStringList &folders)
+{
+    DeviceModel *vm = model.deviceModel();
+    vm->setToolFolders({phones.fakes.folder()});
+    if (!loadWindow(harness, model) || !openFromSidebar(harness))
+        return false;
+    QQuickItem *root = harness.rootItem();
+    return QTest::qWaitFor(
+        [&] {
+            return !vm->isWorking() && std::all_of(folders.cbegin(), folders.cend(),
+                                                   [&](const QString &folder) {
+                                                       return backupRow(root, folder) != nullptr;
+                                                   });
+        },
+        30000);
+}
+
 QStringList tableRow(QObject *view, int index)
 {
     const auto result = view->property("result").value<QueryResult>();
@@ -2106,14 +2126,10 @@ private slots:
         QVERIFY(PhoneBackupFixture::writeEncrypted(locked, kPassword));
         AppModel model;
         DeviceModel *vm = model.deviceModel();
-        vm->setToolFolders({phones.fakes.folder()});
         ScreenHarness harness;
-        QVERIFY(loadWindow(harness, model));
+        QVERIFY(showPhoneScreen(harness, model, phones, {plain, locked}));
         QQuickItem *root = harness.rootItem();
         QQuickItem *overlay = harness.window()->contentItem();
-        QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            backupRow(root, plain) && backupRow(root, locked) && !vm->isWorking(), 30000);
         QObject *view = ScreenQuery::findByClass(root, "DevicesView");
         QVERIFY(view);
         QVERIFY(!harness.savePng("devices-window-backups").isEmpty());
@@ -2322,14 +2338,10 @@ private slots:
 
         AppModel model;
         DeviceModel *vm = model.deviceModel();
-        vm->setToolFolders({phones.fakes.folder()});
         ScreenHarness harness;
-        QVERIFY(loadWindow(harness, model));
+        QVERIFY(showPhoneScreen(harness, model, phones, {first, second}));
         QQuickItem *root = harness.rootItem();
         QQuickItem *overlay = harness.window()->contentItem();
-        QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            backupRow(root, first) && backupRow(root, second) && !vm->isWorking(), 30000);
         QObject *view = ScreenQuery::findByClass(root, "DevicesView");
         QVERIFY(view);
 
