@@ -37,8 +37,8 @@ qsizetype codePointsEnd(QStringView text, qsizetype codePoints)
         return text.size();
     qsizetype end = 0;
     for (qsizetype counted = 0; end < text.size() && counted < codePoints; ++counted) {
-        const bool pair = text[end].isHighSurrogate() && end + 1 < text.size() &&
-                          text[end + 1].isLowSurrogate();
+        const bool pair =
+            text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
         end += pair ? 2 : 1;
     }
     return end;

@@ -132,8 +132,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QVariantMap>("root");
-        QTest::newRow("UTF-16 key") << HostilePlist::nulInBinaryKey()
-                                    << QVariantMap{{QStringLiteral("a\uFFFD"), true}};
+        QTest::newRow("UTF-16 key")
+            << HostilePlist::nulInBinaryKey() << QVariantMap{{QStringLiteral("a\uFFFD"), true}};
         QTest::newRow("one-byte keys")
             << HostilePlist::nulInAsciiKeys()
             << QVariantMap{{QStringLiteral("k"), true}, {QStringLiteral("k\uFFFDx"), false}};

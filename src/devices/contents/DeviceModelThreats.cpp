@@ -38,10 +38,9 @@ QFuture<void> DeviceModel::scanThreats()
         .unwrap()
         .then(this,
               [this, files](const Databases &dbs) {
-                  return Continuation::after(files).then(
-                      this, [dbs](const BackupSources &sources) {
-                          return std::pair(dbs, sources);
-                      });
+                  return Continuation::after(files).then(this, [dbs](const BackupSources &sources) {
+                      return std::pair(dbs, sources);
+                  });
               })
         .unwrap()
         .then(this,

@@ -461,10 +461,12 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("artifact"); // the important-data card's row
         QTest::addColumn<QString>("error");
-        QTest::newRow("messages") << "messages" << "sms" << BackupQueries::kNoMessages;
-        QTest::newRow("calls") << "callLog" << "calls" << BackupQueries::kNoCalls;
-        QTest::newRow("photo locations")
-            << "photoLocations" << "photosdb" << BackupQueries::kNoPhotoLocations;
+        QTest::newRow("messages") << "messages"
+                                  << "sms" << BackupQueries::kNoMessages;
+        QTest::newRow("calls") << "callLog"
+                               << "calls" << BackupQueries::kNoCalls;
+        QTest::newRow("photo locations") << "photoLocations"
+                                         << "photosdb" << BackupQueries::kNoPhotoLocations;
     }
 
     void listedWithoutItsFile()

@@ -213,12 +213,12 @@ private slots:
             << "Library/ConfigurationProfiles/profile-3f2a9c.stub" << true;
         QTest::newRow("MDM enrolment") << "Library/ConfigurationProfiles/MDM.plist" << true;
         QTest::newRow("letter case") << "library/configurationprofiles/Profile-AB.STUB" << true;
-        QTest::newRow("the folder's settings") << "Library/ConfigurationProfiles/UserSettings.plist"
-                                               << false;
-        QTest::newRow("the truth file") << "Library/ConfigurationProfiles/ProfileTruth.plist"
-                                        << false;
-        QTest::newRow("public info") << "Library/ConfigurationProfiles/PublicInfo/MCMeta.plist"
-                                     << false;
+        QTest::newRow("the folder's settings")
+            << "Library/ConfigurationProfiles/UserSettings.plist" << false;
+        QTest::newRow("the truth file")
+            << "Library/ConfigurationProfiles/ProfileTruth.plist" << false;
+        QTest::newRow("public info")
+            << "Library/ConfigurationProfiles/PublicInfo/MCMeta.plist" << false;
         QTest::newRow("a stub deeper down")
             << "Library/ConfigurationProfiles/Old/profile-1.stub" << false;
         QTest::newRow("elsewhere") << "Documents/profile-1.stub" << false;

@@ -215,10 +215,10 @@ bool showPhoneScreen(ScreenHarness &harness, AppModel &model, const Phones &phon
     QQuickItem *root = harness.rootItem();
     return QTest::qWaitFor(
         [&] {
-            return !vm->isWorking() && std::all_of(folders.cbegin(), folders.cend(),
-                                                   [&](const QString &folder) {
-                                                       return backupRow(root, folder) != nullptr;
-                                                   });
+            return !vm->isWorking() &&
+                   std::all_of(folders.cbegin(), folders.cend(), [&](const QString &folder) {
+                       return backupRow(root, folder) != nullptr;
+                   });
         },
         30000);
 }

@@ -218,12 +218,11 @@ private slots:
             << QByteArray("\xff\xfe\x00\x80\xc3", 5) << unreadable;
         QTest::newRow("100,000 levels deep") << HostilePlist::deepBinary(100000) << unreadable;
         QTest::newRow("holds itself") << HostilePlist::selfContainingBinary() << unreadable;
-        QTest::newRow("NUL in a key") << HostilePlist::nulInAsciiKeys()
-                                      << QStringLiteral("k:\n  1\nk\uFFFDx:\n  0");
+        QTest::newRow("NUL in a key")
+            << HostilePlist::nulInAsciiKeys() << QStringLiteral("k:\n  1\nk\uFFFDx:\n  0");
         // Text past what a plist's text may run to is cut like one, not read whole.
         const QByteArray huge = QByteArray("first line\n") + QByteArray(5'000'000, 'z');
-        QTest::newRow("text of 5 MB") << huge
-                                      << QString::fromLatin1(huge.left(4'000'000)) + "\n…";
+        QTest::newRow("text of 5 MB") << huge << QString::fromLatin1(huge.left(4'000'000)) + "\n…";
         QTest::newRow("a cut through the two halves of one character")
             << QByteArray(3'999'999, 'a') + QByteArray("\xF0\x9F\x98\x80", 4) +
                    QByteArray(3'000'000, 'b')
@@ -244,8 +243,8 @@ private slots:
         QTest::newRow("2 MB") << QString(2'000'000, u'w') << QString(400, u'w') + u'…';
         QTest::newRow("400 emoji are 800 units, within the limit")
             << face.repeated(400) << face.repeated(400);
-        QTest::newRow("a pair across the cut") << QString(399, u'x') + face + face
-                                               << QString(399, u'x') + face + u'…';
+        QTest::newRow("a pair across the cut")
+            << QString(399, u'x') + face + face << QString(399, u'x') + face + u'…';
         QTest::newRow("a lone high surrogate counts as one")
             << QString(399, u'x') + QChar(0xD83D) + QStringLiteral("yz")
             << QString(399, u'x') + QChar(0xD83D) + u'…';
