@@ -29,7 +29,7 @@ Column {
         leftPadding: 12
         rightPadding: 12
         opacity: enabled ? 1 : 0.55
-        Accessible.name: row.backup.name
+        Accessible.name: Appearance.shownText(row.backup.name)
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         onClicked: row.vm.startOpenBackup(row.backup)
@@ -48,7 +48,7 @@ Column {
                 Layout.fillWidth: true
                 Text {
                     objectName: "backupName"
-                    text: row.backup.name
+                    text: Appearance.shownText(row.backup.name)
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Headline)
                     color: Theme.textPrimary
@@ -59,7 +59,7 @@ Column {
                 Text {
                     objectName: "backupCaption"
                     visible: text.length > 0
-                    text: row.backup.subtitle
+                    text: Appearance.shownText(row.backup.subtitle)
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Caption)
                     color: Theme.textSecondary
@@ -98,16 +98,19 @@ Column {
             }
         }
 
-        TapHandler {
+        // Takes the right button's press before the button sees it, so a right click only
+        // shows the menu (a handler beside the button let it open the backup as well).
+        MouseArea {
+            anchors.fill: parent
             acceptedButtons: Qt.RightButton
-            onTapped: rowMenu.popup()
+            onClicked: rowMenu.popup()
         }
         KitMenu {
             id: rowMenu
             objectName: "backupMenu"
             MenuItem {
                 objectName: "revealBackup"
-                text: "Reveal in Finder"
+                text: DesktopActions.revealInFileManagerLabel
                 onTriggered: row.page.revealInFinder(row.backup.folder)
             }
             MenuItem {
@@ -134,6 +137,8 @@ Column {
         Loader {
             id: contents
             active: row.isOpen
+            // Made over a few frames: the window goes on drawing while the backup opens.
+            asynchronous: true
             x: 12
             y: 12
             width: parent.width - 24
