@@ -4,6 +4,7 @@
 #include "MessagesFixture.h"
 #include "MessagesModel.h"
 #include "MessagesReader.h"
+#include "PrivateTemp.h"
 #include "SQLite.h"
 #include "TempHome.h"
 
@@ -13,6 +14,8 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
 
 using namespace MessagesFixture;
 
@@ -79,6 +82,44 @@ QStringList texts(const QList<MessageItem> &messages)
 bool waitFor(QSignalSpy &spy)
 {
     return !spy.isEmpty() || spy.wait(30000);
+}
+
+// Messages itself, still running: its connection keeps the newest rows in the write-ahead
+// log beside the database.
+class LiveMessages
+{
+public:
+    explicit LiveMessages(const QString &path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &m_db);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
+    }
+    ~LiveMessages() { sqlite3_close(m_db); }
+    LiveMessages(const LiveMessages &) = delete;
+    LiveMessages &operator=(const LiveMessages &) = delete;
+
+    bool exec(const QByteArray &sql)
+    {
+        return sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// The private copies of databases that exist now, each with the inode of its database file.
+QMap<QString, quint64> privateCopies()
+{
+    QMap<QString, quint64> copies;
+    const QDir folder(privateTempFolder());
+    for (const QString &name : folder.entryList({QStringLiteral("db-*")}, QDir::Dirs)) {
+        struct stat info = {};
+        const QByteArray file = QFile::encodeName(folder.filePath(name) + "/chat.db");
+        if (::stat(file.constData(), &info) == 0)
+            copies.insert(name, quint64(info.st_ino));
+    }
+    return copies;
 }
 
 } // namespace
@@ -309,6 +350,59 @@ private slots:
                  QStringLiteral("No Messages database found on this Mac."));
         QCOMPARE(model.conversationCount(), 5);
         QVERIFY(!model.isLoading());
+    }
+
+    // A live database is read from a private copy (its log holds the newest rows); that copy
+    // is made once and read again while the database and its log are unchanged, and a write
+    // by Messages makes a fresh one.
+    void liveDatabaseIsCopiedOncePerChange()
+    {
+        TempHome home;
+        const QString db = chatDb(home);
+        QVERIFY(execSql(db, schema() + "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');" +
+                                messageSql(1, 1, "old", false, 100, 0)));
+        const QMap<QString, quint64> before = privateCopies();
+        {
+            LiveMessages live(db);
+            QVERIFY(live.exec("INSERT INTO chat VALUES (2, 'Ben', 'b', 'SMS');" +
+                              messageSql(2, 2, "in the log", false, 200, 0)));
+            QVERIFY(QFileInfo(db + "-wal").size() > 0);
+            MessagesModel model;
+            QSignalSpy loaded(&model, &MessagesModel::loadFinished);
+            const auto load = [&] {
+                loaded.clear();
+                model.load();
+                return waitFor(loaded);
+            };
+            QVERIFY(load());
+            QCOMPARE(model.conversationCount(), 2);
+            QMap<QString, quint64> copies = privateCopies();
+            for (const QString &name : before.keys())
+                copies.remove(name);
+            QCOMPARE(copies.size(), 1);
+
+            QVERIFY(load());
+            QSignalSpy thread(&model, &MessagesModel::threadLoaded);
+            model.open(qint64(2));
+            QVERIFY(waitFor(thread));
+            QCOMPARE(texts(model.messages()->messages()), QStringList{"in the log"});
+            QMap<QString, quint64> again = privateCopies();
+            for (const QString &name : before.keys())
+                again.remove(name);
+            QCOMPARE(again, copies);
+
+            QVERIFY(live.exec("INSERT INTO chat VALUES (3, 'Cy', 'c', 'SMS');" +
+                              messageSql(3, 3, "newer", false, 300, 0)));
+            QVERIFY(load());
+            QCOMPARE(model.conversationCount(), 3);
+            QMap<QString, quint64> fresh = privateCopies();
+            for (const QString &name : before.keys())
+                fresh.remove(name);
+            QCOMPARE(fresh.size(), 1);
+            QVERIFY(fresh.firstKey() != copies.firstKey());
+        }
+        // Gone with the model.
+        QCOMPARE(privateCopies(), before);
     }
 
     void unreadableDatabase()
