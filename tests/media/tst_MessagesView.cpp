@@ -183,6 +183,57 @@ private slots:
         QTRY_VERIFY(!app.messages()->hasSelection());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
+
+    // Typed key by key into the real window: each keystroke narrows the list (a new model
+    // for the rows), and the field must keep the focus and every letter.
+    void typingIntoTheSearchInTheRealWindow()
+    {
+        TempHome home;
+        QByteArray sql = schema();
+        const QStringList names{"Omar Haddad", "Olga", "Mona", "Family", "Tom"};
+        for (int i = 0; i < names.size(); ++i) {
+            sql += QStringLiteral("INSERT INTO chat VALUES (%1, '%2', 'c%1', 'iMessage');"
+                                  "INSERT INTO message VALUES (%1, 'hi', NULL, 0, %3, NULL, 0,"
+                                  " 0, 0);"
+                                  "INSERT INTO chat_message_join VALUES (%1, %1);")
+                       .arg(i + 1)
+                       .arg(names.at(i))
+                       .arg(1000 - i)
+                       .toUtf8();
+        }
+        QVERIFY(execSql(home.file("Library/Messages/chat.db"), sql));
+        AppModel app;
+        // The list was read on an earlier visit (the model outlives the screen), so the
+        // screen starts with rows.
+        QSignalSpy loaded(app.messages(), &MessagesModel::loadFinished);
+        app.messages()->load();
+        QVERIFY(waitForSignal(loaded));
+        QCOMPARE(app.messages()->conversationCount(), 5);
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
+                             QSize(980, 640)));
+        app.open(Module::Messages);
+        harness.settle(200);
+        QQuickItem *root = harness.window()->contentItem();
+        QQuickItem *field = findVisibleItem(root, "messagesSearch");
+        QVERIFY(field);
+        QVERIFY(clickItem(harness.window(), field));
+        QTRY_VERIFY(field->hasActiveFocus());
+
+        // QTest has no keyClicks for a QWindow: one key after another, the window redrawn in
+        // between as it is while a person types.
+        for (const char key : QByteArray("omar")) {
+            QTest::keyClick(harness.window(), key);
+            harness.settle();
+        }
+        harness.settle(100);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("omar"));
+        QCOMPARE(app.messages()->search(), QStringLiteral("omar"));
+        QVERIFY(field->hasActiveFocus());
+        QCOMPARE(textOf(root, "listCaption"), QStringLiteral("1 conversations"));
+        QVERIFY(conversationNamed(root, "Omar Haddad"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
 };
 
 QTEST_MAIN(TestMessagesView)
