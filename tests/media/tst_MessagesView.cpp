@@ -7,6 +7,7 @@
 #include "ScreenQuery.h"
 #include "TempHome.h"
 
+#include <QDesktopServices>
 #include <QImage>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -19,6 +20,16 @@ using ScreenQuery::itemsNamed;
 using ScreenQuery::shownTexts;
 
 namespace {
+
+// Opened addresses land here instead of in another application.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 // A chat database with two conversations; the first holds a picture, a file, an edited and
 // three deleted messages.
@@ -181,6 +192,59 @@ private slots:
         QVERIFY(!harness.savePng("messages-in-window").isEmpty());
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "backToConversations")));
         QTRY_VERIFY(!app.messages()->hasSelection());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A picture opens by its own path: a "#" or "?" in its name is part of the name, not the
+    // start of a fragment or a query of the address.
+    void picturesOpenTheirOwnFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("hash") << "IMG #1.JPG";
+        QTest::newRow("question mark") << "what?.png";
+        QTest::newRow("both, and a percent sign") << "50% #2?x=1.jpg";
+    }
+    void picturesOpenTheirOwnFile()
+    {
+        QFETCH(QString, name);
+        TempHome home;
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString path = home.file("Library/Messages/Attachments/" + name);
+        home.mkdir("Library/Messages/Attachments");
+        QVERIFY(image.save(path, name.endsWith(".png") ? "PNG" : "JPG"));
+        QString stored = "~/Library/Messages/Attachments/" + name;
+        stored.replace('\'', "''");
+        QVERIFY(execSql(home.file("Library/Messages/chat.db"),
+                        schema() +
+                            "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');"
+                            "INSERT INTO message VALUES (1, '', NULL, 0, 100, NULL, 0, 0, 0);"
+                            "INSERT INTO chat_message_join VALUES (1, 1);"
+                            "INSERT INTO attachment VALUES (1, '" +
+                            stored.toUtf8() +
+                            "');"
+                            "INSERT INTO message_attachment_join VALUES (1, 1);"));
+        MessagesModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load("media/MessagesView.qml", {{"vm", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QTRY_VERIFY(!model.isLoading() && model.conversationCount() == 1);
+        QSignalSpy loaded(&model, &MessagesModel::threadLoaded);
+        model.open(qint64(1));
+        QVERIFY(waitForSignal(loaded));
+        QQuickItem *root = harness.rootItem();
+        QQuickItem *picture = nullptr;
+        QTRY_VERIFY((picture = findVisibleItem(root, "messageImage")) &&
+                    picture->property("ready").toBool());
+        harness.settle();
+        OpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        const bool clicked = clickItem(harness.window(), picture);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(clicked);
+        QCOMPARE(opened.urls.size(), 1);
+        QVERIFY(opened.urls.first().isLocalFile());
+        QCOMPARE(opened.urls.first().toLocalFile(), path);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
