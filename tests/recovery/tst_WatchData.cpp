@@ -144,6 +144,30 @@ private slots:
         QCOMPARE(shown, expected);
     }
 
+    // Dates follow the user's language: its order of day, month and year and its month names.
+    void datesInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                 << "Mar 5, 2025";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                                << QStringLiteral("5. M\u00e4rz 2025");
+        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << "5 mars 2025";
+    }
+    void datesInTheUsersLanguage()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, date);
+        QLocale::setDefault(locale);
+        const QDateTime moment(QDate(2025, 3, 5), QTime(14, 30));
+        const QString shortDate = WatchFormat::shortDate(moment);
+        const QString line = WatchFormat::dateLine(moment);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(shortDate, date);
+        QCOMPARE(line, date + u' ' + locale.toString(QTime(14, 30), QLocale::ShortFormat));
+    }
+
     void paletteRepeatsAfterTwelve()
     {
         QCOMPARE(WatchFormat::paletteColor(12), WatchFormat::paletteColor(0));
