@@ -362,6 +362,12 @@ private slots:
         QVERIFY(execSql(db, schema() + "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');" +
                                 messageSql(1, 1, "old", false, 100, 0)));
         const QMap<QString, quint64> before = privateCopies();
+        const auto newCopies = [&before] {
+            QMap<QString, quint64> copies = privateCopies();
+            for (const QString &name : before.keys())
+                copies.remove(name);
+            return copies;
+        };
         {
             LiveMessages live(db);
             QVERIFY(live.exec("INSERT INTO chat VALUES (2, 'Ben', 'b', 'SMS');" +
@@ -376,9 +382,7 @@ private slots:
             };
             QVERIFY(load());
             QCOMPARE(model.conversationCount(), 2);
-            QMap<QString, quint64> copies = privateCopies();
-            for (const QString &name : before.keys())
-                copies.remove(name);
+            const QMap<QString, quint64> copies = newCopies();
             QCOMPARE(copies.size(), 1);
 
             QVERIFY(load());
@@ -386,18 +390,13 @@ private slots:
             model.open(qint64(2));
             QVERIFY(waitFor(thread));
             QCOMPARE(texts(model.messages()->messages()), QStringList{"in the log"});
-            QMap<QString, quint64> again = privateCopies();
-            for (const QString &name : before.keys())
-                again.remove(name);
-            QCOMPARE(again, copies);
+            QCOMPARE(newCopies(), copies);
 
             QVERIFY(live.exec("INSERT INTO chat VALUES (3, 'Cy', 'c', 'SMS');" +
                               messageSql(3, 3, "newer", false, 300, 0)));
             QVERIFY(load());
             QCOMPARE(model.conversationCount(), 3);
-            QMap<QString, quint64> fresh = privateCopies();
-            for (const QString &name : before.keys())
-                fresh.remove(name);
+            const QMap<QString, quint64> fresh = newCopies();
             QCOMPARE(fresh.size(), 1);
             QVERIFY(fresh.firstKey() != copies.firstKey());
         }
