@@ -98,8 +98,9 @@ bool PicturesModel::isInsideLibraryPackage(const QString &path)
     return false;
 }
 
-QList<PicturesModel::Picture> PicturesModel::findPictures(const QList<Root> &roots, int minKB,
-                                                          const std::shared_ptr<ProcessControl> &control)
+QList<PicturesModel::Picture>
+PicturesModel::findPictures(const QList<Root> &roots, int minKB,
+                            const std::shared_ptr<ProcessControl> &control)
 {
     const qint64 threshold = qint64(minKB) * 1024;
     QList<Picture> found;

@@ -93,8 +93,8 @@ std::optional<JpegLayout> jpegLayout(QIODevice *device)
                 (void)byte(); // quantisation table
                 if (factors < 0)
                     return done(std::nullopt);
-                layout.sampling.append({std::clamp(factors >> 4, 1, 4),
-                                        std::clamp(factors & 0x0F, 1, 4)});
+                layout.sampling.append(
+                    {std::clamp(factors >> 4, 1, 4), std::clamp(factors & 0x0F, 1, 4)});
             }
             progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
             frame = layout;

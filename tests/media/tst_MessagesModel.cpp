@@ -210,11 +210,11 @@ private slots:
             << keyedArchive("plain root", true) << "plain root";
         QTest::newRow("keyed archive without text") << keyedArchive("") << "";
         QTest::newRow("keyed archive of something else")
-            << Plist::toBinary(QVariantMap{{"$archiver", "NSKeyedArchiver"},
-                                           {"$version", 100000},
-                                           {"$top", QVariantMap{{"root", QVariant::fromValue(
-                                                                             Plist::Uid{1})}}},
-                                           {"$objects", QVariantList{"$null", 42}}})
+            << Plist::toBinary(
+                   QVariantMap{{"$archiver", "NSKeyedArchiver"},
+                               {"$version", 100000},
+                               {"$top", QVariantMap{{"root", QVariant::fromValue(Plist::Uid{1})}}},
+                               {"$objects", QVariantList{"$null", 42}}})
             << "";
         QTest::newRow("only class names")
             << QByteArray("\x01NSString\x02streamtyped\x03$null\x04") << "";

@@ -12,7 +12,6 @@ using namespace PictureSearch;
 
 Q_DECLARE_METATYPE(MountedVolumeFacts)
 
-
 class TestPictureSearch : public QObject
 {
     Q_OBJECT
@@ -63,8 +62,9 @@ void TestPictureSearch::rootsInOrder()
 void TestPictureSearch::commandQuotesTheRoot()
 {
     const QString command = findCommand("/Users/o'brien/Pictures", pictureExtensions(), 6000);
-    QVERIFY(command.startsWith(R"(find -H '/Users/o'\''brien/Pictures' -type f \( -iname '*.jpg' -o )"
-                               R"(-iname '*.jpeg' -o )"));
+    QVERIFY(
+        command.startsWith(R"(find -H '/Users/o'\''brien/Pictures' -type f \( -iname '*.jpg' -o )"
+                           R"(-iname '*.jpeg' -o )"));
     QVERIFY(command.contains(R"(-o -iname '*.thumb' \) )"));
     QVERIFY(command.endsWith(" | head -6000"));
 }

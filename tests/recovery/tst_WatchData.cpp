@@ -599,7 +599,8 @@ private slots:
         const MetricSeries &oxygen = all.first();
         QCOMPARE(oxygen.name, QStringLiteral("Blood oxygen"));
         QCOMPARE(oxygen.unit, QStringLiteral("%"));
-        QVERIFY2(qAbs(oxygen.overall - overall) < 1e-9, qPrintable(QString::number(oxygen.overall)));
+        QVERIFY2(qAbs(oxygen.overall - overall) < 1e-9,
+                 qPrintable(QString::number(oxygen.overall)));
         QCOMPARE(oxygen.ratingLabel, label);
         for (const MetricPoint &point : oxygen.points)
             QVERIFY(point.avg > 90 && point.avg <= 100);

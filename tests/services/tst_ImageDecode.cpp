@@ -183,15 +183,14 @@ private slots:
         QTemporaryDir dir;
         const QString path = writeFile(dir, QStringLiteral("picture.jpg"), bytes);
         QVERIFY(!path.isEmpty());
-        for (const QImage &image :
-             {ImageDecode::fromFile(path, largestSide), ImageDecode::fromBytes(bytes, largestSide)}) {
+        for (const QImage &image : {ImageDecode::fromFile(path, largestSide),
+                                    ImageDecode::fromBytes(bytes, largestSide)}) {
             if (size.isEmpty())
                 QVERIFY(image.isNull());
             else
                 QCOMPARE(image.size(), size);
         }
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestImageDecode)

@@ -430,8 +430,8 @@ private slots:
         const QStringList rows = allRows(path);
         for (const char *row :
              {"Exif/FileSource=Digital still camera", "Exif/SceneType=Directly photographed",
-              "Exif/ComponentsConfiguration=Y, Cb, Cr, -", "Exif/CFAPattern=Red, Green, Green, Blue",
-              "TIFF/XPKeywords=river"})
+              "Exif/ComponentsConfiguration=Y, Cb, Cr, -",
+              "Exif/CFAPattern=Red, Green, Green, Blue", "TIFF/XPKeywords=river"})
             QVERIFY2(rows.contains(row), qPrintable(row + ("  in  " + rows.join('|'))));
     }
 

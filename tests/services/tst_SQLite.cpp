@@ -488,9 +488,8 @@ private slots:
         const auto rows = [](sqlite3 *db) {
             sqlite3_stmt *statement = nullptr;
             sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &statement, nullptr);
-            const int count = sqlite3_step(statement) == SQLITE_ROW
-                                  ? sqlite3_column_int(statement, 0)
-                                  : -1;
+            const int count =
+                sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
             sqlite3_finalize(statement);
             return count;
         };
