@@ -4,6 +4,7 @@
 
 #include "Continuation.h"
 #include "HomeFolder.h"
+#include "SQLite.h"
 #include "WorkPool.h"
 
 #include <QFileInfo>
@@ -12,6 +13,12 @@
 
 MessagesModel::MessagesModel(QObject *parent) : QObject(parent), m_filtered(this), m_messages(this)
 {
+}
+
+MessagesModel::~MessagesModel()
+{
+    if (!m_databasePath.isEmpty())
+        SQLite::dropKeptCopies(m_databasePath);
 }
 
 QVariant MessagesModel::loadErrorValue() const
@@ -95,7 +102,8 @@ void MessagesModel::load()
     setLoading(true);
     setLoadError(std::nullopt);
     const QString home = homeFolder();
-    if (!QFileInfo::exists(MessagesReader::databasePath(home))) {
+    m_databasePath = MessagesReader::databasePath(home);
+    if (!QFileInfo::exists(m_databasePath)) {
         setLoading(false);
         setLoadError(QStringLiteral("No Messages database found on this Mac."));
         emit loadFinished();
