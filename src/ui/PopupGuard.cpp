@@ -1,6 +1,7 @@
 #include "PopupGuard.h"
 
 #include <QMetaObject>
+#include <QQuickWindow>
 
 PopupGuard::PopupGuard(QObject *parent) : QObject(parent) {}
 
@@ -53,10 +54,43 @@ void PopupGuard::adopt(QObject *popup)
     // already counts for this first opening, and the popup keeps it for the next ones.
     if (popup->property("modal").toBool() && !popup->property("focus").toBool())
         popup->setProperty("focus", true);
+    // Adopted while it opens: the keyboard is still where the popup was opened from.
+    auto *focusReturn = new PopupFocusReturn(popup, m_overlay ? m_overlay->window() : nullptr);
+    QMetaObject::invokeMethod(focusReturn, "aboutToShow");
     if (QQuickItem *owner = declaringItem(popup)) {
         connect(owner, &QQuickItem::visibleChanged, popup, [popup, owner] {
             if (!owner->isVisible() && popup->property("visible").toBool())
                 QMetaObject::invokeMethod(popup, "close");
         });
     }
+}
+
+PopupFocusReturn::PopupFocusReturn(QObject *popup, QQuickWindow *window)
+    : QObject(popup), m_popup(popup), m_window(window)
+{
+    connect(popup, SIGNAL(aboutToShow()), this, SLOT(aboutToShow()));
+    connect(popup, SIGNAL(closed()), this, SLOT(closed()));
+}
+
+void PopupFocusReturn::aboutToShow()
+{
+    QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
+    const auto *item = m_popup->property("contentItem").value<QQuickItem *>();
+    const bool inside = focused && item && item->parentItem() &&
+                        (focused == item->parentItem() || item->parentItem()->isAncestorOf(focused));
+    if (!inside)
+        m_focusBefore = focused;
+}
+
+// Only when the keyboard fell back to the window's root: a popup that handed it on (another
+// popup, a field it opened) keeps that choice.
+void PopupFocusReturn::closed()
+{
+    if (!m_window || !m_focusBefore)
+        return;
+    QQuickItem *now = m_window->activeFocusItem();
+    const bool fellBack = !now || now == m_window->contentItem();
+    if (fellBack && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
+        m_focusBefore->forceActiveFocus(Qt::PopupFocusReason);
+    m_focusBefore.clear();
 }

@@ -91,10 +91,17 @@ public:
     QStringList walked;
     QStringList faults;
 
+    // A control outside every popup that holds the keyboard before each walk; the keyboard
+    // comes back to it when the popup closes.
+    QPointer<QQuickItem> home;
+
     // Opens what opens a popup, walks it with Tab, walks the popups declared inside it, and
     // closes it with Escape.
     void walk(QObject *opener, const QString &where)
     {
+        const bool topLevel = shownPopupItems(m_window).isEmpty();
+        if (topLevel && home)
+            home->forceActiveFocus(Qt::TabFocusReason);
         const QString name = where + QStringLiteral(" > ") + nameOf(opener);
         const int before = shownPopupItems(m_window).size();
         QMetaObject::invokeMethod(opener, "open");
@@ -140,6 +147,10 @@ public:
             faults << name + QStringLiteral(": stayed open after Escape");
             QMetaObject::invokeMethod(popup, "close");
             (void)QTest::qWaitFor([&] { return !item->isVisible(); });
+        } else if (topLevel && home &&
+                   !QTest::qWaitFor([&] { return m_window->activeFocusItem() == home; })) {
+            faults << name + QStringLiteral(": left the keyboard on ") +
+                          nameOf(m_window->activeFocusItem());
         }
     }
 
@@ -166,6 +177,8 @@ private slots:
                              {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                              QSize(1200, 800)));
         PopupWalk walk(harness.window());
+        walk.home = findItem(harness.rootItem(), "settingsButton");
+        QVERIFY(walk.home);
         // The window's own sheets, declared beside the pages.
         for (QObject *child : harness.root()->children())
             if (opensAPopup(child))
