@@ -125,8 +125,19 @@ Item {
                 cellWidth: width / columns
                 cellHeight: 52 + 6 + 28 * Theme.fontScale + 6 + 20 + 10
                 model: view.vm.filteredApps
+                // One Tab stop: the arrows move the mark, Return or Space picks the marked
+                // app, the Menu key or Shift+F10 opens its menu.
+                activeFocusOnTab: true
+                keyNavigationEnabled: true
+                Keys.onPressed: event => {
+                    if (!grid.currentItem)
+                        return
+                    Theme.openMenuOnContextKey(event, () => grid.currentItem.openMenuUnder())
+                    Theme.pressOnActivationKey(event, () => grid.currentItem.tapped())
+                }
                 delegate: AppTile {
                     required property var modelData
+                    keyboardMarked: GridView.isCurrentItem && grid.activeFocus
                     width: grid.cellWidth - view.columnSpacing
                     app: modelData
                     iconSource: view.vm.iconSource(modelData.path)

@@ -9,7 +9,14 @@ Item {
     property var app
     property string iconSource
     property bool isSelected: false
+    // The grid's keyboard mark is on this tile.
+    property bool keyboardMarked: false
     signal tapped
+
+    // The menu from the keyboard, under the tile.
+    function openMenuUnder() {
+        menu.popupUnder(tile)
+    }
 
     implicitHeight: column.implicitHeight + 20
 
@@ -19,6 +26,11 @@ Item {
         color: tile.isSelected ? Theme.alpha(Theme.accent, 0.22) : "transparent"
         border.width: tile.isSelected ? 1.5 : 0
         border.color: Theme.accent
+        FocusRing {
+            shown: tile.keyboardMarked
+            cornerRadius: parent.radius
+            anchors.margins: 0
+        }
     }
 
     Column {
@@ -60,6 +72,7 @@ Item {
 
     KitMenu {
         id: menu
+        objectName: "appMenu"
         MenuItem {
             text: DesktopActions.showInFileManagerLabel
             onTriggered: DesktopActions.reveal(tile.app.path)

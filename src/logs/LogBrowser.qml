@@ -45,6 +45,24 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             topMargin: 6
             bottomMargin: 6
+            // One Tab stop, at the chosen source: the arrows walk the sources and choose as
+            // they go, Return and Space choose the marked one.
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            currentIndex: {
+                for (let i = 0; i < browser.vm.sources.length; ++i)
+                    if (browser.vm.sources[i].id === browser.vm.selectedId)
+                        return i
+                return 0
+            }
+            onCurrentIndexChanged: {
+                if (activeFocus && currentItem)
+                    currentItem.choose()
+            }
+            Keys.onPressed: event => Theme.pressOnActivationKey(event, () => {
+                if (sourceList.currentItem)
+                    sourceList.currentItem.choose()
+            })
             delegate: ItemDelegate {
                 id: row
                 required property var modelData
@@ -55,7 +73,12 @@ Item {
                 rightPadding: 10
                 topPadding: 4
                 bottomPadding: 4
-                onClicked: browser.vm.selectId(modelData.id)
+                // Only the list takes the keyboard; a row never does.
+                focusPolicy: Qt.NoFocus
+                function choose() {
+                    browser.vm.selectId(modelData.id)
+                }
+                onClicked: choose()
                 background: Rectangle {
                     anchors.fill: parent
                     anchors.leftMargin: 6
@@ -63,6 +86,11 @@ Item {
                     radius: Theme.rowRadius
                     color: row.chosen ? Theme.alpha(Theme.accent, 0.3)
                                       : row.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                    FocusRing {
+                        shown: row.ListView.isCurrentItem && sourceList.activeFocus
+                        cornerRadius: Theme.rowRadius
+                        anchors.margins: 0
+                    }
                 }
                 contentItem: RowLayout {
                     spacing: 8

@@ -215,6 +215,14 @@ Card {
                 Component.onCompleted: if (near) started = true
 
                 objectName: "tile:" + photoId
+                // From the keyboard: Tab reaches the tile, Return or Space opens it, the Menu
+                // key or Shift+F10 opens its menu under it.
+                activeFocusOnTab: true
+                onActiveFocusChanged: if (activeFocus) Theme.reveal(cell)
+                Keys.onPressed: event => {
+                    Theme.openMenuOnContextKey(event, () => tileMenu.popupFor(cell.index, cell.isVideo, cell))
+                    Theme.pressOnActivationKey(event, () => gallery.openViewer(cell.index))
+                }
                 x: (index % gallery.columns) * (gallery.cellWidth + gallery.tileSpacing) + (gallery.cellWidth - gallery.tileSize) / 2
                 y: row * (gallery.tileSize + gallery.tileSpacing)
                 width: gallery.tileSize
@@ -234,6 +242,10 @@ Card {
                         photo: cell.photo
                         onFailed: id => lists.markFailed(id)
                     }
+                }
+                FocusRing {
+                    shown: cell.activeFocus
+                    cornerRadius: 8
                 }
                 MouseArea {
                     anchors.fill: parent
@@ -283,10 +295,14 @@ Card {
         id: tileMenu
         property int position: -1
         property bool video: false
-        function popupFor(position, video) {
+        // under: the tile the keyboard opened it for; the pointer's place when none.
+        function popupFor(position, video, under) {
             tileMenu.position = position
             tileMenu.video = video
-            popup()
+            if (under)
+                popupUnder(under)
+            else
+                popup()
         }
         MenuItem {
             objectName: "menuOpen"

@@ -22,6 +22,18 @@ Item {
     Accessible.name: picture.name
     Accessible.checked: ticked
 
+    // From the keyboard: Tab reaches the tile, Space or Return ticks it, the Menu key or
+    // Shift+F10 opens its menu under it.
+    activeFocusOnTab: true
+    onActiveFocusChanged: if (activeFocus) Theme.reveal(tile)
+    Keys.onPressed: event => {
+        Theme.openMenuOnContextKey(event, () => {
+            menu.active = true
+            menu.item.popupUnder(tile)
+        })
+        Theme.pressOnActivationKey(event, () => tile.toggled(!tile.ticked))
+    }
+
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
@@ -57,6 +69,10 @@ Item {
                 color: "transparent"
                 border.width: 2
                 border.color: tile.ticked ? Theme.accent : "transparent"
+                FocusRing {
+                    shown: tile.activeFocus
+                    cornerRadius: parent.radius
+                }
             }
             // The tick mark, top right, on a faint shadow.
             Item {
@@ -162,6 +178,7 @@ Item {
         id: menu
         active: false
         sourceComponent: KitMenu {
+            objectName: "pictureMenu"
             MenuItem {
                 // A single ampersand would mark a shortcut letter
                 text: "Info && metadata"

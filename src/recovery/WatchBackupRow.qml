@@ -24,10 +24,19 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: backup ? backup.deviceName : ""
 
+    // Reached by Tab like a button: Return, Enter or Space select the backup.
+    activeFocusOnTab: true
+    Keys.onPressed: event => Theme.pressOnActivationKey(event, row.picked)
+
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onClicked: row.picked()
+    }
+
+    FocusRing {
+        shown: row.activeFocus
+        cornerRadius: row.radius
     }
 
     RowLayout {

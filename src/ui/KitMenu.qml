@@ -11,4 +11,10 @@ Menu {
     palette.dark: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.12)
     palette.mid: Theme.dark ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(0, 0, 0, 0.15)
     palette.shadow: "black"
+
+    // Opened from the keyboard (Menu key, Shift+F10): under the focused row, where the
+    // pointer would have been for a right click.
+    function popupUnder(item) {
+        popup(item, 0, item.height)
+    }
 }

@@ -25,10 +25,36 @@ Item {
     implicitWidth: layout.implicitWidth + 8
     implicitHeight: layout.implicitHeight + 12
 
+    // From the keyboard: Tab reaches the row, Space or Return ticks it, the Menu key or
+    // Shift+F10 opens its menu; a row the list holds off screen scrolls into view.
+    activeFocusOnTab: true
+    onActiveFocusChanged: if (activeFocus) Theme.reveal(row)
+    Keys.onPressed: event => {
+        Theme.openMenuOnContextKey(event, () => row.openMenu(true))
+        if (!event.accepted && row.tickable)
+            Theme.pressOnActivationKey(event, () => row.toggled(!row.isOn))
+    }
+
+    // The menu, made on first use; from the keyboard it opens under the row.
+    function openMenu(fromKeyboard) {
+        menu.active = true
+        if (!row.hasPath)
+            return
+        if (fromKeyboard)
+            menu.item.popupUnder(row)
+        else
+            menu.item.popup()
+    }
+
     Rectangle {
         anchors.fill: parent
         radius: Theme.rowRadius
         color: row.isOn ? Theme.alpha(row.tint, 0.08) : "transparent"
+        FocusRing {
+            shown: row.activeFocus
+            cornerRadius: Theme.rowRadius
+            anchors.margins: 0
+        }
     }
 
     RowLayout {
@@ -91,9 +117,7 @@ Item {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: mouse => {
             if (mouse.button === Qt.RightButton) {
-                menu.active = true;
-                if (row.hasPath)
-                    menu.item.popup();
+                row.openMenu(false);
                 return;
             }
             if (row.tickable)

@@ -70,6 +70,34 @@ QtObject {
         press()
     }
 
+    // The keys that open a context menu from the keyboard: the Menu key and Shift+F10.
+    function isContextMenuKey(event) {
+        return event.key === Qt.Key_Menu
+                || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+    }
+    // A key handler's shared step: runs open and takes the key when it is one of those.
+    function openMenuOnContextKey(event, open) {
+        if (!isContextMenuKey(event))
+            return
+        event.accepted = true
+        open()
+    }
+    // Scrolls the nearest flickable that holds item just enough to show it whole: a list
+    // keeps rows off screen, and the keyboard may move onto one of them.
+    function reveal(item) {
+        for (let p = item.parent; p; p = p.parent) {
+            if (p.contentItem === undefined || p.contentY === undefined || p.flicking === undefined)
+                continue
+            const top = item.mapToItem(p.contentItem, 0, 0).y
+            const bottom = top + item.height
+            if (top < p.contentY)
+                p.contentY = top
+            else if (bottom > p.contentY + p.height)
+                p.contentY = Math.min(top, bottom - p.height)
+            return
+        }
+    }
+
     function alpha(c, a) {
         return Qt.rgba(c.r, c.g, c.b, a);
     }

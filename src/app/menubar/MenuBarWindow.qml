@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Window
 import Korvane
 
@@ -15,6 +16,11 @@ Window {
     color: Theme.dark ? Qt.rgba(0.08, 0.08, 0.12, 1) : "white"
 
     onActiveChanged: if (!active) panel.hide()
+
+    // The widget's own popups take the keyboard when they open, as the main window's do.
+    PopupGuard {
+        overlay: widget.Overlay.overlay
+    }
 
     WidgetView {
         id: widget

@@ -68,6 +68,12 @@ Item {
         function onPathChanged() { Qt.callLater(content.sync) }
     }
 
+    // Every popup of the window, whichever screen declared it, takes the keyboard when it
+    // opens and closes when its screen is no longer shown.
+    PopupGuard {
+        overlay: content.Overlay.overlay
+    }
+
     SplitView {
         anchors.fill: parent
         orientation: Qt.Horizontal

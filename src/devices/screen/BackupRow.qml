@@ -32,6 +32,8 @@ Column {
         Accessible.name: Appearance.shownText(row.backup.name)
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
+        // The Menu key or Shift+F10 opens the row's menu, as a right click does.
+        Keys.onPressed: event => Theme.openMenuOnContextKey(event, () => rowMenu.popupUnder(rowButton))
         onClicked: row.vm.startOpenBackup(row.backup)
 
         contentItem: RowLayout {

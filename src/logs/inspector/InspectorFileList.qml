@@ -58,14 +58,19 @@ Item {
                 policy: ScrollBar.AsNeeded
             }
             // Keyboard choice works like a click: Tab reaches the list, the arrows move the
-            // marked row, Return, Enter or Space choose it.
+            // marked row, Return, Enter or Space choose it, the Menu key or Shift+F10 opens
+            // its menu.
             keyNavigationEnabled: true
             activeFocusOnTab: true
             focus: true
-            Keys.onPressed: event => Theme.pressOnActivationKey(event, () => {
-                if (list.currentItem)
-                    list.currentItem.choose()
-            })
+            // A fresh listing marks no row; the keyboard starts on the first.
+            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+            Keys.onPressed: event => {
+                if (!list.currentItem)
+                    return
+                Theme.openMenuOnContextKey(event, () => list.currentItem.openMenuUnder())
+                Theme.pressOnActivationKey(event, () => list.currentItem.choose())
+            }
 
             delegate: ItemDelegate {
                 id: row
@@ -79,6 +84,8 @@ Item {
                 readonly property bool chosen: !isDir && pane.vm.selectedPath === path
 
                 objectName: "row:" + name
+                // The list is the one Tab stop; its rows never take the keyboard themselves.
+                focusPolicy: Qt.NoFocus
                 width: ListView.view.width
                 leftPadding: 10
                 rightPadding: 10
@@ -88,6 +95,9 @@ Item {
 
                 function choose() {
                     pane.vm.selectPath(path)
+                }
+                function openMenuUnder() {
+                    rowMenu.popupUnder(row)
                 }
 
                 onClicked: choose()
@@ -138,6 +148,7 @@ Item {
 
                 KitMenu {
                     id: rowMenu
+                    objectName: "fileMenu"
                     MenuItem {
                         text: DesktopActions.showInFileManagerLabel
                         onTriggered: DesktopActions.reveal(row.path)

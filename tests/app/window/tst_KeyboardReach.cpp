@@ -1,0 +1,377 @@
+#include "AppModel.h"
+#include "InspectorModel.h"
+#include "InstalledApp.h"
+#include "LogsModel.h"
+#include "PicturesModel.h"
+#include "PicturesModelPicture.h"
+#include "Plist.h"
+#include "ScreenHarness.h"
+#include "ScreenQuery.h"
+#include "TempHome.h"
+#include "UninstallerModel.h"
+#include "ScanListModel.h"
+#include "WatchRecords.h"
+#include "WatchRecoveryModel.h"
+
+#include <QQuickItem>
+#include <QtTest>
+
+using ScreenQuery::findItem;
+
+namespace {
+
+QQuickItem *topPage(QQuickItem *root)
+{
+    return findItem(root, "stack")->property("currentItem").value<QQuickItem *>();
+}
+
+QString nameOf(const QObject *o)
+{
+    if (!o)
+        return QStringLiteral("nothing");
+    QString type = QString::fromLatin1(o->metaObject()->className());
+    type = type.left(type.indexOf(QStringLiteral("_QML")));
+    return o->objectName().isEmpty() ? type : o->objectName() + QStringLiteral(" (") + type + u')';
+}
+
+// Presses Tab from the start of the page until the focused item is one that wanted accepts;
+// nullptr (and the walk in chain) when it never came.
+QQuickItem *tabTo(QQuickWindow *window, QQuickItem *page,
+                  const std::function<bool(QQuickItem *)> &wanted, QStringList &chain)
+{
+    page->forceActiveFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        chain << nameOf(focused);
+        if (focused && wanted(focused))
+            return focused;
+    }
+    return nullptr;
+}
+
+// The item itself or anything inside it.
+std::function<bool(QQuickItem *)> within(QQuickItem *outer)
+{
+    return [outer](QQuickItem *i) { return i == outer || outer->isAncestorOf(i); };
+}
+
+// The screen the top page shows.
+QQuickItem *screenOf(QQuickItem *root)
+{
+    return findItem(topPage(root), "screen")->property("item").value<QQuickItem *>();
+}
+
+// The open menu of that name; nullptr while none is.
+QObject *openMenu(QQuickWindow *window, const QString &name)
+{
+    for (QObject *menu : ScreenQuery::findAllByProperty(window->contentItem(), "objectName", name))
+        if (menu->property("opened").toBool())
+            return menu;
+    return nullptr;
+}
+
+bool openTool(ScreenHarness &harness, AppModel &model, Module module)
+{
+    model.open(module);
+    const bool shown = QTest::qWaitFor([&] {
+        return topPage(harness.rootItem())->property("module").toInt() == int(module) &&
+               screenOf(harness.rootItem());
+    });
+    harness.settle();
+    return shown;
+}
+
+// A phone backup that the Watch tool lists: its property lists are all the scan reads.
+void writeWatchBackup(const TempHome &home, const QString &name, const QDateTime &date)
+{
+    const QString folder =
+        QStringLiteral("Library/Application Support/MobileSync/Backup/") + name + u'/';
+    home.write(folder + QStringLiteral("Info.plist"),
+               Plist::toXml(QVariantMap{{QStringLiteral("Device Name"), name},
+                                        {QStringLiteral("Last Backup Date"), date},
+                                        {QStringLiteral("Product Version"), QStringLiteral("17.4")}}));
+    home.write(folder + QStringLiteral("Manifest.plist"),
+               Plist::toXml(QVariantMap{{QStringLiteral("IsEncrypted"), false}}));
+}
+
+} // namespace
+
+class TestKeyboardReach : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Logs' sources are one Tab stop; the arrows walk them and choose as they go, Return
+    // and Space choose the focused one.
+    void logSources()
+    {
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                             QSize(1200, 800)));
+        QVERIFY(openTool(harness, model, Module::Logs));
+        LogsModel *logs = model.logs();
+        const QVariantList sources = logs->property("sources").toList();
+        QVERIFY(sources.size() >= 3);
+        QQuickItem *list = findItem(screenOf(harness.rootItem()), "sourceList");
+        QStringList chain;
+        QVERIFY2(tabTo(harness.window(), screenOf(harness.rootItem()), within(list), chain),
+                 qPrintable(chain.join(QStringLiteral(", "))));
+        const QString first = logs->selectedId();
+        QTest::keyClick(harness.window(), Qt::Key_Down);
+        QTRY_VERIFY(logs->selectedId() != first);
+        const QString second = logs->selectedId();
+        QTest::keyClick(harness.window(), Qt::Key_Up);
+        QTRY_COMPARE(logs->selectedId(), first);
+        QVERIFY(findItem(list, "focusRing") && findItem(list, "focusRing")->isVisible());
+        QVERIFY(!harness.savePng(QStringLiteral("logs-keyboard-sources")).isEmpty());
+        // Return and Space choose the marked source, here the one already chosen.
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QCOMPARE(logs->selectedId(), first);
+        // One Tab stop: the next Tab leaves the list.
+        QTest::keyClick(harness.window(), Qt::Key_Tab);
+        QVERIFY(!within(list)(harness.window()->activeFocusItem()));
+        Q_UNUSED(second);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The Inspector's file rows: Tab reaches the list, the arrows mark a row, Return opens
+    // it, and the Menu key or Shift+F10 opens the marked row's menu under it.
+    void inspectorRows_data()
+    {
+        QTest::addColumn<int>("menuKey");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void inspectorRows()
+    {
+        QFETCH(int, menuKey);
+        QFETCH(int, modifiers);
+        TempHome home;
+        home.write(QStringLiteral("Library/Logs/a.log"), "first\n");
+        home.write(QStringLiteral("Library/Logs/b.log"), "second\n");
+        const QString decoy = home.write(QStringLiteral("Library/Logs/c.log"), "decoy\n");
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                             QSize(1200, 800)));
+        QVERIFY(openTool(harness, model, Module::Inspector));
+        QQuickItem *list = findItem(screenOf(harness.rootItem()), "fileList");
+        QTRY_COMPARE(list->property("count").toInt(), 3);
+        QStringList chain;
+        QVERIFY2(tabTo(harness.window(), screenOf(harness.rootItem()), within(list), chain),
+                 qPrintable(chain.join(QStringLiteral(", "))));
+        QTest::keyClick(harness.window(), Qt::Key_Down);
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QTRY_VERIFY(model.inspector()->selectedPath().endsWith(QStringLiteral("/b.log")));
+
+        QTest::keyClick(harness.window(), Qt::Key(menuKey), Qt::KeyboardModifiers(modifiers));
+        QObject *menu = nullptr;
+        QTRY_VERIFY((menu = openMenu(harness.window(), QStringLiteral("fileMenu"))));
+        // Under the marked row, not wherever the pointer happens to be.
+        QQuickItem *marked = list->property("currentItem").value<QQuickItem *>();
+        const QPointF rowBottom = marked->mapToScene(QPointF(0, marked->height()));
+        const QQuickItem *menuItem = menu->property("contentItem").value<QQuickItem *>();
+        QVERIFY(qAbs(menuItem->mapToScene(QPointF(0, 0)).y() - rowBottom.y()) < 24);
+        QVERIFY(!harness.savePng(QStringLiteral("inspector-keyboard-menu")).isEmpty());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QCOMPARE(QFile(decoy).size(), qint64(6));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A Watch backup row is a Tab stop of its own: Space or Return selects that backup.
+    void watchBackupRow()
+    {
+        TempHome home;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        writeWatchBackup(home, QStringLiteral("Newer Phone"), now);
+        writeWatchBackup(home, QStringLiteral("Older Phone"), now.addDays(-5));
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                             QSize(1200, 800)));
+        QVERIFY(openTool(harness, model, Module::RecoveryWatch));
+        WatchRecoveryModel *watch = model.watchRecovery();
+        QTRY_VERIFY_WITH_TIMEOUT(watch->backups().size() == 2 && watch->selectedValue().isValid(),
+                                 20000);
+        const auto rowOf = [](QQuickItem *i) {
+            return i->objectName() == u"backupRow" &&
+                   i->property("backup").value<WatchBackup>().deviceName ==
+                       QStringLiteral("Older Phone");
+        };
+        QStringList chain;
+        QQuickItem *row = tabTo(harness.window(), screenOf(harness.rootItem()), rowOf, chain);
+        QVERIFY2(row, qPrintable(chain.join(QStringLiteral(", "))));
+        QVERIFY(findItem(row, "focusRing")->isVisible());
+        QTest::keyClick(harness.window(), Qt::Key_Space);
+        QTRY_COMPARE(watch->selectedValue().value<WatchBackup>().deviceName,
+                     QStringLiteral("Older Phone"));
+        QVERIFY(!harness.savePng(QStringLiteral("watch-keyboard-row")).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The map's zoom buttons are Tab stops; Return and Space press them.
+    void mapZoomButtons_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void mapZoomButtons()
+    {
+        QFETCH(int, key);
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                             QSize(1200, 800)));
+        QVERIFY(openTool(harness, model, Module::Geo));
+        QQuickItem *map = findItem(screenOf(harness.rootItem()), "geoMap");
+        QVERIFY(map);
+        QStringList chain;
+        QVERIFY2(tabTo(harness.window(), screenOf(harness.rootItem()),
+                       [](QQuickItem *i) { return i->objectName() == u"mapZoomIn"; }, chain),
+                 qPrintable(chain.join(QStringLiteral(", "))));
+        const double before = map->property("zoom").toDouble();
+        QTest::keyClick(harness.window(), Qt::Key(key));
+        QTRY_VERIFY(map->property("zoom").toDouble() > before);
+        QTest::keyClick(harness.window(), Qt::Key_Tab);
+        QCOMPARE(harness.window()->activeFocusItem()->objectName(), QStringLiteral("mapZoomOut"));
+        const double zoomed = map->property("zoom").toDouble();
+        QTest::keyClick(harness.window(), Qt::Key(key));
+        QTRY_VERIFY(map->property("zoom").toDouble() < zoomed);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A cleaning list's rows: Tab reaches each, Space ticks it, and the Menu key opens its
+    // menu (which offers "Wipe for good…", as the wipe tool's hint says).
+    void cleaningListRows()
+    {
+        TempHome home;
+        const QString path = home.write(QStringLiteral("Downloads/big.dmg"), "x");
+        AppModel model;
+        ScanListModel *list = model.scanList(Module::LargeFiles);
+        ScanItem item;
+        item.id = path;
+        item.title = QStringLiteral("big.dmg");
+        item.subtitle = path;
+        item.path = path;
+        item.bytes = 1;
+        item.group = QStringLiteral("Installers");
+        item.action = ScanItem::Action::Trash;
+        list->setItems({item});
+        list->setHasScanned(true);
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                             QSize(1200, 800)));
+        QVERIFY(openTool(harness, model, Module::LargeFiles));
+        QStringList chain;
+        QQuickItem *row = tabTo(
+            harness.window(), screenOf(harness.rootItem()),
+            [](QQuickItem *i) { return QByteArray(i->metaObject()->className()).startsWith("ScanItemRow"); },
+            chain);
+        QVERIFY2(row, qPrintable(chain.join(QStringLiteral(", "))));
+        const bool wasOn = list->isSelected(path);
+        QTest::keyClick(harness.window(), Qt::Key_Space);
+        QTRY_VERIFY(list->isSelected(path) != wasOn);
+        QTest::keyClick(harness.window(), Qt::Key_Menu);
+        QTRY_VERIFY(ScreenQuery::shownTexts(harness.window()->contentItem())
+                        .contains(QStringLiteral("Wipe for good…")));
+        QVERIFY(!harness.savePng(QStringLiteral("scanlist-keyboard-menu")).isEmpty());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!ScreenQuery::shownTexts(harness.window()->contentItem())
+                         .contains(QStringLiteral("Wipe for good…")));
+        QVERIFY(QFile::exists(path));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The uninstaller's grid is one Tab stop: the arrows move the mark, Return picks the
+    // marked app and the Menu key opens its menu.
+    void appGrid()
+    {
+        TempHome home;
+        for (const char *name : {"Alpha.app", "Beta.app", "Gamma.app"})
+            home.write(QStringLiteral("Applications/") + QLatin1String(name) +
+                           QStringLiteral("/Contents/Info.plist"),
+                       Plist::toXml(QVariantMap{{QStringLiteral("CFBundleIdentifier"),
+                                                 QStringLiteral("org.example.") + QLatin1String(name)}}));
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&app)}},
+                             QSize(1200, 800)));
+        QVERIFY(openTool(harness, app, Module::Uninstaller));
+        UninstallerModel &model = *app.uninstaller();
+        QTRY_COMPARE(model.apps().size(), 3);
+        harness.settle();
+        QQuickItem *grid = findItem(screenOf(harness.rootItem()), "appGrid");
+        QStringList chain;
+        QVERIFY2(tabTo(harness.window(), screenOf(harness.rootItem()), within(grid), chain),
+                 qPrintable(chain.join(QStringLiteral(", "))));
+        QTest::keyClick(harness.window(), Qt::Key_Right);
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QTRY_VERIFY(model.selectedAppIDText().endsWith(QStringLiteral("/Beta.app")));
+        QTest::keyClick(harness.window(), Qt::Key_Menu);
+        QTRY_VERIFY(openMenu(harness.window(), QStringLiteral("appMenu")));
+        QVERIFY(!harness.savePng(QStringLiteral("uninstaller-keyboard-menu")).isEmpty());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!openMenu(harness.window(), QStringLiteral("appMenu")));
+        // Escape closed the menu only; the grid keeps the keyboard.
+        QTRY_VERIFY2(within(grid)(harness.window()->activeFocusItem()),
+                     qPrintable(nameOf(harness.window()->activeFocusItem())));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A picture tile is a Tab stop: Space ticks it, the Menu key opens its menu.
+    void pictureTiles()
+    {
+        TempHome home;
+        home.mkdir(QStringLiteral("Pictures"));
+        for (const char *name : {"one.png", "two.png"}) {
+            QImage image(40, 40, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            QVERIFY(image.save(home.file(QStringLiteral("Pictures/") + QLatin1String(name))));
+        }
+        const QString decoy = home.write(QStringLiteral("Pictures/notes.txt"), "keep");
+        AppModel app;
+        PicturesModel &model = *app.pictures();
+        model.setMinKB(0);
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&app)}},
+                             QSize(1200, 800)));
+        QVERIFY(openTool(harness, app, Module::Pictures));
+        QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), 30000);
+        harness.settle();
+        QStringList chain;
+        QQuickItem *tile = tabTo(
+            harness.window(), screenOf(harness.rootItem()),
+            [](QQuickItem *i) { return QByteArray(i->metaObject()->className()).startsWith("PictureTile"); },
+            chain);
+        QVERIFY2(tile, qPrintable(chain.join(QStringLiteral(", "))));
+        const QString path = tile->property("picture").value<PicturesModelPicture>().path;
+        QTest::keyClick(harness.window(), Qt::Key_Space);
+        QTRY_VERIFY(model.isSelected(path));
+        QTest::keyClick(harness.window(), Qt::Key_Menu);
+        QTRY_VERIFY(openMenu(harness.window(), QStringLiteral("pictureMenu")));
+        QVERIFY(!harness.savePng(QStringLiteral("pictures-keyboard-menu")).isEmpty());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!openMenu(harness.window(), QStringLiteral("pictureMenu")));
+        QTRY_COMPARE(harness.window()->activeFocusItem(), tile);
+        QVERIFY(QFile::exists(path));
+        QVERIFY(QFile::exists(decoy));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+};
+
+QTEST_MAIN(TestKeyboardReach)
+#include "tst_KeyboardReach.moc"
