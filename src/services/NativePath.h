@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File names as the file system stores them. A Linux name is any bytes but "/" and NUL and
+// need not be UTF-8; a QString made from one that isn't holds U+FFFD where the bad bytes
+// were, and that text turned back into bytes names a different file (a look-alike) or none.
+// So a path that doesn't survive the trip through QString is kept as its bytes for whatever
+// acts on it, and only shown as text.
+namespace NativePath {
+
+// Whether the bytes come back unchanged through QString: then the text names the same file.
+[[nodiscard]] bool isText(const QByteArray &native);
+
+// The path for display. A path that is text reads as QFile::decodeName gives it. In one that
+// isn't, every byte outside a valid UTF-8 sequence reads "\xFF" (two upper-case hexadecimal
+// digits) and each backslash "\\", so two different paths never read the same.
+[[nodiscard]] QString shown(const QByteArray &native);
+
+// The bytes that name the file a path text names: what QFile would open for it.
+[[nodiscard]] QByteArray of(const QString &path);
+
+} // namespace NativePath
