@@ -4,17 +4,18 @@
 #include "Continuation.h"
 #include "Files.h"
 #include "HomeFolder.h"
+#include "NativePath.h"
 #include "SQLite.h"
 #include "Shell.h"
 #include "TrashError.h"
 #include "WorkPool.h"
 
 #include <QCollator>
-#include <QDirIterator>
 #include <QFile>
 #include <QTextBoundaryFinder>
 #include <QtConcurrent>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -169,14 +170,29 @@ bool InspectorModel::canGoUp() const
 
 // Listing.
 
-QList<InspectorEntry> InspectorModel::listFolder(const QString &path)
+QList<InspectorEntry> InspectorModel::listFolder(const QString &path, int *unnamed)
 {
     QList<InspectorEntry> entries;
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
+    // Read as bytes: a name that is not text would come back from QDir with U+FFFD in it, and
+    // a preview or a move to the Trash would then act on a look-alike. Such names are left
+    // out and counted.
+    const QByteArray folder = QFile::encodeName(path);
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return entries;
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    while (const dirent *found = ::readdir(dir)) {
+        const QByteArray name(found->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (!NativePath::isText(name)) {
+            if (unnamed)
+                ++*unnamed;
+            continue;
+        }
         InspectorEntry entry;
-        entry.path = it.next();
-        const QByteArray native = QFile::encodeName(entry.path);
+        const QByteArray native = prefix + name;
+        entry.path = QFile::decodeName(native);
         struct stat followed
         {
         };
@@ -192,6 +208,7 @@ QList<InspectorEntry> InspectorModel::listFolder(const QString &path)
         }
         entries << entry;
     }
+    ::closedir(dir);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(entries.begin(), entries.end(),
@@ -208,12 +225,32 @@ QFuture<void> InspectorModel::load()
     setBusy(true);
     const QString path = m_currentPath;
     const quint64 listing = ++m_listings;
-    return Continuation::after(QtConcurrent::run(workPool(), [path] { return listFolder(path); }))
-        .then(this, [this, path, listing](const QList<InspectorEntry> &entries) {
+    struct Listing
+    {
+        QList<InspectorEntry> entries;
+        int unnamed = 0;
+    };
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [path] {
+                                                     Listing listed;
+                                                     listed.entries =
+                                                         listFolder(path, &listed.unnamed);
+                                                     return listed;
+                                                 }))
+        .then(this, [this, path, listing](const Listing &listed) {
             // A listing of a folder the user has left never replaces the newer one.
             if (path == m_currentPath) {
-                setEntries(entries);
-                setStatus(QString::number(entries.size()) + QStringLiteral(" items"));
+                setEntries(listed.entries);
+                QString status =
+                    QString::number(listed.entries.size()) + QStringLiteral(" items");
+                if (listed.unnamed == 1)
+                    status += QStringLiteral(" · 1 file with a name that can't be shown was "
+                                             "left out");
+                else if (listed.unnamed > 1)
+                    status += QStringLiteral(" · %1 files with names that can't be shown were "
+                                             "left out")
+                                  .arg(listed.unnamed);
+                setStatus(status);
             }
             if (listing == m_listings)
                 setBusy(false);
