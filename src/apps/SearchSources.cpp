@@ -1,25 +1,39 @@
 #include "SearchSources.h"
 
 #include "Files.h"
+#include "NativePath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <dirent.h>
+
 namespace SearchSources {
 
-QStringList entriesOf(const QString &folder, bool hidden)
+QStringList entriesOf(const QString &folder, bool hidden, QList<QByteArray> *leftOut)
 {
     if (!QFileInfo(folder).isDir())
         return {};
-    const QDir dir(folder);
-    QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
-    if (hidden)
-        filters |= QDir::Hidden;
+    // Read as bytes: QDir would hand over a name that is not text with U+FFFD in it.
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return {};
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     QStringList paths;
-    for (const QString &name : dir.entryList(filters, QDir::Unsorted))
-        paths.append(dir.filePath(name));
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == ".." || (!hidden && name.startsWith('.')))
+            continue;
+        if (!NativePath::isText(name)) {
+            if (leftOut)
+                leftOut->append(name);
+            continue;
+        }
+        paths.append(prefix + QFile::decodeName(name));
+    }
+    ::closedir(dir);
     return paths;
 }
 
