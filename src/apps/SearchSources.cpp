@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <dirent.h>
-
 namespace SearchSources {
 
 QStringList entriesOf(const QString &folder, bool hidden, QList<QByteArray> *leftOut)
@@ -17,14 +15,10 @@ QStringList entriesOf(const QString &folder, bool hidden, QList<QByteArray> *lef
     if (!QFileInfo(folder).isDir())
         return {};
     // Read as bytes: QDir would hand over a name that is not text with U+FFFD in it.
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return {};
     const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     QStringList paths;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == ".." || (!hidden && name.startsWith('.')))
+    for (const QByteArray &name : NativePath::namesIn(QFile::encodeName(folder))) {
+        if (!hidden && name.startsWith('.'))
             continue;
         if (!NativePath::isText(name)) {
             if (leftOut)
@@ -33,7 +27,6 @@ QStringList entriesOf(const QString &folder, bool hidden, QList<QByteArray> *lef
         }
         paths.append(prefix + QFile::decodeName(name));
     }
-    ::closedir(dir);
     return paths;
 }
 

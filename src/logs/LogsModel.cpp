@@ -3,6 +3,7 @@
 #include "Continuation.h"
 #include "Files.h"
 #include "HomeFolder.h"
+#include "NativePath.h"
 #include "Shell.h"
 #include "TrashError.h"
 #include "WorkPool.h"
@@ -15,7 +16,6 @@
 #include <QStandardPaths>
 #include <QtConcurrent>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -49,13 +49,9 @@ constexpr qint64 kSourceOutputCap = qint64(4) << 20;
 // name need not be text, and one read through QString would name a look-alike.
 void regularFilesUnder(const QByteArray &folder, QList<QByteArray> &files, int depth = 0)
 {
-    DIR *dir = depth < 64 ? ::opendir(folder.constData()) : nullptr;
-    if (!dir)
+    if (depth >= 64)
         return;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
+    for (const QByteArray &name : NativePath::namesIn(folder)) {
         const QByteArray path = folder + '/' + name;
         struct stat info = {};
         if (::lstat(path.constData(), &info) != 0)
@@ -65,7 +61,6 @@ void regularFilesUnder(const QByteArray &folder, QList<QByteArray> &files, int d
         else if (S_ISDIR(info.st_mode))
             regularFilesUnder(path, files, depth + 1);
     }
-    ::closedir(dir);
 }
 
 const QRegularExpression &errorWords()

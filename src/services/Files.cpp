@@ -51,7 +51,28 @@ namespace {
             QFileInfo(trashInfo.path()).fileName() == QLatin1String(".Trash"));
 }
 
+QString systemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 #ifndef __APPLE__
+// Renames from to to unless something is at to already (EEXIST then). Where the file system
+// can't refuse to replace in the rename itself, it is looked at first.
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    struct stat there = {};
+    if (::lstat(to.constData(), &there) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.constData(), to.constData());
+}
+
 // Makes the home Trash's "files" and "info" folders and answers the first; throws when they
 // can't be made or written.
 QString madeHomeTrash()
@@ -87,11 +108,6 @@ QByteArray percentEncoded(const QByteArray &bytes)
         }
     }
     return out;
-}
-
-QString systemMessage(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // The freedesktop move done by the path's own bytes: a record in Trash/info made first under
@@ -130,9 +146,7 @@ void trashBytes(const QByteArray &native, const QString &filesFolder)
             ::unlink(recordPath.constData());
             throw TrashError(systemMessage(error));
         }
-        const QByteArray target = files + '/' + slot;
-        if (::renameat2(AT_FDCWD, native.constData(), AT_FDCWD, target.constData(),
-                        RENAME_NOREPLACE) == 0)
+        if (renameNoReplace(native, files + '/' + slot) == 0)
             return;
         const int error = errno;
         ::unlink(recordPath.constData());

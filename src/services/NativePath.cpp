@@ -2,6 +2,10 @@
 
 #include <QFile>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // The length of the valid UTF-8 sequence starting at bytes[at], or 0 when none starts there
@@ -85,9 +89,25 @@ QString shown(const QByteArray &native)
     return out;
 }
 
-QByteArray of(const QString &path)
+QList<QByteArray> namesIn(const QByteArray &folder)
 {
-    return QFile::encodeName(path);
+    QList<QByteArray> names;
+    // O_NONBLOCK and O_DIRECTORY: a name swapped for a pipe is refused, never waited on.
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    DIR *dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return names;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        names.append(QByteArray(name));
+    }
+    ::closedir(dir);
+    return names;
 }
 
 } // namespace NativePath

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // File names as the file system stores them. A Linux name is any bytes but "/" and NUL and
@@ -18,7 +19,9 @@ namespace NativePath {
 // digits) and each backslash "\\", so two different paths never read the same.
 [[nodiscard]] QString shown(const QByteArray &native);
 
-// The bytes that name the file a path text names: what QFile would open for it.
-[[nodiscard]] QByteArray of(const QString &path);
+// The names in a folder as the file system lists them, each its own bytes ("." and ".." left
+// out); empty when the folder can't be read. folder may be a link to a folder; whether to go
+// into the entries is the caller's choice.
+[[nodiscard]] QList<QByteArray> namesIn(const QByteArray &folder);
 
 } // namespace NativePath

@@ -188,17 +188,21 @@ private slots:
         });
         QCOMPARE(titles.size(), 1);
         QCOMPARE(titles.first()->property("lineCount").toInt(), 1);
-        const auto row = std::find_if(
-            vm.results()->items().cbegin(), vm.results()->items().cend(),
-            [&](const ScanItem &item) { return item.pathText() == broken; });
-        QVERIFY(row != vm.results()->items().cend());
+        // The row listing a path, or none.
+        const auto rowOf = [&vm](const QString &path) -> std::optional<ScanItem> {
+            for (const ScanItem &item : vm.results()->items()) {
+                if (item.pathText() == path)
+                    return item;
+            }
+            return std::nullopt;
+        };
+        const std::optional<ScanItem> row = rowOf(broken);
+        QVERIFY(row);
         QCOMPARE(row->bytes, qint64(16 * 1024));
         QVERIFY(!harness.savePng("traces-odd-names").isEmpty());
 
-        const auto other = std::find_if(
-            vm.results()->items().cbegin(), vm.results()->items().cend(),
-            [&](const ScanItem &item) { return item.pathText() == lookAlike; });
-        QVERIFY(other != vm.results()->items().cend());
+        const std::optional<ScanItem> other = rowOf(lookAlike);
+        QVERIFY(other);
         vm.results()->toggle(*other, true);
         QVERIFY(waitFor(vm.results()->clean()));
         QVERIFY(!QFile::exists(lookAlike));

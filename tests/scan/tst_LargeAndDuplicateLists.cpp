@@ -38,6 +38,20 @@ QQuickItem *shownButton(QQuickItem *root, const QString &text)
     return found.isEmpty() ? nullptr : found.first();
 }
 
+// Presses Remove and confirms it; true once the clean has ended.
+bool removeTicked(ScreenHarness &harness, const ScanListModel *list)
+{
+    if (!clickItem(harness.window(),
+                   findShownByProperty(harness.root(), "objectName", "cleanButton")))
+        return false;
+    QQuickItem *confirm = nullptr;
+    const bool asked = QTest::qWaitFor(
+        [&] { return (confirm = shownButton(harness.window()->contentItem(), "Remove")); }, 5000);
+    return asked && clickItem(harness.window(), confirm) &&
+           QTest::qWaitFor(
+               [&] { return !list->isBusy() && list->status().startsWith("Reclaimed"); }, 20000);
+}
+
 } // namespace
 
 class TestLargeAndDuplicateLists : public QObject
@@ -112,12 +126,7 @@ private slots:
                  qPrintable(texts.join(" | ")));
         QVERIFY(!harness.savePng("list-duplicates").isEmpty());
 
-        QVERIFY(clickItem(harness.window(),
-                          findShownByProperty(harness.root(), "objectName", "cleanButton")));
-        QQuickItem *confirm = nullptr;
-        QTRY_VERIFY((confirm = shownButton(harness.window()->contentItem(), "Remove")));
-        QVERIFY(clickItem(harness.window(), confirm));
-        QTRY_VERIFY_WITH_TIMEOUT(!list->isBusy() && list->status().startsWith("Reclaimed"), 20000);
+        QVERIFY(removeTicked(harness, list));
         QVERIFY(!QFile::exists(copy));
         QVERIFY(QFile::exists(kept));
         QVERIFY(QFile::exists(bundled));
@@ -164,12 +173,7 @@ private slots:
         // The row shows the bad byte written out.
         QVERIFY(shownTexts(harness.rootItem()).contains("dup-\\xFFc.bin"));
 
-        QVERIFY(clickItem(harness.window(),
-                          findShownByProperty(harness.root(), "objectName", "cleanButton")));
-        QQuickItem *confirm = nullptr;
-        QTRY_VERIFY((confirm = shownButton(harness.window()->contentItem(), "Remove")));
-        QVERIFY(clickItem(harness.window(), confirm));
-        QTRY_VERIFY_WITH_TIMEOUT(!list->isBusy() && list->status().startsWith("Reclaimed"), 20000);
+        QVERIFY(removeTicked(harness, list));
         QVERIFY2(!list->status().contains("failed"), qPrintable(list->log().join('\n')));
         QVERIFY(!TempHome::readNative(named));
         struct stat trashed = {};

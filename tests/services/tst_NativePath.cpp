@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 namespace {
 
 QString trashFailure(const QByteArray &path)
@@ -99,6 +103,23 @@ private slots:
         QCOMPARE(TempHome::readNative(lookAlike), QByteArray("the decoy"));
         // No record is left behind for a move that did not happen.
         QVERIFY(!TempHome::readNative(QFile::encodeName(trashFolder()) + "/../info/dup-\xFF" "c.bin.trashinfo"));
+    }
+
+    void namesInAFolderAreTheirOwnBytes()
+    {
+        TempHome home;
+        const QByteArray named = home.writeNative("odd/a-\xFF", "x");
+        home.writeNative("odd/a-\uFFFD", "y");
+        const QByteArray folder = named.left(named.lastIndexOf('/'));
+        QList<QByteArray> names = NativePath::namesIn(folder);
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, (QList<QByteArray>{"a-\xEF\xBF\xBD", "a-\xFF"}));
+        // Nothing to list in a file, a pipe or nothing at all; none of them is waited on.
+        QVERIFY(NativePath::namesIn(named).isEmpty());
+        const QByteArray pipe = folder + "/pipe";
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        QVERIFY(NativePath::namesIn(pipe).isEmpty());
+        QVERIFY(NativePath::namesIn(folder + "/missing").isEmpty());
     }
 
     void textBytesGoTheUsualWay()

@@ -15,7 +15,6 @@
 #include <QTextBoundaryFinder>
 #include <QtConcurrent>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -177,14 +176,8 @@ QList<InspectorEntry> InspectorModel::listFolder(const QString &path, int *unnam
     // a preview or a move to the Trash would then act on a look-alike. Such names are left
     // out and counted.
     const QByteArray folder = QFile::encodeName(path);
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return entries;
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
-    while (const dirent *found = ::readdir(dir)) {
-        const QByteArray name(found->d_name);
-        if (name == "." || name == "..")
-            continue;
+    for (const QByteArray &name : NativePath::namesIn(folder)) {
         if (!NativePath::isText(name)) {
             if (unnamed)
                 ++*unnamed;
@@ -208,7 +201,6 @@ QList<InspectorEntry> InspectorModel::listFolder(const QString &path, int *unnam
         }
         entries << entry;
     }
-    ::closedir(dir);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(entries.begin(), entries.end(),
