@@ -63,7 +63,7 @@ Admission admitTargets(const QList<QUrl> &urls, const WipeGuard::Context &contex
 {
     Admission admission;
     for (const QUrl &url : urls) {
-        const QByteArray native = nativePathOfUrl(url);
+        const QByteArray native = NativePath::fromUrl(url);
         if (native.isEmpty() || native.at(0) != '/') {
             admission.refusals.append(QStringLiteral("Only files on this computer can be wiped."));
             continue;
@@ -76,7 +76,7 @@ Admission admitTargets(const QList<QUrl> &urls, const WipeGuard::Context &contex
         if (const auto why = WipeGuard::refusalFor(canonical, context)) {
             admission.refusals.append(
                 QStringLiteral("\u201c%1\u201d can't be wiped: %2.")
-                    .arg(visiblePath(canonicalBytes), WipePlan::refusalText(*why)));
+                    .arg(NativePath::visible(canonicalBytes), WipePlan::refusalText(*why)));
             continue;
         }
         WipeTarget target;
@@ -283,7 +283,7 @@ void SecureWipeModel::remove(const QUrl &url)
 {
     if (m_isBusy)
         return;
-    const QByteArray path = nativePathOfUrl(url);
+    const QByteArray path = NativePath::fromUrl(url);
     const qsizetype removed =
         m_targets.removeIf([&](const WipeTarget &t) { return t.nativePath() == path; });
     if (removed > 0)

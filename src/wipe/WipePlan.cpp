@@ -18,7 +18,7 @@ QString shownName(const std::string &path)
 {
     const auto slash = path.rfind('/');
     const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    QString name = visiblePath(QByteArray::fromStdString(last.empty() ? path : last));
+    QString name = NativePath::visible(QByteArray::fromStdString(last.empty() ? path : last));
     constexpr qsizetype kShownNameCap = 80;
     if (name.size() > kShownNameCap)
         name = name.left(kShownNameCap - 1) + u'…';

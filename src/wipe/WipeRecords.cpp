@@ -4,7 +4,7 @@
 
 QByteArray WipeTarget::nativePath() const
 {
-    return nativePathOfUrl(url);
+    return NativePath::fromUrl(url);
 }
 
 QByteArray WipeTarget::wipedPath() const
@@ -14,20 +14,20 @@ QByteArray WipeTarget::wipedPath() const
 
 QString WipeTarget::visiblePath() const
 {
-    return ::visiblePath(wipedPath());
+    return NativePath::visible(wipedPath());
 }
 
 QString WipeTarget::name() const
 {
     const QByteArray path = wipedPath();
-    return ::visiblePath(path.mid(path.lastIndexOf('/') + 1));
+    return NativePath::visible(path.mid(path.lastIndexOf('/') + 1));
 }
 
 QString WipeTarget::folder() const
 {
     const QByteArray path = wipedPath();
     const qsizetype slash = path.lastIndexOf('/');
-    return ::visiblePath(slash <= 0 ? QByteArray("/") : path.left(slash));
+    return NativePath::visible(slash <= 0 ? QByteArray("/") : path.left(slash));
 }
 
 bool WipeTarget::inICloud() const

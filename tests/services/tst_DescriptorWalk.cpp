@@ -181,9 +181,9 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
-        QCOMPARE(visiblePath(bytes), shown);
+        QCOMPARE(NativePath::visible(bytes), shown);
         // Every byte survives the way through a URL.
-        QCOMPARE(nativePathOfUrl(urlOfNativePath(bytes)), bytes);
+        QCOMPARE(NativePath::fromUrl(NativePath::toUrl(bytes)), bytes);
     }
 };
 

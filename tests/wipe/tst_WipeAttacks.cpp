@@ -564,7 +564,7 @@ private slots:
             before.insert(path, snapshot(path));
         QList<QUrl> urls;
         for (const QByteArray &path : std::as_const(targets))
-            urls.append(urlOfNativePath(path));
+            urls.append(NativePath::toUrl(path));
         QVERIFY(waitChecked(model, urls));
         if (refused) {
             QVERIFY(model.targets().isEmpty());
@@ -784,14 +784,14 @@ private slots:
         model.setMountInfoPathForTesting(table);
 
         record(disk + "/inner");
-        QVERIFY(waitChecked(model, {urlOfNativePath(disk)}));
+        QVERIFY(waitChecked(model, {NativePath::toUrl(disk)}));
         QVERIFY(model.refusal().contains("a drive is mounted inside it"));
-        QVERIFY(waitChecked(model, {urlOfNativePath(disk + "/inner")}));
+        QVERIFY(waitChecked(model, {NativePath::toUrl(disk + "/inner")}));
         QVERIFY(model.refusal().contains("it is a mounted drive"));
         QVERIFY(model.targets().isEmpty());
 
         record({});
-        QVERIFY(waitChecked(model, {urlOfNativePath(other)}));
+        QVERIFY(waitChecked(model, {NativePath::toUrl(other)}));
         QCOMPARE(model.targetCount(), 1);
         const auto before = snapshot(other);
         record(other + "/x");
@@ -807,7 +807,7 @@ private slots:
         QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
         for (const QString &path : {QFile::decodeName(pipe), home.file("missing")}) {
             blind.setMountInfoPathForTesting(path);
-            QVERIFY(waitChecked(blind, {urlOfNativePath(other + "/b.txt")}));
+            QVERIFY(waitChecked(blind, {NativePath::toUrl(other + "/b.txt")}));
             QVERIFY(blind.refusal().contains("list of mounted drives can't be read"));
             QVERIFY(blind.targets().isEmpty());
         }
@@ -868,7 +868,7 @@ private slots:
             model.setHelperProgramForTesting(helperProgram());
         const QString encodedTarget =
             QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)));
-        QVERIFY(waitChecked(model, {urlOfNativePath(t)}));
+        QVERIFY(waitChecked(model, {NativePath::toUrl(t)}));
         QVERIFY(wipeAndWait(model));
         const SecureEraser::Tally tally = WipePlan::runTally(model.lastRun());
         QString shown;
@@ -924,7 +924,7 @@ private slots:
                 QMetaObject::invokeMethod(
                     &model, [&model] { model.stop(); }, Qt::BlockingQueuedConnection);
         });
-        QVERIFY(waitChecked(model, {urlOfNativePath(t)}));
+        QVERIFY(waitChecked(model, {NativePath::toUrl(t)}));
         QVERIFY(wipeAndWait(model));
         int gone = 0;
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
