@@ -2,6 +2,8 @@
 
 #include "Files.h"
 #include "HomeFolder.h"
+#include "NativePath.h"
+#include "VisibleText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,13 +45,14 @@ QString app(const QString &fileName)
 QList<DataLog> list(const QStringList &folders)
 {
     QList<DataLog> logs;
-    for (const QString &path : entriesOf(folders)) {
-        const QFileInfo info(path);
-        const QString extension = info.suffix();
+    for (const QByteArray &path : entriesOf(folders)) {
+        // Shown as text with bad bytes written out, acted on by its own bytes.
+        const QString name = visibleText(NativePath::shown(fileName(path)));
+        const QString extension = QFileInfo(name).suffix();
         if (extension.isEmpty())
             continue;
         const Entry e = entry(path);
-        logs.append({freshId(), info.fileName(), path, app(info.fileName()), kind(extension),
+        logs.append({freshId(), name, NativePath::shown(path), path, app(name), kind(extension),
                      e.bytes, e.modified});
     }
     newestFirst(logs);
@@ -62,6 +65,11 @@ QList<DataLog> list()
 }
 
 QString read(const QString &path, qint64 limit)
+{
+    return read(QFile::encodeName(path), limit);
+}
+
+QString read(const QByteArray &path, qint64 limit)
 {
     // Only a regular file: a named pipe among the reports would hold the reading thread.
     QFile file;

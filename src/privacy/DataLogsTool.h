@@ -24,5 +24,7 @@ namespace DataLogsTool {
 // The text of a report's first limit bytes; a character cut at the limit or bytes that are
 // not UTF-8 read as the replacement character. Reads no more than limit bytes. Blocks.
 [[nodiscard]] QString read(const QString &path, qint64 limit);
+// The same for a path's own bytes, which need not be text.
+[[nodiscard]] QString read(const QByteArray &path, qint64 limit);
 
 } // namespace DataLogsTool

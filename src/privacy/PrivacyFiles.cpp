@@ -1,32 +1,50 @@
 #include "PrivacyFiles.h"
 
 #include "Files.h"
-#include "ScannerSupport.h"
+#include "NativePath.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+QUrl Recording::url() const
+{
+    return NativePath::toUrl(nativePath);
+}
+
 namespace PrivacyFiles {
 
-Entry entry(const QString &path)
+Entry entry(const QByteArray &path)
 {
-    const QFileInfo info(path);
-    Entry e{path, 0, {}};
-    e.bytes = info.exists() ? info.size() : diskUsageBytes(path);
-    e.modified = info.lastModified();
-    if (!e.modified.isValid())
-        e.modified = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    Entry e{path, 0, QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)};
+    // stat follows a link, as the file's own attributes are read.
+    struct stat info = {};
+    if (::stat(path.constData(), &info) != 0) {
+        // du measures by a text path only: a name that is not text would name a look-alike.
+        if (NativePath::isText(path))
+            e.bytes = diskUsageBytes(QFile::decodeName(path));
+        return e;
+    }
+    e.bytes = qint64(info.st_size);
+    e.modified = QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 +
+                                                info.st_mtim.tv_nsec / 1000000);
     return e;
 }
 
 QString freshId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QByteArray fileName(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
 }
 
 namespace {
@@ -42,10 +60,10 @@ bool sameFolder(const QString &a, const QString &b)
 
 } // namespace
 
-QStringList entriesOf(const QStringList &folders)
+QList<QByteArray> entriesOf(const QStringList &folders)
 {
     QStringList seen;
-    QStringList paths;
+    QList<QByteArray> paths;
     for (const QString &folder : folders) {
         if (!QFileInfo(folder).isDir())
             continue;
@@ -53,7 +71,11 @@ QStringList entriesOf(const QStringList &folders)
                         [&](const QString &other) { return sameFolder(folder, other); }))
             continue;
         seen.append(folder);
-        paths += shallowEntries(folder);
+        const QByteArray prefix = QFile::encodeName(folder) + '/';
+        for (const QByteArray &name : NativePath::namesIn(QFile::encodeName(folder))) {
+            if (!name.startsWith('.'))
+                paths.append(prefix + name);
+        }
     }
     return paths;
 }

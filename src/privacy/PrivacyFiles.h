@@ -1,13 +1,15 @@
 #pragma once
 
-#include <QObject>
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QObject>
+#include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <algorithm>
-#include <QString>
-#include <QtQml/qqmlregistration.h>
 
 // One Voice Memos recording kept on the Mac.
 struct Recording
@@ -18,15 +20,20 @@ struct Recording
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString name MEMBER name)
     Q_PROPERTY(QString path MEMBER path)
+    // The file's address with every byte of its name kept, for the player.
+    Q_PROPERTY(QUrl url READ url)
     Q_PROPERTY(qint64 bytes MEMBER bytes)
     Q_PROPERTY(QDateTime modified MEMBER modified)
 
 public:
     QString id; // fresh for every listing
-    QString name;
-    QString path;
+    QString name; // for one line, bad bytes written out
+    QString path; // for display: bad bytes written out (see NativePath::shown)
+    QByteArray nativePath; // the path's own bytes, which every action on the file uses
     qint64 bytes = 0;
     QDateTime modified;
+
+    [[nodiscard]] QUrl url() const;
 
     friend bool operator==(const Recording &, const Recording &) = default;
 };
@@ -47,8 +54,9 @@ struct DataLog
 
 public:
     QString id; // fresh for every listing
-    QString name;
-    QString path;
+    QString name; // for one line, bad bytes written out
+    QString path; // for display: bad bytes written out (see NativePath::shown)
+    QByteArray nativePath; // the path's own bytes, which every action on the file uses
     QString app;
     QString kind;
     qint64 bytes = 0;
@@ -62,17 +70,19 @@ namespace PrivacyFiles {
 
 struct Entry
 {
-    QString path;
+    QByteArray path;
     qint64 bytes = 0;
     QDateTime modified;
 };
 
 // Size and date from the file's attributes; du and the distant past when they are missing.
-[[nodiscard]] Entry entry(const QString &path);
+[[nodiscard]] Entry entry(const QByteArray &path);
 [[nodiscard]] QString freshId();
-// The entries of each existing folder, hidden ones skipped; a folder that is the same
-// folder as one listed before is skipped.
-[[nodiscard]] QStringList entriesOf(const QStringList &folders);
+// The entries of each existing folder as the paths' own bytes (a name need not be text),
+// hidden ones skipped; a folder that is the same folder as one listed before is skipped.
+[[nodiscard]] QList<QByteArray> entriesOf(const QStringList &folders);
+// The last component of a path given as bytes.
+[[nodiscard]] QByteArray fileName(const QByteArray &path);
 
 // Newest first; equal dates keep their listing order.
 template<typename T> void newestFirst(QList<T> &list)

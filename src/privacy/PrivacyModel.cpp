@@ -374,17 +374,18 @@ namespace {
 
 // A file that is no longer there was removed already (with its folder, say): its row goes
 // like one that was moved, and nothing failed.
-bool isGone(const QString &path)
+bool isGone(const QByteArray &path)
 {
     struct stat info = {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
+    return ::lstat(path.constData(), &info) != 0 && errno == ENOENT;
 }
 
 } // namespace
 
-void PrivacyModel::trashEntry(QString path, QString name, std::function<void()> removed)
+void PrivacyModel::trashEntry(QByteArray path, QString name, std::function<void()> removed)
 {
-    Continuation::after(moveToTrash(path))
+    // By the file's own bytes: its shown path may name a look-alike, or nothing.
+    Continuation::after(moveBytesToTrash(path))
         .then(this, [removed] { removed(); })
         .onFailed(this, [this, path, name, removed](const TrashError &error) {
             if (isGone(path))
@@ -401,7 +402,7 @@ void PrivacyModel::deleteRecording(const QString &id)
     if (found == m_recordings.cend())
         return;
     setFileStatus(QString());
-    trashEntry(found->path, found->name, [this, id] {
+    trashEntry(found->nativePath, found->name, [this, id] {
         if (m_recordings.removeIf([&](const Recording &r) { return r.id == id; }) > 0)
             emit recordingsChanged();
     });
@@ -414,7 +415,7 @@ void PrivacyModel::deleteDataLog(const QString &id)
     if (found == m_dataLogs.cend())
         return;
     setFileStatus(QString());
-    trashEntry(found->path, found->name, [this, id] {
+    trashEntry(found->nativePath, found->name, [this, id] {
         if (m_dataLogs.removeIf([&](const DataLog &log) { return log.id == id; }) > 0)
             emit dataLogsChanged();
     });
@@ -454,9 +455,9 @@ void PrivacyModel::trashNextDataLog()
             emit dataLogsChanged();
         next();
     };
-    Continuation::after(moveToTrash(log.path))
+    Continuation::after(moveBytesToTrash(log.nativePath))
         .then(this, removed)
-        .onFailed(this, [this, path = log.path, removed, next](const TrashError &) {
+        .onFailed(this, [this, path = log.nativePath, removed, next](const TrashError &) {
             if (isGone(path))
                 return removed();
             ++m_clearFailures;
@@ -466,8 +467,17 @@ void PrivacyModel::trashNextDataLog()
 
 void PrivacyModel::readDataLog(const QString &path)
 {
-    Continuation::after(QtConcurrent::run(workPool(), [path] {
-        return DataLogsTool::read(path, kReportReadLimit);
+    // Only a listed report, read by its own bytes: the shown path of a name that is not text
+    // names a look-alike or nothing.
+    const auto found = std::find_if(m_dataLogs.cbegin(), m_dataLogs.cend(),
+                                    [&](const DataLog &log) { return log.path == path; });
+    if (found == m_dataLogs.cend()) {
+        emit dataLogRead(path, QStringLiteral("Couldn't read this report."));
+        return;
+    }
+    const QByteArray native = found->nativePath;
+    Continuation::after(QtConcurrent::run(workPool(), [native] {
+        return DataLogsTool::read(native, kReportReadLimit);
     })).then(this, [this, path](const QString &text) { emit dataLogRead(path, text); });
 }
 

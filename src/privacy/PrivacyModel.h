@@ -103,7 +103,7 @@ public:
     Q_INVOKABLE void deleteRecording(const QString &id);
     Q_INVOKABLE void deleteDataLog(const QString &id);
     Q_INVOKABLE void clearDataLogs();
-    // Reads a report's first bytes off the GUI thread; answers with dataLogRead.
+    // Reads a listed report's first bytes off the GUI thread; answers with dataLogRead.
     Q_INVOKABLE void readDataLog(const QString &path);
     // Writes the report atomically; false, with fileStatus set, when it could not.
     Q_INVOKABLE bool saveReport(const QUrl &location);
@@ -151,7 +151,7 @@ private:
     void trashNextDataLog();
     // By value: the row these name may be erased (by `removed`) before the move's follow-ups
     // are all attached, when the move ends at once.
-    void trashEntry(QString path, QString name, std::function<void()> removed);
+    void trashEntry(QByteArray path, QString name, std::function<void()> removed);
 
     PrivacyScanner::Roots m_roots = PrivacyScanner::Roots::current();
     ScanListModel *m_inventory = nullptr;

@@ -69,7 +69,7 @@ ColumnLayout {
                         size: 24
                         color: Theme.accent
                     }
-                    onClicked: card.player.toggle(row.modelData.path)
+                    onClicked: card.player.toggle(row.modelData.url)
                 }
                 ColumnLayout {
                     spacing: 1

@@ -1,6 +1,10 @@
 #include "RecordingPlayer.h"
 
+#include "Files.h"
+#include "NativePath.h"
+
 #include <QAudioOutput>
+#include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QUrl>
@@ -23,20 +27,39 @@ void RecordingPlayer::setPlayingPath(const QString &path)
 
 void RecordingPlayer::stop()
 {
-    if (m_player)
+    if (m_player) {
         m_player->stop();
+        m_player->setSource(QUrl());
+    }
+    m_held.reset();
     setPlayingPath(QString());
 }
 
-void RecordingPlayer::toggle(const QString &path)
+void RecordingPlayer::toggle(const QUrl &file)
 {
+    const QByteArray native = NativePath::fromUrl(file);
+    const QString path = NativePath::shown(native);
     const bool wasPlaying = !m_playingPath.isEmpty() && m_playingPath == path;
     stop();
-    if (wasPlaying)
+    if (wasPlaying || native.isEmpty())
         return;
     // A file that can't be read starts nothing and the row stays idle.
-    if (!QFileInfo(path).isReadable())
+    QUrl source;
+    if (NativePath::isText(native)) {
+        if (!QFileInfo(path).isReadable())
+            return;
+        source = QUrl::fromLocalFile(path);
+    } else {
+#ifdef Q_OS_LINUX
+        auto held = std::make_unique<QFile>();
+        if (!openRegularFile(*held, native))
+            return;
+        source = QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(held->handle()));
+        m_held = std::move(held);
+#else
         return;
+#endif
+    }
     if (!m_player) {
         // Debian's GStreamer comes without decoders; FFmpeg's backend plays the formats
         // Voice Memos writes. A backend chosen by the user is kept.
@@ -53,7 +76,7 @@ void RecordingPlayer::toggle(const QString &path)
                         setPlayingPath(QString());
                 });
     }
-    m_player->setSource(QUrl::fromLocalFile(path));
+    m_player->setSource(source);
     m_player->play();
     setPlayingPath(path);
 }

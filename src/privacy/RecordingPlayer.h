@@ -2,9 +2,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 class QAudioOutput;
+class QFile;
 class QMediaPlayer;
 
 // Plays one recording at a time in place. The player is made on the first play, so a
@@ -14,8 +18,9 @@ class RecordingPlayer : public QObject
     Q_OBJECT
     QML_ELEMENT
 
-    // The path of the recording that is playing; empty when idle. The end of the sound
-    // leaves it set, so the row keeps its stop symbol until pressed.
+    // The path of the recording that is playing, as the recording's path shows it (bad bytes
+    // written out); empty when idle. The end of the sound leaves it set, so the row keeps its
+    // stop symbol until pressed.
     Q_PROPERTY(QString playingPath READ playingPath NOTIFY playingPathChanged)
 
 public:
@@ -25,7 +30,8 @@ public:
     [[nodiscard]] QString playingPath() const { return m_playingPath; }
 
     // Stops the playing recording; plays the given one when it was not the one playing.
-    Q_INVOKABLE void toggle(const QString &path);
+    // file is a local file address that carries every byte of the name (Recording::url).
+    Q_INVOKABLE void toggle(const QUrl &file);
     Q_INVOKABLE void stop();
 
 signals:
@@ -37,4 +43,7 @@ private:
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
     QString m_playingPath;
+    // A recording whose name is not text, held open while it plays: the player reaches it
+    // through this descriptor, never through a text path that would name a look-alike.
+    std::unique_ptr<QFile> m_held;
 };

@@ -1,6 +1,8 @@
 #include "RecordingsTool.h"
 
 #include "HomeFolder.h"
+#include "NativePath.h"
+#include "VisibleText.h"
 
 #include <QFileInfo>
 
@@ -29,12 +31,15 @@ bool isRecordingName(const QString &fileName)
 QList<Recording> list(const QStringList &folders)
 {
     QList<Recording> recordings;
-    for (const QString &path : entriesOf(folders)) {
-        const QFileInfo info(path);
+    for (const QByteArray &path : entriesOf(folders)) {
+        // The name is judged and shown as text (bad bytes written out); the file is only
+        // ever reached by its own bytes.
+        const QFileInfo info(NativePath::shown(fileName(path)));
         if (!isRecordingName(info.fileName()))
             continue;
         const Entry e = entry(path);
-        recordings.append({freshId(), info.completeBaseName(), path, e.bytes, e.modified});
+        recordings.append({freshId(), visibleText(info.completeBaseName()),
+                           NativePath::shown(path), path, e.bytes, e.modified});
     }
     newestFirst(recordings);
     return recordings;

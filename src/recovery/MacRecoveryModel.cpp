@@ -14,6 +14,7 @@
 #include "Continuation.h"
 #include "Files.h"
 #include "HomeFolder.h"
+#include "NativePath.h"
 #include "PrivateTemp.h"
 #include "Shell.h"
 #include "VisibleText.h"
@@ -22,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QLoggingCategory>
@@ -374,16 +376,27 @@ QFuture<void> MacRecoveryModel::scanTrash()
 
 QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QString &folder)
 {
-    const QString target = QDir::cleanPath(folder);
-    // The move may copy a whole folder across volumes, so it runs off the GUI thread.
+    return restore(item, QFile::encodeName(QDir::cleanPath(folder)));
+}
+
+QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QByteArray &folder)
+{
+    QByteArray target = folder;
+    while (target.size() > 1 && target.endsWith('/'))
+        target.chop(1);
+    // The move may copy a whole folder across volumes, so it runs off the GUI thread. The
+    // item goes back by its own bytes, under its own name: a name that is not text would
+    // name a look-alike as text.
     return Continuation::after(
                QtConcurrent::run(
                    workPool(),
                    [item, target]() -> std::optional<QString> {
+                       const QByteArray name =
+                           item.nativePath.mid(item.nativePath.lastIndexOf('/') + 1);
                        const std::optional<QString> failed =
-                           TrashListing::moveIntoFolder(item.path, target, item.name);
+                           TrashListing::moveIntoFolder(item.nativePath, target, name);
                        if (!failed && !item.infoPath.isEmpty())
-                           QFile::remove(item.infoPath); // the record of an item no longer there
+                           ::unlink(item.infoPath.constData()); // the record of an item gone
                        return failed;
                    }))
         .then(this, [this, item, target](const std::optional<QString> &failed) {
@@ -393,7 +406,8 @@ QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QString &fo
                 return;
             }
             setRestoreMessage(QStringLiteral("Recovered “") + item.displayName() +
-                              QStringLiteral("” to ") + visibleText(QFileInfo(target).fileName()) +
+                              QStringLiteral("” to ") +
+                              NativePath::visible(target.mid(target.lastIndexOf('/') + 1)) +
                               u'.');
             scanTrash();
         });
@@ -406,11 +420,13 @@ void MacRecoveryModel::refreshTrash()
 
 void MacRecoveryModel::restoreItem(const QString &id, const QUrl &folder)
 {
-    if (!folder.isLocalFile())
+    // The chosen folder's address carries every byte of its path.
+    const QByteArray target = NativePath::fromUrl(folder);
+    if (target.isEmpty())
         return;
     for (const TrashItem &item : std::as_const(m_trashItems)) {
         if (item.id == id) {
-            restore(item, folder.toLocalFile());
+            restore(item, target);
             return;
         }
     }

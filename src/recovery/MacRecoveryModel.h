@@ -142,6 +142,8 @@ public:
     // Moves the item into folder under a free name, says how it went in status and reads the
     // Trash again after a success. The future ends when the move (and not the listing) has.
     QFuture<void> restore(const TrashItem &item, const QString &folder);
+    // The same for a folder given as its path's own bytes.
+    QFuture<void> restore(const TrashItem &item, const QByteArray &folder);
 
     // Restore points.
     QFuture<void> scanSnapshots();

@@ -2,6 +2,7 @@
 
 #include "VisibleText.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QMetaType>
 #include <QObject>
@@ -29,12 +30,13 @@ struct MacRecoveryTrashItem
 
 public:
     QString id;
-    QString name;
-    QString path;
+    QString name; // shown: bytes that are not text written out (see NativePath::shown)
+    QString path; // shown the same way
+    QByteArray nativePath; // the entry's own bytes, which putting it back acts on
     qint64 bytes = 0;
     std::optional<QDateTime> deleted;
     bool isDir = false;
-    QString infoPath;
+    QByteArray infoPath;
 
     [[nodiscard]] QString displayName() const { return visibleText(name); }
     [[nodiscard]] bool hasDeleted() const { return deleted.has_value(); }

@@ -1,8 +1,8 @@
 #include "TrashListing.h"
 
 #include "Files.h"
+#include "NativePath.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,10 +27,15 @@ QByteArray native(const QString &path)
     return QFile::encodeName(path);
 }
 
-bool isRealFolder(const QString &path, struct stat *out = nullptr)
+QByteArray lastComponent(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+bool isRealFolder(const QByteArray &path, struct stat *out = nullptr)
 {
     struct stat st = {};
-    if (::lstat(native(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     if (out)
         *out = st;
@@ -45,47 +50,46 @@ QString errorText(int error)
 // Copies one item (a folder with everything in it) to a path where nothing is. The error
 // text when it failed; what was made is then the caller's to remove. made tells whether the
 // item at to was made here (and not by someone else in the meantime).
-std::optional<QString> copyItem(const QString &from, const QString &to, bool *made = nullptr)
+std::optional<QString> copyItem(const QByteArray &from, const QByteArray &to,
+                                bool *made = nullptr)
 {
     struct stat st = {};
-    if (::lstat(native(from).constData(), &st) != 0)
+    if (::lstat(from.constData(), &st) != 0)
         return errorText(errno);
     if (S_ISLNK(st.st_mode)) {
         QByteArray target(4096, '\0');
-        const ssize_t n =
-            ::readlink(native(from).constData(), target.data(), size_t(target.size()));
+        const ssize_t n = ::readlink(from.constData(), target.data(), size_t(target.size()));
         if (n < 0)
             return errorText(errno);
         target.truncate(n);
-        if (::symlink(target.constData(), native(to).constData()) != 0)
+        if (::symlink(target.constData(), to.constData()) != 0)
             return errorText(errno);
         if (made)
             *made = true;
         return std::nullopt;
     }
     if (S_ISDIR(st.st_mode)) {
-        if (::mkdir(native(to).constData(), 0700) != 0)
+        if (::mkdir(to.constData(), 0700) != 0)
             return errorText(errno);
         if (made)
             *made = true;
-        const QStringList names = QDir(from).entryList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-        for (const QString &name : names) {
-            if (auto failed = copyItem(from + u'/' + name, to + u'/' + name))
+        // Every name by its own bytes, hidden ones too: a copy is whole or it failed.
+        for (const QByteArray &name : NativePath::namesIn(from)) {
+            if (auto failed = copyItem(from + '/' + name, to + '/' + name))
                 return failed;
         }
-        ::chmod(native(to).constData(), st.st_mode & 07777);
+        ::chmod(to.constData(), st.st_mode & 07777);
         const timespec times[2] = {st.st_atim, st.st_mtim};
-        ::utimensat(AT_FDCWD, native(to).constData(), times, AT_SYMLINK_NOFOLLOW);
+        ::utimensat(AT_FDCWD, to.constData(), times, AT_SYMLINK_NOFOLLOW);
         return std::nullopt;
     }
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("“%1” is not a file or folder that can be copied.")
-            .arg(QFileInfo(from).fileName());
-    const int in = ::open(native(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            .arg(NativePath::visible(lastComponent(from)));
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0)
         return errorText(errno);
-    const int out = ::open(native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
         const int error = errno;
         ::close(in);
@@ -133,27 +137,30 @@ std::optional<QString> copyItem(const QString &from, const QString &to, bool *ma
 QList<Folder> trashFolders(const QString &homeTrashFiles, uint uid, const QStringList &volumeRoots)
 {
     QList<Folder> folders;
-    folders.append({homeTrashFiles, QFileInfo(homeTrashFiles).path() + QStringLiteral("/info")});
-    const QString id = QString::number(uid);
+    folders.append({native(homeTrashFiles),
+                    native(QFileInfo(homeTrashFiles).path() + QStringLiteral("/info"))});
+    const QByteArray id = QByteArray::number(uid);
     for (const QString &root : volumeRoots) {
-        const QStringList volumes =
-            QDir(root).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
-        for (const QString &volume : volumes) {
-            const QString top = root + u'/' + volume;
+        // A volume's name need not be text either: its Trash is reached by the name's bytes.
+        const QByteArray rootPath = native(root);
+        for (const QByteArray &volume : NativePath::namesIn(rootPath)) {
+            const QByteArray top = rootPath + '/' + volume;
+            struct stat volumeInfo = {};
+            if (::stat(top.constData(), &volumeInfo) != 0 || !S_ISDIR(volumeInfo.st_mode))
+                continue;
             // A shared ".Trash" counts only as the standard has it: a real, sticky folder,
             // so no one else can plant a user's Trash in it.
             struct stat shared = {};
-            const QString sharedTrash = top + QStringLiteral("/.Trash");
+            const QByteArray sharedTrash = top + "/.Trash";
             struct stat own = {};
             if (isRealFolder(sharedTrash, &shared) && (shared.st_mode & S_ISVTX) &&
-                isRealFolder(sharedTrash + u'/' + id, &own) && own.st_uid == uid) {
-                const QString base = sharedTrash + u'/' + id;
-                folders.append({base + QStringLiteral("/files"), base + QStringLiteral("/info")});
+                isRealFolder(sharedTrash + '/' + id, &own) && own.st_uid == uid) {
+                const QByteArray base = sharedTrash + '/' + id;
+                folders.append({base + "/files", base + "/info"});
             }
-            const QString personal = top + QStringLiteral("/.Trash-") + id;
+            const QByteArray personal = top + "/.Trash-" + id;
             if (isRealFolder(personal, &own) && own.st_uid == uid)
-                folders.append(
-                    {personal + QStringLiteral("/files"), personal + QStringLiteral("/info")});
+                folders.append({personal + "/files", personal + "/info"});
         }
     }
     return folders;
@@ -179,17 +186,17 @@ std::optional<QDateTime> deletionDate(const QByteArray &trashinfo)
     return std::nullopt;
 }
 
-qint64 itemSize(const QString &path, bool isDirectory)
+qint64 itemSize(const QByteArray &path, bool isDirectory)
 {
     struct stat st = {};
-    if (::lstat(native(path).constData(), &st) != 0)
+    if (::lstat(path.constData(), &st) != 0)
         return 0;
     // A link is measured as itself, even one that points at a folder.
     if (!isDirectory || !S_ISDIR(st.st_mode))
         return qint64(st.st_size);
     namespace fs = std::filesystem;
     std::error_code error;
-    fs::recursive_directory_iterator it(fs::path(native(path).toStdString()),
+    fs::recursive_directory_iterator it(fs::path(path.toStdString()),
                                         fs::directory_options::skip_permission_denied, error);
     if (error)
         return 0;
@@ -208,26 +215,28 @@ QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders)
 {
     QList<MacRecoveryTrashItem> items;
     for (const Folder &folder : folders) {
-        const QStringList names =
-            QDir(folder.files)
-                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                           QDir::Unsorted);
-        for (const QString &name : names) {
-            if (name.startsWith(u'.'))
+        // Names as the file system keeps them: one that is not text is listed and put back
+        // by its own bytes, never through a look-alike's.
+        const QByteArray &files = folder.files;
+        const QByteArray &infos = folder.info;
+        for (const QByteArray &name : NativePath::namesIn(files)) {
+            if (name.startsWith('.'))
                 continue;
             MacRecoveryTrashItem item;
-            item.name = name;
-            item.path = folder.files + u'/' + name;
+            item.nativePath = files + '/' + name;
+            item.name = NativePath::shown(name);
+            item.path = NativePath::shown(item.nativePath);
             item.id = item.path;
-            item.isDir = QFileInfo(item.path).isDir();
-            item.infoPath = folder.info + u'/' + name + QStringLiteral(".trashinfo");
+            struct stat st = {};
+            item.isDir = ::stat(item.nativePath.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+            item.infoPath = infos + '/' + name + ".trashinfo";
             QFile info;
             if (openRegularFile(info, item.infoPath))
                 item.deleted = deletionDate(info.read(kTrashInfoBound));
             // Without a record the entry's own date is the best there is.
             if (!item.deleted)
-                item.deleted = modificationDate(item.path);
-            item.bytes = itemSize(item.path, item.isDir);
+                item.deleted = nativeModificationDate(item.nativePath);
+            item.bytes = itemSize(item.nativePath, item.isDir);
             items.append(item);
         }
     }
@@ -242,42 +251,43 @@ QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders)
     return items;
 }
 
-QString numberedName(const QString &name, int number)
+QByteArray numberedName(const QByteArray &name, int number)
 {
-    const qsizetype dot = name.lastIndexOf(u'.');
+    const QByteArray suffix = " (" + QByteArray::number(number) + ')';
+    const qsizetype dot = name.lastIndexOf('.');
     // A leading dot starts a hidden name, not an extension.
     if (dot <= 0 || dot == name.size() - 1)
-        return name + QStringLiteral(" (%1)").arg(number);
-    return name.left(dot) + QStringLiteral(" (%1).").arg(number) + name.mid(dot + 1);
+        return name + suffix;
+    return name.left(dot) + suffix + name.mid(dot);
 }
 
-QString freeDestination(const QString &folder, const QString &name)
+QByteArray freeDestination(const QByteArray &folder, const QByteArray &name)
 {
-    const auto taken = [](const QString &path) {
+    const auto taken = [](const QByteArray &path) {
         struct stat st = {};
-        return ::lstat(native(path).constData(), &st) == 0;
+        return ::lstat(path.constData(), &st) == 0;
     };
-    QString destination = folder + u'/' + name;
+    QByteArray destination = folder + '/' + name;
     for (int counter = 1; taken(destination); ++counter)
-        destination = folder + u'/' + numberedName(name, counter);
+        destination = folder + '/' + numberedName(name, counter);
     return destination;
 }
 
 namespace {
 
 // As moveItem, with the error number kept for the caller (0 on success).
-std::optional<QString> move(const QString &from, const QString &to, int *errorNumber);
+std::optional<QString> move(const QByteArray &from, const QByteArray &to, int *errorNumber);
 
 } // namespace
 
-std::optional<QString> moveItem(const QString &from, const QString &to)
+std::optional<QString> moveItem(const QByteArray &from, const QByteArray &to)
 {
     int ignored = 0;
     return move(from, to, &ignored);
 }
 
-std::optional<QString> moveIntoFolder(const QString &path, const QString &folder,
-                                      const QString &name)
+std::optional<QString> moveIntoFolder(const QByteArray &path, const QByteArray &folder,
+                                      const QByteArray &name)
 {
     std::optional<QString> failed;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -291,21 +301,20 @@ std::optional<QString> moveIntoFolder(const QString &path, const QString &folder
 
 namespace {
 
-std::optional<QString> move(const QString &from, const QString &to, int *errorNumber)
+std::optional<QString> move(const QByteArray &from, const QByteArray &to, int *errorNumber)
 {
     *errorNumber = 0;
-    if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(),
-                    RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return std::nullopt;
     const int error = errno;
     if (error == EINVAL) {
         // A file system without the no-replace rename: checked first, then renamed.
         struct stat st = {};
-        if (::lstat(native(to).constData(), &st) == 0) {
+        if (::lstat(to.constData(), &st) == 0) {
             *errorNumber = EEXIST;
             return errorText(EEXIST);
         }
-        if (::rename(native(from).constData(), native(to).constData()) == 0)
+        if (::rename(from.constData(), to.constData()) == 0)
             return std::nullopt;
         *errorNumber = errno;
         return errorText(*errorNumber);
@@ -318,13 +327,13 @@ std::optional<QString> move(const QString &from, const QString &to, int *errorNu
     if (auto failed = copyItem(from, to, &made)) {
         std::error_code ignored;
         if (made)
-            std::filesystem::remove_all(std::filesystem::path(native(to).toStdString()), ignored);
-        else if (struct stat st = {}; ::lstat(native(to).constData(), &st) == 0)
+            std::filesystem::remove_all(std::filesystem::path(to.toStdString()), ignored);
+        else if (struct stat st = {}; ::lstat(to.constData(), &st) == 0)
             *errorNumber = EEXIST; // someone else's item took the name first
         return failed;
     }
     std::error_code removal;
-    std::filesystem::remove_all(std::filesystem::path(native(from).toStdString()), removal);
+    std::filesystem::remove_all(std::filesystem::path(from.toStdString()), removal);
     return std::nullopt;
 }
 

@@ -201,11 +201,16 @@ QFuture<void> moveToTrash(const QString &path)
 
 bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
 {
-    if (path.isEmpty())
+    return openRegularFile(file, QFile::encodeName(path), mode);
+}
+
+bool openRegularFile(QFile &file, const QByteArray &nativePath, QIODevice::OpenMode mode)
+{
+    if (nativePath.isEmpty())
         return false;
     // Without O_NONBLOCK the open itself waits for a pipe's writer; the kind is then checked
     // on what was opened, so a swap between a check and the open can't fool it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info = {};
@@ -214,7 +219,8 @@ bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
         ::close(fd);
         return false;
     }
-    file.setFileName(path);
+    // The name is only a label here: the file is the descriptor just checked.
+    file.setFileName(NativePath::shown(nativePath));
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;

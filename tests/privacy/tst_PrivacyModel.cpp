@@ -1,3 +1,5 @@
+#include "Files.h"
+#include "NativePath.h"
 #include "PrivacyModel.h"
 #include "SqlFixture.h"
 #include "TempHome.h"
@@ -44,6 +46,8 @@ private slots:
     void failedTrashStaysListed();
     void clearReportsKeepsFailures();
     void inventoryRemovalRefreshesTheLists();
+    void namesThatAreNotTextActByTheirBytes_data();
+    void namesThatAreNotTextActByTheirBytes();
     void overlappingLoadsKeepTheNewest();
     void saveReport();
     void appearLoadsOnce();
@@ -217,6 +221,81 @@ void TestPrivacyModel::inventoryRemovalRefreshesTheLists()
     QTRY_VERIFY(clean.isFinished());
     QVERIFY(!QFileInfo::exists(f.home.file("Library/Logs/DiagnosticReports/A-1.ips")));
     QTRY_VERIFY(f.model.dataLogs().isEmpty());
+}
+
+// A name that is not UTF-8 beside its look-alike (U+FFFD where the bad byte is): the row
+// shows the bad byte written out, reading and deleting reach the named file by its bytes,
+// and the look-alike stays as it was, byte for byte.
+void TestPrivacyModel::namesThatAreNotTextActByTheirBytes_data()
+{
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shownName");
+    QTest::newRow("recording")
+        << true << QByteArray("Library/Application Support/com.apple.voicememos/Recordings/")
+        << QByteArray("memo-\xFF" "1.m4a") << QStringLiteral("memo-\\xFF1");
+    QTest::newRow("report") << false << QByteArray("Library/Logs/DiagnosticReports/")
+                            << QByteArray("App-\xFF" "1.ips")
+                            << QStringLiteral("App-\\xFF1.ips");
+}
+
+void TestPrivacyModel::namesThatAreNotTextActByTheirBytes()
+{
+    QFETCH(bool, recording);
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shownName);
+    Fixture f;
+    const QByteArray named = f.home.writeNative(folder + name, "the named file");
+    QByteArray lookAlikeName = name;
+    lookAlikeName.replace("\xFF", "\uFFFD");
+    const QByteArray decoy = "the look-alike, which must survive";
+    const QByteArray lookAlike = f.home.writeNative(folder + lookAlikeName, decoy);
+
+    QFuture<void> load = f.model.loadExtras();
+    QTRY_VERIFY(load.isFinished());
+    QString id;
+    QString path;
+    if (recording) {
+        QCOMPARE(f.model.recordings().size(), 2);
+        for (const Recording &r : f.model.recordings()) {
+            if (r.nativePath == named) {
+                id = r.id;
+                path = r.path;
+                QCOMPARE(r.name, shownName);
+                QCOMPARE(NativePath::fromUrl(r.url()), named);
+            }
+        }
+    } else {
+        QCOMPARE(f.model.dataLogs().size(), 2);
+        for (const DataLog &log : f.model.dataLogs()) {
+            if (log.nativePath == named) {
+                id = log.id;
+                path = log.path;
+                QCOMPARE(log.name, shownName);
+                QCOMPARE(log.bytes, 14);
+            }
+        }
+        // The report's text is the named file's, not the look-alike's.
+        QSignalSpy read(&f.model, &PrivacyModel::dataLogRead);
+        f.model.readDataLog(path);
+        QTRY_COMPARE(read.size(), 1);
+        QCOMPARE(read.first().at(1).toString(), QStringLiteral("the named file"));
+    }
+    QVERIFY(!id.isEmpty());
+    QCOMPARE(path, NativePath::shown(named));
+
+    if (recording)
+        f.model.deleteRecording(id);
+    else
+        f.model.deleteDataLog(id);
+    QTRY_COMPARE(recording ? f.model.recordings().size() : f.model.dataLogs().size(), 1);
+    QVERIFY(f.model.fileStatus().isEmpty());
+    QVERIFY(!TempHome::readNative(named));
+    QCOMPARE(TempHome::readNative(QFile::encodeName(trashFolder()) + '/' + name),
+             QByteArray("the named file"));
+    QCOMPARE(TempHome::readNative(lookAlike), decoy);
 }
 
 void TestPrivacyModel::overlappingLoadsKeepTheNewest()

@@ -6,6 +6,7 @@
 #include "DriveListing.h"
 #include "Files.h"
 #include "MacRecoveryModel.h"
+#include "NativePath.h"
 #include "PrivateTemp.h"
 #include "RawDiskAccess.h"
 #include "RecoveredListModel.h"
@@ -351,6 +352,53 @@ private slots:
         QCOMPARE(QFileInfo(elsewhere.filePath("Album/link")).symLinkTarget(),
                  elsewhere.filePath("Album/one.jpg"));
         QVERIFY(!QFileInfo::exists(home.file(".local/share/Trash/files/Album")));
+    }
+
+    // A name that is not UTF-8 beside its look-alike (U+FFFD where the bad byte is), put back
+    // into a folder whose own name is not text either: the listing shows the bad byte written
+    // out, the named item goes back by its bytes with its record, and the look-alike and its
+    // record stay as they were, byte for byte.
+    void restoresANameThatIsNotTextByItsBytes()
+    {
+        TempHome home;
+        const QByteArray name = "photo-\xFF.jpg";
+        const QByteArray lookAlikeName = "photo-\uFFFD.jpg";
+        const QByteArray named =
+            home.writeNative(".local/share/Trash/files/" + name, "the named photo");
+        const QByteArray record = home.writeNative(".local/share/Trash/info/" + name + ".trashinfo",
+                                                   trashInfo("/x/photo", "2024-02-01T00:00:00"));
+        const QByteArray decoy = "the look-alike, which must stay";
+        const QByteArray lookAlike =
+            home.writeNative(".local/share/Trash/files/" + lookAlikeName, decoy);
+        const QByteArray decoyRecord = trashInfo("/x/other", "2024-01-01T00:00:00");
+        const QByteArray lookAlikeRecord = home.writeNative(
+            ".local/share/Trash/info/" + lookAlikeName + ".trashinfo", decoyRecord);
+        const QByteArray folder = QFile::encodeName(home.path()) + "/Kept-\xFE";
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+
+        MacRecoveryModel model;
+        model.setVolumeRoots({});
+        QFuture<void> scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QCOMPARE(model.trashItems().size(), 2);
+        const MacRecoveryModel::TrashItem item = model.trashItems().first();
+        QCOMPARE(item.nativePath, named);
+        QCOMPARE(item.displayName(), QStringLiteral("photo-\\xFF.jpg"));
+        QCOMPARE(item.bytes, qint64(15));
+        QCOMPARE(item.deleted, QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
+
+        model.restoreItem(item.id, NativePath::toUrl(folder));
+        QTRY_VERIFY_WITH_TIMEOUT(model.restoreMessage().startsWith("Recovered"), 30000);
+        QCOMPARE(model.restoreMessage(),
+                 QStringLiteral("Recovered “photo-\\xFF.jpg” to Kept-\\xFE."));
+        QCOMPARE(TempHome::readNative(folder + '/' + name), QByteArray("the named photo"));
+        QVERIFY(!TempHome::readNative(named));
+        QVERIFY(!TempHome::readNative(record));
+        QCOMPARE(TempHome::readNative(lookAlike), decoy);
+        QCOMPARE(TempHome::readNative(lookAlikeRecord), decoyRecord);
+        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(),
+                                 30000);
+        QCOMPARE(model.trashItems().first().nativePath, lookAlike);
     }
 
     // Restore points.

@@ -11,6 +11,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 TempHome::TempHome()
     : m_oldHome(qgetenv("HOME")), m_oldDataHome(qgetenv("XDG_DATA_HOME")),
       m_oldConfigHome(qgetenv("XDG_CONFIG_HOME"))
@@ -36,6 +39,11 @@ TempHome::~TempHome()
     restore("HOME", m_oldHome);
     restore("XDG_DATA_HOME", m_oldDataHome);
     restore("XDG_CONFIG_HOME", m_oldConfigHome);
+    // Removed by the names' own bytes: QTemporaryDir goes through QString and leaves a name
+    // that is not text (and so the whole folder) behind.
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(m_dir.path()).toStdString()),
+                                ignored);
 }
 
 QString TempHome::file(const QString &relative) const
