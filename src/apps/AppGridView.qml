@@ -140,9 +140,9 @@ Item {
                     keyboardMarked: GridView.isCurrentItem && grid.activeFocus
                     width: grid.cellWidth - view.columnSpacing
                     app: modelData
-                    iconSource: view.vm.iconSource(modelData.path)
-                    isSelected: modelData.path === view.vm.selectedAppID
-                    onTapped: view.vm.selectedAppID = isSelected ? "" : modelData.path
+                    iconSource: view.vm.iconSource(modelData.id)
+                    isSelected: modelData.id === view.vm.selectedAppID
+                    onTapped: view.vm.selectedAppID = isSelected ? "" : modelData.id
                 }
                 ScrollBar.vertical: ScrollBar {
                     policy: ScrollBar.AsNeeded

@@ -48,7 +48,7 @@ Item {
             width: parent.width - 8
             height: 28 * Theme.fontScale + 6
             anchors.horizontalCenter: parent.horizontalCenter
-            text: tile.app ? tile.app.name : ""
+            text: tile.app ? tile.app.displayName : ""
             color: Theme.textPrimary
             font: Theme.font(Appearance.Caption)
             horizontalAlignment: Text.AlignHCenter
@@ -75,6 +75,8 @@ Item {
         objectName: "appMenu"
         MenuItem {
             text: DesktopActions.showInFileManagerLabel
+            // A path that is not text would reveal a look-alike, or nothing.
+            enabled: tile.app ? tile.app.pathIsText : false
             onTriggered: DesktopActions.reveal(tile.app.path)
         }
     }

@@ -1,13 +1,16 @@
 #include "InstalledApp.h"
 
 #include "HomeFolder.h"
+#include "NativePath.h"
 #include "Plist.h"
-#include "ScannerSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QVariantMap>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,6 +28,32 @@ QString trimmedPath(QString path)
     return path;
 }
 
+QByteArray trimmedNativePath(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+bool isNativeFolder(const QByteArray &path)
+{
+    struct stat info = {};
+    return !path.isEmpty() && ::stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The entries of a folder as full paths of bytes, hidden ones left out: a name that is not
+// text is listed by its bytes, never as a look-alike.
+QList<QByteArray> nativeEntries(const QByteArray &folder)
+{
+    QList<QByteArray> paths;
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    for (const QByteArray &name : NativePath::namesIn(folder)) {
+        if (!name.startsWith('.'))
+            paths.append(prefix + name);
+    }
+    return paths;
+}
+
 std::optional<QString> textValue(const QVariantMap &dict, const QString &key)
 {
     const QVariant value = dict.value(key);
@@ -37,13 +66,18 @@ std::optional<QString> textValue(const QVariantMap &dict, const QString &key)
 
 std::optional<QVariantMap> bundleInfo(const QString &bundlePath)
 {
-    if (!QFileInfo(bundlePath).isDir())
+    return bundleInfo(QFile::encodeName(bundlePath));
+}
+
+std::optional<QVariantMap> bundleInfo(const QByteArray &bundlePath)
+{
+    if (!isNativeFolder(bundlePath))
         return std::nullopt;
-    const QDir bundle(bundlePath);
-    for (const QString &relative :
-         {QStringLiteral("Contents/Info.plist"), QStringLiteral("Info.plist")}) {
-        const QString file = bundle.filePath(relative);
-        if (!QFileInfo::exists(file))
+    const QByteArray bundle = bundlePath.endsWith('/') ? bundlePath : bundlePath + '/';
+    for (const char *relative : {"Contents/Info.plist", "Info.plist"}) {
+        const QByteArray file = bundle + relative;
+        struct stat info = {};
+        if (::stat(file.constData(), &info) != 0)
             continue;
         const std::optional<QVariant> root = Plist::readFile(file);
         if (root && root->typeId() == QMetaType::QVariantMap)
@@ -58,11 +92,22 @@ InstalledApp InstalledApp::fromBundle(const QString &path)
     return fromBundle(QUrl::fromLocalFile(path));
 }
 
+InstalledApp InstalledApp::fromNativeBundle(const QByteArray &path)
+{
+    return fromBundle(urlOf(path));
+}
+
+QUrl InstalledApp::urlOf(const QByteArray &path)
+{
+    return NativePath::isText(path) ? QUrl::fromLocalFile(QFile::decodeName(path))
+                                    : NativePath::toUrl(path);
+}
+
 InstalledApp InstalledApp::fromBundle(const QUrl &url)
 {
     InstalledApp app;
     app.url = url;
-    const std::optional<QVariantMap> info = bundleInfo(trimmedPath(url.toLocalFile()));
+    const std::optional<QVariantMap> info = bundleInfo(trimmedNativePath(app.nativePath()));
     const std::optional<QString> displayName =
         info ? textValue(*info, QStringLiteral("CFBundleDisplayName")) : std::nullopt;
     app.name = displayName ? *displayName : app.fileBaseName();
@@ -75,7 +120,30 @@ InstalledApp InstalledApp::fromBundle(const QUrl &url)
 
 QString InstalledApp::fileBaseName() const
 {
-    return QFileInfo(trimmedPath(url.toLocalFile())).completeBaseName();
+    return QFileInfo(trimmedPath(path())).completeBaseName();
+}
+
+QString InstalledApp::id() const
+{
+    const QByteArray native = nativePath();
+    return NativePath::isText(native) ? url.toLocalFile()
+                                      : QStringLiteral("bytes:") + QString::fromLatin1(native.toHex());
+}
+
+QByteArray InstalledApp::nativePath() const
+{
+    return NativePath::fromUrl(url);
+}
+
+bool InstalledApp::pathIsText() const
+{
+    return NativePath::isText(nativePath());
+}
+
+QString InstalledApp::path() const
+{
+    const QByteArray native = nativePath();
+    return NativePath::isText(native) ? url.toLocalFile() : NativePath::shown(native);
 }
 
 QStringList InstalledApp::applicationFolders()
@@ -87,27 +155,32 @@ QStringList InstalledApp::applicationFolders()
 QList<InstalledApp> InstalledApp::scanApplications(const QStringList &folders, int *listedFolders)
 {
     QList<InstalledApp> apps;
-    QSet<QString> seen;
+    QSet<QByteArray> seen;
     int listedCount = 0;
-    const auto collect = [&apps, &seen](const QString &path) {
+    // Read by bytes: a bundle whose name is not text is listed by them, and whatever acts on
+    // it reaches it through nativePath(), never through a look-alike's name.
+    const auto collect = [&apps, &seen](const QByteArray &path) {
         if (seen.contains(path))
             return;
         seen.insert(path);
-        apps.append(fromBundle(path));
+        apps.append(fromNativeBundle(path));
+    };
+    const auto suffix = [](const QByteArray &path) {
+        return QFileInfo(NativePath::shown(path.mid(path.lastIndexOf('/') + 1))).suffix();
     };
     // The extension test is case-sensitive: "Tool.APP" is not a bundle here.
-    const auto isBundle = [](const QString &path) { return QFileInfo(path).suffix() == u"app"; };
+    const auto isBundle = [&suffix](const QByteArray &path) { return suffix(path) == u"app"; };
 
     for (const QString &folder : folders) {
         if (!isListable(folder))
             continue;
         ++listedCount;
-        for (const QString &entry : shallowEntries(folder)) {
+        for (const QByteArray &entry : nativeEntries(QFile::encodeName(folder))) {
             if (isBundle(entry)) {
                 collect(entry);
-            } else if (QFileInfo(entry).suffix().isEmpty()) {
+            } else if (suffix(entry).isEmpty()) {
                 // A vendor's folder: its bundles count, folders inside it are not entered.
-                for (const QString &inner : shallowEntries(entry)) {
+                for (const QByteArray &inner : nativeEntries(entry)) {
                     if (isBundle(inner))
                         collect(inner);
                 }

@@ -19,9 +19,15 @@ struct InstalledApp
     QML_VALUE_TYPE(installedApp)
 
     Q_PROPERTY(QString id READ id)
+    // Every byte of the bundle's path: a name that is not text is kept here percent-encoded.
     Q_PROPERTY(QUrl url MEMBER url)
     Q_PROPERTY(QString path READ path)
     Q_PROPERTY(QString name MEMBER name)
+    // name and path for one line: control characters shown as marks.
+    Q_PROPERTY(QString displayName READ displayName)
+    Q_PROPERTY(QString displayPath READ displayPath)
+    // Whether path names the bundle exactly; where not, nothing may act on path as text.
+    Q_PROPERTY(bool pathIsText READ pathIsText)
     Q_PROPERTY(QString bundleID READ bundleIDText)
     Q_PROPERTY(QString version READ versionText)
 
@@ -35,6 +41,10 @@ public:
     // file and has no id or version.
     [[nodiscard]] static InstalledApp fromBundle(const QUrl &url);
     [[nodiscard]] static InstalledApp fromBundle(const QString &path);
+    // The same for a path's own bytes, which need not be text (see NativePath.h).
+    [[nodiscard]] static InstalledApp fromNativeBundle(const QByteArray &path);
+    // The URL that keeps every byte of a bundle's path.
+    [[nodiscard]] static QUrl urlOf(const QByteArray &path);
 
     // The application folders searched for bundles: /Applications, its Utilities folder and
     // the home folder's Applications.
@@ -59,10 +69,19 @@ public:
     // The bundle id part of matches() alone.
     [[nodiscard]] bool matchesID(const QString &candidate) const;
 
-    [[nodiscard]] QString id() const { return path(); }
-    [[nodiscard]] QString path() const { return url.toLocalFile(); }
+    // The path where it is text; otherwise a form no text path has (a text path may read
+    // exactly as path() shows one that is not), so two bundles never share an id.
+    [[nodiscard]] QString id() const;
+    // The bundle's path as text; where it is not text, the bad bytes are written out
+    // (NativePath::shown), so it only names the bundle for display and as an id: whatever acts
+    // on the bundle uses nativePath().
+    [[nodiscard]] QString path() const;
+    [[nodiscard]] QByteArray nativePath() const;
+    [[nodiscard]] bool pathIsText() const;
     // The bundle's file name without ".app".
     [[nodiscard]] QString fileBaseName() const;
+    [[nodiscard]] QString displayName() const { return visibleText(name); }
+    [[nodiscard]] QString displayPath() const { return visibleText(path()); }
     [[nodiscard]] QString bundleIDText() const { return bundleID.value_or(QString()); }
     [[nodiscard]] QString versionText() const { return version.value_or(QString()); }
 
@@ -72,3 +91,5 @@ public:
 // The Info.plist of a bundle as a dictionary; empty when the bundle has none that reads.
 // Bundles keep it in Contents/ (applications) or at their top (flat bundles).
 [[nodiscard]] std::optional<QVariantMap> bundleInfo(const QString &bundlePath);
+// The same for a bundle path's own bytes.
+[[nodiscard]] std::optional<QVariantMap> bundleInfo(const QByteArray &bundlePath);

@@ -28,14 +28,14 @@ ColumnLayout {
             spacing: 12
             AppIcon {
                 size: 48
-                source: pane.app ? pane.vm.iconSource(pane.app.path) : ""
+                source: pane.app ? pane.vm.iconSource(pane.app.id) : ""
             }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
                     Layout.fillWidth: true
-                    text: pane.app ? pane.app.name : ""
+                    text: pane.app ? pane.app.displayName : ""
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Title3, Font.DemiBold)
                     elide: Text.ElideRight

@@ -2,9 +2,13 @@
 
 #include "AppSettings.h"
 #include "Files.h"
+#include "FolderSizer.h"
 #include "HomeFolder.h"
+#include "NativePath.h"
 #include "SearchSources.h"
 #include "Shell.h"
+
+#include <QFile>
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -38,6 +42,30 @@ ScanItem makeRow(const QString &id, const QString &title, const QString &subtitl
     item.command = command;
     item.risk = risk;
     return item;
+}
+
+// A row to the Trash for an entry whose name is not text: found, measured and trashed by
+// its bytes, shown with the bad bytes written out.
+ScanItem makeNativeTrashRow(const QByteArray &native, const QString &subtitle,
+                            const QString &group)
+{
+    ScanItem item;
+    item.setFoundPath(native);
+    item.title = NativePath::shown(native.mid(native.lastIndexOf('/') + 1));
+    item.subtitle = subtitle;
+    item.bytes = FolderSizer::nativeAllocatedBytes(native, nullptr, 1);
+    item.group = group;
+    item.action = Action::Trash;
+    item.risk = Risk::Safe;
+    return item;
+}
+
+QByteArray nativeEntry(const QString &folder, const QByteArray &name)
+{
+    QByteArray path = QFile::encodeName(folder);
+    if (!path.endsWith('/'))
+        path += '/';
+    return path + name;
 }
 
 bool isWordCharacter(QChar c)
@@ -267,15 +295,22 @@ bool loginItemOfAnotherApp(const QString &item, const InstalledApp &app,
 
 } // namespace
 
-QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roots)
+QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roots, int *unnamed)
 {
     using namespace LeftoverCommands;
     using SearchSources::entriesOf;
     using SearchSources::outputLines;
     QList<ScanItem> rows;
+    int leftOut = 0;
     const auto matching = [&](const QString &entry) {
         const QString name = QFileInfo(entry).fileName();
         return app.matches(name) && !ownedByAnotherApp(name, app, roots.installed);
+    };
+    // A name that is not text is matched as shown; it goes to the Trash by its bytes, and
+    // where only a command line could remove it (which would name a look-alike) it is left
+    // out and counted.
+    const auto matchingBytes = [&](const QByteArray &name) {
+        return matching(NativePath::shown(name));
     };
 
     static const char *const librarySubfolders[] = {"Application Support",
@@ -293,34 +328,52 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
                                                     "Autosave Information"};
     for (const char *subfolder : librarySubfolders) {
         const QString name = QString::fromUtf8(subfolder);
-        for (const QString &entry :
-             entriesOf(roots.home + QStringLiteral("/Library/") + name, true)) {
+        const QString folder = roots.home + QStringLiteral("/Library/") + name;
+        const QString subtitle = QStringLiteral("~/Library/") + name;
+        QList<QByteArray> notText;
+        for (const QString &entry : entriesOf(folder, true, &notText)) {
             if (matching(entry))
-                rows.append(makeRow(entry, QFileInfo(entry).fileName(),
-                                    QStringLiteral("~/Library/") + name, entry, kLibraryGroup,
-                                    Action::Trash, {}, Risk::Safe));
+                rows.append(makeRow(entry, QFileInfo(entry).fileName(), subtitle, entry,
+                                    kLibraryGroup, Action::Trash, {}, Risk::Safe));
+        }
+        for (const QByteArray &entry : notText) {
+            if (matchingBytes(entry))
+                rows.append(makeNativeTrashRow(nativeEntry(folder, entry), subtitle,
+                                               kLibraryGroup));
         }
     }
 
     for (const QString &folder : roots.systemFolders) {
-        for (const QString &entry : entriesOf(folder, true)) {
+        const bool writable = !roots.isWritable || roots.isWritable(folder);
+        QList<QByteArray> notText;
+        for (const QString &entry : entriesOf(folder, true, &notText)) {
             if (!matching(entry))
                 continue;
             const QString title = QFileInfo(entry).fileName();
-            if (!roots.isWritable || roots.isWritable(folder))
+            if (writable)
                 rows.append(makeRow(entry, title, folder, entry, kSystemGroup, Action::Trash, {},
                                     Risk::Safe));
             else
                 rows.append(makeRow(entry, title, folder + QStringLiteral("  ·  admin"), entry,
                                     kSystemGroup, Action::Admin, removePath(entry), Risk::Caution));
         }
+        for (const QByteArray &entry : notText) {
+            if (!matchingBytes(entry))
+                continue;
+            if (writable)
+                rows.append(makeNativeTrashRow(nativeEntry(folder, entry), folder, kSystemGroup));
+            else
+                ++leftOut;
+        }
     }
 
-    const QString bundlePath = app.path();
+    // A bundle path that is not text can't be named in a job's text (nor in a tool's answer).
+    const QString bundlePath = app.pathIsText() ? app.path() : QString();
     // A job file is the app's when its name or a whole id in its text is the app's own (a
     // helper app's id that merely begins with it is the helper's), or it names the bundle.
-    const auto launchFileBelongs = [&](const QString &file) {
-        const QString base = QFileInfo(file).completeBaseName();
+    // file is the path's own bytes; its name is matched as shown.
+    const auto launchFileBelongs = [&](const QByteArray &file) {
+        const QString base = QFileInfo(NativePath::shown(file)).completeBaseName();
         if (app.matches(base) && !ownedByAnotherApp(base, app, roots.installed))
             return true;
         const QString text = SearchSources::utf8Text(file);
@@ -338,8 +391,9 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
     for (const QString &folder : roots.systemLaunchFolders)
         launchFolders.append({folder, false});
     for (const auto &[folder, isUser] : launchFolders) {
-        for (const QString &file : entriesOf(folder, false)) {
-            if (QFileInfo(file).suffix() != u"plist" || !launchFileBelongs(file))
+        QList<QByteArray> notText;
+        for (const QString &file : entriesOf(folder, false, &notText)) {
+            if (QFileInfo(file).suffix() != u"plist" || !launchFileBelongs(QFile::encodeName(file)))
                 continue;
             const QString title = QFileInfo(file).fileName();
             if (isUser)
@@ -349,6 +403,12 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
             else
                 rows.append(makeRow(file, title, folder, file, kLaunchGroup, Action::Admin,
                                     bootoutSystemJob(file), Risk::Caution));
+        }
+        // A job is stopped by a command that names its file, which a name that is not text
+        // can't do: the app's are left out and counted.
+        for (const QByteArray &file : notText) {
+            if (file.endsWith(".plist") && launchFileBelongs(nativeEntry(folder, file)))
+                ++leftOut;
         }
     }
 
@@ -372,6 +432,12 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
         for (const QString &copy : outputLines(runShell(findCopies(id)))) {
             if (copy == bundlePath)
                 continue;
+            // A path whose bytes were not text reaches us with U+FFFD in it: as text it
+            // names a look-alike or nothing.
+            if (copy.contains(QChar::ReplacementCharacter)) {
+                ++leftOut;
+                continue;
+            }
             rows.append(makeRow(QStringLiteral("copy:") + copy, copy,
                                 QStringLiteral("another copy of this app (Spotlight)"), copy,
                                 kCopiesGroup, Action::Trash, {}, Risk::Caution));
@@ -387,5 +453,7 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
                                     Action::Command, deleteLoginItem(item), Risk::Safe));
         }
     }
+    if (unnamed)
+        *unnamed = leftOut;
     return rows;
 }

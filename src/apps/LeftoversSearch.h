@@ -41,9 +41,11 @@ struct LeftoversRoots
 // registrations: Library entries, machine-wide files, launch jobs, installer
 // receipts, privacy permissions, other copies Spotlight knows and login items,
 // each with the command that removes it. Only lists and measures; blocks; never
-// fails.
+// fails. An entry whose name is not text goes to the Trash by its bytes; where only a
+// command line could remove it, it is left out and counted in unnamed.
 [[nodiscard]] QList<ScanItem>
-findLeftovers(const InstalledApp &app, const LeftoversRoots &roots = LeftoversRoots::current());
+findLeftovers(const InstalledApp &app, const LeftoversRoots &roots = LeftoversRoots::current(),
+              int *unnamed = nullptr);
 
 namespace LeftoverCommands {
 

@@ -141,6 +141,12 @@ QList<FatApp> findFatApps(const QList<InstalledApp> &apps,
     for (const InstalledApp &app : apps) {
         if (app.bundleID && app.bundleID->startsWith(u"com.apple."))
             continue;
+        // Thinning reaches the bundle through text paths in command lines, where a name that
+        // is not text would name a look-alike: such an app counts as not inspected.
+        if (!app.pathIsText()) {
+            ++seen.candidates;
+            continue;
+        }
         const QString executable = mainExecutable(app.path());
         if (executable.isEmpty())
             continue;

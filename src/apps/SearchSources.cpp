@@ -58,9 +58,14 @@ QStringList commaList(const QString &output)
 
 QString utf8Text(const QString &path)
 {
+    return utf8Text(QFile::encodeName(path));
+}
+
+QString utf8Text(const QByteArray &nativePath)
+{
     // Only regular files: a named pipe where a profile is expected would block the search.
     QFile file;
-    if (!openRegularFile(file, path))
+    if (!openRegularFile(file, nativePath))
         return {};
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(file.readAll());

@@ -24,5 +24,7 @@ namespace SearchSources {
 // A regular file's whole content as UTF-8; empty when it can't be read or isn't UTF-8 (a
 // binary property list, say), so such a file is judged by its name alone.
 [[nodiscard]] QString utf8Text(const QString &path);
+// The same for a path's own bytes, which need not be text.
+[[nodiscard]] QString utf8Text(const QByteArray &nativePath);
 
 } // namespace SearchSources

@@ -1,10 +1,12 @@
 #include "SentinelModel.h"
 
 #include "Files.h"
+#include "NativePath.h"
 #include "UninstallerModel.h"
 #include "VariantList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 
@@ -41,18 +43,20 @@ void SentinelModel::setStatus(const QString &status)
     emit statusChanged();
 }
 
-QStringList SentinelModel::appsInTrash() const
+QList<QByteArray> SentinelModel::appsInTrash() const
 {
     const QString trash = folder();
     if (!QFileInfo(trash).isDir())
         return {};
-    const QDir dir(trash);
-    QStringList apps;
+    QByteArray prefix = QFile::encodeName(trash);
+    if (!prefix.endsWith('/'))
+        prefix += '/';
+    QList<QByteArray> apps;
+    // Read by bytes: a name that is not text is listed as itself, never as a look-alike.
     // Hidden items are left out; only bundles at the top count, named in lower case.
-    for (const QString &name :
-         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted)) {
-        if (QFileInfo(name).suffix() == u"app")
-            apps.append(dir.filePath(name));
+    for (const QByteArray &name : NativePath::namesIn(prefix)) {
+        if (!name.startsWith('.') && name.endsWith(".app"))
+            apps.append(prefix + name);
     }
     return apps;
 }
@@ -70,8 +74,9 @@ void SentinelModel::start()
         setStatus(QStringLiteral("Cannot watch ") + trash);
         return;
     }
-    const QStringList present = appsInTrash();
-    m_seen = QSet<QString>(present.cbegin(), present.cend());
+    m_seen.clear();
+    for (const QByteArray &path : appsInTrash())
+        m_seen.insert(path);
     connect(source, &QFileSystemWatcher::directoryChanged, this, &SentinelModel::trashChanged);
     if (m_source)
         m_source->deleteLater();
@@ -92,10 +97,10 @@ void SentinelModel::stop()
     setStatus(QStringLiteral("Off"));
 }
 
-void SentinelModel::dismiss(const QString &appPath)
+void SentinelModel::dismiss(const QString &appID)
 {
     const qsizetype removed = m_trashedApps.removeIf(
-        [&appPath](const InstalledApp &app) { return app.path() == appPath; });
+        [&appID](const InstalledApp &app) { return app.id() == appID; });
     if (removed > 0)
         emit trashedAppsChanged();
 }
@@ -103,11 +108,11 @@ void SentinelModel::dismiss(const QString &appPath)
 void SentinelModel::trashChanged()
 {
     bool added = false;
-    for (const QString &path : appsInTrash()) {
-        if (m_seen.contains(path))
+    for (const QByteArray &native : appsInTrash()) {
+        if (m_seen.contains(native))
             continue;
-        m_seen.insert(path);
-        m_trashedApps.append(InstalledApp::fromBundle(path));
+        m_seen.insert(native);
+        m_trashedApps.append(InstalledApp::fromNativeBundle(native));
         added = true;
     }
     if (added)
@@ -117,7 +122,12 @@ void SentinelModel::trashChanged()
                   QStringLiteral(" app(s) trashed since watching began"));
 }
 
-QString SentinelModel::iconSource(const QString &appPath) const
+QString SentinelModel::iconSource(const QString &appID) const
 {
-    return bundleIconSource(appPath);
+    // Only a path that is text is read as one; a bundle whose path isn't shows no icon.
+    for (const InstalledApp &app : m_trashedApps) {
+        if (app.id() == appID)
+            return app.pathIsText() ? bundleIconSource(app.path()) : QString();
+    }
+    return {};
 }

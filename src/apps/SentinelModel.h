@@ -34,20 +34,22 @@ public:
     [[nodiscard]] const QList<InstalledApp> &trashedApps() const { return m_trashedApps; }
     [[nodiscard]] QVariantList trashedAppsVariant() const;
     [[nodiscard]] QString status() const { return m_status; }
-    [[nodiscard]] const QSet<QString> &seen() const { return m_seen; }
+    // The paths (their own bytes) of the bundles met in the Trash.
+    [[nodiscard]] const QSet<QByteArray> &seen() const { return m_seen; }
 
     // Starts watching, or says in status why the Trash can't be watched.
     Q_INVOKABLE void start();
     // Stops watching; the collected apps stay listed.
     Q_INVOKABLE void stop();
-    // Drops every listed entry at the app's path.
-    Q_INVOKABLE void dismiss(const QString &appPath);
+    // Drops every listed entry with the app's id (InstalledApp::id()).
+    Q_INVOKABLE void dismiss(const QString &appID);
     // Lists the Trash again and collects the bundles not seen before.
     void trashChanged();
-    // The image source of a bundle's own icon; empty when it has none that reads.
-    Q_INVOKABLE [[nodiscard]] QString iconSource(const QString &appPath) const;
-    // The app bundles at the top of the Trash, in listing order.
-    [[nodiscard]] QStringList appsInTrash() const;
+    // The image source of a listed bundle's own icon, by its id; empty when it has none that
+    // reads.
+    Q_INVOKABLE [[nodiscard]] QString iconSource(const QString &appID) const;
+    // The app bundles at the top of the Trash, in listing order, as their paths' own bytes.
+    [[nodiscard]] QList<QByteArray> appsInTrash() const;
 
 signals:
     void isEnabledChanged();
@@ -64,5 +66,5 @@ private:
     QList<InstalledApp> m_trashedApps;
     QString m_status = QStringLiteral("Off");
     QFileSystemWatcher *m_source = nullptr;
-    QSet<QString> m_seen;
+    QSet<QByteArray> m_seen;
 };

@@ -24,8 +24,8 @@ Item {
     }
 
     // The entry goes once the click that asked for it is over: its card is the sender.
-    function dismissLater(path) {
-        Qt.callLater(view.vm.dismiss, path)
+    function dismissLater(appID) {
+        Qt.callLater(view.vm.dismiss, appID)
     }
 
     // The app itself already lies in the Trash: the uninstaller is handed its leftovers only.
@@ -34,7 +34,7 @@ Item {
             view.model.uninstaller.inspectLeftoversOnly(app.url)
             Qt.callLater(view.model.open, Module.Uninstaller)
         }
-        view.dismissLater(app.path)
+        view.dismissLater(app.id)
     }
 
     ScrollView {
@@ -136,21 +136,21 @@ Item {
                         spacing: 12
                         AppIcon {
                             size: 36
-                            source: view.vm.iconSource(card.modelData.path)
+                            source: view.vm.iconSource(card.modelData.id)
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
                             Text {
                                 Layout.fillWidth: true
-                                text: card.modelData.name
+                                text: card.modelData.displayName
                                 color: Theme.textPrimary
                                 font: Theme.font(Appearance.Headline)
                                 elide: Text.ElideRight
                             }
                             Text {
                                 Layout.fillWidth: true
-                                text: card.modelData.bundleID.length > 0 ? card.modelData.bundleID : card.modelData.path
+                                text: card.modelData.bundleID.length > 0 ? card.modelData.bundleID : card.modelData.displayPath
                                 color: Theme.textSecondary
                                 font: Theme.font(Appearance.Caption)
                                 elide: Text.ElideMiddle
@@ -160,7 +160,7 @@ Item {
                             objectName: "ignoreButton"
                             Layout.minimumWidth: implicitWidth
                             text: "Ignore"
-                            onClicked: view.dismissLater(card.modelData.path)
+                            onClicked: view.dismissLater(card.modelData.id)
                         }
                         BigButton {
                             objectName: "clearLeftoversButton"

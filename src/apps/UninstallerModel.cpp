@@ -2,8 +2,10 @@
 
 #include "Continuation.h"
 #include "Files.h"
+#include "FolderSizer.h"
 #include "LeftoversSearch.h"
 #include "Module.h"
+#include "NativePath.h"
 #include "SaveFolder.h"
 #include "TrashError.h"
 #include "WorkPool.h"
@@ -12,6 +14,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtConcurrent>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -30,8 +35,22 @@ IconMap iconsOf(const QList<InstalledApp> &apps)
 {
     IconMap icons;
     for (const InstalledApp &app : apps)
-        icons.insert(app.path(), bundleIconPath(app.path()));
+        icons.insert(app.id(), app.pathIsText() ? bundleIconPath(app.path()) : QString());
     return icons;
+}
+
+// The bundle's size; one whose path is not text is measured by its bytes.
+qint64 bundleBytes(const InstalledApp &app)
+{
+    return app.pathIsText() ? diskUsageBytes(app.path())
+                            : FolderSizer::nativeAllocatedBytes(app.nativePath(), nullptr, 1);
+}
+
+QString leftOutNote(int count)
+{
+    return count == 1 ? QStringLiteral("1 file with a name that can't be shown was left out")
+                      : QStringLiteral("%1 files with names that can't be shown were left out")
+                            .arg(count);
 }
 
 } // namespace
@@ -65,7 +84,9 @@ QString bundleIconSource(const QString &bundlePath)
 
 UninstallerModel::UninstallerModel(QObject *parent)
     : QObject(parent), m_appScan([] { return InstalledApp::scanApplications(); }),
-      m_leftoversScan([](const InstalledApp &app) { return ::findLeftovers(app); })
+      m_leftoversScan([](const InstalledApp &app, int *unnamed) {
+          return ::findLeftovers(app, LeftoversRoots::current(), unnamed);
+      })
 {
     m_traces = makeTraces({});
 }
@@ -150,7 +171,7 @@ std::optional<InstalledApp> UninstallerModel::selectedApp() const
     if (!m_selectedAppID)
         return std::nullopt;
     for (const InstalledApp &app : m_apps) {
-        if (app.path() == *m_selectedAppID)
+        if (app.id() == *m_selectedAppID)
             return app;
     }
     return std::nullopt;
@@ -233,26 +254,26 @@ void UninstallerModel::startLoad()
 void UninstallerModel::inspect(const QUrl &url)
 {
     const InstalledApp app = InstalledApp::fromBundle(url);
-    const QString path = app.path();
-    if (path.isEmpty())
+    if (app.path().isEmpty())
         return;
+    const QString id = app.id();
     const bool listed = std::any_of(m_apps.cbegin(), m_apps.cend(),
-                                    [&path](const InstalledApp &a) { return a.path() == path; });
+                                    [&id](const InstalledApp &a) { return a.id() == id; });
     if (!listed) {
-        m_icons.insert(path, bundleIconPath(path));
+        m_icons.insert(id, app.pathIsText() ? bundleIconPath(app.path()) : QString());
         QList<InstalledApp> apps = m_apps;
         apps.append(app);
         setApps(apps);
     }
-    setSelectedAppID(path);
+    setSelectedAppID(id);
 }
 
 void UninstallerModel::inspectLeftoversOnly(const QUrl &url)
 {
-    const QString path = InstalledApp::fromBundle(url).path();
-    if (path.isEmpty())
+    const InstalledApp app = InstalledApp::fromBundle(url);
+    if (app.path().isEmpty())
         return;
-    m_leftoversOnlyID = path;
+    m_leftoversOnlyID = app.id();
     setIncludeApp(false);
     inspect(url);
 }
@@ -260,13 +281,13 @@ void UninstallerModel::inspectLeftoversOnly(const QUrl &url)
 void UninstallerModel::inspectDropped(const QList<QUrl> &urls)
 {
     for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        QString path = url.toLocalFile();
-        while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        // By the name's own bytes, which the URL carries: a bundle whose name is not text is
+        // inspected as itself, never as a look-alike.
+        QByteArray path = NativePath::fromUrl(url);
+        while (path.size() > 1 && path.endsWith('/'))
             path.chop(1);
-        if (QFileInfo(path).suffix() == u"app")
-            inspect(QUrl::fromLocalFile(path));
+        if (!path.isEmpty() && path.endsWith(".app"))
+            inspect(InstalledApp::urlOf(path));
     }
 }
 
@@ -299,18 +320,32 @@ QFuture<void> UninstallerModel::findLeftovers(const InstalledApp &app)
     setAppBytes(std::nullopt);
 
     LeftoversScan scan = m_leftoversScan;
-    m_tracesAppID = app.path();
-    // The list's scanner ignores its switches; it always searches this one app.
-    replaceTraces(makeTraces([scan, app] { return scan ? scan(app) : QList<ScanItem>(); }));
+    m_tracesAppID = app.id();
+    // The list's scanner ignores its switches; it always searches this one app. The count of
+    // files left out is written on the pool and read once the scan has ended.
+    auto unnamed = std::make_shared<std::atomic<int>>(0);
+    replaceTraces(makeTraces([scan, app, unnamed] {
+        int leftOut = 0;
+        QList<ScanItem> rows = scan ? scan(app, &leftOut) : QList<ScanItem>();
+        unnamed->store(leftOut);
+        return rows;
+    }));
     ScanListModel *list = m_traces;
-    const QString path = app.path();
-    QFuture<qint64> size = QtConcurrent::run(workPool(), [path] { return diskUsageBytes(path); });
+    QFuture<qint64> size = QtConcurrent::run(workPool(), [app] { return bundleBytes(app); });
     QFuture<void> scanned = list->scan();
     return Continuation::after(Continuation::allEnded(this, scanned, size))
-        .then(this, [this, generation, size] {
+        .then(this, [this, generation, size, unnamed] {
             if (generation != m_searchGeneration) {
                 purgeRetired();
                 return;
+            }
+            const int leftOut = unnamed->load();
+            if (leftOut > 0) {
+                m_leftOutNote = leftOutNote(leftOut);
+                setStatus(m_leftOutNote);
+            } else if (!m_leftOutNote.isEmpty() && m_status == m_leftOutNote) {
+                m_leftOutNote.clear();
+                setStatus(QString());
             }
             setAppBytes(size.isValid() && size.resultCount() > 0 ? size.result() : 0);
             setFlag(m_searching, false);
@@ -348,16 +383,17 @@ QFuture<void> UninstallerModel::uninstall()
                       finish();
                       return QtFuture::makeReadyFuture();
                   }
-                  const QString path = app.path();
-                  return Continuation::after(moveToTrash(path))
+                  // By the bundle's own bytes: its path as text may name a look-alike.
+                  const QString id = app.id();
+                  return Continuation::after(moveBytesToTrash(app.nativePath()))
                       .then(this,
-                            [this, listStatus, path, finish] {
+                            [this, listStatus, id, finish] {
                                 setStatus(listStatus + QStringLiteral(" · app moved to Trash"));
                                 QList<InstalledApp> apps = m_apps;
                                 apps.removeIf(
-                                    [&path](const InstalledApp &a) { return a.path() == path; });
+                                    [&id](const InstalledApp &a) { return a.id() == id; });
                                 setApps(apps);
-                                if (m_selectedAppID == path)
+                                if (m_selectedAppID == id)
                                     setSelectedAppID(std::nullopt);
                                 finish();
                             })
@@ -440,8 +476,8 @@ QUrl UninstallerModel::reportFileUrl() const
     return proposedSaveFile(reportFileName());
 }
 
-QString UninstallerModel::iconSource(const QString &appPath) const
+QString UninstallerModel::iconSource(const QString &appID) const
 {
-    const QString icon = m_icons.value(appPath);
+    const QString icon = m_icons.value(appID);
     return icon.isEmpty() ? QString() : QUrl::fromLocalFile(icon).toString();
 }

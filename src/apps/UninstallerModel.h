@@ -30,7 +30,7 @@ class UninstallerModel : public QObject
     // apps filtered by search and sorted by name.
     Q_PROPERTY(QVariantList filteredApps READ filteredAppsVariant NOTIFY filteredAppsChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
-    // The selected app's path; empty when nothing is selected.
+    // The selected app's id (InstalledApp::id()); empty when nothing is selected.
     Q_PROPERTY(QString selectedAppID READ selectedAppIDText WRITE setSelectedAppIDText NOTIFY
                    selectedAppIDChanged)
     // The selected app as listed in apps; undefined without one.
@@ -48,7 +48,8 @@ class UninstallerModel : public QObject
 public:
     // Where apps and leftovers come from; tests give fixtures.
     using AppScan = std::function<QList<InstalledApp>()>;
-    using LeftoversScan = std::function<QList<ScanItem>(const InstalledApp &)>;
+    // unnamed gets how many files were left out because their names are not text.
+    using LeftoversScan = std::function<QList<ScanItem>(const InstalledApp &, int *unnamed)>;
 
     explicit UninstallerModel(QObject *parent = nullptr);
     void setSources(AppScan appScan, LeftoversScan leftoversScan);
@@ -63,7 +64,7 @@ public:
     void setSelectedAppID(const std::optional<QString> &id);
     [[nodiscard]] QString selectedAppIDText() const { return m_selectedAppID.value_or(QString()); }
     void setSelectedAppIDText(const QString &id);
-    // The first listed app whose path is the selected one.
+    // The first listed app whose id is the selected one.
     [[nodiscard]] std::optional<InstalledApp> selectedApp() const;
     [[nodiscard]] QVariant selectedAppVariant() const;
     [[nodiscard]] ScanListModel *traces() const { return m_traces; }
@@ -114,9 +115,9 @@ public:
     // The file the save dialog proposes: reportFileName() in documentsFolder(), read when
     // the dialog opens so it names the selected app of that moment.
     Q_INVOKABLE [[nodiscard]] QUrl reportFileUrl() const;
-    // The image source of an app's icon; empty when the bundle has none that
-    // reads.
-    Q_INVOKABLE [[nodiscard]] QString iconSource(const QString &appPath) const;
+    // The image source of an app's icon, by the app's id; empty when the bundle has none
+    // that reads.
+    Q_INVOKABLE [[nodiscard]] QString iconSource(const QString &appID) const;
 
 signals:
     void appsChanged();
@@ -158,6 +159,8 @@ private:
     bool m_uninstalling = false;
     QString m_status;
     bool m_includeApp = true;
+    // The status that said files were left out, cleared by the next search without any.
+    QString m_leftOutNote;
     // Bumped by every load and leftovers search, so a late result of an older one
     // is dropped instead of overwriting the newer one's.
     quint64 m_loadGeneration = 0;

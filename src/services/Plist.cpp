@@ -247,8 +247,13 @@ std::optional<QVariant> parse(const QByteArray &bytes)
 
 std::optional<QVariant> readFile(const QString &path)
 {
+    return readFile(QFile::encodeName(path));
+}
+
+std::optional<QVariant> readFile(const QByteArray &nativePath)
+{
     QFile file;
-    if (!openRegularFile(file, path))
+    if (!openRegularFile(file, nativePath))
         return std::nullopt;
     return parse(file.readAll());
 }

@@ -37,6 +37,8 @@ struct Uid
 
 // The root of the plist file at path; none when it cannot be read or parsed.
 [[nodiscard]] std::optional<QVariant> readFile(const QString &path);
+// The same for a path's own bytes, which need not be text (see NativePath.h).
+[[nodiscard]] std::optional<QVariant> readFile(const QByteArray &nativePath);
 
 // The plist form of a tree; empty when the tree holds a value a plist cannot carry.
 [[nodiscard]] QByteArray toBinary(const QVariant &root);

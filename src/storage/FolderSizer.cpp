@@ -149,6 +149,16 @@ private:
 QList<qint64> FolderSizer::measure(const QList<QString> &roots, const std::atomic<bool> *cancel,
                                    int threads)
 {
+    QList<QByteArray> paths;
+    paths.reserve(roots.size());
+    for (const QString &root : roots)
+        paths.append(QFile::encodeName(root));
+    return measureNative(paths, cancel, threads);
+}
+
+QList<qint64> FolderSizer::measureNative(const QList<QByteArray> &roots,
+                                         const std::atomic<bool> *cancel, int threads)
+{
     QList<qint64> result(roots.size(), 0);
     if (roots.isEmpty())
         return result;
@@ -156,11 +166,11 @@ QList<qint64> FolderSizer::measure(const QList<QString> &roots, const std::atomi
     // Each root is measured on its own file system, as `du` measures each of its arguments.
     std::vector<std::pair<std::string, struct stat>> infos;
     std::vector<dev_t> devices;
-    for (const QString &root : roots) {
+    for (const QByteArray &root : roots) {
         struct stat info
         {
         };
-        const std::string path = QFile::encodeName(root).toStdString();
+        const std::string path = root.toStdString();
         const bool exists = ::lstat(path.c_str(), &info) == 0;
         infos.emplace_back(exists ? path : std::string(), info);
         devices.push_back(exists ? info.st_dev : dev_t{});
@@ -196,4 +206,10 @@ qint64 FolderSizer::allocatedBytes(const QString &root, const std::atomic<bool> 
                                    int threads)
 {
     return measure({root}, cancel, threads).value(0);
+}
+
+qint64 FolderSizer::nativeAllocatedBytes(const QByteArray &root, const std::atomic<bool> *cancel,
+                                         int threads)
+{
+    return measureNative({root}, cancel, threads).value(0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -16,9 +17,16 @@ namespace FolderSizer {
 // (0: a few per core's worth, up to 8).
 [[nodiscard]] QList<qint64> measure(const QList<QString> &roots,
                                     const std::atomic<bool> *cancel = nullptr, int threads = 0);
+// The same for roots given as their paths' own bytes, which need not be text.
+[[nodiscard]] QList<qint64> measureNative(const QList<QByteArray> &roots,
+                                          const std::atomic<bool> *cancel = nullptr,
+                                          int threads = 0);
 
 // One root.
 [[nodiscard]] qint64 allocatedBytes(const QString &root, const std::atomic<bool> *cancel = nullptr,
                                     int threads = 0);
+[[nodiscard]] qint64 nativeAllocatedBytes(const QByteArray &root,
+                                          const std::atomic<bool> *cancel = nullptr,
+                                          int threads = 0);
 
 } // namespace FolderSizer

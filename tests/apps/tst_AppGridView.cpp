@@ -106,11 +106,11 @@ private slots:
         UninstallerModel model;
         model.setSources(
             [&home] { return InstalledApp::scanApplications({home.file("Applications")}); },
-            [](const InstalledApp &a) {
+            [](const InstalledApp &a, int *unnamed) {
                 LeftoversRoots roots = LeftoversRoots::current();
                 roots.systemFolders.clear();
                 roots.systemLaunchFolders.clear();
-                return findLeftovers(a, roots);
+                return findLeftovers(a, roots, unnamed);
             });
         ScreenHarness harness;
         QVERIFY(harness.load("apps/AppGridView.qml", {{"vm", QVariant::fromValue(&model)}},
@@ -217,11 +217,11 @@ private slots:
         UninstallerModel model;
         model.setSources(
             [&home] { return InstalledApp::scanApplications({home.file("Applications")}); },
-            [](const InstalledApp &a) {
+            [](const InstalledApp &a, int *unnamed) {
                 LeftoversRoots roots = LeftoversRoots::current();
                 roots.systemFolders.clear();
                 roots.systemLaunchFolders.clear();
-                return findLeftovers(a, roots);
+                return findLeftovers(a, roots, unnamed);
             });
         model.inspect(QUrl::fromLocalFile(home.file("Applications/Editor Pro.app")));
         ScreenHarness harness;
@@ -284,7 +284,7 @@ private slots:
         UninstallerModel model;
         model.setSources(
             [&home] { return InstalledApp::scanApplications({home.file("Applications")}); },
-            [&release](const InstalledApp &) {
+            [&release](const InstalledApp &, int *) {
                 release.acquire();
                 return QList<ScanItem>();
             });

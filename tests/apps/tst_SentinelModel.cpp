@@ -1,7 +1,9 @@
 #include "Files.h"
+#include "NativePath.h"
 #include "Plist.h"
 #include "SentinelModel.h"
 #include "TempHome.h"
+#include "UninstallerModel.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +50,7 @@ private slots:
         model.start();
         QVERIFY(model.isEnabled());
         QCOMPARE(model.status(), "Watching " + prettyPath(trashFolder()));
-        QVERIFY(model.seen().contains(trashFolder() + "/Old.app"));
+        QVERIFY(model.seen().contains(QFile::encodeName(trashFolder() + "/Old.app")));
 
         QVERIFY(trash(makeBundle(home, "Apps/Editor.app", "com.vendor.editor")));
         QTRY_COMPARE(names(model), QStringList({"Editor"}));
@@ -118,6 +120,54 @@ private slots:
         makeBundle(home, "Trash/A.app");
         model.trashChanged();
         QCOMPARE(names(model), QStringList({"A"}));
+        model.stop();
+    }
+
+    // A bundle whose name is not UTF-8 beside its look-alike (U+FFFD where the bad byte is):
+    // two entries, the byte written out, each acted on as itself (ignored, handed to the
+    // uninstaller by every byte of its path), and the look-alike left as it was.
+    void namesThatAreNotTextAreListedByTheirBytes()
+    {
+        TempHome home;
+        SentinelModel model;
+        const QString folder = home.mkdir("Trash");
+        model.setTrashFolder(folder);
+        model.start();
+        const QByteArray info = Plist::toXml(QVariantMap{{"CFBundleIcon", "x"}});
+        home.writeNative("Trash/Edit\xFF.app/Contents/Info.plist", info);
+        const QByteArray decoy = "the look-alike, which must survive";
+        const QByteArray decoyFile =
+            home.writeNative("Trash/Edit\uFFFD.app/Contents/Resources/Edit.icns", decoy);
+        model.trashChanged();
+        QCOMPARE(model.trashedApps().size(), 2);
+
+        const QByteArray bundle = QFile::encodeName(folder) + "/Edit\xFF.app";
+        std::optional<InstalledApp> named;
+        QString lookAlikeID;
+        for (const InstalledApp &app : model.trashedApps()) {
+            if (app.nativePath() == bundle)
+                named = app;
+            else
+                lookAlikeID = app.id();
+        }
+        QVERIFY(named);
+        QCOMPARE(named->displayName(), QStringLiteral("Edit\\xFF"));
+        QCOMPARE(named->displayPath(), NativePath::visible(bundle));
+        QVERIFY(named->id() != lookAlikeID);
+        QCOMPARE(model.iconSource(named->id()), QString());
+
+        UninstallerModel uninstaller;
+        uninstaller.setSources({}, {});
+        uninstaller.inspectLeftoversOnly(named->url);
+        const std::optional<InstalledApp> picked = uninstaller.selectedApp();
+        QVERIFY(picked);
+        QCOMPARE(picked->nativePath(), bundle);
+        QVERIFY(!uninstaller.includeApp());
+
+        model.dismiss(named->id());
+        QCOMPARE(model.trashedApps().size(), 1);
+        QCOMPARE(model.trashedApps().first().id(), lookAlikeID);
+        QCOMPARE(TempHome::readNative(decoyFile), decoy);
         model.stop();
     }
 };

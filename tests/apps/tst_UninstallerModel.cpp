@@ -1,4 +1,6 @@
 #include "Files.h"
+#include "LeftoversSearch.h"
+#include "NativePath.h"
 #include "Plist.h"
 #include "TempHome.h"
 #include "UninstallerModel.h"
@@ -174,7 +176,7 @@ private slots:
 
         auto gate = std::make_shared<QSemaphore>();
         UninstallerModel model;
-        model.setSources({}, [gate, first](const InstalledApp &a) {
+        model.setSources({}, [gate, first](const InstalledApp &a, int *) {
             if (a == first) {
                 gate->acquire();
                 return QList<ScanItem>{row("first-row", 1, "Library files")};
@@ -227,7 +229,7 @@ private slots:
 
         UninstallerModel model;
         model.setSources([found] { return found; },
-                         [leftover](const InstalledApp &) {
+                         [leftover](const InstalledApp &, int *) {
                              ScanItem item = row("cache", 4096, "Library files");
                              item.path = QFileInfo(leftover).absolutePath();
                              item.id = *item.path;
@@ -266,13 +268,99 @@ private slots:
         }
     }
 
+    // A bundle and a leftover whose names are not UTF-8, each beside its look-alike (U+FFFD
+    // where the bad byte is): both are listed with the byte written out, and removed by their
+    // own bytes, while the look-alikes stay as they were, byte for byte. What only a command
+    // line could remove is left out, and said so.
+    void namesThatAreNotTextActByTheirBytes()
+    {
+        TempHome home;
+        const auto infoOf = [](const char *id) {
+            return Plist::toXml(QVariantMap{{"CFBundleIdentifier", QString::fromLatin1(id)}});
+        };
+        const auto lookAlikeOf = [](QByteArray name) { return name.replace("\xFF", "\uFFFD"); };
+        const QByteArray base = QFile::encodeName(home.path()) + '/';
+        const QByteArray bundleName = "Applications/Edit\xFF.app";
+        home.writeNative(bundleName + "/Contents/Info.plist", infoOf("com.vendor.edit"));
+        const QByteArray decoyInfo = home.writeNative(
+            lookAlikeOf(bundleName) + "/Contents/Info.plist", infoOf("com.other.decoy"));
+        const QByteArray cacheName = "Library/Caches/com.vendor.edit-\xFF";
+        home.writeNative(cacheName, "the named cache");
+        const QByteArray decoy = "the look-alike, which must survive";
+        const QByteArray decoyCache = home.writeNative(lookAlikeOf(cacheName), decoy);
+        // Removed only by a command line: as text it would name a look-alike.
+        home.writeNative("sys/Support/com.vendor.edit-\xFF", "locked");
+        home.writeNative("Library/LaunchAgents/job-\xFF.plist", "<string>com.vendor.edit</string>");
+        home.writeNative("Library/LaunchAgents/other-\xFF.plist", "<string>org.other</string>");
+
+        LeftoversRoots roots;
+        roots.home = home.path();
+        roots.systemFolders = {home.file("sys/Support")};
+        roots.isWritable = [&home](const QString &folder) {
+            return folder != home.file("sys/Support");
+        };
+        UninstallerModel model;
+        model.setSources(
+            [&home] { return InstalledApp::scanApplications({home.file("Applications")}); },
+            [roots](const InstalledApp &a, int *unnamed) {
+                return findLeftovers(a, roots, unnamed);
+            });
+        QVERIFY(waitFor(model.load()));
+        QCOMPARE(model.apps().size(), 2);
+        const QByteArray bundle = base + bundleName;
+        std::optional<InstalledApp> named;
+        for (const InstalledApp &a : model.apps()) {
+            if (a.nativePath() == bundle)
+                named = a;
+        }
+        QVERIFY(named);
+        QCOMPARE(named->name, QStringLiteral("Edit\\xFF"));
+        QCOMPARE(named->path(), NativePath::shown(bundle));
+        QCOMPARE(named->bundleIDText(), QStringLiteral("com.vendor.edit"));
+        QVERIFY(!named->pathIsText());
+        // Dropped by its URL, which carries every byte: the same app, not a look-alike.
+        model.inspectDropped({NativePath::toUrl(bundle + '/')});
+        QCOMPARE(model.selectedAppIDText(), named->id());
+        QCOMPARE(model.apps().size(), 2);
+
+        QVERIFY(waitFor(model.findLeftovers(*named)));
+        QCOMPARE(model.status(),
+                 QStringLiteral("2 files with names that can't be shown were left out"));
+        QVERIFY(model.appBytesKnown() && model.appBytesValue() > 0);
+        QString cacheID;
+        for (const ScanItem &row : model.traces()->items()) {
+            if (row.nativePath == base + cacheName) {
+                cacheID = row.id;
+                QCOMPARE(row.pathText(), NativePath::shown(base + cacheName));
+            }
+        }
+        QVERIFY(!cacheID.isEmpty());
+        model.traces()->setSelectedList({cacheID});
+        model.setIncludeApp(true);
+        QVERIFY(waitFor(model.uninstall()));
+        QVERIFY2(model.status().endsWith(" · app moved to Trash"), qPrintable(model.status()));
+        QCOMPARE(model.apps().size(), 1);
+        QVERIFY(!TempHome::readNative(bundle + "/Contents/Info.plist"));
+        QVERIFY(!TempHome::readNative(base + cacheName));
+        const QByteArray trash = QFile::encodeName(trashFolder()) + '/';
+        QCOMPARE(TempHome::readNative(trash + "Edit\xFF.app/Contents/Info.plist"),
+                 infoOf("com.vendor.edit"));
+        QCOMPARE(TempHome::readNative(trash + "com.vendor.edit-\xFF"),
+                 QByteArray("the named cache"));
+        QCOMPARE(TempHome::readNative(decoyInfo), infoOf("com.other.decoy"));
+        QCOMPARE(TempHome::readNative(decoyCache), decoy);
+        // A search that leaves nothing out takes the note away.
+        QVERIFY(waitFor(model.findLeftovers(model.apps().first())));
+        QVERIFY2(!model.status().contains("left out"), qPrintable(model.status()));
+    }
+
     void confirmedRowsOnly()
     {
         TempHome home;
         UninstallerModel model;
         const QList<InstalledApp> found = {app(home.file("A/One.app"), "One")};
         model.setSources([found] { return found; },
-                         [](const InstalledApp &) {
+                         [](const InstalledApp &, int *) {
                              return QList<ScanItem>{row("a", 1, "G"), row("b", 2, "G")};
                          });
         QVERIFY(waitFor(model.load()));
@@ -297,7 +385,7 @@ private slots:
             app("/Applications/Calculator.app", "Calculator", "com.example.calculator"),
             app("/Applications/Bare.app", "Bare")};
         model.setSources([found] { return found; },
-                         [](const InstalledApp &) {
+                         [](const InstalledApp &, int *) {
                              return QList<ScanItem>{
                                  row("small", 1000, "Library files", ScanItem::Risk::Caution),
                                  row("big", 2'500'000, "Library files"),

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -65,7 +66,10 @@ QByteArray TempHome::writeNative(const QByteArray &relative, const QByteArray &b
                                  int mode) const
 {
     const QByteArray target = QFile::encodeName(m_dir.path()) + '/' + relative;
-    QDir().mkpath(QFile::decodeName(target.left(target.lastIndexOf('/'))));
+    // Folders by their own bytes too: one whose name is not text is made as itself, never as
+    // a look-alike.
+    for (qsizetype slash = target.indexOf('/', 1); slash > 0; slash = target.indexOf('/', slash + 1))
+        ::mkdir(target.left(slash).constData(), 0755);
     const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0)
         return target;

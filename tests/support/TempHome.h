@@ -26,7 +26,8 @@ public:
     // the file is missing.
     [[nodiscard]] QStringList lines(const QString &relative) const;
     // Creates a file whose name need not be text: relative is the path's own bytes below the
-    // home (its folders, made as needed, are text). Returns the absolute path as bytes.
+    // home (its folders, made as needed, need not be text either). Returns the absolute path
+    // as bytes.
     QByteArray writeNative(const QByteArray &relative, const QByteArray &bytes,
                            int mode = 0644) const;
     // What the file at a path given as bytes holds; none when nothing readable is there.
