@@ -13,6 +13,8 @@ Item {
     required property TraceSearchModel vm
     property AppModel model: null
     property bool confirm: false
+    // Whether the query field has the focus, kept while the list hands it to a row.
+    property bool queryFocused: false
 
     readonly property ScanListModel results: vm.results
     readonly property color tint: Qt.rgba(0.7, 0.45, 1.0, 1)
@@ -21,6 +23,13 @@ Item {
 
     implicitWidth: 900
     implicitHeight: 700
+
+    function noteQueryFocus() {
+        // Called later: the screen may have gone meanwhile.
+        if (!rowList)
+            return
+        view.queryFocused = rowList.headerItem !== null && rowList.headerItem.query.activeFocus
+    }
 
     onConfirmChanged: {
         if (confirm) {
@@ -47,6 +56,13 @@ Item {
             reuseItems: true
             model: view.shownRows
             header: aboveCards
+            // Each search gives the list a new model, and the view then hands its first row
+            // the focus, away from the query field in its header: the field takes it back,
+            // so the keys typed next still land in it.
+            onModelChanged: {
+                if (view.queryFocused && headerItem)
+                    headerItem.query.forceActiveFocus()
+            }
             delegate: groupRow
             footer: Item {
                 width: rowList.width
@@ -127,6 +143,7 @@ Item {
         id: aboveCards
 
         ColumnLayout {
+            readonly property Item query: queryField
             width: rowList.width
             spacing: 12
 
@@ -154,6 +171,13 @@ Item {
                         text: view.vm.query
                         onTextEdited: view.vm.query = text
                         onAccepted: view.vm.startSearch()
+                        // Lost by the field's own move only once the list has had its turn.
+                        onActiveFocusChanged: {
+                            if (activeFocus)
+                                view.queryFocused = true
+                            else
+                                Qt.callLater(view.noteQueryFocus)
+                        }
                         color: Theme.textPrimary
                         placeholderTextColor: Theme.textSecondary
                         selectionColor: Theme.alpha(Theme.accent, 0.4)

@@ -282,6 +282,7 @@ Item {
                         }
                         TextField {
                             id: filterField
+                            objectName: "filterField"
                             Layout.preferredWidth: 200
                             Layout.minimumWidth: 90
                             placeholderText: "Filter"

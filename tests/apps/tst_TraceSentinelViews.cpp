@@ -125,6 +125,73 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // A word typed key by key into a screen's search field, the window redrawn between keys
+    // as it is while a person types: every key lands in the field, also where each one
+    // changes the rows below it.
+    void typingIntoTheSearchInTheRealWindow_data()
+    {
+        QTest::addColumn<Module>("module");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QByteArray>("word");
+        QTest::newRow("trace search") << Module::Traces << "queryField" << QByteArray("tool");
+        QTest::newRow("uninstaller") << Module::Uninstaller << "searchField"
+                                     << QByteArray("zqb");
+    }
+    void typingIntoTheSearchInTheRealWindow()
+    {
+        QFETCH(Module, module);
+        QFETCH(QString, field);
+        QFETCH(QByteArray, word);
+        TempHome home;
+        zqvendorHome(home);
+        for (const char *name : {"Zq Alpha", "Zq Beta", "Zqb Other", "Editor"})
+            home.write(QStringLiteral("Applications/%1.app/Contents/Info.plist").arg(name),
+                       Plist::toXml(QVariantMap()));
+        AppModel model;
+        // Rows on the screen before the first key: the apps listed, a search already done.
+        QVERIFY(waitFor(model.uninstaller()->load()));
+        QCOMPARE(model.uninstaller()->apps().size(), 4);
+        model.traces()->setQuery("zqvendor");
+        QVERIFY(waitFor(model.traces()->search()));
+        QVERIFY(model.traces()->results()->itemCount() > 0);
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        model.open(module);
+        harness.settle(200);
+        QQuickItem *input = findItem(harness.window()->contentItem(), field);
+        QVERIFY(input);
+        QVERIFY(ScreenQuery::clickItem(harness.window(), input));
+        QTRY_VERIFY(input->hasActiveFocus());
+        QVERIFY(QMetaObject::invokeMethod(input, "selectAll"));
+        for (const char key : word) {
+            QTest::keyClick(harness.window(), key);
+            harness.settle();
+        }
+        harness.settle(100);
+        QCOMPARE(input->property("text").toString(), QString::fromLatin1(word));
+        QVERIFY(input->hasActiveFocus());
+        if (module == Module::Uninstaller) {
+            QCOMPARE(model.uninstaller()->filteredApps().size(), 1);
+        } else {
+            QCOMPARE(model.traces()->query(), QString::fromLatin1(word));
+            // Return searches, and the new rows take the old ones' place below the field:
+            // the next key still lands in it.
+            QTest::keyClick(harness.window(), Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(model.traces()->status().endsWith(" traces of “tool”"),
+                                     30000);
+            harness.settle();
+            // The list may have made its header, and so the field, anew.
+            input = findItem(harness.window()->contentItem(), field);
+            QVERIFY(input);
+            QTest::keyClick(harness.window(), 's');
+            harness.settle();
+            QCOMPARE(input->property("text").toString(), QStringLiteral("tools"));
+            QVERIFY(input->hasActiveFocus());
+        }
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void traceSearchAtLargestText()
     {
         TempHome home;

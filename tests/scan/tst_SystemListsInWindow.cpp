@@ -211,6 +211,52 @@ private slots:
                  .isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
+
+    // A word typed key by key into the list's filter, the window redrawn between keys as it
+    // is while a person types: every key lands in the field, though each one changes the
+    // rows below it.
+    void typingIntoTheFilterInTheRealWindow()
+    {
+        TempHome home;
+        home.installFakeTool("du");
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
+                             QSize(980, 640)));
+        app.open(Module::System);
+        ScanListModel *list = app.scanList(Module::System);
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), 20000);
+        QList<ScanItem> rows;
+        for (const char *title : {"alpha cache", "alder logs", "alpine state", "beta files"}) {
+            ScanItem row;
+            row.id = row.title = QString::fromLatin1(title);
+            row.group = "Leftovers";
+            row.bytes = 4096;
+            row.action = ScanItem::Action::Trash;
+            row.path = home.file(row.title);
+            rows.append(row);
+        }
+        list->setItems(rows);
+        harness.settle(200);
+        QQuickItem *field = ScreenQuery::findItem(harness.window()->contentItem(), "filterField");
+        QVERIFY(field);
+        QVERIFY(clickItem(harness.window(), field));
+        QTRY_VERIFY(field->hasActiveFocus());
+        // Through a word that matches nothing and back: the rows go and come again.
+        for (const char key : QByteArray("alpx\bi")) {
+            if (key == '\b')
+                QTest::keyClick(harness.window(), Qt::Key_Backspace);
+            else
+                QTest::keyClick(harness.window(), key);
+            harness.settle();
+        }
+        harness.settle(100);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("alpi"));
+        QCOMPARE(list->search(), QStringLiteral("alpi"));
+        QVERIFY(field->hasActiveFocus());
+        QCOMPARE(list->visibleCount(), 1);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
 };
 
 QTEST_MAIN(TestSystemListsInWindow)
