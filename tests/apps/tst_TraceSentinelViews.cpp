@@ -1,6 +1,7 @@
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "Files.h"
+#include "NativePath.h"
 #include "Plist.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
@@ -374,6 +375,47 @@ private slots:
         QTRY_VERIFY(!model.sentinel()->isEnabled());
         QTRY_VERIFY(showsText(root, "Turn the watcher on to begin."));
         AppSettings::instance()->setSentinelAtLaunch(false);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // An app whose name is not UTF-8 arrives in the Trash beside its look-alike (U+FFFD where
+    // the bad byte is), which stays where it is: the card shows the byte written out, and
+    // Clear leftovers hands over the trashed bundle itself, by its bytes.
+    void trashWatchShowsNamesThatAreNotText()
+    {
+        TempHome home;
+        const QByteArray info = Plist::toXml(QVariantMap{{"CFBundleVersion", "1"}});
+        const QByteArray bundle = QFile::encodeName(home.path()) + "/Apps/Edit\xFF.app";
+        home.writeNative("Apps/Edit\xFF.app/Contents/Info.plist", info);
+        const QByteArray decoy = "the look-alike, which must survive";
+        const QByteArray decoyFile =
+            home.writeNative("Apps/Edit\uFFFD.app/Contents/Info.plist", decoy);
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        model.open(Module::Sentinel);
+        QQuickItem *root = harness.window()->contentItem();
+        model.sentinel()->start();
+        QVERIFY(model.sentinel()->isEnabled());
+
+        const QFuture<void> moved = moveBytesToTrash(bundle);
+        QTRY_VERIFY(moved.isFinished());
+        QTRY_COMPARE(model.sentinel()->trashedApps().size(), 1);
+        const QByteArray trashed = QFile::encodeName(trashFolder()) + "/Edit\xFF.app";
+        QTRY_VERIFY(showsText(root, "Edit\\xFF"));
+        QVERIFY(showsText(root, NativePath::visible(trashed)));
+        QVERIFY(!harness.savePng("sentinel-name-not-text").isEmpty());
+
+        QVERIFY(ScreenQuery::clickItem(harness.window(), buttonTitled(root, "Clear leftovers")));
+        QTRY_COMPARE(model.path().last(), Module::Uninstaller);
+        const std::optional<InstalledApp> picked = model.uninstaller()->selectedApp();
+        QVERIFY(picked);
+        QCOMPARE(picked->nativePath(), trashed);
+        QTRY_VERIFY(model.sentinel()->trashedApps().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.uninstaller()->isBusy(), 20000);
+        QCOMPARE(TempHome::readNative(decoyFile), decoy);
+        model.sentinel()->stop();
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };
