@@ -13,6 +13,11 @@ struct sqlite3;
 // Calls block; run them off the GUI thread.
 namespace SQLite {
 
+// How an untrusted read takes its path: Follow as any path; Refuse for a path that must have
+// no link in any component (a phone backup's file, spelled from the backup's real location):
+// SQLite opens it with SQLITE_OPEN_NOFOLLOW, and neither it nor its log is read through a link.
+enum class Links { Follow, Refuse };
+
 // Read-only opens go through the immutable URI (falling back to a plain read-only open);
 // a database with a non-empty write-ahead log is read with its log from a private copy of
 // both in the private temp folder, so a read leaves nothing beside the owner's files. A
@@ -42,10 +47,11 @@ void close(sqlite3 *db);
 // query() over such a connection ("Could not open the database." when no open succeeds): the
 // read for evidence, such as a phone backup's databases, which nothing may write beside.
 [[nodiscard]] SQLResult untrustedQuery(const QString &path, const QString &sql,
-                                       const QVariantList &params = {});
+                                       const QVariantList &params = {},
+                                       Links links = Links::Follow);
 // Such a connection for callers that step their own statements; none when no open succeeds.
 // The caller closes it with close().
-[[nodiscard]] sqlite3 *openUntrusted(const QString &path);
+[[nodiscard]] sqlite3 *openUntrusted(const QString &path, Links links = Links::Follow);
 
 // Every row of the first statement of sql.
 [[nodiscard]] SQLResult query(const QString &path, const QString &sql, bool readWrite = false);

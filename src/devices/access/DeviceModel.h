@@ -191,7 +191,7 @@ public:
     [[nodiscard]] static std::optional<ArchiveCategory> archiveCategoryFromRaw(const QString &raw);
     [[nodiscard]] static QList<ArchiveCategory> allArchiveCategories();
     // The stored "vxArchiveCats" value read into a selection: empty unless it is a list of
-    // texts only; texts naming no category are dropped.
+    // texts (a bare text being a list of one); texts naming no category are dropped.
     [[nodiscard]] static QSet<ArchiveCategory> archiveSelectionFromSetting(const QVariant &stored);
 
     // --- Connection and shared status
@@ -848,6 +848,13 @@ private:
     QTimer *m_ticker = nullptr;
     BackupTimings m_timings;
     SleepBlocker::Kind m_sleepBlocker = SleepBlocker::Kind::None;
+    // What the report describes (an opened backup, or a device backup and when it was made),
+    // so that it is built again as more becomes known: the domains and data states after a
+    // decryption.
+    std::optional<BackupRef> m_reportBackup;
+    std::optional<Device> m_reportDevice;
+    QString m_reportBackedUpAt;
+    void rebuildReport();
     // The open backup's file lists, read once (devices/contents/).
     BackupFileCache &fileCache();
     // Clears every field of the open backup but the status (as closing does).

@@ -88,14 +88,18 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
         setCurrentEncrypted(readBackupInfo(made).encrypted);
         setStatus(QStringLiteral("Backup complete in ") + elapsed +
                   QStringLiteral(". Reading its contents…"));
-        Continuation::after(summarizeDomains()).then(this, [this, run, elapsed, made] {
-            makeArchiveReport(run->device);
-            setStatus(BackupEnd::successText(elapsed, run->dest, m_domains.size()));
-            setLastDest(std::nullopt);
-            setWorking(false);
-            m_backupSucceeded = made;
-            run->done.finish();
-        });
+        // The report says what the important-data list says: the states are read first.
+        Continuation::after(summarizeDomains())
+            .then(this, [this] { return refreshArtifactStates(); })
+            .unwrap()
+            .then(this, [this, run, elapsed, made] {
+                makeArchiveReport(run->device);
+                setStatus(BackupEnd::successText(elapsed, run->dest, m_domains.size()));
+                setLastDest(std::nullopt);
+                setWorking(false);
+                m_backupSucceeded = made;
+                run->done.finish();
+            });
         return;
     }
     case BackupEnd::Outcome::Paused:

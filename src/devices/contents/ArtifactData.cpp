@@ -1,12 +1,9 @@
 #include "ArtifactData.h"
 
 #include "BackupFiles.h"
+#include "BackupPath.h"
 #include "PrivateTemp.h"
-#include "SQLite.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -35,15 +32,30 @@ Read readNative(const BackupSources &sources, const QString &domain, const QStri
     return found(std::move(*bytes));
 }
 
-Read readUnpacked(const BackupSources &sources, const QString &domain, const QString &relativePath)
+// A file beneath root: missing is absent, anything but a regular file reached without a link
+// (or one that can't be read) a failure.
+Read readBeneath(const QString &root, const QString &relative)
 {
-    const auto path = unpackedPath(*sources.decryptedPath, domain, relativePath);
-    if (!path || !QFileInfo::exists(*path))
+    switch (BackupPath::entry(root, relative)) {
+    case BackupPath::Entry::Missing:
         return {};
-    auto bytes = BackupFiles::readFile(*path);
+    case BackupPath::Entry::Unusable:
+        return {Outcome::Failed, {}};
+    case BackupPath::Entry::Regular:
+        break;
+    }
+    auto bytes = BackupPath::read(root, relative, BackupFiles::kMaxFileBytes);
     if (!bytes)
         return {Outcome::Failed, {}};
     return found(std::move(*bytes));
+}
+
+Read readUnpacked(const BackupSources &sources, const QString &domain, const QString &relativePath)
+{
+    const auto relative = unpackedRelative(domain, relativePath);
+    if (!relative)
+        return {};
+    return readBeneath(*sources.decryptedPath, *relative);
 }
 
 Read readPlain(const BackupSources &sources, const QString &domain, const QString &relativePath)
@@ -53,17 +65,11 @@ Read readPlain(const BackupSources &sources, const QString &domain, const QStrin
     const auto index = sources.manifest->find(domain, relativePath, BackupFiles::kManifestRows);
     if (!index)
         return {};
-    const auto stored =
-        BackupFiles::storedFilePath(*sources.backupPath, sources.manifest->fileID(*index));
+    const auto stored = BackupFiles::storedRelative(sources.manifest->fileID(*index));
     if (!stored)
         return {Outcome::Failed, {}};
     // Listed, but its stored file is gone: the backup doesn't hold it.
-    if (!QFileInfo::exists(*stored) && !QFileInfo(*stored).isSymLink())
-        return {};
-    auto bytes = BackupFiles::readFile(*stored);
-    if (!bytes)
-        return {Outcome::Failed, {}};
-    return found(std::move(*bytes));
+    return readBeneath(*sources.backupPath, *stored);
 }
 
 bool isPlainComponent(const QString &name)
@@ -101,8 +107,7 @@ Read read(const BackupSources &sources, const QString &domain, const QString &re
     return {};
 }
 
-std::optional<QString> unpackedPath(const QString &root, const QString &domain,
-                                    const QString &relativePath)
+std::optional<QString> unpackedRelative(const QString &domain, const QString &relativePath)
 {
     if (!isPlainComponent(domain) || relativePath.isEmpty())
         return std::nullopt;
@@ -110,26 +115,28 @@ std::optional<QString> unpackedPath(const QString &root, const QString &domain,
         if (!isPlainComponent(part))
             return std::nullopt;
     }
-    const QString path = root + u'/' + domain + u'/' + relativePath;
-    // Folders on the way that are links could lead out of the unpacked folder.
-    const QString realRoot = QFileInfo(root).canonicalFilePath();
-    const QString realFolder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
-    if (realRoot.isEmpty() || (!realFolder.isEmpty() && !realFolder.startsWith(realRoot + u'/')))
-        return std::nullopt;
-    return path;
+    return domain + u'/' + relativePath;
 }
 
-Rows rowTest(const QString &path)
+Rows rowTest(const QString &root, const QString &relative)
 {
-    const QFileInfo file(path);
-    if (!file.isFile())
+    qint64 size = 0;
+    if (BackupPath::entry(root, relative, &size) != BackupPath::Entry::Regular)
         return Rows::Failed;
     // SQLite reads a file of no bytes as a database without tables.
-    if (file.size() == 0)
+    if (size == 0)
         return Rows::Empty;
-    if (!SQLite::isDatabase(path))
+    const auto head = BackupPath::readHead(root, relative, 16);
+    const auto path = BackupPath::realFile(root, relative);
+    if (!head || !head->startsWith("SQLite format 3") || !path)
         return Rows::Failed;
-    std::unique_ptr<sqlite3, void (*)(sqlite3 *)> db(SQLite::openUntrusted(path), SQLite::close);
+    return rowTestAt(*path, SQLite::Links::Refuse);
+}
+
+Rows rowTestAt(const QString &path, SQLite::Links links)
+{
+    std::unique_ptr<sqlite3, void (*)(sqlite3 *)> db(SQLite::openUntrusted(path, links),
+                                                     SQLite::close);
     if (!db)
         return Rows::Failed;
     const Statement names = prepared(db.get(), "SELECT name FROM sqlite_master WHERE type = "
@@ -171,7 +178,8 @@ Rows rowTestOfCopy(const QByteArray &database, const std::optional<QByteArray> &
         return Rows::Failed;
     if (wal)
         BackupFiles::writeCompanion(copy, QStringLiteral("-wal"), *wal);
-    const Rows rows = rowTest(copy);
+    const Rows rows = SQLite::isDatabase(copy) ? rowTestAt(copy, SQLite::Links::Follow)
+                                               : (database.isEmpty() ? Rows::Empty : Rows::Failed);
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         removePrivateTempItem(copy + suffix);
     return rows;

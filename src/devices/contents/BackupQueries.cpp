@@ -1,6 +1,7 @@
 #include "BackupQueries.h"
 
 #include "BackupFiles.h"
+#include "BackupPath.h"
 #include "PrivateTemp.h"
 #include "SQLite.h"
 
@@ -24,11 +25,24 @@ QString lines(std::initializer_list<const char *> parts)
     return joined.join(u'\n');
 }
 
+// A path as the database's reader takes it: one inside the backup with no link anywhere.
+std::optional<QByteArray> readDatabaseFile(const Database &db, const QString &path)
+{
+    return db.insideBackup ? BackupPath::read(QStringLiteral("/"), path, BackupFiles::kMaxFileBytes)
+                           : BackupPath::read(QFileInfo(path).path(), QFileInfo(path).fileName(),
+                                              BackupFiles::kMaxFileBytes);
+}
+
+SQLite::Links linksOf(const Database &db)
+{
+    return db.insideBackup ? SQLite::Links::Refuse : SQLite::Links::Follow;
+}
+
 // A private copy of a database and its log, named so that SQLite reads them together.
 std::optional<QString> copyWithLog(const Database &db)
 {
-    const auto bytes = BackupFiles::readFile(db.path);
-    const auto log = BackupFiles::readFile(*db.wal);
+    const auto bytes = readDatabaseFile(db, db.path);
+    const auto log = readDatabaseFile(db, *db.wal);
     if (!bytes || !log)
         return std::nullopt;
     const auto copy =
@@ -213,11 +227,11 @@ QString photoLocationsSql(const QString &table, qint64 limit)
 SQLResult run(const Database &db, const QString &sql)
 {
     if (!db.wal)
-        return SQLite::untrustedQuery(db.path, sql);
+        return SQLite::untrustedQuery(db.path, sql, {}, linksOf(db));
     const auto copy = copyWithLog(db);
     // Without a readable log the database alone still answers, with its older rows.
     if (!copy)
-        return SQLite::untrustedQuery(db.path, sql);
+        return SQLite::untrustedQuery(db.path, sql, {}, linksOf(db));
     SQLResult result = SQLite::untrustedQuery(*copy, sql);
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         removePrivateTempItem(*copy + suffix);

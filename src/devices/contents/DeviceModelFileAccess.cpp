@@ -22,13 +22,14 @@ struct MissingLists
     std::optional<QString> extractedFolder;
     std::shared_ptr<const BackupFileList> manifest;
     std::shared_ptr<const BackupFileList> extracted;
+    QString manifestError;
 };
 
 MissingLists readLists(MissingLists wanted)
 {
     if (wanted.manifestFolder)
         wanted.manifest =
-            BackupFileList::fromManifest(*wanted.manifestFolder + QStringLiteral("/Manifest.db"));
+            BackupFileList::fromBackupFolder(*wanted.manifestFolder, &wanted.manifestError);
     if (wanted.extractedFolder)
         wanted.extracted = BackupFileList::fromFolder(*wanted.extractedFolder);
     return wanted;
@@ -54,16 +55,17 @@ BackupSources DeviceModel::backupSources()
     BackupFileCache &cache = fileCache();
     if (m_backupPath) {
         if (!cache.manifestRead || cache.manifestFolder != *m_backupPath) {
-            const MissingLists read = readLists({m_backupPath, std::nullopt, {}, {}});
+            const MissingLists read = readLists({m_backupPath, std::nullopt, {}, {}, {}});
             cache.manifestFolder = *m_backupPath;
             cache.manifestRead = true;
             cache.manifest = read.manifest;
+            cache.manifestError = read.manifestError;
         }
         sources.manifest = cache.manifest;
     }
     if (m_decryptedPath) {
         if (!cache.extractedRead || cache.extractedFolder != *m_decryptedPath) {
-            const MissingLists read = readLists({std::nullopt, m_decryptedPath, {}, {}});
+            const MissingLists read = readLists({std::nullopt, m_decryptedPath, {}, {}, {}});
             cache.extractedFolder = *m_decryptedPath;
             cache.extractedRead = true;
             cache.extracted = read.extracted;
@@ -91,6 +93,7 @@ QFuture<BackupSources> DeviceModel::backupSourcesReady()
                 cache.manifestFolder = *read.manifestFolder;
                 cache.manifestRead = true;
                 cache.manifest = read.manifest;
+                cache.manifestError = read.manifestError;
             }
             if (read.extractedFolder) {
                 cache.extractedFolder = *read.extractedFolder;

@@ -147,11 +147,18 @@ QFuture<void> DeviceModel::deepScanAllApps()
 
 QFuture<std::optional<QByteArray>> DeviceModel::mediaData(const MediaFile &file)
 {
-    if (file.directPath) {
-        return QtConcurrent::run(workPool(),
-                                 [path = *file.directPath] { return BackupFiles::readFile(path); });
-    }
     BackupSources sources;
+    sources.backupPath = m_backupPath;
+    sources.decryptedPath = m_decryptedPath;
+    if (file.directPath) {
+        // Only below the open backup's own folders, beneath them without a link.
+        const auto root = BackupFiles::rootOf(sources, *file.directPath);
+        if (!root)
+            return QtFuture::makeReadyFuture(std::optional<QByteArray>());
+        return QtConcurrent::run(workPool(), [root = *root, path = *file.directPath] {
+            return BackupFiles::readBelow(root, path);
+        });
+    }
     sources.nativeManifestDB = m_nativeManifestDB;
     sources.nativeFolder = m_nativeFolder;
     sources.keybag = m_nativeKeybag;

@@ -32,9 +32,13 @@ QString capitalisedWords(const QString &text)
 }
 
 // The natively decrypted form alone: what reading one record needs, without the file lists.
+// The open backup's folders and keys, without its file lists: what reading one listed record
+// needs (a record listed with its own path is read only below the backup's folders).
 BackupSources nativeSourcesOf(const DeviceModel &model)
 {
     BackupSources sources;
+    sources.backupPath = model.backupPath();
+    sources.decryptedPath = model.decryptedPath();
     sources.nativeManifestDB = model.nativeManifestDB();
     sources.nativeFolder = model.nativeFolder();
     sources.keybag = model.nativeKeybag();
@@ -147,8 +151,7 @@ QFuture<DeviceModel::PhotoSource> DeviceModel::photoSource(const BackupPhoto &ph
         source.app = domainDisplayName(photo.domain);
     source.domain = photo.domain;
     source.folder = BackupPhotoFiles::photoFolder(photo);
-    BackupSources sources;
-    sources.nativeManifestDB = m_nativeManifestDB;
+    const BackupSources sources = nativeSourcesOf(*this);
     return QtConcurrent::run(workPool(), [sources, photo, source]() mutable {
         const BackupPhotoFiles::Dates dates = BackupPhotoFiles::photoDates(sources, photo);
         source.created = dates.created;

@@ -5,7 +5,9 @@
 #include "TempHome.h"
 #include "Volumes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -137,6 +139,25 @@ private slots:
             model.setArchiveSelection({C::Notes});
             model.setArchiveDest(std::nullopt);
             model.setAutoArchiveOnConnect(false);
+        }
+        // What the next start reads is the file's text, not what this process cached of it:
+        // the same text in another home is a file no settings object has seen yet.
+        QByteArray written;
+        {
+            QSettings s = appSettings();
+            s.sync();
+            QFile file(s.fileName());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            written = file.readAll();
+        }
+        QVERIFY2(written.contains("vxArchiveCats=notes\n"), written.constData());
+        TempHome nextStart;
+        {
+            const QString path = appSettings().fileName();
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(written);
         }
         DeviceModel again;
         QCOMPARE(again.archiveSelection(), (QSet<C>{C::Notes}));

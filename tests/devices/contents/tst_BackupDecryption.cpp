@@ -520,37 +520,50 @@ private slots:
         QCOMPARE(describe(model.artifactStates()), describe(allStates(State::Unknown)));
     }
 
-    void unpackedPathsStayInside_data()
+    void unpackedReadsStayInside_data()
     {
+        using Outcome = ArtifactData::Read::Outcome;
         QTest::addColumn<QString>("domain");
         QTest::addColumn<QString>("relativePath");
-        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<int>("outcomeValue"); // an ArtifactData::Read::Outcome
         QTest::newRow("ordinary") << "HomeDomain"
-                                  << "Library/SMS/sms.db" << true;
+                                  << "Library/SMS/sms.db" << int(Outcome::Found);
+        QTest::newRow("missing") << "HomeDomain"
+                                 << "Library/SMS/gone.db" << int(Outcome::Absent);
         QTest::newRow("climbing path") << "HomeDomain"
-                                       << "../../outside" << false;
+                                       << "../../outside/secret.txt" << int(Outcome::Absent);
         QTest::newRow("climbing domain") << ".."
-                                         << "x" << false;
+                                         << "outside/secret.txt" << int(Outcome::Absent);
         QTest::newRow("domain with a slash") << "Home/Domain"
-                                             << "x" << false;
+                                             << "x" << int(Outcome::Absent);
         QTest::newRow("empty path") << "HomeDomain"
-                                    << "" << false;
-        QTest::newRow("through a link") << "HomeDomain"
-                                        << "linked/secret.txt" << false;
+                                    << "" << int(Outcome::Absent);
+        QTest::newRow("through a linked folder") << "HomeDomain"
+                                                 << "linked/secret.txt" << int(Outcome::Failed);
+        QTest::newRow("a linked file") << "HomeDomain"
+                                       << "Library/SMS/secret.txt" << int(Outcome::Failed);
     }
 
-    void unpackedPathsStayInside()
+    void unpackedReadsStayInside()
     {
+        using Outcome = ArtifactData::Read::Outcome;
         QFETCH(QString, domain);
         QFETCH(QString, relativePath);
-        QFETCH(bool, allowed);
+        QFETCH(int, outcomeValue);
+        const auto outcome = Outcome(outcomeValue);
         TempHome home;
         const QString root = home.mkdir(QStringLiteral("_unback_"));
-        home.mkdir(QStringLiteral("_unback_/HomeDomain/Library/SMS"));
+        home.write(QStringLiteral("_unback_/HomeDomain/Library/SMS/sms.db"), "inside");
         home.write(QStringLiteral("outside/secret.txt"), "secret");
         QVERIFY(QFile::link(home.file(QStringLiteral("outside")),
                             root + QStringLiteral("/HomeDomain/linked")));
-        QCOMPARE(ArtifactData::unpackedPath(root, domain, relativePath).has_value(), allowed);
+        QVERIFY(QFile::link(home.file(QStringLiteral("outside/secret.txt")),
+                            root + QStringLiteral("/HomeDomain/Library/SMS/secret.txt")));
+        BackupSources sources;
+        sources.decryptedPath = root;
+        const ArtifactData::Read read = ArtifactData::read(sources, domain, relativePath);
+        QCOMPARE(read.outcome, outcome);
+        QCOMPARE(read.bytes, outcome == Outcome::Found ? QByteArray("inside") : QByteArray());
     }
 };
 

@@ -529,7 +529,8 @@ private slots:
         QTest::addColumn<QList<C>>("selection"); // in declaration order
         QTest::newRow("repeats and unknown texts")
             << QVariant(QStringList{"messages", "selfies", "messages"}) << QList<C>{C::Messages};
-        QTest::newRow("a single text") << QVariant(QStringLiteral("messages")) << QList<C>{};
+        QTest::newRow("a single text")
+            << QVariant(QStringLiteral("messages")) << QList<C>{C::Messages};
         QTest::newRow("a list with a number") << QVariant(QVariantList{"notes", 3}) << QList<C>{};
         QStringList all;
         for (const C c : DeviceModel::allArchiveCategories())
