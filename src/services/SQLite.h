@@ -2,6 +2,7 @@
 
 #include "SQLResult.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -73,6 +74,20 @@ inline constexpr qsizetype kDeletedTextCap = 4000;
 // The file is read by pages and never opened through SQLite, so damaged or foreign files
 // work too; corrupt page numbers and chains never lead outside the file or loop.
 [[nodiscard]] QStringList deletedText(const QString &path);
+
+// What was carved from one database's deleted space and its write-ahead log: one piece per
+// deleted record that could be read as one (its text fields in column order, without the
+// bytes of its header or its neighbours), then one piece per printable run of the bytes no
+// record was read from. read is false when the file is missing, no regular file (reached
+// through a link when links are refused) or no database. At most 20000 pieces (cut says the
+// list stopped there); records seen twice are kept once.
+struct DeletedFragments
+{
+    bool read = false;
+    QList<QStringList> pieces;
+    bool cut = false;
+};
+[[nodiscard]] DeletedFragments deletedFragments(const QString &path, Links links = Links::Follow);
 
 // The texts of deletedText taken from one buffer: runs of tab, line feed and printable bytes
 // that are valid UTF-8, trimmed, at least four characters with a letter; distinct, at most 4000.

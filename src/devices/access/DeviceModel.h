@@ -591,13 +591,21 @@ public:
     Q_INVOKABLE void startScanGhosts() { (void)scanGhosts(); }
     // The open backup's voicemail database, in the form of the five main ones.
     [[nodiscard]] std::optional<QString> voicemailDB();
-    // The report of the three databases (each optional). Blocks; any thread.
-    [[nodiscard]] static GhostReport buildGhostReport(const std::optional<QString> &voicemail,
-                                                      const std::optional<QString> &photos,
-                                                      const std::optional<QString> &messages);
+    // The report of the three databases (each optional: none when the backup lacks it).
+    // Blocks; any thread.
+    [[nodiscard]] static GhostReport
+    buildGhostReport(const std::optional<BackupQueries::Database> &voicemail,
+                     const std::optional<BackupQueries::Database> &photos,
+                     const std::optional<BackupQueries::Database> &messages);
     // The fragments that read like content rather than database noise, trimmed, in input
     // order, each text once whatever its letter case.
     [[nodiscard]] static QStringList readableTraces(const QStringList &fragments);
+    // The same over deleted records: one trace per record, its first field that reads like
+    // content.
+    [[nodiscard]] static QStringList recordTraces(const QList<QStringList> &pieces);
+    // The status line of a finished scan: traces found, nothing found, or nothing found in
+    // what could be read with the databases that weren't.
+    [[nodiscard]] static QString ghostStatusText(const GhostReport &report);
 
     // --- App domains and sizes of the open backup (devices/contents/DeviceModelAppSizes.cpp)
     [[nodiscard]] QList<AppEntry> appEntries() const;

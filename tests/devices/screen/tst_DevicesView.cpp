@@ -1633,8 +1633,10 @@ private slots:
         for (int i = 0; i < 3000; ++i)
             report.photosText << QStringLiteral("IMG_%1.HEIC deleted").arg(i);
         report.photosCut = true;
+        report.voicemailRead = report.photosRead = report.messagesRead = true;
         vm.setGhost(report);
         QTRY_VERIFY(isShown(findItem(root, "ghostRows")));
+        QVERIFY(!isShown(findItem(root, "ghostNotChecked")));
         QQuickItem *voicemail = findItem(root, "ghostRow:Voicemail");
         QQuickItem *photos = findItem(root, "ghostRow:Photos database");
         QVERIFY(isShown(voicemail) && isShown(findItem(root, "ghostRow:Messages")));
@@ -1670,10 +1672,31 @@ private slots:
         QVERIFY(isShown(findItem(root, "ghostRows")));
         DeviceModel::GhostReport clean;
         clean.scanned = true;
+        clean.voicemailRead = clean.photosRead = clean.messagesRead = true;
         vm.setGhost(clean);
         vm.setGhostScanning(false);
         QTRY_VERIFY(isShown(findItem(root, "ghostClean")));
         QVERIFY(!isShown(findItem(root, "ghostRows")));
+
+        // Nothing found, but two databases weren't read: no clean verdict, they are named.
+        DeviceModel::GhostReport partial;
+        partial.scanned = true;
+        partial.messagesRead = true;
+        partial.notChecked = QStringList{QStringLiteral("Voicemail (not in this backup)"),
+                                         QStringLiteral("Photos database (it couldn't be read)")};
+        vm.setGhost(partial);
+        QTRY_VERIFY(isShown(findItem(root, "ghostRows")));
+        QVERIFY(!isShown(findItem(root, "ghostClean")));
+        QCOMPARE(textOf(findItem(root, "ghostRow:Voicemail"), "ghostStatus"),
+                 QStringLiteral("not checked"));
+        QCOMPARE(textOf(findItem(root, "ghostRow:Messages"), "ghostStatus"),
+                 QStringLiteral("clean"));
+        QCOMPARE(textOf(root, "ghostNotChecked"),
+                 QStringLiteral("Not checked: Voicemail (not in this backup), Photos database (it "
+                                "couldn't be read). Nothing can be said about what they hold."));
+        ScreenQuery::scrollIntoView(findItem(root, "section:deleted"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("devices-deleted-data-not-checked").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
