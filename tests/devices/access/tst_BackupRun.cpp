@@ -612,11 +612,14 @@ private slots:
         QCOMPARE(b.backupCalls().size(), 1);
         QVERIFY2(m.status().startsWith(QStringLiteral("Backup complete in ")),
                  qPrintable(m.status()));
-        // The archive's own final text names the folder it wrote.
+        // The archive's own final text names the folder it wrote; the backup made by the
+        // stand-in holds no photo, so none is counted as archived.
         const QStringList made = QDir(archives).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(made.size(), 1);
-        QCOMPARE(m.archiveStatus(), QStringLiteral("Archived 1 category to ") + archives + u'/' +
-                                        made.constFirst() + u'.');
+        QCOMPARE(m.archiveStatus(), QStringLiteral("Archived 0 categories to ") + archives + u'/' +
+                                        made.constFirst() +
+                                        QStringLiteral(". Nothing to archive in this backup for: "
+                                                       "Photos."));
     }
 
     void driveMissing()
