@@ -39,6 +39,7 @@ class BackupLineQueue;
 struct BackupLineRelay;
 struct BackupRun;
 struct BackupFileCache;
+class BackupCopies;
 struct DecryptRun;
 namespace BackupDecryption {
 struct NativeResult;
@@ -672,6 +673,10 @@ public:
     // The whole file of a gathered record: read where it lies, or decrypted in memory from a
     // natively decrypted backup; none when it can't be.
     QFuture<std::optional<QByteArray>> mediaData(const MediaFile &file);
+    // A copy of a gathered record named name, in a private folder of its own, for the app
+    // that opens it: streamed, and the same copy again for the same stored file while it is
+    // still there unchanged. None when the record can't be read or copied.
+    QFuture<std::optional<QString>> mediaCopy(const MediaFile &file, const QString &name);
     // A file's kind label ("IMAGE", "Video", "Audio", "Document", "Database", "Plist",
     // "Cache") from its lower-cased extension, its relative path and, only when the extension
     // tells nothing, its first bytes (asked for at most once); none for anything else.
@@ -865,6 +870,10 @@ private:
     void rebuildReport();
     // The open backup's file lists, read once (devices/contents/).
     BackupFileCache &fileCache();
+    // The private copies made of the open backup's files, reused while they last; a new set
+    // for every backup, so a late copy of another one is never handed out.
+    std::shared_ptr<BackupCopies> copies();
+    std::shared_ptr<BackupCopies> m_copies;
     // Clears every field of the open backup but the status (as closing does).
     void forgetOpenBackup();
     [[nodiscard]] std::optional<QString> mainDatabase(const QString &key);

@@ -15,61 +15,66 @@ namespace {
 
 using Outcome = Read::Outcome;
 
-Read found(QByteArray bytes)
-{
-    return {Outcome::Found, std::move(bytes)};
-}
-
-Read readNative(const BackupSources &sources, const QString &domain, const QString &relativePath)
-{
-    const auto row = BackupCrypto::lookupFile(*sources.nativeManifestDB, domain, relativePath);
-    if (!row)
-        return {};
-    auto bytes =
-        BackupFiles::decryptStored(*sources.nativeFolder, row->fileID, row->blob, *sources.keybag);
-    if (!bytes)
-        return {Outcome::Failed, {}};
-    return found(std::move(*bytes));
-}
-
 // A file beneath root: missing is absent, anything but a regular file reached without a link
-// (or one that can't be read) a failure.
-Read readBeneath(const QString &root, const QString &relative)
+// a failure.
+std::optional<BackupCopies::Source> locateBeneath(const QString &root, const QString &relative,
+                                                  Outcome &why)
 {
     switch (BackupPath::entry(root, relative)) {
     case BackupPath::Entry::Missing:
-        return {};
+        why = Outcome::Absent;
+        return std::nullopt;
     case BackupPath::Entry::Unusable:
-        return {Outcome::Failed, {}};
+        why = Outcome::Failed;
+        return std::nullopt;
     case BackupPath::Entry::Regular:
         break;
     }
-    auto bytes = BackupPath::read(root, relative, BackupFiles::kMaxFileBytes);
-    if (!bytes)
-        return {Outcome::Failed, {}};
-    return found(std::move(*bytes));
+    return BackupCopies::Source{root, relative, std::nullopt};
 }
 
-Read readUnpacked(const BackupSources &sources, const QString &domain, const QString &relativePath)
+std::optional<BackupCopies::Source> locateNative(const BackupSources &sources,
+                                                 const QString &domain,
+                                                 const QString &relativePath, Outcome &why)
 {
-    const auto relative = unpackedRelative(domain, relativePath);
-    if (!relative)
-        return {};
-    return readBeneath(*sources.decryptedPath, *relative);
+    const auto row = BackupCrypto::lookupFile(*sources.nativeManifestDB, domain, relativePath);
+    if (!row) {
+        why = Outcome::Absent;
+        return std::nullopt;
+    }
+    const auto stored = BackupFiles::storedRelative(row->fileID);
+    const auto info = BackupCrypto::fileInfo(row->blob);
+    if (!stored || !info) {
+        why = Outcome::Failed;
+        return std::nullopt;
+    }
+    // A stored file that is missing can't be decrypted: the backup lists it but can't give it.
+    auto located = locateBeneath(*sources.nativeFolder, *stored, why);
+    if (!located) {
+        why = Outcome::Failed;
+        return std::nullopt;
+    }
+    located->info = info;
+    return located;
 }
 
-Read readPlain(const BackupSources &sources, const QString &domain, const QString &relativePath)
+std::optional<BackupCopies::Source> locatePlain(const BackupSources &sources,
+                                                const QString &domain,
+                                                const QString &relativePath, Outcome &why)
 {
+    why = Outcome::Absent;
     if (!sources.manifest)
-        return {};
+        return std::nullopt;
     const auto index = sources.manifest->find(domain, relativePath, BackupFiles::kManifestRows);
     if (!index)
-        return {};
+        return std::nullopt;
     const auto stored = BackupFiles::storedRelative(sources.manifest->fileID(*index));
-    if (!stored)
-        return {Outcome::Failed, {}};
+    if (!stored) {
+        why = Outcome::Failed;
+        return std::nullopt;
+    }
     // Listed, but its stored file is gone: the backup doesn't hold it.
-    return readBeneath(*sources.backupPath, *stored);
+    return locateBeneath(*sources.backupPath, *stored, why);
 }
 
 bool isPlainComponent(const QString &name)
@@ -96,15 +101,41 @@ Statement prepared(sqlite3 *db, const QByteArray &sql)
 
 } // namespace
 
+std::optional<BackupCopies::Source> locate(const BackupSources &sources, const QString &domain,
+                                           const QString &relativePath, Read::Outcome *why)
+{
+    Outcome outcome = Outcome::Absent;
+    std::optional<BackupCopies::Source> located;
+    if (sources.isNative()) {
+        located = locateNative(sources, domain, relativePath, outcome);
+    } else if (sources.decryptedPath) {
+        if (const auto relative = unpackedRelative(domain, relativePath))
+            located = locateBeneath(*sources.decryptedPath, *relative, outcome);
+    } else if (sources.backupPath) {
+        located = locatePlain(sources, domain, relativePath, outcome);
+    }
+    if (why)
+        *why = located ? Outcome::Found : outcome;
+    return located;
+}
+
 Read read(const BackupSources &sources, const QString &domain, const QString &relativePath)
 {
-    if (sources.isNative())
-        return readNative(sources, domain, relativePath);
-    if (sources.decryptedPath)
-        return readUnpacked(sources, domain, relativePath);
-    if (sources.backupPath)
-        return readPlain(sources, domain, relativePath);
-    return {};
+    Outcome why = Outcome::Absent;
+    const auto located = locate(sources, domain, relativePath, &why);
+    if (!located)
+        return {why, {}};
+    std::optional<QByteArray> bytes;
+    if (located->info) {
+        const BackupPath::Fd stored = BackupPath::openRegular(located->root, located->relative);
+        if (stored.ok())
+            bytes = BackupCrypto::decryptFile(stored.get(), *located->info, *sources.keybag);
+    } else {
+        bytes = BackupPath::read(located->root, located->relative, BackupFiles::kMaxFileBytes);
+    }
+    if (!bytes)
+        return {Outcome::Failed, {}};
+    return {Outcome::Found, std::move(*bytes)};
 }
 
 std::optional<QString> unpackedRelative(const QString &domain, const QString &relativePath)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupCopies.h"
 #include "BackupSources.h"
 #include "SQLite.h"
 
@@ -30,6 +31,12 @@ struct Read
 // The whole file at this domain and relative path.
 [[nodiscard]] Read read(const BackupSources &sources, const QString &domain,
                         const QString &relativePath);
+
+// Where that file is read from, without reading it; none with the reason (Absent or Failed)
+// when it can't be.
+[[nodiscard]] std::optional<BackupCopies::Source>
+locate(const BackupSources &sources, const QString &domain, const QString &relativePath,
+       Read::Outcome *why = nullptr);
 
 // Where an unpacked folder keeps a file: domain, "/", relative path, for a domain of one plain
 // component and a relative path without "." or ".." components; none otherwise.

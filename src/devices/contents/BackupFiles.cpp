@@ -102,20 +102,47 @@ std::optional<QByteArray> decryptNative(const BackupSources &sources, const QStr
     return decryptStored(*sources.nativeFolder, row->fileID, row->blob, *sources.keybag);
 }
 
+std::optional<BackupCopies::Source>
+nativeSource(const BackupSources &sources, const QString &domain, const QString &relativePath)
+{
+    if (!sources.isNative())
+        return std::nullopt;
+    const auto row = BackupCrypto::lookupFile(*sources.nativeManifestDB, domain, relativePath);
+    if (!row)
+        return std::nullopt;
+    const auto stored = storedRelative(row->fileID);
+    const auto info = BackupCrypto::fileInfo(row->blob);
+    if (!stored || !info)
+        return std::nullopt;
+    return BackupCopies::Source{*sources.nativeFolder, *stored, info};
+}
+
+std::optional<BackupCopies::Source> directSource(const BackupSources &sources, const QString &path)
+{
+    const auto root = rootOf(sources, path);
+    const auto relative = root ? BackupPath::relativeTo(*root, path) : std::nullopt;
+    if (!relative)
+        return std::nullopt;
+    return BackupCopies::Source{*root, *relative, std::nullopt};
+}
+
 std::optional<QString> nativeCopy(const BackupSources &sources, const QString &domain,
                                   const QString &relativePath)
 {
-    const auto bytes = decryptNative(sources, domain, relativePath);
-    if (!bytes)
+    const auto source = nativeSource(sources, domain, relativePath);
+    if (!source)
         return std::nullopt;
-    const auto copy = writeCopy(QStringLiteral("vxf_"), fileName(relativePath), *bytes);
+    BackupCopies copies;
+    const auto copy =
+        copies.copy(*source, sources.keybag, QStringLiteral("vxf_"), fileName(relativePath));
     if (!copy)
         return std::nullopt;
     // The companions only from the same domain and folder: a log of another database of the
     // same name must never be read as this one's.
-    writeCompanions(*copy, [&](const QString &suffix) {
-        return decryptNative(sources, domain, relativePath + suffix);
-    });
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (const auto companion = nativeSource(sources, domain, relativePath + suffix))
+            BackupCopies::companion(*companion, sources.keybag, *copy, suffix);
+    }
     return copy;
 }
 

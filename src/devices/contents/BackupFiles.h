@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupCopies.h"
 #include "BackupCrypto.h"
 #include "BackupSources.h"
 
@@ -62,7 +63,15 @@ bool writeCompanion(const QString &copy, const QString &suffix, const QByteArray
 // the backup isn't open that way, the list has no such row with a record, or it won't decrypt.
 [[nodiscard]] std::optional<QByteArray>
 decryptNative(const BackupSources &sources, const QString &domain, const QString &relativePath);
-// decryptNative written to a "vxf_" copy, with the "-wal" and "-shm" of the same domain and
+// Where a natively decrypted backup keeps the file of exactly this domain and relative path,
+// with the record that decrypts it; none when the list has no such row or its record or id
+// don't parse.
+[[nodiscard]] std::optional<BackupCopies::Source>
+nativeSource(const BackupSources &sources, const QString &domain, const QString &relativePath);
+// A file listed with its own path below the backup's plain or unpacked folder, as a source.
+[[nodiscard]] std::optional<BackupCopies::Source> directSource(const BackupSources &sources,
+                                                               const QString &path);
+// decryptNative streamed into a "vxf_" copy, with the "-wal" and "-shm" of the same domain and
 // folder beside it when the backup holds them; the copy's path or none.
 [[nodiscard]] std::optional<QString> nativeCopy(const BackupSources &sources, const QString &domain,
                                                 const QString &relativePath);

@@ -1,7 +1,6 @@
 #include "BackupQueries.h"
 
-#include "BackupFiles.h"
-#include "BackupPath.h"
+#include "BackupCopies.h"
 #include "PrivateTemp.h"
 #include "SQLite.h"
 
@@ -25,12 +24,13 @@ QString lines(std::initializer_list<const char *> parts)
     return joined.join(u'\n');
 }
 
-// A path as the database's reader takes it: one inside the backup with no link anywhere.
-std::optional<QByteArray> readDatabaseFile(const Database &db, const QString &path)
+// A file of the database as a copy is read from it: one inside the backup with no link in
+// any of its components, one of our own decrypted copies as it is.
+BackupCopies::Source sourceOf(const Database &db, const QString &path)
 {
-    return db.insideBackup ? BackupPath::read(QStringLiteral("/"), path, BackupFiles::kMaxFileBytes)
-                           : BackupPath::read(QFileInfo(path).path(), QFileInfo(path).fileName(),
-                                              BackupFiles::kMaxFileBytes);
+    if (db.insideBackup)
+        return {QStringLiteral("/"), path, std::nullopt};
+    return {QFileInfo(path).path(), QFileInfo(path).fileName(), std::nullopt};
 }
 
 SQLite::Links linksOf(const Database &db)
@@ -38,18 +38,20 @@ SQLite::Links linksOf(const Database &db)
     return db.insideBackup ? SQLite::Links::Refuse : SQLite::Links::Follow;
 }
 
-// A private copy of a database and its log, named so that SQLite reads them together.
+// A private copy of a database and its log, named so that SQLite reads them together; both
+// streamed, never held in memory.
 std::optional<QString> copyWithLog(const Database &db)
 {
-    const auto bytes = readDatabaseFile(db, db.path);
-    const auto log = readDatabaseFile(db, *db.wal);
-    if (!bytes || !log)
-        return std::nullopt;
-    const auto copy =
-        BackupFiles::writeCopy(QStringLiteral("vxq_"), QStringLiteral("query.db"), *bytes);
+    BackupCopies copies;
+    const auto copy = copies.copy(sourceOf(db, db.path), std::nullopt, QStringLiteral("vxq_"),
+                                  QStringLiteral("query.db"));
     if (!copy)
         return std::nullopt;
-    BackupFiles::writeCompanion(*copy, QStringLiteral("-wal"), *log);
+    if (!BackupCopies::companion(sourceOf(db, *db.wal), std::nullopt, *copy,
+                                 QStringLiteral("-wal"))) {
+        removePrivateTempItem(*copy);
+        return std::nullopt;
+    }
     return copy;
 }
 

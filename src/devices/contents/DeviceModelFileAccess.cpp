@@ -3,6 +3,7 @@
 
 #include "DeviceModel.h"
 
+#include "BackupCopies.h"
 #include "BackupDatabases.h"
 #include "BackupFileCache.h"
 #include "BackupFiles.h"
@@ -36,6 +37,13 @@ MissingLists readLists(MissingLists wanted)
 }
 
 } // namespace
+
+std::shared_ptr<BackupCopies> DeviceModel::copies()
+{
+    if (!m_copies)
+        m_copies = std::make_shared<BackupCopies>();
+    return m_copies;
+}
 
 BackupFileCache &DeviceModel::fileCache()
 {

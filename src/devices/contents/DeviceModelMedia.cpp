@@ -3,6 +3,7 @@
 
 #include "DeviceModel.h"
 
+#include "BackupCopies.h"
 #include "BackupFiles.h"
 #include "BackupMediaKind.h"
 #include "BackupMediaScan.h"
@@ -166,5 +167,23 @@ QFuture<std::optional<QByteArray>> DeviceModel::mediaData(const MediaFile &file)
         return QtFuture::makeReadyFuture(std::optional<QByteArray>());
     return QtConcurrent::run(workPool(), [sources, domain = file.domain, path = file.relativePath] {
         return BackupFiles::decryptNative(sources, domain, path);
+    });
+}
+
+QFuture<std::optional<QString>> DeviceModel::mediaCopy(const MediaFile &file, const QString &name)
+{
+    BackupSources sources;
+    sources.backupPath = m_backupPath;
+    sources.decryptedPath = m_decryptedPath;
+    sources.nativeManifestDB = m_nativeManifestDB;
+    sources.nativeFolder = m_nativeFolder;
+    sources.keybag = m_nativeKeybag;
+    return QtConcurrent::run(workPool(), [sources, file, name, copies = copies()] {
+        const auto source = file.directPath
+                                ? BackupFiles::directSource(sources, *file.directPath)
+                                : BackupFiles::nativeSource(sources, file.domain, file.relativePath);
+        if (!source)
+            return std::optional<QString>();
+        return copies->copyInFolder(*source, sources.keybag, QStringLiteral("vxopen_"), name);
     });
 }

@@ -159,4 +159,5 @@ void DeviceModel::forgetOpenBackup()
     setAppBytes({});
     setAppSizesReady(false);
     fileCache().clear();
+    m_copies.reset();
 }

@@ -470,6 +470,16 @@ private slots:
         QCOMPARE(modeOf(path), 0600);
         QCOMPARE(readAll(path), artifactContent().first().bytes);
         QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
+        // Opened again: the same copy, not one more of the same stored file.
+        auto again = model.artifactFile(sms);
+        QVERIFY(waitFor(again));
+        QCOMPARE(again.result(), path);
+        // Once it is gone (a sweep, a clearing), the next opening makes a new one.
+        QVERIFY(removePrivateTempItem(path));
+        auto fresh = model.artifactFile(sms);
+        QVERIFY(waitFor(fresh));
+        QVERIFY(fresh.result() && *fresh.result() != path);
+        QCOMPARE(readAll(*fresh.result()), artifactContent().first().bytes);
         auto absent = model.artifactFile(DeviceModel::artifactCatalogue().at(2));
         QVERIFY(waitFor(absent));
         QVERIFY(!absent.result());

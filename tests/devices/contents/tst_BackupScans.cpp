@@ -19,6 +19,12 @@ namespace {
 
 using Database = BackupQueries::Database;
 
+// A database file of the test's own, read as it is.
+std::optional<Database> at(const QString &path)
+{
+    return Database{path, std::nullopt, false};
+}
+
 using Findings = QList<DeviceModel::ThreatFinding>;
 using Domains = QList<DeviceModel::DomainSummary>;
 
@@ -360,7 +366,7 @@ private slots:
         const QString voicemail = home.write(QStringLiteral("dbs/voicemail.db"), voicemailLike());
 
         const DeviceModel::GhostReport report =
-            DeviceModel::buildGhostReport(Database{voicemail}, Database{photos}, Database{sms});
+            DeviceModel::buildGhostReport(at(voicemail), at(photos), at(sms));
         QVERIFY(report.scanned);
         QVERIFY(report.notChecked.isEmpty());
         QVERIFY(report.voicemailRead && report.photosRead && report.messagesRead);
@@ -377,7 +383,7 @@ private slots:
         QVERIFY(!report.messagesCut && !report.photosCut && !report.voicemailCut);
 
         const DeviceModel::GhostReport partial = DeviceModel::buildGhostReport(
-            std::nullopt, Database{photos}, Database{home.file("dbs/missing.db")});
+            std::nullopt, at(photos), at(home.file("dbs/missing.db")));
         QVERIFY(partial.scanned);
         QCOMPARE(partial.voicemail, 0);
         QCOMPARE(partial.messages, 0);
@@ -403,7 +409,7 @@ private slots:
         const QStringList kept = DeviceModel::recordTraces(SQLite::deletedFragments(path).pieces);
         QVERIFY2(kept.size() > 3000, qPrintable(QString::number(kept.size())));
         const DeviceModel::GhostReport report =
-            DeviceModel::buildGhostReport(std::nullopt, std::nullopt, Database{path});
+            DeviceModel::buildGhostReport(std::nullopt, std::nullopt, at(path));
         QCOMPARE(report.messages, kept.size());
         QCOMPARE(report.messagesText, kept.first(3000));
         QVERIFY(report.messagesCut);
@@ -550,7 +556,7 @@ private slots:
                             "TEXT, date INTEGER, service TEXT)",
                             "message", "text", deleted));
         const DeviceModel::GhostReport report =
-            DeviceModel::buildGhostReport(std::nullopt, std::nullopt, Database{path});
+            DeviceModel::buildGhostReport(std::nullopt, std::nullopt, at(path));
         QVERIFY2(report.messages <= 3500 && report.messages * 100 >= 3500 * 95,
                  qPrintable(QString::number(report.messages)));
         const QRegularExpression exact(QStringLiteral("^deleted message \\d+ about the zebra$"));
