@@ -15,6 +15,7 @@
 #include "DeviceModelMediaFile.h"
 #include "DeviceModelPhotoSource.h"
 #include "DeviceModelThreatFinding.h"
+#include "DeviceTools.h"
 #include "SleepBlocker.h"
 
 #include <QDateTime>
@@ -392,8 +393,14 @@ public:
     QFuture<void> pair(const Device &device);
     Q_INVOKABLE void startRefreshDevices() { (void)refreshDevices(); }
     Q_INVOKABLE void startPair(const DeviceModelDevice &device) { (void)pair(device); }
-    // One device's record, read with one tool run per value. Blocks; touches no field.
-    [[nodiscard]] static Device deviceInfo(const QString &udid, const QStringList &toolFolders);
+    // One device's record, read with one tool run per value, each killed after timeLimitMs;
+    // once one has hung, the rest are not asked and unanswered (when given) says why. Blocks;
+    // touches no field.
+    [[nodiscard]] static Device deviceInfo(const QString &udid, const QStringList &toolFolders,
+                                           int timeLimitMs = DeviceTools::kQueryLimitMs,
+                                           QString *unanswered = nullptr);
+    // The time limit of one query of the device tools (a listing, one value, a pairing test).
+    void setQueryTimeLimit(int ms) { m_queryLimitMs = ms; }
     Q_INVOKABLE [[nodiscard]] QString marketingName(const QString &productType) const;
     Q_INVOKABLE [[nodiscard]] QString domainDisplayName(const QString &domain) const;
     // Starts the automatic backup and archive when a paired device has newly connected.
@@ -847,6 +854,7 @@ private:
 
     // Not part of the observable state.
     QStringList m_toolFolders;
+    int m_queryLimitMs = DeviceTools::kQueryLimitMs;
     std::function<QFuture<void>(const Device &)> m_autoArchiveRunner;
 
     // The backup run in progress, if any.

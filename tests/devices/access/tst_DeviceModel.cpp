@@ -373,6 +373,15 @@ private slots:
                               << "No device found. Connect one, unlock it, and tap Trust.";
         QTest::newRow("lister fails") << "failing" << QStringList{}
                                       << "No device found. Connect one, unlock it, and tap Trust.";
+        // Tools that hang are stopped at their time limit and said so; the scan comes back.
+        QTest::newRow("lister hangs")
+            << "hanging" << QStringList{}
+            << "The device tools didn't answer: idevice_id didn't answer within 1 second and "
+               "was stopped. Unplug the device, plug it in again, unlock it, and scan again.";
+        QTest::newRow("values hang")
+            << "hanging-info" << QStringList{a}
+            << "1 device(s) connected. Some details of iOS device couldn't be read: ideviceinfo "
+               "didn't answer within 1 second and was stopped.";
     }
 
     void discovery()
@@ -385,6 +394,7 @@ private slots:
         fakes.setScenario(scenario);
         DeviceModel model;
         model.setToolFolders({fakes.folder()});
+        model.setQueryTimeLimit(1000);
         const QFuture<void> done = model.refreshDevices();
         QVERIFY(model.isWorking());
         QCOMPARE(model.progress(), QStringLiteral("Looking for devices…"));
