@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackupCrypto.h"
+#include "BackupProgress.h"
 #include "BackupQueries.h"
 #include "BackupSources.h"
 #include "DeviceModelAppCacheRow.h"
@@ -422,6 +423,7 @@ public:
     void handleBackupLine(const QString &line);
     // Many lines at once, with each field written once.
     void handleBackupLines(const QStringList &lines);
+    // The estimate from the last known rate, as it stands now (also on every tick).
     void updateETA();
     // One pass of the run's ticker: the elapsed time and the stall flag.
     void tickBackup();
@@ -440,6 +442,7 @@ public:
         double stallSeconds = 40;    // silence longer than this is a stall
         int retryPauseMs = 3000;     // before a relaunch
         int reconnectPauseMs = 2000; // after a pairing check on resume, in the USB reset
+        int stopGraceMs = 10000;     // a stopped tool that hasn't ended by then is killed
     };
     void setBackupTimings(const BackupTimings &timings);
 
@@ -864,10 +867,20 @@ private:
     void endBackupRun(const std::shared_ptr<BackupRun> &run, int status);
     void drainBackupLines(const std::shared_ptr<BackupLineQueue> &queue, qsizetype limit);
     void startBackupTicker();
+    // Kills process when it hasn't ended stopGraceMs after it was asked to stop; the run, when
+    // it is the backup's, is marked as forced.
+    void escalateStop(const std::shared_ptr<ProcessControl> &process,
+                      const std::shared_ptr<BackupRun> &run);
     std::shared_ptr<BackupRun> m_run;
     std::shared_ptr<BackupLineRelay> m_lineRelay;
     QTimer *m_ticker = nullptr;
     BackupTimings m_timings;
+    // The run's progress as the estimate sees it: where its rate is measured from (a fresh
+    // launch from its start at 0 %, a resumed or retried one from the first percentage it
+    // printed) and the last percentage read.
+    bool m_etaFromStart = true;
+    std::optional<BackupProgress::ProgressPoint> m_etaBase;
+    std::optional<BackupProgress::ProgressPoint> m_etaLast;
     SleepBlocker::Kind m_sleepBlocker = SleepBlocker::Kind::None;
     // What the report describes (an opened backup, or a device backup and when it was made),
     // so that it is built again as more becomes known: the domains and data states after a

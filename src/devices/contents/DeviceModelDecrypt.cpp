@@ -214,8 +214,10 @@ void DeviceModel::cancelDecrypt()
     if (!m_decryptRun)
         return;
     m_decryptRun->cancel.store(true);
-    if (m_decryptRun->process)
+    if (m_decryptRun->process) {
         m_decryptRun->process->terminate();
+        escalateStop(m_decryptRun->process, nullptr);
+    }
     setProgress(QStringLiteral("Cancelling\u2026"));
 }
 
