@@ -16,9 +16,6 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDeletedText, "korvane.deletedtext")
 
@@ -325,20 +322,9 @@ bool scanBtreePage(const uchar *page, quint32 pageSize, bool firstPage, Printabl
 // not one reached through a link at its end.
 bool openCarvedFile(QFile &file, const QString &path, SQLite::Links links)
 {
-    if (links == SQLite::Links::Follow)
-        return openRegularFile(file, path, QIODevice::ReadOnly | QIODevice::Unbuffered);
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
+    const QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Unbuffered;
+    return links == SQLite::Links::Follow ? openRegularFile(file, path, mode)
+                                          : openRegularFileNoFollow(file, path, mode);
 }
 
 // --- Deleted records read as records: the text fields of each, without the bytes of the
@@ -531,13 +517,19 @@ public:
     // took them back into its gap, read as a freeblock's are; otherwise loose.
     void addBetween(const uchar *begin, const uchar *end)
     {
+        if (end - begin < 8 || !addSegmented(begin, end))
+            addLoose(begin, end - begin);
+    }
+
+    // The records of [begin, end) read as clobbered cells, when it reads as such as a whole.
+    bool addSegmented(const uchar *begin, const uchar *end)
+    {
         QList<QStringList> records;
-        if (end - begin >= 8 && segmentFreeblock(begin, end, records, m_budget)) {
-            for (const QStringList &texts : std::as_const(records))
-                addRecord(texts);
-            return;
-        }
-        addLoose(begin, end - begin);
+        if (!segmentFreeblock(begin, end, records, m_budget))
+            return false;
+        for (const QStringList &texts : std::as_const(records))
+            addRecord(texts);
+        return true;
     }
 
     // A freeblock: deleted cells one after another, each of whose first four bytes (its
@@ -546,12 +538,8 @@ public:
     // otherwise its bytes past the overwritten ones are loose.
     void scanFreeblock(const uchar *begin, const uchar *end)
     {
-        QList<QStringList> records;
-        if (end - begin >= 4 && segmentFreeblock(begin, end, records, m_budget)) {
-            for (const QStringList &texts : std::as_const(records))
-                addRecord(texts);
+        if (end - begin >= 4 && addSegmented(begin, end))
             return;
-        }
         if (end - begin > 4)
             addLoose(begin + 4, end - begin - 4);
     }

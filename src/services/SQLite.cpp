@@ -14,9 +14,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <cstdlib>
 #include <cmath>
 
@@ -66,20 +64,8 @@ bool hasLiveLog(const QString &path, SQLite::Links links = SQLite::Links::Follow
 // Opens a regular file for reading; with links refused, a link in its place is not followed.
 bool openSource(QFile &file, const QString &path, SQLite::Links links)
 {
-    if (links == SQLite::Links::Follow)
-        return openRegularFile(file, path);
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
+    return links == SQLite::Links::Follow ? openRegularFile(file, path)
+                                          : openRegularFileNoFollow(file, path);
 }
 
 // Whether the schema can be read: an open that succeeded may still fail at the first read

@@ -552,6 +552,8 @@ public:
     // backupSourcesReady() off the GUI thread.
     [[nodiscard]] BackupSources backupSources();
     [[nodiscard]] QFuture<BackupSources> backupSourcesReady();
+    // The open backup's forms without its file lists: what reading one listed file needs.
+    [[nodiscard]] BackupSources backupForms() const;
 
     // --- One app's data copied out of the open backup (devices/contents/DeviceModelExtract.cpp)
     // Every file of the domain written below destination, from the first form the backup is

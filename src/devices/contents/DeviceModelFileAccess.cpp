@@ -52,7 +52,7 @@ BackupFileCache &DeviceModel::fileCache()
     return *m_fileCache;
 }
 
-BackupSources DeviceModel::backupSources()
+BackupSources DeviceModel::backupForms() const
 {
     BackupSources sources;
     sources.backupPath = m_backupPath;
@@ -60,6 +60,12 @@ BackupSources DeviceModel::backupSources()
     sources.nativeManifestDB = m_nativeManifestDB;
     sources.nativeFolder = m_nativeFolder;
     sources.keybag = m_nativeKeybag;
+    return sources;
+}
+
+BackupSources DeviceModel::backupSources()
+{
+    BackupSources sources = backupForms();
     BackupFileCache &cache = fileCache();
     if (m_backupPath) {
         if (!cache.manifestRead || cache.manifestFolder != *m_backupPath) {
@@ -122,10 +128,7 @@ QFuture<std::optional<QString>> DeviceModel::nativeFile(const QString &domain,
     const auto cached = m_nativeDBs.constFind(key);
     if (cached != m_nativeDBs.constEnd() && QFileInfo::exists(*cached))
         return QtFuture::makeReadyFuture(std::optional<QString>(*cached));
-    BackupSources sources;
-    sources.nativeManifestDB = m_nativeManifestDB;
-    sources.nativeFolder = m_nativeFolder;
-    sources.keybag = m_nativeKeybag;
+    const BackupSources sources = backupForms();
     return Continuation::after(QtConcurrent::run(workPool(),
                                                  [sources, domain, relativePath] {
                                                      return BackupFiles::nativeCopy(sources, domain,

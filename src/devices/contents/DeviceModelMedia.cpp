@@ -148,9 +148,7 @@ QFuture<void> DeviceModel::deepScanAllApps()
 
 QFuture<std::optional<QByteArray>> DeviceModel::mediaData(const MediaFile &file)
 {
-    BackupSources sources;
-    sources.backupPath = m_backupPath;
-    sources.decryptedPath = m_decryptedPath;
+    const BackupSources sources = backupForms();
     if (file.directPath) {
         // Only below the open backup's own folders, beneath them without a link.
         const auto root = BackupFiles::rootOf(sources, *file.directPath);
@@ -160,9 +158,6 @@ QFuture<std::optional<QByteArray>> DeviceModel::mediaData(const MediaFile &file)
             return BackupFiles::readBelow(root, path);
         });
     }
-    sources.nativeManifestDB = m_nativeManifestDB;
-    sources.nativeFolder = m_nativeFolder;
-    sources.keybag = m_nativeKeybag;
     if (!sources.isNative())
         return QtFuture::makeReadyFuture(std::optional<QByteArray>());
     return QtConcurrent::run(workPool(), [sources, domain = file.domain, path = file.relativePath] {
@@ -172,12 +167,7 @@ QFuture<std::optional<QByteArray>> DeviceModel::mediaData(const MediaFile &file)
 
 QFuture<std::optional<QString>> DeviceModel::mediaCopy(const MediaFile &file, const QString &name)
 {
-    BackupSources sources;
-    sources.backupPath = m_backupPath;
-    sources.decryptedPath = m_decryptedPath;
-    sources.nativeManifestDB = m_nativeManifestDB;
-    sources.nativeFolder = m_nativeFolder;
-    sources.keybag = m_nativeKeybag;
+    const BackupSources sources = backupForms();
     return QtConcurrent::run(workPool(), [sources, file, name, copies = copies()] {
         const auto source = file.directPath
                                 ? BackupFiles::directSource(sources, *file.directPath)
