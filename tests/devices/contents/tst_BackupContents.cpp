@@ -263,9 +263,12 @@ private slots:
         const QString note =
             backup.addFile({QStringLiteral("AppDomain-com.example.notes"),
                             QStringLiteral("Documents/outside.txt"), "an outside secret"});
+        const QString photo =
+            backup.addFile({QStringLiteral("CameraRollDomain"),
+                            QStringLiteral("Media/DCIM/100APPLE/IMG_0001.JPG"), "\xff\xd8\xff\xe0"});
         QVERIFY(backup.write(folder));
         const QString outside = home.mkdir(QStringLiteral("outside"));
-        for (const QString &id : {sms, note}) {
+        for (const QString &id : {sms, note, photo}) {
             const QString two = id.left(2);
             if (QFileInfo(folder + u'/' + two).isSymLink())
                 continue;
@@ -293,6 +296,12 @@ private slots:
         QVERIFY2(model.status().startsWith(QStringLiteral("Extracted 0 files")),
                  qPrintable(model.status()));
         QVERIFY(QDir(dest).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+        // Neither listed as a photo nor found as media.
+        QVERIFY(waitFor(model.loadPhotos(QStringLiteral("CameraRollDomain"), std::nullopt,
+                                         std::nullopt, true, QStringLiteral("Photos"))));
+        QVERIFY(model.backupPhotos().isEmpty());
+        QVERIFY(waitFor(model.deepScan(QStringLiteral("CameraRollDomain"), QStringLiteral("Roll"))));
+        QVERIFY(model.backupPhotos().isEmpty() && model.otherMedia().isEmpty());
         // The outside folder is as it was.
         QCOMPARE(readAll(outside + u'/' + note.left(2) + u'/' + note),
                  QByteArray("an outside secret"));
