@@ -168,6 +168,8 @@ private slots:
         model.setToolFolders({fake.folder()});
         QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
         QVERIFY(model.currentEncrypted());
+        // Opened, its file list is still encrypted: the report has no domain yet.
+        QVERIFY(model.report().endsWith(QStringLiteral("## Contents by domain\n")));
         fake.clearCalls();
         const auto done = model.decrypt(kPassword);
         QVERIFY(model.isDecrypting());
@@ -190,6 +192,10 @@ private slots:
         QCOMPARE(model.domains().size(), 2);
         QCOMPARE(model.domains().first().domain, QStringLiteral("HomeDomain"));
         QCOMPARE(model.domains().first().files, 4);
+        // The report is built again with what the decryption made readable.
+        QVERIFY2(model.report().endsWith(QStringLiteral(
+                     "## Contents by domain\n- HomeDomain: 4 files\n- CameraRollDomain: 1 files")),
+                 qPrintable(model.report()));
         QVERIFY(fake.calls().isEmpty()); // no device was asked
         // The states follow without being awaited.
         QTRY_COMPARE_WITH_TIMEOUT(model.artifactStates().value(QStringLiteral("safari")),
