@@ -16,7 +16,6 @@
 #include <cstring>
 #include <vector>
 
-
 Q_LOGGING_CATEGORY(lcDeletedText, "korvane.deletedtext")
 
 namespace {
@@ -316,7 +315,6 @@ bool scanBtreePage(const uchar *page, quint32 pageSize, bool firstPage, Printabl
     }
     return true;
 }
-
 
 // Opens a file to carve: a regular file only (a pipe would block), and with links refused,
 // not one reached through a link at its end.
@@ -820,7 +818,8 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         QByteArray frame(kFrameHeader + pageSize, Qt::Uninitialized);
         if (log.seek(kLogHeader)) {
             while (!out.full() && log.read(frame.data(), frame.size()) == frame.size()) {
-                const auto *page = reinterpret_cast<const uchar *>(frame.constData()) + kFrameHeader;
+                const auto *page =
+                    reinterpret_cast<const uchar *>(frame.constData()) + kFrameHeader;
                 out.scanCells(page, page + pageSize);
             }
         }

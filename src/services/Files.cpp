@@ -92,8 +92,8 @@ bool openRegular(QFile &file, const QString &path, QIODevice::OpenMode mode, int
         return false;
     // Without O_NONBLOCK the open itself waits for a pipe's writer; the kind is then checked
     // on what was opened, so a swap between a check and the open can't fool it.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags);
     if (fd < 0)
         return false;
     struct stat info = {};

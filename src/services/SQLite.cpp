@@ -172,9 +172,8 @@ sqlite3 *openDistrusted(const QString &path, SQLite::Links links = SQLite::Links
         db = openPrivateCopy(path, links);
     // Refused links: SQLite itself then refuses a link in any component of the path.
     if (!db)
-        db = tryOpen(immutableUri(path), kReadOnlyUri | (links == SQLite::Links::Refuse
-                                                             ? SQLITE_OPEN_NOFOLLOW
-                                                             : 0));
+        db = tryOpen(immutableUri(path),
+                     kReadOnlyUri | (links == SQLite::Links::Refuse ? SQLITE_OPEN_NOFOLLOW : 0));
     if (db)
         distrustSchema(db);
     return db;

@@ -237,7 +237,8 @@ int runProcess(const QString &executable, const QStringList &arguments,
                 process.kill();
             break;
         }
-        const qint64 wait = deadline.isForever() ? -1 : std::max<qint64>(deadline.remainingTime(), 1);
+        const qint64 wait =
+            deadline.isForever() ? -1 : std::max<qint64>(deadline.remainingTime(), 1);
         if (process.waitForReadyRead(int(std::min<qint64>(wait, std::numeric_limits<int>::max()))))
             reader.feed(output.take(process, process.readAll()));
     }

@@ -91,7 +91,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("stored");
         QTest::newRow("one") << QStringList{QStringLiteral("firewall")};
-        QTest::newRow("two") << QStringList{QStringLiteral("firewall"), QStringLiteral("gatekeeper")};
+        QTest::newRow("two") << QStringList{QStringLiteral("firewall"),
+                                            QStringLiteral("gatekeeper")};
         QTest::newRow("one with a comma") << QStringList{QStringLiteral("a, b")};
         QTest::newRow("none") << QStringList{};
     }

@@ -161,7 +161,8 @@ private slots:
         QTest::newRow("empty list") << QVariant(QStringList{}) << QStringList();
         QTest::newRow("a number inside")
             << QVariant(QVariantList{QStringLiteral("/x"), 3}) << QStringList();
-        QTest::newRow("two folders") << QVariant(QStringList{"/b", "/a"}) << QStringList{"/b", "/a"};
+        QTest::newRow("two folders")
+            << QVariant(QStringList{"/b", "/a"}) << QStringList{"/b", "/a"};
         // The settings file keeps a list of one as bare text, read back as a string.
         QTest::newRow("one folder, read back as text")
             << QVariant(QStringLiteral("/b")) << QStringList{"/b"};

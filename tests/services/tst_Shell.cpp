@@ -404,8 +404,8 @@ private slots:
         options.timeLimitMs = 500;
         options.control = std::make_shared<ProcessControl>();
         QStringList lines;
-        const int status = runProcess(script, {}, [&](const QString &line) { lines << line; },
-                                      options);
+        const int status = runProcess(
+            script, {}, [&](const QString &line) { lines << line; }, options);
         QCOMPARE(lines, QStringList{QStringLiteral("started")});
         QCOMPARE(options.control->timedOut(), timedOut);
         QCOMPARE(status != 0, timedOut);
@@ -421,9 +421,9 @@ private slots:
         TempHome home;
         const QString polite = home.installScript(QStringLiteral("korvane-polite"),
                                                   "#!/bin/sh\nsleep 300 &\necho started\nwait\n");
-        const QString stubborn = home.installScript(
-            QStringLiteral("korvane-stubborn"),
-            "#!/bin/sh\ntrap '' TERM\nsleep 300 &\necho started\nwait\nwait\n");
+        const QString stubborn =
+            home.installScript(QStringLiteral("korvane-stubborn"),
+                               "#!/bin/sh\ntrap '' TERM\nsleep 300 &\necho started\nwait\nwait\n");
         std::atomic<int> started = 0;
         QList<std::shared_ptr<ProcessControl>> controls;
         QList<QFuture<int>> runs;
@@ -432,7 +432,8 @@ private slots:
             options.ownProcessGroup = true;
             options.control = std::make_shared<ProcessControl>();
             controls << options.control;
-            runs << shell(script, {}, [&](const QString &) { ++started; }, options);
+            runs << shell(
+                script, {}, [&](const QString &) { ++started; }, options);
         }
         QTRY_COMPARE_WITH_TIMEOUT(started.load(), 2, 30000);
         QCOMPARE(stopAllChildren(300), 1);

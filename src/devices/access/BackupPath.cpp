@@ -47,8 +47,8 @@ int openByComponents(int rootFd, const QList<QByteArray> &parts, int flags)
         return ::openat(rootFd, ".", flags);
     int dir = rootFd;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        const int next = ::openat(dir, parts.at(i).constData(),
-                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next =
+            ::openat(dir, parts.at(i).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         int code = errno;
         struct stat st
         {
@@ -85,9 +85,8 @@ int openBeneathCall(int rootFd, const QByteArray &relative, int flags)
     how.flags = quint64(flags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     for (;;) {
-        const long fd = ::syscall(SYS_openat2, rootFd,
-                                  relative.isEmpty() ? "." : relative.constData(), &how,
-                                  sizeof how);
+        const long fd = ::syscall(
+            SYS_openat2, rootFd, relative.isEmpty() ? "." : relative.constData(), &how, sizeof how);
         if (fd >= 0)
             return int(fd);
         if (errno == EINTR || errno == EAGAIN)
@@ -206,9 +205,9 @@ std::optional<QByteArray> readHead(const QString &root, const QString &relative,
     const Fd fd = openRegular(root, relative, &st);
     if (!fd.ok())
         return std::nullopt;
-    QByteArray bytes(qsizetype(std::clamp<qint64>(std::min<qint64>(count, st.st_size), 0,
-                                                  qint64(1) << 20)),
-                     Qt::Uninitialized);
+    QByteArray bytes(
+        qsizetype(std::clamp<qint64>(std::min<qint64>(count, st.st_size), 0, qint64(1) << 20)),
+        Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t got = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));

@@ -86,10 +86,9 @@ DeviceModelDevice DeviceModel::deviceInfo(const QString &udid, const QStringList
     values.available = read(QStringLiteral("TotalDataAvailable"), diskUsage);
     values.battery =
         read(QStringLiteral("BatteryCurrentCapacity"), QStringLiteral("com.apple.mobile.battery"));
-    values.paired = DeviceToolOutput::pairingValidated(
-        ask(DeviceTools::toolPath(QStringLiteral("idevicepair"), toolFolders),
-            DeviceTools::pairArguments(udid, QStringLiteral("validate")),
-            DeviceTools::Errors::Merged));
+    values.paired = DeviceToolOutput::pairingValidated(ask(
+        DeviceTools::toolPath(QStringLiteral("idevicepair"), toolFolders),
+        DeviceTools::pairArguments(udid, QStringLiteral("validate")), DeviceTools::Errors::Merged));
     if (unanswered)
         *unanswered = stuck;
     return DeviceToolOutput::deviceFrom(udid, values);
@@ -104,10 +103,9 @@ QFuture<void> DeviceModel::refreshDevices()
     setProgress(QStringLiteral("Looking for devices…"));
     const QStringList folders = m_toolFolders;
     const int limitMs = m_queryLimitMs;
-    return Continuation::after(QtConcurrent::run(processPool(),
-                                                 [folders, limitMs] {
-                                                     return listDevices(folders, limitMs);
-                                                 }))
+    return Continuation::after(
+               QtConcurrent::run(processPool(),
+                                 [folders, limitMs] { return listDevices(folders, limitMs); }))
         .then(this, [this](const Listing &listing) {
             const QList<Device> &found = listing.devices;
             setDevices(found);
@@ -147,10 +145,10 @@ QFuture<void> DeviceModel::pair(const Device &device)
     auto failed = std::make_shared<bool>(false);
     auto unanswered = std::make_shared<QString>();
     const QString tool = toolPath(QStringLiteral("idevicepair"));
-    return Continuation::after(
-               DeviceTools::runAsync(tool,
-                                     DeviceTools::pairArguments(device.udid, QStringLiteral("pair")),
-                                     DeviceTools::Errors::Merged, DeviceTools::kPairLimitMs))
+    return Continuation::after(DeviceTools::runAsync(
+                                   tool,
+                                   DeviceTools::pairArguments(device.udid, QStringLiteral("pair")),
+                                   DeviceTools::Errors::Merged, DeviceTools::kPairLimitMs))
         .then(this,
               [this, failed, unanswered, tool](const ShellResult &result) {
                   appendLog({result.output});

@@ -31,9 +31,9 @@ inline constexpr qsizetype kOutputCap = 1 << 20;
 
 // How long a tool may run before it is killed: a device that hangs the tools (a half-open
 // connection, a locked usbmuxd) must not hold anything up for good.
-inline constexpr int kQueryLimitMs = 15'000;           // listing, one value, a pairing test
-inline constexpr int kPairLimitMs = 120'000;           // the user answers on the phone meanwhile
-inline constexpr int kInstallerLimitMs = 180'000;      // listing or removing apps
+inline constexpr int kQueryLimitMs = 15'000;          // listing, one value, a pairing test
+inline constexpr int kPairLimitMs = 120'000;          // the user answers on the phone meanwhile
+inline constexpr int kInstallerLimitMs = 180'000;     // listing or removing apps
 inline constexpr int kCrashReportLimitMs = 1'800'000; // copying every crash log
 
 enum class Errors { Merged, Discarded };

@@ -34,8 +34,8 @@ std::optional<BackupCopies::Source> locateBeneath(const QString &root, const QSt
 }
 
 std::optional<BackupCopies::Source> locateNative(const BackupSources &sources,
-                                                 const QString &domain,
-                                                 const QString &relativePath, Outcome &why)
+                                                 const QString &domain, const QString &relativePath,
+                                                 Outcome &why)
 {
     const auto row = BackupCrypto::lookupFile(*sources.nativeManifestDB, domain, relativePath);
     if (!row) {
@@ -58,8 +58,7 @@ std::optional<BackupCopies::Source> locateNative(const BackupSources &sources,
     return located;
 }
 
-std::optional<BackupCopies::Source> locatePlain(const BackupSources &sources,
-                                                const QString &domain,
+std::optional<BackupCopies::Source> locatePlain(const BackupSources &sources, const QString &domain,
                                                 const QString &relativePath, Outcome &why)
 {
     why = Outcome::Absent;

@@ -34,9 +34,10 @@ struct Read
 
 // Where that file is read from, without reading it; none with the reason (Absent or Failed)
 // when it can't be.
-[[nodiscard]] std::optional<BackupCopies::Source>
-locate(const BackupSources &sources, const QString &domain, const QString &relativePath,
-       Read::Outcome *why = nullptr);
+[[nodiscard]] std::optional<BackupCopies::Source> locate(const BackupSources &sources,
+                                                         const QString &domain,
+                                                         const QString &relativePath,
+                                                         Read::Outcome *why = nullptr);
 
 // Where an unpacked folder keeps a file: domain, "/", relative path, for a domain of one plain
 // component and a relative path without "." or ".." components; none otherwise.

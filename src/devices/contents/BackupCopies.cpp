@@ -153,8 +153,8 @@ std::optional<QString> BackupCopies::copyInFolder(const Source &source,
 }
 
 bool BackupCopies::companion(const Source &source,
-                             const std::optional<BackupCrypto::Keybag> &keybag,
-                             const QString &copy, const QString &suffix)
+                             const std::optional<BackupCrypto::Keybag> &keybag, const QString &copy,
+                             const QString &suffix)
 {
     const BackupPath::Fd in = BackupPath::openRegular(source.root, source.relative);
     return in.ok() && writeNew(in.get(), source, keybag, copy + suffix);

@@ -102,8 +102,8 @@ std::optional<QByteArray> decryptNative(const BackupSources &sources, const QStr
     return decryptStored(*sources.nativeFolder, row->fileID, row->blob, *sources.keybag);
 }
 
-std::optional<BackupCopies::Source>
-nativeSource(const BackupSources &sources, const QString &domain, const QString &relativePath)
+std::optional<BackupCopies::Source> nativeSource(const BackupSources &sources,
+                                                 const QString &domain, const QString &relativePath)
 {
     if (!sources.isNative())
         return std::nullopt;

@@ -57,9 +57,8 @@ qint64 sizeOf(const Candidate &file)
 {
     if (file.directPath) {
         qint64 size = 0;
-        return BackupPath::entry(file.root, file.below, &size) == BackupPath::Entry::Regular
-                   ? size
-                   : 0;
+        return BackupPath::entry(file.root, file.below, &size) == BackupPath::Entry::Regular ? size
+                                                                                             : 0;
     }
     return file.info ? file.info->size.value_or(0) : 0;
 }
@@ -143,7 +142,7 @@ void forEachFile(const BackupSources &sources, const std::optional<QString> &dom
                 BackupPath::entry(*sources.backupPath, *below) != BackupPath::Entry::Regular)
                 continue;
             const QString relativePath = list.relativePath(index);
-            const Candidate file{fileID,  own,          relativePath,         relativePath,
+            const Candidate file{fileID,  own,          relativePath,        relativePath,
                                  *stored, std::nullopt, *sources.backupPath, *below};
             if (!visit(file))
                 return;

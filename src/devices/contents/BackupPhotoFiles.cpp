@@ -182,8 +182,8 @@ std::optional<QByteArray> cameraRollFile(const BackupSources &sources, const QSt
             if (manifest.fileName(index) != name)
                 continue;
             const auto stored = BackupFiles::storedRelative(manifest.fileID(index));
-            if (stored && BackupPath::entry(*sources.backupPath, *stored) ==
-                              BackupPath::Entry::Regular)
+            if (stored &&
+                BackupPath::entry(*sources.backupPath, *stored) == BackupPath::Entry::Regular)
                 named.append(index);
         }
         const auto index =

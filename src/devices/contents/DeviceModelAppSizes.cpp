@@ -52,8 +52,8 @@ QFuture<void> DeviceModel::measureAppSizes()
                                      // without a link; a decrypted copy is ours.
                                      const auto manifest =
                                          native ? native
-                                                : BackupPath::realFile(*backup,
-                                                                       QStringLiteral("Manifest.db"));
+                                                : BackupPath::realFile(
+                                                      *backup, QStringLiteral("Manifest.db"));
                                      if (!manifest)
                                          return QMap<QString, qint64>();
                                      return AppDomains::bytesByName(AppDomains::storedBytesByDomain(

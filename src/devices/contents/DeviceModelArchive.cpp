@@ -220,8 +220,9 @@ void archiveFrom(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &run
                       // a table file), and said in the final text.
                       const QByteArray bytes =
                           ArchiveCategories::fileText(info.form, table).toUtf8();
-                      return CategoryExport{writeCategoryFile(folder, info.title, info.fileName, bytes),
-                                            table.ok(), table.rows.isEmpty()};
+                      return CategoryExport{
+                          writeCategoryFile(folder, info.title, info.fileName, bytes), table.ok(),
+                          table.rows.isEmpty()};
                   });
               })
         .unwrap()

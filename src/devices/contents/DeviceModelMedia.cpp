@@ -169,9 +169,9 @@ QFuture<std::optional<QString>> DeviceModel::mediaCopy(const MediaFile &file, co
 {
     const BackupSources sources = backupForms();
     return QtConcurrent::run(workPool(), [sources, file, name, copies = copies()] {
-        const auto source = file.directPath
-                                ? BackupFiles::directSource(sources, *file.directPath)
-                                : BackupFiles::nativeSource(sources, file.domain, file.relativePath);
+        const auto source =
+            file.directPath ? BackupFiles::directSource(sources, *file.directPath)
+                            : BackupFiles::nativeSource(sources, file.domain, file.relativePath);
         if (!source)
             return std::optional<QString>();
         return copies->copyInFolder(*source, sources.keybag, QStringLiteral("vxopen_"), name);

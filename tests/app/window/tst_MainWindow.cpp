@@ -90,7 +90,8 @@ private slots:
         DeviceModel *vm = KorvaneApp::instance()->model()->deviceModel();
         vm->setBackingUp(true);
         QSignalSpy quit(harness.engine(), &QQmlEngine::quit);
-        auto *question = harness.window()->findChild<QObject *>(QStringLiteral("stopBackupOnClose"));
+        auto *question =
+            harness.window()->findChild<QObject *>(QStringLiteral("stopBackupOnClose"));
         QVERIFY(question);
 
         harness.window()->close();

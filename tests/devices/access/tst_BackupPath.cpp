@@ -57,12 +57,11 @@ private slots:
             };
             using E = BackupPath::Entry;
             row("a file of the backup") << "ab/abfile" << int(E::Regular) << QByteArray("inside");
-            row("empty and dot components") << "./ab//abfile" << int(E::Regular)
-                                             << QByteArray("inside");
-            row("absolute counts from the root") << "/ab/abfile" << int(E::Regular)
-                                                  << QByteArray("inside");
-            row("a linked two-character folder") << "cd/cdfile" << int(E::Unusable)
-                                                  << QByteArray();
+            row("empty and dot components")
+                << "./ab//abfile" << int(E::Regular) << QByteArray("inside");
+            row("absolute counts from the root")
+                << "/ab/abfile" << int(E::Regular) << QByteArray("inside");
+            row("a linked two-character folder") << "cd/cdfile" << int(E::Unusable) << QByteArray();
             row("a linked file") << "ef/link" << int(E::Unusable) << QByteArray();
             row("climbing out") << "ab/../../outside/cdfile" << int(E::Unusable) << QByteArray();
             row("a missing file") << "ab/gone" << int(E::Missing) << QByteArray();
@@ -126,11 +125,21 @@ private slots:
         QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("relative"); // "-": none
-        QTest::newRow("below") << "/b/x" << "/b/x/ab/abcd" << "ab/abcd";
-        QTest::newRow("root with a slash") << "/b/x/" << "/b/x/ab" << "ab";
-        QTest::newRow("a sibling with the same start") << "/b/x" << "/b/xy/ab" << "-";
-        QTest::newRow("elsewhere") << "/b/x" << "/c/ab" << "-";
-        QTest::newRow("the system root") << "/" << "/etc/x" << "etc/x";
+        QTest::newRow("below") << "/b/x"
+                               << "/b/x/ab/abcd"
+                               << "ab/abcd";
+        QTest::newRow("root with a slash") << "/b/x/"
+                                           << "/b/x/ab"
+                                           << "ab";
+        QTest::newRow("a sibling with the same start") << "/b/x"
+                                                       << "/b/xy/ab"
+                                                       << "-";
+        QTest::newRow("elsewhere") << "/b/x"
+                                   << "/c/ab"
+                                   << "-";
+        QTest::newRow("the system root") << "/"
+                                         << "/etc/x"
+                                         << "etc/x";
     }
 
     void relativeParts()

@@ -181,8 +181,9 @@ private slots:
         QFETCH(double, lastAt);
         QFETCH(double, now);
         QFETCH(QString, text);
-        const auto base = hasBase ? std::optional(BackupProgress::ProgressPoint{baseFraction, baseAt})
-                                  : std::nullopt;
+        const auto base = hasBase
+                              ? std::optional(BackupProgress::ProgressPoint{baseFraction, baseAt})
+                              : std::nullopt;
         QCOMPARE(BackupProgress::remainingText(base, {lastFraction, lastAt}, now), text);
     }
 

@@ -263,9 +263,9 @@ private slots:
         const QString note =
             backup.addFile({QStringLiteral("AppDomain-com.example.notes"),
                             QStringLiteral("Documents/outside.txt"), "an outside secret"});
-        const QString photo =
-            backup.addFile({QStringLiteral("CameraRollDomain"),
-                            QStringLiteral("Media/DCIM/100APPLE/IMG_0001.JPG"), "\xff\xd8\xff\xe0"});
+        const QString photo = backup.addFile({QStringLiteral("CameraRollDomain"),
+                                              QStringLiteral("Media/DCIM/100APPLE/IMG_0001.JPG"),
+                                              "\xff\xd8\xff\xe0"});
         QVERIFY(backup.write(folder));
         const QString outside = home.mkdir(QStringLiteral("outside"));
         for (const QString &id : {sms, note, photo}) {
@@ -291,8 +291,7 @@ private slots:
         QVERIFY(messages.result().rows.isEmpty());
         QCOMPARE(model.smsDB(), std::nullopt);
         const QString dest = home.file(QStringLiteral("Extracted"));
-        QVERIFY(
-            waitFor(model.extractAppData(QStringLiteral("AppDomain-com.example.notes"), dest)));
+        QVERIFY(waitFor(model.extractAppData(QStringLiteral("AppDomain-com.example.notes"), dest)));
         QVERIFY2(model.status().startsWith(QStringLiteral("Extracted 0 files")),
                  qPrintable(model.status()));
         QVERIFY(QDir(dest).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
@@ -300,7 +299,8 @@ private slots:
         QVERIFY(waitFor(model.loadPhotos(QStringLiteral("CameraRollDomain"), std::nullopt,
                                          std::nullopt, true, QStringLiteral("Photos"))));
         QVERIFY(model.backupPhotos().isEmpty());
-        QVERIFY(waitFor(model.deepScan(QStringLiteral("CameraRollDomain"), QStringLiteral("Roll"))));
+        QVERIFY(
+            waitFor(model.deepScan(QStringLiteral("CameraRollDomain"), QStringLiteral("Roll"))));
         QVERIFY(model.backupPhotos().isEmpty() && model.otherMedia().isEmpty());
         // The outside folder is as it was.
         QCOMPARE(readAll(outside + u'/' + note.left(2) + u'/' + note),
@@ -732,12 +732,12 @@ private slots:
         QVERIFY(lines.at(6).startsWith(QStringLiteral("Backed up: ")));
         // Nothing was looked at: nothing is claimed either way.
         const QString notChecked = QStringLiteral("not checked (its files can't be read yet)");
-        QCOMPARE(lines.mid(7),
-                 (QStringList{"Location: -", "", "## Contents by domain", "", "",
-                              "## Personal data located", "- Messages database: " + notChecked,
-                              "- Safari history (links): " + notChecked,
-                              "- Call history: " + notChecked, "- Camera roll domain: not present",
-                              "", "Written to: -"}));
+        QCOMPARE(
+            lines.mid(7),
+            (QStringList{"Location: -", "", "## Contents by domain", "", "",
+                         "## Personal data located", "- Messages database: " + notChecked,
+                         "- Safari history (links): " + notChecked, "- Call history: " + notChecked,
+                         "- Camera roll domain: not present", "", "Written to: -"}));
 
         const QString folder = home.file(QStringLiteral("archive/udid"));
         PlainBackup backup = threeDomains();
@@ -787,7 +787,8 @@ private slots:
         QTest::newRow("carriage return and tab") << "a\rb\tc"
                                                  << "a\\rb\\tc";
         QTest::newRow("other controls and separators")
-            << QStringLiteral("a\u0001b\u0085c\u2028d\u2029e") << "a\\u{0001}b\\u{0085}c\\u{2028}d\\u{2029}e";
+            << QStringLiteral("a\u0001b\u0085c\u2028d\u2029e")
+            << "a\\u{0001}b\\u{0085}c\\u{2028}d\\u{2029}e";
         QTest::newRow("a backslash of its own") << "a\\nb"
                                                 << "a\\\\nb";
     }

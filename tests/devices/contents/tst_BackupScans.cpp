@@ -391,8 +391,8 @@ private slots:
         QCOMPARE(partial.photos, report.photos);
         // What wasn't read says nothing either way: it is named, with why.
         QVERIFY(!partial.voicemailRead && partial.photosRead && !partial.messagesRead);
-        QCOMPARE(partial.notChecked, (QStringList{"Voicemail (not in this backup)",
-                                                  "Messages (it couldn't be read)"}));
+        QCOMPARE(partial.notChecked,
+                 (QStringList{"Voicemail (not in this backup)", "Messages (it couldn't be read)"}));
     }
 
     // More kept traces than a list holds: the count says all, the list the first 3000.
@@ -519,9 +519,10 @@ private slots:
             << QByteArray("not a database at all") << clean
             << "No recoverable deleted records found in what could be read. Not checked: "
                "Photos database (not in this backup), Messages (it couldn't be read).";
-        QTest::newRow("traces found") << smsLike() << QByteArray() << "Found 4 deleted-record "
-                                                                      "traces still on the "
-                                                                      "device.";
+        QTest::newRow("traces found") << smsLike() << QByteArray()
+                                      << "Found 4 deleted-record "
+                                         "traces still on the "
+                                         "device.";
     }
 
     void ghostVerdicts()

@@ -784,15 +784,16 @@ private slots:
         PlainBackup backup;
         for (const PlainBackup::File &f : dataFiles(QStringLiteral("x")))
             backup.addFile(f);
-        backup.addFile({QStringLiteral("AppDomainGroup-group.com.apple.notes"),
-                        QStringLiteral("NoteStore.sqlite"),
-                        PlainBackup::databaseBytes("CREATE TABLE ZICCLOUDSYNCINGOBJECT(ZTITLE1 "
-                                                   "TEXT, ZSNIPPET TEXT, ZMODIFICATIONDATE1 REAL);")});
+        backup.addFile(
+            {QStringLiteral("AppDomainGroup-group.com.apple.notes"),
+             QStringLiteral("NoteStore.sqlite"),
+             PlainBackup::databaseBytes("CREATE TABLE ZICCLOUDSYNCINGOBJECT(ZTITLE1 "
+                                        "TEXT, ZSNIPPET TEXT, ZMODIFICATIONDATE1 REAL);")});
         for (int i = 0; i < 290; ++i)
-            backup.addRow(QStringLiteral("ee%1").arg(i, 38, 10, QLatin1Char('0')),
-                          QStringLiteral("CameraRollDomain"),
-                          QStringLiteral("Media/DCIM/100APPLE/IMG_%1.JPG").arg(i, 4, 10,
-                                                                                QLatin1Char('0')));
+            backup.addRow(
+                QStringLiteral("ee%1").arg(i, 38, 10, QLatin1Char('0')),
+                QStringLiteral("CameraRollDomain"),
+                QStringLiteral("Media/DCIM/100APPLE/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
         QVERIFY(backup.write(folder));
         const QString dest = home.mkdir(QStringLiteral("Archives"));
         DeviceModel model;

@@ -1228,8 +1228,8 @@ private slots:
     {
         Phones phones(QStringLiteral("anna"));
         phones.mountDrive();
-        phones.script(1, {"Receiving files", "[===       ] 29% (1.1 GB/3.8 GB)", "@ignoreterm",
-                          "@wait"});
+        phones.script(
+            1, {"Receiving files", "[===       ] 29% (1.1 GB/3.8 GB)", "@ignoreterm", "@wait"});
         AppModel model;
         DeviceModel *vm = model.deviceModel();
         vm->setToolFolders({phones.fakes.folder()});
@@ -1351,11 +1351,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, damaged) && !vm->isWorking(), 30000);
         QVERIFY(press(harness, backupRow(root, damaged)));
         QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == damaged && !vm->isWorking(), 30000);
-        QTRY_COMPARE(textOf(root, "statusText"),
-                     QString(QStringLiteral("Opened “") + QString::fromUtf16(PhoneBackupFixture::kPlainName) +
-                             QStringLiteral("”, but its file list (Manifest.db) can't be read: file "
-                                            "is not a database. The backup may be damaged or "
-                                            "incomplete, so none of its contents can be shown.")));
+        QTRY_COMPARE(
+            textOf(root, "statusText"),
+            QString(QStringLiteral("Opened “") +
+                    QString::fromUtf16(PhoneBackupFixture::kPlainName) +
+                    QStringLiteral("”, but its file list (Manifest.db) can't be read: file "
+                                   "is not a database. The backup may be damaged or "
+                                   "incomplete, so none of its contents can be shown.")));
         QVERIFY(!harness.savePng("devices-window-damaged-file-list").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
