@@ -199,13 +199,16 @@ QFuture<void> moveToTrash(const QString &path)
     });
 }
 
-bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
+namespace {
+
+bool openRegular(QFile &file, const QString &path, QIODevice::OpenMode mode, int extraFlags)
 {
     if (path.isEmpty())
         return false;
     // Without O_NONBLOCK the open itself waits for a pipe's writer; the kind is then checked
     // on what was opened, so a swap between a check and the open can't fool it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags);
     if (fd < 0)
         return false;
     struct stat info = {};
@@ -220,6 +223,18 @@ bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
+{
+    return openRegular(file, path, mode, 0);
+}
+
+bool openRegularFileNoFollow(QFile &file, const QString &path, QIODevice::OpenMode mode)
+{
+    return openRegular(file, path, mode, O_NOFOLLOW);
 }
 
 QString diskUsageCommand(const QString &path)

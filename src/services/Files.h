@@ -73,6 +73,9 @@ public:
 // (file left closed) for anything else or when it can't be opened.
 [[nodiscard]] bool openRegularFile(QFile &file, const QString &path,
                                    QIODevice::OpenMode mode = QIODevice::ReadOnly);
+// The same, for reading only, refusing a link at the path's end.
+[[nodiscard]] bool openRegularFileNoFollow(QFile &file, const QString &path,
+                                           QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
 // The last maxBytes of a regular file (all of it when it is smaller); none when path is no
 // regular file (checked on the opened descriptor, so a pipe or a device never blocks) or
