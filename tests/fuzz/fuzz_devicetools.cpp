@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(*percent >= 0 && *percent <= 100);
             const int shown = BackupProgress::wholePercent(*percent / 100.0);
             FUZZ_CHECK(shown >= 0 && shown <= 100);
-            (void)BackupProgress::etaText(*percent / 100.0, double(counter));
+            const BackupProgress::ProgressPoint point{*percent / 100.0, double(counter)};
+            (void)BackupProgress::remainingText(BackupProgress::ProgressPoint{0, 0}, point,
+                                                double(counter) + 1);
         }
         (void)BackupProgress::isDetailLine(line.trimmed(), ++counter, percent.has_value());
     }
