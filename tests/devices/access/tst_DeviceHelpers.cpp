@@ -308,6 +308,16 @@ private slots:
                                                   << ""
                                                   << ""
                                                   << "iOS device" << qint64(0) << qint64(0) << -1;
+        QTest::newRow("negative readings are no figures") << "X"
+                                                          << "-12"
+                                                          << "-400"
+                                                          << "-12"
+                                                          << "X" << qint64(0) << qint64(0) << -1;
+        QTest::newRow("charge above full") << "X"
+                                           << "1000"
+                                           << "400"
+                                           << "101"
+                                           << "X" << qint64(1000) << qint64(600) << -1;
         QTest::newRow("not whole numbers") << "X"
                                            << "1e3"
                                            << " 1"
