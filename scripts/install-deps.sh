@@ -16,6 +16,9 @@ packages=(
   libgl-dev libxkbcommon-dev
   libsqlite3-dev libssl-dev libplist-dev libplist++-dev libexiv2-dev libheif-dev
   libbenchmark-dev fonts-materialdesignicons-webfont
+  # The marks that stand for a line break or another control character in a name or a
+  # cell (␊, ␀ …): no other installed font draws them, so they showed as boxes.
+  fonts-symbola
   zsh sqlite3 xvfb xauth poppler-utils curl unzip zip desktop-file-utils
   fdupes jdupes python3
   libimobiledevice-utils ideviceinstaller usbmuxd rsync pkexec gmt-gshhg-low libnetcdf-dev testdisk

@@ -3,6 +3,7 @@
 #include "KorvaneApp.h"
 #include "MenuBarItem.h"
 #include "PrivateTemp.h"
+#include "Shell.h"
 #include "UrlRelay.h"
 
 #include <QApplication>
@@ -36,6 +37,10 @@ int main(int argc, char *argv[])
     // directory: the home folder, as after a start from the desktop, not wherever a terminal
     // started the app.
     QDir::setCurrent(QDir::homePath());
+
+    // Quitting (the menu's Quit, the last window closed) leaves no child running alone: each
+    // gets a few seconds to end, then is killed, and is reaped before the app goes.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { stopAllChildren(5000); });
 
     KorvaneApp *korvane = KorvaneApp::instance();
     korvane->setDeveloperSwitches([korvane] { DeveloperSwitches::system(korvane->model()).run(); });

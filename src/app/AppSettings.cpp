@@ -1,5 +1,7 @@
 #include "AppSettings.h"
 
+#include "StoredList.h"
+
 #include <QJSEngine>
 #include <QSettings>
 
@@ -72,10 +74,7 @@ QString AppSettings::stringValue(const QString &key, const QString &fallback)
 
 QStringList AppSettings::stringListValue(const QString &key)
 {
-    const QVariant value = openStore().value(key);
-    if (!value.isValid())
-        return {};
-    return value.toStringList();
+    return storedTextList(openStore().value(key)).value_or(QStringList());
 }
 
 bool AppSettings::store(const QString &key, const QVariant &value)

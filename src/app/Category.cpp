@@ -100,7 +100,11 @@ QList<QList<Sub>> makeCards()
          card(M::RecoveryWatch, "Apple Watch", "See what is saved on your Apple Watch."),
          card(M::Messages, "Messages", "Recover message photos and older chats.")},
         // vault
+#ifdef Q_OS_MACOS
         {card(M::SecureWipe, "Wipe for Good", "Erase a file and every copy macOS keeps."),
+#else
+        {card(M::SecureWipe, "Wipe for Good", "Overwrite and erase the files you name."),
+#endif
          card(M::Traces, "Trace Search", "Hunt down every trace of an app by name."),
          card(M::Sentinel, "Trash Watch", "Offer a full cleanup whenever you trash an app."),
          card(M::Backup, "Backup", "Snapshot your key folders to an external drive."),

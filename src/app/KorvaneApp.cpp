@@ -110,3 +110,8 @@ void KorvaneApp::setOnboardStep(int step)
     m_onboardStep = step;
     emit onboardStepChanged();
 }
+
+bool KorvaneApp::quitsWhenClosed()
+{
+    return QGuiApplication::quitOnLastWindowClosed();
+}

@@ -58,6 +58,10 @@ public:
     // The developer switches of the launch task; a build without them goes straight on.
     void setDeveloperSwitches(std::function<void()> switches);
 
+    // Whether closing the main window quits the app (it doesn't while the menu bar item
+    // keeps it running).
+    Q_INVOKABLE [[nodiscard]] static bool quitsWhenClosed();
+
 public slots:
     // The scene-phase hook: becoming active again (not the first state reported) runs the
     // decision of a non-launch.

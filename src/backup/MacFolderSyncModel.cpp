@@ -6,6 +6,7 @@
 #include "Continuation.h"
 #include "HomeFolder.h"
 #include "Shell.h"
+#include "StoredList.h"
 #include "Volumes.h"
 
 #include <QDir>
@@ -81,19 +82,8 @@ void MacFolderSyncModel::load()
 {
     const QSettings store = openStore();
     const QVariant stored = store.value(kSources);
-    QStringList sources;
-    bool usable = stored.isValid() && stored.canConvert<QVariantList>();
-    if (usable) {
-        const QVariantList list = stored.toList();
-        for (const QVariant &entry : list) {
-            if (entry.typeId() != QMetaType::QString) {
-                usable = false;
-                break;
-            }
-            sources.append(entry.toString());
-        }
-    }
-    m_sources = usable && !sources.isEmpty() ? sources : defaultSources();
+    const QStringList sources = storedTextList(stored).value_or(QStringList());
+    m_sources = !sources.isEmpty() ? sources : defaultSources();
 
     const QVariant dest = store.value(kDest);
     if (dest.isValid() && dest.typeId() == QMetaType::QString)

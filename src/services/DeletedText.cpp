@@ -4,11 +4,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -313,6 +316,390 @@ bool scanBtreePage(const uchar *page, quint32 pageSize, bool firstPage, Printabl
     return true;
 }
 
+// Opens a file to carve: a regular file only (a pipe would block), and with links refused,
+// not one reached through a link at its end.
+bool openCarvedFile(QFile &file, const QString &path, SQLite::Links links)
+{
+    const QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Unbuffered;
+    return links == SQLite::Links::Follow ? openRegularFile(file, path, mode)
+                                          : openRegularFileNoFollow(file, path, mode);
+}
+
+// --- Deleted records read as records: the text fields of each, without the bytes of the
+// record's header or of its neighbours around them.
+
+constexpr qsizetype kMaxRecords = 20000;
+constexpr int kMaxColumns = 500;
+
+struct Varint
+{
+    quint64 value = 0;
+    int length = 0;
+};
+
+std::optional<Varint> readVarint(const uchar *p, const uchar *end)
+{
+    quint64 value = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (p + i >= end)
+            return std::nullopt;
+        const uchar byte = p[i];
+        if (i == 8)
+            return Varint{(value << 8) | byte, 9};
+        value = (value << 7) | (byte & 0x7F);
+        if (byte < 0x80)
+            return Varint{value, i + 1};
+    }
+    return std::nullopt;
+}
+
+// The bytes a column of this serial type takes; -1 for the two reserved types.
+qint64 serialSize(quint64 type)
+{
+    if (type == 0 || type == 8 || type == 9)
+        return 0;
+    if (type <= 4)
+        return qint64(type);
+    if (type == 5)
+        return 6;
+    if (type == 6 || type == 7)
+        return 8;
+    if (type == 10 || type == 11)
+        return -1;
+    if (type > quint64(1) << 40)
+        return -1;
+    return qint64((type - 12) / 2);
+}
+
+bool isTextType(quint64 type)
+{
+    return type >= 13 && type % 2 == 1;
+}
+
+// Control bytes other than tab, line feed and carriage return.
+bool hasControlByte(const uchar *s, qsizetype n)
+{
+    return std::any_of(s, s + n, [](uchar c) {
+        return (c < 32 && c != '\t' && c != '\n' && c != '\r') || c == 127;
+    });
+}
+
+struct RecordRead
+{
+    QStringList texts; // the text fields, in column order
+    const uchar *end = nullptr;
+};
+
+// A record's columns from its serial types [types, typesEnd), the body right after them and
+// ending no later than end. Text fields must be UTF-8 without control bytes, and one of them
+// four characters long at least (what a trace needs).
+std::optional<RecordRead> recordFromTypes(const uchar *types, const uchar *typesEnd,
+                                          const uchar *end)
+{
+    std::vector<quint64> columns;
+    qint64 bodySize = 0;
+    for (const uchar *p = types; p < typesEnd;) {
+        const auto type = readVarint(p, typesEnd);
+        if (!type || columns.size() >= size_t(kMaxColumns))
+            return std::nullopt;
+        const qint64 size = serialSize(type->value);
+        // Most bytes that are no header fail here at once: a reserved type, or a body that
+        // can't fit.
+        if (size < 0 || (bodySize += size) > end - typesEnd)
+            return std::nullopt;
+        columns.push_back(type->value);
+        p += type->length;
+    }
+    if (columns.empty())
+        return std::nullopt;
+    RecordRead record;
+    const uchar *body = typesEnd;
+    bool readable = false;
+    for (const quint64 type : columns) {
+        const qint64 size = serialSize(type);
+        if (isTextType(type) && size > 0) {
+            // A text that holds control bytes is a header read at the wrong place.
+            if (validUtf8Prefix(body, size) != size || hasControlByte(body, size))
+                return std::nullopt;
+            QString text = QString::fromUtf8(reinterpret_cast<const char *>(body), size);
+            readable = readable || text.size() >= 4;
+            record.texts.append(std::move(text));
+        }
+        body += size;
+    }
+    if (!readable)
+        return std::nullopt;
+    record.end = body;
+    return record;
+}
+
+// A record whose header (its length, then the serial types) starts at header.
+std::optional<RecordRead> recordAt(const uchar *header, const uchar *end)
+{
+    const auto length = readVarint(header, end);
+    if (!length || length->value < 2 || length->value > 4096 ||
+        qint64(length->value) > end - header || qint64(length->value) <= length->length)
+        return std::nullopt;
+    return recordFromTypes(header + length->length, header + length->value, end);
+}
+
+// An intact cell at p: its payload's length, a row id when the b-tree has them, and a record
+// exactly that long.
+std::optional<RecordRead> cellAt(const uchar *p, const uchar *end, bool withRowId)
+{
+    const auto payload = readVarint(p, end);
+    if (!payload || payload->value < 2 || qint64(payload->value) > end - p)
+        return std::nullopt;
+    const uchar *header = p + payload->length;
+    if (withRowId) {
+        const auto rowId = readVarint(header, end);
+        if (!rowId)
+            return std::nullopt;
+        header += rowId->length;
+    }
+    if (qint64(payload->value) > end - header)
+        return std::nullopt;
+    auto record = recordAt(header, header + payload->value);
+    if (!record || record->end != header + payload->value)
+        return std::nullopt;
+    return record;
+}
+
+// The texts found in deleted space: one entry per record read whole, and the printable runs
+// of the bytes no record was read from.
+class RecordCollector
+{
+public:
+    bool full() const { return m_pieces.size() >= kMaxRecords || m_loose.full(); }
+
+    void addRecord(const QStringList &texts)
+    {
+        if (full())
+            return;
+        const QString key = texts.join(QChar(0x1F));
+        if (m_seen.contains(key))
+            return;
+        m_seen.insert(key);
+        m_pieces.append(texts);
+    }
+    void addLoose(const uchar *data, qsizetype size)
+    {
+        // Runs never join across two spans that were apart in the file.
+        m_loose.feed(reinterpret_cast<const char *>(data), size);
+        m_loose.feed("\0", 1);
+    }
+
+    // Cells read whole at any offset of [begin, end): a freed page, a b-tree page's gap, a
+    // page of the write-ahead log. The bytes between them are loose.
+    void scanCells(const uchar *begin, const uchar *end)
+    {
+        const uchar *looseFrom = begin;
+        for (const uchar *p = begin; p < end && !full();) {
+            auto record = cellAt(p, end, true);
+            if (!record)
+                record = cellAt(p, end, false);
+            if (!record) {
+                ++p;
+                continue;
+            }
+            if (p > looseFrom)
+                addBetween(looseFrom, p);
+            addRecord(record->texts);
+            p = looseFrom = record->end;
+        }
+        if (looseFrom < end && !full())
+            addBetween(looseFrom, end);
+    }
+
+    // Bytes between two cells read whole: often cells that were freeblocks before the page
+    // took them back into its gap, read as a freeblock's are; otherwise loose.
+    void addBetween(const uchar *begin, const uchar *end)
+    {
+        if (end - begin < 8 || !addSegmented(begin, end))
+            addLoose(begin, end - begin);
+    }
+
+    // The records of [begin, end) read as clobbered cells, when it reads as such as a whole.
+    bool addSegmented(const uchar *begin, const uchar *end)
+    {
+        QList<QStringList> records;
+        if (!segmentFreeblock(begin, end, records, m_budget))
+            return false;
+        for (const QStringList &texts : std::as_const(records))
+            addRecord(texts);
+        return true;
+    }
+
+    // A freeblock: deleted cells one after another, each of whose first four bytes (its
+    // payload length, row id and perhaps the record's header length) were overwritten when
+    // it was freed. Its records are taken only when the whole block reads as such cells;
+    // otherwise its bytes past the overwritten ones are loose.
+    void scanFreeblock(const uchar *begin, const uchar *end)
+    {
+        if (end - begin >= 4 && addSegmented(begin, end))
+            return;
+        if (end - begin > 4)
+            addLoose(begin + 4, end - begin - 4);
+    }
+
+    SQLite::DeletedFragments finish(bool read)
+    {
+        SQLite::DeletedFragments out;
+        out.read = read;
+        out.cut = full();
+        out.pieces = std::move(m_pieces);
+        const auto copies = recordedFields(out.pieces);
+        for (const QString &text : m_loose.finish()) {
+            if (isCopyOfRecords(text, copies))
+                continue;
+            if (out.pieces.size() >= kMaxRecords) {
+                out.cut = true;
+                break;
+            }
+            out.pieces.append(QStringList{text});
+        }
+        return out;
+    }
+
+private:
+    // The records' text fields of eight characters or more, by their first eight.
+    static QHash<QStringView, QList<QStringView>> recordedFields(const QList<QStringList> &pieces)
+    {
+        QHash<QStringView, QList<QStringView>> fields;
+        for (const QStringList &piece : pieces) {
+            for (const QString &field : piece) {
+                if (field.size() >= 8)
+                    fields[QStringView(field).first(8)].append(field);
+            }
+        }
+        return fields;
+    }
+
+    // Whether a loose text is only a copy of records read elsewhere with bytes of their
+    // headers around them: fewer than five letters are left once their fields are taken out.
+    static bool isCopyOfRecords(const QString &text,
+                                const QHash<QStringView, QList<QStringView>> &fields)
+    {
+        if (fields.isEmpty())
+            return false;
+        int letters = 0;
+        bool covered = false;
+        for (qsizetype i = 0; i < text.size();) {
+            qsizetype taken = 0;
+            if (text.size() - i >= 8) {
+                const auto it = fields.constFind(QStringView(text).sliced(i, 8));
+                if (it != fields.constEnd()) {
+                    for (const QStringView field : *it) {
+                        if (QStringView(text).sliced(i).startsWith(field))
+                            taken = std::max(taken, field.size());
+                    }
+                }
+            }
+            if (taken > 0) {
+                covered = true;
+                i += taken;
+                continue;
+            }
+            letters += text.at(i).isLetter() ? 1 : 0;
+            ++i;
+        }
+        return covered && letters < 5;
+    }
+
+    // Candidate records of a cell starting at p whose first four bytes are lost; take answers
+    // false to stop. Each candidate spends one unit of budget.
+    template<typename Take>
+    static void clobberedCells(const uchar *p, const uchar *end, qint64 &budget, Take take)
+    {
+        // The record's header intact: payload length and row id took 4 to 12 bytes.
+        for (int skip = 4; skip <= 12 && p + skip < end && budget > 0; ++skip, --budget) {
+            if (auto record = recordAt(p + skip, end); record && !take(*record))
+                return;
+        }
+        // Only the header's length lost (payload length and row id took 3 bytes), or with it
+        // the first serial type, taken to be of a column without bytes (a NULL row id alias):
+        // every end of a serial type from p + 4 on may end the header.
+        const uchar *types = p + 4;
+        for (const uchar *at = types; at < end && at < types + 126 && budget > 0; --budget) {
+            const auto type = readVarint(at, end);
+            if (!type || serialSize(type->value) < 0)
+                return;
+            at += type->length;
+            if (auto record = recordFromTypes(types, at, end); record && !take(*record))
+                return;
+        }
+    }
+
+    // Splits [begin, end) into clobbered cells, allowing up to 3 bytes of slack at its end
+    // (fragments the page absorbed); false when it can't be done within the budget.
+    static bool segmentFreeblock(const uchar *begin, const uchar *end, QList<QStringList> &out,
+                                 qint64 &budget)
+    {
+        // Offsets known to lead nowhere, so that no offset is tried twice.
+        std::vector<bool> dead(size_t(end - begin) + 1, false);
+        QList<QStringList> path;
+        std::function<bool(const uchar *)> from = [&](const uchar *p) -> bool {
+            if (end - p <= 3)
+                return true;
+            if (dead[size_t(p - begin)] || path.size() > 4096 || budget <= 0)
+                return false;
+            bool done = false;
+            clobberedCells(p, end, budget, [&](const RecordRead &record) {
+                if (record.end <= p + 4)
+                    return true;
+                path.append(record.texts);
+                if (from(record.end)) {
+                    done = true;
+                    return false;
+                }
+                path.removeLast();
+                return true;
+            });
+            if (!done)
+                dead[size_t(p - begin)] = true;
+            return done;
+        };
+        if (!from(begin))
+            return false;
+        out = std::move(path);
+        return true;
+    }
+
+    QList<QStringList> m_pieces;
+    QSet<QString> m_seen;
+    PrintableScanner m_loose;
+    // Candidate cells a file's freeblocks may try in all: a crafted file can't make the
+    // search run for long, it only leaves its freeblocks read as loose text.
+    qint64 m_budget = 20'000'000;
+};
+
+// The gap and the freeblocks of one b-tree page; a leaf page of a table or an index.
+void collectBtreePage(const uchar *page, quint32 pageSize, bool firstPage, RecordCollector &out)
+{
+    const quint32 header = firstPage ? 100 : 0;
+    const uchar type = page[header];
+    if (type != 2 && type != 5 && type != 10 && type != 13)
+        return;
+    const quint32 headerLength = (type == 2 || type == 5) ? 12 : 8;
+    const quint32 cells = be16(page + header + 3);
+    const quint32 content = be16(page + header + 5);
+    const quint32 gapStart = header + headerLength + 2 * cells;
+    const quint32 gapEnd = std::min(content == 0 ? 65536u : content, pageSize);
+    if (gapStart < gapEnd)
+        out.scanCells(page + gapStart, page + gapEnd);
+    quint32 offset = be16(page + header + 1);
+    quint32 floor = 0;
+    for (int taken = 0;
+         offset != 0 && offset <= pageSize - 4 && offset >= floor && taken < kMaxFreeblocks;
+         ++taken) {
+        const quint32 size = std::max<quint32>(be16(page + offset + 2), 4);
+        const quint32 end = std::min(offset + size, pageSize);
+        out.scanFreeblock(page + offset, page + end);
+        floor = end;
+        offset = be16(page + offset);
+    }
+}
+
 } // namespace
 
 namespace SQLite {
@@ -382,6 +769,62 @@ QStringList deletedText(const QString &path)
         }
     }
     return scanner.finish();
+}
+
+DeletedFragments deletedFragments(const QString &path, Links links)
+{
+    RecordCollector out;
+    QFile file;
+    if (!openCarvedFile(file, path, links))
+        return out.finish(false);
+    const qint64 fileSize = file.size();
+    const QByteArray header = fileSize > 100 ? file.read(100) : QByteArray();
+    if (header.size() < 100 || !header.startsWith("SQLite format 3"))
+        return out.finish(false);
+    const auto *head = reinterpret_cast<const uchar *>(header.constData());
+    const quint32 sizeField = be16(head + 16);
+    const quint32 pageSize = sizeField == 1 ? 65536 : sizeField;
+    if (pageSize < 512 || pageSize % 512 != 0)
+        return out.finish(false);
+    const qint64 pageCount = fileSize / pageSize;
+    const std::vector<bool> isFree = freePages(file, fileSize, pageSize, be32(head + 32));
+    // By chunks of whole pages: memory stays flat however large the file is.
+    const qint64 pagesPerChunk = std::max<qint64>(1, std::min(kChunkBytes / pageSize, pageCount));
+    QByteArray chunk(pagesPerChunk * pageSize, Qt::Uninitialized);
+    bool more = file.seek(0);
+    for (qint64 first = 1; more && first <= pageCount && !out.full(); first += pagesPerChunk) {
+        const qint64 pages = std::min(pagesPerChunk, pageCount - first + 1);
+        const qint64 got = file.read(chunk.data(), pages * pageSize);
+        const qint64 whole = std::max<qint64>(got, 0) / pageSize;
+        const auto *data = reinterpret_cast<const uchar *>(chunk.constData());
+        for (qint64 i = 0; i < whole && !out.full(); ++i) {
+            const qint64 number = first + i;
+            const uchar *page = data + i * pageSize;
+            if (isFree[size_t(number)])
+                out.scanCells(page, page + pageSize);
+            else
+                collectBtreePage(page, pageSize, number == 1, out);
+        }
+        more = whole == pages;
+    }
+    file.close();
+
+    // The write-ahead log's frames hold whole pages of older versions: every cell in them is
+    // read, as are their free bytes.
+    QFile log;
+    if (!out.full() && openCarvedFile(log, path + QStringLiteral("-wal"), links)) {
+        constexpr qint64 kLogHeader = 32;
+        constexpr qint64 kFrameHeader = 24;
+        QByteArray frame(kFrameHeader + pageSize, Qt::Uninitialized);
+        if (log.seek(kLogHeader)) {
+            while (!out.full() && log.read(frame.data(), frame.size()) == frame.size()) {
+                const auto *page =
+                    reinterpret_cast<const uchar *>(frame.constData()) + kFrameHeader;
+                out.scanCells(page, page + pageSize);
+            }
+        }
+    }
+    return out.finish(true);
 }
 
 } // namespace SQLite

@@ -199,18 +199,16 @@ QFuture<void> moveToTrash(const QString &path)
     });
 }
 
-bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
-{
-    return openRegularFile(file, QFile::encodeName(path), mode);
-}
+namespace {
 
-bool openRegularFile(QFile &file, const QByteArray &nativePath, QIODevice::OpenMode mode)
+bool openRegular(QFile &file, const QByteArray &nativePath, QIODevice::OpenMode mode,
+                 int extraFlags)
 {
     if (nativePath.isEmpty())
         return false;
     // Without O_NONBLOCK the open itself waits for a pipe's writer; the kind is then checked
     // on what was opened, so a swap between a check and the open can't fool it.
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags);
     if (fd < 0)
         return false;
     struct stat info = {};
@@ -226,6 +224,23 @@ bool openRegularFile(QFile &file, const QByteArray &nativePath, QIODevice::OpenM
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
+{
+    return openRegular(file, QFile::encodeName(path), mode, 0);
+}
+
+bool openRegularFile(QFile &file, const QByteArray &nativePath, QIODevice::OpenMode mode)
+{
+    return openRegular(file, nativePath, mode, 0);
+}
+
+bool openRegularFileNoFollow(QFile &file, const QString &path, QIODevice::OpenMode mode)
+{
+    return openRegular(file, QFile::encodeName(path), mode, O_NOFOLLOW);
 }
 
 QString diskUsageCommand(const QString &path)

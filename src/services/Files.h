@@ -76,6 +76,9 @@ public:
 // The same for a path's own bytes, which need not be text (see NativePath.h).
 [[nodiscard]] bool openRegularFile(QFile &file, const QByteArray &nativePath,
                                    QIODevice::OpenMode mode = QIODevice::ReadOnly);
+// The same, for reading only, refusing a link at the path's end.
+[[nodiscard]] bool openRegularFileNoFollow(QFile &file, const QString &path,
+                                           QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
 // The last maxBytes of a regular file (all of it when it is smaller); none when path is no
 // regular file (checked on the opened descriptor, so a pipe or a device never blocks) or

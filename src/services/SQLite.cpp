@@ -49,10 +49,26 @@ QByteArray immutableUri(const QString &path)
     return "file:" + QUrl::toPercentEncoding(path, "!$&'()*+,/:;=@") + "?immutable=1";
 }
 
-bool hasLiveLog(const QString &path)
+// Whether path is a regular file; with links refused, one that is no link itself.
+bool isRegular(const QString &path, SQLite::Links links)
 {
-    const QFileInfo log(path + QStringLiteral("-wal"));
-    return log.isFile() && log.size() > 0;
+    if (links == SQLite::Links::Follow)
+        return QFileInfo(path).isFile();
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool hasLiveLog(const QString &path, SQLite::Links links = SQLite::Links::Follow)
+{
+    const QString log = path + QStringLiteral("-wal");
+    return isRegular(log, links) && QFileInfo(log).size() > 0;
+}
+
+// Opens a regular file for reading; with links refused, a link in its place is not followed.
+bool openSource(QFile &file, const QString &path, SQLite::Links links)
+{
+    return links == SQLite::Links::Follow ? openRegularFile(file, path)
+                                          : openRegularFileNoFollow(file, path);
 }
 
 // Whether the schema can be read: an open that succeeded may still fail at the first read
@@ -72,10 +88,10 @@ QMutex copiesLock;
 QSet<QString> copyFolders;
 
 // A new file only we can read (0600) holding the bytes of a regular file.
-bool copyPrivately(const QString &from, const QString &to)
+bool copyPrivately(const QString &from, const QString &to, SQLite::Links links)
 {
     QFile source;
-    if (!openRegularFile(source, from))
+    if (!openSource(source, from, links))
         return false;
     QFile target(to);
     if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly,
@@ -111,7 +127,8 @@ sqlite3 *openCopyIn(const QString &folder, const QString &source)
 // (-shm) beside the owner's files, or write into the one the owner keeps, and the immutable
 // form would silently miss the log's rows. The folder and the handle; no handle (and no
 // folder left) when any of it fails.
-std::pair<QString, sqlite3 *> copyAndOpen(const QString &path)
+std::pair<QString, sqlite3 *> copyAndOpen(const QString &path,
+                                           SQLite::Links links = SQLite::Links::Follow)
 {
     const std::optional<QString> made = makePrivateTempFolder(QStringLiteral("db-"));
     if (!made)
@@ -120,7 +137,7 @@ std::pair<QString, sqlite3 *> copyAndOpen(const QString &path)
     const QString copy = folder + u'/' + QFileInfo(path).fileName();
     const QString log = QStringLiteral("-wal");
     sqlite3 *db = nullptr;
-    if (copyPrivately(path, copy) && copyPrivately(path + log, copy + log))
+    if (copyPrivately(path, copy, links) && copyPrivately(path + log, copy + log, links))
         db = openCopyIn(folder, path);
     if (!db) {
         QDir(folder).removeRecursively();
@@ -130,9 +147,9 @@ std::pair<QString, sqlite3 *> copyAndOpen(const QString &path)
 }
 
 // A private copy that goes when its handle closes.
-sqlite3 *openPrivateCopy(const QString &path)
+sqlite3 *openPrivateCopy(const QString &path, SQLite::Links links = SQLite::Links::Follow)
 {
-    const auto [folder, db] = copyAndOpen(path);
+    const auto [folder, db] = copyAndOpen(path, links);
     if (!db)
         return nullptr;
     QMutexLocker lock(&copiesLock);
@@ -225,15 +242,17 @@ void distrustSchema(sqlite3 *db)
     sqlite3_exec(db, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
 }
 
-sqlite3 *openDistrusted(const QString &path)
+sqlite3 *openDistrusted(const QString &path, SQLite::Links links = SQLite::Links::Follow)
 {
-    if (!QFileInfo(path).isFile())
+    if (!isRegular(path, links))
         return nullptr;
     sqlite3 *db = nullptr;
-    if (hasLiveLog(path))
-        db = openPrivateCopy(path);
+    if (hasLiveLog(path, links))
+        db = openPrivateCopy(path, links);
+    // Refused links: SQLite itself then refuses a link in any component of the path.
     if (!db)
-        db = tryOpen(immutableUri(path), kReadOnlyUri);
+        db = tryOpen(immutableUri(path),
+                     kReadOnlyUri | (links == SQLite::Links::Refuse ? SQLITE_OPEN_NOFOLLOW : 0));
     if (db)
         distrustSchema(db);
     return db;
@@ -492,9 +511,9 @@ QStringList tables(const QString &path, bool readWrite)
     return tableNames(open(path, readWrite));
 }
 
-sqlite3 *openUntrusted(const QString &path)
+sqlite3 *openUntrusted(const QString &path, Links links)
 {
-    return openDistrusted(path);
+    return openDistrusted(path, links);
 }
 
 QStringList untrustedTables(const QString &path)
@@ -502,9 +521,10 @@ QStringList untrustedTables(const QString &path)
     return tableNames(openDistrusted(path));
 }
 
-SQLResult untrustedQuery(const QString &path, const QString &sql, const QVariantList &params)
+SQLResult untrustedQuery(const QString &path, const QString &sql, const QVariantList &params,
+                         Links links)
 {
-    sqlite3 *db = openDistrusted(path);
+    sqlite3 *db = openDistrusted(path, links);
     if (!db)
         return SQLResult{{}, {}, kCouldNotOpen};
     SQLResult result = run(db, sql.toUtf8(), params, BlobStyle::Placeholder);

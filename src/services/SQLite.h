@@ -2,6 +2,7 @@
 
 #include "SQLResult.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -12,6 +13,11 @@ struct sqlite3;
 // failures come back as data (an empty list, an SQLResult with error), never as exceptions.
 // Calls block; run them off the GUI thread.
 namespace SQLite {
+
+// How an untrusted read takes its path: Follow as any path; Refuse for a path that must have
+// no link in any component (a phone backup's file, spelled from the backup's real location):
+// SQLite opens it with SQLITE_OPEN_NOFOLLOW, and neither it nor its log is read through a link.
+enum class Links { Follow, Refuse };
 
 // Read-only opens go through the immutable URI (falling back to a plain read-only open);
 // a database with a non-empty write-ahead log is read with its log from a private copy of
@@ -52,10 +58,11 @@ void close(sqlite3 *db);
 // query() over such a connection ("Could not open the database." when no open succeeds): the
 // read for evidence, such as a phone backup's databases, which nothing may write beside.
 [[nodiscard]] SQLResult untrustedQuery(const QString &path, const QString &sql,
-                                       const QVariantList &params = {});
+                                       const QVariantList &params = {},
+                                       Links links = Links::Follow);
 // Such a connection for callers that step their own statements; none when no open succeeds.
 // The caller closes it with close().
-[[nodiscard]] sqlite3 *openUntrusted(const QString &path);
+[[nodiscard]] sqlite3 *openUntrusted(const QString &path, Links links = Links::Follow);
 
 // Every row of the first statement of sql.
 [[nodiscard]] SQLResult query(const QString &path, const QString &sql, bool readWrite = false);
@@ -77,6 +84,20 @@ inline constexpr qsizetype kDeletedTextCap = 4000;
 // The file is read by pages and never opened through SQLite, so damaged or foreign files
 // work too; corrupt page numbers and chains never lead outside the file or loop.
 [[nodiscard]] QStringList deletedText(const QString &path);
+
+// What was carved from one database's deleted space and its write-ahead log: one piece per
+// deleted record that could be read as one (its text fields in column order, without the
+// bytes of its header or its neighbours), then one piece per printable run of the bytes no
+// record was read from. read is false when the file is missing, no regular file (reached
+// through a link when links are refused) or no database. At most 20000 pieces (cut says the
+// list stopped there); records seen twice are kept once.
+struct DeletedFragments
+{
+    bool read = false;
+    QList<QStringList> pieces;
+    bool cut = false;
+};
+[[nodiscard]] DeletedFragments deletedFragments(const QString &path, Links links = Links::Follow);
 
 // The texts of deletedText taken from one buffer: runs of tab, line feed and printable bytes
 // that are valid UTF-8, trimmed, at least four characters with a letter; distinct, at most 4000.

@@ -6,12 +6,16 @@
 #include "LaunchError.h"
 #include "LineReader.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 
@@ -26,6 +30,10 @@ Q_LOGGING_CATEGORY(lcShell, "korvane.shell")
 namespace {
 
 const QString kZsh = QStringLiteral("/bin/zsh");
+
+// Every child the runners have started and not yet reaped, for stopAllChildren.
+QMutex childrenLock;
+QSet<ProcessControl *> liveChildren;
 
 QString systemHomeFolder()
 {
@@ -187,6 +195,9 @@ int runProcess(const QString &executable, const QStringList &arguments,
                bool *capped)
 {
     LineReader reader(onLine);
+    // Every child has a control while it runs, so that quitting can stop it.
+    const std::shared_ptr<ProcessControl> control =
+        options.control ? options.control : std::make_shared<ProcessControl>();
     QProcess process;
     const QProcessEnvironment env = processEnvironment(options.environment);
     process.setProcessEnvironment(env);
@@ -199,23 +210,40 @@ int runProcess(const QString &executable, const QStringList &arguments,
         process.setChildProcessModifier([] { ::setpgid(0, 0); });
     // A tool that prompts must never hang the app.
     process.setStandardInputFile(QProcess::nullDevice());
+    const QDeadlineTimer deadline(options.timeLimitMs >= 0 ? qint64(options.timeLimitMs)
+                                                           : qint64(-1));
+    {
+        QMutexLocker lock(&childrenLock);
+        liveChildren.insert(control.get());
+    }
+    const auto unregister = qScopeGuard([&control] {
+        QMutexLocker lock(&childrenLock);
+        liveChildren.remove(control.get());
+    });
     process.start(resolvedProgram(executable, env), arguments);
     if (!process.waitForStarted(-1)) {
         qCWarning(lcShell) << "could not start" << executable << process.errorString();
-        if (options.control)
-            options.control->markFinished();
+        control->markFinished();
         throw LaunchError(process.errorString());
     }
-    if (options.control)
-        options.control->markStarted(process.processId(), options.ownProcessGroup);
+    control->markStarted(process.processId(), options.ownProcessGroup);
     CappedOutput output(options.outputCap);
     while (process.state() == QProcess::Running) {
-        if (process.waitForReadyRead(-1))
+        if (deadline.hasExpired()) {
+            // Past its time limit: ended for certain, and said so.
+            qCDebug(lcShell) << executable << "ran past" << options.timeLimitMs << "ms; killed";
+            control->markTimedOut();
+            if (!options.ownProcessGroup)
+                process.kill();
+            break;
+        }
+        const qint64 wait =
+            deadline.isForever() ? -1 : std::max<qint64>(deadline.remainingTime(), 1);
+        if (process.waitForReadyRead(int(std::min<qint64>(wait, std::numeric_limits<int>::max()))))
             reader.feed(output.take(process, process.readAll()));
     }
     process.waitForFinished(-1);
-    if (options.control)
-        options.control->markFinished();
+    control->markFinished();
     reader.feed(output.take(process, process.readAll()));
     reader.flush();
     if (capped)
@@ -247,13 +275,27 @@ void ProcessControl::terminate()
 {
     QMutexLocker locker(&m_lock);
     m_stopRequested = true;
-    signalLocked();
+    signalLocked(SIGTERM);
+}
+
+void ProcessControl::kill()
+{
+    QMutexLocker locker(&m_lock);
+    m_stopRequested = true;
+    m_killed = true;
+    signalLocked(SIGKILL);
 }
 
 bool ProcessControl::stopRequested() const
 {
     QMutexLocker locker(&m_lock);
     return m_stopRequested;
+}
+
+bool ProcessControl::killed() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_killed;
 }
 
 qint64 ProcessControl::processId() const
@@ -268,14 +310,22 @@ bool ProcessControl::hasFinished() const
     return m_finished;
 }
 
+bool ProcessControl::timedOut() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_timedOut;
+}
+
 void ProcessControl::markStarted(qint64 pid, bool groupLeader)
 {
     QMutexLocker locker(&m_lock);
     m_pid = pid;
     m_groupLeader = groupLeader;
     m_finished = false;
-    if (m_stopRequested)
-        signalLocked();
+    if (m_killed)
+        signalLocked(SIGKILL);
+    else if (m_stopRequested)
+        signalLocked(SIGTERM);
 }
 
 void ProcessControl::markFinished()
@@ -284,32 +334,86 @@ void ProcessControl::markFinished()
     m_finished = true;
 }
 
-void ProcessControl::signalLocked() const
+void ProcessControl::markTimedOut()
+{
+    QMutexLocker locker(&m_lock);
+    m_timedOut = true;
+    signalLocked(SIGKILL);
+}
+
+void ProcessControl::signalLocked(int signal) const
 {
     if (m_pid <= 0 || m_finished)
         return;
     const auto pid = static_cast<pid_t>(m_pid);
-    ::kill(m_groupLeader ? -pid : pid, SIGTERM);
+    ::kill(m_groupLeader ? -pid : pid, signal);
+}
+
+int stopAllChildren(int graceMs)
+{
+    const auto live = [] {
+        QMutexLocker lock(&childrenLock);
+        QList<ProcessControl *> running;
+        for (ProcessControl *child : std::as_const(liveChildren)) {
+            if (!child->hasFinished())
+                running.append(child);
+        }
+        return running;
+    };
+    // A control stays registered (and alive) until its runner has reaped the child, so the
+    // pointers taken here are valid while the lock is held; signals go through the lock.
+    const auto signalAll = [](bool kill) {
+        QMutexLocker lock(&childrenLock);
+        for (ProcessControl *child : std::as_const(liveChildren))
+            kill ? child->kill() : child->terminate();
+    };
+    const auto waitUntilGone = [&](int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!live().isEmpty() && !deadline.hasExpired())
+            QThread::msleep(10);
+    };
+    if (live().isEmpty())
+        return 0;
+    signalAll(false);
+    waitUntilGone(graceMs);
+    const int stubborn = int(live().size());
+    if (stubborn > 0) {
+        signalAll(true);
+        waitUntilGone(2000);
+    }
+    return stubborn;
 }
 
 QString runShell(const QString &command, qint64 outputCap, bool *truncated,
-                 const std::shared_ptr<ProcessControl> &control)
+                 const std::shared_ptr<ProcessControl> &given)
 {
-    if (control && control->stopRequested())
+    if (given && given->stopRequested())
         return {};
     QProcess process;
     process.setProcessEnvironment(processEnvironment());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (control)
+    // A caller's control stops the whole command line, so the shell leads a group of its own;
+    // every run is registered either way, so quitting can stop it.
+    if (given)
         process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    const std::shared_ptr<ProcessControl> control =
+        given ? given : std::make_shared<ProcessControl>();
+    {
+        QMutexLocker lock(&childrenLock);
+        liveChildren.insert(control.get());
+    }
+    const auto unregister = qScopeGuard([&control] {
+        QMutexLocker lock(&childrenLock);
+        liveChildren.remove(control.get());
+    });
     process.start(kZsh, {QStringLiteral("-lc"), command});
     if (!process.waitForStarted(-1)) {
         qCWarning(lcShell) << "could not start" << kZsh << process.errorString();
+        control->markFinished();
         return {};
     }
-    if (control)
-        control->markStarted(process.processId(), true);
+    control->markStarted(process.processId(), given != nullptr);
     CappedOutput output(outputCap);
     QByteArray out;
     while (process.state() == QProcess::Running) {
@@ -317,8 +421,7 @@ QString runShell(const QString &command, qint64 outputCap, bool *truncated,
             out += output.take(process, process.readAllStandardOutput());
     }
     process.waitForFinished(-1);
-    if (control)
-        control->markFinished();
+    control->markFinished();
     out += output.take(process, process.readAllStandardOutput());
     if (truncated)
         *truncated = output.capped();

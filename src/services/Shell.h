@@ -19,6 +19,8 @@ struct ShellResult
     // The child printed more than the caller's cap: output holds only the first bytes and
     // the child was ended.
     bool truncated = false;
+    // The child ran past the caller's time limit and was killed.
+    bool timedOut = false;
 
     friend bool operator==(const ShellResult &, const ShellResult &) = default;
 };
@@ -43,32 +45,47 @@ inline constexpr qint64 kDefaultOutputCap = qint64(64) << 20;
 [[nodiscard]] QThreadPool *processPool();
 
 // A started child that another thread may stop. terminate() sends SIGTERM to that child (to
-// its whole process group when it leads one), and only until the runner has seen it end, so
-// no other process of the user is ever signalled. A stop asked for before the child has
-// started is carried out as soon as it starts. One control may serve children started one
-// after another (the searches of one scan): once stopped, every later one is stopped too.
+// its whole process group when it leads one), kill() SIGKILL, and only until the runner has
+// seen it end and reaped it, so no other process of the user is ever signalled. A stop asked
+// for before the child has started is carried out as soon as it starts. One control may serve
+// children started one after another (the searches of one scan): once stopped, every later
+// one is stopped too.
 class ProcessControl
 {
 public:
     void terminate();
+    // For a child that ignored terminate(): ends it (and its group) for certain.
+    void kill();
     [[nodiscard]] bool stopRequested() const;
+    [[nodiscard]] bool killed() const;
     // 0 before the child has started.
     [[nodiscard]] qint64 processId() const;
+    // Ended and reaped by its runner (or never started).
     [[nodiscard]] bool hasFinished() const;
+    // The runner killed it at its time limit.
+    [[nodiscard]] bool timedOut() const;
 
     // For the runner.
     void markStarted(qint64 pid, bool groupLeader);
     void markFinished();
+    void markTimedOut();
 
 private:
-    void signalLocked() const;
+    void signalLocked(int signal) const;
 
     mutable QMutex m_lock;
     qint64 m_pid = 0;
     bool m_groupLeader = false;
     bool m_finished = false;
     bool m_stopRequested = false;
+    bool m_killed = false;
+    bool m_timedOut = false;
 };
+
+// Stops every child the runners started that is still running: SIGTERM first, SIGKILL to
+// those still there after graceMs, then waits (a little) until their runners have reaped
+// them. Blocks; for quitting. The number of children that had to be killed.
+int stopAllChildren(int graceMs);
 
 // How runProcess() and shell() start a child, beyond the defaults.
 struct ProcessOptions
@@ -82,6 +99,9 @@ struct ProcessOptions
     std::shared_ptr<ProcessControl> control;
     // With 0 or more, bytes past it are not handed on and the child is ended.
     qint64 outputCap = -1;
+    // With 0 or more, a child still running this many milliseconds after its start is killed
+    // (its whole group when it leads one); control, when given, then says timedOut().
+    int timeLimitMs = -1;
 };
 
 // Starts an executable with arguments in the home folder, hands every line of its merged

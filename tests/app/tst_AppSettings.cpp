@@ -2,6 +2,9 @@
 #include "ScreenHarness.h"
 #include "TempHome.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSettings>
@@ -80,6 +83,41 @@ private slots:
         QCOMPARE(s->textScale(), 0);
         QCOMPARE(s->menuBarExtra(), true);
         QCOMPARE(s->allowAutomation(), false);
+    }
+
+    // A list read at a later start comes from the file's text, where a list of one is bare
+    // text; the same text in another home is a file this process hasn't read yet.
+    void listValuesReadFromTheFile_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("one") << QStringList{QStringLiteral("firewall")};
+        QTest::newRow("two") << QStringList{QStringLiteral("firewall"),
+                                            QStringLiteral("gatekeeper")};
+        QTest::newRow("one with a comma") << QStringList{QStringLiteral("a, b")};
+        QTest::newRow("none") << QStringList{};
+    }
+    void listValuesReadFromTheFile()
+    {
+        QFETCH(QStringList, stored);
+        const QString key = QStringLiteral("someList");
+        QByteArray written;
+        {
+            TempHome home;
+            AppSettings::store(key, stored);
+            QSettings raw(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
+            raw.sync();
+            QFile file(raw.fileName());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            written = file.readAll();
+        }
+        TempHome nextStart;
+        QSettings raw(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
+        QVERIFY(QDir().mkpath(QFileInfo(raw.fileName()).absolutePath()));
+        QFile file(raw.fileName());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(written);
+        file.close();
+        QCOMPARE(AppSettings::stringListValue(key), stored);
     }
 
     void eachTestHomeHasItsOwnStore()

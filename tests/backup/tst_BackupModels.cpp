@@ -177,25 +177,30 @@ private slots:
     void firstStartAndStoredSources_data()
     {
         QTest::addColumn<QVariant>("stored");
-        QTest::addColumn<bool>("defaults");
-        QTest::newRow("nothing stored") << QVariant() << true;
-        QTest::newRow("empty list") << QVariant(QStringList{}) << true;
-        QTest::newRow("a number inside") << QVariant(QVariantList{QStringLiteral("/x"), 3}) << true;
-        QTest::newRow("two folders") << QVariant(QStringList{"/b", "/a"}) << false;
+        QTest::addColumn<QStringList>("sources"); // empty: the defaults
+        QTest::newRow("nothing stored") << QVariant() << QStringList();
+        QTest::newRow("empty list") << QVariant(QStringList{}) << QStringList();
+        QTest::newRow("a number inside")
+            << QVariant(QVariantList{QStringLiteral("/x"), 3}) << QStringList();
+        QTest::newRow("two folders")
+            << QVariant(QStringList{"/b", "/a"}) << QStringList{"/b", "/a"};
+        // The settings file keeps a list of one as bare text, read back as a string.
+        QTest::newRow("one folder, read back as text")
+            << QVariant(QStringLiteral("/b")) << QStringList{"/b"};
     }
     void firstStartAndStoredSources()
     {
         QFETCH(QVariant, stored);
-        QFETCH(bool, defaults);
+        QFETCH(QStringList, sources);
         MirrorFixture f;
         if (stored.isValid())
             store().setValue("vxSyncSources", stored);
         const auto model = f.model();
-        if (defaults) {
+        if (sources.isEmpty()) {
             QCOMPARE(model->sources(),
                      (QStringList{f.file("Documents"), f.file("Desktop"), f.file("Downloads")}));
         } else {
-            QCOMPARE(model->sources(), (QStringList{"/b", "/a"}));
+            QCOMPARE(model->sources(), sources);
         }
         QVERIFY(!model->destination());
         QVERIFY(!model->autoOnConnect());

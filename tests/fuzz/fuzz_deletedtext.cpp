@@ -3,8 +3,9 @@
 
 #include <QFile>
 
-// The deleted-text walker over a database file and its write-ahead log: the input is the
-// file, and after a 0xFF byte (when there is one past the header) the log.
+// The deleted-text walker and the deleted-record reader over a database file and its
+// write-ahead log: the input is the file, and after a 0xFF byte (when there is one past the
+// header) the log.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QByteArray rest = FuzzInput::bytes(data, size);
@@ -31,5 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &text : texts)
         FUZZ_CHECK(text.size() >= 4);
     (void)SQLite::printableStrings(database);
+    // The same file read as records: bounded, every field UTF-8 text of its own.
+    const SQLite::DeletedFragments fragments = SQLite::deletedFragments(path);
+    FUZZ_CHECK(fragments.pieces.size() <= 20000);
+    for (const QStringList &piece : fragments.pieces)
+        FUZZ_CHECK(!piece.isEmpty());
     return 0;
 }

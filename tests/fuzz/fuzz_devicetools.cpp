@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                 fields.at(6), fields.at(7), fields.at(8),
                                                 fields.at(9), !fields.at(10).isEmpty()};
     const DeviceModelDevice device = DeviceToolOutput::deviceFrom(QStringLiteral("00008110-1"), values);
-    FUZZ_CHECK(device.capacityUsed >= 0);
+    FUZZ_CHECK(device.capacityTotal >= 0 && device.capacityUsed >= 0);
+    FUZZ_CHECK(device.batteryPercent >= -1 && device.batteryPercent <= 100);
     (void)DeviceNames::marketingName(fields.at(1));
 
     for (const DeviceModelInstalledApp &app : InstalledAppsOutput::parseListing(whole))
@@ -43,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(*percent >= 0 && *percent <= 100);
             const int shown = BackupProgress::wholePercent(*percent / 100.0);
             FUZZ_CHECK(shown >= 0 && shown <= 100);
-            (void)BackupProgress::etaText(*percent / 100.0, double(counter));
+            const BackupProgress::ProgressPoint point{*percent / 100.0, double(counter)};
+            (void)BackupProgress::remainingText(BackupProgress::ProgressPoint{0, 0}, point,
+                                                double(counter) + 1);
         }
         (void)BackupProgress::isDetailLine(line.trimmed(), ++counter, percent.has_value());
     }

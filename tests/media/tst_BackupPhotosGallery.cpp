@@ -456,6 +456,8 @@ private slots:
         TempHome home;
         HeldReads reads;
         DeviceModel vm;
+        // The records lie in the open backup's folder: only there are they read.
+        vm.setBackupPath(home.path());
         PhotoGalleryViewerModel viewer;
         viewer.setVm(&vm);
         viewer.setPhotoList({photoRecord("a", "a.jpg", 60000), photoRecord("b", "b.jpg", 60000)});
@@ -514,6 +516,8 @@ private slots:
         const QString target = home.mkdir("Pictures/Saved");
         home.write("Pictures/Saved/a.jpg", "mine");
         DeviceModel vm;
+        // The records lie in the open backup's folder: only there are they read.
+        vm.setBackupPath(home.path());
         vm.setBackupPhotos(
             {photoRecord("a", "a.jpg", 60000, a), photoRecord("b", "b.mov", 60000, b)});
         BackupPhotosGalleryModel gallery;
@@ -567,6 +571,8 @@ private slots:
         clearPrivateTempFolder();
         HeldReads reads;
         DeviceModel vm;
+        // The records lie in the open backup's folder: only there are they read.
+        vm.setBackupPath(home.path());
         auto viewer = std::make_unique<PhotoGalleryViewerModel>();
         viewer->setVm(&vm);
         viewer->setPhotoList(

@@ -121,6 +121,8 @@ private slots:
         TempHome home;
         clearPrivateTempFolder();
         DeviceModel vm;
+        // The records lie in the open backup's folder: only there are they read.
+        vm.setBackupPath(home.path());
         vm.setPhotosTitle(QStringLiteral("Photos & Videos"));
         vm.setPhotosRequested(true);
         vm.setBackupPhotos(fixturePhotos(home));
@@ -272,6 +274,8 @@ private slots:
     {
         TempHome home;
         DeviceModel vm;
+        // The records lie in the open backup's folder: only there are they read.
+        vm.setBackupPath(home.path());
         vm.setPhotosTitle(QStringLiteral("Screenshots"));
         vm.setPhotosRequested(true);
         ScreenHarness harness;
@@ -309,6 +313,8 @@ private slots:
         TempHome home;
         TextScaleCheck::setTextScale(4);
         DeviceModel vm;
+        // The records lie in the open backup's folder: only there are they read.
+        vm.setBackupPath(home.path());
         vm.setPhotosTitle(QStringLiteral("Message Photos & Videos"));
         vm.setPhotosRequested(true);
         vm.setBackupPhotos(fixturePhotos(home, 30));

@@ -1,6 +1,8 @@
 #include "SQLite.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -201,6 +203,9 @@ private slots:
         QCOMPARE(SQLite::deletedText(files.write(QStringLiteral("x.db"), bytes)), QStringList());
         QCOMPARE(SQLite::deletedText(files.path(QStringLiteral("missing.db"))), QStringList());
         QCOMPARE(SQLite::deletedText(files.path(QString())), QStringList());
+        // Not a database that could be carved: said so, rather than read as one without traces.
+        QVERIFY(!SQLite::deletedFragments(files.path(QStringLiteral("x.db"))).read);
+        QVERIFY(!SQLite::deletedFragments(files.path(QStringLiteral("missing.db"))).read);
     }
 
     void freeListPagesAreTakenWhole()
@@ -445,6 +450,73 @@ private slots:
                  qPrintable(QStringLiteral("%1 of %2 came back").arg(back).arg(deleted)));
     }
 
+    // Deleted messages read as records: each piece is one record's text fields, never the
+    // bytes of its header or of the records around it, and each record comes once. Deleted
+    // one by one, they lie in freed pages, in gaps and in freeblocks (whose first bytes the
+    // page overwrote).
+    void deletedRecordsComeAsTheirFields_data()
+    {
+        QTest::addColumn<QByteArray>("columns");
+        QTest::addColumn<QByteArray>("values"); // %1: the message number
+        QTest::addColumn<QByteArray>("deleteWhere");
+        QTest::addColumn<int>("deleted");
+        QTest::newRow("guid beside the text, rows deleted one by one")
+            << QByteArray("id INTEGER PRIMARY KEY, guid TEXT, text TEXT, date INTEGER, "
+                          "service TEXT")
+            << QByteArray("NULL, printf('%08X-1111-2222-3333-%012X', %1, %1 * 7), "
+                          "'deleted message %1 about the zebra', 700000000 + %1, 'iMessage'")
+            << QByteArray("id % 8 != 0") << 3500;
+        QTest::newRow("the text alone, every row deleted")
+            << QByteArray("id INTEGER PRIMARY KEY, text TEXT, date INTEGER")
+            << QByteArray("NULL, 'deleted message %1 about the zebra', 700000000 + %1")
+            << QByteArray("1") << 4000;
+    }
+
+    void deletedRecordsComeAsTheirFields()
+    {
+        QFETCH(QByteArray, columns);
+        QFETCH(QByteArray, values);
+        QFETCH(QByteArray, deleteWhere);
+        QFETCH(int, deleted);
+        Files files;
+        const QString path = files.path(QStringLiteral("sms.db"));
+        constexpr int kRows = 4000;
+        {
+            Owner owner(path);
+            owner.exec("PRAGMA page_size=4096; CREATE TABLE message(" + columns + ");");
+            QByteArray inserts = "BEGIN;";
+            for (int i = 1; i <= kRows; ++i)
+                inserts += "INSERT INTO message VALUES(" +
+                           QString::fromLatin1(values).arg(i).toLatin1() + ");";
+            owner.exec(inserts + "COMMIT;");
+            owner.exec("DELETE FROM message WHERE " + deleteWhere + ";");
+        }
+        const SQLite::DeletedFragments found = SQLite::deletedFragments(path);
+        QVERIFY(found.read);
+        QVERIFY(!found.cut);
+        const QRegularExpression exact(QStringLiteral("^deleted message (\\d+) about the zebra$"));
+        QSet<int> numbers;
+        qsizetype withStrays = 0;
+        for (const QStringList &piece : found.pieces) {
+            for (const QString &field : piece) {
+                if (!field.contains(QLatin1String("deleted message")))
+                    continue;
+                const auto match = exact.match(field);
+                if (!match.hasMatch()) {
+                    ++withStrays;
+                    continue;
+                }
+                // A record is one piece: the same message never comes twice.
+                QVERIFY2(!numbers.contains(match.captured(1).toInt()), qPrintable(field));
+                numbers.insert(match.captured(1).toInt());
+            }
+        }
+        // Nearly every deleted row comes back whole; what the page overwrote stays lost, and
+        // only a few texts are left that no record could be read from.
+        QVERIFY2(numbers.size() * 100 >= deleted * 95, qPrintable(QString::number(numbers.size())));
+        QVERIFY2(withStrays * 100 <= numbers.size(), qPrintable(QString::number(withStrays)));
+    }
+
     void writeAheadLogTextsComeLast()
     {
         Files files;
@@ -461,6 +533,41 @@ private slots:
         const qsizetype log = texts.indexOf(QRegularExpression(".*only in the log.*"));
         QVERIFY2(main >= 0 && log > main, qPrintable(texts.join(u'|')));
         QVERIFY(texts.lastIndexOf(QRegularExpression(".*checkpointed text.*")) < log);
+    }
+
+    // The log's records come as records too; with links refused, neither the database nor a
+    // log beside it is read through a link.
+    void logRecordsAndLinks()
+    {
+        Files files;
+        const QString path = files.path(QStringLiteral("live.db"));
+        Owner owner(path);
+        owner.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                   "CREATE TABLE t(id INTEGER PRIMARY KEY, body TEXT, n INTEGER);"
+                   "INSERT INTO t VALUES(NULL, 'only in the log', 7); DELETE FROM t;");
+        const auto fields = [](const SQLite::DeletedFragments &found) {
+            QStringList all;
+            for (const QStringList &piece : found.pieces)
+                all += piece;
+            return all;
+        };
+        const SQLite::DeletedFragments direct = SQLite::deletedFragments(path);
+        QVERIFY(direct.read);
+        QVERIFY2(fields(direct).contains(QStringLiteral("only in the log")),
+                 qPrintable(fields(direct).join(u'|')));
+
+        const QString linked = files.path(QStringLiteral("linked.db"));
+        QVERIFY(QFile::link(path, linked));
+        QVERIFY(SQLite::deletedFragments(linked, SQLite::Links::Follow).read);
+        QVERIFY(!SQLite::deletedFragments(linked, SQLite::Links::Refuse).read);
+        // A database of its own whose log is a link: the log is not read.
+        const QString copy = files.path(QStringLiteral("copy.db"));
+        QVERIFY(QFile::copy(path, copy));
+        QVERIFY(QFile::link(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+        const SQLite::DeletedFragments refused =
+            SQLite::deletedFragments(copy, SQLite::Links::Refuse);
+        QVERIFY(refused.read);
+        QVERIFY(!fields(refused).contains(QStringLiteral("only in the log")));
     }
 
     void truncatedRealDatabase()

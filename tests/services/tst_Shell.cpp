@@ -392,6 +392,73 @@ private slots:
         options.control->terminate();
     }
 
+    // A child past its time limit is killed with its group and said to have timed out; one
+    // that ends in time is not.
+    void timeLimitsEndHangingChildren_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("timedOut");
+        QTest::newRow("hangs") << QByteArray("sleep 300 &\necho started\nwait\n") << true;
+        QTest::newRow("hangs ignoring the terminate signal")
+            << QByteArray("trap '' TERM\nsleep 300 &\necho started\nwait\n") << true;
+        QTest::newRow("ends in time") << QByteArray("echo started\n") << false;
+    }
+
+    void timeLimitsEndHangingChildren()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, timedOut);
+        TempHome home;
+        const QString script =
+            home.installScript(QStringLiteral("korvane-hanger"), "#!/bin/sh\n" + body);
+        ProcessOptions options;
+        options.ownProcessGroup = true;
+        options.timeLimitMs = 500;
+        options.control = std::make_shared<ProcessControl>();
+        QStringList lines;
+        const int status = runProcess(
+            script, {}, [&](const QString &line) { lines << line; }, options);
+        QCOMPARE(lines, QStringList{QStringLiteral("started")});
+        QCOMPARE(options.control->timedOut(), timedOut);
+        QCOMPARE(status != 0, timedOut);
+        QVERIFY(options.control->hasFinished());
+        const pid_t group = pid_t(options.control->processId());
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(-group, 0) != 0, 30000);
+    }
+
+    // Quitting: every child still running is stopped, one that ignores the terminate signal
+    // is killed after the grace period, and each is reaped by its runner.
+    void stopAllChildrenStopsAndReaps()
+    {
+        TempHome home;
+        const QString polite = home.installScript(QStringLiteral("korvane-polite"),
+                                                  "#!/bin/sh\nsleep 300 &\necho started\nwait\n");
+        const QString stubborn =
+            home.installScript(QStringLiteral("korvane-stubborn"),
+                               "#!/bin/sh\ntrap '' TERM\nsleep 300 &\necho started\nwait\nwait\n");
+        std::atomic<int> started = 0;
+        QList<std::shared_ptr<ProcessControl>> controls;
+        QList<QFuture<int>> runs;
+        for (const QString &script : {polite, stubborn}) {
+            ProcessOptions options;
+            options.ownProcessGroup = true;
+            options.control = std::make_shared<ProcessControl>();
+            controls << options.control;
+            runs << shell(
+                script, {}, [&](const QString &) { ++started; }, options);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(started.load(), 2, 30000);
+        QCOMPARE(stopAllChildren(300), 1);
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            runs[i].waitForFinished();
+            QVERIFY(controls[i]->hasFinished());
+            QTRY_VERIFY_WITH_TIMEOUT(::kill(-pid_t(controls[i]->processId()), 0) != 0, 30000);
+        }
+        QVERIFY(!controls[0]->killed());
+        QVERIFY(controls[1]->killed());
+        QCOMPARE(stopAllChildren(300), 0);
+    }
+
     void stopAskedBeforeTheStart()
     {
         ProcessOptions options;

@@ -22,7 +22,18 @@ ApplicationWindow {
     // style at the chosen text scale.
     font: Theme.font(Appearance.Body)
 
+    // Set once the user has chosen to stop a running backup and quit.
+    property bool quitConfirmed: false
+
     Component.onCompleted: KorvaneApp.runLaunchTask()
+    // Closing the window quits the app (unless the menu bar item keeps it running): a phone
+    // backup would be cut off mid-way, so the user is asked first.
+    onClosing: (close) => {
+        if (quitConfirmed || !window.model.deviceModel.isBackingUp || !KorvaneApp.quitsWhenClosed())
+            return
+        close.accepted = false
+        stopBackupOnClose.open()
+    }
     // Reopened from the menu bar item after being closed: the launch task runs again.
     onVisibleChanged: {
         if (!visible) {
@@ -41,6 +52,21 @@ ApplicationWindow {
         // the sheet's breathing badges draws it as one image instead of every card again.
         // The raster renderer redraws only what changed, so it needs none.
         layer.enabled: onboarding.visible && GraphicsInfo.api !== GraphicsInfo.Software
+    }
+
+    DeviceConfirmation {
+        id: stopBackupOnClose
+        objectName: "stopBackupOnClose"
+        title: "A phone backup is running"
+        message: "Quitting Korvane stops the backup. What was copied so far is kept, and the backup can be resumed later."
+        actionLabel: "Stop Backup and Quit"
+        cancelLabel: "Keep Backing Up"
+        onConfirmed: {
+            window.quitConfirmed = true
+            window.model.deviceModel.stopBackup()
+            // Quitting stops (and, after a grace period, kills) every child still running.
+            Qt.quit()
+        }
     }
 
     Popup {

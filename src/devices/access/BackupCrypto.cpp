@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -399,12 +400,22 @@ std::optional<QByteArray> aesDecryptFile(const QString &path, const QByteArray &
     QFile file;
     if (!openRegularFile(file, path))
         return std::nullopt;
-    const qint64 length = file.size();
+    return aesDecryptFile(file.handle(), key, threads);
+}
+
+std::optional<QByteArray> aesDecryptFile(int fd, const QByteArray &key, int threads)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const qint64 length = qint64(st.st_size);
     if (length <= 0 || length % 16 != 0 || !cbcCipher(key.size()))
         return std::nullopt;
     QByteArray out(length, Qt::Uninitialized);
     preferHugePages(out.data(), out.size());
-    FileDecryption job(file.handle(), key, out.data(), length);
+    FileDecryption job(fd, key, out.data(), length);
 
     // Helpers are only started on idle threads, so a busy pool never makes this call wait:
     // whatever they don't take, this thread decrypts itself.
@@ -428,9 +439,46 @@ std::optional<QByteArray> aesDecryptFile(const QString &path, const QByteArray &
         return std::nullopt;
     // A file that grew while it was read is not the file that was measured.
     char extra = 0;
-    if (readAt(file.handle(), &extra, 1, length) != 0)
+    if (readAt(fd, &extra, 1, length) != 0)
         return std::nullopt;
     return out;
+}
+
+std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key, qint64 keep)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const qint64 length = qint64(st.st_size);
+    if (length <= 0 || length % 16 != 0)
+        return std::nullopt;
+    CipherContext ctx = cbcDecryptor(key);
+    if (!ctx)
+        return std::nullopt;
+    // One chained decryption over pieces of the file: memory stays at one piece however
+    // large the file is.
+    QByteArray piece(qsizetype(std::min<qint64>(kStretch * 4, length)), Qt::Uninitialized);
+    const qint64 wanted = keep >= 0 ? std::min(keep, length) : length;
+    qint64 written = 0;
+    bool ok = true;
+    for (qint64 at = 0; at < length && ok;) {
+        const qint64 size = std::min<qint64>(piece.size(), length - at);
+        ok = readAt(in, piece.data(), size, at) == size &&
+             decryptBlocks(ctx.get(), piece.constData(), piece.data(), size);
+        const qint64 useful = std::clamp<qint64>(wanted - written, 0, size);
+        ok = ok && writeWholly(out, piece.constData(), useful);
+        written += useful;
+        at += size;
+    }
+    OPENSSL_cleanse(piece.data(), size_t(piece.size()));
+    if (!ok)
+        return std::nullopt;
+    char extra = 0;
+    if (readAt(in, &extra, 1, length) != 0)
+        return std::nullopt;
+    return written;
 }
 
 } // namespace BackupCrypto

@@ -121,9 +121,16 @@ void finishClassKey(KeyBlock &block, Keybag &into);
 [[nodiscard]] std::optional<QByteArray> aesDecrypt(QByteArrayView ciphertext,
                                                    const QByteArray &key);
 // The same over a whole file, without holding its ciphertext in memory; a large file on up
-// to `threads` threads (0: every idle one of the decryption pool).
+// to `threads` threads (0: every idle one of the decryption pool). The descriptor form reads
+// a file that was opened and checked by the caller.
 [[nodiscard]] std::optional<QByteArray> aesDecryptFile(const QString &path, const QByteArray &key,
                                                        int threads = 0);
+[[nodiscard]] std::optional<QByteArray> aesDecryptFile(int fd, const QByteArray &key,
+                                                       int threads = 0);
+// The same written to out piece by piece (memory stays at one piece), keeping only the first
+// keep bytes of plaintext when keep is 0 or more; the number of bytes written, or none.
+[[nodiscard]] std::optional<qint64> aesDecryptFileTo(int in, int out, const QByteArray &key,
+                                                     qint64 keep = -1);
 // The first (at most) four bytes as a number.
 [[nodiscard]] quint32 readUInt32BE(QByteArrayView bytes);
 [[nodiscard]] quint32 readUInt32LE(QByteArrayView bytes);
@@ -133,11 +140,19 @@ void finishClassKey(KeyBlock &block, Keybag &into);
 // A manifest "file" record (a keyed archive) read into its encryption record.
 [[nodiscard]] std::optional<FileInfo> fileInfo(const QByteArray &record);
 // The whole stored file decrypted, cut to the recorded size; empty bytes for a record of
-// size 0 whose stored file is empty.
+// size 0 whose stored file is empty. The descriptor forms read a regular file the caller
+// opened (and keep it open).
 [[nodiscard]] std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
                                                     const Keybag &keybag, int threads = 0);
+[[nodiscard]] std::optional<QByteArray> decryptFile(int fd, const FileInfo &info,
+                                                    const Keybag &keybag, int threads = 0);
+// decryptFile written to out piece by piece instead of into memory; the bytes written.
+[[nodiscard]] std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info,
+                                                  const Keybag &keybag);
 // Only the first blocks: count rounded up to whole blocks (at least one), not cut to size.
 [[nodiscard]] std::optional<QByteArray> decryptPrefix(const QString &path, const FileInfo &info,
+                                                      const Keybag &keybag, int count);
+[[nodiscard]] std::optional<QByteArray> decryptPrefix(int fd, const FileInfo &info,
                                                       const Keybag &keybag, int count);
 
 // --- Encrypted manifest and lookups

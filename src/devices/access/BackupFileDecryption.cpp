@@ -7,7 +7,11 @@
 
 #include <openssl/crypto.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace BackupCrypto {
@@ -24,6 +28,15 @@ std::optional<qint64> integer(const QVariant &value)
 std::optional<QByteArray> fileKey(const FileInfo &info, const Keybag &keybag)
 {
     return unwrapFileKey(keybag, info.protectionClass, info.wrappedKey);
+}
+
+// The size of an open regular file; -1 when it can't be read.
+qint64 storedSize(int fd)
+{
+    struct stat st
+    {
+    };
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
 }
 
 void wipeFileKey(QByteArray &bytes)
@@ -83,19 +96,25 @@ std::optional<FileInfo> fileInfo(const QByteArray &record)
 std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
                                       const Keybag &keybag, int threads)
 {
+    QFile file;
+    if (!openRegularFile(file, path))
+        return std::nullopt;
+    return decryptFile(file.handle(), info, keybag, threads);
+}
+
+std::optional<QByteArray> decryptFile(int fd, const FileInfo &info, const Keybag &keybag,
+                                      int threads)
+{
     auto key = fileKey(info, keybag);
     if (!key)
         return std::nullopt;
     // An empty file is stored as no bytes at all, which no decryption accepts; only a record
     // that says so tells it from a failure.
-    if (info.size == 0) {
-        QFile file;
-        if (openRegularFile(file, path) && file.size() == 0) {
-            wipeFileKey(*key);
-            return QByteArray();
-        }
+    if (info.size == 0 && storedSize(fd) == 0) {
+        wipeFileKey(*key);
+        return QByteArray();
     }
-    auto plain = aesDecryptFile(path, *key, threads);
+    auto plain = aesDecryptFile(fd, *key, threads);
     wipeFileKey(*key);
     if (!plain)
         return std::nullopt;
@@ -105,20 +124,50 @@ std::optional<QByteArray> decryptFile(const QString &path, const FileInfo &info,
     return plain;
 }
 
-std::optional<QByteArray> decryptPrefix(const QString &path, const FileInfo &info,
-                                        const Keybag &keybag, int count)
+std::optional<qint64> decryptFileTo(int in, int out, const FileInfo &info, const Keybag &keybag)
 {
     auto key = fileKey(info, keybag);
     if (!key)
         return std::nullopt;
-    QFile file;
-    if (!openRegularFile(file, path)) {
+    if (info.size == 0 && storedSize(in) == 0) {
         wipeFileKey(*key);
-        return std::nullopt;
+        return 0;
     }
+    const auto written =
+        aesDecryptFileTo(in, out, *key, info.size && *info.size >= 1 ? *info.size : -1);
+    wipeFileKey(*key);
+    return written;
+}
+
+std::optional<QByteArray> decryptPrefix(const QString &path, const FileInfo &info,
+                                        const Keybag &keybag, int count)
+{
+    QFile file;
+    if (!openRegularFile(file, path))
+        return std::nullopt;
+    return decryptPrefix(file.handle(), info, keybag, count);
+}
+
+std::optional<QByteArray> decryptPrefix(int fd, const FileInfo &info, const Keybag &keybag,
+                                        int count)
+{
+    auto key = fileKey(info, keybag);
+    if (!key)
+        return std::nullopt;
     const qint64 wanted = std::max<qint64>(16, ((qint64(count) + 15) / 16) * 16);
     // Never ask for more than the file holds: a huge count must not reserve huge memory.
-    const QByteArray head = file.read(std::min(wanted, std::max<qint64>(file.size(), 0)));
+    QByteArray head(qsizetype(std::min(wanted, std::max<qint64>(storedSize(fd), 0))),
+                    Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < head.size()) {
+        const ssize_t got = ::pread(fd, head.data() + done, size_t(head.size() - done), done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    head.truncate(done);
     std::optional<QByteArray> plain;
     if (head.size() > 15 && head.size() % 16 == 0)
         plain = aesDecrypt(head, *key);

@@ -1,5 +1,6 @@
 #include "BackupCrypto.h"
 #include "BackupCryptoLog.h"
+#include "BackupPath.h"
 
 #include "Plist.h"
 #include "PrivateTemp.h"
@@ -20,6 +21,8 @@ namespace BackupCrypto {
 namespace {
 
 const QByteArray kSqliteHeader = QByteArrayLiteral("SQLite format 3");
+// The keybag and a few keys; this bounds a crafted one.
+constexpr qint64 kManifestPlistBytes = 128 * 1024 * 1024;
 
 void wipeManifestBytes(QByteArray &bytes)
 {
@@ -112,7 +115,10 @@ std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder, const 
             *why = failure;
         return std::nullopt;
     };
-    const auto plist = Plist::readFile(folder + QStringLiteral("/Manifest.plist"));
+    // Both files are the backup's own: neither is read through a link.
+    const auto plistBytes =
+        BackupPath::read(folder, QStringLiteral("Manifest.plist"), kManifestPlistBytes);
+    const auto plist = plistBytes ? Plist::parse(*plistBytes) : std::nullopt;
     if (!plist || plist->metaType().id() != QMetaType::QVariantMap) {
         qCDebug(lcBackupCrypto) << "no readable Manifest.plist in" << folder;
         return fail(OpenFailure::NoManifest);
@@ -140,7 +146,8 @@ std::optional<EncryptedBackup> openEncryptedBackup(const QString &folder, const 
         qCDebug(lcBackupCrypto) << "the manifest key did not unwrap";
         return fail(OpenFailure::Damaged);
     }
-    auto plain = aesDecryptFile(folder + QStringLiteral("/Manifest.db"), *key);
+    const BackupPath::Fd stored = BackupPath::openRegular(folder, QStringLiteral("Manifest.db"));
+    auto plain = stored.ok() ? aesDecryptFile(stored.get(), *key) : std::nullopt;
     wipeManifestBytes(*key);
     if (!plain || !plain->startsWith(kSqliteHeader)) {
         qCDebug(lcBackupCrypto) << "Manifest.db did not decrypt to a database";

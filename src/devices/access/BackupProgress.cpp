@@ -36,12 +36,19 @@ QString durationText(double seconds)
     return QStringLiteral("%1s").arg(s);
 }
 
-QString etaText(std::optional<double> fraction, std::optional<double> elapsed)
+QString remainingText(std::optional<ProgressPoint> base, ProgressPoint last, double now)
 {
-    if (!fraction || !elapsed || *fraction <= 0.02)
-        return {};
-    const double remaining = (1.0 - *fraction) * *elapsed / *fraction;
-    return QStringLiteral("about ") + durationText(remaining) + QStringLiteral(" left");
+    const QString estimating = QString::fromUtf16(kEstimating);
+    if (!base || last.fraction <= 0.02 || last.fraction <= base->fraction || last.at <= base->at)
+        return estimating;
+    // What is left at the rate from base to last, less the time since last was read.
+    const double remaining =
+        (1.0 - last.fraction) * (last.at - base->at) / (last.fraction - base->fraction) -
+        (now - last.at);
+    // Less than a second left by that rate, yet no end: the rate no longer holds.
+    if (remaining < 1.0)
+        return estimating;
+    return QStringLiteral("about ") + durationText(std::round(remaining)) + QStringLiteral(" left");
 }
 
 bool isDetailLine(const QString &line, qint64 lineCounter, bool hasPercent)

@@ -14,9 +14,22 @@ namespace BackupProgress {
 // "4m 7s", "1h 5m", "59s"; negative seconds read as 0.
 [[nodiscard]] QString durationText(double seconds);
 
-// "about 30m 0s left" from the fraction done and the seconds since the launch; empty while
-// no fraction above 0.02 is known.
-[[nodiscard]] QString etaText(std::optional<double> fraction, std::optional<double> elapsed);
+// The text shown while no estimate can be given.
+inline constexpr auto kEstimating = u"estimating…";
+
+// A point of a run's progress: the fraction done at a time (seconds on any one clock).
+struct ProgressPoint
+{
+    double fraction = 0;
+    double at = 0;
+};
+
+// The estimate at time now from the rate between base and last (the last percentage read),
+// counted down since last was read: "about 4m 2s left"; kEstimating when no rate is known yet
+// (no two points, no progress between them, or last at 2 % or below), or when the count has
+// run out while the tool has not caught up.
+[[nodiscard]] QString remainingText(std::optional<ProgressPoint> base, ProgressPoint last,
+                                    double now);
 
 // Whether a (trimmed, non-empty) line becomes the shown step: every sixth counted line, and
 // every line with a percentage, about receiving files, or naming the full backup.

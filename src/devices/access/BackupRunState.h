@@ -76,6 +76,8 @@ struct BackupRun
     bool resume = false;
     int attempt = 0;
     bool stopRequested = false;
+    // The tool ignored the stop and was killed after the grace period.
+    bool forced = false;
     std::shared_ptr<BackupLineQueue> lines;
     // The last non-empty lines of the whole run (retries included), for the end analysis:
     // the log keeps only the first lines.

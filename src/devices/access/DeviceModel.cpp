@@ -4,6 +4,7 @@
 #include "DeviceNames.h"
 #include "DeviceTools.h"
 #include "Shell.h"
+#include "StoredList.h"
 
 #include <QSettings>
 
@@ -104,14 +105,12 @@ QList<DeviceModel::ArchiveCategory> DeviceModel::allArchiveCategories()
 
 QSet<DeviceModel::ArchiveCategory> DeviceModel::archiveSelectionFromSetting(const QVariant &stored)
 {
-    const int type = stored.typeId();
-    if (type != QMetaType::QStringList && type != QMetaType::QVariantList)
+    const std::optional<QStringList> texts = storedTextList(stored);
+    if (!texts)
         return {};
     QSet<ArchiveCategory> selection;
-    for (const QVariant &element : stored.toList()) {
-        if (element.typeId() != QMetaType::QString)
-            return {};
-        if (const auto category = archiveCategoryFromRaw(element.toString()))
+    for (const QString &text : *texts) {
+        if (const auto category = archiveCategoryFromRaw(text))
             selection.insert(*category);
     }
     return selection;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackupCrypto.h"
+#include "BackupProgress.h"
 #include "BackupQueries.h"
 #include "BackupSources.h"
 #include "DeviceModelAppCacheRow.h"
@@ -15,6 +16,7 @@
 #include "DeviceModelMediaFile.h"
 #include "DeviceModelPhotoSource.h"
 #include "DeviceModelThreatFinding.h"
+#include "DeviceTools.h"
 #include "SleepBlocker.h"
 
 #include <QDateTime>
@@ -39,6 +41,7 @@ class BackupLineQueue;
 struct BackupLineRelay;
 struct BackupRun;
 struct BackupFileCache;
+class BackupCopies;
 struct DecryptRun;
 namespace BackupDecryption {
 struct NativeResult;
@@ -191,7 +194,7 @@ public:
     [[nodiscard]] static std::optional<ArchiveCategory> archiveCategoryFromRaw(const QString &raw);
     [[nodiscard]] static QList<ArchiveCategory> allArchiveCategories();
     // The stored "vxArchiveCats" value read into a selection: empty unless it is a list of
-    // texts only; texts naming no category are dropped.
+    // texts (a bare text being a list of one); texts naming no category are dropped.
     [[nodiscard]] static QSet<ArchiveCategory> archiveSelectionFromSetting(const QVariant &stored);
 
     // --- Connection and shared status
@@ -391,8 +394,14 @@ public:
     QFuture<void> pair(const Device &device);
     Q_INVOKABLE void startRefreshDevices() { (void)refreshDevices(); }
     Q_INVOKABLE void startPair(const DeviceModelDevice &device) { (void)pair(device); }
-    // One device's record, read with one tool run per value. Blocks; touches no field.
-    [[nodiscard]] static Device deviceInfo(const QString &udid, const QStringList &toolFolders);
+    // One device's record, read with one tool run per value, each killed after timeLimitMs;
+    // once one has hung, the rest are not asked and unanswered (when given) says why. Blocks;
+    // touches no field.
+    [[nodiscard]] static Device deviceInfo(const QString &udid, const QStringList &toolFolders,
+                                           int timeLimitMs = DeviceTools::kQueryLimitMs,
+                                           QString *unanswered = nullptr);
+    // The time limit of one query of the device tools (a listing, one value, a pairing test).
+    void setQueryTimeLimit(int ms) { m_queryLimitMs = ms; }
     Q_INVOKABLE [[nodiscard]] QString marketingName(const QString &productType) const;
     Q_INVOKABLE [[nodiscard]] QString domainDisplayName(const QString &domain) const;
     // Starts the automatic backup and archive when a paired device has newly connected.
@@ -414,6 +423,7 @@ public:
     void handleBackupLine(const QString &line);
     // Many lines at once, with each field written once.
     void handleBackupLines(const QStringList &lines);
+    // The estimate from the last known rate, as it stands now (also on every tick).
     void updateETA();
     // One pass of the run's ticker: the elapsed time and the stall flag.
     void tickBackup();
@@ -432,6 +442,7 @@ public:
         double stallSeconds = 40;    // silence longer than this is a stall
         int retryPauseMs = 3000;     // before a relaunch
         int reconnectPauseMs = 2000; // after a pairing check on resume, in the USB reset
+        int stopGraceMs = 10000;     // a stopped tool that hasn't ended by then is killed
     };
     void setBackupTimings(const BackupTimings &timings);
 
@@ -544,6 +555,8 @@ public:
     // backupSourcesReady() off the GUI thread.
     [[nodiscard]] BackupSources backupSources();
     [[nodiscard]] QFuture<BackupSources> backupSourcesReady();
+    // The open backup's forms without its file lists: what reading one listed file needs.
+    [[nodiscard]] BackupSources backupForms() const;
 
     // --- One app's data copied out of the open backup (devices/contents/DeviceModelExtract.cpp)
     // Every file of the domain written below destination, from the first form the backup is
@@ -594,13 +607,21 @@ public:
     Q_INVOKABLE void startScanGhosts() { (void)scanGhosts(); }
     // The open backup's voicemail database, in the form of the five main ones.
     [[nodiscard]] std::optional<QString> voicemailDB();
-    // The report of the three databases (each optional). Blocks; any thread.
-    [[nodiscard]] static GhostReport buildGhostReport(const std::optional<QString> &voicemail,
-                                                      const std::optional<QString> &photos,
-                                                      const std::optional<QString> &messages);
+    // The report of the three databases (each optional: none when the backup lacks it).
+    // Blocks; any thread.
+    [[nodiscard]] static GhostReport
+    buildGhostReport(const std::optional<BackupQueries::Database> &voicemail,
+                     const std::optional<BackupQueries::Database> &photos,
+                     const std::optional<BackupQueries::Database> &messages);
     // The fragments that read like content rather than database noise, trimmed, in input
     // order, each text once whatever its letter case.
     [[nodiscard]] static QStringList readableTraces(const QStringList &fragments);
+    // The same over deleted records: one trace per record, its first field that reads like
+    // content.
+    [[nodiscard]] static QStringList recordTraces(const QList<QStringList> &pieces);
+    // The status line of a finished scan: traces found, nothing found, or nothing found in
+    // what could be read with the databases that weren't.
+    [[nodiscard]] static QString ghostStatusText(const GhostReport &report);
 
     // --- App domains and sizes of the open backup (devices/contents/DeviceModelAppSizes.cpp)
     [[nodiscard]] QList<AppEntry> appEntries() const;
@@ -667,6 +688,10 @@ public:
     // The whole file of a gathered record: read where it lies, or decrypted in memory from a
     // natively decrypted backup; none when it can't be.
     QFuture<std::optional<QByteArray>> mediaData(const MediaFile &file);
+    // A copy of a gathered record named name, in a private folder of its own, for the app
+    // that opens it: streamed, and the same copy again for the same stored file while it is
+    // still there unchanged. None when the record can't be read or copied.
+    QFuture<std::optional<QString>> mediaCopy(const MediaFile &file, const QString &name);
     // A file's kind label ("IMAGE", "Video", "Audio", "Document", "Database", "Plist",
     // "Cache") from its lower-cased extension, its relative path and, only when the extension
     // tells nothing, its first bytes (asked for at most once); none for anything else.
@@ -839,6 +864,7 @@ private:
 
     // Not part of the observable state.
     QStringList m_toolFolders;
+    int m_queryLimitMs = DeviceTools::kQueryLimitMs;
     std::function<QFuture<void>(const Device &)> m_autoArchiveRunner;
 
     // The backup run in progress, if any.
@@ -848,13 +874,34 @@ private:
     void endBackupRun(const std::shared_ptr<BackupRun> &run, int status);
     void drainBackupLines(const std::shared_ptr<BackupLineQueue> &queue, qsizetype limit);
     void startBackupTicker();
+    // Kills process when it hasn't ended stopGraceMs after it was asked to stop; the run, when
+    // it is the backup's, is marked as forced.
+    void escalateStop(const std::shared_ptr<ProcessControl> &process,
+                      const std::shared_ptr<BackupRun> &run);
     std::shared_ptr<BackupRun> m_run;
     std::shared_ptr<BackupLineRelay> m_lineRelay;
     QTimer *m_ticker = nullptr;
     BackupTimings m_timings;
+    // The run's progress as the estimate sees it: where its rate is measured from (a fresh
+    // launch from its start at 0 %, a resumed or retried one from the first percentage it
+    // printed) and the last percentage read.
+    bool m_etaFromStart = true;
+    std::optional<BackupProgress::ProgressPoint> m_etaBase;
+    std::optional<BackupProgress::ProgressPoint> m_etaLast;
     SleepBlocker::Kind m_sleepBlocker = SleepBlocker::Kind::None;
+    // What the report describes (an opened backup, or a device backup and when it was made),
+    // so that it is built again as more becomes known: the domains and data states after a
+    // decryption.
+    std::optional<BackupRef> m_reportBackup;
+    std::optional<Device> m_reportDevice;
+    QString m_reportBackedUpAt;
+    void rebuildReport();
     // The open backup's file lists, read once (devices/contents/).
     BackupFileCache &fileCache();
+    // The private copies made of the open backup's files, reused while they last; a new set
+    // for every backup, so a late copy of another one is never handed out.
+    std::shared_ptr<BackupCopies> copies();
+    std::shared_ptr<BackupCopies> m_copies;
     // Clears every field of the open backup but the status (as closing does).
     void forgetOpenBackup();
     [[nodiscard]] std::optional<QString> mainDatabase(const QString &key);

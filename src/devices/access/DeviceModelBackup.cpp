@@ -40,6 +40,11 @@ double secondsSince(const QDateTime &moment)
     return double(moment.msecsTo(now())) / 1000.0;
 }
 
+double secondsSinceEpoch(const QDateTime &moment)
+{
+    return double(moment.toMSecsSinceEpoch()) / 1000.0;
+}
+
 } // namespace
 
 QFuture<void> DeviceModel::startBackup(const Device &device)
@@ -82,6 +87,7 @@ QFuture<void> DeviceModel::runBackup(const QString &dest, const Device &device, 
     setBackupPercent(std::nullopt);
     setStalled(false);
     setEtaText({});
+    m_etaLast.reset();
     setBackupDetail(resume ? QStringLiteral("Resuming: reconnecting…")
                            : QStringLiteral("Starting…"));
     const QDateTime start = now();
@@ -132,6 +138,11 @@ void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
     setLastOutputAt(start);
 
     const bool full = run->attempt == 0 && !run->resume;
+    // A fresh backup starts at 0 %; one that goes on from an earlier launch starts wherever
+    // the tool says, so its rate is measured from the first percentage it prints.
+    m_etaFromStart = full;
+    m_etaBase.reset();
+    m_etaLast.reset();
     const SleepBlocker::Launch launch =
         SleepBlocker::wrapped(m_sleepBlocker, toolPath(QStringLiteral("idevicebackup2")),
                               BackupLaunch::backupArguments(run->device.udid, run->dest, full));
@@ -241,6 +252,10 @@ void DeviceModel::handleBackupLines(const QStringList &lines)
     setLineCounter(counter);
     if (percentSeen) {
         setBackupPercent(percent);
+        const BackupProgress::ProgressPoint point{*percent, secondsSinceEpoch(now())};
+        if (!m_etaBase)
+            m_etaBase = point;
+        m_etaLast = point;
         updateETA();
     }
     setBackupDetail(detail);
@@ -250,9 +265,12 @@ void DeviceModel::handleBackupLines(const QStringList &lines)
 
 void DeviceModel::updateETA()
 {
-    setEtaText(BackupProgress::etaText(
-        m_backupPercent,
-        m_backupStart ? std::optional<double>(secondsSince(*m_backupStart)) : std::nullopt));
+    if (!m_etaLast)
+        return;
+    std::optional<BackupProgress::ProgressPoint> base = m_etaBase;
+    if (m_etaFromStart && m_backupStart)
+        base = BackupProgress::ProgressPoint{0.0, secondsSinceEpoch(*m_backupStart)};
+    setEtaText(BackupProgress::remainingText(base, *m_etaLast, secondsSinceEpoch(now())));
 }
 
 void DeviceModel::startBackupTicker()
@@ -268,6 +286,9 @@ void DeviceModel::tickBackup()
 {
     if (m_backupStart)
         setElapsedText(BackupProgress::durationText(secondsSince(*m_backupStart)));
+    // The estimate goes on from the last rate between the tool's lines.
+    if (m_isBackingUp)
+        updateETA();
     if (m_lastOutputAt && secondsSince(*m_lastOutputAt) > m_timings.stallSeconds)
         setStalled(true);
 }

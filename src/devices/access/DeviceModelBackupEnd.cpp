@@ -88,18 +88,25 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
         setCurrentEncrypted(readBackupInfo(made).encrypted);
         setStatus(QStringLiteral("Backup complete in ") + elapsed +
                   QStringLiteral(". Reading its contents…"));
-        Continuation::after(summarizeDomains()).then(this, [this, run, elapsed, made] {
-            makeArchiveReport(run->device);
-            setStatus(BackupEnd::successText(elapsed, run->dest, m_domains.size()));
-            setLastDest(std::nullopt);
-            setWorking(false);
-            m_backupSucceeded = made;
-            run->done.finish();
-        });
+        // The report says what the important-data list says: the states are read first.
+        Continuation::after(summarizeDomains())
+            .then(this, [this] { return refreshArtifactStates(); })
+            .unwrap()
+            .then(this, [this, run, elapsed, made] {
+                makeArchiveReport(run->device);
+                setStatus(BackupEnd::successText(elapsed, run->dest, m_domains.size()));
+                setLastDest(std::nullopt);
+                setWorking(false);
+                m_backupSucceeded = made;
+                run->done.finish();
+            });
         return;
     }
     case BackupEnd::Outcome::Paused:
-        setStatus(BackupEnd::pausedText(elapsed));
+        setStatus(BackupEnd::pausedText(elapsed) +
+                  (run->forced ? QStringLiteral(" The backup tool didn't stop when asked, so it "
+                                                "was forced to quit.")
+                               : QString()));
         break;
     case BackupEnd::Outcome::Retry:
     case BackupEnd::Outcome::Failed:
@@ -125,8 +132,10 @@ QFuture<void> DeviceModel::resumeBackup()
         m_run->stopRequested = true;
         m_run.reset();
     }
-    if (m_backupProcess)
+    if (m_backupProcess) {
         m_backupProcess->terminate();
+        escalateStop(m_backupProcess, nullptr);
+    }
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QTimer::singleShot(m_timings.reconnectPauseMs, this, [this, dest, device, promise] {
@@ -152,10 +161,33 @@ void DeviceModel::stopBackup()
     // same name.
     if (m_run)
         m_run->stopRequested = true;
-    if (m_backupProcess)
+    if (m_backupProcess) {
         m_backupProcess->terminate();
+        escalateStop(m_backupProcess, m_run);
+    }
     setStalled(false);
     setBackupDetail(QStringLiteral("Stopping: your progress so far is kept for Resume…"));
+}
+
+void DeviceModel::escalateStop(const std::shared_ptr<ProcessControl> &process,
+                               const std::shared_ptr<BackupRun> &run)
+{
+    // A tool that ignores the terminate signal would leave the run stopping for good.
+    const std::weak_ptr<ProcessControl> watched = process;
+    const std::weak_ptr<BackupRun> stopped = run;
+    QTimer::singleShot(m_timings.stopGraceMs, this, [this, watched, stopped] {
+        const std::shared_ptr<ProcessControl> process = watched.lock();
+        if (!process || process->hasFinished())
+            return;
+        process->kill();
+        if (const auto run = stopped.lock()) {
+            run->forced = true;
+            if (run == m_run)
+                setBackupDetail(QStringLiteral("The backup tool didn't stop when asked, so it "
+                                               "was forced to quit. Your progress so far is kept "
+                                               "for Resume…"));
+        }
+    });
 }
 
 QFuture<void> DeviceModel::resetUSB()

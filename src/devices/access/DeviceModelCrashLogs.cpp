@@ -48,12 +48,21 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
         .then(this,
               [this, tool, arguments](bool) {
                   setProgress(QStringLiteral("Copying crash and diagnostic logs…"));
-                  return DeviceTools::runAsync(tool, arguments);
+                  return DeviceTools::runAsync(tool, arguments, DeviceTools::Errors::Merged,
+                                               DeviceTools::kCrashReportLimitMs);
               })
         .unwrap()
         .then(this,
-              [this, folder](const ShellResult &result) -> QFuture<void> {
+              [this, folder, tool](const ShellResult &result) -> QFuture<void> {
                   appendLogTail(result.output, 8);
+                  if (result.timedOut) {
+                      setStatus(QStringLiteral("Could not copy crash logs: ") +
+                                DeviceTools::timedOutText(tool, DeviceTools::kCrashReportLimitMs) +
+                                QStringLiteral(" Keep the phone unlocked and trusted, then try "
+                                               "again."));
+                      setWorking(false);
+                      return QtFuture::makeReadyFuture();
+                  }
                   if (result.status != 0) {
                       setStatus(QStringLiteral("Could not copy crash logs (see log). Keep the "
                                                "phone unlocked and trusted, then try again."));

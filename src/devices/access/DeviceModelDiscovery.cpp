@@ -17,28 +17,61 @@
 
 namespace {
 
-QList<DeviceModelDevice> listDevices(const QStringList &folders)
+// What a refresh found, and what the tools left unsaid.
+struct Listing
 {
-    const ShellResult listed =
-        DeviceTools::run(DeviceTools::toolPath(QStringLiteral("idevice_id"), folders),
-                         DeviceTools::listArguments(), DeviceTools::Errors::Discarded);
     QList<DeviceModelDevice> devices;
+    QString unanswered; // the lister didn't answer in time: why nothing was found
+    QStringList partly; // devices some of whose values couldn't be read in time, with why
+};
+
+Listing listDevices(const QStringList &folders, int limitMs)
+{
+    Listing listing;
+    const QString lister = DeviceTools::toolPath(QStringLiteral("idevice_id"), folders);
+    const ShellResult listed = DeviceTools::run(lister, DeviceTools::listArguments(),
+                                                DeviceTools::Errors::Discarded, limitMs);
+    if (listed.timedOut) {
+        listing.unanswered = DeviceTools::timedOutText(lister, limitMs);
+        return listing;
+    }
     // A failing lister lists nothing, whatever it printed.
     if (listed.status != 0)
-        return devices;
-    for (const QString &udid : DeviceToolOutput::parseUdids(listed.output))
-        devices.append(DeviceModel::deviceInfo(udid, folders));
-    return devices;
+        return listing;
+    for (const QString &udid : DeviceToolOutput::parseUdids(listed.output)) {
+        QString unanswered;
+        listing.devices.append(DeviceModel::deviceInfo(udid, folders, limitMs, &unanswered));
+        if (!unanswered.isEmpty())
+            listing.partly.append(QStringLiteral("Some details of ") +
+                                  listing.devices.constLast().name +
+                                  QStringLiteral(" couldn't be read: ") + unanswered);
+    }
+    return listing;
 }
 
 } // namespace
 
-DeviceModelDevice DeviceModel::deviceInfo(const QString &udid, const QStringList &toolFolders)
+DeviceModelDevice DeviceModel::deviceInfo(const QString &udid, const QStringList &toolFolders,
+                                          int timeLimitMs, QString *unanswered)
 {
     const QString info = DeviceTools::toolPath(QStringLiteral("ideviceinfo"), toolFolders);
+    // Once a tool has hung on this device, the rest is not asked: each value would wait as
+    // long again.
+    QString stuck;
+    const auto ask = [&](const QString &tool, const QStringList &arguments,
+                         DeviceTools::Errors errors) -> ShellResult {
+        if (!stuck.isEmpty())
+            return {};
+        ShellResult result = DeviceTools::run(tool, arguments, errors, timeLimitMs);
+        if (result.timedOut) {
+            stuck = DeviceTools::timedOutText(tool, timeLimitMs);
+            return {};
+        }
+        return result;
+    };
     const auto read = [&](const QString &key, const QString &domain = {}) {
-        return DeviceToolOutput::value(DeviceTools::run(
-            info, DeviceTools::infoArguments(udid, key, domain), DeviceTools::Errors::Discarded));
+        return DeviceToolOutput::value(ask(info, DeviceTools::infoArguments(udid, key, domain),
+                                           DeviceTools::Errors::Discarded));
     };
     const QString diskUsage = QStringLiteral("com.apple.disk_usage");
     DeviceToolOutput::DeviceValues values;
@@ -53,9 +86,11 @@ DeviceModelDevice DeviceModel::deviceInfo(const QString &udid, const QStringList
     values.available = read(QStringLiteral("TotalDataAvailable"), diskUsage);
     values.battery =
         read(QStringLiteral("BatteryCurrentCapacity"), QStringLiteral("com.apple.mobile.battery"));
-    values.paired = DeviceToolOutput::pairingValidated(
-        DeviceTools::run(DeviceTools::toolPath(QStringLiteral("idevicepair"), toolFolders),
-                         DeviceTools::pairArguments(udid, QStringLiteral("validate"))));
+    values.paired = DeviceToolOutput::pairingValidated(ask(
+        DeviceTools::toolPath(QStringLiteral("idevicepair"), toolFolders),
+        DeviceTools::pairArguments(udid, QStringLiteral("validate")), DeviceTools::Errors::Merged));
+    if (unanswered)
+        *unanswered = stuck;
     return DeviceToolOutput::deviceFrom(udid, values);
 }
 
@@ -67,9 +102,12 @@ QFuture<void> DeviceModel::refreshDevices()
     setWorking(true);
     setProgress(QStringLiteral("Looking for devices…"));
     const QStringList folders = m_toolFolders;
+    const int limitMs = m_queryLimitMs;
     return Continuation::after(
-               QtConcurrent::run(processPool(), [folders] { return listDevices(folders); }))
-        .then(this, [this](const QList<Device> &found) {
+               QtConcurrent::run(processPool(),
+                                 [folders, limitMs] { return listDevices(folders, limitMs); }))
+        .then(this, [this](const Listing &listing) {
+            const QList<Device> &found = listing.devices;
             setDevices(found);
             // The selected device follows the refresh: its fresh record while it is still
             // connected, none once it has gone, then the first device when there is none.
@@ -81,10 +119,20 @@ QFuture<void> DeviceModel::refreshDevices()
             }
             if (!m_selected && !found.isEmpty())
                 setSelected(found.constFirst());
-            setStatus(
-                found.isEmpty()
-                    ? QStringLiteral("No device found. Connect one, unlock it, and tap Trust.")
-                    : QString::number(found.size()) + QStringLiteral(" device(s) connected."));
+            if (!listing.unanswered.isEmpty()) {
+                // A hung lister found nothing: that is no empty port.
+                setStatus(QStringLiteral("The device tools didn't answer: ") + listing.unanswered +
+                          QStringLiteral(" Unplug the device, plug it in again, unlock it, and "
+                                         "scan again."));
+            } else {
+                QString status =
+                    found.isEmpty()
+                        ? QStringLiteral("No device found. Connect one, unlock it, and tap Trust.")
+                        : QString::number(found.size()) + QStringLiteral(" device(s) connected.");
+                for (const QString &partly : listing.partly)
+                    status += u' ' + partly;
+                setStatus(status);
+            }
             setWorking(false);
             checkAutoArchive();
         });
@@ -95,21 +143,27 @@ QFuture<void> DeviceModel::pair(const Device &device)
     setWorking(true);
     setProgress(QStringLiteral("Pairing: check the device and tap Trust…"));
     auto failed = std::make_shared<bool>(false);
+    auto unanswered = std::make_shared<QString>();
+    const QString tool = toolPath(QStringLiteral("idevicepair"));
     return Continuation::after(DeviceTools::runAsync(
-                                   toolPath(QStringLiteral("idevicepair")),
-                                   DeviceTools::pairArguments(device.udid, QStringLiteral("pair"))))
+                                   tool,
+                                   DeviceTools::pairArguments(device.udid, QStringLiteral("pair")),
+                                   DeviceTools::Errors::Merged, DeviceTools::kPairLimitMs))
         .then(this,
-              [this, failed](const ShellResult &result) {
+              [this, failed, unanswered, tool](const ShellResult &result) {
                   appendLog({result.output});
                   *failed = result.status != 0;
+                  if (result.timedOut)
+                      *unanswered = DeviceTools::timedOutText(tool, DeviceTools::kPairLimitMs);
                   return refreshDevices();
               })
         .unwrap()
-        .then(this, [this, failed] {
+        .then(this, [this, failed, unanswered] {
             // A refused or unanswered pairing is not reported as the device count alone.
             if (*failed)
-                setStatus(QStringLiteral(
-                    "Pairing did not complete. Unlock the device, tap Trust, and try again."));
+                setStatus(QStringLiteral("Pairing did not complete. ") +
+                          (unanswered->isEmpty() ? QString() : *unanswered + u' ') +
+                          QStringLiteral("Unlock the device, tap Trust, and try again."));
             setWorking(false);
         });
 }

@@ -22,6 +22,10 @@ struct DeviceModelGhostReport
     Q_PROPERTY(bool voicemailCut MEMBER voicemailCut)
     Q_PROPERTY(bool photosCut MEMBER photosCut)
     Q_PROPERTY(bool messagesCut MEMBER messagesCut)
+    Q_PROPERTY(bool voicemailRead MEMBER voicemailRead)
+    Q_PROPERTY(bool photosRead MEMBER photosRead)
+    Q_PROPERTY(bool messagesRead MEMBER messagesRead)
+    Q_PROPERTY(QStringList notChecked MEMBER notChecked)
 
 public:
     int voicemail = 0;
@@ -36,4 +40,11 @@ public:
     bool voicemailCut = false;
     bool photosCut = false;
     bool messagesCut = false;
+    // Whether the database was found and read: one that wasn't says nothing of what the
+    // phone holds, so its zero is no clean result.
+    bool voicemailRead = false;
+    bool photosRead = false;
+    bool messagesRead = false;
+    // Each database that was not read, with why: "Voicemail (not in this backup)".
+    QStringList notChecked;
 };

@@ -15,23 +15,34 @@ QFuture<void> DeviceModel::listInstalledApps(const Device &device)
     setStatus(QStringLiteral("Reading installed apps from ") + device.name + u'…');
     const QString tool = toolPath(QStringLiteral("ideviceinstaller"));
     const QString udid = device.udid;
+    using Listed = std::pair<QList<InstalledApp>, QString>; // the apps, or why none
     return Continuation::after(
                QtConcurrent::run(processPool(),
-                                 [tool, udid] {
+                                 [tool, udid]() -> Listed {
                                      using namespace InstalledAppsOutput;
+                                     constexpr int kLimit = DeviceTools::kInstallerLimitMs;
                                      ShellResult listed =
                                          DeviceTools::run(tool, listUserArguments(udid),
-                                                          DeviceTools::Errors::Discarded);
-                                     if (listed.output.trimmed().isEmpty())
+                                                          DeviceTools::Errors::Discarded, kLimit);
+                                     if (!listed.timedOut && listed.output.trimmed().isEmpty())
                                          listed = DeviceTools::run(tool, listAllArguments(udid),
-                                                                   DeviceTools::Errors::Discarded);
-                                     return parseListing(listed.output);
+                                                                   DeviceTools::Errors::Discarded,
+                                                                   kLimit);
+                                     if (listed.timedOut)
+                                         return {{}, DeviceTools::timedOutText(tool, kLimit)};
+                                     return {parseListing(listed.output), QString()};
                                  }))
-        .then(this, [this, device](const QList<InstalledApp> &apps) {
+        .then(this, [this, device](const Listed &listed) {
+            const QList<InstalledApp> &apps = listed.first;
             // The list and the device it was read from change together.
             setInstalledAppsUdid(device.udid);
             setInstalledApps(apps);
             setListingApps(false);
+            if (!listed.second.isEmpty()) {
+                setStatus(QStringLiteral("Couldn't read the installed apps: ") + listed.second +
+                          QStringLiteral(" Unlock the device and try again."));
+                return;
+            }
             setStatus(apps.isEmpty()
                           ? QStringLiteral(
                                 "No installed apps found (is the device unlocked and trusted?).")
@@ -45,12 +56,19 @@ QFuture<void> DeviceModel::uninstall(const InstalledApp &app, const Device &devi
     setWorking(true);
     setProgress(QStringLiteral("Removing ") + app.name + QStringLiteral(" from ") + device.name +
                 u'…');
+    const QString tool = toolPath(QStringLiteral("ideviceinstaller"));
     return Continuation::after(
-               DeviceTools::runAsync(toolPath(QStringLiteral("ideviceinstaller")),
-                                     InstalledAppsOutput::uninstallArguments(device.udid, app.id)))
-        .then(this, [this, app, device](const ShellResult &result) {
+               DeviceTools::runAsync(tool,
+                                     InstalledAppsOutput::uninstallArguments(device.udid, app.id),
+                                     DeviceTools::Errors::Merged, DeviceTools::kInstallerLimitMs))
+        .then(this, [this, app, device, tool](const ShellResult &result) {
             setWorking(false);
             setProgress(QString());
+            if (result.timedOut) {
+                setStatus(QStringLiteral("Couldn't remove ") + app.name + QStringLiteral(": ") +
+                          DeviceTools::timedOutText(tool, DeviceTools::kInstallerLimitMs));
+                return;
+            }
             if (!InstalledAppsOutput::removalSucceeded(result.status, result.output)) {
                 setStatus(QStringLiteral("Couldn't remove ") + app.name + QStringLiteral(": ") +
                           InstalledAppsOutput::removalFailureReason(result.output));

@@ -49,13 +49,17 @@ QString toolPath(const QString &name, const QStringList &folders)
            name;
 }
 
-ShellResult run(const QString &path, const QStringList &arguments, Errors errors)
+ShellResult run(const QString &path, const QStringList &arguments, Errors errors, int timeLimitMs)
 {
     QStringList lines;
     qsizetype kept = 0;
     QMutex lock;
     ProcessOptions options;
     options.discardErrors = errors == Errors::Discarded;
+    options.timeLimitMs = timeLimitMs;
+    // Its own group: a tool that is killed takes what it started with it.
+    options.ownProcessGroup = true;
+    options.control = std::make_shared<ProcessControl>();
     try {
         const int status = runProcess(
             path, arguments,
@@ -67,16 +71,32 @@ ShellResult run(const QString &path, const QStringList &arguments, Errors errors
                 lines.append(line);
             },
             options);
-        return {status, lines.join(u'\n')};
+        ShellResult result{status, lines.join(u'\n')};
+        result.timedOut = options.control->timedOut();
+        return result;
     } catch (const LaunchError &) {
         return {-1, QString()};
     }
 }
 
-QFuture<ShellResult> runAsync(const QString &path, const QStringList &arguments, Errors errors)
+QFuture<ShellResult> runAsync(const QString &path, const QStringList &arguments, Errors errors,
+                              int timeLimitMs)
 {
-    return QtConcurrent::run(processPool(),
-                             [path, arguments, errors] { return run(path, arguments, errors); });
+    return QtConcurrent::run(processPool(), [path, arguments, errors, timeLimitMs] {
+        return run(path, arguments, errors, timeLimitMs);
+    });
+}
+
+QString timedOutText(const QString &path, int timeLimitMs)
+{
+    const int seconds = std::max(1, (timeLimitMs + 500) / 1000);
+    const auto count = [](int n, const char *unit) {
+        return QString::number(n) + u' ' + QString::fromLatin1(unit) + (n == 1 ? "" : "s");
+    };
+    const QString span = seconds >= 120 && seconds % 60 == 0 ? count(seconds / 60, "minute")
+                                                             : count(seconds, "second");
+    return QFileInfo(path).fileName() + QStringLiteral(" didn't answer within ") + span +
+           QStringLiteral(" and was stopped.");
 }
 
 QStringList listArguments()

@@ -29,14 +29,26 @@ namespace DeviceTools {
 // Most output kept from one tool run; anything beyond is dropped.
 inline constexpr qsizetype kOutputCap = 1 << 20;
 
+// How long a tool may run before it is killed: a device that hangs the tools (a half-open
+// connection, a locked usbmuxd) must not hold anything up for good.
+inline constexpr int kQueryLimitMs = 15'000;          // listing, one value, a pairing test
+inline constexpr int kPairLimitMs = 120'000;          // the user answers on the phone meanwhile
+inline constexpr int kInstallerLimitMs = 180'000;     // listing or removing apps
+inline constexpr int kCrashReportLimitMs = 1'800'000; // copying every crash log
+
 enum class Errors { Merged, Discarded };
 
 // Runs a tool by its path with an argument list and collects its output lines (joined by
-// line feeds, capped). Status -1 and empty output when it cannot be started. Blocks.
+// line feeds, capped). Status -1 and empty output when it cannot be started; killed after
+// timeLimitMs, with timedOut set. Blocks.
 [[nodiscard]] ShellResult run(const QString &path, const QStringList &arguments,
-                              Errors errors = Errors::Merged);
+                              Errors errors = Errors::Merged, int timeLimitMs = kQueryLimitMs);
 [[nodiscard]] QFuture<ShellResult> runAsync(const QString &path, const QStringList &arguments,
-                                            Errors errors = Errors::Merged);
+                                            Errors errors = Errors::Merged,
+                                            int timeLimitMs = kQueryLimitMs);
+
+// "<tool> didn't answer within N seconds and was stopped." for a run that timed out.
+[[nodiscard]] QString timedOutText(const QString &path, int timeLimitMs);
 
 // Argument lists.
 [[nodiscard]] QStringList listArguments();

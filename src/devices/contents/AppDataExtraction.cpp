@@ -1,6 +1,7 @@
 #include "AppDataExtraction.h"
 
 #include "BackupFiles.h"
+#include "BackupPath.h"
 #include "ConfinedFolder.h"
 
 #include <QFile>
@@ -166,8 +167,11 @@ Tally fromUnpacked(const QString &unpackedFolder, const QString &domain, const Q
             ++tally.unsafe;
             continue;
         }
-        countOutcome(tally, out.copyFile(*target, QFile::decodeName(QByteArray::fromStdString(
-                                                      it->path().string()))));
+        // Read beneath the unpacked folder: a folder swapped for a link meanwhile is refused.
+        const BackupPath::Fd file =
+            BackupPath::openRegular(unpackedFolder, domain + u'/' + relative);
+        countOutcome(tally, file.ok() ? out.copyFrom(*target, file.get())
+                                      : ConfinedFolder::Outcome::NoSource);
     }
     return tally;
 }
@@ -184,16 +188,19 @@ Tally fromManifest(const std::shared_ptr<const BackupFileList> &list, const QStr
     for (const qsizetype index : list->entriesOf(domain, kManifestLimit)) {
         const QString fileID = list->fileID(index);
         // An id of another shape ("../x") names no stored file.
-        const auto stored = BackupFiles::storedFilePath(backupFolder, fileID);
+        const auto stored = BackupFiles::storedRelative(fileID);
         if (!stored)
             continue;
         const auto target = extractionTarget(list->relativePath(index), fileID);
         if (!target) {
-            if (QFile::exists(*stored))
+            if (BackupPath::entry(backupFolder, *stored) != BackupPath::Entry::Missing)
                 ++tally.unsafe;
             continue;
         }
-        countOutcome(tally, out.copyFile(*target, *stored));
+        // Read beneath the backup folder: a stored file behind a linked folder is no source.
+        const BackupPath::Fd file = BackupPath::openRegular(backupFolder, *stored);
+        countOutcome(tally, file.ok() ? out.copyFrom(*target, file.get())
+                                      : ConfinedFolder::Outcome::NoSource);
     }
     return tally;
 }

@@ -1,15 +1,14 @@
 #include "AppDomains.h"
 
 #include "BackupFiles.h"
+#include "BackupPath.h"
 #include "DeviceNames.h"
 #include "SQLite.h"
 
-#include <QFile>
 #include <QHash>
 #include <QSet>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -28,13 +27,13 @@ void storedSizeFunction(sqlite3_context *context, int argc, sqlite3_value **argv
     const auto *folder = static_cast<const QString *>(sqlite3_user_data(context));
     const QString fileID = QString::fromUtf8(
         reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
-    const std::optional<QString> path = BackupFiles::storedFilePath(*folder, fileID);
-    struct stat st;
-    if (!path || ::lstat(QFile::encodeName(*path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const std::optional<QString> relative = BackupFiles::storedRelative(fileID);
+    qint64 size = 0;
+    if (!relative || BackupPath::entry(*folder, *relative, &size) != BackupPath::Entry::Regular) {
         sqlite3_result_null(context);
         return;
     }
-    sqlite3_result_int64(context, st.st_size);
+    sqlite3_result_int64(context, size);
 }
 
 // Whether the table "Files" has columns named exactly "domain" and "fileID".
@@ -125,10 +124,11 @@ QList<DeviceModelAppCacheRow> cacheRows(const QList<DeviceModelDomainSummary> &d
     return rows;
 }
 
-QMap<QString, qint64> storedBytesByDomain(const QString &manifest, const QString &folder)
+QMap<QString, qint64> storedBytesByDomain(const QString &manifest, const QString &folder,
+                                          SQLite::Links links)
 {
     QMap<QString, qint64> totals;
-    sqlite3 *db = SQLite::openUntrusted(manifest);
+    sqlite3 *db = SQLite::openUntrusted(manifest, links);
     if (!db)
         return totals;
     if (!hasSizingColumns(db)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SQLite.h"
+
 #include "DeviceModelAppCacheRow.h"
 #include "DeviceModelAppEntry.h"
 #include "DeviceModelDomainSummary.h"
@@ -33,8 +35,10 @@ cacheRows(const QList<DeviceModelDomainSummary> &domains, const QMap<QString, qi
 // files of other domains are never touched. Rows whose file id has not the shape of one, or
 // whose stored file is missing or no regular file, count nothing. Empty when the table lacks a
 // "domain" or "fileID" column or can't be read. Blocks; any thread.
-[[nodiscard]] QMap<QString, qint64> storedBytesByDomain(const QString &manifest,
-                                                        const QString &folder);
+// links: Refuse for the backup's own Manifest.db (spelled by BackupPath::realFile).
+[[nodiscard]] QMap<QString, qint64>
+storedBytesByDomain(const QString &manifest, const QString &folder,
+                    SQLite::Links links = SQLite::Links::Follow);
 
 // The totals of domains folded onto their display names.
 [[nodiscard]] QMap<QString, qint64> bytesByName(const QMap<QString, qint64> &byDomain);

@@ -1,12 +1,9 @@
 #include "ArtifactData.h"
 
 #include "BackupFiles.h"
+#include "BackupPath.h"
 #include "PrivateTemp.h"
-#include "SQLite.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -18,52 +15,65 @@ namespace {
 
 using Outcome = Read::Outcome;
 
-Read found(QByteArray bytes)
+// A file beneath root: missing is absent, anything but a regular file reached without a link
+// a failure.
+std::optional<BackupCopies::Source> locateBeneath(const QString &root, const QString &relative,
+                                                  Outcome &why)
 {
-    return {Outcome::Found, std::move(bytes)};
+    switch (BackupPath::entry(root, relative)) {
+    case BackupPath::Entry::Missing:
+        why = Outcome::Absent;
+        return std::nullopt;
+    case BackupPath::Entry::Unusable:
+        why = Outcome::Failed;
+        return std::nullopt;
+    case BackupPath::Entry::Regular:
+        break;
+    }
+    return BackupCopies::Source{root, relative, std::nullopt};
 }
 
-Read readNative(const BackupSources &sources, const QString &domain, const QString &relativePath)
+std::optional<BackupCopies::Source> locateNative(const BackupSources &sources,
+                                                 const QString &domain, const QString &relativePath,
+                                                 Outcome &why)
 {
     const auto row = BackupCrypto::lookupFile(*sources.nativeManifestDB, domain, relativePath);
-    if (!row)
-        return {};
-    auto bytes =
-        BackupFiles::decryptStored(*sources.nativeFolder, row->fileID, row->blob, *sources.keybag);
-    if (!bytes)
-        return {Outcome::Failed, {}};
-    return found(std::move(*bytes));
+    if (!row) {
+        why = Outcome::Absent;
+        return std::nullopt;
+    }
+    const auto stored = BackupFiles::storedRelative(row->fileID);
+    const auto info = BackupCrypto::fileInfo(row->blob);
+    if (!stored || !info) {
+        why = Outcome::Failed;
+        return std::nullopt;
+    }
+    // A stored file that is missing can't be decrypted: the backup lists it but can't give it.
+    auto located = locateBeneath(*sources.nativeFolder, *stored, why);
+    if (!located) {
+        why = Outcome::Failed;
+        return std::nullopt;
+    }
+    located->info = info;
+    return located;
 }
 
-Read readUnpacked(const BackupSources &sources, const QString &domain, const QString &relativePath)
+std::optional<BackupCopies::Source> locatePlain(const BackupSources &sources, const QString &domain,
+                                                const QString &relativePath, Outcome &why)
 {
-    const auto path = unpackedPath(*sources.decryptedPath, domain, relativePath);
-    if (!path || !QFileInfo::exists(*path))
-        return {};
-    auto bytes = BackupFiles::readFile(*path);
-    if (!bytes)
-        return {Outcome::Failed, {}};
-    return found(std::move(*bytes));
-}
-
-Read readPlain(const BackupSources &sources, const QString &domain, const QString &relativePath)
-{
+    why = Outcome::Absent;
     if (!sources.manifest)
-        return {};
+        return std::nullopt;
     const auto index = sources.manifest->find(domain, relativePath, BackupFiles::kManifestRows);
     if (!index)
-        return {};
-    const auto stored =
-        BackupFiles::storedFilePath(*sources.backupPath, sources.manifest->fileID(*index));
-    if (!stored)
-        return {Outcome::Failed, {}};
+        return std::nullopt;
+    const auto stored = BackupFiles::storedRelative(sources.manifest->fileID(*index));
+    if (!stored) {
+        why = Outcome::Failed;
+        return std::nullopt;
+    }
     // Listed, but its stored file is gone: the backup doesn't hold it.
-    if (!QFileInfo::exists(*stored) && !QFileInfo(*stored).isSymLink())
-        return {};
-    auto bytes = BackupFiles::readFile(*stored);
-    if (!bytes)
-        return {Outcome::Failed, {}};
-    return found(std::move(*bytes));
+    return locateBeneath(*sources.backupPath, *stored, why);
 }
 
 bool isPlainComponent(const QString &name)
@@ -90,19 +100,44 @@ Statement prepared(sqlite3 *db, const QByteArray &sql)
 
 } // namespace
 
-Read read(const BackupSources &sources, const QString &domain, const QString &relativePath)
+std::optional<BackupCopies::Source> locate(const BackupSources &sources, const QString &domain,
+                                           const QString &relativePath, Read::Outcome *why)
 {
-    if (sources.isNative())
-        return readNative(sources, domain, relativePath);
-    if (sources.decryptedPath)
-        return readUnpacked(sources, domain, relativePath);
-    if (sources.backupPath)
-        return readPlain(sources, domain, relativePath);
-    return {};
+    Outcome outcome = Outcome::Absent;
+    std::optional<BackupCopies::Source> located;
+    if (sources.isNative()) {
+        located = locateNative(sources, domain, relativePath, outcome);
+    } else if (sources.decryptedPath) {
+        if (const auto relative = unpackedRelative(domain, relativePath))
+            located = locateBeneath(*sources.decryptedPath, *relative, outcome);
+    } else if (sources.backupPath) {
+        located = locatePlain(sources, domain, relativePath, outcome);
+    }
+    if (why)
+        *why = located ? Outcome::Found : outcome;
+    return located;
 }
 
-std::optional<QString> unpackedPath(const QString &root, const QString &domain,
-                                    const QString &relativePath)
+Read read(const BackupSources &sources, const QString &domain, const QString &relativePath)
+{
+    Outcome why = Outcome::Absent;
+    const auto located = locate(sources, domain, relativePath, &why);
+    if (!located)
+        return {why, {}};
+    std::optional<QByteArray> bytes;
+    if (located->info) {
+        const BackupPath::Fd stored = BackupPath::openRegular(located->root, located->relative);
+        if (stored.ok())
+            bytes = BackupCrypto::decryptFile(stored.get(), *located->info, *sources.keybag);
+    } else {
+        bytes = BackupPath::read(located->root, located->relative, BackupFiles::kMaxFileBytes);
+    }
+    if (!bytes)
+        return {Outcome::Failed, {}};
+    return {Outcome::Found, std::move(*bytes)};
+}
+
+std::optional<QString> unpackedRelative(const QString &domain, const QString &relativePath)
 {
     if (!isPlainComponent(domain) || relativePath.isEmpty())
         return std::nullopt;
@@ -110,26 +145,28 @@ std::optional<QString> unpackedPath(const QString &root, const QString &domain,
         if (!isPlainComponent(part))
             return std::nullopt;
     }
-    const QString path = root + u'/' + domain + u'/' + relativePath;
-    // Folders on the way that are links could lead out of the unpacked folder.
-    const QString realRoot = QFileInfo(root).canonicalFilePath();
-    const QString realFolder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
-    if (realRoot.isEmpty() || (!realFolder.isEmpty() && !realFolder.startsWith(realRoot + u'/')))
-        return std::nullopt;
-    return path;
+    return domain + u'/' + relativePath;
 }
 
-Rows rowTest(const QString &path)
+Rows rowTest(const QString &root, const QString &relative)
 {
-    const QFileInfo file(path);
-    if (!file.isFile())
+    qint64 size = 0;
+    if (BackupPath::entry(root, relative, &size) != BackupPath::Entry::Regular)
         return Rows::Failed;
     // SQLite reads a file of no bytes as a database without tables.
-    if (file.size() == 0)
+    if (size == 0)
         return Rows::Empty;
-    if (!SQLite::isDatabase(path))
+    const auto head = BackupPath::readHead(root, relative, 16);
+    const auto path = BackupPath::realFile(root, relative);
+    if (!head || !head->startsWith("SQLite format 3") || !path)
         return Rows::Failed;
-    std::unique_ptr<sqlite3, void (*)(sqlite3 *)> db(SQLite::openUntrusted(path), SQLite::close);
+    return rowTestAt(*path, SQLite::Links::Refuse);
+}
+
+Rows rowTestAt(const QString &path, SQLite::Links links)
+{
+    std::unique_ptr<sqlite3, void (*)(sqlite3 *)> db(SQLite::openUntrusted(path, links),
+                                                     SQLite::close);
     if (!db)
         return Rows::Failed;
     const Statement names = prepared(db.get(), "SELECT name FROM sqlite_master WHERE type = "
@@ -171,7 +208,8 @@ Rows rowTestOfCopy(const QByteArray &database, const std::optional<QByteArray> &
         return Rows::Failed;
     if (wal)
         BackupFiles::writeCompanion(copy, QStringLiteral("-wal"), *wal);
-    const Rows rows = rowTest(copy);
+    const Rows rows = SQLite::isDatabase(copy) ? rowTestAt(copy, SQLite::Links::Follow)
+                                               : (database.isEmpty() ? Rows::Empty : Rows::Failed);
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         removePrivateTempItem(copy + suffix);
     return rows;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "BackupCopies.h"
 #include "BackupSources.h"
+#include "SQLite.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,16 +32,25 @@ struct Read
 [[nodiscard]] Read read(const BackupSources &sources, const QString &domain,
                         const QString &relativePath);
 
-// In an unpacked folder: root, "/", domain, "/", relative path, when that stays inside root
-// (a domain of one plain component, no "." or ".." in the relative path); none otherwise.
-[[nodiscard]] std::optional<QString> unpackedPath(const QString &root, const QString &domain,
-                                                  const QString &relativePath);
+// Where that file is read from, without reading it; none with the reason (Absent or Failed)
+// when it can't be.
+[[nodiscard]] std::optional<BackupCopies::Source> locate(const BackupSources &sources,
+                                                         const QString &domain,
+                                                         const QString &relativePath,
+                                                         Read::Outcome *why = nullptr);
+
+// Where an unpacked folder keeps a file: domain, "/", relative path, for a domain of one plain
+// component and a relative path without "." or ".." components; none otherwise.
+[[nodiscard]] std::optional<QString> unpackedRelative(const QString &domain,
+                                                      const QString &relativePath);
 
 // The row test of a database: Empty when no table holds a row, HasData at the first table
 // that does, Failed when the file is not a database that can be read. The file is opened so
-// that nothing is ever written beside it.
+// that nothing is ever written beside it: rowTest takes a file beneath root (BackupPath),
+// rowTestAt a path of a database (with links refused for a backup's own file).
 enum class Rows { Empty, HasData, Failed };
-[[nodiscard]] Rows rowTest(const QString &path);
+[[nodiscard]] Rows rowTest(const QString &root, const QString &relative);
+[[nodiscard]] Rows rowTestAt(const QString &path, SQLite::Links links);
 
 // Copies database bytes (and its "-wal" when given) to a new "vxs_<UUID>.sqlite" in the
 // private temporary folder, runs the row test there and removes the copies again. Failed

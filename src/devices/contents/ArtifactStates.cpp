@@ -2,8 +2,8 @@
 
 #include "ArtifactData.h"
 #include "BackupFiles.h"
+#include "BackupPath.h"
 
-#include <QFileInfo>
 #include <QHash>
 
 namespace ArtifactStates {
@@ -95,10 +95,10 @@ private:
     State fallback(const DeviceModel::Artifact &artifact) const
     {
         if (m_sources.decryptedPath) {
-            const auto path = ArtifactData::unpackedPath(*m_sources.decryptedPath, artifact.domain,
-                                                         artifact.path);
-            if (path && QFileInfo(*path).isFile())
-                return stateOfRows(ArtifactData::rowTest(*path));
+            const auto relative = ArtifactData::unpackedRelative(artifact.domain, artifact.path);
+            if (relative && BackupPath::entry(*m_sources.decryptedPath, *relative) ==
+                                BackupPath::Entry::Regular)
+                return stateOfRows(ArtifactData::rowTest(*m_sources.decryptedPath, *relative));
         }
         return State::Failed;
     }
@@ -123,12 +123,14 @@ State listedState(const BackupSources &sources, const BackupFileList &list,
     if (!index)
         return State::Absent;
     // Large databases are taken as holding data unread.
+    const std::optional<QString> root = unpacked ? sources.decryptedPath : sources.backupPath;
     const std::optional<QString> where =
-        unpacked
-            ? ArtifactData::unpackedPath(*sources.decryptedPath, artifact.domain, artifact.path)
-            : BackupFiles::storedFilePath(*sources.backupPath, list.fileID(*index));
-    if (artifact.kind == Kind::Sqlite && where && QFileInfo(*where).isFile() &&
-        QFileInfo(*where).size() > kLargestTested)
+        unpacked ? ArtifactData::unpackedRelative(artifact.domain, artifact.path)
+                 : BackupFiles::storedRelative(list.fileID(*index));
+    qint64 size = 0;
+    if (artifact.kind == Kind::Sqlite && root && where &&
+        BackupPath::entry(*root, *where, &size) == BackupPath::Entry::Regular &&
+        size > kLargestTested)
         return State::HasData;
     const ArtifactData::Read file = ArtifactData::read(sources, artifact.domain, artifact.path);
     if (file.outcome == ArtifactData::Read::Outcome::Absent)

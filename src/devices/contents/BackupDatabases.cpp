@@ -3,7 +3,7 @@
 #include "BackupCrypto.h"
 #include "BackupFiles.h"
 
-#include <QFileInfo>
+#include "BackupPath.h"
 
 namespace BackupDatabases {
 namespace {
@@ -20,14 +20,23 @@ constexpr MainDatabase kMainDatabases[] = {
     {"voicemail", "voicemail.db", nullptr, "HomeDomain", "Library/Voicemail/voicemail.db"},
 };
 
-// The stored file of a plain backup's row that is really there.
+// The stored file of a plain backup's row that is really there, reached without a link.
 std::optional<QString> existingStored(const BackupSources &sources, qsizetype index)
 {
-    const auto path =
-        BackupFiles::storedFilePath(*sources.backupPath, sources.manifest->fileID(index));
-    if (!path || !QFileInfo(*path).isFile())
+    const auto relative = BackupFiles::storedRelative(sources.manifest->fileID(index));
+    if (!relative)
         return std::nullopt;
-    return path;
+    return BackupPath::realFile(*sources.backupPath, *relative);
+}
+
+// The stored file of exactly this domain and relative path, when it is really there.
+std::optional<QString> storedOf(const BackupSources &sources, const QString &domain,
+                                const QString &relativePath)
+{
+    if (!sources.backupPath || !sources.manifest)
+        return std::nullopt;
+    const auto index = sources.manifest->find(domain, relativePath, BackupFiles::kManifestRows);
+    return index ? existingStored(sources, *index) : std::nullopt;
 }
 
 } // namespace
@@ -44,16 +53,13 @@ const MainDatabase *mainDatabase(const QString &key)
 std::optional<Database> plain(const BackupSources &sources, const QString &domain,
                               const QString &relativePath)
 {
-    // A row whose stored file isn't there is no database of this backup: it reads as one the
-    // backup lacks, as the important-data card says, not as one that failed to open.
-    const auto path = BackupFiles::manifestFile(sources, domain, relativePath);
-    if (!path || !QFileInfo(*path).isFile())
+    // A row whose stored file is missing is no database of this backup: it is "not in the
+    // backup", as the important-data list says, not one that fails to open.
+    const auto path = storedOf(sources, domain, relativePath);
+    if (!path)
         return std::nullopt;
-    Database db{*path, std::nullopt};
-    const auto log =
-        BackupFiles::manifestFile(sources, domain, relativePath + QStringLiteral("-wal"));
-    if (log && QFileInfo(*log).isFile())
-        db.wal = log;
+    Database db{*path, std::nullopt, true};
+    db.wal = storedOf(sources, domain, relativePath + QStringLiteral("-wal"));
     return db;
 }
 
@@ -64,7 +70,7 @@ std::optional<Database> extracted(const BackupSources &sources, const QString &n
     if (!path)
         return std::nullopt;
     // A log beside it is found and applied by the reader itself.
-    return Database{*path, std::nullopt};
+    return Database{*path, std::nullopt, true};
 }
 
 std::optional<Database> main(const BackupSources &sources, const QMap<QString, QString> &nativeDBs,
@@ -109,10 +115,11 @@ std::optional<Database> inDomain(const BackupSources &sources, const QString &do
             const QString relativePath = sources.extracted->relativePath(i);
             if (!relativePath.contains(fragment, Qt::CaseInsensitive))
                 continue;
-            const QString path = sources.extracted->fullPath(*sources.decryptedPath, i);
-            if (!QFileInfo(path).isFile() || QFileInfo(path).isSymLink())
+            const auto path = BackupPath::realFile(
+                *sources.decryptedPath, sources.extracted->domain(i) + u'/' + relativePath);
+            if (!path)
                 continue;
-            const Database db{path, std::nullopt};
+            const Database db{*path, std::nullopt, true};
             if (consider(relativePath, db))
                 return db;
         }
@@ -128,7 +135,7 @@ std::optional<Database> inDomain(const BackupSources &sources, const QString &do
         if (!stored)
             continue;
         const Database db =
-            plain(sources, domain, relativePath).value_or(Database{*stored, std::nullopt});
+            plain(sources, domain, relativePath).value_or(Database{*stored, std::nullopt, true});
         if (consider(relativePath, db))
             return db;
     }

@@ -1,6 +1,6 @@
 #include "BackupDiscovery.h"
 
-#include "BackupFiles.h"
+#include "BackupPath.h"
 #include "HomeFolder.h"
 #include "Plist.h"
 #include "Volumes.h"
@@ -52,9 +52,9 @@ void collect(const QString &folder, int depth, int maxDepth, QStringList &found)
         collect(folder + u'/' + name, depth + 1, maxDepth, found);
 }
 
-std::optional<QVariantMap> readDictionary(const QString &path)
+std::optional<QVariantMap> readDictionary(const QString &folder, const QString &name)
 {
-    const auto bytes = BackupFiles::readFile(path, kMaxPlistBytes);
+    const auto bytes = BackupPath::read(folder, name, kMaxPlistBytes);
     if (!bytes)
         return std::nullopt;
     const auto root = Plist::parse(*bytes);
@@ -101,7 +101,7 @@ Found read(const QString &folder)
     DeviceModelBackupRef &ref = found.ref;
     ref.folder = folder;
     ref.name = QFileInfo(folder).fileName();
-    if (const auto info = readDictionary(folder + QStringLiteral("/Info.plist"))) {
+    if (const auto info = readDictionary(folder, QStringLiteral("Info.plist"))) {
         if (const auto name = text(*info, "Device Name"))
             ref.name = *name;
         else if (const auto display = text(*info, "Display Name"))
@@ -115,7 +115,7 @@ Found read(const QString &folder)
             ref.date = mediumDate(date.toDateTime().toLocalTime().date());
         }
     }
-    if (const auto manifest = readDictionary(folder + QStringLiteral("/Manifest.plist"))) {
+    if (const auto manifest = readDictionary(folder, QStringLiteral("Manifest.plist"))) {
         const QVariant encrypted = manifest->value(QStringLiteral("IsEncrypted"));
         ref.encrypted = encrypted.typeId() == QMetaType::Bool && encrypted.toBool();
     }

@@ -14,6 +14,8 @@ struct BackupFileCache
     QString manifestFolder;
     bool manifestRead = false;
     std::shared_ptr<const BackupFileList> manifest;
+    // Why a Manifest.db that is there could not be read; empty when it was, or there is none.
+    QString manifestError;
 
     QString extractedFolder;
     bool extractedRead = false;

@@ -1,5 +1,6 @@
 #include "BackupFileList.h"
 
+#include "BackupPath.h"
 #include "DeviceSorting.h"
 #include "SQLite.h"
 
@@ -92,15 +93,22 @@ bool walkDomain(BackupFileList &list, const fs::path &domainFolder, const std::s
 } // namespace
 
 std::shared_ptr<const BackupFileList> BackupFileList::fromManifest(const QString &manifestDB,
-                                                                   qsizetype cap)
+                                                                   qsizetype cap, QString *why,
+                                                                   SQLite::Links links)
 {
-    sqlite3 *db = SQLite::openUntrusted(manifestDB);
-    if (!db)
+    sqlite3 *db = SQLite::openUntrusted(manifestDB, links);
+    if (!db) {
+        if (why)
+            *why = QStringLiteral("it can't be opened");
         return nullptr;
+    }
     std::unique_ptr<sqlite3, void (*)(sqlite3 *)> handle(db, SQLite::close);
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT fileID, domain, relativePath FROM Files", -1, &statement,
                            nullptr) != SQLITE_OK) {
+        // SQLite's own words: "file is not a database", "no such table: Files", ...
+        if (why)
+            *why = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(statement);
         return nullptr;
     }
@@ -120,6 +128,29 @@ std::shared_ptr<const BackupFileList> BackupFileList::fromManifest(const QString
     sqlite3_finalize(statement);
     list->finish(complete);
     return list;
+}
+
+std::shared_ptr<const BackupFileList> BackupFileList::fromBackupFolder(const QString &folder,
+                                                                       QString *why, qsizetype cap)
+{
+    const QString name = QStringLiteral("Manifest.db");
+    switch (BackupPath::entry(folder, name)) {
+    case BackupPath::Entry::Missing:
+        return nullptr;
+    case BackupPath::Entry::Unusable:
+        if (why)
+            *why = QStringLiteral("it is a link or no regular file");
+        return nullptr;
+    case BackupPath::Entry::Regular:
+        break;
+    }
+    const auto path = BackupPath::realFile(folder, name);
+    if (!path) {
+        if (why)
+            *why = QStringLiteral("it can't be opened");
+        return nullptr;
+    }
+    return fromManifest(*path, cap, why, SQLite::Links::Refuse);
 }
 
 std::shared_ptr<const BackupFileList> BackupFileList::fromFolder(const QString &folder,

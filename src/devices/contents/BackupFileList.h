@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModelDomainSummary.h"
+#include "SQLite.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -35,10 +36,16 @@ public:
     static constexpr qsizetype kCap = 1'000'000;
 
     // A plain Manifest.db, opened so that nothing is written beside it. None when it can't be
-    // read or its "Files" table lacks one of "fileID", "domain", "relativePath". Rows without
-    // a domain or a relative path are kept as empty texts.
+    // read or its "Files" table lacks one of "fileID", "domain", "relativePath"; why, when
+    // given, then says why in the reader's words. Rows without a domain or a relative path
+    // are kept as empty texts.
     [[nodiscard]] static std::shared_ptr<const BackupFileList>
-    fromManifest(const QString &manifestDB, qsizetype cap = kCap);
+    fromManifest(const QString &manifestDB, qsizetype cap = kCap, QString *why = nullptr,
+                 SQLite::Links links = SQLite::Links::Follow);
+    // A backup folder's own Manifest.db, reached beneath the folder without a link. None when
+    // there is none (why left empty) or it can't be read (why says why).
+    [[nodiscard]] static std::shared_ptr<const BackupFileList>
+    fromBackupFolder(const QString &folder, QString *why = nullptr, qsizetype cap = kCap);
     // Every regular file below each top-level subfolder of an unpacked backup (hidden ones
     // too; links are neither listed nor followed). None when the folder can't be listed.
     [[nodiscard]] static std::shared_ptr<const BackupFileList> fromFolder(const QString &folder,

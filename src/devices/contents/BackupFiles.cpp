@@ -1,14 +1,9 @@
 #include "BackupFiles.h"
 
+#include "BackupPath.h"
 #include "PrivateTemp.h"
 
-#include <QFile>
 #include <QUuid>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace BackupFiles {
 
@@ -24,11 +19,19 @@ bool isFileID(const QString &text)
     return true;
 }
 
-std::optional<QString> storedFilePath(const QString &folder, const QString &fileID)
+std::optional<QString> storedRelative(const QString &fileID)
 {
     if (!isFileID(fileID))
         return std::nullopt;
-    return folder + u'/' + fileID.left(2) + u'/' + fileID;
+    return fileID.left(2) + u'/' + fileID;
+}
+
+std::optional<QString> storedFilePath(const QString &folder, const QString &fileID)
+{
+    const auto relative = storedRelative(fileID);
+    if (!relative)
+        return std::nullopt;
+    return folder + u'/' + *relative;
 }
 
 QString fileName(const QString &relativePath)
@@ -36,36 +39,21 @@ QString fileName(const QString &relativePath)
     return relativePath.sliced(relativePath.lastIndexOf(u'/') + 1);
 }
 
-std::optional<QByteArray> readFile(const QString &path, qint64 maxBytes)
+std::optional<QByteArray> readBelow(const QString &root, const QString &path, qint64 maxBytes)
 {
-    // The kind is checked on what was opened; O_NOFOLLOW refuses a link planted in a backup
-    // to lead the read elsewhere, O_NONBLOCK keeps a FIFO from holding the thread.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const auto relative = BackupPath::relativeTo(root, path);
+    if (!relative)
         return std::nullopt;
-    struct stat st
-    {
-    };
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
-        ::close(fd);
-        return std::nullopt;
+    return BackupPath::read(root, *relative, maxBytes);
+}
+
+std::optional<QString> rootOf(const BackupSources &sources, const QString &path)
+{
+    for (const std::optional<QString> &root : {sources.decryptedPath, sources.backupPath}) {
+        if (root && BackupPath::relativeTo(*root, path))
+            return root;
     }
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    // A file that grew while it was read is cut at the size measured; one that shrank ends
-    // where it ends.
-    ::close(fd);
-    bytes.truncate(done);
-    return bytes;
+    return std::nullopt;
 }
 
 std::optional<QString> writeCopy(const QString &prefix, const QString &name,
@@ -93,17 +81,14 @@ std::optional<QByteArray> decryptStored(const QString &folder, const QString &fi
                                         const QByteArray &record,
                                         const BackupCrypto::Keybag &keybag)
 {
-    const auto path = storedFilePath(folder, fileID);
+    const auto relative = storedRelative(fileID);
     const auto info = BackupCrypto::fileInfo(record);
-    if (!path || !info)
+    if (!relative || !info)
         return std::nullopt;
-    // decryptFile reads only regular files, but would follow a link: refuse one here.
-    struct stat st
-    {
-    };
-    if (lstat(QFile::encodeName(*path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    const BackupPath::Fd stored = BackupPath::openRegular(folder, *relative);
+    if (!stored.ok())
         return std::nullopt;
-    return BackupCrypto::decryptFile(*path, *info, keybag);
+    return BackupCrypto::decryptFile(stored.get(), *info, keybag);
 }
 
 std::optional<QByteArray> decryptNative(const BackupSources &sources, const QString &domain,
@@ -117,20 +102,47 @@ std::optional<QByteArray> decryptNative(const BackupSources &sources, const QStr
     return decryptStored(*sources.nativeFolder, row->fileID, row->blob, *sources.keybag);
 }
 
+std::optional<BackupCopies::Source> nativeSource(const BackupSources &sources,
+                                                 const QString &domain, const QString &relativePath)
+{
+    if (!sources.isNative())
+        return std::nullopt;
+    const auto row = BackupCrypto::lookupFile(*sources.nativeManifestDB, domain, relativePath);
+    if (!row)
+        return std::nullopt;
+    const auto stored = storedRelative(row->fileID);
+    const auto info = BackupCrypto::fileInfo(row->blob);
+    if (!stored || !info)
+        return std::nullopt;
+    return BackupCopies::Source{*sources.nativeFolder, *stored, info};
+}
+
+std::optional<BackupCopies::Source> directSource(const BackupSources &sources, const QString &path)
+{
+    const auto root = rootOf(sources, path);
+    const auto relative = root ? BackupPath::relativeTo(*root, path) : std::nullopt;
+    if (!relative)
+        return std::nullopt;
+    return BackupCopies::Source{*root, *relative, std::nullopt};
+}
+
 std::optional<QString> nativeCopy(const BackupSources &sources, const QString &domain,
                                   const QString &relativePath)
 {
-    const auto bytes = decryptNative(sources, domain, relativePath);
-    if (!bytes)
+    const auto source = nativeSource(sources, domain, relativePath);
+    if (!source)
         return std::nullopt;
-    const auto copy = writeCopy(QStringLiteral("vxf_"), fileName(relativePath), *bytes);
+    BackupCopies copies;
+    const auto copy =
+        copies.copy(*source, sources.keybag, QStringLiteral("vxf_"), fileName(relativePath));
     if (!copy)
         return std::nullopt;
     // The companions only from the same domain and folder: a log of another database of the
     // same name must never be read as this one's.
-    writeCompanions(*copy, [&](const QString &suffix) {
-        return decryptNative(sources, domain, relativePath + suffix);
-    });
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (const auto companion = nativeSource(sources, domain, relativePath + suffix))
+            BackupCopies::companion(*companion, sources.keybag, *copy, suffix);
+    }
     return copy;
 }
 
@@ -142,15 +154,18 @@ std::optional<QString> manifestFile(const BackupSources &sources, const QString 
     const auto index = sources.manifest->find(domain, relativePath, kManifestRows);
     if (!index)
         return std::nullopt;
-    const auto path = storedFilePath(*sources.backupPath, sources.manifest->fileID(*index));
-    if (!path)
+    const auto stored = storedRelative(sources.manifest->fileID(*index));
+    if (!stored)
         return std::nullopt;
-    struct stat st
-    {
-    };
-    if (lstat(QFile::encodeName(*path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return path;
+    switch (BackupPath::entry(*sources.backupPath, *stored)) {
+    case BackupPath::Entry::Missing:
+        return *sources.backupPath + u'/' + *stored;
+    case BackupPath::Entry::Regular:
+        return BackupPath::realFile(*sources.backupPath, *stored);
+    case BackupPath::Entry::Unusable:
+        break;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> findExtracted(const BackupSources &sources, const QString &name,
@@ -161,13 +176,9 @@ std::optional<QString> findExtracted(const BackupSources &sources, const QString
     const auto index = sources.extracted->findByName(name, hint, *sources.decryptedPath);
     if (!index)
         return std::nullopt;
-    const QString path = sources.extracted->fullPath(*sources.decryptedPath, *index);
-    struct stat st
-    {
-    };
-    if (lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return path;
+    return BackupPath::realFile(*sources.decryptedPath,
+                                sources.extracted->domain(*index) + u'/' +
+                                    sources.extracted->relativePath(*index));
 }
 
 } // namespace BackupFiles

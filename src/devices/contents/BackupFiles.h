@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupCopies.h"
 #include "BackupCrypto.h"
 #include "BackupSources.h"
 
@@ -11,8 +12,9 @@
 // Reading single files of the open backup, in each of its three forms (see BackupSources).
 // Everything here blocks and touches no model: run it off the GUI thread (the lookups in a
 // cached file list are quick enough for it). A backup is outside input and evidence: paths
-// built from its file list never leave the backup, only regular files are read (links are not
-// followed), and nothing is ever written into it; copies go to the private temporary folder.
+// built from its file list are opened beneath the backup's folder with no link in any
+// component (BackupPath), only regular files are read, and nothing is ever written into it;
+// copies go to the private temporary folder.
 namespace BackupFiles {
 
 // How far readers look into a file list: a plain Manifest.db's first rows, a natively
@@ -25,14 +27,21 @@ inline constexpr qint64 kMaxFileBytes = qint64(2) << 30;
 // Whether text has the shape of a stored file's id: 2 to 128 hexadecimal digits. Every stored
 // path goes through this, so a list naming "../x" as an id never leads out of the backup.
 [[nodiscard]] bool isFileID(const QString &text);
-// folder, "/", the id's first two characters, "/", the id; none for an id of another shape.
+// The id's first two characters, "/", the id: where a stored file lies below its folder; none
+// for an id of another shape.
+[[nodiscard]] std::optional<QString> storedRelative(const QString &fileID);
+// folder, "/" and storedRelative.
 [[nodiscard]] std::optional<QString> storedFilePath(const QString &folder, const QString &fileID);
 // The last component of a relative path (empty for one that ends in "/").
 [[nodiscard]] QString fileName(const QString &relativePath);
 
-// The whole of a regular file (a link is not followed) of at most maxBytes; none otherwise.
-[[nodiscard]] std::optional<QByteArray> readFile(const QString &path,
-                                                 qint64 maxBytes = kMaxFileBytes);
+// The whole of a regular file at path, a path below root (as a listing built it), of at
+// most maxBytes; none otherwise.
+[[nodiscard]] std::optional<QByteArray> readBelow(const QString &root, const QString &path,
+                                                  qint64 maxBytes = kMaxFileBytes);
+// The root of the open backup's plain or unpacked form that path lies below; none for a path
+// below neither.
+[[nodiscard]] std::optional<QString> rootOf(const BackupSources &sources, const QString &path);
 
 // A new file in the private temporary folder named prefix, a new UUID, "_" and name, holding
 // bytes (mode 0600, never replacing anything); its path, or none when it can't be written.
@@ -54,18 +63,27 @@ bool writeCompanion(const QString &copy, const QString &suffix, const QByteArray
 // the backup isn't open that way, the list has no such row with a record, or it won't decrypt.
 [[nodiscard]] std::optional<QByteArray>
 decryptNative(const BackupSources &sources, const QString &domain, const QString &relativePath);
-// decryptNative written to a "vxf_" copy, with the "-wal" and "-shm" of the same domain and
+// Where a natively decrypted backup keeps the file of exactly this domain and relative path,
+// with the record that decrypts it; none when the list has no such row or its record or id
+// don't parse.
+[[nodiscard]] std::optional<BackupCopies::Source>
+nativeSource(const BackupSources &sources, const QString &domain, const QString &relativePath);
+// A file listed with its own path below the backup's plain or unpacked folder, as a source.
+[[nodiscard]] std::optional<BackupCopies::Source> directSource(const BackupSources &sources,
+                                                               const QString &path);
+// decryptNative streamed into a "vxf_" copy, with the "-wal" and "-shm" of the same domain and
 // folder beside it when the backup holds them; the copy's path or none.
 [[nodiscard]] std::optional<QString> nativeCopy(const BackupSources &sources, const QString &domain,
                                                 const QString &relativePath);
 
 // Where a plain backup keeps the file of exactly this domain and relative path: the first such
-// row among the list's first kManifestRows. It need not exist there; but none when something
-// other than a regular file (a link) does, or the row's id has another shape.
+// row among the list's first kManifestRows; a file that is there as BackupPath::realFile
+// spells it. It need not exist; but none when something other than a regular file reached
+// without a link is there, or the row's id has another shape.
 [[nodiscard]] std::optional<QString>
 manifestFile(const BackupSources &sources, const QString &domain, const QString &relativePath);
 // The first regular file of the unpacked folder named name (exactly) whose path contains hint
-// (any path when hint is empty).
+// (any path when hint is empty), as BackupPath::realFile spells it.
 [[nodiscard]] std::optional<QString> findExtracted(const BackupSources &sources,
                                                    const QString &name, const QString &hint = {});
 

@@ -2,10 +2,7 @@
 
 #include "BackupFiles.h"
 #include "BackupMediaKind.h"
-
-#include <QFile>
-
-#include <sys/stat.h>
+#include "BackupPath.h"
 
 namespace BackupMediaScan {
 namespace {
@@ -21,7 +18,10 @@ struct Candidate
     QString text;                      // the path the rules look at: the one inside its domain
     std::optional<QString> directPath; // unpacked or plain: the file itself
     std::optional<BackupCrypto::FileInfo> info; // natively decrypted: its record
-    QString nativeStored;                       // natively decrypted: the encrypted file
+    // The file as it is read: below which folder of the backup, and where below it (the
+    // stored, encrypted file for a natively decrypted backup); below is empty when unknown.
+    QString root;
+    QString below;
 };
 
 // The natively decrypted heads of one run, against their limit.
@@ -32,37 +32,21 @@ struct HeadBudget
     qint64 bytes = 0;
 };
 
-// Size of a regular file at path (links not followed); 0 when it can't be read.
-qint64 scanFileSize(const QString &path)
-{
-    struct stat st
-    {
-    };
-    if (lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return 0;
-    return qint64(st.st_size);
-}
-
-bool scanIsRegularFile(const QString &path)
-{
-    struct stat st
-    {
-    };
-    return lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::optional<QByteArray> headOf(const BackupSources &sources, const Candidate &file,
                                  HeadBudget &budget)
 {
     if (file.directPath)
-        return BackupMediaKind::readHead(*file.directPath);
+        return BackupPath::readHead(file.root, file.below, BackupMediaKind::kHeadBytes);
     if (!sources.nativeFolder || !sources.keybag || !file.info || budget.attempts >= budget.limit)
         return std::nullopt;
     // An attempt counts whether or not it decrypts.
     ++budget.attempts;
-    if (file.nativeStored.isEmpty() || !scanIsRegularFile(file.nativeStored))
+    if (file.below.isEmpty())
         return std::nullopt;
-    auto head = BackupCrypto::decryptPrefix(file.nativeStored, *file.info, *sources.keybag,
+    const BackupPath::Fd stored = BackupPath::openRegular(file.root, file.below);
+    if (!stored.ok())
+        return std::nullopt;
+    auto head = BackupCrypto::decryptPrefix(stored.get(), *file.info, *sources.keybag,
                                             BackupMediaKind::kHeadBytes);
     if (head)
         budget.bytes += head->size();
@@ -71,8 +55,11 @@ std::optional<QByteArray> headOf(const BackupSources &sources, const Candidate &
 
 qint64 sizeOf(const Candidate &file)
 {
-    if (file.directPath)
-        return scanFileSize(*file.directPath);
+    if (file.directPath) {
+        qint64 size = 0;
+        return BackupPath::entry(file.root, file.below, &size) == BackupPath::Entry::Regular ? size
+                                                                                             : 0;
+    }
     return file.info ? file.info->size.value_or(0) : 0;
 }
 
@@ -92,11 +79,10 @@ void forEachFile(const BackupSources &sources, const std::optional<QString> &dom
                  BackupCrypto::listFiles(*sources.nativeManifestDB, name, limits.nativeRows)) {
                 Candidate file{row.fileID,       name,         row.relativePath,
                                row.relativePath, std::nullopt, BackupCrypto::fileInfo(row.blob),
-                               QString()};
+                               QString(),        QString()};
                 if (sources.nativeFolder) {
-                    file.nativeStored =
-                        BackupFiles::storedFilePath(*sources.nativeFolder, row.fileID)
-                            .value_or(QString());
+                    file.root = *sources.nativeFolder;
+                    file.below = BackupFiles::storedRelative(row.fileID).value_or(QString());
                 }
                 if (!visit(file))
                     return;
@@ -122,8 +108,14 @@ void forEachFile(const BackupSources &sources, const std::optional<QString> &dom
             if (!domain && own == kScanCameraRoll)
                 continue;
             const QString path = list.fullPath(*sources.decryptedPath, index);
-            const Candidate file{path, own,          QString(), list.relativePath(index),
-                                 path, std::nullopt, QString()};
+            const Candidate file{path,
+                                 own,
+                                 QString(),
+                                 list.relativePath(index),
+                                 path,
+                                 std::nullopt,
+                                 *sources.decryptedPath,
+                                 own + u'/' + list.relativePath(index)};
             if (!visit(file))
                 return;
         }
@@ -145,11 +137,13 @@ void forEachFile(const BackupSources &sources, const std::optional<QString> &dom
                 continue;
             const QString fileID = list.fileID(index);
             const auto stored = BackupFiles::storedFilePath(*sources.backupPath, fileID);
-            if (!stored || !scanIsRegularFile(*stored))
+            const auto below = BackupFiles::storedRelative(fileID);
+            if (!stored || !below ||
+                BackupPath::entry(*sources.backupPath, *below) != BackupPath::Entry::Regular)
                 continue;
             const QString relativePath = list.relativePath(index);
-            const Candidate file{fileID,  own,          relativePath, relativePath,
-                                 *stored, std::nullopt, QString()};
+            const Candidate file{fileID,  own,          relativePath,        relativePath,
+                                 *stored, std::nullopt, *sources.backupPath, *below};
             if (!visit(file))
                 return;
         }

@@ -2,10 +2,10 @@
 
 #include "BackupFiles.h"
 #include "BackupMediaKind.h"
+#include "BackupPath.h"
 #include "Files.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -37,17 +37,45 @@ std::optional<QDateTime> dateOfSeconds(qint64 seconds)
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
-std::optional<QDateTime> validDate(const QDateTime &date)
+std::optional<QDateTime> dateOfTime(qint64 seconds, qint64 nanoseconds)
 {
-    return date.isValid() ? std::optional<QDateTime>(date) : std::nullopt;
+    if (seconds == 0 && nanoseconds == 0)
+        return std::nullopt;
+    // Local time, as the file system's dates are shown everywhere else.
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000 + nanoseconds / 1'000'000);
 }
 
-bool photoFileIsRegular(const QString &path)
+// The dates of a file listed with its own path below the backup's plain or unpacked folder,
+// read from the file reached without a link.
+Dates directDates(const BackupSources &sources, const QString &path)
 {
-    struct stat st
+    const auto root = BackupFiles::rootOf(sources, path);
+    const auto relative = root ? BackupPath::relativeTo(*root, path) : std::nullopt;
+    if (!relative)
+        return {};
+    const BackupPath::Fd fd = BackupPath::openRegular(*root, *relative);
+    if (!fd.ok())
+        return {};
+    struct statx times
     {
     };
-    return lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::statx(fd.get(), "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &times) != 0)
+        return {};
+    Dates dates;
+    if (times.stx_mask & STATX_BTIME)
+        dates.created = dateOfTime(times.stx_btime.tv_sec, times.stx_btime.tv_nsec);
+    if (times.stx_mask & STATX_MTIME)
+        dates.modified = dateOfTime(times.stx_mtime.tv_sec, times.stx_mtime.tv_nsec);
+    return dates;
+}
+
+// The whole of a plain backup's stored file, when it is really there.
+std::optional<QByteArray> storedBytes(const QString &folder, const QString &fileID)
+{
+    const auto relative = BackupFiles::storedRelative(fileID);
+    if (!relative)
+        return std::nullopt;
+    return BackupPath::read(folder, *relative, BackupFiles::kMaxFileBytes);
 }
 
 // Whether a relative path's folder is the wanted one: "Media/DCIM/100APPLE" matches both
@@ -81,19 +109,17 @@ std::optional<typename Candidates::value_type> preferFolder(const Candidates &ca
 std::optional<QByteArray> photoBytes(const BackupSources &sources,
                                      const DeviceModelBackupPhoto &photo)
 {
-    if (photo.directPath)
-        return BackupFiles::readFile(*photo.directPath);
+    if (photo.directPath) {
+        const auto root = BackupFiles::rootOf(sources, *photo.directPath);
+        return root ? BackupFiles::readBelow(*root, *photo.directPath) : std::nullopt;
+    }
     return BackupFiles::decryptNative(sources, photo.domain, photo.relativePath);
 }
 
 Dates photoDates(const BackupSources &sources, const DeviceModelBackupPhoto &photo)
 {
-    if (photo.directPath) {
-        const QFileInfo info(*photo.directPath);
-        if (!info.exists())
-            return {};
-        return {validDate(info.birthTime()), validDate(info.lastModified())};
-    }
+    if (photo.directPath)
+        return directDates(sources, *photo.directPath);
     if (!sources.nativeManifestDB)
         return {};
     const auto row =
@@ -143,7 +169,10 @@ std::optional<QByteArray> cameraRollFile(const BackupSources &sources, const QSt
             named, folder, [&](qsizetype i) { return sources.extracted->relativePath(i); });
         if (!index)
             return std::nullopt;
-        return BackupFiles::readFile(sources.extracted->fullPath(*sources.decryptedPath, *index));
+        return BackupPath::read(*sources.decryptedPath,
+                                sources.extracted->domain(*index) + u'/' +
+                                    sources.extracted->relativePath(*index),
+                                BackupFiles::kMaxFileBytes);
     }
     if (sources.backupPath && sources.manifest) {
         const BackupFileList &manifest = *sources.manifest;
@@ -152,17 +181,16 @@ std::optional<QByteArray> cameraRollFile(const BackupSources &sources, const QSt
              manifest.entriesOf(kPhotoFilesCameraRoll, BackupFiles::kManifestRows)) {
             if (manifest.fileName(index) != name)
                 continue;
-            const auto stored =
-                BackupFiles::storedFilePath(*sources.backupPath, manifest.fileID(index));
-            if (stored && photoFileIsRegular(*stored))
+            const auto stored = BackupFiles::storedRelative(manifest.fileID(index));
+            if (stored &&
+                BackupPath::entry(*sources.backupPath, *stored) == BackupPath::Entry::Regular)
                 named.append(index);
         }
         const auto index =
             preferFolder(named, folder, [&](qsizetype i) { return manifest.relativePath(i); });
         if (!index)
             return std::nullopt;
-        return BackupFiles::readFile(
-            *BackupFiles::storedFilePath(*sources.backupPath, manifest.fileID(*index)));
+        return storedBytes(*sources.backupPath, manifest.fileID(*index));
     }
     return std::nullopt;
 }

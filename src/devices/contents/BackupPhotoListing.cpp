@@ -2,22 +2,25 @@
 
 #include "BackupFiles.h"
 #include "BackupMediaKind.h"
-
-#include <QFile>
-
-#include <sys/stat.h>
+#include "BackupPath.h"
 
 namespace BackupPhotoListing {
 namespace {
 
 const QString kListingCameraRoll = QStringLiteral("CameraRollDomain");
 
-bool listingIsRegularFile(const QString &path)
+// A stored file that is really there below its folder, reached without a link.
+bool listingHasStored(const QString &folder, const QString &fileID)
 {
-    struct stat st
-    {
-    };
-    return lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    const auto relative = BackupFiles::storedRelative(fileID);
+    return relative && BackupPath::entry(folder, *relative) == BackupPath::Entry::Regular;
+}
+
+std::optional<QByteArray> listingHead(const QString &root, const std::optional<QString> &relative)
+{
+    if (!relative)
+        return std::nullopt;
+    return BackupPath::readHead(root, *relative, BackupMediaKind::kHeadBytes);
 }
 
 qint64 listingRecordedSize(const QByteArray &blob)
@@ -53,14 +56,16 @@ QList<DeviceModelBackupPhoto> listNative(const BackupSources &sources, const Req
         if (!sniff || sniffed >= limits.sniffs || !sources.nativeFolder || !sources.keybag)
             continue;
         const auto info = BackupCrypto::fileInfo(row.blob);
-        const auto stored = BackupFiles::storedFilePath(*sources.nativeFolder, row.fileID);
+        const auto stored = BackupFiles::storedRelative(row.fileID);
         if (!info)
             continue;
         ++sniffed;
         // The decrypted head stays in memory; a link planted in the backup is not followed.
-        if (!stored || !listingIsRegularFile(*stored))
+        const BackupPath::Fd fd =
+            stored ? BackupPath::openRegular(*sources.nativeFolder, *stored) : BackupPath::Fd();
+        if (!fd.ok())
             continue;
-        if (sniffsAsPicture(BackupCrypto::decryptPrefix(*stored, *info, *sources.keybag,
+        if (sniffsAsPicture(BackupCrypto::decryptPrefix(fd.get(), *info, *sources.keybag,
                                                         BackupMediaKind::kHeadBytes))) {
             photo.bytes = info->size.value_or(0);
             photos.append(photo);
@@ -86,7 +91,9 @@ QList<DeviceModelBackupPhoto> listUnpacked(const BackupSources &sources, const R
         const QString path = sources.extracted->fullPath(*sources.decryptedPath, index);
         const bool matches =
             BackupMediaKind::photoPathMatches(relativePath, extensions, request.pathText);
-        if (matches || (sniff && sniffsAsPicture(BackupMediaKind::readHead(path))))
+        if (matches ||
+            (sniff && sniffsAsPicture(listingHead(*sources.decryptedPath,
+                                                  request.domain + u'/' + relativePath))))
             photos.append({path, BackupFiles::fileName(path), request.domain, QString(), path, 0});
     }
     return photos;
@@ -105,12 +112,13 @@ QList<DeviceModelBackupPhoto> listPlain(const BackupSources &sources, const Requ
             break;
         const QString fileID = manifest.fileID(index);
         const auto stored = BackupFiles::storedFilePath(*sources.backupPath, fileID);
-        if (!stored || !listingIsRegularFile(*stored))
+        if (!stored || !listingHasStored(*sources.backupPath, fileID))
             continue;
         const QString relativePath = manifest.relativePath(index);
         const bool matches =
             BackupMediaKind::photoPathMatches(relativePath, extensions, request.pathText);
-        if (matches || (sniff && sniffsAsPicture(BackupMediaKind::readHead(*stored))))
+        if (matches || (sniff && sniffsAsPicture(listingHead(*sources.backupPath,
+                                                             BackupFiles::storedRelative(fileID)))))
             photos.append({fileID, BackupFiles::fileName(relativePath), request.domain,
                            relativePath, *stored, 0});
     }
@@ -204,7 +212,7 @@ QList<DeviceModelBackupPhoto> libraryFiles(const BackupSources &sources, const Q
                 continue;
             const QString fileID = manifest.fileID(index);
             const auto stored = BackupFiles::storedFilePath(*sources.backupPath, fileID);
-            if (stored && listingIsRegularFile(*stored))
+            if (stored && listingHasStored(*sources.backupPath, fileID))
                 photos.append({fileID, BackupFiles::fileName(relativePath), kListingCameraRoll,
                                relativePath, *stored, 0});
         }

@@ -1,6 +1,6 @@
 #include "BackupQueries.h"
 
-#include "BackupFiles.h"
+#include "BackupCopies.h"
 #include "PrivateTemp.h"
 #include "SQLite.h"
 
@@ -24,18 +24,34 @@ QString lines(std::initializer_list<const char *> parts)
     return joined.join(u'\n');
 }
 
-// A private copy of a database and its log, named so that SQLite reads them together.
+// A file of the database as a copy is read from it: one inside the backup with no link in
+// any of its components, one of our own decrypted copies as it is.
+BackupCopies::Source sourceOf(const Database &db, const QString &path)
+{
+    if (db.insideBackup)
+        return {QStringLiteral("/"), path, std::nullopt};
+    return {QFileInfo(path).path(), QFileInfo(path).fileName(), std::nullopt};
+}
+
+SQLite::Links linksOf(const Database &db)
+{
+    return db.insideBackup ? SQLite::Links::Refuse : SQLite::Links::Follow;
+}
+
+// A private copy of a database and its log, named so that SQLite reads them together; both
+// streamed, never held in memory.
 std::optional<QString> copyWithLog(const Database &db)
 {
-    const auto bytes = BackupFiles::readFile(db.path);
-    const auto log = BackupFiles::readFile(*db.wal);
-    if (!bytes || !log)
-        return std::nullopt;
-    const auto copy =
-        BackupFiles::writeCopy(QStringLiteral("vxq_"), QStringLiteral("query.db"), *bytes);
+    BackupCopies copies;
+    const auto copy = copies.copy(sourceOf(db, db.path), std::nullopt, QStringLiteral("vxq_"),
+                                  QStringLiteral("query.db"));
     if (!copy)
         return std::nullopt;
-    BackupFiles::writeCompanion(*copy, QStringLiteral("-wal"), *log);
+    if (!BackupCopies::companion(sourceOf(db, *db.wal), std::nullopt, *copy,
+                                 QStringLiteral("-wal"))) {
+        removePrivateTempItem(*copy);
+        return std::nullopt;
+    }
     return copy;
 }
 
@@ -213,11 +229,11 @@ QString photoLocationsSql(const QString &table, qint64 limit)
 SQLResult run(const Database &db, const QString &sql)
 {
     if (!db.wal)
-        return SQLite::untrustedQuery(db.path, sql);
+        return SQLite::untrustedQuery(db.path, sql, {}, linksOf(db));
     const auto copy = copyWithLog(db);
     // Without a readable log the database alone still answers, with its older rows.
     if (!copy)
-        return SQLite::untrustedQuery(db.path, sql);
+        return SQLite::untrustedQuery(db.path, sql, {}, linksOf(db));
     SQLResult result = SQLite::untrustedQuery(*copy, sql);
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         removePrivateTempItem(*copy + suffix);

@@ -63,10 +63,13 @@ inline const QStringList kPhotoTables = {QStringLiteral("ZASSET"), QStringLitera
 
 // A database of the backup as a query reads it: its file, and the file of its write-ahead
 // log when the backup keeps that apart (a plain backup stores each file under its own id).
+// A file inside the backup is spelled with no link in any component (BackupPath::realFile)
+// and read refusing links; one of our own decrypted copies is read as it is.
 struct Database
 {
     QString path;
     std::optional<QString> wal;
+    bool insideBackup = false;
 };
 
 // One statement, read so that nothing is ever written beside the database: a database

@@ -7,13 +7,32 @@ namespace {
 
 QString domainLine(const DeviceModelDomainSummary &domain)
 {
-    return QStringLiteral("- ") + domain.domain + QStringLiteral(": ") +
+    return QStringLiteral("- ") + oneLine(domain.domain) + QStringLiteral(": ") +
            QString::number(domain.files) + QStringLiteral(" files");
 }
 
-QString found(bool present)
+QString foundText(Found found)
 {
-    return present ? QStringLiteral("found") : QStringLiteral("not found");
+    switch (found) {
+    case Found::Yes:
+        return QStringLiteral("found");
+    case Found::NoRecords:
+        return QStringLiteral("found, without records");
+    case Found::No:
+        return QStringLiteral("not found");
+    case Found::Unreadable:
+        return QStringLiteral("found, but it can't be read");
+    case Found::NotChecked:
+        break;
+    }
+    return QStringLiteral("not checked (its files can't be read yet)");
+}
+
+bool isLineBreaking(char32_t code)
+{
+    const QChar::Category category = QChar::category(code);
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
 }
 
 } // namespace
@@ -25,16 +44,52 @@ QString cutNote()
         .arg(kSummaryRows);
 }
 
+QString oneLine(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t code : text.toUcs4()) {
+        switch (code) {
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            continue;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            continue;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            continue;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            continue;
+        default:
+            break;
+        }
+        if (isLineBreaking(code))
+            out += QStringLiteral("\\u{") +
+                   QString::number(uint(code), 16).toUpper().rightJustified(4, u'0') + u'}';
+        else
+            out += QString::fromUcs4(&code, 1);
+    }
+    return out;
+}
+
+QString unreadableListNote(const QString &why)
+{
+    return QStringLiteral("The file list (Manifest.db) can't be read: ") + oneLine(why) + u'.';
+}
+
 QString openedReport(const DeviceModelBackupRef &backup,
-                     const QList<DeviceModelDomainSummary> &domains, bool cut)
+                     const QList<DeviceModelDomainSummary> &domains, bool cut,
+                     const QString &listError)
 {
     QStringList lines = {
-        QStringLiteral("# Backup: ") + backup.name,
-        backup.product + QStringLiteral(" iOS ") + backup.version,
-        QStringLiteral("Last backup: ") + backup.date,
+        QStringLiteral("# Backup: ") + oneLine(backup.name),
+        oneLine(backup.product) + QStringLiteral(" iOS ") + oneLine(backup.version),
+        QStringLiteral("Last backup: ") + oneLine(backup.date),
         QStringLiteral("Encrypted: ") +
             (backup.encrypted ? QStringLiteral("true") : QStringLiteral("false")),
-        QStringLiteral("Folder: ") + backup.folder,
+        QStringLiteral("Folder: ") + oneLine(backup.folder),
         QString(),
         QStringLiteral("## Contents by domain"),
     };
@@ -42,8 +97,10 @@ QString openedReport(const DeviceModelBackupRef &backup,
         lines.append(domainLine(domain));
     if (cut)
         lines.append(cutNote());
+    if (!listError.isEmpty())
+        lines.append(unreadableListNote(listError));
     // Without a domain line the heading keeps its line feed.
-    if (domains.isEmpty() && !cut)
+    if (domains.isEmpty() && !cut && listError.isEmpty())
         return lines.join(u'\n') + u'\n';
     return lines.join(u'\n');
 }
@@ -54,16 +111,17 @@ QString archiveReport(const DeviceModelDevice &device, const QString &backedUpAt
                       const QList<DeviceModelDomainSummary> &domains, bool cut,
                       const Located &located)
 {
+    const QString where = location ? oneLine(*location) : QStringLiteral("-");
     QStringList lines = {
         QStringLiteral("# Korvane device archive report"),
         QString(),
-        QStringLiteral("Device: ") + device.name,
-        QStringLiteral("Model: ") + device.product + QStringLiteral(" (") + device.deviceClass +
-            u')',
-        QStringLiteral("iOS: ") + device.version,
-        QStringLiteral("UDID: ") + device.udid,
+        QStringLiteral("Device: ") + oneLine(device.name),
+        QStringLiteral("Model: ") + oneLine(device.product) + QStringLiteral(" (") +
+            oneLine(device.deviceClass) + u')',
+        QStringLiteral("iOS: ") + oneLine(device.version),
+        QStringLiteral("UDID: ") + oneLine(device.udid),
         QStringLiteral("Backed up: ") + backedUpAt,
-        QStringLiteral("Location: ") + location.value_or(QStringLiteral("-")),
+        QStringLiteral("Location: ") + where,
         QString(),
         QStringLiteral("## Contents by domain"),
         QString(),
@@ -76,14 +134,13 @@ QString archiveReport(const DeviceModelDevice &device, const QString &backedUpAt
     if (cut)
         lines.append(cutNote());
     lines << QString() << QStringLiteral("## Personal data located")
-          << QStringLiteral("- Messages database: ") + found(located.messages)
-          << QStringLiteral("- Safari history (links): ") + found(located.safariHistory)
-          << QStringLiteral("- Call history: ") + found(located.calls)
+          << QStringLiteral("- Messages database: ") + foundText(located.messages)
+          << QStringLiteral("- Safari history (links): ") + foundText(located.safariHistory)
+          << QStringLiteral("- Call history: ") + foundText(located.calls)
           << QStringLiteral("- Camera roll domain: ") +
                  (cameraRoll ? QStringLiteral("present") : QStringLiteral("not present"))
           << QString()
-          << QStringLiteral("Written to: ") +
-                 writtenTo.value_or(location.value_or(QStringLiteral("-")));
+          << QStringLiteral("Written to: ") + (writtenTo ? oneLine(*writtenTo) : where);
     return lines.join(u'\n') + u'\n';
 }
 

@@ -232,21 +232,14 @@ ConfinedFolder::Outcome ConfinedFolder::writeFile(const QStringList &parts, cons
     });
 }
 
-ConfinedFolder::Outcome ConfinedFolder::copyFile(const QStringList &parts, const QString &source)
+ConfinedFolder::Outcome ConfinedFolder::copyFrom(const QStringList &parts, int in)
 {
-    // The kind is checked on the opened descriptor; a link is refused, a FIFO never blocks.
-    const int in =
-        ::open(confinedName(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0)
-        return Outcome::NoSource;
     struct stat st
     {
     };
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
+    if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode))
         return Outcome::NoSource;
-    }
-    const Outcome outcome = publish(parts, [&](int fd) {
+    return publish(parts, [&](int fd) {
         QByteArray buffer(qsizetype(kCopyChunk), Qt::Uninitialized);
         for (;;) {
             const ssize_t got = ::read(in, buffer.data(), size_t(buffer.size()));
@@ -264,6 +257,4 @@ ConfinedFolder::Outcome ConfinedFolder::copyFile(const QStringList &parts, const
             }
         }
     });
-    ::close(in);
-    return outcome;
 }

@@ -23,7 +23,7 @@ public:
         Exists,   // something of that name was there already and was left as it was
         Unsafe,   // the path leads out of the folder or through a link
         Failed,   // the file or a folder on its way could not be made or written
-        NoSource, // copyFile: the source is missing or no regular file
+        NoSource, // copyFrom: the source is missing or no regular file
     };
 
     // Opens path as the root, making it and its missing parents first when create is set. The
@@ -50,9 +50,9 @@ public:
     std::optional<QString> makeNewFolder(const QString &name);
     // A new file at parts (its folders made as needed) holding bytes.
     Outcome writeFile(const QStringList &parts, const QByteArray &bytes);
-    // A new file at parts holding a copy of the regular file at source (a link is not
-    // followed), read in pieces.
-    Outcome copyFile(const QStringList &parts, const QString &source);
+    // A new file at parts holding a copy of the regular file the caller opened as source (it
+    // stays open), read in pieces; NoSource when source is no regular file.
+    Outcome copyFrom(const QStringList &parts, int source);
 
 private:
     // The descriptor of the folder that holds the last part (made as needed), or -1.

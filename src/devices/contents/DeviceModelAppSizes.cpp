@@ -3,6 +3,7 @@
 #include "DeviceModel.h"
 
 #include "AppDomains.h"
+#include "BackupPath.h"
 #include "Continuation.h"
 #include "VariantList.h"
 #include "WorkPool.h"
@@ -50,9 +51,18 @@ QFuture<void> DeviceModel::measureAppSizes()
     const std::optional<QString> native = m_nativeManifestDB;
     return Continuation::after(
                QtConcurrent::run(workPool(),
-                                 [manifest = *manifest, folder = *folder] {
-                                     return AppDomains::bytesByName(
-                                         AppDomains::storedBytesByDomain(manifest, folder));
+                                 [native, backup, folder = *folder] {
+                                     // The backup's own list is read only when it is reached
+                                     // without a link; a decrypted copy is ours.
+                                     const auto manifest =
+                                         native ? native
+                                                : BackupPath::realFile(
+                                                      *backup, QStringLiteral("Manifest.db"));
+                                     if (!manifest)
+                                         return QMap<QString, qint64>();
+                                     return AppDomains::bytesByName(AppDomains::storedBytesByDomain(
+                                         *manifest, folder,
+                                         native ? SQLite::Links::Follow : SQLite::Links::Refuse));
                                  }))
         .then(this, [this, backup, native](const QMap<QString, qint64> &bytes) {
             // Sizes of a backup closed or replaced meanwhile are not this one's.

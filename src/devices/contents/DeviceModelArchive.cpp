@@ -31,6 +31,7 @@ struct ArchiveRunState
     std::optional<QString> decryptedPath;
     std::optional<QString> nativeManifestDB;
     QStringList written; // titles of categories whose data was written
+    QStringList empty;   // the backup holds nothing of them: an empty folder or a bare table
     QStringList noData;  // written, but the backup gave nothing to read for them
     QStringList failed;  // "Title (why)"
     QPromise<void> done;
@@ -40,6 +41,15 @@ struct CategoryWrite
 {
     bool ok = false;
     QString error;
+};
+
+// One table category's export: the write, whether its query read the backup, and whether the
+// table it read had no row.
+struct CategoryExport
+{
+    CategoryWrite write;
+    bool read = false;
+    bool noRows = false;
 };
 
 // The category's subfolder and its one file, inside the archive folder only.
@@ -99,6 +109,10 @@ QString archiveFinalText(const ArchiveRunState &run)
         QStringLiteral("Archived ") + QString::number(count) +
         (count == 1 ? QStringLiteral(" category to ") : QStringLiteral(" categories to ")) +
         run.folder + u'.';
+    // Categories with nothing in them are no archived data: named apart, not counted.
+    if (!run.empty.isEmpty())
+        text += QStringLiteral(" Nothing to archive in this backup for: ") +
+                run.empty.join(QStringLiteral(", ")) + u'.';
     if (!run.failed.isEmpty())
         text += QStringLiteral(" Could not write: ") + run.failed.join(QStringLiteral(", ")) + u'.';
     if (!run.noData.isEmpty())
@@ -165,6 +179,8 @@ void archivePhotos(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &r
                                    QString::number(counts.second - counts.first) +
                                    QStringLiteral(" of ") + QString::number(counts.second) +
                                    QStringLiteral(" files could not be copied)"));
+            else if (counts.second == 0)
+                run->empty.append(info.title);
             else
                 run->written.append(info.title);
             next();
@@ -204,16 +220,19 @@ void archiveFrom(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &run
                       // a table file), and said in the final text.
                       const QByteArray bytes =
                           ArchiveCategories::fileText(info.form, table).toUtf8();
-                      return std::pair(writeCategoryFile(folder, info.title, info.fileName, bytes),
-                                       table.ok());
+                      return CategoryExport{
+                          writeCategoryFile(folder, info.title, info.fileName, bytes), table.ok(),
+                          table.rows.isEmpty()};
                   });
               })
         .unwrap()
-        .then(model, [run, info, next](const std::pair<CategoryWrite, bool> &outcome) {
-            if (!outcome.first.ok) {
-                run->failed.append(info.title + QStringLiteral(" (") + outcome.first.error + u')');
-            } else if (!outcome.second) {
+        .then(model, [run, info, next](const CategoryExport &outcome) {
+            if (!outcome.write.ok) {
+                run->failed.append(info.title + QStringLiteral(" (") + outcome.write.error + u')');
+            } else if (!outcome.read) {
                 run->noData.append(info.title);
+            } else if (outcome.noRows) {
+                run->empty.append(info.title);
             } else {
                 run->written.append(info.title);
             }

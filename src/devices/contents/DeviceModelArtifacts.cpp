@@ -5,34 +5,42 @@
 
 #include "ArtifactData.h"
 #include "ArtifactStates.h"
-#include "BackupFiles.h"
+#include "BackupCopies.h"
 #include "Continuation.h"
-#include "PrivateTemp.h"
 #include "WorkPool.h"
 
+#include <QFile>
 #include <QUrl>
 #include <QtConcurrent>
+
+#include <sys/stat.h>
 
 namespace {
 
 using Kind = DeviceModelArtifact::Kind;
 
 // A readable copy of one artifact in the private temporary folder: "vxa_<UUID>_<name>", with
-// the database's "-wal" and "-shm" from the same folder of the same domain beside it.
-std::optional<QString> artifactCopy(const BackupSources &sources, const DeviceModelArtifact &a)
+// the database's "-wal" and "-shm" from the same folder of the same domain beside it; the copy
+// made before of the same stored file when it is still there.
+std::optional<QString> artifactCopy(const BackupSources &sources, const DeviceModelArtifact &a,
+                                    BackupCopies &copies)
 {
-    ArtifactData::Read file = ArtifactData::read(sources, a.domain, a.path);
-    if (!file.found())
+    const auto source = ArtifactData::locate(sources, a.domain, a.path);
+    if (!source)
         return std::nullopt;
-    const auto copy = BackupFiles::writeCopy(QStringLiteral("vxa_"), a.path, file.bytes);
+    const auto copy = copies.copy(*source, sources.keybag, QStringLiteral("vxa_"), a.path);
     if (!copy || a.kind != Kind::Sqlite)
         return copy;
-    BackupFiles::writeCompanions(*copy, [&](const QString &suffix) -> std::optional<QByteArray> {
-        ArtifactData::Read companion = ArtifactData::read(sources, a.domain, a.path + suffix);
-        if (!companion.found())
-            return std::nullopt;
-        return companion.bytes;
-    });
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        struct stat st
+        {
+        };
+        // A copy made before has its companions beside it already.
+        if (::lstat(QFile::encodeName(*copy + suffix).constData(), &st) == 0)
+            continue;
+        if (const auto companion = ArtifactData::locate(sources, a.domain, a.path + suffix))
+            BackupCopies::companion(*companion, sources.keybag, *copy, suffix);
+    }
     return copy;
 }
 
@@ -107,9 +115,10 @@ QFuture<std::optional<QString>> DeviceModel::artifactFile(const Artifact &artifa
     // What the open backup is now; the lookup goes on with it whatever happens meanwhile.
     return Continuation::after(backupSourcesReady())
         .then(this,
-              [artifact](const BackupSources &sources) {
-                  return QtConcurrent::run(
-                      workPool(), [sources, artifact] { return artifactCopy(sources, artifact); });
+              [this, artifact](const BackupSources &sources) {
+                  return QtConcurrent::run(workPool(), [sources, artifact, copies = copies()] {
+                      return artifactCopy(sources, artifact, *copies);
+                  });
               })
         .unwrap();
 }

@@ -85,6 +85,8 @@ QFuture<void> DeviceModel::finishNativeDecryption(const std::shared_ptr<DecryptR
     return Continuation::after(summarizeNativeDomains()).then(this, [this, run] {
         if (m_decryptRun != run)
             return;
+        // The report was built while the file list was still encrypted.
+        rebuildReport();
         setStatus(QStringLiteral("Backup decrypted with your password. No device needed."));
         setProgress(QString());
         setDecrypting(false);
@@ -162,6 +164,7 @@ QFuture<void> DeviceModel::decryptWithDevice(const std::shared_ptr<DecryptRun> &
                   return Continuation::after(summarizeDomains()).then(this, [this, run] {
                       if (m_decryptRun != run)
                           return;
+                      rebuildReport();
                       setStatus(QStringLiteral(
                           "Backup decrypted. Messages, links and photos are now readable."));
                       setProgress(QString());
@@ -211,8 +214,10 @@ void DeviceModel::cancelDecrypt()
     if (!m_decryptRun)
         return;
     m_decryptRun->cancel.store(true);
-    if (m_decryptRun->process)
+    if (m_decryptRun->process) {
         m_decryptRun->process->terminate();
+        escalateStop(m_decryptRun->process, nullptr);
+    }
     setProgress(QStringLiteral("Cancelling\u2026"));
 }
 

@@ -49,24 +49,21 @@ QFuture<void> DeviceModel::summarizeDomainsOnly()
     if (!m_backupPath)
         return QtFuture::makeReadyFuture();
     const QString folder = *m_backupPath;
-    const QString database = folder + QStringLiteral("/Manifest.db");
-    if (!QFileInfo(database).isFile()) {
-        BackupFileCache &cache = fileCache();
-        cache.manifestFolder = folder;
-        cache.manifestRead = true;
-        cache.manifest = nullptr;
-        setDomains({});
-        setDomainsCut(false);
-        return QtFuture::makeReadyFuture();
-    }
-    return Continuation::after(
-               QtConcurrent::run(workPool(),
-                                 [database] { return BackupFileList::fromManifest(database); }))
-        .then(this, [this, folder](const std::shared_ptr<const BackupFileList> &list) {
+    using Read = std::pair<std::shared_ptr<const BackupFileList>, QString>;
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [folder] {
+                                                     QString why;
+                                                     auto list = BackupFileList::fromBackupFolder(
+                                                         folder, &why);
+                                                     return Read(std::move(list), why);
+                                                 }))
+        .then(this, [this, folder](const Read &read) {
+            const std::shared_ptr<const BackupFileList> &list = read.first;
             BackupFileCache &cache = fileCache();
             cache.manifestFolder = folder;
             cache.manifestRead = true;
             cache.manifest = list;
+            cache.manifestError = read.second;
             if (m_backupPath != folder)
                 return;
             setDomains(list ? list->domainCounts(BackupReports::kSummaryRows)
@@ -77,17 +74,58 @@ QFuture<void> DeviceModel::summarizeDomainsOnly()
 
 void DeviceModel::makeArchiveReport(const Device &device)
 {
+    m_reportBackup.reset();
+    m_reportDevice = device;
+    m_reportBackedUpAt = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    rebuildReport();
+}
+
+namespace {
+
+// The report's verdict on one personal database is the important-data list's own.
+BackupReports::Found foundOf(const QMap<QString, DeviceModel::ArtifactState> &states,
+                             const QString &id)
+{
+    using State = DeviceModel::ArtifactState;
+    using Found = BackupReports::Found;
+    switch (states.value(id, State::Unknown)) {
+    case State::HasData:
+        return Found::Yes;
+    case State::Empty:
+        return Found::NoRecords;
+    case State::Absent:
+        return Found::No;
+    case State::Failed:
+        return Found::Unreadable;
+    case State::Unknown:
+        break;
+    }
+    return Found::NotChecked;
+}
+
+} // namespace
+
+void DeviceModel::rebuildReport()
+{
+    if (m_reportBackup) {
+        // An encrypted backup's own list is no database until it is decrypted.
+        const bool listOwn = m_backupPath == m_reportBackup->folder && !m_reportBackup->encrypted;
+        setReport(BackupReports::openedReport(*m_reportBackup, m_domains, m_domainsCut,
+                                              listOwn ? fileCache().manifestError : QString()));
+        return;
+    }
+    if (!m_reportDevice)
+        return;
     BackupReports::Located located;
-    located.messages = smsDB().has_value();
-    located.safariHistory = safariHistoryDB().has_value();
-    located.calls = callHistoryDB().has_value();
+    located.messages = foundOf(m_artifactStates, QStringLiteral("sms"));
+    located.safariHistory = foundOf(m_artifactStates, QStringLiteral("safari"));
+    located.calls = foundOf(m_artifactStates, QStringLiteral("calls"));
     std::optional<QString> writtenTo;
     if (m_backupPath) {
         const QString real = QFileInfo(*m_backupPath).canonicalFilePath();
         if (!real.isEmpty())
             writtenTo = real;
     }
-    setReport(BackupReports::archiveReport(
-        device, QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat),
-        m_backupPath, writtenTo, m_domains, m_domainsCut, located));
+    setReport(BackupReports::archiveReport(*m_reportDevice, m_reportBackedUpAt, m_backupPath,
+                                           writtenTo, m_domains, m_domainsCut, located));
 }

@@ -3,6 +3,7 @@
 
 #include "DeviceModel.h"
 
+#include "BackupCopies.h"
 #include "BackupDatabases.h"
 #include "BackupFileCache.h"
 #include "BackupFiles.h"
@@ -22,19 +23,27 @@ struct MissingLists
     std::optional<QString> extractedFolder;
     std::shared_ptr<const BackupFileList> manifest;
     std::shared_ptr<const BackupFileList> extracted;
+    QString manifestError;
 };
 
 MissingLists readLists(MissingLists wanted)
 {
     if (wanted.manifestFolder)
         wanted.manifest =
-            BackupFileList::fromManifest(*wanted.manifestFolder + QStringLiteral("/Manifest.db"));
+            BackupFileList::fromBackupFolder(*wanted.manifestFolder, &wanted.manifestError);
     if (wanted.extractedFolder)
         wanted.extracted = BackupFileList::fromFolder(*wanted.extractedFolder);
     return wanted;
 }
 
 } // namespace
+
+std::shared_ptr<BackupCopies> DeviceModel::copies()
+{
+    if (!m_copies)
+        m_copies = std::make_shared<BackupCopies>();
+    return m_copies;
+}
 
 BackupFileCache &DeviceModel::fileCache()
 {
@@ -43,7 +52,7 @@ BackupFileCache &DeviceModel::fileCache()
     return *m_fileCache;
 }
 
-BackupSources DeviceModel::backupSources()
+BackupSources DeviceModel::backupForms() const
 {
     BackupSources sources;
     sources.backupPath = m_backupPath;
@@ -51,19 +60,26 @@ BackupSources DeviceModel::backupSources()
     sources.nativeManifestDB = m_nativeManifestDB;
     sources.nativeFolder = m_nativeFolder;
     sources.keybag = m_nativeKeybag;
+    return sources;
+}
+
+BackupSources DeviceModel::backupSources()
+{
+    BackupSources sources = backupForms();
     BackupFileCache &cache = fileCache();
     if (m_backupPath) {
         if (!cache.manifestRead || cache.manifestFolder != *m_backupPath) {
-            const MissingLists read = readLists({m_backupPath, std::nullopt, {}, {}});
+            const MissingLists read = readLists({m_backupPath, std::nullopt, {}, {}, {}});
             cache.manifestFolder = *m_backupPath;
             cache.manifestRead = true;
             cache.manifest = read.manifest;
+            cache.manifestError = read.manifestError;
         }
         sources.manifest = cache.manifest;
     }
     if (m_decryptedPath) {
         if (!cache.extractedRead || cache.extractedFolder != *m_decryptedPath) {
-            const MissingLists read = readLists({std::nullopt, m_decryptedPath, {}, {}});
+            const MissingLists read = readLists({std::nullopt, m_decryptedPath, {}, {}, {}});
             cache.extractedFolder = *m_decryptedPath;
             cache.extractedRead = true;
             cache.extracted = read.extracted;
@@ -91,6 +107,7 @@ QFuture<BackupSources> DeviceModel::backupSourcesReady()
                 cache.manifestFolder = *read.manifestFolder;
                 cache.manifestRead = true;
                 cache.manifest = read.manifest;
+                cache.manifestError = read.manifestError;
             }
             if (read.extractedFolder) {
                 cache.extractedFolder = *read.extractedFolder;
@@ -111,10 +128,7 @@ QFuture<std::optional<QString>> DeviceModel::nativeFile(const QString &domain,
     const auto cached = m_nativeDBs.constFind(key);
     if (cached != m_nativeDBs.constEnd() && QFileInfo::exists(*cached))
         return QtFuture::makeReadyFuture(std::optional<QString>(*cached));
-    BackupSources sources;
-    sources.nativeManifestDB = m_nativeManifestDB;
-    sources.nativeFolder = m_nativeFolder;
-    sources.keybag = m_nativeKeybag;
+    const BackupSources sources = backupForms();
     return Continuation::after(QtConcurrent::run(workPool(),
                                                  [sources, domain, relativePath] {
                                                      return BackupFiles::nativeCopy(sources, domain,

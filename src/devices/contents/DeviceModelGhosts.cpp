@@ -20,26 +20,39 @@ const QString kPhotosPath = QStringLiteral("Media/PhotoData/Photos.sqlite");
 
 struct GhostPaths
 {
-    std::optional<QString> voicemail;
-    std::optional<QString> photos;
-    std::optional<QString> messages;
+    std::optional<BackupQueries::Database> voicemail;
+    std::optional<BackupQueries::Database> photos;
+    std::optional<BackupQueries::Database> messages;
 };
 
-std::optional<QString> ghostPathOf(const std::optional<BackupQueries::Database> &db)
+struct GhostTraces
 {
-    return db ? std::optional<QString>(db->path) : std::optional<QString>();
-}
+    int &count;
+    QStringList &texts;
+    bool &cut;
+    bool &read;
+};
 
-// One database's count, list and cut flag.
-void readGhosts(const std::optional<QString> &path, int &count, QStringList &texts, bool &cut)
+// One database's traces: one per deleted record, then the loose texts that read like content.
+// Not read (and said so in notChecked) when the backup lacks it or it can't be carved.
+void readGhosts(const std::optional<BackupQueries::Database> &db, const QString &title,
+                GhostTraces out, QStringList &notChecked)
 {
-    if (!path)
+    if (!db) {
+        notChecked.append(title + QStringLiteral(" (not in this backup)"));
         return;
-    const QStringList carved = SQLite::deletedText(*path);
-    const QStringList kept = DeviceModel::readableTraces(carved);
-    count = int(kept.size());
-    texts = kept.size() > kGhostListCap ? kept.first(kGhostListCap) : kept;
-    cut = kept.size() > kGhostListCap || carved.size() >= SQLite::kDeletedTextCap;
+    }
+    const SQLite::DeletedFragments carved = SQLite::deletedFragments(
+        db->path, db->insideBackup ? SQLite::Links::Refuse : SQLite::Links::Follow);
+    if (!carved.read) {
+        notChecked.append(title + QStringLiteral(" (it couldn't be read)"));
+        return;
+    }
+    out.read = true;
+    const QStringList kept = DeviceModel::recordTraces(carved.pieces);
+    out.count = int(kept.size());
+    out.texts = kept.size() > kGhostListCap ? kept.first(kGhostListCap) : kept;
+    out.cut = kept.size() > kGhostListCap || carved.cut;
 }
 
 } // namespace
@@ -49,16 +62,40 @@ std::optional<QString> DeviceModel::voicemailDB()
     return mainDatabase(QStringLiteral("voicemail"));
 }
 
-DeviceModel::GhostReport DeviceModel::buildGhostReport(const std::optional<QString> &voicemail,
-                                                       const std::optional<QString> &photos,
-                                                       const std::optional<QString> &messages)
+DeviceModel::GhostReport
+DeviceModel::buildGhostReport(const std::optional<BackupQueries::Database> &voicemail,
+                              const std::optional<BackupQueries::Database> &photos,
+                              const std::optional<BackupQueries::Database> &messages)
 {
     GhostReport report;
     report.scanned = true;
-    readGhosts(voicemail, report.voicemail, report.voicemailText, report.voicemailCut);
-    readGhosts(photos, report.photos, report.photosText, report.photosCut);
-    readGhosts(messages, report.messages, report.messagesText, report.messagesCut);
+    readGhosts(voicemail, QStringLiteral("Voicemail"),
+               {report.voicemail, report.voicemailText, report.voicemailCut, report.voicemailRead},
+               report.notChecked);
+    readGhosts(photos, QStringLiteral("Photos database"),
+               {report.photos, report.photosText, report.photosCut, report.photosRead},
+               report.notChecked);
+    readGhosts(messages, QStringLiteral("Messages"),
+               {report.messages, report.messagesText, report.messagesCut, report.messagesRead},
+               report.notChecked);
     return report;
+}
+
+QString DeviceModel::ghostStatusText(const GhostReport &report)
+{
+    const int total = report.voicemail + report.photos + report.messages;
+    if (total >= 1)
+        return QStringLiteral("Found ") + QString::number(total) +
+               QStringLiteral(" deleted-record traces still on the device.");
+    if (report.notChecked.isEmpty())
+        return QStringLiteral("No recoverable deleted records found.");
+    // A database that wasn't read found nothing: that is no clean result.
+    if (!report.voicemailRead && !report.photosRead && !report.messagesRead)
+        return QStringLiteral("Nothing could be checked: ") +
+               report.notChecked.join(QStringLiteral(", ")) + u'.';
+    return QStringLiteral("No recoverable deleted records found in what could be read. Not "
+                          "checked: ") +
+           report.notChecked.join(QStringLiteral(", ")) + u'.';
 }
 
 QFuture<void> DeviceModel::scanGhosts()
@@ -81,10 +118,10 @@ QFuture<void> DeviceModel::scanGhosts()
     return Continuation::after(voicemail)
         .then(this,
               [this, paths, photos](const std::optional<BackupQueries::Database> &db) {
-                  paths->voicemail = ghostPathOf(db);
+                  paths->voicemail = db;
                   return Continuation::after(photos).then(
                       this, [paths](const std::optional<BackupQueries::Database> &found) {
-                          paths->photos = ghostPathOf(found);
+                          paths->photos = found;
                       });
               })
         .unwrap()
@@ -92,7 +129,7 @@ QFuture<void> DeviceModel::scanGhosts()
               [this, paths, messages] {
                   return Continuation::after(messages).then(
                       this, [paths](const std::optional<BackupQueries::Database> &found) {
-                          paths->messages = ghostPathOf(found);
+                          paths->messages = found;
                       });
               })
         .unwrap()
@@ -109,10 +146,6 @@ QFuture<void> DeviceModel::scanGhosts()
                 return;
             setGhost(report);
             setGhostScanning(false);
-            const int total = report.voicemail + report.photos + report.messages;
-            setStatus(total < 1
-                          ? QStringLiteral("No recoverable deleted records found.")
-                          : QStringLiteral("Found ") + QString::number(total) +
-                                QStringLiteral(" deleted-record traces still on the device."));
+            setStatus(ghostStatusText(report));
         });
 }

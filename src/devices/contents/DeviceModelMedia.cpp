@@ -3,6 +3,7 @@
 
 #include "DeviceModel.h"
 
+#include "BackupCopies.h"
 #include "BackupFiles.h"
 #include "BackupMediaKind.h"
 #include "BackupMediaScan.h"
@@ -147,17 +148,32 @@ QFuture<void> DeviceModel::deepScanAllApps()
 
 QFuture<std::optional<QByteArray>> DeviceModel::mediaData(const MediaFile &file)
 {
+    const BackupSources sources = backupForms();
     if (file.directPath) {
-        return QtConcurrent::run(workPool(),
-                                 [path = *file.directPath] { return BackupFiles::readFile(path); });
+        // Only below the open backup's own folders, beneath them without a link.
+        const auto root = BackupFiles::rootOf(sources, *file.directPath);
+        if (!root)
+            return QtFuture::makeReadyFuture(std::optional<QByteArray>());
+        return QtConcurrent::run(workPool(), [root = *root, path = *file.directPath] {
+            return BackupFiles::readBelow(root, path);
+        });
     }
-    BackupSources sources;
-    sources.nativeManifestDB = m_nativeManifestDB;
-    sources.nativeFolder = m_nativeFolder;
-    sources.keybag = m_nativeKeybag;
     if (!sources.isNative())
         return QtFuture::makeReadyFuture(std::optional<QByteArray>());
     return QtConcurrent::run(workPool(), [sources, domain = file.domain, path = file.relativePath] {
         return BackupFiles::decryptNative(sources, domain, path);
+    });
+}
+
+QFuture<std::optional<QString>> DeviceModel::mediaCopy(const MediaFile &file, const QString &name)
+{
+    const BackupSources sources = backupForms();
+    return QtConcurrent::run(workPool(), [sources, file, name, copies = copies()] {
+        const auto source =
+            file.directPath ? BackupFiles::directSource(sources, *file.directPath)
+                            : BackupFiles::nativeSource(sources, file.domain, file.relativePath);
+        if (!source)
+            return std::optional<QString>();
+        return copies->copyInFolder(*source, sources.keybag, QStringLiteral("vxopen_"), name);
     });
 }

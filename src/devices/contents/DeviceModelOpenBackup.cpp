@@ -45,11 +45,21 @@ QFuture<void> DeviceModel::openBackup(const BackupRef &backup)
         // Another backup opened meanwhile: that one's opening says what it found.
         if (m_backupPath != backup.folder)
             return;
-        setReport(BackupReports::openedReport(backup, m_domains, m_domainsCut));
+        m_reportBackup = backup;
+        m_reportDevice.reset();
+        rebuildReport();
+        const QString listError = fileCache().manifestError;
         if (backup.encrypted) {
             setStatus(QStringLiteral("Opened ") + openingQuoted(backup.name) +
                       QStringLiteral(". It is encrypted, so messages, links and photos can't "
                                      "be read without the backup password."));
+        } else if (!listError.isEmpty()) {
+            // A list that can't be read is no empty backup: say so, and why.
+            setStatus(QStringLiteral("Opened ") + openingQuoted(backup.name) +
+                      QStringLiteral(", but its file list (Manifest.db) can't be read: ") +
+                      BackupReports::oneLine(listError) +
+                      QStringLiteral(". The backup may be damaged or incomplete, so none of its "
+                                     "contents can be shown."));
         } else {
             QString status = QStringLiteral("Opened ") + openingQuoted(backup.name) +
                              QStringLiteral(" \u00b7 ") + QString::number(m_domains.size()) +
@@ -92,6 +102,8 @@ QFuture<void> DeviceModel::refreshArtifactStates()
                     from.nativeManifestDB != m_nativeManifestDB)
                     return;
                 setArtifactStates(done.second);
+                // The report's personal-data lines say what the list now says.
+                rebuildReport();
             });
     };
     // One refresh at a time, each after the one before it (opening and decrypting start one,
@@ -135,6 +147,8 @@ void DeviceModel::forgetOpenBackup()
     setDomains({});
     setDomainsCut(false);
     setReport(QString());
+    m_reportBackup.reset();
+    m_reportDevice.reset();
     setNativeManifestDB(std::nullopt);
     setNativeKeybag(std::nullopt);
     setNativeFolder(std::nullopt);
@@ -158,5 +172,6 @@ void DeviceModel::forgetOpenBackup()
     setAppBytes({});
     setAppSizesReady(false);
     fileCache().clear();
+    m_copies.reset();
     emit backupForgotten();
 }

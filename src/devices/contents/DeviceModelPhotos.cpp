@@ -31,16 +31,6 @@ QString capitalisedWords(const QString &text)
     return out;
 }
 
-// The natively decrypted form alone: what reading one record needs, without the file lists.
-BackupSources nativeSourcesOf(const DeviceModel &model)
-{
-    BackupSources sources;
-    sources.nativeManifestDB = model.nativeManifestDB();
-    sources.nativeFolder = model.nativeFolder();
-    sources.keybag = model.nativeKeybag();
-    return sources;
-}
-
 } // namespace
 
 bool DeviceModel::photoPathMatches(const QString &path, const QSet<QString> &extensions,
@@ -131,7 +121,7 @@ QFuture<std::optional<QByteArray>> DeviceModel::photoData(const BackupPhoto &pho
 {
     if (!photo.directPath && !(m_nativeManifestDB && m_nativeFolder && m_nativeKeybag))
         return QtFuture::makeReadyFuture(std::optional<QByteArray>());
-    const BackupSources sources = nativeSourcesOf(*this);
+    const BackupSources sources = backupForms();
     return QtConcurrent::run(
         workPool(), [sources, photo] { return BackupPhotoFiles::photoBytes(sources, photo); });
 }
@@ -147,8 +137,7 @@ QFuture<DeviceModel::PhotoSource> DeviceModel::photoSource(const BackupPhoto &ph
         source.app = domainDisplayName(photo.domain);
     source.domain = photo.domain;
     source.folder = BackupPhotoFiles::photoFolder(photo);
-    BackupSources sources;
-    sources.nativeManifestDB = m_nativeManifestDB;
+    const BackupSources sources = backupForms();
     return QtConcurrent::run(workPool(), [sources, photo, source]() mutable {
         const BackupPhotoFiles::Dates dates = BackupPhotoFiles::photoDates(sources, photo);
         source.created = dates.created;
@@ -161,7 +150,7 @@ QFuture<void> DeviceModel::savePhotos(const QList<BackupPhoto> &photos, const QS
 {
     setWorking(true);
     setProgress(QStringLiteral("Saving photos…"));
-    const BackupSources sources = nativeSourcesOf(*this);
+    const BackupSources sources = backupForms();
     return Continuation::after(QtConcurrent::run(workPool(),
                                                  [sources, photos, folder] {
                                                      return BackupPhotoFiles::saveCopies(

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -135,55 +136,87 @@ bool looksLikeProse(const QString &t, const TraceCounts &counts)
 
 } // namespace
 
-QStringList DeviceModel::readableTraces(const QStringList &fragments)
+namespace {
+
+// The fragment as a trace when it reads like content (trimmed, a link from its start), none
+// when it is database noise.
+std::optional<QString> readableTrace(const QString &fragment)
 {
     static const QRegularExpression linkStart(QStringLiteral("https?://|www\\."),
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression imageName(QStringLiteral("img_[0-9]"));
 
+    QString t = traceTrimmed(fragment);
+    const TraceCounts counts = traceCounts(t);
+    if (counts.characters < kMinTraceLength || counts.characters > kMaxTraceLength)
+        return std::nullopt;
+    const QString lower = t.toLower();
+
+    bool isLink = false;
+    if (lower.contains(QLatin1StringView("http")) || lower.contains(QLatin1StringView("www."))) {
+        isLink = true;
+        if (const QRegularExpressionMatch match = linkStart.match(t); match.hasMatch())
+            t = t.mid(match.capturedStart());
+    }
+    const bool isAddress =
+        t.contains(u'@') && lower.contains(u'.') && !t.contains(u' ') && counts.letters > 3;
+    const bool isNumber = counts.digits >= 7 && counts.digits <= 16 && counts.letters < 3;
+
+    if (imageName.match(lower).hasMatch() || containsAnyOf(lower, kMediaNameParts) || isLink ||
+        isAddress || isNumber)
+        return t;
+    const QString upper = t.toUpper();
+    if (containsAnyOf(upper, kSchemaStatements))
+        return std::nullopt;
+    const auto typeWords =
+        std::count_if(kColumnTypes.cbegin(), kColumnTypes.cend(),
+                      [&](QLatin1StringView type) { return upper.contains(type); });
+    if (typeWords >= 3)
+        return std::nullopt;
+    if (containsAnyOf(t, kArchiveMarkers) ||
+        std::any_of(kInternalPrefixes.cbegin(), kInternalPrefixes.cend(),
+                    [&](QLatin1StringView prefix) { return lower.startsWith(prefix); }))
+        return std::nullopt;
+    if (!looksLikeProse(t, counts))
+        return std::nullopt;
+    return t;
+}
+
+// Appends a trace unless the same text in another letter case was taken already.
+void takeTrace(const QString &trace, QSet<QString> &taken, QStringList &out)
+{
+    const QString lower = trace.toLower();
+    if (!taken.contains(lower)) {
+        taken.insert(lower);
+        out.append(trace);
+    }
+}
+
+} // namespace
+
+QStringList DeviceModel::readableTraces(const QStringList &fragments)
+{
     QSet<QString> taken;
     QStringList out;
     for (const QString &fragment : fragments) {
-        QString t = traceTrimmed(fragment);
-        const TraceCounts counts = traceCounts(t);
-        if (counts.characters < kMinTraceLength || counts.characters > kMaxTraceLength)
-            continue;
-        const QString lower = t.toLower();
+        if (const auto trace = readableTrace(fragment))
+            takeTrace(*trace, taken, out);
+    }
+    return out;
+}
 
-        bool isLink = false;
-        if (lower.contains(QLatin1StringView("http")) ||
-            lower.contains(QLatin1StringView("www."))) {
-            isLink = true;
-            if (const QRegularExpressionMatch match = linkStart.match(t); match.hasMatch())
-                t = t.mid(match.capturedStart());
-        }
-        const bool isAddress =
-            t.contains(u'@') && lower.contains(u'.') && !t.contains(u' ') && counts.letters > 3;
-        const bool isNumber = counts.digits >= 7 && counts.digits <= 16 && counts.letters < 3;
-
-        bool take = imageName.match(lower).hasMatch() || containsAnyOf(lower, kMediaNameParts) ||
-                    isLink || isAddress || isNumber;
-        if (!take) {
-            const QString upper = t.toUpper();
-            if (containsAnyOf(upper, kSchemaStatements))
-                continue;
-            const auto typeWords =
-                std::count_if(kColumnTypes.cbegin(), kColumnTypes.cend(),
-                              [&](QLatin1StringView type) { return upper.contains(type); });
-            if (typeWords >= 3)
-                continue;
-            if (containsAnyOf(t, kArchiveMarkers) ||
-                std::any_of(kInternalPrefixes.cbegin(), kInternalPrefixes.cend(),
-                            [&](QLatin1StringView prefix) { return lower.startsWith(prefix); }))
-                continue;
-            take = looksLikeProse(t, counts);
-        }
-        if (!take)
-            continue;
-        // The same text in another letter case is the same trace.
-        if (!taken.contains(lower)) {
-            taken.insert(lower);
-            out.append(t);
+QStringList DeviceModel::recordTraces(const QList<QStringList> &pieces)
+{
+    QSet<QString> taken;
+    QStringList out;
+    for (const QStringList &piece : pieces) {
+        // One trace per record: its first field that reads like content (a message's text,
+        // not its identifier).
+        for (const QString &field : piece) {
+            if (const auto trace = readableTrace(field)) {
+                takeTrace(*trace, taken, out);
+                break;
+            }
         }
     }
     return out;

@@ -50,7 +50,8 @@ ColumnLayout {
             Text {
                 objectName: "etaLine"
                 visible: panel.vm.etaText.length > 0
-                text: "≈ " + panel.vm.etaText
+                // An estimate is approximate; "estimating…" stands alone.
+                text: panel.vm.etaText.startsWith("about") ? "≈ " + panel.vm.etaText : panel.vm.etaText
                 font: Theme.font(Appearance.Caption)
                 color: Theme.textSecondary
                 Layout.alignment: Qt.AlignRight

@@ -17,10 +17,12 @@ Card {
     readonly property var report: vm.ghost
     readonly property int total: report.voicemail + report.photos + report.messages
     readonly property var rows: [
-        { "symbol": "phone.badge.waveform.fill", "title": "Voicemail", "count": report.voicemail, "lines": report.voicemailText, "cut": report.voicemailCut },
-        { "symbol": "photo.fill", "title": "Photos database", "count": report.photos, "lines": report.photosText, "cut": report.photosCut },
-        { "symbol": "message.fill", "title": "Messages", "count": report.messages, "lines": report.messagesText, "cut": report.messagesCut }
+        { "symbol": "phone.badge.waveform.fill", "title": "Voicemail", "count": report.voicemail, "lines": report.voicemailText, "cut": report.voicemailCut, "read": report.voicemailRead },
+        { "symbol": "photo.fill", "title": "Photos database", "count": report.photos, "lines": report.photosText, "cut": report.photosCut, "read": report.photosRead },
+        { "symbol": "message.fill", "title": "Messages", "count": report.messages, "lines": report.messagesText, "cut": report.messagesCut, "read": report.messagesRead }
     ]
+    // Only a scan that read every database can call the device clean.
+    readonly property bool allRead: report.notChecked.length === 0
     // The databases whose traces were cut at the model's cap.
     readonly property var cutTitles: rows.filter(r => r.cut).map(r => r.title)
 
@@ -91,7 +93,7 @@ Card {
 
     RowLayout {
         objectName: "ghostClean"
-        visible: card.report.scanned && card.total === 0
+        visible: card.report.scanned && card.total === 0 && card.allRead
         width: parent.width
         spacing: 6
         Symbol {
@@ -111,7 +113,7 @@ Card {
 
     Column {
         objectName: "ghostRows"
-        visible: card.report.scanned && card.total > 0
+        visible: card.report.scanned && (card.total > 0 || !card.allRead)
         width: parent.width
         spacing: 6
 
@@ -153,7 +155,7 @@ Card {
                     }
                     Text {
                         objectName: "ghostStatus"
-                        text: ghostRow.hasTraces ? ghostRow.modelData.count + " traces recovered" : "clean"
+                        text: ghostRow.hasTraces ? ghostRow.modelData.count + " traces recovered" : ghostRow.modelData.read ? "clean" : "not checked"
                         font: Theme.font(Appearance.Caption, Font.DemiBold)
                         color: ghostRow.rowTint
                     }
@@ -173,6 +175,17 @@ Card {
                     }
                 }
             }
+        }
+
+        Text {
+            objectName: "ghostNotChecked"
+            visible: !card.allRead
+            width: parent.width
+            text: "Not checked: " + card.report.notChecked.join(", ") + ". Nothing can be said about what they hold."
+            textFormat: Text.PlainText
+            font: Theme.font(Appearance.Caption)
+            color: Theme.systemOrange
+            wrapMode: Text.Wrap
         }
 
         Text {

@@ -200,45 +200,23 @@ void GatheredMedia::open(const DeviceModelMediaFile &file)
         return;
     }
     begin();
-    Continuation::after(m_vm->mediaData(file))
-        .then(this, [this, file, name](const std::optional<QByteArray> &bytes) {
-            if (!bytes) {
-                end();
+    // One private copy per stored file, streamed and reused by every later "Open" of it.
+    Continuation::after(m_vm->mediaCopy(file, name))
+        .then(this, [this, file](const std::optional<QString> &path) {
+            end();
+            if (!path) {
                 emit failed(false, quotedMediaName(file.name) +
                                        QStringLiteral(" couldn't be read from the backup."));
                 return;
             }
-            Continuation::after(
-                QtConcurrent::run(workPool(),
-                                  [data = *bytes, name]() -> std::optional<QString> {
-                                      const auto folder =
-                                          makePrivateTempFolder(QStringLiteral("vxopen_"));
-                                      if (!folder)
-                                          return std::nullopt;
-                                      const QString path = *folder + u'/' + name;
-                                      if (!writePrivateFile(path, data)) {
-                                          removePrivateTempItem(*folder);
-                                          return std::nullopt;
-                                      }
-                                      return path;
-                                  }))
-                .then(this, [this, file](const std::optional<QString> &path) {
-                    end();
-                    if (!path) {
-                        emit failed(false, quotedMediaName(file.name) +
-                                               QStringLiteral(" couldn't be copied into the app's "
-                                                              "private temporary folder."));
-                        return;
-                    }
-                    if (!openGatheredUrl(QUrl::fromLocalFile(*path))) {
-                        // Nothing reads the copy: it goes at once.
-                        removePrivateTempItem(QFileInfo(*path).absolutePath());
-                        emit failed(false, QStringLiteral("No app on this computer opens ") +
-                                               quotedMediaName(file.name) + u'.');
-                        return;
-                    }
-                    emit opened(*path);
-                });
+            if (!openGatheredUrl(QUrl::fromLocalFile(*path))) {
+                // Nothing reads the copy: it goes at once.
+                removePrivateTempItem(QFileInfo(*path).absolutePath());
+                emit failed(false, QStringLiteral("No app on this computer opens ") +
+                                       quotedMediaName(file.name) + u'.');
+                return;
+            }
+            emit opened(*path);
         });
 }
 

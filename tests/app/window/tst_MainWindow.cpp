@@ -1,4 +1,5 @@
 #include "AppModel.h"
+#include "DeviceModel.h"
 #include "Appearance.h"
 #include "KorvaneApp.h"
 #include "MotionBudget.h"
@@ -9,6 +10,8 @@
 #include "TextScaleCheck.h"
 
 #include <QElapsedTimer>
+#include <QQmlEngine>
+#include <QSignalSpy>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -72,6 +75,51 @@ private slots:
         KorvaneApp::instance()->finishOnboarding();
         harness.settle(300);
         QVERIFY(!harness.savePng(QStringLiteral("main-window-onboarded")).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Closing the window quits the app: with a phone backup running it asks first. Keeping
+    // the backup leaves everything as it was; stopping it stops the run and quits.
+    void closingDuringABackupAsksFirst()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(1200, 800)));
+        KorvaneApp::instance()->finishOnboarding();
+        QVERIFY(KorvaneApp::quitsWhenClosed());
+        DeviceModel *vm = KorvaneApp::instance()->model()->deviceModel();
+        vm->setBackingUp(true);
+        QSignalSpy quit(harness.engine(), &QQmlEngine::quit);
+        auto *question =
+            harness.window()->findChild<QObject *>(QStringLiteral("stopBackupOnClose"));
+        QVERIFY(question);
+
+        harness.window()->close();
+        QTRY_VERIFY(question->property("opened").toBool());
+        QVERIFY(harness.window()->isVisible());
+        const auto button = [&](const char *name) {
+            auto *content = question->property("contentItem").value<QQuickItem *>();
+            QQuickItem *frame = content ? content->parentItem() : nullptr;
+            return frame ? ScreenQuery::findItem(frame, QString::fromLatin1(name)) : nullptr;
+        };
+        QCOMPARE(button("confirmAction")->property("text").toString(),
+                 QStringLiteral("Stop Backup and Quit"));
+        harness.settle(200);
+        QVERIFY(!harness.savePng(QStringLiteral("main-window-close-during-backup")).isEmpty());
+
+        QVERIFY(ScreenQuery::clickItem(harness.window(), button("confirmCancel")));
+        QTRY_VERIFY(!question->property("opened").toBool());
+        QVERIFY(harness.window()->isVisible());
+        QVERIFY(vm->isBackingUp());
+        QCOMPARE(quit.count(), 0);
+
+        harness.window()->close();
+        QTRY_VERIFY(question->property("opened").toBool());
+        QVERIFY(ScreenQuery::clickItem(harness.window(), button("confirmAction")));
+        QTRY_COMPARE(quit.count(), 1);
+        QCOMPARE(vm->backupDetail(),
+                 QStringLiteral("Stopping: your progress so far is kept for Resume…"));
+        vm->setBackingUp(false);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

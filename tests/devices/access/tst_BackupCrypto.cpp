@@ -659,8 +659,12 @@ private slots:
         QTest::newRow("0 bytes, size 5") << 0 << qint64(5) << -1;
         QTest::newRow("32 bytes, no size") << 32 << kNoSize << 32;
         QTest::newRow("17 bytes") << 17 << qint64(0) << -1;
+        // Across the pieces a streamed decryption works in.
+        QTest::newRow("9 MiB, cut inside the last piece")
+            << 9 * 1024 * 1024 << qint64(9 * 1024 * 1024 - 7) << 9 * 1024 * 1024 - 7;
     }
 
+    // decryptFile, and decryptFileTo into a file, give the same bytes or both fail.
     void decryptFileCutsToSize()
     {
         QFETCH(int, storedLength);
@@ -680,6 +684,18 @@ private slots:
         QCOMPARE(decrypted.has_value(), expectedLength >= 0);
         if (decrypted)
             QCOMPARE(*decrypted, plain.left(expectedLength));
+
+        QFile in(path);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QFile out(dir.filePath(QStringLiteral("streamed")));
+        QVERIFY(out.open(QIODevice::ReadWrite));
+        const auto written = decryptFileTo(in.handle(), out.handle(), info, m_unlocked);
+        QCOMPARE(written.has_value(), expectedLength >= 0);
+        if (written) {
+            QCOMPARE(*written, qint64(expectedLength));
+            out.seek(0);
+            QCOMPARE(out.readAll(), plain.left(expectedLength));
+        }
     }
 
     void decryptPrefix_data()

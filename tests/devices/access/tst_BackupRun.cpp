@@ -144,13 +144,47 @@ private slots:
         QCOMPARE(BackupProgress::durationText(seconds), text);
     }
 
-    void etaText()
+    // The estimate from the last known rate, counted down between the tool's lines.
+    void remainingText_data()
     {
-        QCOMPARE(BackupProgress::etaText(0.25, 600.0), QStringLiteral("about 30m 0s left"));
-        QCOMPARE(BackupProgress::etaText(0.02, 600.0), QString());
-        QVERIFY(!BackupProgress::etaText(0.0201, 600.0).isEmpty());
-        QCOMPARE(BackupProgress::etaText(std::nullopt, 600.0), QString());
-        QCOMPARE(BackupProgress::etaText(0.5, std::nullopt), QString());
+        QTest::addColumn<bool>("hasBase");
+        QTest::addColumn<double>("baseFraction");
+        QTest::addColumn<double>("baseAt");
+        QTest::addColumn<double>("lastFraction");
+        QTest::addColumn<double>("lastAt");
+        QTest::addColumn<double>("now");
+        QTest::addColumn<QString>("text");
+        const QString estimating = QString::fromUtf16(BackupProgress::kEstimating);
+        QTest::newRow("from the launch, as the line arrives")
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 600.0 << "about 10m 0s left";
+        QTest::newRow("a quarter in ten minutes")
+            << true << 0.0 << 0.0 << 0.25 << 600.0 << 600.0 << "about 30m 0s left";
+        QTest::newRow("counted down between lines")
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 650.0 << "about 9m 10s left";
+        QTest::newRow("the count has run out: no figure")
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 1300.0 << estimating;
+        QTest::newRow("a resumed run, rate from its first percentage")
+            << true << 0.29 << 100.0 << 0.39 << 200.0 << 200.0 << "about 10m 10s left";
+        QTest::newRow("a resumed run, one percentage so far")
+            << true << 0.29 << 100.0 << 0.29 << 100.0 << 100.5 << estimating;
+        QTest::newRow("no base") << false << 0.0 << 0.0 << 0.5 << 600.0 << 600.0 << estimating;
+        QTest::newRow("2 % is too little to tell")
+            << true << 0.0 << 0.0 << 0.02 << 10.0 << 10.0 << estimating;
+    }
+
+    void remainingText()
+    {
+        QFETCH(bool, hasBase);
+        QFETCH(double, baseFraction);
+        QFETCH(double, baseAt);
+        QFETCH(double, lastFraction);
+        QFETCH(double, lastAt);
+        QFETCH(double, now);
+        QFETCH(QString, text);
+        const auto base = hasBase
+                              ? std::optional(BackupProgress::ProgressPoint{baseFraction, baseAt})
+                              : std::nullopt;
+        QCOMPARE(BackupProgress::remainingText(base, {lastFraction, lastAt}, now), text);
     }
 
     void wholePercent()
@@ -612,11 +646,14 @@ private slots:
         QCOMPARE(b.backupCalls().size(), 1);
         QVERIFY2(m.status().startsWith(QStringLiteral("Backup complete in ")),
                  qPrintable(m.status()));
-        // The archive's own final text names the folder it wrote.
+        // The archive's own final text names the folder it wrote; the backup made by the
+        // stand-in holds no photo, so none is counted as archived.
         const QStringList made = QDir(archives).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(made.size(), 1);
-        QCOMPARE(m.archiveStatus(), QStringLiteral("Archived 1 category to ") + archives + u'/' +
-                                        made.constFirst() + u'.');
+        QCOMPARE(m.archiveStatus(), QStringLiteral("Archived 0 categories to ") + archives + u'/' +
+                                        made.constFirst() +
+                                        QStringLiteral(". Nothing to archive in this backup for: "
+                                                       "Photos."));
     }
 
     void driveMissing()

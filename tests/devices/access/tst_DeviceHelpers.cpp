@@ -236,7 +236,10 @@ private slots:
             << QVariant(QVariantList{QStringLiteral("notes")}) << QSet<C>{C::Notes};
         QTest::newRow("a number among the texts")
             << QVariant(QVariantList{QStringLiteral("photos"), 5}) << QSet<C>{};
-        QTest::newRow("a single text") << QVariant(QStringLiteral("photos")) << QSet<C>{};
+        // The settings file keeps a list of one as bare text, read back as a string.
+        QTest::newRow("a single text") << QVariant(QStringLiteral("photos")) << QSet<C>{C::Photos};
+        QTest::newRow("a single unknown text") << QVariant(QStringLiteral("selfies")) << QSet<C>{};
+        QTest::newRow("a number") << QVariant(3) << QSet<C>{};
         QTest::newRow("empty list") << QVariant(QStringList{}) << QSet<C>{};
     }
 
@@ -305,6 +308,16 @@ private slots:
                                                   << ""
                                                   << ""
                                                   << "iOS device" << qint64(0) << qint64(0) << -1;
+        QTest::newRow("negative readings are no figures") << "X"
+                                                          << "-12"
+                                                          << "-400"
+                                                          << "-12"
+                                                          << "X" << qint64(0) << qint64(0) << -1;
+        QTest::newRow("charge above full") << "X"
+                                           << "1000"
+                                           << "400"
+                                           << "101"
+                                           << "X" << qint64(1000) << qint64(600) << -1;
         QTest::newRow("not whole numbers") << "X"
                                            << "1e3"
                                            << " 1"

@@ -5,7 +5,9 @@
 #include "TempHome.h"
 #include "Volumes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -137,6 +139,25 @@ private slots:
             model.setArchiveSelection({C::Notes});
             model.setArchiveDest(std::nullopt);
             model.setAutoArchiveOnConnect(false);
+        }
+        // What the next start reads is the file's text, not what this process cached of it:
+        // the same text in another home is a file no settings object has seen yet.
+        QByteArray written;
+        {
+            QSettings s = appSettings();
+            s.sync();
+            QFile file(s.fileName());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            written = file.readAll();
+        }
+        QVERIFY2(written.contains("vxArchiveCats=notes\n"), written.constData());
+        TempHome nextStart;
+        {
+            const QString path = appSettings().fileName();
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(written);
         }
         DeviceModel again;
         QCOMPARE(again.archiveSelection(), (QSet<C>{C::Notes}));
@@ -352,6 +373,15 @@ private slots:
                               << "No device found. Connect one, unlock it, and tap Trust.";
         QTest::newRow("lister fails") << "failing" << QStringList{}
                                       << "No device found. Connect one, unlock it, and tap Trust.";
+        // Tools that hang are stopped at their time limit and said so; the scan comes back.
+        QTest::newRow("lister hangs")
+            << "hanging" << QStringList{}
+            << "The device tools didn't answer: idevice_id didn't answer within 1 second and "
+               "was stopped. Unplug the device, plug it in again, unlock it, and scan again.";
+        QTest::newRow("values hang")
+            << "hanging-info" << QStringList{a}
+            << "1 device(s) connected. Some details of iOS device couldn't be read: ideviceinfo "
+               "didn't answer within 1 second and was stopped.";
     }
 
     void discovery()
@@ -364,6 +394,7 @@ private slots:
         fakes.setScenario(scenario);
         DeviceModel model;
         model.setToolFolders({fakes.folder()});
+        model.setQueryTimeLimit(1000);
         const QFuture<void> done = model.refreshDevices();
         QVERIFY(model.isWorking());
         QCOMPARE(model.progress(), QStringLiteral("Looking for devices…"));

@@ -246,6 +246,87 @@ private slots:
         QVERIFY(!model.smsDB());
     }
 
+    // A two-character folder of the backup replaced by a link to a folder outside, holding the
+    // same stored files: no state, copy, query or extraction reads through it.
+    void linkedFolderIsNeverReadThrough()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("backups/linked"));
+        PlainBackup backup = threeDomains();
+        const QString sms = backup.addFile(
+            {QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"),
+             PlainBackup::databaseBytes(
+                 "CREATE TABLE handle(ROWID INTEGER PRIMARY KEY, id TEXT);"
+                 "CREATE TABLE message(ROWID INTEGER PRIMARY KEY, date INTEGER, is_from_me "
+                 "INTEGER, handle_id INTEGER, text TEXT);"
+                 "INSERT INTO message VALUES (1, 0, 1, 0, 'a message from outside');")});
+        const QString note =
+            backup.addFile({QStringLiteral("AppDomain-com.example.notes"),
+                            QStringLiteral("Documents/outside.txt"), "an outside secret"});
+        const QString photo = backup.addFile({QStringLiteral("CameraRollDomain"),
+                                              QStringLiteral("Media/DCIM/100APPLE/IMG_0001.JPG"),
+                                              "\xff\xd8\xff\xe0"});
+        QVERIFY(backup.write(folder));
+        const QString outside = home.mkdir(QStringLiteral("outside"));
+        for (const QString &id : {sms, note, photo}) {
+            const QString two = id.left(2);
+            if (QFileInfo(folder + u'/' + two).isSymLink())
+                continue;
+            QVERIFY(QDir().rename(folder + u'/' + two, outside + u'/' + two));
+            QVERIFY(QFile::link(outside + u'/' + two, folder + u'/' + two));
+        }
+
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(waitFor(model.refreshArtifactStates()));
+        // The database is listed, but what lies behind the link is not read as its content.
+        QCOMPARE(model.artifactStates().value(QStringLiteral("sms")),
+                 DeviceModel::ArtifactState::Failed);
+        const auto smsArtifact = DeviceModel::artifactCatalogue().first();
+        const auto copy = model.artifactFile(smsArtifact);
+        QVERIFY(waitFor(copy));
+        QCOMPARE(copy.result(), std::nullopt);
+        const auto messages = model.messages(10);
+        QVERIFY(waitFor(messages));
+        QVERIFY(messages.result().rows.isEmpty());
+        QCOMPARE(model.smsDB(), std::nullopt);
+        const QString dest = home.file(QStringLiteral("Extracted"));
+        QVERIFY(waitFor(model.extractAppData(QStringLiteral("AppDomain-com.example.notes"), dest)));
+        QVERIFY2(model.status().startsWith(QStringLiteral("Extracted 0 files")),
+                 qPrintable(model.status()));
+        QVERIFY(QDir(dest).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+        // Neither listed as a photo nor found as media.
+        QVERIFY(waitFor(model.loadPhotos(QStringLiteral("CameraRollDomain"), std::nullopt,
+                                         std::nullopt, true, QStringLiteral("Photos"))));
+        QVERIFY(model.backupPhotos().isEmpty());
+        QVERIFY(
+            waitFor(model.deepScan(QStringLiteral("CameraRollDomain"), QStringLiteral("Roll"))));
+        QVERIFY(model.backupPhotos().isEmpty() && model.otherMedia().isEmpty());
+        // The outside folder is as it was.
+        QCOMPARE(readAll(outside + u'/' + note.left(2) + u'/' + note),
+                 QByteArray("an outside secret"));
+    }
+
+    // A Manifest.db that is no database is not an empty backup: the status and the report say
+    // the file list can't be read, and why.
+    void unreadableFileListIsSaid()
+    {
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("backups/damaged"));
+        QVERIFY(threeDomains().write(folder));
+        home.write(QStringLiteral("backups/damaged/Manifest.db"), QByteArray(4096, 'x'));
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(model.domains().isEmpty());
+        QCOMPARE(model.status(),
+                 QStringLiteral("Opened \u201cTest Phone\u201d, but its file list (Manifest.db) "
+                                "can't be read: file is not a database. The backup may be "
+                                "damaged or incomplete, so none of its contents can be shown."));
+        QVERIFY(model.report().endsWith(QStringLiteral(
+            "## Contents by domain\nThe file list (Manifest.db) can't be read: file is not a "
+            "database.")));
+    }
+
     // The device tool's "_unback_" beside the backup: one folder per domain, files at any depth.
     void summaryOfUnpackedFolder()
     {
@@ -649,29 +730,96 @@ private slots:
                  (QStringList{"# Korvane device archive report", "", "Device: Anna's iPhone",
                               "Model: iPhone16,1 (iPhone)", "iOS: 17.4", "UDID: 00008110-AAAA"}));
         QVERIFY(lines.at(6).startsWith(QStringLiteral("Backed up: ")));
-        QCOMPARE(lines.mid(7),
-                 (QStringList{"Location: -", "", "## Contents by domain", "", "",
-                              "## Personal data located", "- Messages database: not found",
-                              "- Safari history (links): not found", "- Call history: not found",
-                              "- Camera roll domain: not present", "", "Written to: -"}));
+        // Nothing was looked at: nothing is claimed either way.
+        const QString notChecked = QStringLiteral("not checked (its files can't be read yet)");
+        QCOMPARE(
+            lines.mid(7),
+            (QStringList{"Location: -", "", "## Contents by domain", "", "",
+                         "## Personal data located", "- Messages database: " + notChecked,
+                         "- Safari history (links): " + notChecked, "- Call history: " + notChecked,
+                         "- Camera roll domain: not present", "", "Written to: -"}));
 
         const QString folder = home.file(QStringLiteral("archive/udid"));
         PlainBackup backup = threeDomains();
-        backup.addFile({QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"), "x"});
+        backup.addFile({QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"),
+                        PlainBackup::databaseBytes("CREATE TABLE message(text TEXT);"
+                                                   "INSERT INTO message VALUES ('hi');")});
+        // Listed in the file list, but their stored files are missing.
+        backup.addRow(QStringLiteral("aa01"), QStringLiteral("HomeDomain"),
+                      QStringLiteral("Library/Safari/History.db"));
+        backup.addRow(QStringLiteral("aa02"), QStringLiteral("HomeDomain"),
+                      QStringLiteral("Library/CallHistoryDB/CallHistory.storedata"));
         QVERIFY(backup.write(folder));
         QVERIFY(
             QFile::link(home.file(QStringLiteral("archive")), home.file(QStringLiteral("via"))));
         model.setBackupPath(home.file(QStringLiteral("via/udid")));
         QVERIFY(waitFor(model.summarizeDomains()));
         model.makeArchiveReport(device);
+        // The states come in later and the report follows them.
+        QVERIFY(waitFor(model.refreshArtifactStates()));
         lines = model.report().split(u'\n');
-        QVERIFY(lines.contains(QStringLiteral("- HomeDomain: 4 files")));
+        QVERIFY(lines.contains(QStringLiteral("- HomeDomain: 6 files")));
         QVERIFY(lines.contains(QStringLiteral("- Messages database: found")));
+        // One truth with the important-data list: rows without their files are not data.
+        QVERIFY(lines.contains(QStringLiteral("- Safari history (links): not found")));
+        QVERIFY(lines.contains(QStringLiteral("- Call history: not found")));
+        QCOMPARE(model.artifactStates().value(QStringLiteral("safari")),
+                 DeviceModel::ArtifactState::Absent);
+        QCOMPARE(model.artifactStates().value(QStringLiteral("calls")),
+                 DeviceModel::ArtifactState::Absent);
         QVERIFY(lines.contains(QStringLiteral("- Camera roll domain: present")));
         QVERIFY(lines.contains("Location: " + home.file(QStringLiteral("via/udid"))));
         // It ends with the folder as it really lies, links resolved.
         QCOMPARE(lines.at(lines.size() - 2),
                  "Written to: " + QFileInfo(folder).canonicalFilePath());
+    }
+
+    // Names from the phone or the backup are outside text: each stays on its own line.
+    void reportTextStaysOnItsLine_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "Anna's iPhone"
+                               << "Anna's iPhone";
+        QTest::newRow("forged lines")
+            << "iPhone\nEncrypted: true\n## Contents by domain\n- HomeDomain: 9 files"
+            << "iPhone\\nEncrypted: true\\n## Contents by domain\\n- HomeDomain: 9 files";
+        QTest::newRow("carriage return and tab") << "a\rb\tc"
+                                                 << "a\\rb\\tc";
+        QTest::newRow("other controls and separators")
+            << QStringLiteral("a\u0001b\u0085c\u2028d\u2029e")
+            << "a\\u{0001}b\\u{0085}c\\u{2028}d\\u{2029}e";
+        QTest::newRow("a backslash of its own") << "a\\nb"
+                                                << "a\\\\nb";
+    }
+
+    void reportTextStaysOnItsLine()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        DeviceModel::Device device;
+        device.name = name;
+        device.udid = name;
+        const QStringList archive =
+            BackupReports::archiveReport(device, QStringLiteral("now"), name, std::nullopt,
+                                         {{name, 2, 0}}, false, {})
+                .split(u'\n');
+        QCOMPARE(archive.size(), 21);
+        QCOMPARE(archive.at(2), "Device: " + shown);
+        QCOMPARE(archive.at(5), "UDID: " + shown);
+        QCOMPARE(archive.at(7), "Location: " + shown);
+        QCOMPARE(archive.at(11), "- " + shown + ": 2 files");
+        QCOMPARE(archive.at(19), "Written to: " + shown);
+
+        DeviceModel::BackupRef ref;
+        ref.name = name;
+        ref.folder = name;
+        const QStringList opened =
+            BackupReports::openedReport(ref, {{name, 2, 0}}, false).split(u'\n');
+        QCOMPARE(opened.size(), 8);
+        QCOMPARE(opened.at(0), "# Backup: " + shown);
+        QCOMPARE(opened.at(4), "Folder: " + shown);
+        QCOMPARE(opened.at(7), "- " + shown + ": 2 files");
     }
 
     void fileListLongerThanTheLimitSaysItWasCut()

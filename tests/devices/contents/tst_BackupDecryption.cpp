@@ -168,6 +168,8 @@ private slots:
         model.setToolFolders({fake.folder()});
         QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
         QVERIFY(model.currentEncrypted());
+        // Opened, its file list is still encrypted: the report has no domain yet.
+        QVERIFY(model.report().endsWith(QStringLiteral("## Contents by domain\n")));
         fake.clearCalls();
         const auto done = model.decrypt(kPassword);
         QVERIFY(model.isDecrypting());
@@ -190,6 +192,10 @@ private slots:
         QCOMPARE(model.domains().size(), 2);
         QCOMPARE(model.domains().first().domain, QStringLiteral("HomeDomain"));
         QCOMPARE(model.domains().first().files, 4);
+        // The report is built again with what the decryption made readable.
+        QVERIFY2(model.report().endsWith(QStringLiteral(
+                     "## Contents by domain\n- HomeDomain: 4 files\n- CameraRollDomain: 1 files")),
+                 qPrintable(model.report()));
         QVERIFY(fake.calls().isEmpty()); // no device was asked
         // The states follow without being awaited.
         QTRY_COMPARE_WITH_TIMEOUT(model.artifactStates().value(QStringLiteral("safari")),
@@ -470,6 +476,16 @@ private slots:
         QCOMPARE(modeOf(path), 0600);
         QCOMPARE(readAll(path), artifactContent().first().bytes);
         QVERIFY(!QFileInfo::exists(path + QStringLiteral("-wal")));
+        // Opened again: the same copy, not one more of the same stored file.
+        auto again = model.artifactFile(sms);
+        QVERIFY(waitFor(again));
+        QCOMPARE(again.result(), path);
+        // Once it is gone (a sweep, a clearing), the next opening makes a new one.
+        QVERIFY(removePrivateTempItem(path));
+        auto fresh = model.artifactFile(sms);
+        QVERIFY(waitFor(fresh));
+        QVERIFY(fresh.result() && *fresh.result() != path);
+        QCOMPARE(readAll(*fresh.result()), artifactContent().first().bytes);
         auto absent = model.artifactFile(DeviceModel::artifactCatalogue().at(2));
         QVERIFY(waitFor(absent));
         QVERIFY(!absent.result());
@@ -520,37 +536,50 @@ private slots:
         QCOMPARE(describe(model.artifactStates()), describe(allStates(State::Unknown)));
     }
 
-    void unpackedPathsStayInside_data()
+    void unpackedReadsStayInside_data()
     {
+        using Outcome = ArtifactData::Read::Outcome;
         QTest::addColumn<QString>("domain");
         QTest::addColumn<QString>("relativePath");
-        QTest::addColumn<bool>("allowed");
+        QTest::addColumn<int>("outcomeValue"); // an ArtifactData::Read::Outcome
         QTest::newRow("ordinary") << "HomeDomain"
-                                  << "Library/SMS/sms.db" << true;
+                                  << "Library/SMS/sms.db" << int(Outcome::Found);
+        QTest::newRow("missing") << "HomeDomain"
+                                 << "Library/SMS/gone.db" << int(Outcome::Absent);
         QTest::newRow("climbing path") << "HomeDomain"
-                                       << "../../outside" << false;
+                                       << "../../outside/secret.txt" << int(Outcome::Absent);
         QTest::newRow("climbing domain") << ".."
-                                         << "x" << false;
+                                         << "outside/secret.txt" << int(Outcome::Absent);
         QTest::newRow("domain with a slash") << "Home/Domain"
-                                             << "x" << false;
+                                             << "x" << int(Outcome::Absent);
         QTest::newRow("empty path") << "HomeDomain"
-                                    << "" << false;
-        QTest::newRow("through a link") << "HomeDomain"
-                                        << "linked/secret.txt" << false;
+                                    << "" << int(Outcome::Absent);
+        QTest::newRow("through a linked folder") << "HomeDomain"
+                                                 << "linked/secret.txt" << int(Outcome::Failed);
+        QTest::newRow("a linked file") << "HomeDomain"
+                                       << "Library/SMS/secret.txt" << int(Outcome::Failed);
     }
 
-    void unpackedPathsStayInside()
+    void unpackedReadsStayInside()
     {
+        using Outcome = ArtifactData::Read::Outcome;
         QFETCH(QString, domain);
         QFETCH(QString, relativePath);
-        QFETCH(bool, allowed);
+        QFETCH(int, outcomeValue);
+        const auto outcome = Outcome(outcomeValue);
         TempHome home;
         const QString root = home.mkdir(QStringLiteral("_unback_"));
-        home.mkdir(QStringLiteral("_unback_/HomeDomain/Library/SMS"));
+        home.write(QStringLiteral("_unback_/HomeDomain/Library/SMS/sms.db"), "inside");
         home.write(QStringLiteral("outside/secret.txt"), "secret");
         QVERIFY(QFile::link(home.file(QStringLiteral("outside")),
                             root + QStringLiteral("/HomeDomain/linked")));
-        QCOMPARE(ArtifactData::unpackedPath(root, domain, relativePath).has_value(), allowed);
+        QVERIFY(QFile::link(home.file(QStringLiteral("outside/secret.txt")),
+                            root + QStringLiteral("/HomeDomain/Library/SMS/secret.txt")));
+        BackupSources sources;
+        sources.decryptedPath = root;
+        const ArtifactData::Read read = ArtifactData::read(sources, domain, relativePath);
+        QCOMPARE(read.outcome, outcome);
+        QCOMPARE(read.bytes, outcome == Outcome::Found ? QByteArray("inside") : QByteArray());
     }
 };
 

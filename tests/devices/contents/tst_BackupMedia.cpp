@@ -631,6 +631,17 @@ private slots:
             QVERIFY2(data.result().has_value(), qPrintable(m.name));
             QCOMPARE(*data.result(), expected);
             QCOMPARE(privateEntries(), entries);
+            // Opened for an app: one private copy under the file's own name, the same one
+            // each time it is opened.
+            const auto opened = model.mediaCopy(m, m.name);
+            QVERIFY(waitFor(opened));
+            QVERIFY2(opened.result(), qPrintable(m.name));
+            QCOMPARE(QFileInfo(*opened.result()).fileName(), m.name);
+            QCOMPARE(readAll(*opened.result()), expected);
+            const auto reopened = model.mediaCopy(m, m.name);
+            QVERIFY(waitFor(reopened));
+            QCOMPARE(reopened.result(), opened.result());
+            QCOMPARE(privateEntries().size(), entries.size() + 1);
         }
         lines.sort();
         QCOMPARE(lines, found);

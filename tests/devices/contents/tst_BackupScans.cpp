@@ -10,11 +10,20 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <algorithm>
 
 namespace {
+
+using Database = BackupQueries::Database;
+
+// A database file of the test's own, read as it is.
+std::optional<Database> at(const QString &path)
+{
+    return Database{path, std::nullopt, false};
+}
 
 using Findings = QList<DeviceModel::ThreatFinding>;
 using Domains = QList<DeviceModel::DomainSummary>;
@@ -428,8 +437,10 @@ private slots:
         const QString voicemail = home.write(QStringLiteral("dbs/voicemail.db"), voicemailLike());
 
         const DeviceModel::GhostReport report =
-            DeviceModel::buildGhostReport(voicemail, photos, sms);
+            DeviceModel::buildGhostReport(at(voicemail), at(photos), at(sms));
         QVERIFY(report.scanned);
+        QVERIFY(report.notChecked.isEmpty());
+        QVERIFY(report.voicemailRead && report.photosRead && report.messagesRead);
         for (const QByteArray &text : deletedMessages())
             QVERIFY2(hasTrace(report.messagesText, QString::fromLatin1(text)), text.constData());
         QVERIFY(!hasTrace(report.messagesText, QStringLiteral("Still here")));
@@ -442,13 +453,17 @@ private slots:
         QCOMPARE(report.voicemail, report.voicemailText.size());
         QVERIFY(!report.messagesCut && !report.photosCut && !report.voicemailCut);
 
-        const DeviceModel::GhostReport partial =
-            DeviceModel::buildGhostReport(std::nullopt, photos, home.file("dbs/missing.db"));
+        const DeviceModel::GhostReport partial = DeviceModel::buildGhostReport(
+            std::nullopt, at(photos), at(home.file("dbs/missing.db")));
         QVERIFY(partial.scanned);
         QCOMPARE(partial.voicemail, 0);
         QCOMPARE(partial.messages, 0);
         QVERIFY(partial.voicemailText.isEmpty() && partial.messagesText.isEmpty());
         QCOMPARE(partial.photos, report.photos);
+        // What wasn't read says nothing either way: it is named, with why.
+        QVERIFY(!partial.voicemailRead && partial.photosRead && !partial.messagesRead);
+        QCOMPARE(partial.notChecked,
+                 (QStringList{"Voicemail (not in this backup)", "Messages (it couldn't be read)"}));
     }
 
     // More kept traces than a list holds: the count says all, the list the first 3000.
@@ -462,10 +477,10 @@ private slots:
                                         withDeletedRows("CREATE TABLE message(ROWID INTEGER "
                                                         "PRIMARY KEY, text TEXT)",
                                                         "message", "text", many));
-        const QStringList kept = DeviceModel::readableTraces(SQLite::deletedText(path));
+        const QStringList kept = DeviceModel::recordTraces(SQLite::deletedFragments(path).pieces);
         QVERIFY2(kept.size() > 3000, qPrintable(QString::number(kept.size())));
         const DeviceModel::GhostReport report =
-            DeviceModel::buildGhostReport(std::nullopt, std::nullopt, path);
+            DeviceModel::buildGhostReport(std::nullopt, std::nullopt, at(path));
         QCOMPARE(report.messages, kept.size());
         QCOMPARE(report.messagesText, kept.first(3000));
         QVERIFY(report.messagesCut);
@@ -553,7 +568,72 @@ private slots:
         QVERIFY(waitFor(model.scanGhosts()));
         QVERIFY(model.ghost().scanned);
         QCOMPARE(model.ghost().messages + model.ghost().photos + model.ghost().voicemail, 0);
-        QCOMPARE(model.status(), QStringLiteral("No recoverable deleted records found."));
+        QCOMPARE(model.status(),
+                 QStringLiteral("Nothing could be checked: Voicemail (not in this backup), Photos "
+                                "database (not in this backup), Messages (not in this backup)."));
+    }
+
+    // Only what was read can be clean: a database missing from the backup or unreadable is
+    // named as not checked.
+    void ghostVerdicts_data()
+    {
+        QTest::addColumn<QByteArray>("sms");       // empty: not in the backup
+        QTest::addColumn<QByteArray>("voicemail"); // empty: not in the backup
+        QTest::addColumn<QString>("status");
+        const QByteArray clean = db("CREATE TABLE message(ROWID INTEGER PRIMARY KEY, text TEXT);"
+                                    "INSERT INTO message(text) VALUES ('still here');");
+        QTest::newRow("messages clean, the others missing")
+            << clean << QByteArray()
+            << "No recoverable deleted records found in what could be read. Not checked: "
+               "Voicemail (not in this backup), Photos database (not in this backup).";
+        QTest::newRow("messages no database")
+            << QByteArray("not a database at all") << clean
+            << "No recoverable deleted records found in what could be read. Not checked: "
+               "Photos database (not in this backup), Messages (it couldn't be read).";
+        QTest::newRow("traces found") << smsLike() << QByteArray()
+                                      << "Found 4 deleted-record "
+                                         "traces still on the "
+                                         "device.";
+    }
+
+    void ghostVerdicts()
+    {
+        QFETCH(QByteArray, sms);
+        QFETCH(QByteArray, voicemail);
+        QFETCH(QString, status);
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("Backup/plain"));
+        PlainBackup backup;
+        backup.addFile({kHome, "Library/SMS/sms.db", sms});
+        if (!voicemail.isEmpty())
+            backup.addFile({kHome, "Library/Voicemail/voicemail.db", voicemail});
+        QVERIFY(backup.write(folder));
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(waitFor(model.scanGhosts()));
+        QCOMPARE(model.status(), status);
+    }
+
+    // A Messages database with thousands of deleted messages: one trace per message, holding
+    // its text alone, never bytes of the record around it.
+    void ghostTracesAreTheTextsAlone()
+    {
+        TempHome home;
+        QList<QByteArray> deleted;
+        for (int i = 1; i <= 3500; ++i)
+            deleted << "deleted message " + QByteArray::number(i) + " about the zebra";
+        const QString path = home.write(
+            QStringLiteral("dbs/sms.db"),
+            withDeletedRows("CREATE TABLE message(ROWID INTEGER PRIMARY KEY, guid TEXT, text "
+                            "TEXT, date INTEGER, service TEXT)",
+                            "message", "text", deleted));
+        const DeviceModel::GhostReport report =
+            DeviceModel::buildGhostReport(std::nullopt, std::nullopt, at(path));
+        QVERIFY2(report.messages <= 3500 && report.messages * 100 >= 3500 * 95,
+                 qPrintable(QString::number(report.messages)));
+        const QRegularExpression exact(QStringLiteral("^deleted message \\d+ about the zebra$"));
+        for (const QString &trace : report.messagesText)
+            QVERIFY2(exact.match(trace).hasMatch(), qPrintable(trace));
     }
 
     // --- App domains and sizes

@@ -529,7 +529,8 @@ private slots:
         QTest::addColumn<QList<C>>("selection"); // in declaration order
         QTest::newRow("repeats and unknown texts")
             << QVariant(QStringList{"messages", "selfies", "messages"}) << QList<C>{C::Messages};
-        QTest::newRow("a single text") << QVariant(QStringLiteral("messages")) << QList<C>{};
+        QTest::newRow("a single text")
+            << QVariant(QStringLiteral("messages")) << QList<C>{C::Messages};
         QTest::newRow("a list with a number") << QVariant(QVariantList{"notes", 3}) << QList<C>{};
         QStringList all;
         for (const C c : DeviceModel::allArchiveCategories())
@@ -630,8 +631,10 @@ private slots:
                  qPrintable(made.constFirst()));
         QVERIFY(made.constFirst().mid(10) >= stamp);
         const QString archive = dest + u'/' + made.constFirst();
-        QCOMPARE(model.archiveStatus(),
-                 QStringLiteral("Archived 9 categories to ") + archive + u'.');
+        // The backup has no camera roll: those two are named apart, not counted.
+        QCOMPARE(model.archiveStatus(), QStringLiteral("Archived 7 categories to ") + archive +
+                                            QStringLiteral(". Nothing to archive in this backup "
+                                                           "for: Photos, Screenshots."));
         // The archive folder alone is shown, not each photo folder as it is saved.
         QTRY_COMPARE(revealedItems(revealed), QList<QByteArray>{revealItem(archive)});
         // In the categories' own order, one at a time.
@@ -768,6 +771,42 @@ private slots:
         QCOMPARE(readAll(archive + QStringLiteral("/Screenshots/IMG_0004.PNG")),
                  QByteArray(40, 'p'));
         QTRY_COMPARE(revealedItems(revealed), QList<QByteArray>{revealItem(archive)});
+    }
+
+    // Camera-roll rows whose files the backup lacks, and a notes table without a row: nothing
+    // of them is archived, so they are named apart and not counted.
+    void emptyCategoriesAreNamedApart()
+    {
+        using C = DeviceModel::ArchiveCategory;
+        TempHome home;
+        installRevealRecorder(home);
+        const QString folder = home.file(QStringLiteral("Backup/00008110-AAAA"));
+        PlainBackup backup;
+        for (const PlainBackup::File &f : dataFiles(QStringLiteral("x")))
+            backup.addFile(f);
+        backup.addFile(
+            {QStringLiteral("AppDomainGroup-group.com.apple.notes"),
+             QStringLiteral("NoteStore.sqlite"),
+             PlainBackup::databaseBytes("CREATE TABLE ZICCLOUDSYNCINGOBJECT(ZTITLE1 "
+                                        "TEXT, ZSNIPPET TEXT, ZMODIFICATIONDATE1 REAL);")});
+        for (int i = 0; i < 290; ++i)
+            backup.addRow(
+                QStringLiteral("ee%1").arg(i, 38, 10, QLatin1Char('0')),
+                QStringLiteral("CameraRollDomain"),
+                QStringLiteral("Media/DCIM/100APPLE/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
+        QVERIFY(backup.write(folder));
+        const QString dest = home.mkdir(QStringLiteral("Archives"));
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        model.setArchiveDest(dest);
+        model.setArchiveSelection({C::Photos, C::Messages, C::Notes});
+        QVERIFY(waitFor(model.runArchive()));
+        const QString archive =
+            dest + u'/' + QDir(dest).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+        QCOMPARE(model.archiveStatus(),
+                 QStringLiteral("Archived 1 category to ") + archive +
+                     QStringLiteral(". Nothing to archive in this backup for: Photos, Notes."));
+        QVERIFY(QDir(archive + QStringLiteral("/Photos")).isEmpty());
     }
 
     void categoriesThatCantBeRead()

@@ -16,6 +16,7 @@
 #include "PrivateTemp.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "Shell.h"
 #include "Sub.h"
 #include "TempHome.h"
 #include "VisibleText.h"
@@ -33,6 +34,8 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
+
+#include <signal.h>
 
 using ScreenQuery::findItem;
 using ScreenQuery::isShown;
@@ -1152,7 +1155,8 @@ private slots:
         QVERIFY(!isShown(findItem(root, "backupDetail")));
         QCOMPARE(findItem(root, "backupBar")->property("value").toDouble(), 0.58);
         QTRY_VERIFY(isShown(findItem(root, "elapsedLine")));
-        QVERIFY(textOf(root, "etaLine").startsWith("≈ about "));
+        // The estimate itself follows the clock (windowEstimateFollowsTheClock).
+        QVERIFY(isShown(findItem(root, "etaLine")));
 
         // The phone goes quiet: the warning, and the way back in orange.
         QTRY_VERIFY_WITH_TIMEOUT(vm->stalled(), 30000);
@@ -1236,6 +1240,146 @@ private slots:
         QVERIFY(press(harness, findItem(root, "closeHelp")));
         QTRY_VERIFY(!vm->troubleshoot());
         QVERIFY(!isShown(findItem(root, "errorHelp")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A backup tool that ignores the stop: after the grace period it is killed, the window
+    // says so, and nothing of it is left running.
+    void windowStopEscalatesToKill()
+    {
+        Phones phones(QStringLiteral("anna"));
+        phones.mountDrive();
+        phones.script(
+            1, {"Receiving files", "[===       ] 29% (1.1 GB/3.8 GB)", "@ignoreterm", "@wait"});
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        DeviceModel::BackupTimings timings = quickTimings();
+        timings.stallSeconds = 600;
+        timings.stopGraceMs = 300;
+        vm->setBackupTimings(timings);
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+
+        QVERIFY(press(harness, findItem(root, "backUpDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->isBackingUp() && vm->backupPercentShown() == 29, 30000);
+        const std::shared_ptr<ProcessControl> tool = vm->backupProcess();
+        QVERIFY(tool);
+        QTRY_VERIFY(tool->processId() > 0);
+        QVERIFY(press(harness, findItem(root, "stopBackup")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp(), 30000);
+        QVERIFY(tool->killed());
+        QVERIFY(tool->hasFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(-pid_t(tool->processId()), 0) != 0, 30000);
+        QTRY_VERIFY(textOf(root, "statusText")
+                        .endsWith(QStringLiteral("The backup tool didn't stop when asked, so it "
+                                                 "was forced to quit.")));
+        QVERIFY(textOf(root, "statusText").startsWith(QStringLiteral("Backup paused after ")));
+        QVERIFY(findItem(root, "backUpDevice")->isEnabled());
+        QVERIFY(!harness.savePng("devices-window-backup-forced-stop").isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The time left is worked out again on every tick from the last known rate, not only when
+    // a percentage arrives; while there is no rate it says it is estimating.
+    void windowEstimateFollowsTheClock()
+    {
+        Phones phones(QStringLiteral("anna"));
+        phones.mountDrive();
+        phones.script(1, {"Receiving files", "[          ] 1% (0.0 GB/3.8 GB)", "@wait"});
+        phones.script(2, {"Receiving files", "[=         ] 10% (0.4 GB/3.8 GB)", "@sleep 0.6",
+                          "[==        ] 20% (0.8 GB/3.8 GB)", "@wait"});
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        DeviceModel::BackupTimings timings = quickTimings();
+        timings.stallSeconds = 600;
+        vm->setBackupTimings(timings);
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+
+        // 1 % tells no rate yet.
+        QVERIFY(press(harness, findItem(root, "backUpDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->isBackingUp() && vm->backupPercentShown() == 1, 30000);
+        QTRY_COMPARE(textOf(root, "etaLine"), QStringLiteral("estimating…"));
+        QVERIFY(isShown(findItem(root, "etaLine")));
+        QVERIFY(press(harness, findItem(root, "stopBackup")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp(), 30000);
+
+        QVERIFY(press(harness, findItem(root, "backUpDevice")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->isBackingUp() && vm->backupPercentShown() == 20, 30000);
+        const qint64 lines = vm->lineCounter();
+        const QString first = textOf(root, "etaLine");
+        QVERIFY2(first.startsWith(QStringLiteral("≈ about ")), qPrintable(first));
+        // No line comes any more, yet the estimate moves on with the clock.
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(root, "etaLine") != first, 30000);
+        QCOMPARE(vm->lineCounter(), lines);
+        QVERIFY(!harness.savePng("devices-window-backup-estimate").isEmpty());
+        QVERIFY(press(harness, findItem(root, "stopBackup")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isBackingUp(), 30000);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A device tool that never answers is stopped at its time limit: the window says which,
+    // and Scan comes back.
+    void windowHangingToolsGiveScanBack()
+    {
+        Phones phones(QStringLiteral("hanging"));
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        vm->setQueryTimeLimit(500);
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking() && vm->status().startsWith("The device tools"),
+                                 30000);
+        QTRY_COMPARE(textOf(root, "statusText"),
+                     QStringLiteral("The device tools didn't answer: idevice_id didn't answer "
+                                    "within 1 second and was stopped. Unplug the device, plug it "
+                                    "in again, unlock it, and scan again."));
+        QTRY_VERIFY(findItem(root, "scanDevices")->isEnabled());
+        // Once the tools answer again, Scan finds the phone.
+        phones.fakes.setScenario(QStringLiteral("anna"));
+        QVERIFY(press(harness, findItem(root, "scanDevices")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        QCOMPARE(textOf(root, "statusText"), QStringLiteral("1 device(s) connected."));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A backup whose file list is no database opens with that said, and why, not as an empty
+    // backup.
+    void windowDamagedFileList()
+    {
+        Phones phones(QStringLiteral("none"));
+        const QString damaged = phones.home.file(kBackupRoot + "damaged");
+        QVERIFY(PhoneBackupFixture::writePlain(damaged));
+        phones.home.write(kBackupRoot + "damaged/Manifest.db", QByteArray(8192, 'x'));
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, damaged) && !vm->isWorking(), 30000);
+        QVERIFY(press(harness, backupRow(root, damaged)));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == damaged && !vm->isWorking(), 30000);
+        QTRY_COMPARE(
+            textOf(root, "statusText"),
+            QString(QStringLiteral("Opened “") +
+                    QString::fromUtf16(PhoneBackupFixture::kPlainName) +
+                    QStringLiteral("”, but its file list (Manifest.db) can't be read: file "
+                                   "is not a database. The backup may be damaged or "
+                                   "incomplete, so none of its contents can be shown.")));
+        QVERIFY(!harness.savePng("devices-window-damaged-file-list").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -1658,8 +1802,10 @@ private slots:
         for (int i = 0; i < 3000; ++i)
             report.photosText << QStringLiteral("IMG_%1.HEIC deleted").arg(i);
         report.photosCut = true;
+        report.voicemailRead = report.photosRead = report.messagesRead = true;
         vm.setGhost(report);
         QTRY_VERIFY(isShown(findItem(root, "ghostRows")));
+        QVERIFY(!isShown(findItem(root, "ghostNotChecked")));
         QQuickItem *voicemail = findItem(root, "ghostRow:Voicemail");
         QQuickItem *photos = findItem(root, "ghostRow:Photos database");
         QVERIFY(isShown(voicemail) && isShown(findItem(root, "ghostRow:Messages")));
@@ -1695,10 +1841,31 @@ private slots:
         QVERIFY(isShown(findItem(root, "ghostRows")));
         DeviceModel::GhostReport clean;
         clean.scanned = true;
+        clean.voicemailRead = clean.photosRead = clean.messagesRead = true;
         vm.setGhost(clean);
         vm.setGhostScanning(false);
         QTRY_VERIFY(isShown(findItem(root, "ghostClean")));
         QVERIFY(!isShown(findItem(root, "ghostRows")));
+
+        // Nothing found, but two databases weren't read: no clean verdict, they are named.
+        DeviceModel::GhostReport partial;
+        partial.scanned = true;
+        partial.messagesRead = true;
+        partial.notChecked = QStringList{QStringLiteral("Voicemail (not in this backup)"),
+                                         QStringLiteral("Photos database (it couldn't be read)")};
+        vm.setGhost(partial);
+        QTRY_VERIFY(isShown(findItem(root, "ghostRows")));
+        QVERIFY(!isShown(findItem(root, "ghostClean")));
+        QCOMPARE(textOf(findItem(root, "ghostRow:Voicemail"), "ghostStatus"),
+                 QStringLiteral("not checked"));
+        QCOMPARE(textOf(findItem(root, "ghostRow:Messages"), "ghostStatus"),
+                 QStringLiteral("clean"));
+        QCOMPARE(textOf(root, "ghostNotChecked"),
+                 QStringLiteral("Not checked: Voicemail (not in this backup), Photos database (it "
+                                "couldn't be read). Nothing can be said about what they hold."));
+        ScreenQuery::scrollIntoView(findItem(root, "section:deleted"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("devices-deleted-data-not-checked").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
