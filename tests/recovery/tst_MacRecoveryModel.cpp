@@ -354,15 +354,22 @@ private slots:
         QVERIFY(!QFileInfo::exists(home.file(".local/share/Trash/files/Album")));
     }
 
-    // A name that is not UTF-8 beside its look-alike (U+FFFD where the bad byte is), put back
-    // into a folder whose own name is not text either: the listing shows the bad byte written
-    // out, the named item goes back by its bytes with its record, and the look-alike and its
-    // record stay as they were, byte for byte.
+    // A name that is not UTF-8 beside a look-alike (U+FFFD where the bad byte is, or a text
+    // name that reads as the bad byte is shown), put back into a folder whose own name is not
+    // text either: the listing shows the bad byte written out, the named item goes back by its
+    // bytes with its record, and the look-alike and its record stay as they were, byte for
+    // byte.
+    void restoresANameThatIsNotTextByItsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("lookAlikeName");
+        QTest::newRow("replacement character") << QByteArray("photo-\uFFFD.jpg");
+        QTest::newRow("the shown name as text") << QByteArray("photo-\\xFF.jpg");
+    }
     void restoresANameThatIsNotTextByItsBytes()
     {
+        QFETCH(QByteArray, lookAlikeName);
         TempHome home;
         const QByteArray name = "photo-\xFF.jpg";
-        const QByteArray lookAlikeName = "photo-\uFFFD.jpg";
         const QByteArray named =
             home.writeNative(".local/share/Trash/files/" + name, "the named photo");
         const QByteArray record = home.writeNative(".local/share/Trash/info/" + name + ".trashinfo",
@@ -370,7 +377,9 @@ private slots:
         const QByteArray decoy = "the look-alike, which must stay";
         const QByteArray lookAlike =
             home.writeNative(".local/share/Trash/files/" + lookAlikeName, decoy);
-        const QByteArray decoyRecord = trashInfo("/x/other", "2024-01-01T00:00:00");
+        // Trashed later, so listed first: a look-up that took it for the named item would
+        // find it before the named one.
+        const QByteArray decoyRecord = trashInfo("/x/other", "2024-03-01T00:00:00");
         const QByteArray lookAlikeRecord = home.writeNative(
             ".local/share/Trash/info/" + lookAlikeName + ".trashinfo", decoyRecord);
         const QByteArray folder = QFile::encodeName(home.path()) + "/Kept-\xFE";
@@ -381,7 +390,8 @@ private slots:
         QFuture<void> scan = model.scanTrash();
         QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
         QCOMPARE(model.trashItems().size(), 2);
-        const MacRecoveryModel::TrashItem item = model.trashItems().first();
+        QCOMPARE(model.trashItems().first().nativePath, lookAlike);
+        const MacRecoveryModel::TrashItem item = model.trashItems().last();
         QCOMPARE(item.nativePath, named);
         QCOMPARE(item.displayName(), QStringLiteral("photo-\\xFF.jpg"));
         QCOMPARE(item.bytes, qint64(15));
