@@ -20,7 +20,7 @@ Popup {
     function load() {
         text = "Loading…"
         if (log)
-            vm.readDataLog(log.path)
+            vm.readDataLog(log.id)
     }
     onOpened: load()
     onLogChanged: {
@@ -31,8 +31,8 @@ Popup {
     Connections {
         target: sheet.vm
         // Only the answer for the report on show: a late read of another one is ignored.
-        function onDataLogRead(path, text) {
-            if (sheet.log && path === sheet.log.path)
+        function onDataLogRead(id, text) {
+            if (sheet.log && id === sheet.log.id)
                 sheet.text = text
         }
     }

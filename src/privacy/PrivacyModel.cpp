@@ -465,20 +465,20 @@ void PrivacyModel::trashNextDataLog()
         });
 }
 
-void PrivacyModel::readDataLog(const QString &path)
+void PrivacyModel::readDataLog(const QString &id)
 {
-    // Only a listed report, read by its own bytes: the shown path of a name that is not text
-    // names a look-alike or nothing.
+    // Only a listed report, read by its own bytes and found by its id: the shown path of a
+    // name that is not text names a look-alike or nothing, and a text name may read the same.
     const auto found = std::find_if(m_dataLogs.cbegin(), m_dataLogs.cend(),
-                                    [&](const DataLog &log) { return log.path == path; });
+                                    [&](const DataLog &log) { return log.id == id; });
     if (found == m_dataLogs.cend()) {
-        emit dataLogRead(path, QStringLiteral("Couldn't read this report."));
+        emit dataLogRead(id, QStringLiteral("Couldn't read this report."));
         return;
     }
     const QByteArray native = found->nativePath;
     Continuation::after(QtConcurrent::run(workPool(), [native] {
         return DataLogsTool::read(native, kReportReadLimit);
-    })).then(this, [this, path](const QString &text) { emit dataLogRead(path, text); });
+    })).then(this, [this, id](const QString &text) { emit dataLogRead(id, text); });
 }
 
 // Report

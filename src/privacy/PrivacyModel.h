@@ -104,7 +104,7 @@ public:
     Q_INVOKABLE void deleteDataLog(const QString &id);
     Q_INVOKABLE void clearDataLogs();
     // Reads a listed report's first bytes off the GUI thread; answers with dataLogRead.
-    Q_INVOKABLE void readDataLog(const QString &path);
+    Q_INVOKABLE void readDataLog(const QString &id);
     // Writes the report atomically; false, with fileStatus set, when it could not.
     Q_INVOKABLE bool saveReport(const QUrl &location);
 
@@ -143,7 +143,7 @@ signals:
     void dataLogsChanged();
     void extrasLoadedChanged();
     void fileStatusChanged();
-    void dataLogRead(const QString &path, const QString &text);
+    void dataLogRead(const QString &id, const QString &text);
 
 private:
     void setPermissionStatus(const QString &status);

@@ -232,12 +232,20 @@ void TestPrivacyModel::namesThatAreNotTextActByTheirBytes_data()
     QTest::addColumn<QByteArray>("folder");
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("shownName");
+    QTest::addColumn<QByteArray>("lookAlikeName");
     QTest::newRow("recording")
         << true << QByteArray("Library/Application Support/com.apple.voicememos/Recordings/")
-        << QByteArray("memo-\xFF" "1.m4a") << QStringLiteral("memo-\\xFF1");
+        << QByteArray("memo-\xFF" "1.m4a") << QStringLiteral("memo-\\xFF1")
+        << QByteArray("memo-\uFFFD" "1.m4a");
     QTest::newRow("report") << false << QByteArray("Library/Logs/DiagnosticReports/")
-                            << QByteArray("App-\xFF" "1.ips")
-                            << QStringLiteral("App-\\xFF1.ips");
+                            << QByteArray("App-\xFF" "1.ips") << QStringLiteral("App-\\xFF1.ips")
+                            << QByteArray("App-\uFFFD" "1.ips");
+    // A text name that reads exactly as the other one is shown.
+    QTest::newRow("report beside its shown name") << false
+                                                  << QByteArray("Library/Logs/DiagnosticReports/")
+                                                  << QByteArray("App-\xFF" "1.ips")
+                                                  << QStringLiteral("App-\\xFF1.ips")
+                                                  << QByteArray("App-\\xFF1.ips");
 }
 
 void TestPrivacyModel::namesThatAreNotTextActByTheirBytes()
@@ -246,10 +254,9 @@ void TestPrivacyModel::namesThatAreNotTextActByTheirBytes()
     QFETCH(QByteArray, folder);
     QFETCH(QByteArray, name);
     QFETCH(QString, shownName);
+    QFETCH(QByteArray, lookAlikeName);
     Fixture f;
     const QByteArray named = f.home.writeNative(folder + name, "the named file");
-    QByteArray lookAlikeName = name;
-    lookAlikeName.replace("\xFF", "\uFFFD");
     const QByteArray decoy = "the look-alike, which must survive";
     const QByteArray lookAlike = f.home.writeNative(folder + lookAlikeName, decoy);
 
@@ -279,7 +286,7 @@ void TestPrivacyModel::namesThatAreNotTextActByTheirBytes()
         }
         // The report's text is the named file's, not the look-alike's.
         QSignalSpy read(&f.model, &PrivacyModel::dataLogRead);
-        f.model.readDataLog(path);
+        f.model.readDataLog(id);
         QTRY_COMPARE(read.size(), 1);
         QCOMPARE(read.first().at(1).toString(), QStringLiteral("the named file"));
     }
