@@ -126,8 +126,9 @@ QString InstalledApp::fileBaseName() const
 QString InstalledApp::id() const
 {
     const QByteArray native = nativePath();
-    return NativePath::isText(native) ? url.toLocalFile()
-                                      : QStringLiteral("bytes:") + QString::fromLatin1(native.toHex());
+    return NativePath::isText(native)
+               ? url.toLocalFile()
+               : QStringLiteral("bytes:") + QString::fromLatin1(native.toHex());
 }
 
 QByteArray InstalledApp::nativePath() const

@@ -46,8 +46,7 @@ ScanItem makeRow(const QString &id, const QString &title, const QString &subtitl
 
 // A row to the Trash for an entry whose name is not text: found, measured and trashed by
 // its bytes, shown with the bad bytes written out.
-ScanItem makeNativeTrashRow(const QByteArray &native, const QString &subtitle,
-                            const QString &group)
+ScanItem makeNativeTrashRow(const QByteArray &native, const QString &subtitle, const QString &group)
 {
     ScanItem item;
     item.setFoundPath(native);
@@ -338,8 +337,8 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
         }
         for (const QByteArray &entry : notText) {
             if (matchingBytes(entry))
-                rows.append(makeNativeTrashRow(nativeEntry(folder, entry), subtitle,
-                                               kLibraryGroup));
+                rows.append(
+                    makeNativeTrashRow(nativeEntry(folder, entry), subtitle, kLibraryGroup));
         }
     }
 

@@ -43,9 +43,9 @@ struct LeftoversRoots
 // each with the command that removes it. Only lists and measures; blocks; never
 // fails. An entry whose name is not text goes to the Trash by its bytes; where only a
 // command line could remove it, it is left out and counted in unnamed.
-[[nodiscard]] QList<ScanItem>
-findLeftovers(const InstalledApp &app, const LeftoversRoots &roots = LeftoversRoots::current(),
-              int *unnamed = nullptr);
+[[nodiscard]] QList<ScanItem> findLeftovers(const InstalledApp &app,
+                                            const LeftoversRoots &roots = LeftoversRoots::current(),
+                                            int *unnamed = nullptr);
 
 namespace LeftoverCommands {
 

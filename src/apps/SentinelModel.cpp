@@ -99,8 +99,8 @@ void SentinelModel::stop()
 
 void SentinelModel::dismiss(const QString &appID)
 {
-    const qsizetype removed = m_trashedApps.removeIf(
-        [&appID](const InstalledApp &app) { return app.id() == appID; });
+    const qsizetype removed =
+        m_trashedApps.removeIf([&appID](const InstalledApp &app) { return app.id() == appID; });
     if (removed > 0)
         emit trashedAppsChanged();
 }

@@ -48,9 +48,9 @@ qint64 bundleBytes(const InstalledApp &app)
 
 QString leftOutNote(int count)
 {
-    return count == 1 ? QStringLiteral("1 file with a name that can't be shown was left out")
-                      : QStringLiteral("%1 files with names that can't be shown were left out")
-                            .arg(count);
+    return count == 1
+               ? QStringLiteral("1 file with a name that can't be shown was left out")
+               : QStringLiteral("%1 files with names that can't be shown were left out").arg(count);
 }
 
 } // namespace

@@ -27,8 +27,8 @@ struct Recording
 
 public:
     QString id; // fresh for every listing
-    QString name; // for one line, bad bytes written out
-    QString path; // for display: bad bytes written out (see NativePath::shown)
+    QString name;          // for one line, bad bytes written out
+    QString path;          // for display: bad bytes written out (see NativePath::shown)
     QByteArray nativePath; // the path's own bytes, which every action on the file uses
     qint64 bytes = 0;
     QDateTime modified;
@@ -54,8 +54,8 @@ struct DataLog
 
 public:
     QString id; // fresh for every listing
-    QString name; // for one line, bad bytes written out
-    QString path; // for display: bad bytes written out (see NativePath::shown)
+    QString name;          // for one line, bad bytes written out
+    QString path;          // for display: bad bytes written out (see NativePath::shown)
     QByteArray nativePath; // the path's own bytes, which every action on the file uses
     QString app;
     QString kind;

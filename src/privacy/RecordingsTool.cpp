@@ -38,8 +38,8 @@ QList<Recording> list(const QStringList &folders)
         if (!isRecordingName(info.fileName()))
             continue;
         const Entry e = entry(path);
-        recordings.append({freshId(), visibleText(info.completeBaseName()),
-                           NativePath::shown(path), path, e.bytes, e.modified});
+        recordings.append({freshId(), visibleText(info.completeBaseName()), NativePath::shown(path),
+                           path, e.bytes, e.modified});
     }
     newestFirst(recordings);
     return recordings;

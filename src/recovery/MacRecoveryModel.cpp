@@ -407,8 +407,7 @@ QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QByteArray 
             }
             setRestoreMessage(QStringLiteral("Recovered “") + item.displayName() +
                               QStringLiteral("” to ") +
-                              NativePath::visible(target.mid(target.lastIndexOf('/') + 1)) +
-                              u'.');
+                              NativePath::visible(target.mid(target.lastIndexOf('/') + 1)) + u'.');
             scanTrash();
         });
 }

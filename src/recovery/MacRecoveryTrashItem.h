@@ -30,8 +30,8 @@ struct MacRecoveryTrashItem
 
 public:
     QString id;
-    QString name; // shown: bytes that are not text written out (see NativePath::shown)
-    QString path; // shown the same way
+    QString name;          // shown: bytes that are not text written out (see NativePath::shown)
+    QString path;          // shown the same way
     QByteArray nativePath; // the entry's own bytes, which putting it back acts on
     qint64 bytes = 0;
     std::optional<QDateTime> deleted;

@@ -50,8 +50,7 @@ QString errorText(int error)
 // Copies one item (a folder with everything in it) to a path where nothing is. The error
 // text when it failed; what was made is then the caller's to remove. made tells whether the
 // item at to was made here (and not by someone else in the meantime).
-std::optional<QString> copyItem(const QByteArray &from, const QByteArray &to,
-                                bool *made = nullptr)
+std::optional<QString> copyItem(const QByteArray &from, const QByteArray &to, bool *made = nullptr)
 {
     struct stat st = {};
     if (::lstat(from.constData(), &st) != 0)

@@ -58,8 +58,7 @@ struct Folder
 // Moves the item at path into folder under the first free name (see freeDestination); a name
 // taken by someone else in the meantime moves on to the next. The error's description when it
 // failed, none on success.
-[[nodiscard]] std::optional<QString> moveIntoFolder(const QByteArray &path,
-                                                    const QByteArray &folder,
-                                                    const QByteArray &name);
+[[nodiscard]] std::optional<QString>
+moveIntoFolder(const QByteArray &path, const QByteArray &folder, const QByteArray &name);
 
 } // namespace TrashListing

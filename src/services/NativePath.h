@@ -17,7 +17,9 @@ namespace NativePath {
 
 // The path for display. A path that is text reads as QFile::decodeName gives it. In one that
 // isn't, every byte outside a valid UTF-8 sequence reads "\xFF" (two upper-case hexadecimal
-// digits) and each backslash "\\", so two different paths never read the same.
+// digits) and each backslash "\\", so two different paths that are not text never read the
+// same. A text path may still read exactly as one that isn't (its name holding a backslash,
+// "x" and two digits): whatever tells paths apart (an id, a look-up) uses the bytes.
 [[nodiscard]] QString shown(const QByteArray &native);
 
 // The names in a folder as the file system lists them, each its own bytes ("." and ".." left

@@ -135,8 +135,7 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QByteArray>("word");
         QTest::newRow("trace search") << Module::Traces << "queryField" << QByteArray("tool");
-        QTest::newRow("uninstaller") << Module::Uninstaller << "searchField"
-                                     << QByteArray("zqb");
+        QTest::newRow("uninstaller") << Module::Uninstaller << "searchField" << QByteArray("zqb");
     }
     void typingIntoTheSearchInTheRealWindow()
     {
@@ -179,8 +178,7 @@ private slots:
             // Return searches, and the new rows take the old ones' place below the field:
             // the next key still lands in it.
             QTest::keyClick(harness.window(), Qt::Key_Return);
-            QTRY_VERIFY_WITH_TIMEOUT(model.traces()->status().endsWith(" traces of “tool”"),
-                                     30000);
+            QTRY_VERIFY_WITH_TIMEOUT(model.traces()->status().endsWith(" traces of “tool”"), 30000);
             harness.settle();
             // The list may have made its header, and so the field, anew.
             input = findItem(harness.window()->contentItem(), field);

@@ -235,17 +235,23 @@ void TestPrivacyModel::namesThatAreNotTextActByTheirBytes_data()
     QTest::addColumn<QByteArray>("lookAlikeName");
     QTest::newRow("recording")
         << true << QByteArray("Library/Application Support/com.apple.voicememos/Recordings/")
-        << QByteArray("memo-\xFF" "1.m4a") << QStringLiteral("memo-\\xFF1")
-        << QByteArray("memo-\uFFFD" "1.m4a");
+        << QByteArray("memo-\xFF"
+                      "1.m4a")
+        << QStringLiteral("memo-\\xFF1")
+        << QByteArray("memo-\uFFFD"
+                      "1.m4a");
     QTest::newRow("report") << false << QByteArray("Library/Logs/DiagnosticReports/")
-                            << QByteArray("App-\xFF" "1.ips") << QStringLiteral("App-\\xFF1.ips")
-                            << QByteArray("App-\uFFFD" "1.ips");
+                            << QByteArray("App-\xFF"
+                                          "1.ips")
+                            << QStringLiteral("App-\\xFF1.ips")
+                            << QByteArray("App-\uFFFD"
+                                          "1.ips");
     // A text name that reads exactly as the other one is shown.
-    QTest::newRow("report beside its shown name") << false
-                                                  << QByteArray("Library/Logs/DiagnosticReports/")
-                                                  << QByteArray("App-\xFF" "1.ips")
-                                                  << QStringLiteral("App-\\xFF1.ips")
-                                                  << QByteArray("App-\\xFF1.ips");
+    QTest::newRow("report beside its shown name")
+        << false << QByteArray("Library/Logs/DiagnosticReports/")
+        << QByteArray("App-\xFF"
+                      "1.ips")
+        << QStringLiteral("App-\\xFF1.ips") << QByteArray("App-\\xFF1.ips");
 }
 
 void TestPrivacyModel::namesThatAreNotTextActByTheirBytes()

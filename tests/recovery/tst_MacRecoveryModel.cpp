@@ -406,8 +406,7 @@ private slots:
         QVERIFY(!TempHome::readNative(record));
         QCOMPARE(TempHome::readNative(lookAlike), decoy);
         QCOMPARE(TempHome::readNative(lookAlikeRecord), decoyRecord);
-        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(), 30000);
         QCOMPARE(model.trashItems().first().nativePath, lookAlike);
     }
 

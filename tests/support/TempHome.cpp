@@ -43,8 +43,8 @@ TempHome::~TempHome()
     // Removed by the names' own bytes: QTemporaryDir goes through QString and leaves a name
     // that is not text (and so the whole folder) behind.
     std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(m_dir.path()).toStdString()),
-                                ignored);
+    std::filesystem::remove_all(
+        std::filesystem::path(QFile::encodeName(m_dir.path()).toStdString()), ignored);
 }
 
 QString TempHome::file(const QString &relative) const
@@ -68,7 +68,8 @@ QByteArray TempHome::writeNative(const QByteArray &relative, const QByteArray &b
     const QByteArray target = QFile::encodeName(m_dir.path()) + '/' + relative;
     // Folders by their own bytes too: one whose name is not text is made as itself, never as
     // a look-alike.
-    for (qsizetype slash = target.indexOf('/', 1); slash > 0; slash = target.indexOf('/', slash + 1))
+    for (qsizetype slash = target.indexOf('/', 1); slash > 0;
+         slash = target.indexOf('/', slash + 1))
         ::mkdir(target.left(slash).constData(), 0755);
     const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0)
