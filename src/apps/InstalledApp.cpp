@@ -125,10 +125,7 @@ QString InstalledApp::fileBaseName() const
 
 QString InstalledApp::id() const
 {
-    const QByteArray native = nativePath();
-    return NativePath::isText(native)
-               ? url.toLocalFile()
-               : QStringLiteral("bytes:") + QString::fromLatin1(native.toHex());
+    return NativePath::key(nativePath());
 }
 
 QByteArray InstalledApp::nativePath() const

@@ -225,11 +225,8 @@ QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders)
             item.nativePath = files + '/' + name;
             item.name = NativePath::shown(name);
             item.path = NativePath::shown(item.nativePath);
-            // A text name may read exactly as one that is not text is shown: such a name's id
-            // is its bytes, which no text path reads as.
-            item.id = NativePath::isText(item.nativePath)
-                          ? item.path
-                          : QStringLiteral("bytes:") + QString::fromLatin1(item.nativePath.toHex());
+            // A text name may read exactly as one that is not text is shown.
+            item.id = NativePath::key(item.nativePath);
             struct stat st = {};
             item.isDir = ::stat(item.nativePath.constData(), &st) == 0 && S_ISDIR(st.st_mode);
             item.infoPath = infos + '/' + name + ".trashinfo";

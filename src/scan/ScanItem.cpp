@@ -63,11 +63,9 @@ QByteArray ScanItem::pathBytes() const
 void ScanItem::setFoundPath(const QByteArray &native)
 {
     path = NativePath::shown(native);
-    if (NativePath::isText(native)) {
+    id = NativePath::key(native);
+    if (NativePath::isText(native))
         nativePath.clear();
-        id = *path;
-    } else {
+    else
         nativePath = native;
-        id = QStringLiteral("bytes:") + QString::fromLatin1(native.toHex());
-    }
 }

@@ -91,6 +91,12 @@ QString shown(const QByteArray &native)
     return out;
 }
 
+QString key(const QByteArray &native)
+{
+    return isText(native) ? QFile::decodeName(native)
+                          : QStringLiteral("bytes:") + QString::fromLatin1(native.toHex());
+}
+
 QList<QByteArray> namesIn(const QByteArray &folder)
 {
     QList<QByteArray> names;

@@ -22,6 +22,10 @@ namespace NativePath {
 // "x" and two digits): whatever tells paths apart (an id, a look-up) uses the bytes.
 [[nodiscard]] QString shown(const QByteArray &native);
 
+// A key that tells any two paths apart: the path as text where it is text, otherwise
+// "bytes:" and its bytes in hexadecimal, which no text path reads as.
+[[nodiscard]] QString key(const QByteArray &native);
+
 // The names in a folder as the file system lists them, each its own bytes ("." and ".." left
 // out); empty when the folder can't be read. folder may be a link to a folder; whether to go
 // into the entries is the caller's choice.

@@ -66,6 +66,18 @@ private slots:
         QCOMPARE(NativePath::shown(native), shown);
     }
 
+    // A text name that reads exactly as a name that is not text is shown: the two read the
+    // same, and their keys still tell them apart.
+    void keysTellApartWhatReadsTheSame()
+    {
+        const QByteArray text = "/dup-\\xFFc.bin";
+        const QByteArray bytes = "/dup-\xFF"
+                                 "c.bin";
+        QCOMPARE(NativePath::shown(text), NativePath::shown(bytes));
+        QCOMPARE(NativePath::key(text), QStringLiteral("/dup-\\xFFc.bin"));
+        QCOMPARE(NativePath::key(bytes), "bytes:" + QString::fromLatin1(bytes.toHex()));
+    }
+
     void bytesGoToTheTrashByThemselves()
     {
         TempHome home;
