@@ -392,6 +392,7 @@ void SecureWipeModel::wipe()
         pendingStep(QStringLiteral("overwrite"), WipePlan::overwriteTitle()),
         pendingStep(QStringLiteral("delete"),
                     QStringLiteral("Delete permanently (skips the Trash)")),
+#ifdef Q_OS_MACOS
         pendingStep(QStringLiteral("snapshots"),
                     QStringLiteral("Remove local Time Machine snapshots")),
         pendingStep(QStringLiteral("backups"), QStringLiteral("Remove from Time Machine backups")),
@@ -400,6 +401,15 @@ void SecureWipeModel::wipe()
                     QStringLiteral("Clear Quick Look thumbnail cache")),
         pendingStep(QStringLiteral("spotlight"),
                     QStringLiteral("Confirm Spotlight no longer lists it")),
+#else
+        // The same steps in this system's words: none of those services exists here.
+        pendingStep(QStringLiteral("snapshots"), QStringLiteral("Remove local snapshots")),
+        pendingStep(QStringLiteral("backups"), QStringLiteral("Remove from backups")),
+        pendingStep(QStringLiteral("icloud"), QStringLiteral("Check for cloud copies")),
+        pendingStep(QStringLiteral("quicklook"), QStringLiteral("Clear the thumbnail cache")),
+        pendingStep(QStringLiteral("spotlight"),
+                    QStringLiteral("Confirm the search index no longer lists it")),
+#endif
         pendingStep(QStringLiteral("clipboard"), QStringLiteral("Clear the clipboard"))};
     emit stepsChanged();
     const QString home = homeFolder();
@@ -664,8 +674,13 @@ void SecureWipeModel::runICloud()
     const auto inCloud = std::count_if(m_runTargets.begin(), m_runTargets.end(),
                                        [](const WipeTarget &t) { return t.inICloud(); });
     if (inCloud == 0) {
+#ifdef Q_OS_MACOS
         setStep(QStringLiteral("icloud"), WipeStep::State::Skipped,
                 QStringLiteral("not inside iCloud Drive"));
+#else
+        setStep(QStringLiteral("icloud"), WipeStep::State::Skipped,
+                QStringLiteral("no cloud drive of this system is known to Korvane"));
+#endif
     } else {
         setStep(QStringLiteral("icloud"), WipeStep::State::Failed,
                 QStringLiteral("%1 item(s) were in iCloud Drive: also delete them from Recently "
@@ -766,7 +781,7 @@ void SecureWipeModel::runSpotlight()
     });
 #else
     setStep(id, WipeStep::State::Skipped,
-            QStringLiteral("there is no Spotlight index on this system"));
+            QStringLiteral("no search index of this system is known to Korvane"));
     runClipboard();
 #endif
 }

@@ -69,7 +69,11 @@ Card {
 
     Text {
         width: parent.width
-        text: "Open a backup you made with Finder or iTunes (no device needed) to read its photos, messages and more."
+        // Linux has neither of the apps that make these backups on a Mac: here they come from
+        // the device tools or are copied over from another computer.
+        text: Qt.platform.os === "osx"
+              ? "Open a backup you made with Finder or iTunes (no device needed) to read its photos, messages and more."
+              : "Open a backup made on this computer or copied here (no device needed) to read its photos, messages and more."
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Caption)
         color: Theme.textSecondary
