@@ -44,6 +44,7 @@ WipeGuard::Context wipeGuardContext(const QString &home, const QString &app,
     WipeGuard::Context context;
     WipeGuard::addHome(context, QFile::encodeName(home).toStdString());
     WipeGuard::addProgram(context, QFile::encodeName(app).toStdString());
+    WipeGuard::addSystemItems(context);
     const auto mounts =
         MountInfo::read(mountInfoPath.isEmpty() ? std::string(MountInfo::kDefaultPath)
                                                 : QFile::encodeName(mountInfoPath).toStdString());

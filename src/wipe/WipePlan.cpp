@@ -135,6 +135,8 @@ QString noteText(const SecureEraser::Note &note)
         return QStringLiteral("stopped part-way through its overwrite");
     case Why::NotEmpty:
         return QStringLiteral("still holds items");
+    case Why::KnownFolder:
+        return QStringLiteral("another name of a folder that is never wiped, left alone");
     case Why::None:
         break;
     }

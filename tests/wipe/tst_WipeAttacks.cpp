@@ -658,6 +658,8 @@ private slots:
     // A drive mounted inside a target, for real, in a namespace of the test's own: a folder
     // holding it is refused, a mount appearing while the walk runs is left alone (a bind mount
     // of the same file system too), and a file on an overlay is not claimed as overwritten.
+    // A bind mount also gives a folder a second path: the home reached through the folder that
+    // is bound where homes are, or a system folder under a bound root, is still what it is.
     void mountsInsideTargets_data()
     {
         QTest::addColumn<QString>("kind");
@@ -665,6 +667,8 @@ private slots:
         QTest::newRow("a drive mounted while the walk runs") << "during";
         QTest::newRow("a bind mount while the walk runs") << "bind";
         QTest::newRow("a file on an overlay") << "overlay";
+        QTest::newRow("the home through the folder bound where homes are") << "home alias";
+        QTest::newRow("system folders under a bound root") << "root alias";
     }
     void mountsInsideTargets()
     {
@@ -685,6 +689,60 @@ private slots:
             WipeGuard::addHome(context, base);
             SecureEraser::Options options;
             std::string ovl;
+            if (k == "home alias") {
+                // A data folder whose "homes" is bound onto base/homes, where HOME points.
+                const std::string data = base + "/data";
+                const std::string me = base + "/homes/me";
+                for (const std::string &dir :
+                     {data, data + "/homes", data + "/homes/me", base + "/homes"})
+                    ::mkdir(dir.c_str(), 0755);
+                if (!writeText(data + "/homes/me/letter.txt", "dear") ||
+                    !writeText(data + "/junk.txt", "junk"))
+                    return "fail: the homes can't be made";
+                if (::mount((data + "/homes").c_str(), (base + "/homes").c_str(), nullptr, MS_BIND,
+                            nullptr) != 0)
+                    return std::string("skip: a bind mount can't be made here (") +
+                           std::strerror(errno) + ")";
+                WipeGuard::Context homes;
+                WipeGuard::addHome(homes, me);
+                WipeGuard::addSystemItems(homes);
+                if (const auto mounts = MountInfo::read())
+                    homes.mountPoints = MountInfo::mountPoints(*mounts);
+                for (const std::string &alias : {data + "/homes/me", data + "/homes"}) {
+                    if (WipeGuard::refusalFor(alias, homes) != WipeGuard::Refusal::HomeOrHoldsHome)
+                        return "fail: " + alias + " was not refused as the home";
+                }
+                // A folder holding the bound folder: walked, the home in it left alone.
+                const SecureEraser::TargetResult result = SecureEraser::eraseTarget(
+                    targetOf(QByteArray::fromStdString(data)), homes, options);
+                if (readAll(me + "/letter.txt") != "dear")
+                    return "fail: the home was wiped through its second path";
+                if (result.state != SecureEraser::TargetState::Walked ||
+                    result.tally.leftAlone != 1 || result.tally.overwritten != 1 ||
+                    readAll(data + "/junk.txt") != "<none>")
+                    return "fail: the rest of the folder was not wiped as it should be";
+                return "ok";
+            }
+            if (k == "root alias") {
+                // Only refusals are asked here: nothing is walked under the bound root.
+                const std::string view = base + "/rootview";
+                ::mkdir(view.c_str(), 0755);
+                // Recursive: a user namespace may not bind a root whose mounts are locked alone.
+                if (::mount("/", view.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+                    ::mount(nullptr, view.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                            nullptr) != 0)
+                    return std::string("skip: the root can't be bound read-only here (") +
+                           std::strerror(errno) + ")";
+                WipeGuard::addSystemItems(context);
+                if (const auto mounts = MountInfo::read())
+                    context.mountPoints = MountInfo::mountPoints(*mounts);
+                if (WipeGuard::refusalFor(view + "/usr/share", context) !=
+                    WipeGuard::Refusal::SystemFolder)
+                    return "fail: a system folder under a bound root was not refused";
+                if (WipeGuard::refusalFor(view + "/usr", context) != WipeGuard::Refusal::TopLevel)
+                    return "fail: a top-level folder under a bound root was not refused";
+                return "ok";
+            }
             if (k == "holds") {
                 if (::mount("none", (target + "/inner").c_str(), "tmpfs", 0, nullptr) != 0)
                     return "skip: tmpfs can't be mounted here";

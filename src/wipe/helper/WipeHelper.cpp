@@ -117,6 +117,7 @@ int main(int argc, char **argv)
     }
     WipeGuard::addHome(context, homeOf(::getuid()));
     WipeGuard::addProgram(context, "/proc/self/exe");
+    WipeGuard::addSystemItems(context);
     if (const auto mounts = MountInfo::read())
         context.mountPoints = MountInfo::mountPoints(*mounts);
 
