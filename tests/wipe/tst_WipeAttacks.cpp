@@ -1063,6 +1063,8 @@ private slots:
         QTest::newRow("another item at the path")
             << "identity" << int(SecureEraser::TargetState::Changed);
         QTest::newRow("an item never seen") << "unseen" << int(SecureEraser::TargetState::Changed);
+        QTest::newRow("the home folder spelled with a NUL byte after it")
+            << "nul" << int(SecureEraser::TargetState::Refused);
         QTest::newRow("a wrong call") << "garbage" << -1;
     }
     void helperChecksForItself()
@@ -1078,6 +1080,8 @@ private slots:
         SecureEraser::Target target = targetOf(t);
         if (call == "home")
             target = targetOf(base);
+        else if (call == "nul")
+            target = {base.toStdString() + std::string(1, '\0') + "x", targetOf(base).identity};
         else if (call == "dotted")
             target.path = (base + "/work/../work/t").toStdString();
         else if (call == "identity")
