@@ -674,6 +674,8 @@ TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context
     }
     if (start->mountRoot.value_or(false))
         return refuse(WipeGuard::Refusal::MountPoint);
+    if (const auto why = WipeGuard::ownerRefusal(std::uint32_t(start->owner), context))
+        return refuse(*why);
     EraseVisitor visitor(options, context, result);
     DescriptorWalk::walk(parent.get(), name, target.path, *start, visitor);
     result.state = visitor.stopping() ? TargetState::Stopped : TargetState::Walked;
@@ -845,7 +847,7 @@ std::optional<std::vector<TargetResult>> decodeResults(const std::string &text, 
             r.error = error;
             if (w[3] != "-") {
                 int refusal = 0;
-                if (!readSmall(w[3], int(WipeGuard::Refusal::MountsUnknown) + 1, &refusal))
+                if (!readSmall(w[3], WipeGuard::kRefusalCount, &refusal))
                     return std::nullopt;
                 r.refusal = WipeGuard::Refusal(refusal);
             }

@@ -45,6 +45,7 @@ WipeGuard::Context wipeGuardContext(const QString &home, const QString &app,
     WipeGuard::addHome(context, QFile::encodeName(home).toStdString());
     WipeGuard::addProgram(context, QFile::encodeName(app).toStdString());
     WipeGuard::addSystemItems(context);
+    context.owner = std::uint32_t(::getuid());
     const auto mounts =
         MountInfo::read(mountInfoPath.isEmpty() ? std::string(MountInfo::kDefaultPath)
                                                 : QFile::encodeName(mountInfoPath).toStdString());
@@ -74,10 +75,13 @@ Admission admitTargets(const QList<QUrl> &urls, const WipeGuard::Context &contex
         const std::string canonical =
             DescriptorWalk::canonicalItemPath(item).value_or(DescriptorWalk::tidyPath(item));
         const QByteArray canonicalBytes = QByteArray::fromStdString(canonical);
-        if (const auto why = WipeGuard::refusalFor(canonical, context)) {
+        const auto refuse = [&](WipeGuard::Refusal why) {
             admission.refusals.append(
                 QStringLiteral("\u201c%1\u201d can't be wiped: %2.")
-                    .arg(NativePath::visible(canonicalBytes), WipePlan::refusalText(*why)));
+                    .arg(NativePath::visible(canonicalBytes), WipePlan::refusalText(why)));
+        };
+        if (const auto why = WipeGuard::refusalFor(canonical, context)) {
+            refuse(*why);
             continue;
         }
         WipeTarget target;
@@ -85,6 +89,10 @@ Admission admitTargets(const QList<QUrl> &urls, const WipeGuard::Context &contex
         target.canonical = canonicalBytes;
         struct stat st = {};
         if (::lstat(canonicalBytes.constData(), &st) == 0) {
+            if (const auto why = WipeGuard::ownerRefusal(std::uint32_t(st.st_uid), context)) {
+                refuse(*why);
+                continue;
+            }
             target.identity = std::make_pair(quint64(st.st_dev), quint64(st.st_ino));
             target.isDirectory = S_ISDIR(st.st_mode);
             target.bytes = diskUsageBytes(QFile::decodeName(canonicalBytes));

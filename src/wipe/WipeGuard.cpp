@@ -136,6 +136,13 @@ std::optional<Refusal> pathRefusal(const std::string &path, const Context &conte
 
 } // namespace
 
+std::optional<Refusal> ownerRefusal(std::uint32_t itemOwner, const Context &context)
+{
+    if (!context.owner || itemOwner == *context.owner || itemOwner == 0)
+        return std::nullopt;
+    return Refusal::OtherUsersItem;
+}
+
 std::optional<Refusal> refusalFor(const std::string &canonicalPath, const Context &context)
 {
     const std::string &path = canonicalPath;

@@ -24,7 +24,9 @@ enum class Refusal {
     HoldsMountPoint,
     HoldsApp,
     MountsUnknown, // the mount table could not be read, so nothing can be cleared
+    OtherUsersItem, // the item itself belongs to another user (not to root)
 };
+inline constexpr int kRefusalCount = int(Refusal::OtherUsersItem) + 1;
 
 // A folder the refusals name, by what it is: a bind mount shows a folder under a second path,
 // and that path must be refused as the folder itself.
@@ -48,6 +50,10 @@ struct Context
     // The homes, the programs, every folder holding one of them, "/", the system folders and
     // the mount roots, as the file system identifies them now.
     std::vector<KnownItem> knownItems;
+    // The user the wipe is for. An item named for wiping that belongs to someone else (root
+    // apart: what was made with administrator rights is the reason the helper exists) is not
+    // theirs to destroy, even when administrator rights could reach it.
+    std::optional<std::uint32_t> owner;
 
     // Whether device and inode are one of knownItems.
     [[nodiscard]] bool isKnownItem(std::uint64_t device, std::uint64_t inode) const;
@@ -67,6 +73,9 @@ void addSystemItems(Context &context);
 // second name (a bind mount) makes the path be judged as the path it stands for too.
 [[nodiscard]] std::optional<Refusal> refusalFor(const std::string &canonicalPath,
                                                 const Context &context);
+
+// Why an item named for wiping, owned by itemOwner, is not the user's to wipe, or none.
+[[nodiscard]] std::optional<Refusal> ownerRefusal(std::uint32_t itemOwner, const Context &context);
 
 // The folders of the system itself (their contents are never wiped, unless they are inside a
 // home folder, as with /var/home/<user>).

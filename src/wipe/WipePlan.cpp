@@ -92,6 +92,8 @@ QString refusalText(WipeGuard::Refusal why)
     case WipeGuard::Refusal::MountsUnknown:
         return QStringLiteral("the list of mounted drives can't be read, so a drive inside it "
                               "can't be ruled out");
+    case WipeGuard::Refusal::OtherUsersItem:
+        return QStringLiteral("it belongs to another user");
     }
     return QStringLiteral("it can't be checked");
 }

@@ -1065,7 +1065,12 @@ private slots:
         QTest::newRow("an item never seen") << "unseen" << int(SecureEraser::TargetState::Changed);
         QTest::newRow("the home folder spelled with a NUL byte after it")
             << "nul" << int(SecureEraser::TargetState::Refused);
+        QTest::newRow("an item of the user who asked")
+            << "asker" << int(SecureEraser::TargetState::Walked);
+        QTest::newRow("an item of another user than the one who asked")
+            << "otherAsker" << int(SecureEraser::TargetState::Refused);
         QTest::newRow("a wrong call") << "garbage" << -1;
+        QTest::newRow("an asker that is no user id") << "badAsker" << -1;
     }
     void helperChecksForItself()
     {
@@ -1092,6 +1097,21 @@ private slots:
                                     ? QStringLiteral("12:34")
                                     : QString::fromStdString(SecureEraser::encodeTarget(target));
         QProcess helper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The item's owner is never root here (root's items are taken for anyone): run as
+        // root, the test hands the item to a user of its own.
+        const bool asked = call == "asker" || call == "otherAsker" || call == "badAsker";
+        if (::getuid() == 0 && asked)
+            QCOMPARE(::chown(t.constData(), 4242, gid_t(-1)), 0);
+        struct stat item = {};
+        QCOMPARE(::lstat(t.constData(), &item), 0);
+        if (call == "asker")
+            environment.insert("PKEXEC_UID", QString::number(item.st_uid));
+        else if (call == "otherAsker")
+            environment.insert("PKEXEC_UID", QString::number(item.st_uid + 1));
+        else if (call == "badAsker")
+            environment.insert("PKEXEC_UID", QString::number(item.st_uid) + "x");
+        helper.setProcessEnvironment(environment);
         helper.start(helperProgram(), {"--home", hexOf(base), "--", encoded});
         QVERIFY(helper.waitForFinished(30000));
         if (state < 0) {
