@@ -8,7 +8,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -19,6 +25,63 @@ qint64 allocatedBytes(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return (qint64(info.st_blocks) * 512 + 1023) / 1024 * 1024;
+}
+
+} // namespace
+
+namespace {
+
+bool writeSmall(const char *path, const QByteArray &text)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// Runs body in a child process with a user and mount namespace of its own, where a drive (a
+// small file system) can be mounted without privileges; the child's answer, "skip: why" where
+// the system allows no such namespace.
+QString inMountNamespace(const std::function<QString()> &body)
+{
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return QStringLiteral("skip: no pipe");
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return QStringLiteral("skip: no child process");
+    if (child == 0) {
+        ::close(channel[0]);
+        const QString answer = [&] {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                return QStringLiteral("skip: no user namespace here");
+            writeSmall("/proc/self/setgroups", "deny");
+            if (!writeSmall("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") ||
+                !writeSmall("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
+                return QStringLiteral("skip: the namespace's user can't be mapped");
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return QStringLiteral("skip: no private mount table here");
+            return body();
+        }();
+        const QByteArray bytes = answer.toUtf8();
+        (void)!::write(channel[1], bytes.constData(), size_t(bytes.size()));
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray text;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        text.append(buffer, n);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return QString::fromUtf8(text);
 }
 
 } // namespace
@@ -301,6 +364,68 @@ private slots:
         QCOMPARE(::formatBytes(bytes), text);
         QCOMPARE(sharedByteFormatter().string(bytes), text);
         QCOMPARE(&sharedByteFormatter(), &sharedByteFormatter());
+    }
+
+    // An item on another drive goes to that drive's own Trash folder, which whoever owns the
+    // drive made: a link there would take it into any folder of theirs, so it stays put.
+    // (First of the Trash tests: the child process it forks must not inherit busy workers.)
+    void moveToTrashOnAnotherDriveNeverThroughALink_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("a Trash folder of its own") << "real" << true;
+        QTest::newRow("the user's Trash folder a link") << "linked" << false;
+        QTest::newRow("its files folder a link") << "linked files" << false;
+        QTest::newRow("the shared Trash's user folder a link") << "linked shared" << false;
+    }
+    void moveToTrashOnAnotherDriveNeverThroughALink()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, moved);
+        TempHome home;
+        const QString drive = home.mkdir(QStringLiteral("drive"));
+        const QString answer = inMountNamespace([&]() -> QString {
+            if (::mount("trash-test", QFile::encodeName(drive).constData(), "tmpfs", 0,
+                        "mode=0777,size=1m") != 0)
+                return QStringLiteral("skip: no drive can be mounted here");
+            const QString item = drive + QStringLiteral("/report.txt");
+            const QString elsewhere = drive + QStringLiteral("/theirs");
+            const QString own = drive + QStringLiteral("/.Trash-0");
+            QDir().mkpath(elsewhere + QStringLiteral("/files"));
+            if (!writeSmall(QFile::encodeName(item).constData(), "mine") ||
+                !writeSmall(QFile::encodeName(elsewhere + "/decoy").constData(), "decoy"))
+                return QStringLiteral("fail: the drive can't be written");
+            if (layout == QLatin1String("linked")) {
+                QFile::link(elsewhere, own);
+            } else if (layout == QLatin1String("linked files")) {
+                QDir().mkpath(own + QStringLiteral("/info"));
+                QFile::link(elsewhere + QStringLiteral("/files"), own + QStringLiteral("/files"));
+            } else if (layout == QLatin1String("linked shared")) {
+                QDir().mkpath(drive + QStringLiteral("/.Trash"));
+                ::chmod(QFile::encodeName(drive + "/.Trash").constData(), 01777);
+                QFile::link(elsewhere, drive + QStringLiteral("/.Trash/0"));
+            }
+            QString message;
+            moveToTrash(item)
+                .onFailed([&message](const TrashError &e) { message = e.message(); })
+                .waitForFinished();
+            const QStringList there =
+                QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) +
+                QDir(elsewhere + "/files")
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            return QStringLiteral("%1|%2|%3|%4")
+                .arg(QFileInfo::exists(item) ? "stayed" : "gone",
+                     QFileInfo::exists(own + QStringLiteral("/files/report.txt"))
+                         ? "in its Trash"
+                         : "not in its Trash",
+                     there.join(u','), message.isEmpty() ? "no message" : "a message");
+        });
+        if (answer.startsWith(QLatin1String("skip: ")))
+            QSKIP(qPrintable(answer));
+        const QString expected =
+            moved ? QStringLiteral("gone|in its Trash|decoy,files|no message")
+                  : QStringLiteral("stayed|not in its Trash|decoy,files|a message");
+        QCOMPARE(answer, expected);
     }
 
     void moveToTrashPutsTheFileInTheTrashFolder()
