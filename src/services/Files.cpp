@@ -119,8 +119,8 @@ QString madeHomeTrash()
     const QString trash = QFileInfo(files).path();
     if (!QDir().mkpath(files) || !QDir().mkpath(trash + QStringLiteral("/info")) ||
         !QFileInfo(files).isWritable())
-        throw TrashError(QStringLiteral("Could not create the Trash folder in %1.")
-                             .arg(QFileInfo(trash).path()));
+        throw TrashError(
+            QStringLiteral("Could not create the Trash folder in %1.").arg(QFileInfo(trash).path()));
     return files;
 }
 
@@ -131,8 +131,8 @@ QByteArray percentEncoded(const QByteArray &bytes)
     QByteArray out;
     for (const char c : bytes) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
-                           c == '/';
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                           c == '~' || c == '/';
         if (plain) {
             out += c;
         } else {
