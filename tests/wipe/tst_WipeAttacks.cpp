@@ -22,6 +22,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -1051,6 +1052,43 @@ private slots:
         }
     }
 
+    // A tree deeper than the descriptors the helper may hold: the walk holds one per level,
+    // so it stops where none is left, says so, and leaves the rest as it was.
+    void deeperThanTheDescriptorLimit()
+    {
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray t = base + "/work/t";
+        QByteArray level = t;
+        for (int depth = 0; depth < 60; ++depth) {
+            level += "/d";
+            QVERIFY(QDir().mkpath(QFile::decodeName(level)));
+            writeBytes(level + "/f", "x");
+        }
+        const QByteArray decoy = base + "/work/decoy.txt";
+        writeBytes(decoy, "decoy");
+        const auto decoyBefore = snapshot(decoy);
+        QProcess helper;
+        helper.setChildProcessModifier([] {
+            const struct rlimit few = {24, 24};
+            ::setrlimit(RLIMIT_NOFILE, &few);
+        });
+        helper.start(helperProgram(),
+                     {"--home", hexOf(base), "--",
+                      QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)))});
+        QVERIFY(helper.waitForFinished(30000));
+        QCOMPARE(helper.exitCode(), 0);
+        const auto results =
+            SecureEraser::decodeResults(helper.readAllStandardOutput().toStdString(), 1);
+        QVERIFY(results);
+        const SecureEraser::TargetResult &result = results->at(0);
+        QVERIFY(!result.fullyRemoved());
+        QVERIFY(result.tally.kept > 0);
+        QVERIFY(result.tally.overwritten > 0 && result.tally.overwritten < 60);
+        QVERIFY(exists(level + "/f"));
+        QCOMPARE(snapshot(decoy), decoyBefore);
+    }
+
     // The helper, running with rights the app lacks, checks everything itself.
     void helperChecksForItself_data()
     {
@@ -1063,6 +1101,7 @@ private slots:
         QTest::newRow("another item at the path")
             << "identity" << int(SecureEraser::TargetState::Changed);
         QTest::newRow("an item never seen") << "unseen" << int(SecureEraser::TargetState::Changed);
+        QTest::newRow("a relative path") << "relative" << int(SecureEraser::TargetState::Refused);
         QTest::newRow("the home folder spelled with a NUL byte after it")
             << "nul" << int(SecureEraser::TargetState::Refused);
         QTest::newRow("an item of the user who asked")
@@ -1087,6 +1126,8 @@ private slots:
             target = targetOf(base);
         else if (call == "nul")
             target = {base.toStdString() + std::string(1, '\0') + "x", targetOf(base).identity};
+        else if (call == "relative")
+            target.path = t.mid(1).toStdString();
         else if (call == "dotted")
             target.path = (base + "/work/../work/t").toStdString();
         else if (call == "identity")
