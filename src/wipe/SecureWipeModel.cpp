@@ -554,11 +554,23 @@ void SecureWipeModel::afterWalk(const std::vector<SecureEraser::TargetResult> &r
                                                    visibleText(last));
             return;
         }
+        // A target the helper would not take keeps what the first walk left, and says why.
+        QStringList refused;
         for (qsizetype k = 0; k < needAdmin.size(); ++k) {
             WipePlan::RunTarget &run = self->m_run[needAdmin.at(k)];
-            run.result = SecureEraser::mergedWithAdmin(run.result, (*decoded)[std::size_t(k)]);
+            const SecureEraser::TargetResult &admin = (*decoded)[std::size_t(k)];
+            if (admin.state == SecureEraser::TargetState::Refused && admin.refusal)
+                refused.append(u'\u201c' + run.name + QStringLiteral("\u201d: ") +
+                               WipePlan::refusalText(*admin.refusal));
+            else if (admin.state == SecureEraser::TargetState::Changed)
+                refused.append(u'\u201c' + run.name +
+                               QStringLiteral("\u201d: it is no longer the item that was added"));
+            run.result = SecureEraser::mergedWithAdmin(run.result, admin);
         }
-        self->finishErase(QString());
+        self->finishErase(refused.isEmpty()
+                              ? QString()
+                              : QStringLiteral("the administrator helper did not take ") +
+                                    refused.join(QStringLiteral("; ")));
     });
 }
 

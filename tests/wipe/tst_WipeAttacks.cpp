@@ -881,6 +881,7 @@ private slots:
         QTest::newRow("granted") << "granted";
         QTest::newRow("prompt dismissed") << "dismissed";
         QTest::newRow("no helper installed") << "missing";
+        QTest::newRow("refused by the helper") << "refused";
     }
     void administratorRights()
     {
@@ -919,7 +920,13 @@ private slots:
                 return ShellResult{126, QStringLiteral("Error executing command as another user: "
                                                        "Request dismissed\nUser canceled. (-128)")};
             obstruct(false); // what the administrator's rights overcome
-            return runShellBlocking(command);
+            if (answer != "refused")
+                return runShellBlocking(command);
+            // The item passed to another user since it was added.
+            uint other = ::getuid() + 1;
+            if (::geteuid() == 0 && ::chown(t.constData(), 4242, gid_t(-1)) == 0)
+                other = 4243;
+            return runShellBlocking("PKEXEC_UID=" + QString::number(other) + ' ' + command);
         });
         const auto restore = qScopeGuard([] { setAdminBackendForTesting({}); });
         SecureWipeModel model;
@@ -947,14 +954,18 @@ private slots:
             QCOMPARE(model.steps().at(1).detail,
                      QStringLiteral("Removed 2 file(s) and 1 folder(s)"));
         } else {
-            QCOMPARE(asked.size(), answer == "dismissed" ? 1 : 0);
+            QCOMPARE(asked.size(), answer == "missing" ? 0 : 1);
             QVERIFY(exists(t + "/a.txt") && exists(t + "/b.txt"));
             QCOMPARE(tally.removed(), quint64(0));
             QCOMPARE(model.steps().at(1).state, WipeStep::State::Failed);
-            QVERIFY(model.steps().at(1).detail.contains(
+            const QString why =
                 answer == "dismissed" ? "administrator rights were not given"
+                : answer == "refused" ? "the administrator helper did not take \u201ct\u201d: it "
+                                        "belongs to another user"
                                       : "helper that works with administrator rights is not "
-                                        "installed"));
+                                        "installed";
+            QVERIFY2(model.steps().at(1).detail.contains(why),
+                     qPrintable(model.steps().at(1).detail));
             QVERIFY(model.steps().at(1).detail.contains("needs administrator rights"));
             QCOMPARE(model.targetCount(), 1);
             QVERIFY(!model.verdictGood());
