@@ -1,5 +1,6 @@
 #include "Files.h"
 #include "HomeFolder.h"
+#include "MountNamespace.h"
 #include "TempHome.h"
 #include "TrashError.h"
 
@@ -8,13 +9,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <functional>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -25,63 +21,6 @@ qint64 allocatedBytes(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return (qint64(info.st_blocks) * 512 + 1023) / 1024 * 1024;
-}
-
-} // namespace
-
-namespace {
-
-bool writeSmall(const char *path, const QByteArray &text)
-{
-    QFile file(QString::fromLocal8Bit(path));
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-}
-
-// Runs body in a child process with a user and mount namespace of its own, where a drive (a
-// small file system) can be mounted without privileges; the child's answer, "skip: why" where
-// the system allows no such namespace.
-QString inMountNamespace(const std::function<QString()> &body)
-{
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0)
-        return QStringLiteral("skip: no pipe");
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    const pid_t child = ::fork();
-    if (child < 0)
-        return QStringLiteral("skip: no child process");
-    if (child == 0) {
-        ::close(channel[0]);
-        const QString answer = [&] {
-            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-                return QStringLiteral("skip: no user namespace here");
-            writeSmall("/proc/self/setgroups", "deny");
-            if (!writeSmall("/proc/self/uid_map", "0 " + QByteArray::number(uid) + " 1") ||
-                !writeSmall("/proc/self/gid_map", "0 " + QByteArray::number(gid) + " 1"))
-                return QStringLiteral("skip: the namespace's user can't be mapped");
-            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-                return QStringLiteral("skip: no private mount table here");
-            return body();
-        }();
-        const QByteArray bytes = answer.toUtf8();
-        (void)!::write(channel[1], bytes.constData(), size_t(bytes.size()));
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray text;
-    char buffer[1024];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        text.append(buffer, n);
-    }
-    ::close(channel[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return QString::fromUtf8(text);
 }
 
 } // namespace
@@ -384,7 +323,11 @@ private slots:
         QFETCH(bool, moved);
         TempHome home;
         const QString drive = home.mkdir(QStringLiteral("drive"));
-        const QString answer = inMountNamespace([&]() -> QString {
+        const auto put = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        const auto onTheDrive = [&]() -> QString {
             if (::mount("trash-test", QFile::encodeName(drive).constData(), "tmpfs", 0,
                         "mode=0777,size=1m") != 0)
                 return QStringLiteral("skip: no drive can be mounted here");
@@ -392,8 +335,7 @@ private slots:
             const QString elsewhere = drive + QStringLiteral("/theirs");
             const QString own = drive + QStringLiteral("/.Trash-0");
             QDir().mkpath(elsewhere + QStringLiteral("/files"));
-            if (!writeSmall(QFile::encodeName(item).constData(), "mine") ||
-                !writeSmall(QFile::encodeName(elsewhere + "/decoy").constData(), "decoy"))
+            if (!put(item, "mine") || !put(elsewhere + QStringLiteral("/decoy"), "decoy"))
                 return QStringLiteral("fail: the drive can't be written");
             if (layout == QLatin1String("linked")) {
                 QFile::link(elsewhere, own);
@@ -419,7 +361,9 @@ private slots:
                          ? "in its Trash"
                          : "not in its Trash",
                      there.join(u','), message.isEmpty() ? "no message" : "a message");
-        });
+        };
+        const QString answer = QString::fromUtf8(
+            inMountNamespace([&onTheDrive] { return onTheDrive().toStdString(); }));
         if (answer.startsWith(QLatin1String("skip: ")))
             QSKIP(qPrintable(answer));
         const QString expected =

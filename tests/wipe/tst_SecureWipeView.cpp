@@ -55,6 +55,15 @@ bool chooseFolder(ScreenHarness &harness, SecureWipeModel &model, const QString 
     return !checked.isEmpty() || checked.wait(30000);
 }
 
+// The screen on its own, at the smallest window size.
+bool loadView(ScreenHarness &harness, SecureWipeModel &model, DriveEraseModel &drives)
+{
+    return harness.load(
+        "wipe/SecureWipeView.qml",
+        {{"vm", QVariant::fromValue(&model)}, {"drives", QVariant::fromValue(&drives)}},
+        QSize(980, 640));
+}
+
 } // namespace
 
 class TestSecureWipeView : public QObject
@@ -76,10 +85,7 @@ private slots:
         SecureWipeModel model;
         DriveEraseModel drives;
         ScreenHarness harness;
-        QVERIFY(harness.load(
-            "wipe/SecureWipeView.qml",
-            {{"vm", QVariant::fromValue(&model)}, {"drives", QVariant::fromValue(&drives)}},
-            QSize(980, 640)));
+        QVERIFY(loadView(harness, model, drives));
         QTRY_VERIFY(model.environmentLoaded());
         harness.settle();
         QQuickItem *root = harness.rootItem();
@@ -136,10 +142,7 @@ private slots:
         SecureWipeModel model;
         DriveEraseModel drives;
         ScreenHarness harness;
-        QVERIFY(harness.load(
-            "wipe/SecureWipeView.qml",
-            {{"vm", QVariant::fromValue(&model)}, {"drives", QVariant::fromValue(&drives)}},
-            QSize(980, 640)));
+        QVERIFY(loadView(harness, model, drives));
         const QString file = home.write("notes<br>tax<font color=\"transparent\">.txt", "n");
         QVERIFY(addAndWait(model, {QUrl::fromLocalFile(file)}));
         harness.settle();
@@ -177,10 +180,7 @@ private slots:
             gate->acquire();
         });
         ScreenHarness harness;
-        QVERIFY(harness.load(
-            "wipe/SecureWipeView.qml",
-            {{"vm", QVariant::fromValue(&model)}, {"drives", QVariant::fromValue(&drives)}},
-            QSize(980, 640)));
+        QVERIFY(loadView(harness, model, drives));
         QVERIFY(addAndWait(model, {QUrl::fromLocalFile(home.file("old"))}));
         harness.settle();
         QQuickItem *root = harness.rootItem();

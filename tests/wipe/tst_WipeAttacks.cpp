@@ -1,6 +1,7 @@
 #include "AdminCommand.h"
 #include "DescriptorWalk.h"
 #include "MountInfo.h"
+#include "MountNamespace.h"
 #include "NativePath.h"
 #include "SecureEraser.h"
 #include "SecureWipeModel.h"
@@ -19,13 +20,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // The secure wipe against what could make it reach more than the user named, or claim more
@@ -226,57 +225,6 @@ SecureEraser::Target targetOf(const QByteArray &path)
     if (::lstat(path.constData(), &st) == 0)
         target.identity = std::make_pair(quint64(st.st_dev), quint64(st.st_ino));
     return target;
-}
-
-// Runs one case in a child process inside a user and mount namespace of its own, where it may
-// mount; the child answers "ok", "skip: why" or "fail: why".
-QByteArray inMountNamespace(const std::function<std::string()> &body)
-{
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return "fail: no pipe";
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string answer;
-        const auto writeFile = [](const char *path, const std::string &text) {
-            const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-            if (fd < 0)
-                return false;
-            const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-            ::close(fd);
-            return ok;
-        };
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            answer = std::string("skip: this machine allows no user namespace (") +
-                     std::strerror(errno) + ")";
-        } else if (!writeFile("/proc/self/setgroups", "deny") ||
-                   !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-                   !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-            answer = "skip: the user namespace's ids can't be mapped";
-        } else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            answer =
-                std::string("skip: mounts can't be made private (") + std::strerror(errno) + ")";
-        } else {
-            answer = body();
-        }
-        (void)!::write(channel[1], answer.data(), answer.size());
-        ::close(channel[1]);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray answer;
-    char buffer[1024];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof(buffer))) > 0;)
-        answer.append(buffer, n);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (child < 0)
-        return "fail: no child";
-    return answer;
 }
 
 std::string readAll(const std::string &path)
