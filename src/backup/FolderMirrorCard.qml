@@ -91,6 +91,7 @@ Card {
                     font: Theme.font(Appearance.Caption, Font.DemiBold)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "destinationText"
                     Layout.fillWidth: true
                     text: card.sync.destination === undefined ? "Not chosen yet" : card.sync.destination
@@ -180,6 +181,7 @@ Card {
             onClicked: card.sync.sync()
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "syncLine"
             Layout.fillWidth: true
             text: card.sync.progress.length > 0 ? card.sync.progress : card.sync.status

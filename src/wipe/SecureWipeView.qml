@@ -164,6 +164,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "refusal"
                     visible: view.vm.refusal.length > 0
                     width: parent.width
@@ -239,6 +240,7 @@ Item {
                         color: view.vm.verdictGood ? Theme.systemGreen : Theme.systemOrange
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "verdictText"
                         Layout.fillWidth: true
                         text: view.vm.verdict === undefined ? "" : view.vm.verdict
@@ -307,6 +309,7 @@ Item {
             Repeater {
                 model: wipeDialog.visible ? view.vm.targets : []
                 delegate: Text {
+                    textFormat: Text.PlainText
                     required property var modelData
                     objectName: "confirmPath"
                     width: parent.width
@@ -356,6 +359,7 @@ Item {
         palette.text: Theme.textPrimary
         palette.base: "#262733"
         contentItem: Text {
+            textFormat: Text.PlainText
             text: view.confirmErase ? view.drives.methodText(view.confirmErase) : ""
             color: Theme.textPrimary
             font: Theme.font(Appearance.Body)
