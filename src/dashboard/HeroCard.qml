@@ -90,7 +90,7 @@ Item {
             text: !hero.vm.hasScanned
                   ? "One tap checks everything: space to reclaim, updates, security, disk, memory and overall health. Nothing is removed until you say so."
                   : hero.vm.reviewTotal > 0
-                    ? "Another " + Appearance.formatBytes(hero.vm.reviewTotal) + " is waiting for your decision in the tabs above."
+                    ? "Another " + Appearance.formatBytes(hero.vm.reviewTotal) + " is waiting for your decision in the areas below."
                     : "Everything else is either in use or needs your decision."
             color: Qt.rgba(1, 1, 1, 0.85)
             font: Theme.font(Appearance.Body)

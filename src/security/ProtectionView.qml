@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import Korvane
 
 // The protection checks with their score, the one-tap switches and "Lock down everything".
@@ -104,30 +103,14 @@ Item {
                     readonly property real fraction: view.vm.hasChecked ? view.vm.score / 100 : 0
                     readonly property color tint: Appearance.scoreColor(view.vm.score)
 
-                    Shape {
+                    ProgressRing {
                         anchors.fill: parent
                         // Through a layer: kept inside the scrolling page's clip on the
                         // raster renderer.
                         layer.enabled: true
-                        ShapePath {
-                            strokeColor: Theme.quaternaryFill
-                            strokeWidth: 7
-                            fillColor: "transparent"
-                            PathAngleArc {
-                                centerX: 32; centerY: 32; radiusX: 28; radiusY: 28
-                                startAngle: 0; sweepAngle: 360
-                            }
-                        }
-                        ShapePath {
-                            strokeColor: ring.tint
-                            strokeWidth: 7
-                            fillColor: "transparent"
-                            capStyle: ShapePath.RoundCap
-                            PathAngleArc {
-                                centerX: 32; centerY: 32; radiusX: 28; radiusY: 28
-                                startAngle: -90; sweepAngle: 360 * ring.fraction
-                            }
-                        }
+                        lineWidth: 7
+                        fraction: ring.fraction
+                        arcColor: ring.tint
                     }
                     Text {
                         anchors.centerIn: parent

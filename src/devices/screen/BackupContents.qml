@@ -46,7 +46,11 @@ ColumnLayout {
             id: actions
             spacing: 6
             Layout.alignment: Qt.AlignTop | Qt.AlignRight
-            Layout.preferredWidth: Math.min(implicitWidth, Math.max(120, header.width - 130))
+            // Takes what the heading leaves, up to one row of every action; sized by the row
+            // itself rather than from the row's width, which the row is still settling.
+            Layout.fillWidth: true
+            Layout.minimumWidth: Math.min(implicitWidth, 120)
+            Layout.maximumWidth: implicitWidth
             Layout.preferredHeight: implicitHeight
 
             GlassButton {
@@ -54,7 +58,7 @@ ColumnLayout {
                 visible: block.page.isSet(block.vm.backupPath)
                 small: true
                 symbol: "folder"
-                text: "Show in Finder"
+                text: DesktopActions.showInFileManagerLabel
                 onClicked: block.page.revealInFinder(block.vm.backupPath)
             }
             GlassButton {

@@ -109,7 +109,7 @@ Column {
             objectName: "backupMenu"
             MenuItem {
                 objectName: "revealBackup"
-                text: "Reveal in Finder"
+                text: DesktopActions.revealInFileManagerLabel
                 onTriggered: row.page.revealInFinder(row.backup.folder)
             }
             MenuItem {
