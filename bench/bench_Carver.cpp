@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <map>
 #include <numeric>
@@ -30,10 +31,11 @@
 // A 2 GiB disk image of random bytes holding known JPEG, PNG, GIF, PDF, ZIP, SQLite, HEIC and
 // MP4 files at random places (most on 512-byte sector boundaries, as on a real disk, some
 // anywhere, some across the carver's 8 MiB chunk borders, a few cut short). The carver's
-// speed is set against a plain sequential read of the image in the same run; what it
-// recovers is checked byte for byte against what was planted and counted against photorec
-// (Debian's testdisk) on the same image. The image lives in a temporary folder that is
-// removed at the end.
+// speed is set against `cat` of the same image and a plain sequential read of it in the same
+// run, all from the page cache (the image was just written); what it recovers is checked byte
+// for byte against what was planted, apart for files at sector starts and at any other
+// offset, and counted against photorec (Debian's testdisk) on the same image. The image lives
+// in a temporary folder that is removed at the end.
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
@@ -203,9 +205,7 @@ QByteArray pdf(int seed)
         painter.drawText(100, 100, QStringLiteral("Planted document %1").arg(seed));
         painter.drawImage(QRectF(100, 300, 2000, 1500), picture(200, 150, seed));
     }
-    // The writer ends with a line break after its end marker, which a carve cut at the marker
-    // leaves out; the planted file is the document up to its marker.
-    bytes.truncate(bytes.lastIndexOf("%%EOF") + 5);
+    // Planted as the writer made it, with the line break after its end marker.
     return bytes;
 }
 
@@ -389,6 +389,23 @@ qint64 readBytesOfProcess()
 
 Carver::ScanResult g_lastRun;
 qint64 g_lastRunRead = 0;
+// Seconds per iteration, for the plain comparison printed at the end.
+std::vector<double> g_carveSeconds;
+std::vector<double> g_catSeconds;
+std::vector<double> g_shellSeconds;
+
+double secondsSince(const std::chrono::steady_clock::time_point &start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 void BM_SequentialRead(benchmark::State &state)
 {
@@ -410,26 +427,40 @@ void BM_Cat(benchmark::State &state)
 {
     const QString command =
         QStringLiteral("cat ") + shellQuoted(fixture().image) + QStringLiteral(" > /dev/null");
-    for (auto _ : state)
+    // What starting the shell alone costs, to say how much of cat's time it is.
+    const auto shellStart = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(runShell(QStringLiteral("true")));
+    g_shellSeconds.push_back(secondsSince(shellStart));
+    const CpuClock cpu;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(runShell(command));
+        g_catSeconds.push_back(secondsSince(start));
+    }
     state.SetBytesProcessed(state.iterations() * kImageBytes);
+    cpu.report(state, 1);
 }
 
 void BM_Carve(benchmark::State &state)
 {
     const QString output = fixture().dir.filePath(QStringLiteral("carved"));
     const Carver::Categories all(Carver::allCategories().cbegin(), Carver::allCategories().cend());
+    const CpuClock cpu;
     for (auto _ : state) {
         state.PauseTiming();
         QDir(output).removeRecursively();
         const qint64 before = readBytesOfProcess();
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         g_lastRun = Carver::scan({fixture().image}, output, all, 0, {});
+        g_carveSeconds.push_back(secondsSince(start));
         state.PauseTiming();
         g_lastRunRead = readBytesOfProcess() - before;
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * kImageBytes);
+    // The scan reads and searches with four workers beside its own thread.
+    cpu.report(state, 5);
     state.counters["files"] = double(g_lastRun.files.size());
     qint64 written = 0;
     for (const Carver::Recovered &file : g_lastRun.files)
@@ -520,12 +551,14 @@ void compareRecovery()
         ++oursFound[file.type];
 
     // photorec over the same image, these kinds only.
-    QHash<QByteArray, bool> plantedHashes;
+    QHash<QByteArray, const Planted *> plantedHashes;
     for (const Planted &p : f.planted) {
         if (p.intact)
-            plantedHashes.insert(QCryptographicHash::hash(p.bytes, QCryptographicHash::Sha256),
-                                 true);
+            plantedHashes.insert(QCryptographicHash::hash(p.bytes, QCryptographicHash::Sha256), &p);
     }
+    // Whether a planted file begins where a sector does, as a file system puts files.
+    const auto onSector = [](const Planted &p) { return p.offset % 512 == 0; };
+    std::set<const Planted *> photorecSame;
     const QString recup = f.dir.filePath(QStringLiteral("photorec"));
     QDir().mkpath(recup);
     QStringList log;
@@ -555,8 +588,11 @@ void compareRecovery()
         ++photorecFiles;
         ++photorecFound[kind];
         QFile file(info.filePath());
-        if (file.open(QIODevice::ReadOnly) && plantedHashes.contains(QCryptographicHash::hash(
-                                                  file.readAll(), QCryptographicHash::Sha256)))
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const auto same = plantedHashes.find(
+            QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
+        if (same != plantedHashes.end() && photorecSame.insert(same.value()).second)
             ++photorecIdentical[kind];
     }
 
@@ -582,6 +618,40 @@ void compareRecovery()
         for (const QString &line : log.mid(std::max<qsizetype>(0, log.size() - 10)))
             std::printf("  %s\n", qPrintable(line));
     }
+
+    // The same, by where the files begin: on a sector boundary, or anywhere else.
+    int sectorPlanted = 0, sectorOurs = 0, sectorPhotorec = 0;
+    int otherPlanted = 0, otherOurs = 0, otherPhotorec = 0;
+    for (const Planted &p : f.planted) {
+        if (!p.intact)
+            continue;
+        const auto it = byOffset.find(p.offset);
+        bool same = false;
+        if (it != byOffset.end()) {
+            QFile file(it->second->path);
+            same = file.open(QIODevice::ReadOnly) && file.readAll() == p.bytes;
+        }
+        const bool photorec = photorecSame.count(&p) > 0;
+        if (onSector(p)) {
+            ++sectorPlanted;
+            sectorOurs += same;
+            sectorPhotorec += photorec;
+        } else {
+            ++otherPlanted;
+            otherOurs += same;
+            otherPhotorec += photorec;
+        }
+    }
+    const bool photorecRan = status == 0 && photorecFiles > 0;
+    const auto photorecCount = [photorecRan](int n) {
+        return photorecRan ? QString::number(n) : QStringLiteral("not checked");
+    };
+    std::printf("\nIntact planted files recovered byte for byte\n");
+    std::printf("%-32s %8s %6s %12s\n", "", "planted", "ours", "photorec");
+    std::printf("%-32s %8d %6d %12s\n", "at a sector start (512 bytes)", sectorPlanted, sectorOurs,
+                qPrintable(photorecCount(sectorPhotorec)));
+    std::printf("%-32s %8d %6d %12s\n", "at any other offset", otherPlanted, otherOurs,
+                qPrintable(photorecCount(otherPhotorec)));
     for (const QString &line : missed)
         std::printf("  not identical: %s\n", qPrintable(line));
     for (const Planted &p : f.planted) {
@@ -590,46 +660,13 @@ void compareRecovery()
                         p.offset, p.written, qint64(p.bytes.size()));
     }
 
-    // Footer searches re-read the image ahead of a candidate, each at most up to its limit.
+    // Beyond the one pass over the image, the files found are read again where they lie: to
+    // follow their structure and to copy them.
     qint64 copied = 0;
     for (const Carver::Recovered &file : g_lastRun.files)
         copied += file.bytes;
-    const qint64 extra = g_lastRunRead - kImageBytes - copied;
-    const std::map<QString, qint64> limits = {
-        {"png", 80 * MiB}, {"pdf", 200 * MiB}, {"zip", 300 * MiB}};
-    qint64 bound = 0;
-    int footerless = 0;
-    for (const Planted &p : f.planted) {
-        if (!p.intact && limits.count(p.ext)) {
-            bound += limits.at(p.ext) + 4 * MiB;
-            ++footerless;
-        }
-    }
-    // Headers of those kinds that the random fill holds by chance.
-    const HeaderSearch chance({QByteArray::fromHex("89504E470D0A1A0A"), QByteArray("%PDF-"),
-                               QByteArray::fromHex("504B0304")});
-    QFile image(f.image);
-    image.open(QIODevice::ReadOnly);
-    std::vector<HeaderSearch::Hit> hits;
-    std::set<qint64> plantedStarts;
-    for (const Planted &p : f.planted)
-        plantedStarts.insert(p.offset);
-    int byChance = 0;
-    for (qint64 at = 0; at < kImageBytes; at += 8 * MiB) {
-        image.seek(at);
-        const QByteArray chunk = image.read(8 * MiB + 16);
-        hits.clear();
-        chance.find(chunk.constData(), chunk.size(), hits);
-        for (const HeaderSearch::Hit &hit : hits) {
-            if (hit.index < 8 * MiB && !plantedStarts.count(at + hit.index)) {
-                ++byChance;
-                bound += (hit.pattern == 0 ? 80 : hit.pattern == 1 ? 200 : 300) * MiB + 4 * MiB;
-            }
-        }
-    }
-    std::printf("\nRe-read by footer searches and length rules: %.1f MiB; at most once per "
-                "footerless candidate (%d cut short, %d by chance in the fill) allows %.1f MiB\n",
-                double(extra) / MiB, footerless, byChance, double(bound) / MiB);
+    std::printf("\nRead beyond the one pass over the image: %.1f MiB, for %.1f MiB written\n",
+                double(g_lastRunRead - kImageBytes) / MiB, double(copied) / MiB);
 }
 
 } // namespace
@@ -651,5 +688,15 @@ int main(int argc, char **argv)
                    {"BM_Carve", "BM_Cat"},
                    {"BM_HeaderSearch", "BM_SequentialRead"}});
     compareRecovery();
+    if (!g_carveSeconds.empty() && !g_catSeconds.empty()) {
+        const double carve = median(g_carveSeconds);
+        const double cat = median(g_catSeconds);
+        std::printf("\nFrom the page cache (the image was written and read just before, so every "
+                    "read comes from memory; medians of %zu runs each):\n  carving %.0f ms, cat "
+                    "of the same file %.0f ms (starting the shell that runs cat: %.0f ms):\n  "
+                    "the carver runs at %.2f of cat's speed.\n",
+                    g_carveSeconds.size(), carve * 1000, cat * 1000, median(g_shellSeconds) * 1000,
+                    cat / carve);
+    }
     return 0;
 }

@@ -97,7 +97,9 @@ SetList ours(int threads)
     SetList sets;
     for (const DuplicateSet &set :
          findDuplicateSets({tree().dir.path()}, 0, {}, {}, 1 << 30, threads)) {
-        QStringList paths = set.paths;
+        QStringList paths;
+        for (const QByteArray &path : set.paths)
+            paths << QFile::decodeName(path);
         paths.sort();
         sets.insert(paths);
     }

@@ -3,13 +3,18 @@
 #include "SQLite.h"
 #include "Shell.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <sqlite3.h>
 
@@ -20,12 +25,17 @@
 #include <cstdio>
 #include <ctime>
 
+Q_IMPORT_QML_PLUGIN(KorvanePlugin)
+
 // A plain backup of 300 000 files, as the phone writes one (Manifest.db and a stored file per
 // row in 256 two-character folders), opened the way the device screen opens it:
 // - opening to the domain summary (the file list read once, counted) against one bare
 //   "GROUP BY domain" over the same database in this process, with the longest time the GUI
 //   thread went without handling events while the open ran, and the most processor time it
 //   spent within such a stretch (the part that was its own work, not waiting for its turn);
+// - the same open with the device screen shown over the model (offscreen, drawn by the
+//   software renderer), until every card that reads the backup is on the page and drawn: the
+//   same two figures, now with the window's own work;
 // - finding the backups on this computer against the search the design runs
 //   (find -maxdepth 3 -name Manifest.db), which walks every stored file.
 // Files per second are reported as "bytes".
@@ -122,8 +132,9 @@ struct Stall
     double busyMs = 0; // the most processor time the GUI thread used within one stretch
 };
 
-// Starts the work from the event loop and waits for it on the GUI thread, handling events.
-template<typename Start> Stall measureStall(Start start)
+// Starts the work from the event loop and waits, handling events on the GUI thread, until it
+// is done.
+template<typename Start, typename Done> Stall measureStall(Start start, Done done)
 {
     QElapsedTimer clock;
     clock.start();
@@ -149,10 +160,41 @@ template<typename Start> Stall measureStall(Start start)
         future = start();
         started = true;
     });
-    while (!started || !future.isFinished())
+    while (!started || !done(future))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     tick();
     return stall;
+}
+
+template<typename Start> Stall measureStall(Start start)
+{
+    return measureStall(start, [](const auto &future) { return future.isFinished(); });
+}
+
+// Handles events until done() holds (at most a minute).
+template<typename Done> bool waitUntil(Done done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QQuickItem *itemNamed(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
 }
 
 void BM_OpenToSummary(benchmark::State &state)
@@ -179,6 +221,59 @@ void BM_OpenToSummary(benchmark::State &state)
     state.counters["gui_stall_max_ms"] = worst.wallMs;
     state.counters["gui_busy_max_ms"] = worst.busyMs;
     state.counters["open_max_s"] = slowest;
+    state.SetBytesProcessed(state.iterations() * kFiles);
+}
+
+void BM_OpenInWindow(benchmark::State &state)
+{
+    const Fixture &f = fixture();
+    if (f.backup.isEmpty()) {
+        state.SkipWithError("could not make the backup");
+        return;
+    }
+    Stall worst;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DeviceModel model;
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setInitialProperties({{QStringLiteral("vm"), QVariant::fromValue(&model)}});
+        view.setSource(QUrl(QStringLiteral("qrc:/Korvane/devices/screen/DevicesView.qml")));
+        view.resize(1200, 800);
+        view.show();
+        // The screen's own start (the backup list) ends before the open.
+        if (!view.rootObject() ||
+            !waitUntil([&] { return !model.existingBackups().isEmpty() && !model.isWorking(); })) {
+            state.SkipWithError("the screen did not come up");
+            return;
+        }
+        int frames = 0;
+        QObject::connect(&view, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+        state.ResumeTiming();
+        // Until every card that reads the backup is on the page (the apps card last) and a
+        // frame has been drawn with it.
+        int framesAtEnd = -1;
+        const Stall stall = measureStall(
+            [&] { return model.openBackup(DeviceModel::readBackupInfo(f.backup)); },
+            [&](const QFuture<void> &future) {
+                if (framesAtEnd < 0 && future.isFinished() && !model.artifactStates().isEmpty() &&
+                    itemNamed(view.rootObject(), QStringLiteral("appDataRow"))) {
+                    framesAtEnd = frames;
+                    view.update();
+                }
+                return framesAtEnd >= 0 && frames > framesAtEnd;
+            });
+        worst.wallMs = std::max(worst.wallMs, stall.wallMs);
+        worst.busyMs = std::max(worst.busyMs, stall.busyMs);
+        state.PauseTiming();
+        if (model.domains().isEmpty())
+            state.SkipWithError("no domains");
+        view.setSource({});
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["gui_stall_max_ms"] = worst.wallMs;
+    state.counters["gui_busy_max_ms"] = worst.busyMs;
     state.SetBytesProcessed(state.iterations() * kFiles);
 }
 
@@ -226,6 +321,7 @@ void BM_FindManifests(benchmark::State &state)
 }
 
 BENCHMARK(BM_OpenToSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_OpenInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_GroupByDomain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RefreshBackups)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_FindManifests)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -236,8 +332,14 @@ int main(int argc, char **argv)
 {
     // The fixture's home, set before anything reads settings or the home folder.
     fixture();
-    QCoreApplication app(argc, argv);
-    return runWithRatios(
-        argc, argv,
-        {{"BM_OpenToSummary", "BM_GroupByDomain"}, {"BM_RefreshBackups", "BM_FindManifests"}});
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    return runWithRatios(argc, argv,
+                         {{"BM_OpenToSummary", "BM_GroupByDomain"},
+                          {"BM_OpenInWindow", "BM_GroupByDomain"},
+                          {"BM_RefreshBackups", "BM_FindManifests"}});
 }

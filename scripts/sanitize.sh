@@ -43,8 +43,10 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 # enough for the window tests that open every screen at every text size.
 export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-1800000}
 # Leaks: only named third-party leaks are suppressed (sanitize/lsan.supp), never a library our
-# own code runs through, so a leak of ours always shows.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
+# own code runs through, so a leak of ours always shows. Allocations record whole stacks: Qt is
+# built without frame pointers, and a fast unwind stops at the first Qt frame, too short to
+# tell Qt's own leaks from ours (about twice the run time of a screen test).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0:fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
 nice ctest --test-dir "$build" --output-on-failure --parallel "$jobs" "$@"

@@ -1,6 +1,7 @@
 #include "SearchSources.h"
 
 #include "Files.h"
+#include "NativePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,17 +10,23 @@
 
 namespace SearchSources {
 
-QStringList entriesOf(const QString &folder, bool hidden)
+QStringList entriesOf(const QString &folder, bool hidden, QList<QByteArray> *leftOut)
 {
     if (!QFileInfo(folder).isDir())
         return {};
-    const QDir dir(folder);
-    QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
-    if (hidden)
-        filters |= QDir::Hidden;
+    // Read as bytes: QDir would hand over a name that is not text with U+FFFD in it.
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     QStringList paths;
-    for (const QString &name : dir.entryList(filters, QDir::Unsorted))
-        paths.append(dir.filePath(name));
+    for (const QByteArray &name : NativePath::namesIn(QFile::encodeName(folder))) {
+        if (!hidden && name.startsWith('.'))
+            continue;
+        if (!NativePath::isText(name)) {
+            if (leftOut)
+                leftOut->append(name);
+            continue;
+        }
+        paths.append(prefix + QFile::decodeName(name));
+    }
     return paths;
 }
 

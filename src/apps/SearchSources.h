@@ -8,8 +8,11 @@
 namespace SearchSources {
 
 // The entries of a folder one level deep, as full paths, in the order the file system gives
-// them; hidden ones only when asked. Empty when the folder can't be listed.
-[[nodiscard]] QStringList entriesOf(const QString &folder, bool hidden);
+// them; hidden ones only when asked. Empty when the folder can't be listed. A name that is
+// not text is left out, since as text it would name a look-alike or nothing; leftOut, when
+// given, gets such names (the bytes of the name alone).
+[[nodiscard]] QStringList entriesOf(const QString &folder, bool hidden,
+                                    QList<QByteArray> *leftOut = nullptr);
 
 // The non-empty lines of a tool's output, a trailing carriage return dropped; at most limit
 // lines when limit is positive.

@@ -4,13 +4,17 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "LeftoversSearch.h"
+#include "NativePath.h"
 #include "SearchSources.h"
 #include "Shell.h"
+#include "VisibleText.h"
 
 #include <QFileInfo>
 #include <QSet>
 
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -77,8 +81,9 @@ public:
         const bool writable = !m_roots.isWritable || m_roots.isWritable(folder);
         ScanItem item;
         item.id = path;
-        item.title = QFileInfo(path).fileName();
-        item.subtitle = folder;
+        // One line each: a name may hold a line feed, which shows as a mark.
+        item.title = visibleText(QFileInfo(path).fileName());
+        item.subtitle = visibleText(folder);
         item.path = path;
         item.bytes = diskUsageBytes(path);
         item.group = group;
@@ -121,6 +126,9 @@ public:
 
     [[nodiscard]] QList<ScanItem> rows() const { return m_rows; }
 
+    // Names that are not text, left out of the searches by name.
+    QList<QByteArray> unnamed;
+
 private:
     const TraceRoots &m_roots;
     QList<ScanItem> m_rows;
@@ -143,7 +151,7 @@ void findByName(const QString &q, const Matcher &mentions, const TraceRoots &roo
         return true;
     };
     for (const QString &root : roots.fileRoots) {
-        for (const QString &entry : entriesOf(root, true)) {
+        for (const QString &entry : entriesOf(root, true, &rows.unnamed)) {
             const QFileInfo info(entry);
             if (mentions(info.fileName())) {
                 if (!add(entry))
@@ -153,7 +161,7 @@ void findByName(const QString &q, const Matcher &mentions, const TraceRoots &roo
             // A matching folder is listed whole; app bundles are never looked into.
             if (!info.isDir() || info.suffix() == u"app")
                 continue;
-            for (const QString &child : entriesOf(entry, true)) {
+            for (const QString &child : entriesOf(entry, true, &rows.unnamed)) {
                 if (mentions(QFileInfo(child).fileName()) && !add(child))
                     return;
             }
@@ -169,7 +177,7 @@ void findLaunchJobs(const QString &q, const Matcher &mentions, const TraceRoots 
     for (const QString &folder : roots.systemLaunchFolders)
         folders.append({folder, false});
     for (const auto &[folder, isUser] : folders) {
-        for (const QString &file : entriesOf(folder, false)) {
+        for (const QString &file : entriesOf(folder, false, &rows.unnamed)) {
             const QFileInfo info(file);
             if (info.suffix() != u"plist" || rows.has(file))
                 continue;
@@ -288,7 +296,8 @@ QString keychainLabels(const QString &shellQuery)
            shellQuoted(shellQuery) + QStringLiteral(" | head -20");
 }
 
-QList<ScanItem> findTraces(const QString &query, const TraceRoots &roots, bool *cut)
+QList<ScanItem> findTraces(const QString &query, const TraceRoots &roots, bool *cut,
+                           int *unnamed)
 {
     using namespace LeftoverCommands;
     const QString q = query.trimmed();
@@ -366,6 +375,12 @@ QList<ScanItem> findTraces(const QString &query, const TraceRoots &roots, bool *
                          QStringLiteral("keychain item. Remove in Keychain Access"), std::nullopt,
                          kKeychainGroup);
         }
+    }
+    if (unnamed) {
+        // Only those that would have been listed: their text parts mention the query.
+        *unnamed = int(std::count_if(
+            rows.unnamed.cbegin(), rows.unnamed.cend(),
+            [&matches](const QByteArray &name) { return matches(NativePath::shown(name)); }));
     }
     return rows.rows();
 }

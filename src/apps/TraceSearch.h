@@ -35,9 +35,11 @@ namespace TraceSearch {
 // Library and application folders, Spotlight, installer receipts, launch jobs, login items,
 // preference domains, shell profiles, hosts, cron and keychain labels, in that order.
 // Nothing is ticked for the user; rows that only inform can't be ticked. cut, when given,
-// tells whether more names matched than maxNameMatches lets through. Blocks; never fails.
+// tells whether more names matched than maxNameMatches lets through; unnamed counts the
+// entries that mention the query but were left out because their names are not text (acting
+// on them as text would act on a look-alike). Blocks; never fails.
 [[nodiscard]] QList<ScanItem> findTraces(const QString &query, const TraceRoots &roots,
-                                         bool *cut = nullptr);
+                                         bool *cut = nullptr, int *unnamed = nullptr);
 
 // The query as it goes into shell commands: quote characters removed.
 [[nodiscard]] QString shellForm(const QString &query);

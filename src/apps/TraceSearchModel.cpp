@@ -12,8 +12,9 @@
 #include <QtConcurrent>
 
 TraceSearchModel::TraceSearchModel(QObject *parent)
-    : QObject(parent), m_finder([](const QString &q, const TraceRoots &roots, bool *cut) {
-          return TraceSearch::findTraces(q, roots, cut);
+    : QObject(parent),
+      m_finder([](const QString &q, const TraceRoots &roots, bool *cut, int *unnamed) {
+          return TraceSearch::findTraces(q, roots, cut, unnamed);
       }),
       m_status(
           QStringLiteral("Type a bundle ID, vendor name, app name, or any word to search for."))
@@ -36,11 +37,15 @@ ScanListModel *TraceSearchModel::makeList(const QString &q)
         Finder finder = m_finder;
         const TraceRoots roots = TraceRoots::current();
         const std::shared_ptr<std::atomic_int> cut = m_cut;
-        scanner = [finder, q, roots, cut](const ScanOptionsMap &) {
-            return QtConcurrent::run(workPool(), [finder, q, roots, cut] {
+        const std::shared_ptr<std::atomic_int> unnamed = m_unnamed;
+        scanner = [finder, q, roots, cut, unnamed](const ScanOptionsMap &) {
+            return QtConcurrent::run(workPool(), [finder, q, roots, cut, unnamed] {
                 bool wasCut = false;
-                QList<ScanItem> rows = finder ? finder(q, roots, &wasCut) : QList<ScanItem>();
+                int leftOut = 0;
+                QList<ScanItem> rows =
+                    finder ? finder(q, roots, &wasCut, &leftOut) : QList<ScanItem>();
                 cut->store(wasCut ? roots.maxNameMatches : 0);
+                unnamed->store(leftOut);
                 return rows;
             });
         };
@@ -99,7 +104,9 @@ QFuture<void> TraceSearchModel::search()
 
     // Each search says for itself whether it was cut: a slower earlier one can't speak for it.
     m_cut = std::make_shared<std::atomic_int>(0);
+    m_unnamed = std::make_shared<std::atomic_int>(0);
     const std::shared_ptr<std::atomic_int> cut = m_cut;
+    const std::shared_ptr<std::atomic_int> unnamed = m_unnamed;
     ScanListModel *list = makeList(q);
     if (m_results)
         m_retired.append(m_results);
@@ -107,7 +114,8 @@ QFuture<void> TraceSearchModel::search()
     emit resultsChanged();
     purgeRetired();
 
-    return Continuation::after(list->scan()).then(this, [this, generation, list, q, cut] {
+    return Continuation::after(list->scan()).then(this, [this, generation, list, q, cut,
+                                                         unnamed] {
         purgeRetired();
         if (generation != m_generation)
             return;
@@ -118,8 +126,16 @@ QFuture<void> TraceSearchModel::search()
                                                         "narrow it")
                                              .arg(limit)
                                        : QString();
+        // Names that are not text can't be acted on safely, so they are left out, and said so.
+        const int leftOut = unnamed->load();
+        const QString unshown =
+            leftOut == 1 ? QStringLiteral(" · 1 file with a name that can't be shown was left out")
+            : leftOut > 1
+                ? QStringLiteral(" · %1 files with names that can't be shown were left out")
+                      .arg(leftOut)
+                : QString();
         setStatus(QString::number(list->itemCount()) + QStringLiteral(" traces of “") + q +
-                  QStringLiteral("”") + more);
+                  QStringLiteral("”") + more + unshown);
         setBusy(false);
     });
 }

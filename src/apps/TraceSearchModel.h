@@ -30,9 +30,10 @@ class TraceSearchModel : public QObject
 
 public:
     // The search behind every new list, run on a worker; tests give fixtures.
-    // Sets *cut when it listed only the first names of more than it may list.
-    using Finder =
-        std::function<QList<ScanItem>(const QString &query, const TraceRoots &roots, bool *cut)>;
+    // Sets *cut when it listed only the first names of more than it may list, and *unnamed
+    // to the names it left out because they are not text.
+    using Finder = std::function<QList<ScanItem>(const QString &query, const TraceRoots &roots,
+                                                 bool *cut, int *unnamed)>;
 
     explicit TraceSearchModel(QObject *parent = nullptr);
     void setFinder(Finder finder);
@@ -76,6 +77,8 @@ private:
     Finder m_finder;
     // The name limit the latest search ran into; 0 while it listed every name.
     std::shared_ptr<std::atomic_int> m_cut = std::make_shared<std::atomic_int>(0);
+    // The names the latest search left out because they are not text.
+    std::shared_ptr<std::atomic_int> m_unnamed = std::make_shared<std::atomic_int>(0);
     QString m_query;
     ScanListModel *m_results = nullptr;
     QList<ScanListModel *> m_retired;

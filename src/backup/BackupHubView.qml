@@ -122,11 +122,16 @@ Item {
         palette.text: Theme.textPrimary
         palette.base: "#262733"
 
-        contentItem: Text {
-            text: "Makes a new dated snapshot of ~/Documents/GitHub on the Storage drive and keeps the newest five."
-            color: Theme.textPrimary
-            wrapMode: Text.Wrap
-            font: Theme.font(Appearance.Body)
+        // A wrapping text as the content itself makes the dialog's height depend on itself
+        // whenever its width changes (a binding loop); a layout settles it in one pass.
+        contentItem: ColumnLayout {
+            Text {
+                Layout.fillWidth: true
+                text: "Makes a new dated snapshot of ~/Documents/GitHub on the Storage drive and keeps the newest five."
+                color: Theme.textPrimary
+                wrapMode: Text.Wrap
+                font: Theme.font(Appearance.Body)
+            }
         }
         footer: RowLayout {
             spacing: 8

@@ -3,6 +3,7 @@
 #include "ArchiveDriveState.h"
 
 #include "Continuation.h"
+#include "Sorvick.h"
 #include "Volumes.h"
 #include "WorkPool.h"
 
@@ -47,19 +48,27 @@ QFuture<void> BackupModel::refresh()
     const QString root = archiveRoot();
     const QString folder = snapshotFolder();
     QPointer<BackupModel> self(this);
-    return Continuation::after(
-               QtConcurrent::run(workPool(),
-                                 [root, folder] { return readArchiveDriveState(root, folder); }))
+    // The helper is looked for again each time: it may have been put in place meanwhile.
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [root, folder] {
+                                                     return std::pair(
+                                                         readArchiveDriveState(root, folder),
+                                                         sorvickScriptProblem());
+                                                 }))
         .then(this,
-              [self](const ArchiveDriveState &state) {
+              [self](const std::pair<ArchiveDriveState, QString> &read) {
                   if (self)
-                      self->apply(state);
+                      self->apply(read.first, read.second);
               })
         .future();
 }
 
-void BackupModel::apply(const ArchiveDriveState &state)
+void BackupModel::apply(const ArchiveDriveState &state, const QString &helperProblem)
 {
+    if (helperProblem != m_helperProblem) {
+        m_helperProblem = helperProblem;
+        emit helperProblemChanged();
+    }
     if (state.mounted != m_isMounted) {
         m_isMounted = state.mounted;
         emit isMountedChanged();

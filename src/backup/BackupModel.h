@@ -26,6 +26,8 @@ class BackupModel : public TaskPane
     Q_PROPERTY(QStringList snapshots READ snapshots NOTIFY snapshotsChanged)
     // undefined while the drive's free space is unknown
     Q_PROPERTY(QVariant volumeFree READ volumeFreeValue NOTIFY volumeFreeChanged)
+    // Why the helper script can't be run (it is missing, or not trusted); empty when it can.
+    Q_PROPERTY(QString helperProblem READ helperProblem NOTIFY helperProblemChanged)
 
 public:
     explicit BackupModel(QObject *parent = nullptr);
@@ -36,6 +38,7 @@ public:
     [[nodiscard]] QStringList snapshots() const { return m_snapshots; }
     [[nodiscard]] std::optional<qint64> volumeFree() const { return m_volumeFree; }
     [[nodiscard]] QVariant volumeFreeValue() const;
+    [[nodiscard]] QString helperProblem() const { return m_helperProblem; }
 
     // Re-reads the drive off the GUI thread; each field notifies only when it changed.
     QFuture<void> refresh() override;
@@ -50,12 +53,14 @@ signals:
     void latestSnapshotChanged();
     void snapshotsChanged();
     void volumeFreeChanged();
+    void helperProblemChanged();
 
 private:
-    void apply(const ArchiveDriveState &state);
+    void apply(const ArchiveDriveState &state, const QString &helperProblem);
 
     bool m_isMounted = false;
     std::optional<QString> m_latestSnapshot;
     QStringList m_snapshots;
     std::optional<qint64> m_volumeFree;
+    QString m_helperProblem;
 };

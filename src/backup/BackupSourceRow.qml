@@ -3,12 +3,14 @@ import QtQuick.Layouts
 import Korvane
 
 // One folder to back up: its name over its full path (marked missing when nothing is there),
-// where its copy goes when that differs from its name, and a remove button.
+// where its copy goes when that differs from its name, why the last run left it out, and a
+// remove button.
 RowLayout {
     id: row
     required property MacFolderSyncModel sync
     required property string path
     property string target
+    property string problem
     property bool boxed: false
 
     readonly property bool present: sync.sources && sync.pathExists(path)
@@ -41,13 +43,25 @@ RowLayout {
             elide: Text.ElideMiddle
         }
         Text {
-            // Two folders of the same name never share one copy on the drive.
+            // Another folder of the same name, or something of that name the mirror didn't
+            // make, already holds the folder's own name on the drive.
             objectName: "sourceTarget"
             Layout.fillWidth: true
             visible: row.target.length > 0 && row.target !== row.name
-            text: "Copied into \u201c" + row.target + "\u201d, apart from another folder of the same name"
+            text: "Copied into \u201c" + row.target + "\u201d on the drive (its own name is taken there)"
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption2)
+            elide: Text.ElideRight
+        }
+        Text {
+            objectName: "sourceProblem"
+            Layout.fillWidth: true
+            visible: row.problem.length > 0
+            text: row.problem
+            color: Theme.systemOrange
+            font: Theme.font(Appearance.Caption2)
+            wrapMode: Text.Wrap
+            maximumLineCount: 3
             elide: Text.ElideRight
         }
     }

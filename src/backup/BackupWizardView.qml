@@ -24,8 +24,9 @@ Item {
     function startFirstBackup() {
         wizard.starting = true;
         wizard.sync.sync();
-        // A refused run returns at once; its reason stays in the model's status.
-        if (!wizard.sync.isSyncing) {
+        // A refused run returns at once; its reason stays in the model's status. A run
+        // whose checks ended it may have finished already (starting is then false).
+        if (wizard.starting && !wizard.sync.isSyncing) {
             wizard.starting = false;
             wizard.done();
         }
@@ -167,7 +168,6 @@ Item {
                 model: wizard.sync.sources
                 delegate: Rectangle {
                     required property string modelData
-                    required property int index
                     width: parent.width
                     implicitHeight: sourceRow.implicitHeight + 20
                     radius: 10
@@ -179,7 +179,8 @@ Item {
                         width: parent.width - 20
                         sync: wizard.sync
                         path: modelData
-                        target: wizard.sync.targetNames[index] || ""
+                        target: wizard.sync.targetFolders[modelData] || ""
+                        problem: wizard.sync.sourceProblems[modelData] || ""
                     }
                 }
             }

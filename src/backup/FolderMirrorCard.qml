@@ -160,11 +160,11 @@ Card {
         model: card.sync.sources
         delegate: BackupSourceRow {
             required property string modelData
-            required property int index
             width: card.width - 2 * card.padding
             sync: card.sync
             path: modelData
-            target: card.sync.targetNames[index] || ""
+            target: card.sync.targetFolders[modelData] || ""
+            problem: card.sync.sourceProblems[modelData] || ""
         }
     }
 

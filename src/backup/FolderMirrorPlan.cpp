@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
 namespace FolderMirrorPlan {
 
@@ -40,25 +39,16 @@ QString volumeRoot(const QString &path, const QStringList &mountRoots)
     return driveRoot(path, mountRoots).value_or(path);
 }
 
-QStringList targetNames(const QStringList &sources)
+std::optional<QStringList> componentsBelow(const QString &path, const QString &root)
 {
-    QStringList names;
-    QSet<QString> taken;
-    for (const QString &source : sources) {
-        const QFileInfo info(withoutTrailingSlash(source));
-        QString name = info.fileName();
-        if (taken.contains(name)) {
-            const QString parent = QFileInfo(info.path()).fileName();
-            const QString base =
-                parent.isEmpty() ? name : name + QStringLiteral(" (") + parent + u')';
-            name = base;
-            for (int n = 2; taken.contains(name); ++n)
-                name = base + u' ' + QString::number(n);
-        }
-        taken.insert(name);
-        names.append(name);
-    }
-    return names;
+    const QString base = withoutTrailingSlash(root);
+    const QStringList pieces = withoutTrailingSlash(path).split(u'/', Qt::SkipEmptyParts);
+    const QStringList rootPieces = base.split(u'/', Qt::SkipEmptyParts);
+    // Compared piece by piece: cleanPath would fold "a/../b" before the ".." could be seen.
+    const QStringList raw = path.split(u'/', Qt::SkipEmptyParts);
+    if (raw.contains(QStringLiteral("..")) || !isInside(path, root))
+        return std::nullopt;
+    return pieces.mid(rootPieces.size());
 }
 
 bool isInside(const QString &path, const QString &folder)
@@ -70,9 +60,38 @@ bool isInside(const QString &path, const QString &folder)
     return p == f || p.startsWith(f == QStringLiteral("/") ? f : f + u'/');
 }
 
+bool isInside(const QByteArray &path, const QByteArray &folder)
+{
+    if (folder.isEmpty() || !path.startsWith(folder))
+        return false;
+    if (path.size() == folder.size() || folder.endsWith('/'))
+        return true;
+    return path.at(folder.size()) == '/';
+}
+
+bool isUsableFolderName(const QString &name)
+{
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !name.contains(u'/') && !name.contains(QChar(0));
+}
+
+QString nameCandidate(const QString &source, int attempt)
+{
+    const QFileInfo info(withoutTrailingSlash(source));
+    const QString name = info.fileName();
+    if (attempt <= 0)
+        return name;
+    const QString parent = QFileInfo(info.path()).fileName();
+    if (parent.isEmpty() || parent == QStringLiteral("/"))
+        return name + u' ' + QString::number(attempt + 1);
+    const QString base = name + QStringLiteral(" (") + parent + u')';
+    return attempt == 1 ? base : base + u' ' + QString::number(attempt);
+}
+
 QStringList rsyncArguments(const QString &source, const QString &target, bool mirror)
 {
-    QStringList args{QStringLiteral("-a"), QStringLiteral("--exclude=.DS_Store")};
+    QStringList args{QStringLiteral("-a"), QStringLiteral("--sparse"),
+                     QStringLiteral("--hard-links"), QStringLiteral("--exclude=.DS_Store")};
     if (mirror)
         args.append(QStringLiteral("--delete"));
     args.append(source + u'/');
@@ -89,6 +108,35 @@ QString summary(int ok, int failed)
     return QStringLiteral("Backed up %1 folder%2 to the drive.")
         .arg(ok)
         .arg(ok == 1 ? QString() : QStringLiteral("s"));
+}
+
+QList<QByteArray> mountPoints(const QByteArray &mountinfo)
+{
+    QList<QByteArray> points;
+    for (const QByteArray &line : mountinfo.split('\n')) {
+        // id, parent id, major:minor, root, mount point, ...
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5 || fields.at(4).isEmpty())
+            continue;
+        const QByteArray &escaped = fields.at(4);
+        QByteArray point;
+        point.reserve(escaped.size());
+        for (qsizetype i = 0; i < escaped.size(); ++i) {
+            // "\040" is a space, "\011" a tab, "\012" a line feed, "\134" a backslash.
+            if (escaped.at(i) == '\\' && i + 3 < escaped.size()) {
+                bool ok = false;
+                const int code = escaped.mid(i + 1, 3).toInt(&ok, 8);
+                if (ok && code < 256) {
+                    point.append(char(code));
+                    i += 3;
+                    continue;
+                }
+            }
+            point.append(escaped.at(i));
+        }
+        points.append(point);
+    }
+    return points;
 }
 
 } // namespace FolderMirrorPlan

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,21 +18,35 @@ namespace FolderMirrorPlan {
 // mount roots; none for a path on the start-up disk.
 [[nodiscard]] std::optional<QString> driveRoot(const QString &path, const QStringList &mountRoots);
 
-// The folder name inside the destination for each source, in the same order: the source's
-// last path component, and for a later source whose name an earlier one already took, the
-// name followed by its parent folder's name in parentheses (then a number), so that two
-// copies never share one folder (with --delete, each run would wipe the other's copy).
-[[nodiscard]] QStringList targetNames(const QStringList &sources);
+// The folder names that lead from root down to path (empty for the root itself); none when
+// path does not lie below root or climbs with "..".
+[[nodiscard]] std::optional<QStringList> componentsBelow(const QString &path, const QString &root);
 
 // Whether path is the folder itself or lies inside it (whole path components compared).
 [[nodiscard]] bool isInside(const QString &path, const QString &folder);
+// The same for a file system's own bytes (canonical paths, mount points).
+[[nodiscard]] bool isInside(const QByteArray &path, const QByteArray &folder);
 
-// rsync's arguments for one source: archive mode, .DS_Store left out, --delete in mirror
-// mode; each path is its own argument with a trailing slash, so the folder's contents land
-// in the target.
+// Whether a name can be one folder inside the backup folder: not empty, no slash or NUL,
+// not "." or "..".
+[[nodiscard]] bool isUsableFolderName(const QString &name);
+
+// The names a source's copy may take inside the backup folder, tried in turn until one is
+// free: attempt 0 is the source's own folder name, then the name followed by its parent
+// folder's name in parentheses, then that with a number (2, 3, ...).
+[[nodiscard]] QString nameCandidate(const QString &source, int attempt);
+
+// rsync's arguments for one source: archive mode, holes kept as holes and hard links kept
+// linked (a sparse disk image would otherwise fill the drive, and each link would become a
+// copy), .DS_Store left out, --delete in mirror mode; each path is its own argument with a
+// trailing slash, so the folder's contents land in the target.
 [[nodiscard]] QStringList rsyncArguments(const QString &source, const QString &target, bool mirror);
 
 // The run's closing line.
 [[nodiscard]] QString summary(int ok, int failed);
+
+// The mount points listed in a /proc/self/mountinfo text (its fifth field, with the table's
+// octal escapes undone), as the file system's bytes.
+[[nodiscard]] QList<QByteArray> mountPoints(const QByteArray &mountinfo);
 
 } // namespace FolderMirrorPlan

@@ -5,18 +5,15 @@
 
 #include "Continuation.h"
 #include "HomeFolder.h"
-#include "LaunchError.h"
 #include "Shell.h"
 #include "Volumes.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QSettings>
-
-Q_LOGGING_CATEGORY(lcFolderSync, "korvane.backup.sync")
+#include <QtConcurrent>
 
 namespace {
 
@@ -25,7 +22,6 @@ const QString kDest = QStringLiteral("vxSyncDest");
 const QString kAuto = QStringLiteral("vxSyncAuto");
 const QString kMirror = QStringLiteral("vxSyncMirror");
 const QString kLastRun = QStringLiteral("vxSyncLastRun");
-const QString kRsync = QStringLiteral("/usr/bin/rsync");
 
 QSettings openStore()
 {
@@ -65,15 +61,6 @@ QString relativeTime(const QDateTime &when, const QDateTime &now)
         return seconds < 0 ? QStringLiteral("in ") + text : text + QStringLiteral(" ago");
     }
     return QStringLiteral("now");
-}
-
-// Nothing to copy: no entry but those the copy leaves out anyway.
-bool isEmptyFolder(const QString &path)
-{
-    const QStringList entries =
-        QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    return std::all_of(entries.begin(), entries.end(),
-                       [](const QString &name) { return name == QStringLiteral(".DS_Store"); });
 }
 
 } // namespace
@@ -126,11 +113,6 @@ void MacFolderSyncModel::setSources(const QStringList &sources)
     saveSources();
     if (changed)
         emit sourcesChanged();
-}
-
-QStringList MacFolderSyncModel::targetNames() const
-{
-    return FolderMirrorPlan::targetNames(m_sources);
 }
 
 void MacFolderSyncModel::saveSources()
@@ -322,6 +304,22 @@ void MacFolderSyncModel::chooseDestination(const QUrl &folder)
     refreshMounted();
 }
 
+void MacFolderSyncModel::setTargetFolders(const QVariantMap &folders)
+{
+    if (folders == m_targetFolders)
+        return;
+    m_targetFolders = folders;
+    emit targetFoldersChanged();
+}
+
+void MacFolderSyncModel::setSourceProblems(const QVariantMap &problems)
+{
+    if (problems == m_sourceProblems)
+        return;
+    m_sourceProblems = problems;
+    emit sourceProblemsChanged();
+}
+
 void MacFolderSyncModel::sync()
 {
     if (!m_destination) {
@@ -338,31 +336,50 @@ void MacFolderSyncModel::sync()
                   QStringLiteral(" isn't mounted."));
         return;
     }
-    // With the backup inside a folder it backs up, each run would copy the last copy again.
-    for (const QString &source : std::as_const(m_sources)) {
-        if (FolderMirrorPlan::isInside(destination, source)) {
-            setStatus(QStringLiteral("The backup folder is inside \"%1\", which it backs up. "
-                                     "Choose a backup folder outside the folders to back up.")
-                          .arg(source));
-            return;
-        }
-    }
     setSyncing(true);
-    QDir().mkpath(destination);
-
     m_jobs.clear();
     m_keptEmpty.clear();
+    m_notBackedUp.clear();
     m_next = 0;
     m_ok = 0;
     m_failed = 0;
-    const QStringList names = FolderMirrorPlan::targetNames(m_sources);
-    for (qsizetype i = 0; i < m_sources.size(); ++i) {
-        const QString &source = m_sources.at(i);
-        if (!QFileInfo::exists(source))
-            continue;
-        m_jobs.append(
-            {source, destination + u'/' + names.at(i), QFileInfo(source).fileName(), false});
+    setSourceProblems({});
+
+    // On a drive, the folders below its root are checked one by one; on the start-up disk
+    // the backup folder itself is the root (it exists: the mounted test said so).
+    m_setup = FolderMirrorRun::Setup{destination, destination, {}, m_sources};
+    if (const auto drive = FolderMirrorPlan::driveRoot(destination, m_mountRoots)) {
+        const auto components = FolderMirrorPlan::componentsBelow(destination, *drive);
+        if (!components) {
+            finishRun(QStringLiteral("The backup folder can't be used: its path climbs out of "
+                                     "the drive. Nothing was copied."));
+            return;
+        }
+        m_setup.root = *drive;
+        m_setup.components = *components;
     }
+    QPointer<MacFolderSyncModel> self(this);
+    Continuation::after(QtConcurrent::run([setup = m_setup] {
+        return FolderMirrorRun::prepare(setup);
+    })).then(this, [self](const FolderMirrorRun::Prepared &prepared) {
+        if (self)
+            self->startJobs(prepared);
+    });
+}
+
+void MacFolderSyncModel::startJobs(const FolderMirrorRun::Prepared &prepared)
+{
+    if (!prepared.refusal.isEmpty()) {
+        finishRun(prepared.refusal);
+        return;
+    }
+    m_jobs = prepared.jobs;
+    QVariantMap targets = m_targetFolders;
+    for (const FolderMirrorRun::Job &job : std::as_const(m_jobs)) {
+        if (!job.target.isEmpty())
+            targets.insert(job.source, job.target);
+    }
+    setTargetFolders(targets);
     runNext();
 }
 
@@ -372,49 +389,63 @@ void MacFolderSyncModel::runNext()
         finishRun();
         return;
     }
-    Job &job = m_jobs[m_next];
+    const FolderMirrorRun::Job job = m_jobs.at(m_next);
     ++m_next;
     setProgress(
         QStringLiteral("Backing up %1 (%2 of %3)…").arg(job.name).arg(m_next).arg(m_jobs.size()));
-    // An empty (perhaps unmounted or emptied) source never wipes its copy on the drive.
-    const bool emptySource = isEmptyFolder(job.source);
-    const bool mirror = m_mirror && !emptySource;
-    if (m_mirror && emptySource)
-        m_keptEmpty.append(job.name);
-    QStringList args = FolderMirrorPlan::rsyncArguments(job.source, job.target, mirror);
-    qCDebug(lcFolderSync) << "rsync" << args;
+    // The switch is read again for every folder.
+    const bool mirror = m_mirror;
     QPointer<MacFolderSyncModel> self(this);
-    Continuation::after(shell(kRsync, args, [](const QString &) {}))
-        .then(this,
-              [self](int status) {
-                  if (!self)
-                      return;
-                  if (status == 0)
-                      ++self->m_ok;
-                  else
-                      ++self->m_failed;
-                  self->runNext();
-              })
-        .onFailed(this, [self](const LaunchError &) {
-            if (!self)
-                return;
-            ++self->m_failed;
-            self->runNext();
-        });
+    Continuation::after(QtConcurrent::run(processPool(), [setup = m_setup, job, mirror] {
+        return FolderMirrorRun::copy(setup, job, mirror);
+    })).then(this, [self, job](const FolderMirrorRun::Result &result) {
+        if (!self)
+            return;
+        self->noteResult(job, result);
+        self->runNext();
+    });
 }
 
-void MacFolderSyncModel::finishRun()
+void MacFolderSyncModel::noteResult(const FolderMirrorRun::Job &job,
+                                    const FolderMirrorRun::Result &result)
 {
-    // Only a run that copied something and had no failure counts as a backup.
-    if (m_failed == 0 && m_ok > 0)
+    QVariantMap problems = m_sourceProblems;
+    switch (result.outcome) {
+    case FolderMirrorRun::Outcome::Copied:
+        ++m_ok;
+        if (result.keptEmpty)
+            m_keptEmpty.append(job.name);
+        break;
+    case FolderMirrorRun::Outcome::Failed:
+        ++m_failed;
+        problems.insert(job.source, QStringLiteral("The copy failed: ") + result.reason);
+        break;
+    case FolderMirrorRun::Outcome::Refused:
+        m_notBackedUp.append(
+            QStringLiteral("%1 was not backed up: %2.").arg(job.name, result.reason));
+        problems.insert(job.source, QStringLiteral("Not backed up: ") + result.reason + u'.');
+        break;
+    }
+    setSourceProblems(problems);
+}
+
+void MacFolderSyncModel::finishRun(const QString &refusal)
+{
+    // Only a run that copied something, each folder it was given, counts as a backup.
+    if (refusal.isEmpty() && m_failed == 0 && m_notBackedUp.isEmpty() && m_ok > 0)
         setLastRun(QDateTime::currentDateTime());
     setSyncing(false);
     setProgress(QString());
-    QString summary = FolderMirrorPlan::summary(m_ok, m_failed);
-    if (!m_keptEmpty.isEmpty())
-        summary += QStringLiteral(" %1 was empty, so its copy on the drive was kept as it was.")
-                       .arg(m_keptEmpty.join(QStringLiteral(", ")));
+    QString status = refusal;
+    if (refusal.isEmpty()) {
+        status = FolderMirrorPlan::summary(m_ok, m_failed);
+        if (!m_keptEmpty.isEmpty())
+            status += QStringLiteral(" %1 was empty, so its copy on the drive was kept as it was.")
+                          .arg(m_keptEmpty.join(QStringLiteral(", ")));
+        for (const QString &line : std::as_const(m_notBackedUp))
+            status += u' ' + line;
+    }
     m_jobs.clear();
-    setStatus(summary);
+    setStatus(status);
     emit syncFinished();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "FolderMirrorRun.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -23,8 +26,10 @@ class MacFolderSyncModel : public QObject
 
     // Folder paths, in run order
     Q_PROPERTY(QStringList sources READ sources WRITE setSources NOTIFY sourcesChanged)
-    // The folder each source is copied into, inside the destination (same order as sources)
-    Q_PROPERTY(QStringList targetNames READ targetNames NOTIFY sourcesChanged)
+    // Path -> the folder inside the destination its copy went into in the last run
+    Q_PROPERTY(QVariantMap targetFolders READ targetFolders NOTIFY targetFoldersChanged)
+    // Path -> why the last run did not back that folder up
+    Q_PROPERTY(QVariantMap sourceProblems READ sourceProblems NOTIFY sourceProblemsChanged)
     // undefined while none is chosen
     Q_PROPERTY(QVariant destination READ destinationValue WRITE setDestinationValue NOTIFY
                    destinationChanged)
@@ -50,7 +55,8 @@ public:
 
     [[nodiscard]] QStringList sources() const { return m_sources; }
     void setSources(const QStringList &sources);
-    [[nodiscard]] QStringList targetNames() const;
+    [[nodiscard]] QVariantMap targetFolders() const { return m_targetFolders; }
+    [[nodiscard]] QVariantMap sourceProblems() const { return m_sourceProblems; }
     [[nodiscard]] std::optional<QString> destination() const { return m_destination; }
     void setDestination(const std::optional<QString> &destination);
     [[nodiscard]] QVariant destinationValue() const;
@@ -81,7 +87,9 @@ public:
     // A folder picked in a chooser becomes the destination; the drive is tested again.
     Q_INVOKABLE void chooseDestination(const QUrl &folder);
     // One mirror run; refused (status says why) without a destination, while a run goes on,
-    // or while the drive is absent. syncFinished() follows the end of a run that started.
+    // or while the drive is absent. A run that starts may still refuse the whole backup
+    // folder or single sources (status and sourceProblems say why) after its checks on the
+    // drive; syncFinished() follows the end of every run that started.
     Q_INVOKABLE void sync();
 
     // Whether anything exists at a path; the screens' rows mark missing folders with it.
@@ -105,17 +113,11 @@ signals:
     void statusChanged();
     void destMountedChanged();
     void watchingChanged();
+    void targetFoldersChanged();
+    void sourceProblemsChanged();
     void syncFinished();
 
 private:
-    struct Job
-    {
-        QString source;
-        QString target;
-        QString name;
-        bool empty = false;
-    };
-
     void load();
     void saveSources();
     void setLastRun(const std::optional<QDateTime> &when);
@@ -124,8 +126,12 @@ private:
     void setStatus(const QString &text);
     void setDestMounted(bool mounted);
     [[nodiscard]] bool isDestinationThere(const QString &destination) const;
+    void startJobs(const FolderMirrorRun::Prepared &prepared);
     void runNext();
-    void finishRun();
+    void noteResult(const FolderMirrorRun::Job &job, const FolderMirrorRun::Result &result);
+    void finishRun(const QString &refusal = {});
+    void setTargetFolders(const QVariantMap &folders);
+    void setSourceProblems(const QVariantMap &problems);
 
     QStringList m_mountRoots;
     QStringList m_sources;
@@ -140,10 +146,15 @@ private:
     bool m_watching = false;
     MountWatcher *m_watcher = nullptr;
 
+    QVariantMap m_targetFolders;
+    QVariantMap m_sourceProblems;
+
     // The run in progress.
-    QList<Job> m_jobs;
+    FolderMirrorRun::Setup m_setup;
+    QList<FolderMirrorRun::Job> m_jobs;
     qsizetype m_next = 0;
     int m_ok = 0;
     int m_failed = 0;
     QStringList m_keptEmpty;
+    QStringList m_notBackedUp;
 };

@@ -39,6 +39,28 @@ Card {
         wrapMode: Text.Wrap
     }
 
+    // Said on the pane, not only in the run's folded lines: without the helper neither Preview
+    // nor "Snapshot now" can do anything.
+    RowLayout {
+        width: parent.width
+        spacing: 6
+        visible: card.github.helperProblem.length > 0
+        Symbol {
+            name: "exclamationmark.triangle.fill"
+            size: 13
+            color: Theme.systemOrange
+            Layout.alignment: Qt.AlignTop
+        }
+        Text {
+            objectName: "helperProblem"
+            Layout.fillWidth: true
+            text: card.github.helperProblem
+            color: Theme.systemOrange
+            font: Theme.font(Appearance.Caption)
+            wrapMode: Text.Wrap
+        }
+    }
+
     Flow {
         width: parent.width
         spacing: 20

@@ -141,12 +141,23 @@ QList<OverviewCheckup> build(const Inputs &in)
         else if (l.errors >= 1)
             logs.detail = counted(l.errors, QStringLiteral("error line")) +
                           QStringLiteral(" found, nothing critical flagged");
+        else if (l.read == 0)
+            // Nothing read is nothing checked, and never an all-clear.
+            logs.detail = QStringLiteral("Not checked: no log could be read on this system");
+        else if (l.read < l.total)
+            // A log that gave nothing may be quiet or closed to us: the line says how many
+            // were looked at.
+            logs.detail = QStringLiteral("No issues found in ") + QString::number(l.read) +
+                          QStringLiteral(" of ") + QString::number(l.total) +
+                          QStringLiteral(" logs; the others gave no entries");
         else
             logs.detail = QStringLiteral("No issues found in your system logs");
         if (l.high >= 1)
             logs.status = Status::Attention;
         else if (l.errors > 20)
             logs.status = Status::Info;
+        else if (l.errors == 0 && l.read == 0)
+            logs.status = Status::Unchecked;
         out.append(logs);
     }
 

@@ -204,7 +204,8 @@ QList<QList<ScanItem>> OverviewModel::countedRows() const
         QList<ScanItem> rows;
         for (const ScanItem &row : list->items()) {
             if (row.isTickable() && row.path && !row.path->isEmpty()) {
-                const QString path = QDir::cleanPath(*row.path);
+                // A name that is not text is told apart by its bytes, which its id holds.
+                const QString path = row.pathIsText() ? QDir::cleanPath(*row.path) : row.id;
                 if (claimed.contains(path))
                     continue;
                 claimed.insert(path);

@@ -157,6 +157,10 @@ template<typename M> LogCounts logCountsOf(const M *model)
         for (const auto &stat : model->stats())
             counts.errors += errorsOf(stat);
     }
+    if constexpr (requires { int(model->readCount()); })
+        counts.read = int(model->readCount());
+    if constexpr (requires { model->sources().size(); })
+        counts.total = int(model->sources().size());
     return counts;
 }
 

@@ -55,6 +55,8 @@ struct LogCounts
     bool analyzed = false;
     int high = 0;
     qint64 errors = 0;
+    int read = 0;  // logs that gave entries: only those were checked
+    int total = 0; // logs the analysis looks at
 };
 
 // The security checks including the software-update check.

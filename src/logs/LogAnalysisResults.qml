@@ -50,13 +50,47 @@ ColumnLayout {
                 width: parent.width
                 height: implicitHeight
                 breakdown: results.vm.breakdown
+                checked: results.vm.readCount > 0
+            }
+        }
+    }
+
+    // Nothing read is nothing checked: said so, with why, in place of an all-clear.
+    Card {
+        objectName: "notChecked"
+        visible: results.vm.findings.length === 0 && results.vm.readCount === 0
+        Layout.fillWidth: true
+        padding: 14
+        RowLayout {
+            width: parent.width
+            spacing: 12
+            Symbol {
+                name: "questionmark.circle"
+                size: 22
+                color: Theme.textSecondary
+            }
+            Column {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    text: "Not checked"
+                    color: Theme.textPrimary
+                    font: Theme.font(Appearance.Headline)
+                }
+                Text {
+                    width: parent.width
+                    text: results.vm.notCheckedText
+                    color: Theme.textSecondary
+                    font: Theme.font(Appearance.Callout)
+                    wrapMode: Text.WordWrap
+                }
             }
         }
     }
 
     Card {
         objectName: "nothingStandsOut"
-        visible: results.vm.findings.length === 0
+        visible: results.vm.findings.length === 0 && results.vm.readCount > 0
         Layout.fillWidth: true
         padding: 14
         RowLayout {

@@ -23,19 +23,21 @@ Item {
     }
     readonly property var noisiest: { vm.stats; return vm.noisiestVariant() }
     readonly property color gray: "#8e8e93"
+    // With no log read, no figure was measured: none reads as a count, least of all a green 0.
+    readonly property bool checked: vm.readCount > 0
     readonly property var entries: {
         const list = [
-            { symbol: "exclamationmark.triangle.fill", value: String(vm.highCount),
-              color: vm.highCount >= 1 ? Theme.systemRed : Theme.systemGreen,
-              label: "High-priority issues", compact: false },
-            { symbol: "xmark.octagon.fill", value: String(errorSum),
+            { symbol: "exclamationmark.triangle.fill", value: checked ? String(vm.highCount) : "Not checked",
+              color: !checked ? gray : vm.highCount >= 1 ? Theme.systemRed : Theme.systemGreen,
+              label: "High-priority issues", compact: !checked },
+            { symbol: "xmark.octagon.fill", value: checked ? String(errorSum) : "–",
               color: errorSum >= 21 ? Theme.systemOrange : gray,
               label: "Error lines found", compact: false },
-            { symbol: "exclamationmark.circle.fill", value: String(warningSum),
+            { symbol: "exclamationmark.circle.fill", value: checked ? String(warningSum) : "–",
               color: warningSum >= 1 ? "#ffd60a" : gray,
               label: "Warning lines", compact: false }
         ]
-        if (noisiest)
+        if (noisiest && checked)
             list.push({ symbol: "waveform.path.ecg", value: noisiest.name,
                         color: noisiest.errors >= 8 ? Theme.systemRed : noisiest.errors >= 1 ? Theme.systemOrange : gray,
                         label: "Noisiest log · " + (noisiest.errors + noisiest.warnings) + " hits", compact: true })

@@ -3,23 +3,34 @@ import QtQuick.Layouts
 import QtCharts
 import Korvane
 
-// Findings per severity as a donut with its legend; "All clear" when there are none.
+// Findings per severity as a donut with its legend; "All clear" when there are none among
+// logs that were read, "Not checked" when none was.
 Item {
     id: donut
 
     property var breakdown: []
+    property bool checked: true
 
     implicitWidth: 260
     implicitHeight: breakdown.length === 0 ? 170 : 170 + 8 + legend.implicitHeight
 
     EmptyState {
         objectName: "allClear"
-        visible: donut.breakdown.length === 0
+        visible: donut.breakdown.length === 0 && donut.checked
         width: parent.width
         height: 170
         symbol: "checkmark.seal.fill"
         title: "All clear"
         description: "Nothing worth flagging."
+    }
+    EmptyState {
+        objectName: "donutNotChecked"
+        visible: donut.breakdown.length === 0 && !donut.checked
+        width: parent.width
+        height: 170
+        symbol: "questionmark.circle"
+        title: "Not checked"
+        description: "No log could be read."
     }
 
     ChartView {

@@ -3,11 +3,11 @@
 #include "Continuation.h"
 #include "Files.h"
 #include "HomeFolder.h"
+#include "NativePath.h"
 #include "Shell.h"
 #include "TrashError.h"
 #include "WorkPool.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtConcurrent>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -42,6 +44,24 @@ const QString kPerFileBytes = QStringLiteral("65536");
 
 // What one read of a source keeps of its command's output.
 constexpr qint64 kSourceOutputCap = qint64(4) << 20;
+
+// Every regular file below folder, links not followed, each as its own bytes: a report's
+// name need not be text, and one read through QString would name a look-alike.
+void regularFilesUnder(const QByteArray &folder, QList<QByteArray> &files, int depth = 0)
+{
+    if (depth >= 64)
+        return;
+    for (const QByteArray &name : NativePath::namesIn(folder)) {
+        const QByteArray path = folder + '/' + name;
+        struct stat info = {};
+        if (::lstat(path.constData(), &info) != 0)
+            continue;
+        if (S_ISREG(info.st_mode))
+            files << path;
+        else if (S_ISDIR(info.st_mode))
+            regularFilesUnder(path, files, depth + 1);
+    }
+}
 
 const QRegularExpression &errorWords()
 {
@@ -227,6 +247,39 @@ QVariantList LogsModel::findingsVariant() const
     return list;
 }
 
+int LogsModel::readCount() const
+{
+    return int(std::count_if(m_stats.cbegin(), m_stats.cend(),
+                             [](const LogSourceStat &stat) { return stat.lines > 0; }));
+}
+
+void LogsModel::setMissingNeedsRead(const QStringList &missing)
+{
+    if (m_missing == missing)
+        return;
+    m_missing = missing;
+    emit statsChanged();
+}
+
+QString LogsModel::notCheckedText() const
+{
+    // A log that gave no entry may be quiet or closed to us; with none read at all, nothing
+    // was looked at, and no verdict may read as one.
+    if (readCount() > 0)
+        return {};
+    QString text =
+        QStringLiteral("No log could be read on this system, so nothing was looked at.");
+    if (!m_missing.isEmpty()) {
+        QStringList named;
+        for (const QString &need : m_missing)
+            named << QStringLiteral("“") + need + QStringLiteral("”");
+        text += QStringLiteral(" Missing here: ") + named.join(QStringLiteral(", ")) +
+                QStringLiteral(".");
+    }
+    text += QStringLiteral(" The crash reports and app logs folders gave no entries.");
+    return text;
+}
+
 int LogsModel::highCount() const
 {
     return int(std::count_if(m_findings.cbegin(), m_findings.cend(), [](const LogFinding &f) {
@@ -357,13 +410,10 @@ QFuture<void> LogsModel::clear()
     // for good; every regular file below the folder, as the clear command would take.
     const QString folder = *m_selected.clearPath;
     Continuation::after(QtConcurrent::run(workPool(), [folder] {
-        QStringList files;
-        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << it.next();
+        QList<QByteArray> files;
+        regularFilesUnder(QFile::encodeName(folder), files);
         return files;
-    })).then(this, [this, promise](const QStringList &files) {
+    })).then(this, [this, promise](const QList<QByteArray> &files) {
         // The step holds itself only weakly; the follow-ups waiting on a file hold it
         // strongly, so it goes with the last of them however the run ends (a reload that
         // never finishes, a model destroyed on the way).
@@ -375,7 +425,7 @@ QFuture<void> LogsModel::clear()
                 Continuation::after(load()).then(this, [promise] { promise->finish(); });
                 return;
             }
-            Continuation::after(moveToTrash(files.at(i)))
+            Continuation::after(moveBytesToTrash(files.at(i)))
                 .then(this, [next, i] { (*next)(i + 1); })
                 .onFailed(this, [next, i] { (*next)(i + 1); });
         };
@@ -471,6 +521,7 @@ QFuture<void> LogsModel::analyze()
     {
         QList<LogSourceStat> stats;
         QString crashText;
+        QStringList missing;
     };
     return Continuation::after(
                QtConcurrent::run(processPool(),
@@ -487,8 +538,14 @@ QFuture<void> LogsModel::analyze()
                                                          self->setScanProgress(step);
                                                  },
                                                  Qt::QueuedConnection);
-                                         if (!missingNeeds(source).isEmpty())
+                                         const QStringList missing = missingNeeds(source);
+                                         if (!missing.isEmpty()) {
+                                             for (const QString &need : missing) {
+                                                 if (!result.missing.contains(need))
+                                                     result.missing << need;
+                                             }
                                              continue;
+                                         }
                                          const QString text = runSource(source);
                                          result.stats << countLines(source, text);
                                          if (source.id == QLatin1String("crashes"))
@@ -497,6 +554,7 @@ QFuture<void> LogsModel::analyze()
                                      return result;
                                  }))
         .then(this, [this](const Result &result) {
+            setMissingNeedsRead(result.missing);
             setStats(result.stats);
             setFindings(findingsFrom(result.stats, result.crashText));
             m_aiParseFailed = false;

@@ -38,6 +38,10 @@ class LogsModel : public QObject
     Q_PROPERTY(int highCount READ highCount NOTIFY findingsChanged)
     Q_PROPERTY(QVariantList breakdown READ breakdownVariant NOTIFY findingsChanged)
     Q_PROPERTY(QVariantList sources READ sourcesVariant CONSTANT)
+    // Logs of the last analysis that gave at least one entry: only those were checked.
+    Q_PROPERTY(int readCount READ readCount NOTIFY statsChanged)
+    // Why the last analysis checked nothing (read once one has run); empty when it read a log.
+    Q_PROPERTY(QString notCheckedText READ notCheckedText NOTIFY statsChanged)
 
 public:
     explicit LogsModel(QObject *parent = nullptr);
@@ -66,6 +70,11 @@ public:
     [[nodiscard]] bool aiParseFailed() const { return m_aiParseFailed; }
 
     [[nodiscard]] int highCount() const;
+    [[nodiscard]] int readCount() const;
+    [[nodiscard]] QString notCheckedText() const;
+    // What the last analysis could not read for want of a tool or file (a source's needs).
+    [[nodiscard]] const QStringList &missingNeedsRead() const { return m_missing; }
+    void setMissingNeedsRead(const QStringList &missing);
     // The stat with the most errors and warnings; the first of equals.
     [[nodiscard]] std::optional<LogSourceStat> noisiest() const;
     Q_INVOKABLE [[nodiscard]] QVariant noisiestVariant() const;
@@ -123,6 +132,7 @@ private:
     AdvisorModel *m_advisor = nullptr;
     QList<LogSourceStat> m_stats;
     QList<LogFinding> m_findings;
+    QStringList m_missing;
     bool m_analyzed = false;
     bool m_scanning = false;
     QString m_scanProgress;

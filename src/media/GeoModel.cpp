@@ -4,8 +4,10 @@
 
 #include "Continuation.h"
 #include "SQLite.h"
+#include "Shell.h"
 #include "WorkPool.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -34,7 +36,15 @@ std::optional<QString> assetTable(sqlite3 *db)
 
 } // namespace
 
-GeoModel::GeoModel(QObject *parent) : QObject(parent) {}
+GeoModel::GeoModel(QObject *parent) : QObject(parent)
+{
+    // The app waits for its background work when it ends: a search still running would keep
+    // it alive, window closed, until the search had run its course.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_searches.stopAll(); });
+}
+
+GeoModel::~GeoModel() = default;
 
 void GeoModel::scan()
 {
@@ -43,9 +53,13 @@ void GeoModel::scan()
     setPoints({});
     setPlaces({});
     const QString home = homeFolder();
-    Continuation::after(QtConcurrent::run(workPool(), [home] {
-        return locateFiles(home);
-    })).then(this, [this](const Located &result) { apply(result); });
+    const std::shared_ptr<ProcessControl> control = m_searches.start();
+    Continuation::after(QtConcurrent::run(workPool(), [home, control] {
+        return locateFiles(home, control);
+    })).then(this, [this, control](const Located &result) {
+        m_searches.finished(control);
+        apply(result);
+    });
 }
 
 void GeoModel::apply(const Located &result)
@@ -68,15 +82,19 @@ void GeoModel::apply(const Located &result)
     setIsBusy(false);
 }
 
-GeoModel::Located GeoModel::locateFiles(const QString &home)
+GeoModel::Located GeoModel::locateFiles(const QString &home,
+                                        const std::shared_ptr<ProcessControl> &control)
 {
+    const auto stopped = [&control] { return control && control->stopRequested(); };
     QStringList paths;
     for (const PicturesModelRoot &root : PictureSearch::roots(false, home))
-        paths += findFiles(root.path, PictureSearch::pictureExtensions(), fileCap);
+        paths += findFiles(root.path, PictureSearch::pictureExtensions(), fileCap, control);
 
     // One metadata read per file, several at once; the results keep the order found.
-    const QList<std::optional<Coordinate>> read =
-        QtConcurrent::blockingMapped(paths, [](const QString &path) -> std::optional<Coordinate> {
+    const QList<std::optional<Coordinate>> read = QtConcurrent::blockingMapped(
+        paths, [&stopped](const QString &path) -> std::optional<Coordinate> {
+            if (stopped())
+                return std::nullopt;
             const auto where = ImageMeta::coordinate(QUrl::fromLocalFile(path));
             // A tag that is no place on Earth (NaN, 200°) can't be grouped or drawn.
             return where && isOnEarth(*where) ? where : std::nullopt;
@@ -87,6 +105,8 @@ GeoModel::Located GeoModel::locateFiles(const QString &home)
         if (where)
             result.points.append(*where);
     }
+    if (stopped())
+        return result;
     const QList<Coordinate> library = libraryCoordinates(home);
     result.points += library;
     result.libraryCount = int(library.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GeoModelPlace.h"
+#include "RunningSearches.h"
 
 #include "HomeFolder.h"
 #include "ImageMeta.h"
@@ -50,6 +51,8 @@ public:
     static constexpr int fileCap = 6000;
 
     explicit GeoModel(QObject *parent = nullptr);
+    // A scan still running is stopped: its file search ends at once.
+    ~GeoModel() override;
 
     // Reads every location again. Never fails; the status line tells what was found.
     Q_INVOKABLE void scan();
@@ -62,7 +65,9 @@ public:
 
     // The blocking steps of a scan; they touch no model and run on any thread.
     // Image files under the personal folders of home, read in parallel, then the libraries.
-    [[nodiscard]] static Located locateFiles(const QString &home = homeFolder());
+    // Once control is stopped nothing more is searched or read.
+    [[nodiscard]] static Located locateFiles(const QString &home = homeFolder(),
+                                             const std::shared_ptr<ProcessControl> &control = {});
     // Every library directly inside home's Pictures folder, in listing order.
     [[nodiscard]] static QList<Coordinate> libraryCoordinates(const QString &home = homeFolder());
     // One library database.
@@ -111,4 +116,5 @@ private:
     int m_scanned = 0;
     int m_withGPS = 0;
     QString m_status = QStringLiteral("Find the places your photos were taken and map them.");
+    RunningSearches m_searches;
 };

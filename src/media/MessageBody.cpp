@@ -4,7 +4,6 @@
 
 #include <QSet>
 #include <QStringDecoder>
-#include <QTextBoundaryFinder>
 #include <QVariantMap>
 
 namespace MessageBody {
@@ -87,34 +86,6 @@ std::optional<QString> stringOf(const QVariantList &objects, const QVariant &val
 
 } // namespace
 
-const QStringList &archiveNoiseWords()
-{
-    static const QStringList words{"NSString",
-                                   "NSMutableString",
-                                   "NSDictionary",
-                                   "NSMutableDictionary",
-                                   "NSObject",
-                                   "NSAttributedString",
-                                   "NSMutableAttributedString",
-                                   "NSNumber",
-                                   "NSValue",
-                                   "NSArray",
-                                   "streamtyped",
-                                   "NSColor",
-                                   "NSFont",
-                                   "__NSCFString",
-                                   "NSKeyedArchiver",
-                                   "$version",
-                                   "$archiver",
-                                   "$top",
-                                   "$objects",
-                                   "$class",
-                                   "$classname",
-                                   "$classes",
-                                   "$null"};
-    return words;
-}
-
 std::optional<qsizetype> firstIndex(const QByteArray &pattern, const QByteArray &bytes)
 {
     if (pattern.size() > bytes.size())
@@ -188,61 +159,11 @@ std::optional<QString> keyedArchiveString(const QByteArray &body)
     return nonEmpty(stringOf(objects, rootRef));
 }
 
-std::optional<QString> longestPrintableRun(const QByteArray &body)
-{
-    static const QSet<QString> noise(archiveNoiseWords().begin(), archiveNoiseWords().end());
-    std::optional<QString> best;
-    qsizetype bestLength = 0;
-    auto consider = [&](qsizetype from, qsizetype to) {
-        if (to - from < 2)
-            return;
-        auto text = strictUtf8(body.mid(from, to - from));
-        if (!text)
-            return;
-        const QString trimmed = text->trimmed();
-        if (trimmed.size() < 2 || trimmed.startsWith(QStringLiteral("__kIM")) ||
-            trimmed.startsWith(QStringLiteral("NS")) || trimmed.startsWith(u'$') ||
-            noise.contains(trimmed))
-            return;
-        bool letter = false;
-        for (const QChar c : trimmed) {
-            if (c.isLetter() || c.isMark()) {
-                letter = true;
-                break;
-            }
-        }
-        if (!letter)
-            return;
-        // Length in user-perceived characters: an emoji or an accented letter counts once.
-        qsizetype graphemes = 0;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
-        while (finder.toNextBoundary() > 0)
-            ++graphemes;
-        if (graphemes < 2 || graphemes <= bestLength)
-            return;
-        best = trimmed;
-        bestLength = graphemes;
-    };
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const quint8 byte = quint8(body.at(i));
-        const bool extends = byte == 9 || byte == 10 || (byte >= 32 && byte != 127);
-        if (!extends) {
-            consider(start, i);
-            start = i + 1;
-        }
-    }
-    consider(start, body.size());
-    return best;
-}
-
 std::optional<QString> bodyText(const QByteArray &body)
 {
     if (auto text = nonEmpty(typedStreamString(body)))
         return text;
-    if (auto text = keyedArchiveString(body))
-        return text;
-    return longestPrintableRun(body);
+    return keyedArchiveString(body);
 }
 
 } // namespace MessageBody

@@ -2,14 +2,16 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
 // The text of a message kept only in its archived body (the "attributedBody" blob): the older
-// typed-stream layout is scanned directly, a keyed archive is read as the property list it is,
-// and as a last resort the longest readable run of bytes is taken. Pure functions of the bytes;
-// malformed or truncated input gives none, never a crash.
+// typed-stream layout is scanned directly and a keyed archive is read as the property list it
+// is. Only a string really decoded from one of them is text: a body that holds none (an empty
+// or broken string, an archive without text, foreign bytes) gives none, and the message then
+// has no text, rather than showing whatever readable bytes the archive's own structure holds
+// ("iI", "$archiver..."). Pure functions of the bytes; malformed or truncated input gives
+// none, never a crash.
 namespace MessageBody {
 
 [[nodiscard]] std::optional<QString> bodyText(const QByteArray &body);
@@ -20,15 +22,8 @@ namespace MessageBody {
 // The text of a keyed archive whose root object is an attributed string or a string.
 [[nodiscard]] std::optional<QString> keyedArchiveString(const QByteArray &body);
 
-// The longest run of readable bytes that is valid UTF-8, holds a letter and is none of the
-// archive's own words.
-[[nodiscard]] std::optional<QString> longestPrintableRun(const QByteArray &body);
-
 // The position of the first occurrence of pattern in bytes.
 [[nodiscard]] std::optional<qsizetype> firstIndex(const QByteArray &pattern,
                                                   const QByteArray &bytes);
-
-// The archive's own words, never taken for a message.
-[[nodiscard]] const QStringList &archiveNoiseWords();
 
 } // namespace MessageBody

@@ -6,6 +6,7 @@ import Korvane
 // 240 points, cropped; a click opens the file.
 Item {
     id: picture
+    objectName: "messageImage"
     required property string path
     readonly property bool ready: thumb.status === ThumbnailImage.Ready
     readonly property real ratio: ready && thumb.pictureSize.height > 0 ? thumb.pictureSize.width / thumb.pictureSize.height : 1
@@ -37,6 +38,6 @@ Item {
         anchors.fill: parent
         enabled: picture.ready
         cursorShape: Qt.PointingHandCursor
-        onClicked: Qt.openUrlExternally("file://" + encodeURI(picture.path))
+        onClicked: DesktopActions.open(picture.path)
     }
 }

@@ -4,6 +4,7 @@
 
 #include "Continuation.h"
 #include "HomeFolder.h"
+#include "SQLite.h"
 #include "StoreAccess.h"
 #include "WorkPool.h"
 
@@ -13,6 +14,12 @@
 
 MessagesModel::MessagesModel(QObject *parent) : QObject(parent), m_filtered(this), m_messages(this)
 {
+}
+
+MessagesModel::~MessagesModel()
+{
+    if (!m_databasePath.isEmpty())
+        SQLite::dropKeptCopies(m_databasePath);
 }
 
 QVariant MessagesModel::loadErrorValue() const
@@ -97,9 +104,10 @@ void MessagesModel::load()
     setLoading(true);
     setLoadError(std::nullopt);
     const QString home = homeFolder();
+    m_databasePath = MessagesReader::databasePath(home);
     // The real cause, so Full Disk Access is asked for only when it is what keeps the
     // database out.
-    const StoreAccess::State state = StoreAccess::stateOf(MessagesReader::databasePath(home));
+    const StoreAccess::State state = StoreAccess::stateOf(m_databasePath);
     if (state != StoreAccess::State::Readable) {
         setLoading(false);
         const bool access = state == StoreAccess::State::Unreadable;

@@ -40,6 +40,7 @@ class MessagesModel : public QObject
 
 public:
     explicit MessagesModel(QObject *parent = nullptr);
+    ~MessagesModel() override;
 
     [[nodiscard]] const QList<MessageConversation> &conversations() const
     {
@@ -109,6 +110,8 @@ private:
     bool m_threadTruncated = false;
     QString m_search;
     MessageContacts::Map m_contacts;
+    // The database the last load read, whose kept private copy goes with the model.
+    QString m_databasePath;
     // Each thread read carries the number of the open request it answers; a slower earlier
     // read never replaces the thread of a conversation opened after it.
     quint64 m_threadRequest = 0;

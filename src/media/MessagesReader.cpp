@@ -161,7 +161,7 @@ std::optional<QDateTime> messageDate(qint64 value)
 std::variant<QList<MessageConversation>, QString>
 readConversations(const QString &home, const MessageContacts::Map &contacts)
 {
-    sqlite3 *db = SQLite::open(databasePath(home));
+    sqlite3 *db = SQLite::openReusingCopy(databasePath(home));
     if (!db)
         return QStringLiteral("Couldn't open the Messages database.");
     static const char *sql =
@@ -253,7 +253,7 @@ bool tableExists(sqlite3 *db, const QString &name)
 MessageThread readThread(const QString &home, qint64 chatId, const MessageContacts::Map &contacts)
 {
     MessageThread thread;
-    sqlite3 *db = SQLite::open(databasePath(home));
+    sqlite3 *db = SQLite::openReusingCopy(databasePath(home));
     if (!db)
         return thread;
     const QString retracted =

@@ -11,7 +11,10 @@
 struct sqlite3;
 
 // Reading the Messages database ("Library/Messages/chat.db" in the home folder), read-only.
-// Every call opens, reads and closes; all block and run off the GUI thread.
+// Every call opens, reads and closes; all block and run off the GUI thread. While Messages
+// keeps a live write-ahead log beside it, the private copy that reading needs is made once
+// and read again until the database or its log changes, not copied for every list load and
+// every opened conversation.
 namespace MessagesReader {
 
 constexpr int conversationLimit = 400;

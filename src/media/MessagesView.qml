@@ -22,6 +22,12 @@ Item {
         anchors.fill: parent
         visible: view.pane === "list"
         model: visible ? view.vm.filtered : null
+        // No current row: the view gives its current row the focus whenever the rows are
+        // made anew, and every keystroke in the search field (which sits in the header)
+        // makes them anew, so the rest of what was typed went to the first row. Rows are
+        // reached with Tab instead.
+        currentIndex: -1
+        keyNavigationEnabled: false
         spacing: 10
         clip: true
         interactive: !Theme.renderMode

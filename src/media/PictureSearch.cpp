@@ -134,7 +134,7 @@ QString PictureSearch::findCommand(const QString &root, const QStringList &exten
         tests.append(QStringLiteral("-iname '*.") + extension + u'\'');
     // find ends each path with a NUL; tr swaps NULs and line feeds, so head counts paths and
     // a line feed inside a name travels as a NUL until the paths are split.
-    return QStringLiteral("find ") + shellQuoted(root) + QStringLiteral(" -type f \\( ") +
+    return QStringLiteral("find -H ") + shellQuoted(root) + QStringLiteral(" -type f \\( ") +
            tests.join(QStringLiteral(" -o ")) +
            QStringLiteral(" \\) -print0 2>/dev/null | tr '\\n\\000' '\\000\\n' | head -") +
            QString::number(limit);
@@ -148,10 +148,11 @@ QStringList PictureSearch::parseFindOutput(const QString &output)
     return paths;
 }
 
-QStringList findFiles(const QString &root, const QStringList &extensions, int limit)
+QStringList findFiles(const QString &root, const QStringList &extensions, int limit,
+                      const std::shared_ptr<ProcessControl> &control)
 {
     if (!QFileInfo::exists(root))
         return {};
-    return PictureSearch::parseFindOutput(
-        runShell(PictureSearch::findCommand(root, extensions, limit)));
+    return PictureSearch::parseFindOutput(runShell(
+        PictureSearch::findCommand(root, extensions, limit), kDefaultOutputCap, nullptr, control));
 }

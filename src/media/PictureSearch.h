@@ -8,7 +8,10 @@
 
 #include "HomeFolder.h"
 
+#include <memory>
 #include <optional>
+
+class ProcessControl;
 
 // One folder the picture searches look through. Every file found under it carries its name
 // as the place it was found.
@@ -61,8 +64,10 @@ namespace PictureSearch {
 mountedVolumes(const QString &mountInfoPath = QStringLiteral("/proc/self/mountinfo"));
 
 // The search line for one root: regular files whose name ends in one of the extensions (case
-// ignored), at most limit of them. Paths come out one per line with any line feed inside a
-// name carried as a NUL byte, so a name with a line feed can't pass for another path.
+// ignored), at most limit of them. A root that is itself a symbolic link (a Pictures folder
+// kept on another disk) is followed, as the user chose it; links inside it are not. Paths
+// come out one per line with any line feed inside a name carried as a NUL byte, so a name
+// with a line feed can't pass for another path.
 [[nodiscard]] QString findCommand(const QString &root, const QStringList &extensions, int limit);
 // The paths of findCommand's output, in the order printed.
 [[nodiscard]] QStringList parseFindOutput(const QString &output);
@@ -71,4 +76,8 @@ mountedVolumes(const QString &mountInfoPath = QStringLiteral("/proc/self/mountin
 
 // The files under root with one of the extensions, at most limit, in the order the search
 // printed them; nothing (and no search) when root does not exist. Blocks while it searches.
-[[nodiscard]] QStringList findFiles(const QString &root, const QStringList &extensions, int limit);
+// Stopping control ends the search under way at once (the searching tools with it) and
+// starts no other: a scan's model stops it when it goes, so closing the window doesn't wait
+// for a search of a large folder.
+[[nodiscard]] QStringList findFiles(const QString &root, const QStringList &extensions, int limit,
+                                    const std::shared_ptr<ProcessControl> &control = {});

@@ -189,8 +189,9 @@ Item {
                 onTriggered: DesktopActions.reveal(tile.picture.path)
             }
             MenuItem {
+                objectName: "quickLookItem"
                 text: "Quick Look"
-                onTriggered: Qt.openUrlExternally(tile.picture.url)
+                onTriggered: DesktopActions.open(tile.picture.path)
             }
         }
     }

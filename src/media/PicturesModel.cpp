@@ -2,9 +2,11 @@
 
 #include "Continuation.h"
 #include "Files.h"
+#include "Shell.h"
 #include "TrashError.h"
 #include "WorkPool.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,7 +59,15 @@ qint64 pictureFileSize(const QString &path)
 
 } // namespace
 
-PicturesModel::PicturesModel(QObject *parent) : QObject(parent) {}
+PicturesModel::PicturesModel(QObject *parent) : QObject(parent)
+{
+    // The app waits for its background work when it ends: a search still running would keep
+    // it alive, window closed, until the search had run its course.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_searches.stopAll(); });
+}
+
+PicturesModel::~PicturesModel() = default;
 
 QList<PicturesModel::Root> PicturesModel::roots(bool includeCaches)
 {
@@ -88,14 +98,18 @@ bool PicturesModel::isInsideLibraryPackage(const QString &path)
     return false;
 }
 
-QList<PicturesModel::Picture> PicturesModel::findPictures(const QList<Root> &roots, int minKB)
+QList<PicturesModel::Picture>
+PicturesModel::findPictures(const QList<Root> &roots, int minKB,
+                            const std::shared_ptr<ProcessControl> &control)
 {
     const qint64 threshold = qint64(minKB) * 1024;
     QList<Picture> found;
     QSet<QString> seen;
     for (const Root &root : roots) {
+        if (control && control->stopRequested())
+            break;
         for (const QString &path :
-             findFiles(root.path, PictureSearch::mediaExtensions(), fileCap)) {
+             findFiles(root.path, PictureSearch::mediaExtensions(), fileCap, control)) {
             const qint64 size = pictureFileSize(path);
             if (size < threshold)
                 continue;
@@ -152,9 +166,11 @@ void PicturesModel::scan()
     if (m_includeExternal)
         list += externalRoots();
     const int minKB = m_minKB;
-    Continuation::after(QtConcurrent::run(workPool(), [list, minKB] {
-        return findPictures(list, minKB);
-    })).then(this, [this](const QList<Picture> &found) {
+    const std::shared_ptr<ProcessControl> control = m_searches.start();
+    Continuation::after(QtConcurrent::run(workPool(), [list, minKB, control] {
+        return findPictures(list, minKB, control);
+    })).then(this, [this, control](const QList<Picture> &found) {
+        m_searches.finished(control);
         setPictures(found);
         setHasScanned(true);
         setStatus(QStringLiteral("%1 pictures · %2")

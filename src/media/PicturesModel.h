@@ -2,6 +2,7 @@
 
 #include "PictureSearch.h"
 #include "PicturesModelPicture.h"
+#include "RunningSearches.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -58,6 +59,8 @@ public:
     static constexpr int shownPerGroup = 400;
 
     explicit PicturesModel(QObject *parent = nullptr);
+    // A scan still running is stopped: its file search ends at once.
+    ~PicturesModel() override;
 
     // Finds every picture again; clears the ticks at its start.
     Q_INVOKABLE void scan();
@@ -79,8 +82,11 @@ public:
     // The mounted external drives, as roots.
     [[nodiscard]] static QList<Root> externalRoots();
     // The pictures of at least minKB kibibytes under the roots, each path once (the first
-    // root that reaches it names it), largest first. Blocks; runs on any thread.
-    [[nodiscard]] static QList<Picture> findPictures(const QList<Root> &roots, int minKB);
+    // root that reaches it names it), largest first. Blocks; runs on any thread. Once control
+    // is stopped no further root is searched.
+    [[nodiscard]] static QList<Picture>
+    findPictures(const QList<Root> &roots, int minKB,
+                 const std::shared_ptr<ProcessControl> &control = {});
     // Whether a path lies inside a photo library package.
     [[nodiscard]] static bool isInsideLibraryPackage(const QString &path);
     // Pictures grouped by source, each group largest first, the largest total first.
@@ -147,4 +153,5 @@ private:
     bool m_includeCaches = true;
     bool m_includeExternal = false;
     int m_minKB = 20;
+    RunningSearches m_searches;
 };

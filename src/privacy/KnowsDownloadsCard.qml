@@ -18,7 +18,7 @@ ColumnLayout {
             Layout.fillWidth: true
             symbol: "arrow.down.circle.fill"
             title: "Downloads & where they came from"
-            badge: card.vm.downloadCount + " recorded"
+            badge: card.vm.downloadsNotChecked.length > 0 ? "not checked" : card.vm.downloadCount + " recorded"
             GlassButton {
                 objectName: "clearDownloadsButton"
                 visible: card.vm.downloadCount > 0
@@ -89,9 +89,12 @@ ColumnLayout {
         font: Theme.font(Appearance.Caption2)
     }
     Text {
+        objectName: "downloadsEmpty"
         visible: card.vm.downloadCount === 0
-        text: "No download history recorded."
+        text: card.vm.downloadsNotChecked.length > 0 ? card.vm.downloadsNotChecked : "No download history recorded."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Callout)
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
     }
 }

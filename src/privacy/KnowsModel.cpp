@@ -266,12 +266,22 @@ KnowsModel::Gathered KnowsModel::gather(const KnowsPaths &paths)
 {
     Gathered g;
 
-    if (QFileInfo::exists(paths.downloads))
-        g.downloads = parseDownloads(SQLite::query(
+    // No record, or one that can't be read, is no count of 0: the card says why instead.
+    if (QFileInfo::exists(paths.downloads)) {
+        const SQLResult rows = SQLite::query(
             paths.downloads,
             QStringLiteral("SELECT LSQuarantineTimeStamp, LSQuarantineAgentName, "
                            "LSQuarantineDataURLString, LSQuarantineOriginURLString FROM "
-                           "LSQuarantineEvent ORDER BY LSQuarantineTimeStamp DESC LIMIT 500")));
+                           "LSQuarantineEvent ORDER BY LSQuarantineTimeStamp DESC LIMIT 500"));
+        g.downloads = parseDownloads(rows);
+        if (!rows.ok())
+            g.downloadsNotChecked =
+                QStringLiteral("Not checked: the download history could not be read (") +
+                rows.error.left(200) + QStringLiteral(").");
+    } else {
+        g.downloadsNotChecked =
+            QStringLiteral("Not checked: this system keeps no download history here.");
+    }
 
     g.spotlight = runShell(spotlightCommand()).trimmed();
 

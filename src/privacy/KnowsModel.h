@@ -41,6 +41,9 @@ class KnowsModel : public QObject
 
     Q_PROPERTY(QVariantList downloads READ downloadsVariant NOTIFY gathered)
     Q_PROPERTY(int downloadCount READ downloadCount NOTIFY gathered)
+    // Why the download record could not be read (no record on this system, or an error);
+    // empty when it was, so a count of 0 means nothing was recorded.
+    Q_PROPERTY(QString downloadsNotChecked READ downloadsNotChecked NOTIFY gathered)
     Q_PROPERTY(QString spotlightStatus READ spotlightStatus NOTIFY gathered)
     Q_PROPERTY(QVariantList appUsage READ appUsageVariant NOTIFY gathered)
     Q_PROPERTY(bool knowledgeNeedsFDA READ knowledgeNeedsFDA NOTIFY gathered)
@@ -69,6 +72,7 @@ public:
     struct Gathered
     {
         QList<Download> downloads;
+        QString downloadsNotChecked;
         QString spotlight;
         QList<AppUsage> appUsage;
         // Full Disk Access is what keeps the app-usage database out (never off macOS).
@@ -92,6 +96,7 @@ public:
     [[nodiscard]] const QList<Download> &downloads() const { return m_data.downloads; }
     [[nodiscard]] QVariantList downloadsVariant() const;
     [[nodiscard]] int downloadCount() const { return int(m_data.downloads.size()); }
+    [[nodiscard]] QString downloadsNotChecked() const { return m_data.downloadsNotChecked; }
     [[nodiscard]] QString spotlightStatus() const { return m_data.spotlight; }
     [[nodiscard]] const QList<AppUsage> &appUsage() const { return m_data.appUsage; }
     [[nodiscard]] QVariantList appUsageVariant() const;

@@ -33,10 +33,16 @@ RowLayout {
         objectName: "carveStatus"
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignRight
-        text: row.vm.isCarving ? row.vm.recoveredCount + " found" : row.vm.carveStatus
-        color: Theme.textSecondary
+        // Files that could not be written are counted apart from the start: a full or
+        // read-only output shows while the run goes, not only at its end.
+        text: row.vm.isCarving
+              ? row.vm.carveFoundCount + " found" + (row.vm.carveUnwrittenCount > 0 ? ", " + row.vm.carveUnwrittenCount + " not written" : "")
+              : row.vm.carveStatus
+        color: row.vm.carveUnwrittenCount > 0 ? Theme.systemOrange : Theme.textSecondary
         font: Theme.font(Appearance.Caption)
+        // The final sentence may give counts and a reason; it wraps rather than losing them.
+        wrapMode: Text.Wrap
         elide: Text.ElideRight
-        maximumLineCount: 1
+        maximumLineCount: 3
     }
 }

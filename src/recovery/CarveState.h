@@ -3,6 +3,7 @@
 #include "Carver.h"
 
 #include <QList>
+#include <QMap>
 #include <QMutex>
 
 // What a running carve and the GUI share: progress, the files so far, the stop request and
@@ -13,6 +14,7 @@ struct CarveState
     qint64 s = 0; // bytes read so far
     qint64 t = 0; // bytes in all
     QList<Carver::Recovered> f;
+    QMap<int, int> unwritten; // files found but not written, by the errno that stopped them
     bool cancelledFlag = false;
     bool doneFlag = false;
     Carver::ScanEnd end = Carver::ScanEnd::Finished;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QMetaType>
 #include <QObject>
 #include <QSet>
@@ -32,8 +33,9 @@ using Categories = QSet<Category>;
 [[nodiscard]] std::optional<Category> fromRaw(const QString &raw);
 [[nodiscard]] QString title(Category category);
 
-// One file a run wrote. `bytes` is what really reached the file; `partial` marks a file the
-// source or the output cut short of the length its format called for.
+// One file a run wrote. `bytes` is what really reached the file; `partial` marks a file that
+// was cut short: its own structure breaks off (something else overwrote the rest), or the
+// source ends before it does.
 struct Recovered
 {
     QUuid id;
@@ -58,8 +60,17 @@ enum class ScanEnd {
 
 struct ScanResult
 {
+    // Every file written, in the order found.
     QList<Recovered> files;
+    // Files found that could not be written, counted by the error (an errno value) that
+    // stopped each: a read-only or full output, one that can't be made, ... What was begun of
+    // such a file is removed.
+    QMap<int, int> unwritten;
     ScanEnd end = ScanEnd::Finished;
+
+    [[nodiscard]] int unwrittenCount() const;
+    // Written and not.
+    [[nodiscard]] int foundCount() const { return int(files.size()) + unwrittenCount(); }
 };
 
 // What to read: a path, or a descriptor already opened for it (raw disks are opened by a
@@ -77,15 +88,21 @@ struct Hooks
 {
     std::function<bool()> isCancelled;
     std::function<void(qint64 read, qint64 total)> progress;
+    // A file written.
     std::function<void(const Recovered &)> found;
+    // A file found that could not be written, and the error (an errno value) that stopped it.
+    std::function<void(int error)> notWritten;
 };
 
 // Reads the whole source in 8 MiB chunks and writes every file it finds into output, which is
 // created when missing. limit is the source's size, 0 or less to take it from the source.
-// Never overwrites anything in output: a taken name moves the numbering on. Blocks; call it
-// off the GUI thread. The hooks run on the calling thread.
+// Never overwrites anything in output: a taken name moves the numbering on. A file whose
+// structure was followed to its end is taken whole, and what lies inside it is not looked at
+// again; anything inside a file that was cut short or whose end is a guess is still carved.
+// Blocks; call it off the GUI thread. The hooks run on the calling thread.
+// outputSpace stands in a drive that holds only so many bytes (tests); -1: the real one.
 ScanResult scan(const Source &source, const QString &output, const Categories &enabled,
-                qint64 limit, const Hooks &hooks);
+                qint64 limit, const Hooks &hooks, qint64 outputSpace = -1);
 
 // The size of the item at path as the file system records it; 0 when it can't be read.
 [[nodiscard]] qint64 fileSize(const QString &path);

@@ -29,10 +29,14 @@ bool flag(const QJsonValue &value)
     return text == QLatin1String("1") || text == QLatin1String("true");
 }
 
+// A size in bytes; 0 (unknown) for anything that is no whole number of bytes an int64 holds:
+// converting a double outside that range is undefined.
 qint64 number(const QJsonValue &value)
 {
-    if (value.isDouble())
-        return qint64(value.toDouble());
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        return d >= 1 && d < 9223372036854775808.0 ? qint64(d) : 0;
+    }
     bool ok = false;
     const qint64 n = value.toString().toLongLong(&ok);
     return ok && n > 0 ? n : 0;

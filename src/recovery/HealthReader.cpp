@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 namespace HealthReader {
@@ -313,7 +314,8 @@ const QList<Metric> &averageMetrics()
              if (v >= 90)
                  return {"Low", 0};
              return {"Very low", -1};
-         }},
+         },
+         true},
         {20, "Respiratory rate", "br/min",
          [](double v) -> std::pair<QString, int> {
              if (v >= 12 && v <= 20)
@@ -335,9 +337,16 @@ QList<MetricSeries> metricSeries(const QString &dbPath, const HealthSummary &sum
             present.insert(*number);
     }
     QList<MetricSeries> all;
-    auto add = [&](const Metric &metric, const std::optional<Series> &read, qint64 id) {
+    auto add = [&](const Metric &metric, std::optional<Series> read, qint64 id) {
         if (!read)
             return;
+        if (metric.percentStoredAsFraction &&
+            std::all_of(read->points.cbegin(), read->points.cend(),
+                        [](const MetricPoint &point) { return point.avg <= 1.0; })) {
+            for (MetricPoint &point : read->points)
+                point.avg *= 100.0;
+            read->overall *= 100.0;
+        }
         const auto [label, rating] = metric.rate(read->overall);
         all.append({id, metric.name, metric.unit, read->points, read->overall, label, rating});
     };

@@ -40,6 +40,9 @@ struct Metric
     QString name;
     QString unit;
     std::function<std::pair<QString, int>(double)> rate;
+    // Shown and rated in percent, while the phone stores a fraction of one (0.97 for 97 %):
+    // a series whose every week is at most 1 is such a fraction and is scaled by 100.
+    bool percentStoredAsFraction = false;
 };
 [[nodiscard]] const QList<Metric> &dailyTotalMetrics();
 [[nodiscard]] const QList<Metric> &averageMetrics();

@@ -1,12 +1,14 @@
 #include "MacRecoveryModel.h"
 
 #include "BlockDevices.h"
+#include "CarveSummary.h"
 #include "DriveListing.h"
 #include "FileReveal.h"
 #include "RawDiskAccess.h"
 #include "RecoveredListModel.h"
 #include "RecoveryFormat.h"
 #include "TrashListing.h"
+#include "VolumeInfo.h"
 
 #include "AdminCommand.h"
 #include "Continuation.h"
@@ -14,6 +16,7 @@
 #include "HomeFolder.h"
 #include "PrivateTemp.h"
 #include "Shell.h"
+#include "VisibleText.h"
 #include "Volumes.h"
 #include "WorkPool.h"
 
@@ -22,6 +25,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QtConcurrent>
 
 #include <unistd.h>
@@ -62,11 +66,6 @@ QString lastLine(const QString &output)
     return {};
 }
 
-QString filesWord(qsizetype count)
-{
-    return count == 1 ? QStringLiteral(" file") : QStringLiteral(" files");
-}
-
 template<typename T> QVariantList toVariantList(const QList<T> &items)
 {
     QVariantList list;
@@ -90,7 +89,8 @@ MacRecoveryModel::MacRecoveryModel(QObject *parent)
       m_otherResults(new RecoveredListModel(RecoveredListModel::Group::Others, kShownOthers, this)),
       m_reveal([](const QString &path) { revealInFileManager(path); }),
       m_open([](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }),
-      m_volumeRoots(volumeMountRoots()), m_restorePoints(systemRestorePoints())
+      m_volumeRoots(volumeMountRoots()), m_restorePoints(systemRestorePoints()),
+      m_encryptionProbe(&MacRecoveryModel::rootFileSystemEncrypted)
 {
     m_poll.setInterval(kPollMilliseconds);
     connect(&m_poll, &QTimer::timeout, this, &MacRecoveryModel::pollCarve);
@@ -214,6 +214,23 @@ void MacRecoveryModel::setRecovered(const QList<Carver::Recovered> &value)
     m_photoResults->setResults(m_recovered);
     m_otherResults->setResults(m_recovered);
     emit recoveredChanged();
+    emit carveCountsChanged();
+}
+
+void MacRecoveryModel::setCarveUnwritten(const QMap<int, int> &value)
+{
+    if (m_carveUnwritten == value)
+        return;
+    m_carveUnwritten = value;
+    emit carveCountsChanged();
+}
+
+int MacRecoveryModel::carveUnwrittenCount() const
+{
+    int count = 0;
+    for (const int n : m_carveUnwritten)
+        count += n;
+    return count;
 }
 
 void MacRecoveryModel::setCarveStatus(const QString &value)
@@ -371,12 +388,13 @@ QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QString &fo
                    }))
         .then(this, [this, item, target](const std::optional<QString> &failed) {
             if (failed) {
-                setRestoreMessage(QStringLiteral("Couldn't recover “") + item.name +
+                setRestoreMessage(QStringLiteral("Couldn't recover “") + item.displayName() +
                                   QStringLiteral("”: ") + *failed);
                 return;
             }
-            setRestoreMessage(QStringLiteral("Recovered “") + item.name + QStringLiteral("” to ") +
-                              QFileInfo(target).fileName() + u'.');
+            setRestoreMessage(QStringLiteral("Recovered “") + item.displayName() +
+                              QStringLiteral("” to ") + visibleText(QFileInfo(target).fileName()) +
+                              u'.');
             scanTrash();
         });
 }
@@ -552,8 +570,79 @@ void MacRecoveryModel::unmountSnapshot(const QString &id)
     }
 }
 
+std::optional<bool> MacRecoveryModel::rootFileSystemEncrypted()
+{
+    // The same reading the secure wipe takes of a volume: encrypted when the file system sits
+    // on a dm-crypt device. A root that rests on no block device (an overlay, a network file
+    // system) can't be told.
+    const std::optional<VolumeInfo> volume = VolumeInfo::read(QStringLiteral("/"));
+    if (!volume || volume->device.isEmpty())
+        return std::nullopt;
+    return volume->encrypted;
+}
+
+QString MacRecoveryModel::hintTextFor(bool restorePointsAvailable, bool checked,
+                                      std::optional<bool> encrypted)
+{
+#ifdef Q_OS_MACOS
+    Q_UNUSED(restorePointsAvailable)
+    Q_UNUSED(checked)
+    Q_UNUSED(encrypted)
+    return QStringLiteral(
+        "Your Trash is empty, and there are no local APFS restore points (those only show up "
+        "once Time Machine has run). Your Mac's internal disk is encrypted, so anything already "
+        "deleted from it can't be carved back. That's expected. To recover truly deleted files, "
+        "use the carver below on an external drive, SD card, or disk image.");
+#else
+    QStringList sentences;
+    sentences << (restorePointsAvailable
+                      ? QStringLiteral("Your Trash is empty, and there are no restore points.")
+                      : QStringLiteral("Your Trash is empty, and this system keeps no restore "
+                                       "points that Korvane can list."));
+    if (checked && !encrypted) {
+        sentences << QStringLiteral(
+            "Whether the disk this system starts from is encrypted could not be checked.");
+    } else if (checked && *encrypted) {
+        sentences << QStringLiteral("The disk this system starts from is encrypted, so its raw "
+                                    "blocks hold nothing that can be carved back.");
+    } else if (checked) {
+        sentences << QStringLiteral(
+            "The disk this system starts from is not encrypted, so files deleted from it may "
+            "still be there until new data overwrites them: stop writing to it, and carve an "
+            "image of it made from another system.");
+    }
+    sentences << QStringLiteral("To recover truly deleted files, use the carver below on an "
+                                "external drive, SD card, or disk image.");
+    return sentences.join(u' ');
+#endif
+}
+
+QString MacRecoveryModel::hintText() const
+{
+    return hintTextFor(m_restorePoints->isAvailable(), m_encryptionChecked, m_rootEncrypted);
+}
+
+void MacRecoveryModel::checkEncryption()
+{
+#ifndef Q_OS_MACOS
+    if (m_encryptionAsked || !m_encryptionProbe)
+        return;
+    m_encryptionAsked = true;
+    QPointer<MacRecoveryModel> self(this);
+    Continuation::after(QtConcurrent::run(workPool(), m_encryptionProbe))
+        .then(this, [self](const std::optional<bool> &encrypted) {
+            if (!self)
+                return;
+            self->m_encryptionChecked = true;
+            self->m_rootEncrypted = encrypted;
+            emit self->hintTextChanged();
+        });
+#endif
+}
+
 void MacRecoveryModel::refreshOnShow()
 {
+    checkEncryption();
     const auto trash = m_trashItems.isEmpty() ? scanTrash() : QtFuture::makeReadyFuture();
     Continuation::after(trash)
         .then(this,
@@ -586,6 +675,7 @@ QFuture<void> MacRecoveryModel::carve(qint64 size, const std::optional<QString> 
     }
     setIsCarving(true);
     setRecovered({});
+    setCarveUnwritten({});
     setCarveScanned(0);
     const qint64 total = size >= 1 ? size : Carver::fileSize(source);
     setCarveTotal(total);
@@ -616,10 +706,15 @@ QFuture<void> MacRecoveryModel::carve(qint64 size, const std::optional<QString> 
                 QMutexLocker lock(&state->lock);
                 state->f.append(file);
             };
+            hooks.notWritten = [state](int error) {
+                QMutexLocker lock(&state->lock);
+                ++state->unwritten[error];
+            };
             const Carver::Source from{source, grant ? grant->descriptor() : -1};
             Carver::ScanResult result = Carver::scan(from, output, enabled, total, hooks);
             QMutexLocker lock(&state->lock);
             state->f = std::move(result.files);
+            state->unwritten = result.unwritten;
             state->end = result.end;
             state->doneFlag = true;
         },
@@ -639,17 +734,20 @@ void MacRecoveryModel::pollCarve()
     qint64 scanned = 0;
     qint64 total = 0;
     QList<Carver::Recovered> found;
+    QMap<int, int> unwritten;
     bool done = false;
     {
         QMutexLocker lock(&m_carveState->lock);
         scanned = m_carveState->s;
         total = m_carveState->t;
         found = m_carveState->f;
+        unwritten = m_carveState->unwritten;
         done = m_carveState->doneFlag;
     }
     setCarveScanned(scanned);
     setCarveTotal(total);
     setRecovered(found);
+    setCarveUnwritten(unwritten);
     if (done)
         finishCarve();
 }
@@ -664,33 +762,8 @@ void MacRecoveryModel::finishCarve()
     }
     setIsCarving(false);
     const qsizetype count = m_recovered.size();
-    const QString recoveredTo = QStringLiteral("Recovered ") + QString::number(count) +
-                                filesWord(count) + QStringLiteral(" to ") + m_runOutput;
-    // Only a source read to its end may say that nothing is in it.
-    switch (end) {
-    case Carver::ScanEnd::CouldNotOpen:
-        setCarveStatus(QStringLiteral("Couldn't open ") + m_runName +
-                       QStringLiteral(" for reading. Nothing was scanned."));
-        break;
-    case Carver::ScanEnd::Cancelled:
-        setCarveStatus(count > 0 ? QStringLiteral("Stopped. ") + recoveredTo + u'.'
-                                 : QStringLiteral("Stopped before any file was recovered."));
-        break;
-    case Carver::ScanEnd::ReadFailed:
-        setCarveStatus(QStringLiteral("Reading ") + m_runName + QStringLiteral(" failed after ") +
-                       formatBytes(m_carveScanned) + QStringLiteral(". ") +
-                       (count > 0 ? recoveredTo + u'.'
-                                  : QStringLiteral("Nothing was recovered before that.")));
-        break;
-    case Carver::ScanEnd::Capped:
-        setCarveStatus(recoveredTo + QStringLiteral(", the most one scan writes; the rest of ") +
-                       m_runName + QStringLiteral(" was not scanned."));
-        break;
-    case Carver::ScanEnd::Finished:
-        setCarveStatus(count > 0 ? recoveredTo + u'.'
-                                 : QStringLiteral("No recoverable files found in that source."));
-        break;
-    }
+    setCarveStatus(CarveSummary::sentence(
+        {end, int(count), m_carveUnwritten, m_runOutput, m_runName, m_carveScanned}));
     if (count > 0 && m_reveal)
         m_reveal(m_runOutput);
     if (m_runDone) {
@@ -714,8 +787,13 @@ QFuture<void> MacRecoveryModel::carveDrive(const Drive &drive)
     if (granted || RawDiskAccess::canOpenForReading(raw))
         return start();
 
+#ifdef Q_OS_MACOS
     setCarveStatus(QStringLiteral("Asking macOS for permission to read ") + drive.name +
                    QStringLiteral("…"));
+#else
+    setCarveStatus(QStringLiteral("Asking for permission to read ") + drive.name +
+                   QStringLiteral("…"));
+#endif
     m_isAskingForAccess = true;
     return Continuation::after(
                QtConcurrent::run(processPool(), [raw] { return RawDiskAccess::request(raw); }))

@@ -58,6 +58,9 @@ class MacRecoveryModel : public QObject
     Q_PROPERTY(qint64 carveTotal READ carveTotal NOTIFY carveTotalChanged)
     Q_PROPERTY(double carveProgress READ carveProgress NOTIFY carveProgressChanged) // derived
     Q_PROPERTY(int recoveredCount READ recoveredCount NOTIFY recoveredChanged)
+    // Files the run found: written ones and those that could not be written.
+    Q_PROPERTY(int carveFoundCount READ carveFoundCount NOTIFY carveCountsChanged)
+    Q_PROPERTY(int carveUnwrittenCount READ carveUnwrittenCount NOTIFY carveCountsChanged)
     Q_PROPERTY(RecoveredListModel *photoResults READ photoResults CONSTANT)
     Q_PROPERTY(RecoveredListModel *otherResults READ otherResults CONSTANT)
     Q_PROPERTY(QString carveStatus READ carveStatus WRITE setCarveStatus NOTIFY carveStatusChanged)
@@ -66,6 +69,8 @@ class MacRecoveryModel : public QObject
     Q_PROPERTY(bool isScanningDrives READ isScanningDrives NOTIFY isScanningDrivesChanged)
     // What the source row says about carveSource: its name and size, or that it is a raw disk.
     Q_PROPERTY(QString carveSourceDescription READ carveSourceDescription NOTIFY carveSourceChanged)
+    // The hint shown when there is nothing to bring back from the built-in disk.
+    Q_PROPERTY(QString hintText READ hintText NOTIFY hintTextChanged)
 
 public:
     using TrashItem = MacRecoveryTrashItem;
@@ -106,6 +111,8 @@ public:
     [[nodiscard]] double carveProgress() const;
     [[nodiscard]] const QList<Carver::Recovered> &recovered() const { return m_recovered; }
     [[nodiscard]] int recoveredCount() const { return int(m_recovered.size()); }
+    [[nodiscard]] int carveUnwrittenCount() const;
+    [[nodiscard]] int carveFoundCount() const { return recoveredCount() + carveUnwrittenCount(); }
     [[nodiscard]] RecoveredListModel *photoResults() const { return m_photoResults; }
     [[nodiscard]] RecoveredListModel *otherResults() const { return m_otherResults; }
     [[nodiscard]] QString carveStatus() const { return m_carveStatus; }
@@ -116,6 +123,15 @@ public:
     [[nodiscard]] QVariantList drivesVariant() const;
     [[nodiscard]] bool isScanningDrives() const { return m_isScanningDrives; }
     [[nodiscard]] QString carveSourceDescription() const;
+    [[nodiscard]] QString hintText() const;
+
+    // Whether the file system the system starts from sits on an encrypted device: none when
+    // that could not be told. Blocks (it runs findmnt and lsblk); call it off the GUI thread.
+    [[nodiscard]] static std::optional<bool> rootFileSystemEncrypted();
+    // The hint for a system whose restore points can (or can't) be listed, whose start-up disk
+    // is encrypted or not (none: not known), once that check has ended (checked).
+    [[nodiscard]] static QString hintTextFor(bool restorePointsAvailable, bool checked,
+                                             std::optional<bool> encrypted);
 
     // The Trash.
     QFuture<void> scanTrash();
@@ -175,6 +191,11 @@ public:
     {
         m_restorePoints = std::move(provider);
     }
+    // Runs off the GUI thread in place of rootFileSystemEncrypted().
+    void setEncryptionProbe(std::function<std::optional<bool>()> probe)
+    {
+        m_encryptionProbe = std::move(probe);
+    }
 
 signals:
     void statusChanged();
@@ -194,10 +215,12 @@ signals:
     void carveTotalChanged();
     void carveProgressChanged();
     void recoveredChanged();
+    void carveCountsChanged();
     void carveStatusChanged();
     void carveStateChanged();
     void drivesChanged();
     void isScanningDrivesChanged();
+    void hintTextChanged();
 
 private:
     void setRestoreMessage(const QString &value);
@@ -208,6 +231,7 @@ private:
     void setCarveScanned(qint64 value);
     void setCarveTotal(qint64 value);
     void setRecovered(const QList<Carver::Recovered> &value);
+    void setCarveUnwritten(const QMap<int, int> &value);
     void setDrives(const QList<Drive> &value);
     void setIsScanningDrives(bool value);
     void setSnapshots(const QList<Snapshot> &value);
@@ -216,6 +240,7 @@ private:
     void setBootDevice(const std::optional<QString> &value);
     void setMountPoint(const Snapshot &snapshot, const std::optional<QString> &mountPoint);
     void pollCarve();
+    void checkEncryption();
     void finishCarve();
 
     QString m_status;
@@ -234,6 +259,7 @@ private:
     qint64 m_carveScanned = 0;
     qint64 m_carveTotal = 0;
     QList<Carver::Recovered> m_recovered;
+    QMap<int, int> m_carveUnwritten;
     QString m_carveStatus;
     std::shared_ptr<CarveState> m_carveState;
     QList<Drive> m_drives;
@@ -255,6 +281,11 @@ private:
     std::function<void(const QString &)> m_open;
     QStringList m_volumeRoots;
     std::shared_ptr<RestorePointProvider> m_restorePoints;
+    std::function<std::optional<bool>()> m_encryptionProbe;
+    // Whether the start-up disk is encrypted: asked once, when the screen is first shown.
+    bool m_encryptionAsked = false;
+    bool m_encryptionChecked = false;
+    std::optional<bool> m_rootEncrypted;
     // The restore points this app mounted and hasn't unmounted: name and folder.
     QList<std::pair<QString, QString>> m_mounted;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VisibleText.h"
+
 #include <QDateTime>
 #include <QMetaType>
 #include <QObject>
@@ -17,6 +19,8 @@ struct MacRecoveryTrashItem
 
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString name MEMBER name)
+    // The name for one line: a line feed or other control character in it shown as a mark.
+    Q_PROPERTY(QString displayName READ displayName)
     Q_PROPERTY(QString path MEMBER path)
     Q_PROPERTY(qint64 bytes MEMBER bytes)
     Q_PROPERTY(bool hasDeleted READ hasDeleted)
@@ -32,6 +36,7 @@ public:
     bool isDir = false;
     QString infoPath;
 
+    [[nodiscard]] QString displayName() const { return visibleText(name); }
     [[nodiscard]] bool hasDeleted() const { return deleted.has_value(); }
     [[nodiscard]] QDateTime deletedOrNull() const { return deleted.value_or(QDateTime()); }
 

@@ -87,8 +87,9 @@ Item {
                             wrapMode: Text.Wrap
                         }
                         Text {
+                            objectName: "hintText"
                             Layout.fillWidth: true
-                            text: "Your Trash is empty, and there are no local APFS restore points (those only show up once Time Machine has run). Your Mac's internal disk is encrypted, so anything already deleted from it can't be carved back. That's expected. To recover truly deleted files, use the carver below on an external drive, SD card, or disk image."
+                            text: view.vm.hintText
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Caption)
                             wrapMode: Text.Wrap

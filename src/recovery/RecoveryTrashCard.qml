@@ -86,8 +86,9 @@ Card {
                 Layout.fillWidth: true
                 spacing: 1
                 Text {
+                    objectName: "trashName"
                     Layout.fillWidth: true
-                    text: row.modelData.name
+                    text: row.modelData.displayName
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Callout)
                     elide: Text.ElideRight
@@ -111,7 +112,7 @@ Card {
                 small: true
                 onClicked: {
                     card.pendingId = row.modelData.id
-                    card.pendingName = row.modelData.name
+                    card.pendingName = row.modelData.displayName
                     folderDialog.currentFolder = card.vm.desktopFolder()
                     folderDialog.open()
                 }

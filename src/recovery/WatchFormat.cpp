@@ -1,5 +1,7 @@
 #include "WatchFormat.h"
 
+#include "BackupDiscovery.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -19,9 +21,10 @@ QString watchGrouped(double whole)
     return QLocale().toString(whole, 'f', 0);
 }
 
+// The locale's own order and words ("Mar 5, 2025", "5. März 2025"), as dates elsewhere.
 QString watchAbbreviatedDate(const QDate &date)
 {
-    return QLocale().toString(date, QStringLiteral("MMM d, yyyy"));
+    return BackupDiscovery::mediumDate(date);
 }
 
 } // namespace

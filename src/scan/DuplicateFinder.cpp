@@ -3,6 +3,7 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "LargeFilesScanner.h"
+#include "NativePath.h"
 #include "Sha256.h"
 #include "VisibleText.h"
 
@@ -59,9 +60,11 @@ bool cancelled(const DuplicateCancel &cancel)
     return cancel && cancel();
 }
 
-bool isInsideExcluded(const QString &path, const QString &folder)
+// Compared by bytes, as the walk meets the names.
+bool isInsideExcluded(const std::string &path, const std::string &folder)
 {
-    return !folder.isEmpty() && (path == folder || path.startsWith(folder + u'/'));
+    return !folder.empty() && path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 // A fast 64-bit hash (the XXH64 construction). It only sorts files into groups that may be
@@ -137,7 +140,8 @@ class Walk
 {
 public:
     Walk(qint64 minBytes, QString excluded, const DuplicateCancel &cancel, int threads)
-        : m_minBytes(minBytes), m_excluded(std::move(excluded)), m_cancel(cancel),
+        : m_minBytes(minBytes), m_excluded(QFile::encodeName(excluded).toStdString()),
+          m_cancel(cancel),
           m_threads(threads > 0 ? threads : QThread::idealThreadCount())
     {
     }
@@ -145,10 +149,10 @@ public:
     // Walks one root and keeps at most cap of its files, the first in walk order.
     void root(const QString &path, int cap)
     {
-        if (isInsideExcluded(path, m_excluded))
-            return;
         Node top;
         top.path = QFile::encodeName(path).toStdString();
+        if (isInsideExcluded(top.path, m_excluded))
+            return;
         m_pending.push_back(&top);
         run();
         int taken = 0;
@@ -233,8 +237,7 @@ private:
             if (S_ISDIR(info.st_mode)) {
                 auto child = std::make_unique<Node>();
                 child->path = node.path + '/' + name;
-                if (isInsideExcluded(QFile::decodeName(QByteArray::fromStdString(child->path)),
-                                     m_excluded))
+                if (isInsideExcluded(child->path, m_excluded))
                     continue;
                 found.push_back(child.get());
                 node.items.push_back({{}, std::move(child)});
@@ -271,7 +274,7 @@ private:
     }
 
     const qint64 m_minBytes;
-    const QString m_excluded;
+    const std::string m_excluded;
     const DuplicateCancel &m_cancel;
     const int m_threads;
     std::mutex m_mutex;
@@ -566,15 +569,17 @@ QList<DuplicateSet> findDuplicateSets(const QStringList &folders, qint64 minByte
     for (const auto &group : whole) {
         for (std::vector<size_t> same :
              groupsOf(all, group, [](const Candidate &c) { return c.digest; })) {
-            QStringList paths;
+            QList<QByteArray> paths;
             QList<int> lengths;
             for (const size_t i : same) {
-                const QString path = QFile::decodeName(
-                    QByteArray::fromStdString(walk.folders[all[i].folder] + '/' + all[i].name));
+                // The name's own bytes: whatever acts on the copy later must name this file,
+                // not a look-alike whose name reads the same as text.
+                const QByteArray path =
+                    QByteArray::fromStdString(walk.folders[all[i].folder] + '/' + all[i].name);
                 paths << path;
                 // Counted in characters as the user sees them (an accented name may be stored
                 // decomposed).
-                lengths << visibleLength(path);
+                lengths << visibleLength(NativePath::shown(path));
             }
             // The shortest path stays; equally long ones keep the order they were found in.
             std::vector<qsizetype> order(size_t(paths.size()));
@@ -600,21 +605,20 @@ QList<ScanItem> scanDuplicates(qint64 minKB, const DuplicateRoots &roots,
     int number = 0;
     for (const DuplicateSet &set : sets) {
         ++number;
-        const QString kept = set.paths.first();
+        const QString kept = NativePath::shown(set.paths.first());
         const QString group = QStringLiteral("Duplicate set ") + QString::number(number) +
                               QStringLiteral(" · ") + formatBytes(set.bytes) +
                               QStringLiteral(" each");
         for (qsizetype i = 1; i < set.paths.size(); ++i) {
-            const QString &copy = set.paths[i];
+            const QByteArray &native = set.paths[i];
             struct stat info = {};
-            const bool linked =
-                ::lstat(QFile::encodeName(copy).constData(), &info) == 0 && info.st_nlink > 1;
+            const bool linked = ::lstat(native.constData(), &info) == 0 && info.st_nlink > 1;
             ScanItem row;
-            row.id = copy;
+            row.setFoundPath(native);
+            const QString copy = *row.path;
             row.title = visibleText(copy.section(u'/', -1));
             row.subtitle = QStringLiteral("duplicate of ") + visibleText(prettyPath(kept)) +
                            QStringLiteral("  ·  ") + visibleText(prettyPath(copy));
-            row.path = copy;
             row.bytes = set.bytes;
             row.group = group;
             row.action = ScanItem::Action::Trash;

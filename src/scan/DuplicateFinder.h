@@ -26,12 +26,13 @@ struct DuplicateRoots
 // Asked now and then during a search; true ends it early with nothing found.
 using DuplicateCancel = std::function<bool()>;
 
-// One set of files with identical content: the paths in kept-copy order (the first stays).
-// Hard links of one file count once, under the name found first.
+// One set of files with identical content: the paths in kept-copy order (the first stays),
+// each as its own bytes (a name need not be text). Hard links of one file count once, under
+// the name found first.
 struct DuplicateSet
 {
     qint64 bytes = 0;
-    QStringList paths;
+    QList<QByteArray> paths;
 };
 
 // The sets of identical regular files above minBytes under the folders. Files are grouped

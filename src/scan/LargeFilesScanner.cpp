@@ -21,8 +21,9 @@ constexpr int kPerFolder = 600;
 
 struct Found
 {
-    QString path;
+    QByteArray path; // the file's own bytes: its name need not be text
     qint64 bytes = 0;
+    std::optional<QDateTime> modified;
 };
 
 // Regular files above the threshold anywhere under root, hidden ones included.
@@ -40,8 +41,10 @@ QList<Found> filesAbove(const QString &root, qint64 minBytes)
         const auto size = it->file_size(statError);
         if (statError || qint64(size) <= minBytes)
             continue;
-        found.append(
-            {QFile::decodeName(QByteArray::fromStdString(it->path().native())), qint64(size)});
+        const QByteArray path = QByteArray::fromStdString(it->path().native());
+        // The date is read by the same bytes: a lookup by the shown name could read a
+        // look-alike's.
+        found.append({path, qint64(size), nativeModificationDate(path)});
     }
     return found;
 }
@@ -74,7 +77,7 @@ QList<ScanItem> scanLargeFiles(qint64 minMB, const LargeFilesRoots &roots)
 {
     const qint64 minBytes = minMB * 1024 * 1024;
     QList<ScanItem> rows;
-    QSet<QString> listed;
+    QSet<QByteArray> listed;
     for (const QString &folder : roots.folders()) {
         if (!QFileInfo::exists(folder))
             continue;
@@ -88,13 +91,13 @@ QList<ScanItem> scanLargeFiles(qint64 minMB, const LargeFilesRoots &roots)
             if (listed.contains(file.path))
                 continue;
             listed.insert(file.path);
-            const QString parent = file.path.section(u'/', -2, -2);
             ScanItem row;
-            row.id = file.path;
-            row.title = visibleText(file.path.section(u'/', -1));
-            row.subtitle = visibleText(prettyPath(file.path)) + QStringLiteral("  ·  ") +
-                           lastUsedLabel(modificationDate(file.path));
-            row.path = file.path;
+            row.setFoundPath(file.path);
+            const QString shown = *row.path;
+            const QString parent = shown.section(u'/', -2, -2);
+            row.title = visibleText(shown.section(u'/', -1));
+            row.subtitle = visibleText(prettyPath(shown)) + QStringLiteral("  ·  ") +
+                           lastUsedLabel(file.modified);
             row.bytes = file.bytes;
             row.group = parent.isEmpty() ? QStringLiteral("Files")
                                          : QStringLiteral("In ") + visibleText(parent);

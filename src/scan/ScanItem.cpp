@@ -1,5 +1,8 @@
 #include "ScanItem.h"
 
+#include "NativePath.h"
+
+#include <QFile>
 #include <QHash>
 
 QString ScanItem::toRaw(Action action)
@@ -48,4 +51,23 @@ size_t qHash(const ScanItem &item, size_t seed) noexcept
     return qHashMulti(seed, item.id, item.title, item.subtitle, item.path.has_value(),
                       item.pathText(), item.bytes, item.group, int(item.action), item.command,
                       int(item.risk), item.permanent, item.adminFallback);
+}
+
+QByteArray ScanItem::pathBytes() const
+{
+    if (!nativePath.isEmpty())
+        return nativePath;
+    return path ? QFile::encodeName(*path) : QByteArray();
+}
+
+void ScanItem::setFoundPath(const QByteArray &native)
+{
+    path = NativePath::shown(native);
+    if (NativePath::isText(native)) {
+        nativePath.clear();
+        id = *path;
+    } else {
+        nativePath = native;
+        id = QStringLiteral("bytes:") + QString::fromLatin1(native.toHex());
+    }
 }

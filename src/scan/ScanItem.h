@@ -19,6 +19,8 @@ struct ScanItem
     Q_PROPERTY(QString subtitle MEMBER subtitle)
     Q_PROPERTY(QString path READ pathText)
     Q_PROPERTY(bool hasPath READ hasPath)
+    // Whether path names the item exactly (it does unless the name is not text).
+    Q_PROPERTY(bool pathIsText READ pathIsText)
     Q_PROPERTY(qint64 bytes MEMBER bytes)
     Q_PROPERTY(QString group MEMBER group)
     Q_PROPERTY(Action action MEMBER action)
@@ -43,6 +45,10 @@ public:
     QString title;
     QString subtitle;
     std::optional<QString> path;
+    // The path's own bytes where the file system's name is not text: path then only shows it
+    // (the bad bytes written out), and whatever acts on the row uses these. Empty when path
+    // names the item exactly.
+    QByteArray nativePath;
     qint64 bytes = 0;
     QString group;
     Action action = Action::None;
@@ -58,6 +64,12 @@ public:
 
     [[nodiscard]] QString pathText() const { return path.value_or(QString()); }
     [[nodiscard]] bool hasPath() const { return path.has_value(); }
+    [[nodiscard]] bool pathIsText() const { return nativePath.isEmpty(); }
+    // What acting on the row's path acts on: nativePath, else the bytes of path.
+    [[nodiscard]] QByteArray pathBytes() const;
+    // Sets id and path (and nativePath where needed) for an item found by its bytes. The id
+    // of a name that is not text can't be any text path, so it never joins another row.
+    void setFoundPath(const QByteArray &native);
     [[nodiscard]] QString actionRaw() const { return toRaw(action); }
     [[nodiscard]] QString riskRaw() const { return toRaw(risk); }
 

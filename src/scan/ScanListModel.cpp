@@ -268,7 +268,8 @@ void ScanListModel::finishScan(const QList<ScanItem> &found)
     QSet<QString> paths;
     for (const ScanItem &item : found) {
         if (item.path && !item.path->isEmpty()) {
-            const QString path = QDir::cleanPath(*item.path);
+            // A name that is not text is told apart by its bytes, which its id holds.
+            const QString path = item.pathIsText() ? QDir::cleanPath(*item.path) : item.id;
             if (paths.contains(path))
                 continue;
             paths.insert(path);
@@ -479,8 +480,9 @@ void ScanListModel::trashRow(const ScanItem &row, bool logSuccess,
         done(true);
         return;
     }
+    // By the row's own bytes: its shown path may be no file's name, or a look-alike's.
     const QString path = *row.path;
-    Continuation::after(moveToTrash(path))
+    Continuation::after(moveBytesToTrash(row.pathBytes()))
         .then(this,
               [this, path, logSuccess, done] {
                   if (logSuccess)

@@ -32,6 +32,22 @@ AdminInvocation adminInvocation(const QString &command, AdminPlatform platform)
             {QStringLiteral("/bin/zsh"), QStringLiteral("-lc"), command}};
 }
 
+QString quotedCommandLine(const QString &program, const QStringList &arguments)
+{
+    QStringList words{shellQuoted(program)};
+    for (const QString &argument : arguments)
+        words.append(shellQuoted(argument));
+    return words.join(u' ');
+}
+
+AdminInvocation adminProgramInvocation(const QString &program, const QStringList &arguments,
+                                       AdminPlatform platform)
+{
+    if (platform == AdminPlatform::MacOS)
+        return adminInvocation(quotedCommandLine(program, arguments), platform);
+    return {QStringLiteral("/usr/bin/pkexec"), QStringList{program} + arguments};
+}
+
 ShellResult normalizedAdminResult(const ShellResult &raw, AdminPlatform platform)
 {
     if (platform == AdminPlatform::MacOS)

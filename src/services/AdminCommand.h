@@ -21,6 +21,14 @@ enum class AdminPlatform { MacOS, Polkit };
 [[nodiscard]] AdminPlatform currentAdminPlatform();
 [[nodiscard]] QString appleScriptForAdmin(const QString &command);
 [[nodiscard]] AdminInvocation adminInvocation(const QString &command, AdminPlatform platform);
+// A program with its arguments, no shell between: pkexec runs the program itself; on macOS
+// the words go single-quoted through the same dialog.
+[[nodiscard]] AdminInvocation adminProgramInvocation(const QString &program,
+                                                     const QStringList &arguments,
+                                                     AdminPlatform platform);
+// The words of a program and its arguments as one single-quoted command line (what the macOS
+// dialog and the test backend receive).
+[[nodiscard]] QString quotedCommandLine(const QString &program, const QStringList &arguments);
 
 // The text callers recognise as a cancelled password dialog.
 inline constexpr auto kAdminCancelledText = "User canceled. (-128)";

@@ -1,10 +1,12 @@
 #include "Files.h"
 
 #include "HomeFolder.h"
+#include "NativePath.h"
 #include "Shell.h"
 #include "TrashError.h"
 #include "WorkPool.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +21,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -47,7 +51,127 @@ namespace {
             QFileInfo(trashInfo.path()).fileName() == QLatin1String(".Trash"));
 }
 
+QString systemMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+#ifndef __APPLE__
+// Renames from to to unless something is at to already (EEXIST then). Where the file system
+// can't refuse to replace in the rename itself, it is looked at first.
+int renameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    struct stat there = {};
+    if (::lstat(to.constData(), &there) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.constData(), to.constData());
+}
+
+// Makes the home Trash's "files" and "info" folders and answers the first; throws when they
+// can't be made or written.
+QString madeHomeTrash()
+{
+    // Qt creates the home trash with single mkdirs and, when one fails (no data folder, a
+    // file or a dangling link named Trash, a folder it may not write), moves the item into
+    // "files" of the current folder and reports success. So the Trash folders are made
+    // first, and if they can't be, nothing is moved.
+    const QString files = trashFolder();
+    const QString trash = QFileInfo(files).path();
+    if (!QDir().mkpath(files) || !QDir().mkpath(trash + QStringLiteral("/info")) ||
+        !QFileInfo(files).isWritable())
+        throw TrashError(
+            QStringLiteral("Could not create the Trash folder in %1.").arg(QFileInfo(trash).path()));
+    return files;
+}
+
+// A path's bytes for the Trash's record: every byte but unreserved ones and "/" as %XX.
+QByteArray percentEncoded(const QByteArray &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QByteArray out;
+    for (const char c : bytes) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                           c == '~' || c == '/';
+        if (plain) {
+            out += c;
+        } else {
+            out += '%';
+            out += digits[quint8(c) >> 4];
+            out += digits[quint8(c) & 0xF];
+        }
+    }
+    return out;
+}
+
+// The freedesktop move done by the path's own bytes: a record in Trash/info made first under
+// a name nobody holds, then the item renamed into Trash/files under the same name, never over
+// another item. Only within the Trash's own volume: a rename can't cross into another.
+void trashBytes(const QByteArray &native, const QString &filesFolder)
+{
+    const QByteArray files = QFile::encodeName(filesFolder);
+    const QByteArray info = QFile::encodeName(QFileInfo(filesFolder).path()) + "/info";
+    const QByteArray name = native.mid(native.lastIndexOf('/') + 1);
+    if (!native.startsWith('/') || name.isEmpty() || name == "." || name == "..")
+        throw TrashError(QStringLiteral("Only a whole path can go to the Trash."));
+    struct stat item = {};
+    struct stat trash = {};
+    if (::lstat(native.constData(), &item) != 0 || ::stat(files.constData(), &trash) != 0)
+        throw TrashError(systemMessage(errno));
+    if (item.st_dev != trash.st_dev)
+        throw TrashError(QStringLiteral("This item is on another drive than the Trash, and its "
+                                        "name is not valid text, so it was left where it is."));
+    const QByteArray record =
+        "[Trash Info]\nPath=" + percentEncoded(native) + "\nDeletionDate=" +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() +
+        '\n';
+    for (int n = 1; n <= 1000; ++n) {
+        const QByteArray slot = n == 1 ? name : name + '.' + QByteArray::number(n);
+        const QByteArray recordPath = info + '/' + slot + ".trashinfo";
+        const int fd = ::open(recordPath.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            throw TrashError(systemMessage(errno));
+        const bool written = writeWholly(fd, record.constData(), record.size());
+        if (::close(fd) != 0 || !written) {
+            const int error = errno;
+            ::unlink(recordPath.constData());
+            throw TrashError(systemMessage(error));
+        }
+        if (renameNoReplace(native, files + '/' + slot) == 0)
+            return;
+        const int error = errno;
+        ::unlink(recordPath.constData());
+        if (error != EEXIST)
+            throw TrashError(systemMessage(error));
+    }
+    throw TrashError(QStringLiteral("The Trash already holds too many items of this name."));
+}
+#endif
+
 } // namespace
+
+QFuture<void> moveBytesToTrash(const QByteArray &native)
+{
+    if (NativePath::isText(native))
+        return moveToTrash(QFile::decodeName(native));
+    return QtConcurrent::run(workPool(), [native] {
+#ifdef __APPLE__
+        // Every name there is text; bytes that aren't name nothing.
+        throw TrashError(systemMessage(ENOENT));
+#else
+        trashBytes(native, madeHomeTrash());
+#endif
+    });
+}
 
 QFuture<void> moveToTrash(const QString &path)
 {
@@ -55,16 +179,7 @@ QFuture<void> moveToTrash(const QString &path)
     // work must not leave a half-done move behind.
     return QtConcurrent::run(workPool(), [path] {
 #ifndef __APPLE__
-        // Qt creates the home trash with single mkdirs and, when one fails (no data folder,
-        // a file or a dangling link named Trash, a folder it may not write), moves the item
-        // into "files" of the current folder and reports success. So the Trash folders are
-        // made first, and if they can't be, nothing is moved.
-        const QString files = trashFolder();
-        const QString trash = QFileInfo(files).path();
-        if (!QDir().mkpath(files) || !QDir().mkpath(trash + QStringLiteral("/info")) ||
-            !QFileInfo(files).isWritable())
-            throw TrashError(QStringLiteral("Could not create the Trash folder in %1.")
-                                 .arg(QFileInfo(trash).path()));
+        const QString files = madeHomeTrash();
 #endif
         QFile file(path);
         if (!file.moveToTrash()) {
@@ -109,9 +224,10 @@ bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
 
 QString diskUsageCommand(const QString &path)
 {
-    // "--" keeps a path that starts with a dash from reading as an option.
+    // "--" keeps a path that starts with a dash from reading as an option. du ends its line
+    // with the path, which may hold line feeds: only the first line carries the size.
     return QStringLiteral("du -sk -- ") + shellQuoted(path) +
-           QStringLiteral(" 2>/dev/null | cut -f1");
+           QStringLiteral(" 2>/dev/null | head -n 1 | cut -f1");
 }
 
 qint64 parseDiskUsage(const QString &output)
@@ -238,9 +354,14 @@ QString lastUsedLabel(const std::optional<QDateTime> &date)
 
 std::optional<QDateTime> modificationDate(const QString &path)
 {
+    return nativeModificationDate(QFile::encodeName(path));
+}
+
+std::optional<QDateTime> nativeModificationDate(const QByteArray &path)
+{
     // lstat, so a symbolic link reports its own date rather than its target's.
     struct stat info = {};
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    if (path.isEmpty() || ::lstat(path.constData(), &info) != 0)
         return std::nullopt;
 #ifdef __APPLE__
     const timespec &mtime = info.st_mtimespec;

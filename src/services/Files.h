@@ -12,6 +12,11 @@
 // stop a move already started.
 [[nodiscard]] QFuture<void> moveToTrash(const QString &path);
 
+// The same for a path's own bytes, which need not be text (see NativePath.h): such a path is
+// moved into the home Trash by those bytes, never through a QString that would name a
+// look-alike; one on another volume than the Trash stays where it is, and the future fails.
+[[nodiscard]] QFuture<void> moveBytesToTrash(const QByteArray &nativePath);
+
 // The disk space the item occupies as `du -sk` counts it, in bytes. 0 when nothing exists at
 // path or when it is a folder that holds no file at any depth (no process is started then:
 // du would count the folders' own blocks, 4 KB each on most Linux file systems, where the
@@ -40,6 +45,8 @@
 // The modification date of the item itself (a final symbolic link is not followed); empty
 // when it can't be read.
 [[nodiscard]] std::optional<QDateTime> modificationDate(const QString &path);
+// The same for a path's own bytes, which need not be text.
+[[nodiscard]] std::optional<QDateTime> nativeModificationDate(const QByteArray &path);
 
 // A path for display: relative to ~/Documents/GitHub/ for projects, "~/..." inside home,
 // otherwise unchanged.

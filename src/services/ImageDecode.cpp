@@ -5,6 +5,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QList>
+
+#include <algorithm>
+#include <optional>
 
 #ifdef KORVANE_HAVE_HEIF
 #include <libheif/heif.h>
@@ -24,15 +28,142 @@ QImage bounded(QImage image, int largestSide)
     return image;
 }
 
+// What a JPEG's decoder needs to know before it starts: the frame's size, each component's
+// sampling, and whether it must hold every coefficient of the picture at once (a progressive
+// picture, or one whose components come in separate scans).
+struct JpegLayout
+{
+    qint64 width = 0;
+    qint64 height = 0;
+    QList<std::pair<int, int>> sampling; // horizontal and vertical, per component
+    bool wholePicture = false;
+};
+
+// Reads the markers up to the first scan; none when the bytes are no JPEG or its frame can't
+// be read there. The device is left where it was.
+std::optional<JpegLayout> jpegLayout(QIODevice *device)
+{
+    const qint64 start = device->pos();
+    const auto done = [device, start](std::optional<JpegLayout> layout) {
+        device->seek(start);
+        return layout;
+    };
+    const auto byte = [device]() -> int {
+        char c = 0;
+        return device->getChar(&c) ? int(quint8(c)) : -1;
+    };
+    const auto word = [&byte]() -> int {
+        const int high = byte();
+        const int low = byte();
+        return high < 0 || low < 0 ? -1 : (high << 8) | low;
+    };
+    if (byte() != 0xFF || byte() != 0xD8)
+        return done(std::nullopt);
+    std::optional<JpegLayout> frame;
+    bool progressive = false;
+    // A segment is at most 64 KiB; pictures put a handful before their frame. The bound only
+    // keeps a hostile file from walking for ever.
+    for (int segments = 0; segments < 100000; ++segments) {
+        if (byte() != 0xFF)
+            return done(std::nullopt);
+        int marker = byte();
+        while (marker == 0xFF) // fill bytes
+            marker = byte();
+        if (marker < 0 || marker == 0xD9)
+            return done(std::nullopt);
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // no length follows
+        const int length = word();
+        if (length < 2)
+            return done(std::nullopt);
+        const qint64 next = device->pos() + length - 2;
+        const bool isFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (isFrame && !frame) {
+            JpegLayout layout;
+            (void)byte(); // sample precision
+            layout.height = word();
+            layout.width = word();
+            const int components = byte();
+            if (layout.height <= 0 || layout.width <= 0 || components <= 0)
+                return done(std::nullopt);
+            for (int i = 0; i < components; ++i) {
+                (void)byte(); // component id
+                const int factors = byte();
+                (void)byte(); // quantisation table
+                if (factors < 0)
+                    return done(std::nullopt);
+                layout.sampling.append(
+                    {std::clamp(factors >> 4, 1, 4), std::clamp(factors & 0x0F, 1, 4)});
+            }
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            frame = layout;
+        } else if (marker == 0xDA) {
+            if (!frame)
+                return done(std::nullopt);
+            const int inScan = byte();
+            frame->wholePicture = progressive || inScan < frame->sampling.size();
+            return done(frame);
+        }
+        if (!device->seek(next))
+            return done(std::nullopt);
+    }
+    return done(std::nullopt);
+}
+
+// The decoder's working memory for a JPEG read at least targetWidth x targetHeight: the
+// picture at the scale the decoder reads it (1/1, 1/2, 1/4 or 1/8), and every coefficient of
+// the whole picture when it must hold them all.
+qint64 jpegDecodeBytes(const JpegLayout &layout, qint64 targetWidth, qint64 targetHeight)
+{
+    qint64 denominator = 1;
+    for (const qint64 d : {8, 4, 2}) {
+        if (layout.width / d >= targetWidth && layout.height / d >= targetHeight) {
+            denominator = d;
+            break;
+        }
+    }
+    qint64 bytes = ((layout.width + denominator - 1) / denominator) *
+                   ((layout.height + denominator - 1) / denominator) * 4;
+    if (!layout.wholePicture)
+        return bytes;
+    int maxH = 1;
+    int maxV = 1;
+    for (const auto &[h, v] : layout.sampling) {
+        maxH = std::max(maxH, h);
+        maxV = std::max(maxV, v);
+    }
+    for (const auto &[h, v] : layout.sampling) {
+        // 8 x 8 blocks of 64 two-byte coefficients, padded to whole units of the component.
+        const qint64 blocksAcross = (layout.width * h + 8 * maxH - 1) / (8 * maxH) + h;
+        const qint64 blocksDown = (layout.height * v + 8 * maxV - 1) / (8 * maxV) + v;
+        bytes += blocksAcross * blocksDown * 64 * 2;
+    }
+    return bytes;
+}
+
 QImage readScaled(QIODevice *device, int largestSide)
 {
+    const std::optional<JpegLayout> jpeg = jpegLayout(device);
     QImageReader reader(device);
     reader.setAutoTransform(true);
+    // A backstop for what the size can't tell: the reader refuses larger pictures itself.
+    reader.setAllocationLimit(int(decodeBudget / (1024 * 1024)));
     const QSize size = reader.size();
+    QSize target = size;
     if (largestSide > 0 && size.isValid() && std::max(size.width(), size.height()) > largestSide) {
         // The stored size is before the orientation is applied; scaling keeps the ratio, so
         // the longer side is bounded either way.
-        reader.setScaledSize(size.scaled(largestSide, largestSide, Qt::KeepAspectRatio));
+        target = size.scaled(largestSide, largestSide, Qt::KeepAspectRatio);
+        reader.setScaledSize(target);
+    }
+    if (jpeg) {
+        if (jpegDecodeBytes(*jpeg, target.isValid() ? target.width() : jpeg->width,
+                            target.isValid() ? target.height() : jpeg->height) > decodeBudget)
+            return {};
+    } else if (size.isValid() && qint64(size.width()) * size.height() * 4 > decodeBudget) {
+        // Other readers decode the whole picture and scale it afterwards.
+        return {};
     }
     // A reader that can't tell the size beforehand reads it whole: bounded afterwards.
     return bounded(reader.read(), largestSide);
@@ -55,6 +186,11 @@ QImage decodeHeif(const QByteArray &data)
         return {};
     std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
         rawHandle, &heif_image_handle_release);
+    // libheif decodes the whole picture; one beyond the budget is refused before it does.
+    if (qint64(heif_image_handle_get_width(handle.get())) *
+            heif_image_handle_get_height(handle.get()) * 4 >
+        decodeBudget)
+        return {};
     heif_image *rawImage = nullptr;
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
                           heif_chroma_interleaved_RGBA, nullptr)

@@ -9,9 +9,16 @@
 // the full size), and HEIC/HEIF, which Qt cannot read here, goes through libheif. Only
 // regular files are read, and at most maxFileBytes of them. A null image when the bytes are
 // no picture. Blocks; safe on any thread.
+//
+// Every decode stays within decodeBudget bytes of working memory, judged from the picture's
+// header before any pixel is decoded: a small file may declare a huge picture (a progressive
+// JPEG of 20000 x 20000 makes the decoder hold every coefficient of it, 2.4 GB, even for a
+// thumbnail), and such a picture is refused (a null image) instead. What a reader can't tell
+// beforehand is bounded by the reader's own allocation limit.
 namespace ImageDecode {
 
 constexpr qint64 maxFileBytes = qint64(512) * 1024 * 1024;
+constexpr qint64 decodeBudget = qint64(256) * 1024 * 1024;
 
 [[nodiscard]] QImage fromFile(const QString &path, int largestSide);
 [[nodiscard]] QImage fromBytes(const QByteArray &bytes, int largestSide);

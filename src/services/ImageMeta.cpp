@@ -335,7 +335,10 @@ QString ImageMeta::valueText(const QVariant &value)
         const double number = value.toDouble();
         if (number == std::round(number) && std::abs(number) < 1e15)
             return QString::number(qint64(number));
-        return QString::number(number, 'g', 6);
+        // As stored: every decimal of up to 15 digits reads back exactly (15.83567 stays
+        // 15.83567, not 15.8357), while the noise of binary arithmetic past that (degrees
+        // added up from minutes and seconds) is left out.
+        return QString::number(number, 'g', 15);
     }
     switch (value.typeId()) {
     case QMetaType::QVariantList:

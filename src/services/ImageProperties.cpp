@@ -13,6 +13,7 @@
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -857,18 +858,72 @@ std::optional<Source> read(const QByteArray &data)
     return readAny(QString(), &data);
 }
 
+namespace {
+
+// The meaning the standard gives a value of one of these tags, where it gives one.
+std::optional<QString> meaningOf(const QString &tag, qint64 value)
+{
+    if (tag == u"FileSource") {
+        switch (value) {
+        case 0:
+            return QStringLiteral("Other");
+        case 1:
+            return QStringLiteral("Film scanner");
+        case 2:
+            return QStringLiteral("Reflection print scanner");
+        case 3:
+            return QStringLiteral("Digital still camera");
+        default:
+            return std::nullopt;
+        }
+    }
+    if (tag == u"SceneType")
+        return value == 1 ? std::optional<QString>(QStringLiteral("Directly photographed"))
+                          : std::nullopt;
+    if (tag == u"ComponentsConfiguration") {
+        static const char *const components[] = {"-", "Y", "Cb", "Cr", "R", "G", "B"};
+        if (value >= 0 && value < qint64(std::size(components)))
+            return QString::fromLatin1(components[value]);
+        return std::nullopt;
+    }
+    if (tag == u"CFAPattern") {
+        static const char *const colours[] = {"Red",     "Green",  "Blue", "Cyan",
+                                              "Magenta", "Yellow", "White"};
+        if (value >= 0 && value < qint64(std::size(colours)))
+            return QString::fromLatin1(colours[value]);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Each value by its meaning, or as its number where it has none.
+QVariantList meanings(const QString &tag, const QList<qint64> &values)
+{
+    QVariantList list;
+    for (const qint64 value : values) {
+        const auto meaning = meaningOf(tag, value);
+        list.append(meaning ? QVariant(*meaning) : QVariant(value));
+    }
+    return list;
+}
+
+} // namespace
+
 QVariant knownValue(const QString &tag, const QVariant &raw)
 {
     if (raw.typeId() != QMetaType::QByteArray)
         return raw;
     const QByteArray bytes = raw.toByteArray();
-    if ((tag == u"FileSource" || tag == u"SceneType") && bytes.size() == 1)
-        return qint64(quint8(bytes.at(0)));
+    if ((tag == u"FileSource" || tag == u"SceneType") && bytes.size() == 1) {
+        const qint64 value = quint8(bytes.at(0));
+        const auto meaning = meaningOf(tag, value);
+        return meaning ? QVariant(*meaning) : QVariant(value);
+    }
     if (tag == u"ComponentsConfiguration") {
-        QVariantList components;
+        QList<qint64> components;
         for (const char c : bytes)
-            components.append(qint64(quint8(c)));
-        return components;
+            components.append(quint8(c));
+        return meanings(tag, components);
     }
     if (tag == u"CFAPattern" && bytes.size() > 4) {
         // Columns and rows as two 16-bit numbers in the file's byte order, then one colour
@@ -879,10 +934,10 @@ QVariant knownValue(const QString &tag, const QVariant &raw)
         const bool little = ((at(1) << 8 | at(0)) * (at(3) << 8 | at(2))) == cells;
         if (!big && !little)
             return raw;
-        QVariantList colours;
+        QList<qint64> colours;
         for (qsizetype i = 4; i < bytes.size(); ++i)
-            colours.append(qint64(quint8(bytes.at(i))));
-        return colours;
+            colours.append(quint8(bytes.at(i)));
+        return meanings(tag, colours);
     }
     if (tag.startsWith(u"XP") && bytes.size() % 2 == 0) {
         QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()),

@@ -32,9 +32,11 @@ struct Source
 [[nodiscard]] std::optional<Source> read(const QByteArray &data);
 
 // A tag's value as stored in bytes of no declared type (or packed bytes), read the way its
-// tag defines it: FileSource and SceneType as their number, ComponentsConfiguration as its
-// list of components, CFAPattern as its list of colours, the XP tags as their UTF-16 text
-// and any "...Version" of ASCII digits as text. Other values come back unchanged.
+// tag defines it: FileSource and SceneType by the meaning of their number ("Digital still
+// camera", "Directly photographed"), ComponentsConfiguration as its list of components ("Y",
+// "Cb", "Cr", "-") and CFAPattern as its list of colours ("Red", "Green", ...), each value
+// without a defined meaning as its number; the XP tags as their UTF-16 text and any
+// "...Version" of ASCII digits as text. Other values come back unchanged.
 [[nodiscard]] QVariant knownValue(const QString &tag, const QVariant &raw);
 
 } // namespace ImageProperties

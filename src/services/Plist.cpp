@@ -233,11 +233,12 @@ std::optional<QVariant> parse(const QByteArray &bytes)
     if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
         return std::nullopt;
     // libplist recurses without a limit and asserts on some bytes: what it must not see is
-    // refused before it sees it.
-    if (!PlistShape::acceptable(bytes))
+    // refused, or mended, before it sees it.
+    const std::optional<QByteArray> readable = PlistShape::readable(bytes);
+    if (!readable)
         return std::nullopt;
     plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
+    plist_from_memory(readable->constData(), uint32_t(readable->size()), &root);
     if (!root)
         return std::nullopt;
     PlistPtr owner(root);

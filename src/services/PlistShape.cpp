@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace PlistShape {
@@ -15,7 +16,13 @@ namespace {
 class BinaryPlist
 {
 public:
-    explicit BinaryPlist(QByteArrayView bytes) : m_bytes(bytes) {}
+    // keyNuls: where NUL characters in dictionary keys are listed instead of refused (the
+    // offset of each one's first byte, and its size).
+    explicit BinaryPlist(QByteArrayView bytes,
+                         std::vector<std::pair<qsizetype, int>> *keyNuls = nullptr)
+        : m_bytes(bytes), m_keyNuls(keyNuls)
+    {
+    }
 
     bool acceptable()
     {
@@ -164,7 +171,7 @@ private:
         return children;
     }
 
-    // A dictionary key: a string without a NUL character.
+    // A dictionary key: a string without a NUL character (or with, where they are listed).
     bool isCleanKey(quint64 object) const
     {
         const auto start = offsetOf(object);
@@ -181,13 +188,17 @@ private:
             return false;
         for (qsizetype i = 0; i < qsizetype(*count); ++i) {
             const qsizetype c = at + i * unit;
-            if (m_bytes[c] == 0 && (unit == 1 || m_bytes[c + 1] == 0))
-                return false;
+            if (m_bytes[c] == 0 && (unit == 1 || m_bytes[c + 1] == 0)) {
+                if (!m_keyNuls)
+                    return false;
+                m_keyNuls->emplace_back(c, unit);
+            }
         }
         return true;
     }
 
     QByteArrayView m_bytes;
+    std::vector<std::pair<qsizetype, int>> *m_keyNuls = nullptr;
     int m_offsetSize = 0;
     int m_refSize = 0;
     quint64 m_count = 0;
@@ -255,6 +266,26 @@ bool acceptable(QByteArrayView bytes)
     if (bytes.startsWith("bplist00"))
         return BinaryPlist(bytes).acceptable();
     return xmlWithinDepth(bytes);
+}
+
+std::optional<QByteArray> readable(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("bplist00"))
+        return xmlWithinDepth(bytes) ? std::optional<QByteArray>(bytes) : std::nullopt;
+    std::vector<std::pair<qsizetype, int>> keyNuls;
+    if (!BinaryPlist(bytes, &keyNuls).acceptable())
+        return std::nullopt;
+    if (keyNuls.empty())
+        return bytes;
+    // Same sizes, so no offset moves: a one-byte string gets a byte that is no character
+    // (read back as U+FFFD), a UTF-16 string U+FFFD itself.
+    QByteArray patched = bytes;
+    for (const auto &[at, unit] : keyNuls) {
+        patched[at] = '\xFF';
+        if (unit == 2)
+            patched[at + 1] = '\xFD';
+    }
+    return patched;
 }
 
 } // namespace PlistShape

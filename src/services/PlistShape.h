@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+
+#include <optional>
 
 // A look at plist bytes before libplist parses them. libplist recurses once per nesting
 // level (and again when it frees the tree), asserts on a NUL inside a binary dictionary key,
@@ -19,5 +22,10 @@ inline constexpr qint64 kMaxNodes = qint64(1) << 22;
 // that has a NUL in a dictionary key or whose structure cannot be followed; false for an XML
 // plist whose tags nest deeper than kMaxDepth. True for anything else (libplist judges it).
 [[nodiscard]] bool acceptable(QByteArrayView bytes);
+
+// The bytes libplist can be given for these, or none: acceptable ones as they are, and a
+// binary plist whose dictionary keys hold NUL characters (valid in the format, but libplist
+// can't take them) with each such character made U+FFFD, which is how the key then reads.
+[[nodiscard]] std::optional<QByteArray> readable(const QByteArray &bytes);
 
 } // namespace PlistShape

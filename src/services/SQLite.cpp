@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QSet>
@@ -13,9 +14,12 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcSqlite, "korvane.sqlite")
 
@@ -90,33 +94,108 @@ bool copyPrivately(const QString &from, const QString &to)
     return target.flush();
 }
 
-// The database and its log copied into a folder of our own (0700) inside the private temp
-// folder, opened there: reading the log in place would make its shared-memory index (-shm)
-// beside the owner's files, or write into the one the owner keeps, and the immutable form
-// would silently miss the log's rows.
-sqlite3 *openPrivateCopy(const QString &path)
+// The copy of source that folder holds, opened read-only; none when it can't be read.
+sqlite3 *openCopyIn(const QString &folder, const QString &source)
+{
+    sqlite3 *db =
+        tryOpen(QFile::encodeName(folder + u'/' + QFileInfo(source).fileName()), kReadOnly);
+    if (db && !readsSchema(db)) {
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    return db;
+}
+
+// The database and its log copied into a new folder of our own (0700) inside the private
+// temp folder, opened there: reading the log in place would make its shared-memory index
+// (-shm) beside the owner's files, or write into the one the owner keeps, and the immutable
+// form would silently miss the log's rows. The folder and the handle; no handle (and no
+// folder left) when any of it fails.
+std::pair<QString, sqlite3 *> copyAndOpen(const QString &path)
 {
     const std::optional<QString> made = makePrivateTempFolder(QStringLiteral("db-"));
     if (!made)
-        return nullptr;
+        return {};
     const QString folder = *made;
     const QString copy = folder + u'/' + QFileInfo(path).fileName();
     const QString log = QStringLiteral("-wal");
     sqlite3 *db = nullptr;
-    if (copyPrivately(path, copy) && copyPrivately(path + log, copy + log)) {
-        db = tryOpen(QFile::encodeName(copy), kReadOnly);
-        if (db && !readsSchema(db)) {
-            sqlite3_close(db);
-            db = nullptr;
-        }
-    }
+    if (copyPrivately(path, copy) && copyPrivately(path + log, copy + log))
+        db = openCopyIn(folder, path);
     if (!db) {
         QDir(folder).removeRecursively();
-        return nullptr;
+        return {};
     }
+    return {folder, db};
+}
+
+// A private copy that goes when its handle closes.
+sqlite3 *openPrivateCopy(const QString &path)
+{
+    const auto [folder, db] = copyAndOpen(path);
+    if (!db)
+        return nullptr;
     QMutexLocker lock(&copiesLock);
     copyFolders.insert(folder);
     return db;
+}
+
+// What says a file is still the one that was copied: the same file (device and inode) with
+// the same size and modification time.
+struct FileStamp
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+std::optional<FileStamp> stampOf(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return FileStamp{info.st_dev, info.st_ino, info.st_size, qint64(info.st_mtim.tv_sec),
+                     qint64(info.st_mtim.tv_nsec)};
+}
+
+// A private copy of a live database kept for the next read while the database and its log
+// are as they were when it was made.
+struct KeptCopy
+{
+    QString source;
+    FileStamp database;
+    FileStamp log;
+    int readers = 0;
+    // A newer copy of the source replaced this one: it goes when its last reader closes.
+    bool stale = false;
+};
+
+// By the folder that holds the copy; guarded by copiesLock.
+QHash<QString, KeptCopy> keptCopies;
+
+void removeKeptCopyLocked(const QString &folder)
+{
+    keptCopies.remove(folder);
+    QDir(folder).removeRecursively();
+}
+
+// Marks the kept copies of source stale, removing those no one reads.
+void retireKeptCopiesLocked(const QString &source)
+{
+    QStringList unused;
+    for (auto it = keptCopies.begin(); it != keptCopies.end(); ++it) {
+        if (it->source != source || it->stale)
+            continue;
+        it->stale = true;
+        if (it->readers == 0)
+            unused.append(it.key());
+    }
+    for (const QString &folder : unused)
+        removeKeptCopyLocked(folder);
 }
 
 sqlite3 *openReadOnly(const QString &path)
@@ -311,8 +390,65 @@ void close(sqlite3 *db)
     const QString folder = name ? QFileInfo(QFile::decodeName(name)).path() : QString();
     sqlite3_close(db);
     QMutexLocker lock(&copiesLock);
-    if (!folder.isEmpty() && copyFolders.remove(folder))
+    if (folder.isEmpty())
+        return;
+    if (copyFolders.remove(folder)) {
         QDir(folder).removeRecursively();
+        return;
+    }
+    const auto kept = keptCopies.find(folder);
+    if (kept != keptCopies.end() && --kept->readers <= 0 && kept->stale)
+        removeKeptCopyLocked(folder);
+}
+
+sqlite3 *openReusingCopy(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return nullptr;
+    if (!hasLiveLog(path))
+        return openReadOnly(path);
+    const QString source = QFileInfo(path).absoluteFilePath();
+    const QString logPath = path + QStringLiteral("-wal");
+    const auto database = stampOf(path);
+    const auto log = stampOf(logPath);
+    if (!database || !log)
+        return openReadOnly(path);
+    {
+        QMutexLocker lock(&copiesLock);
+        for (auto it = keptCopies.begin(); it != keptCopies.end(); ++it) {
+            if (it->source != source || it->stale)
+                continue;
+            if (it->database == *database && it->log == *log) {
+                ++it->readers;
+                const QString folder = it.key();
+                lock.unlock();
+                if (sqlite3 *db = openCopyIn(folder, source))
+                    return db;
+                lock.relock();
+                // Gone or unreadable (the private folder was emptied): copied afresh below.
+                const auto again = keptCopies.find(folder);
+                if (again != keptCopies.end())
+                    --again->readers;
+            }
+            break;
+        }
+        retireKeptCopiesLocked(source);
+    }
+    const auto [folder, db] = copyAndOpen(path);
+    if (!db)
+        return openReadOnly(path);
+    // Written to while it was copied: this copy serves this read only, the next one copies
+    // again.
+    const bool unchanged = stampOf(path) == database && stampOf(logPath) == log;
+    QMutexLocker lock(&copiesLock);
+    keptCopies.insert(folder, KeptCopy{source, *database, *log, 1, !unchanged});
+    return db;
+}
+
+void dropKeptCopies(const QString &path)
+{
+    QMutexLocker lock(&copiesLock);
+    retireKeptCopiesLocked(QFileInfo(path).absoluteFilePath());
 }
 
 sqlite3 *open(const QString &path, bool readWrite)

@@ -20,7 +20,17 @@ namespace SQLite {
 // regular file. The caller closes the handle with close().
 [[nodiscard]] sqlite3 *open(const QString &path, bool readWrite = false);
 
-// Closes a handle of open(), removing the private copy it read, if any.
+// open() for a database that is read again and again while its owner keeps writing to it (a
+// live chat store): the private copy made for a live write-ahead log is kept and read again
+// while the database and its log are unchanged (same device, inode, size and modification
+// time of each), instead of copying the whole database for every read. A change makes a
+// fresh copy, and the old one goes once no handle reads it. Close with close().
+[[nodiscard]] sqlite3 *openReusingCopy(const QString &path);
+// Lets go of the copies openReusingCopy() keeps of path: each goes once no handle reads it.
+void dropKeptCopies(const QString &path);
+
+// Closes a handle of open() or openReusingCopy(), removing the private copy it read, if any
+// is no longer kept.
 void close(sqlite3 *db);
 
 // Table names in name order, without SQLite's internal ones.

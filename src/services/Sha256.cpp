@@ -34,7 +34,11 @@ namespace Sha256 {
 
 std::optional<QByteArray> ofFile(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    return ofNativeFile(QFile::encodeName(path));
+}
+
+std::optional<QByteArray> ofNativeFile(const QByteArray &name)
+{
     // O_NONBLOCK keeps the open itself from waiting on a pipe; only regular files are read.
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -71,6 +75,15 @@ std::optional<QByteArray> ofFile(const QString &path)
 
 QList<std::optional<QByteArray>> ofFiles(const QStringList &paths, int threads)
 {
+    QList<QByteArray> names;
+    names.reserve(paths.size());
+    for (const QString &path : paths)
+        names << QFile::encodeName(path);
+    return ofNativeFiles(names, threads);
+}
+
+QList<std::optional<QByteArray>> ofNativeFiles(const QList<QByteArray> &paths, int threads)
+{
     QList<std::optional<QByteArray>> digests(paths.size());
     if (paths.isEmpty())
         return digests;
@@ -79,7 +92,7 @@ QList<std::optional<QByteArray>> ofFiles(const QStringList &paths, int threads)
     threads = int(std::min<qsizetype>(threads, paths.size()));
     if (threads == 1) {
         for (qsizetype i = 0; i < paths.size(); ++i)
-            digests[i] = ofFile(paths[i]);
+            digests[i] = ofNativeFile(paths[i]);
         return digests;
     }
     // A pool of its own: the caller may itself be a task of the global pool, and waiting for
@@ -90,7 +103,7 @@ QList<std::optional<QByteArray>> ofFiles(const QStringList &paths, int threads)
     for (int t = 0; t < threads; ++t) {
         pool.start([&] {
             for (qsizetype i = next++; i < paths.size(); i = next++)
-                digests[i] = ofFile(paths[i]);
+                digests[i] = ofNativeFile(paths[i]);
         });
     }
     pool.waitForDone();

@@ -17,10 +17,14 @@ inline constexpr qint64 kChunkBytes = 1024 * 1024;
 // a pipe or a device would read nothing or never end) or cannot be opened. A read that fails
 // half-way ends the reading; the digest then covers the bytes read before it.
 [[nodiscard]] std::optional<QByteArray> ofFile(const QString &path);
+// The same for a path's own bytes, which need not be text.
+[[nodiscard]] std::optional<QByteArray> ofNativeFile(const QByteArray &path);
 
 // The digests of many files, in the order of paths, worked out on up to `threads` threads
 // at once (0: one per core).
 [[nodiscard]] QList<std::optional<QByteArray>> ofFiles(const QStringList &paths, int threads = 0);
+[[nodiscard]] QList<std::optional<QByteArray>> ofNativeFiles(const QList<QByteArray> &paths,
+                                                             int threads = 0);
 
 // The digest of bytes in memory.
 [[nodiscard]] QByteArray ofBytes(const QByteArray &bytes);

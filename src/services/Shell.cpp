@@ -273,6 +273,7 @@ void ProcessControl::markStarted(qint64 pid, bool groupLeader)
     QMutexLocker locker(&m_lock);
     m_pid = pid;
     m_groupLeader = groupLeader;
+    m_finished = false;
     if (m_stopRequested)
         signalLocked();
 }
@@ -291,17 +292,24 @@ void ProcessControl::signalLocked() const
     ::kill(m_groupLeader ? -pid : pid, SIGTERM);
 }
 
-QString runShell(const QString &command, qint64 outputCap, bool *truncated)
+QString runShell(const QString &command, qint64 outputCap, bool *truncated,
+                 const std::shared_ptr<ProcessControl> &control)
 {
+    if (control && control->stopRequested())
+        return {};
     QProcess process;
     process.setProcessEnvironment(processEnvironment());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    if (control)
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start(kZsh, {QStringLiteral("-lc"), command});
     if (!process.waitForStarted(-1)) {
         qCWarning(lcShell) << "could not start" << kZsh << process.errorString();
         return {};
     }
+    if (control)
+        control->markStarted(process.processId(), true);
     CappedOutput output(outputCap);
     QByteArray out;
     while (process.state() == QProcess::Running) {
@@ -309,6 +317,8 @@ QString runShell(const QString &command, qint64 outputCap, bool *truncated)
             out += output.take(process, process.readAllStandardOutput());
     }
     process.waitForFinished(-1);
+    if (control)
+        control->markFinished();
     out += output.take(process, process.readAllStandardOutput());
     if (truncated)
         *truncated = output.capped();
@@ -347,6 +357,16 @@ ShellResult runShellAsAdminBlocking(const QString &command, qint64 outputCap)
         return fake(command);
     const AdminPlatform platform = currentAdminPlatform();
     return runAdminInvocation(adminInvocation(command, platform), platform, outputCap);
+}
+
+ShellResult runProgramAsAdminBlocking(const QString &program, const QStringList &arguments,
+                                      qint64 outputCap)
+{
+    if (const AdminBackend &fake = adminBackendForTesting())
+        return fake(quotedCommandLine(program, arguments));
+    const AdminPlatform platform = currentAdminPlatform();
+    return runAdminInvocation(adminProgramInvocation(program, arguments, platform), platform,
+                              outputCap);
 }
 
 QFuture<ShellResult> runShellAsAdmin(const QString &command, qint64 outputCap)

@@ -45,7 +45,8 @@ inline constexpr qint64 kDefaultOutputCap = qint64(64) << 20;
 // A started child that another thread may stop. terminate() sends SIGTERM to that child (to
 // its whole process group when it leads one), and only until the runner has seen it end, so
 // no other process of the user is ever signalled. A stop asked for before the child has
-// started is carried out as soon as it starts.
+// started is carried out as soon as it starts. One control may serve children started one
+// after another (the searches of one scan): once stopped, every later one is stopped too.
 class ProcessControl
 {
 public:
@@ -103,9 +104,12 @@ int runProcess(const QString &executable, const QStringList &arguments,
                bool *capped = nullptr);
 
 // Runs a command line with /bin/zsh -lc; standard output only, untrimmed, at most outputCap
-// bytes of it (truncated tells when there was more). Blocks.
+// bytes of it (truncated tells when there was more). Blocks. With a control, the shell leads a
+// process group of its own, so stopping it ends the whole command line (a pipeline's every
+// part), and nothing starts once the control was stopped.
 [[nodiscard]] QString runShell(const QString &command, qint64 outputCap = kDefaultOutputCap,
-                               bool *truncated = nullptr);
+                               bool *truncated = nullptr,
+                               const std::shared_ptr<ProcessControl> &control = {});
 
 // Runs a command line with /bin/zsh -lc, keeping at most outputCap bytes of its output.
 [[nodiscard]] QFuture<ShellResult> runShellAsync(const QString &command,
@@ -123,6 +127,13 @@ int runProcess(const QString &executable, const QStringList &arguments,
                                                    qint64 outputCap = kDefaultOutputCap);
 [[nodiscard]] ShellResult runShellAsAdminBlocking(const QString &command,
                                                   qint64 outputCap = kDefaultOutputCap);
+
+// Runs a program with its arguments with administrator rights, no shell between (pkexec runs
+// the program itself), after the system's password prompt. Blocks. The test backend receives
+// the words as one quoted command line.
+[[nodiscard]] ShellResult runProgramAsAdminBlocking(const QString &program,
+                                                    const QStringList &arguments,
+                                                    qint64 outputCap = kDefaultOutputCap);
 
 // Whether an administrator run ended because the password prompt was cancelled or refused:
 // status -128, or a failed run whose last output line is the cancellation message.

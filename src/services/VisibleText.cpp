@@ -28,3 +28,43 @@ QString visibleText(const QString &text)
     }
     return out;
 }
+
+qsizetype codePointsEnd(QStringView text, qsizetype codePoints)
+{
+    // A code point takes one or two UTF-16 units: a text no longer than the limit in units
+    // is within it in code points too.
+    if (text.size() <= codePoints)
+        return text.size();
+    qsizetype end = 0;
+    for (qsizetype counted = 0; end < text.size() && counted < codePoints; ++counted) {
+        const bool pair =
+            text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    return end;
+}
+
+QString shownPart(QStringView text, qsizetype codePoints)
+{
+    const qsizetype end = codePointsEnd(text, codePoints);
+    if (end >= text.size())
+        return text.toString();
+    return text.first(end).toString() + u'\u2026';
+}
+
+QString shownPart(const QString &text, qsizetype codePoints)
+{
+    // Most texts are short: those are handed on without a copy.
+    if (text.size() <= codePoints)
+        return text;
+    return shownPart(QStringView(text), codePoints);
+}
+
+QStringList shownParts(const QStringList &texts, qsizetype codePoints)
+{
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString &text : texts)
+        out.append(shownPart(text, codePoints));
+    return out;
+}

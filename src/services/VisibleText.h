@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The number of characters as the user sees them (grapheme clusters), not UTF-16 code units:
 // "é" written as e and a combining accent is one, and so is an emoji made of several code
@@ -11,3 +12,15 @@
 // name may hold, are shown as visible symbols (U+2400 block) instead of breaking the line or
 // vanishing, so the label never reads as a different, shorter name.
 [[nodiscard]] QString visibleText(const QString &text);
+
+// Outside text (a database cell, a message, a line of a file) as a text item may be given it:
+// at most codePoints code points, never half a surrogate pair, followed by "…" when anything
+// was left out. A text item lays out everything it is given, so a cell of a few megabytes
+// would hold the window for minutes; the whole value stays with its owner for copying.
+inline constexpr qsizetype kShownCodePoints = 400;
+[[nodiscard]] QString shownPart(const QString &text, qsizetype codePoints = kShownCodePoints);
+[[nodiscard]] QString shownPart(QStringView text, qsizetype codePoints = kShownCodePoints);
+// Where such a cut ends: the number of UTF-16 units of the first codePoints code points.
+[[nodiscard]] qsizetype codePointsEnd(QStringView text, qsizetype codePoints);
+[[nodiscard]] QStringList shownParts(const QStringList &texts,
+                                     qsizetype codePoints = kShownCodePoints);

@@ -2,6 +2,7 @@
 
 #include "Files.h"
 #include "SymbolMap.h"
+#include "VisibleText.h"
 
 #include <QFontDatabase>
 #include <QLoggingCategory>
@@ -298,4 +299,9 @@ QString Appearance::glyph(const QString &symbolName) const
 QString Appearance::formatBytes(double bytes) const
 {
     return ::formatBytes(qint64(bytes));
+}
+
+QString Appearance::shownText(const QString &text) const
+{
+    return shownPart(text);
 }

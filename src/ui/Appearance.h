@@ -110,4 +110,7 @@ public:
     Q_INVOKABLE QString glyph(const QString &symbolName) const;
     // The one byte formatter of the app; 0 and below read as "0" where a pill asks for it.
     Q_INVOKABLE QString formatBytes(double bytes) const;
+    // Outside text (a name from a backup, a file name) as a label may be given it: a few
+    // hundred characters at most (shownPart), since a text item lays out all it is given.
+    Q_INVOKABLE QString shownText(const QString &text) const;
 };

@@ -3,7 +3,9 @@
 #include "FileReveal.h"
 
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QUrl>
 
 QString DesktopActions::showInFileManagerLabel()
 {
@@ -26,6 +28,12 @@ QString DesktopActions::revealInFileManagerLabel()
 void DesktopActions::reveal(const QString &path) const
 {
     revealInFileManager(path);
+}
+
+void DesktopActions::open(const QString &path) const
+{
+    if (!path.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void DesktopActions::copyText(const QString &text) const

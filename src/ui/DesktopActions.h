@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-// What the rows' context menus do outside the app: reveal a file, copy a text.
+// What the rows' context menus do outside the app: reveal or open a file, copy a text.
 class DesktopActions : public QObject
 {
     Q_OBJECT
@@ -20,6 +20,9 @@ public:
     [[nodiscard]] static QString revealInFileManagerLabel();
 
     Q_INVOKABLE void reveal(const QString &path) const;
+    // Opens a file in the application the system assigns to its kind. The address is made
+    // from the path as a path, so a "#", "?" or "%" in a name stays part of the name.
+    Q_INVOKABLE void open(const QString &path) const;
     // Replaces whatever the clipboard held with the text.
     Q_INVOKABLE void copyText(const QString &text) const;
 };

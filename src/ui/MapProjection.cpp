@@ -114,9 +114,12 @@ std::optional<Region> boundingRegion(const QList<QPointF> &latitudeLongitude, do
 
 double minimumZoom(QSizeF view)
 {
-    if (!(view.width() > kTileSize))
+    // The whole world fits both ways: a wide, short map repeats it east and west rather than
+    // keep its north and south out of reach.
+    const double side = std::min(view.width(), view.height());
+    if (!(side > kTileSize))
         return 0;
-    return std::log2(view.width() / kTileSize);
+    return std::log2(side / kTileSize);
 }
 
 Camera cameraFor(const Region &region, QSizeF view, double minZoom, double maxZoom)

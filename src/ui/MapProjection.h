@@ -66,7 +66,8 @@ struct Camera
 // the largest zoom within minZoom..maxZoom at which the region fits.
 [[nodiscard]] Camera cameraFor(const Region &region, QSizeF view, double minZoom, double maxZoom);
 
-// The smallest zoom at which the world is as wide as the view.
+// The smallest zoom: the one at which the whole world just fits in the view, as wide as it
+// or as tall (zoom 0 for a view smaller than the world at zoom 0).
 [[nodiscard]] double minimumZoom(QSizeF view);
 
 // The world units of one metre at a latitude (the Mercator scale grows towards the poles).

@@ -20,7 +20,8 @@ Item {
     readonly property bool tickable: item ? item.tickable : false
     readonly property bool hasPath: item ? item.hasPath === true : false
     readonly property string path: hasPath ? item.path : ""
-    readonly property bool canWipe: hasPath && item.actionRaw === "trash"
+    // The wipe takes a path as text: a name that is not text would name a look-alike there.
+    readonly property bool canWipe: hasPath && item.actionRaw === "trash" && item.pathIsText !== false
 
     implicitWidth: layout.implicitWidth + 8
     implicitHeight: layout.implicitHeight + 12

@@ -37,7 +37,9 @@ Card {
     }
     Text {
         width: parent.width
-        text: "Encrypted volumes are erased instantly by discarding their key. Spinning disks get a full overwrite pass. Internal disks are never listed; for those use Erase All Content and Settings in System Settings."
+        text: Qt.platform.os === "osx"
+              ? "Encrypted volumes are erased instantly by discarding their key. Spinning disks get a full overwrite pass. Internal disks are never listed; for those use Erase All Content and Settings in System Settings."
+              : "Encrypted volumes are erased instantly by discarding their key. Spinning disks get a full overwrite pass. Only removable and USB drives, and disk images you attached, are listed; internal disks never are. A drive is erased only once it has been unmounted."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Body)
         wrapMode: Text.Wrap

@@ -16,6 +16,9 @@
 #include <QPointer>
 #include <QtConcurrent>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 // The mount points of block-device file systems, in the mount table's order.
@@ -87,6 +90,22 @@ QStringList partitionsOf(const QString &wholeDisk)
     return names;
 }
 
+// The user's login name from the password database (not from the environment).
+QString currentUserName()
+{
+#ifdef Q_OS_MACOS
+    return {};
+#else
+    struct passwd entry = {};
+    struct passwd *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof(buffer), &found) != 0 || !found ||
+        !found->pw_name)
+        return {};
+    return QString::fromLocal8Bit(found->pw_name);
+#endif
+}
+
 } // namespace
 
 DriveEraseModel::DriveEraseModel(QObject *parent) : QObject(parent) {}
@@ -147,14 +166,13 @@ QList<VolumeInfo> DriveEraseModel::readMounted()
 }
 
 QList<VolumeInfo> DriveEraseModel::eraseable(const QList<VolumeInfo> &mounted,
-                                             const QString &appPath)
+                                             const QString &appPath, const QString &userName)
 {
     QList<VolumeInfo> kept;
     for (const VolumeInfo &volume : mounted) {
-        if (volume.isInternal || volume.mountPoint.isEmpty() ||
-            volume.mountPoint == QStringLiteral("/") || appPath.startsWith(volume.mountPoint))
-            continue;
-        kept.append(volume);
+        if (DriveErasePlan::isOfferable(volume, appPath, userName,
+                                        DriveErasePlan::currentPlatform()))
+            kept.append(volume);
     }
     return kept;
 }
@@ -176,7 +194,7 @@ void DriveEraseModel::refresh()
     const QString app = QCoreApplication::applicationFilePath();
     QPointer<DriveEraseModel> self(this);
     Continuation::after(QtConcurrent::run(workPool(), [app] {
-        return eraseable(readMounted(), app);
+        return eraseable(readMounted(), app, currentUserName());
     })).then(this, [self](const QList<VolumeInfo> &volumes) {
         if (!self)
             return;
@@ -193,7 +211,7 @@ void DriveEraseModel::finish(const QString &status, bool clearName)
     const QString app = QCoreApplication::applicationFilePath();
     QPointer<DriveEraseModel> self(this);
     Continuation::after(QtConcurrent::run(workPool(), [app] {
-        return eraseable(readMounted(), app);
+        return eraseable(readMounted(), app, currentUserName());
     })).then(this, [self](const QList<VolumeInfo> &volumes) {
         if (!self)
             return;
@@ -227,7 +245,7 @@ void DriveEraseModel::erase(const VolumeInfo &volume)
                         now = candidate;
                 }
                 if (!now || now->device != volume.device || now->wholeDisk != volume.wholeDisk ||
-                    eraseable({*now}, app).isEmpty())
+                    eraseable({*now}, app, currentUserName()).isEmpty())
                     return std::variant<QString, QString>(
                         std::in_place_index<1>,
                         QStringLiteral("“%1” is no longer the drive that was listed. Refresh the "
@@ -266,10 +284,16 @@ void DriveEraseModel::erase(const VolumeInfo &volume)
                 .then(self, [self, volume](const ShellResult &result) {
                     if (!self)
                         return;
-                    self->finish(result.status == 0 ? volume.name + QStringLiteral(" erased.")
-                                                    : QStringLiteral("Erase failed: ") +
-                                                          WipePlan::tail(result.output, 200),
-                                 true);
+                    if (result.status == 0)
+                        self->finish(volume.name + QStringLiteral(" erased."), true);
+                    else if (isAdminCancelled(result))
+                        self->finish(QStringLiteral("Erase cancelled: administrator rights were "
+                                                    "not given. Nothing was changed."),
+                                     true);
+                    else
+                        self->finish(QStringLiteral("Erase failed: ") +
+                                         WipePlan::tail(result.output, 200),
+                                     true);
                 });
         });
 }

@@ -42,10 +42,10 @@ public:
     // Erases a listed volume once confirmName is exactly its name; finished() at the end.
     Q_INVOKABLE void erase(const VolumeInfo &volume);
 
-    // Which mounted volumes may be erased: not internal, not the system root, not the volume
-    // the app runs from.
-    [[nodiscard]] static QList<VolumeInfo> eraseable(const QList<VolumeInfo> &mounted,
-                                                     const QString &appPath);
+    // Which mounted volumes may be erased (DriveErasePlan::isOfferable): external drives and
+    // the user's own disk images, never internal, system or the app's volume.
+    [[nodiscard]] static QList<VolumeInfo>
+    eraseable(const QList<VolumeInfo> &mounted, const QString &appPath, const QString &userName);
     // The volumes on the same disk as this one (what a whole-disk overwrite would erase too).
     [[nodiscard]] static QStringList othersOnDisk(const VolumeInfo &volume,
                                                   const QList<VolumeInfo> &mounted);

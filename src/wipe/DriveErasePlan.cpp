@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace DriveErasePlan {
 
 Method methodFor(const VolumeInfo &volume)
@@ -27,8 +29,13 @@ QString methodText(const VolumeInfo &volume)
     case Method::DiskOverwrite:
         break;
     }
+#ifdef Q_OS_MACOS
     return QStringLiteral("An overwrite pass across the whole disk, followed by a fresh APFS "
                           "volume. This can take hours on large disks.");
+#else
+    return QStringLiteral("An overwrite pass across the whole disk, followed by a fresh ext4 "
+                          "file system. This can take hours on large disks.");
+#endif
 }
 
 bool isDeviceName(const QString &name)
@@ -44,6 +51,34 @@ Platform currentPlatform()
 #else
     return Platform::Linux;
 #endif
+}
+
+bool isOfferable(const VolumeInfo &volume, const QString &appPath, const QString &userName,
+                 Platform platform)
+{
+    const QString &mount = volume.mountPoint;
+    // The app's own volume is left out by a plain prefix test, which errs on leaving out.
+    if (volume.isInternal || mount.isEmpty() || mount == QStringLiteral("/") ||
+        appPath.startsWith(mount))
+        return false;
+    if (platform == Platform::MacOS)
+        return true;
+    const auto under = [&mount](const QString &folder) {
+        return mount.startsWith(folder + u'/') && mount.size() > folder.size() + 1;
+    };
+    // The drive folders: per user for what a desktop mounts, /media and /mnt for the rest.
+    QStringList userFolders;
+    if (!userName.isEmpty() && !userName.contains(u'/'))
+        userFolders = {QStringLiteral("/media/") + userName,
+                       QStringLiteral("/run/media/") + userName};
+    const bool inUserFolder = std::any_of(userFolders.cbegin(), userFolders.cend(), under);
+    if (volume.isDiskImage) {
+        // Only an image the user attached: the system's (a snap's squashfs, mounted read-only
+        // under /snap from a file of the system) never.
+        return inUserFolder && !volume.readOnly && volume.backingFileIsUsers &&
+               volume.fsType.compare(QStringLiteral("squashfs"), Qt::CaseInsensitive) != 0;
+    }
+    return inUserFolder || under(QStringLiteral("/media")) || under(QStringLiteral("/mnt"));
 }
 
 QString newVolumeName(const QString &name, Platform platform)
@@ -66,19 +101,21 @@ std::optional<QString> command(const VolumeInfo &volume, Platform platform)
         const QString node = method == Method::DiskOverwrite ? volume.wholeDisk : volume.device;
         if (!isDeviceName(node))
             return std::nullopt;
+        // Nothing is erased unless the unmount succeeded.
         if (method == Method::DiskOverwrite)
-            return QStringLiteral("diskutil unmountDisk force /dev/%1 >/dev/null 2>&1; diskutil "
-                                  "secureErase 1 /dev/%1 && diskutil eraseDisk APFS %2 /dev/%1")
-                .arg(node, name);
-        return QStringLiteral(
-                   "diskutil unmount force /dev/%1 >/dev/null 2>&1; diskutil eraseVolume "
-                   "APFS %2 /dev/%1")
-            .arg(node, name);
+            return QStringLiteral("diskutil unmountDisk force /dev/") + node +
+                   QStringLiteral(" && diskutil secureErase 1 /dev/") + node +
+                   QStringLiteral(" && diskutil eraseDisk APFS ") + name +
+                   QStringLiteral(" /dev/") + node;
+        return QStringLiteral("diskutil unmount force /dev/") + node +
+               QStringLiteral(" && diskutil eraseVolume APFS ") + name + QStringLiteral(" /dev/") +
+               node;
     }
     if (volume.mountPoint.isEmpty() || volume.mountPoint == QStringLiteral("/"))
         return std::nullopt;
+    // Nothing is erased unless the unmount succeeded; its message, if any, tells why not.
     const QString unmount = QStringLiteral("/usr/bin/umount -- ") + shellQuoted(volume.mountPoint) +
-                            QStringLiteral(" >/dev/null 2>&1; ");
+                            QStringLiteral(" && ");
     // Concatenated, not filled in with arg(): a "%1" in the volume's name stays text.
     const auto format = [&name](const QString &device) {
         return QStringLiteral("/usr/sbin/wipefs -a /dev/") + device +
@@ -90,7 +127,7 @@ std::optional<QString> command(const VolumeInfo &volume, Platform platform)
         if (!isDeviceName(volume.mapperName) || !isDeviceName(volume.backingDevice))
             return std::nullopt;
         return unmount +
-               QStringLiteral("/usr/sbin/cryptsetup close %1 >/dev/null 2>&1; "
+               QStringLiteral("/usr/sbin/cryptsetup close %1 && "
                               "/usr/sbin/cryptsetup luksErase -q /dev/%2 && ")
                    .arg(volume.mapperName, volume.backingDevice) +
                format(volume.backingDevice);

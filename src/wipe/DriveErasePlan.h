@@ -26,6 +26,13 @@ enum class Platform { MacOS, Linux };
 // The command line, or none when the record can't be erased safely.
 [[nodiscard]] std::optional<QString> command(const VolumeInfo &volume, Platform platform);
 
+// Whether a mounted volume may be offered for erasing: an external (removable or USB) drive
+// mounted where drives are mounted, or a disk image the user attached (a writable image of
+// the user's own, mounted in the user's drive folder); never the root, a system image (a
+// snap's, read-only or the system's file), nor the volume the app runs from.
+[[nodiscard]] bool isOfferable(const VolumeInfo &volume, const QString &appPath,
+                               const QString &userName, Platform platform);
+
 // The new volume's name: the old one without single quotes (and, for ext4, at most 16 bytes).
 [[nodiscard]] QString newVolumeName(const QString &name, Platform platform);
 

@@ -2,10 +2,15 @@
 
 #include "WipePlan.h"
 
+#include "AdminCommand.h"
 #include "Continuation.h"
+#include "DescriptorWalk.h"
 #include "Files.h"
 #include "HomeFolder.h"
+#include "MountInfo.h"
+#include "NativePath.h"
 #include "Shell.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QClipboard>
@@ -15,38 +20,78 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <chrono>
+
+#include <sys/stat.h>
 
 namespace {
 
 // A walk for cached thumbnails stops here: enough for any real selection.
 constexpr int kThumbnailWalkLimit = 100000;
 
-QStringList mountPointsNow()
+// The refusal list's facts, read afresh (off the GUI thread) each time they are needed.
+WipeGuard::Context wipeGuardContext(const QString &home, const QString &app,
+                                    const QString &mountInfoPath)
 {
-    QStringList mounts;
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (table.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = table.readAll().split('\n');
-        for (const QByteArray &line : lines) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() > 4) {
-                // The kernel writes blanks and backslashes in mount points as octal escapes.
-                QString mount = QString::fromUtf8(fields.at(4));
-                mount.replace(QStringLiteral("\\040"), QStringLiteral(" "));
-                mount.replace(QStringLiteral("\\011"), QStringLiteral("\t"));
-                mount.replace(QStringLiteral("\\012"), QStringLiteral("\n"));
-                mount.replace(QStringLiteral("\\134"), QStringLiteral("\\"));
-                mounts.append(mount);
-            }
+    WipeGuard::Context context;
+    WipeGuard::addHome(context, QFile::encodeName(home).toStdString());
+    WipeGuard::addProgram(context, QFile::encodeName(app).toStdString());
+    const auto mounts =
+        MountInfo::read(mountInfoPath.isEmpty() ? std::string(MountInfo::kDefaultPath)
+                                                : QFile::encodeName(mountInfoPath).toStdString());
+    if (mounts)
+        context.mountPoints = MountInfo::mountPoints(*mounts);
+    return context;
+}
+
+struct Admission
+{
+    QList<WipeTarget> accepted;
+    QStringList refusals;
+};
+
+// Checks and measures the offered items (blocks; off the GUI thread).
+Admission admitTargets(const QList<QUrl> &urls, const WipeGuard::Context &context)
+{
+    Admission admission;
+    for (const QUrl &url : urls) {
+        const QByteArray native = NativePath::fromUrl(url);
+        if (native.isEmpty() || native.at(0) != '/') {
+            admission.refusals.append(QStringLiteral("Only files on this computer can be wiped."));
+            continue;
         }
+        // Decided on what the path is: its folders' links resolved, its own name kept.
+        const std::string item = native.toStdString();
+        const std::string canonical =
+            DescriptorWalk::canonicalItemPath(item).value_or(DescriptorWalk::tidyPath(item));
+        const QByteArray canonicalBytes = QByteArray::fromStdString(canonical);
+        if (const auto why = WipeGuard::refusalFor(canonical, context)) {
+            admission.refusals.append(
+                QStringLiteral("\u201c%1\u201d can't be wiped: %2.")
+                    .arg(NativePath::visible(canonicalBytes), WipePlan::refusalText(*why)));
+            continue;
+        }
+        WipeTarget target;
+        target.url = url;
+        target.canonical = canonicalBytes;
+        struct stat st = {};
+        if (::lstat(canonicalBytes.constData(), &st) == 0) {
+            target.identity = std::make_pair(quint64(st.st_dev), quint64(st.st_ino));
+            target.isDirectory = S_ISDIR(st.st_mode);
+            target.bytes = diskUsageBytes(QFile::decodeName(canonicalBytes));
+        }
+        target.volume = VolumeInfo::readContaining(QFile::decodeName(canonicalBytes));
+        admission.accepted.append(target);
     }
-    return mounts;
+    return admission;
 }
 
 QString thumbnailCacheRoot()
@@ -81,14 +126,6 @@ QStringList thumbnailsOf(const QStringList &paths)
     return found;
 }
 
-bool removeItem(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        return QDir(path).removeRecursively();
-    return QFile::remove(path);
-}
-
 WipeStep pendingStep(const QString &id, const QString &title)
 {
     WipeStep step;
@@ -97,15 +134,17 @@ WipeStep pendingStep(const QString &id, const QString &title)
     return step;
 }
 
-bool exists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 } // namespace
 
 SecureWipeModel::SecureWipeModel(QObject *parent) : QObject(parent) {}
+
+SecureWipeModel::~SecureWipeModel()
+{
+    // A walk in progress ends at its next file or block, and nothing it reports arrives late.
+    if (m_stop)
+        m_stop->store(true);
+    m_walk.waitForFinished();
+}
 
 QUrl SecureWipeModel::homeFolderUrl()
 {
@@ -184,52 +223,48 @@ void SecureWipeModel::add(const QList<QUrl> &urls)
         setRefusal(QStringLiteral("A wipe is running: add more when it has finished."));
         return;
     }
-    const QString home = homeFolder();
-    const QString app = QCoreApplication::applicationFilePath();
-    const QStringList mounts = mountPointsNow();
     QList<QUrl> fresh;
-    QString refusal;
     for (const QUrl &url : urls) {
-        if (!url.isLocalFile()) {
-            refusal = QStringLiteral("Only files on this computer can be wiped.");
-            continue;
-        }
-        const QString path = QDir::cleanPath(url.toLocalFile());
-        if (const auto why = WipePlan::protectedReason(path, home, app, mounts)) {
-            refusal = QStringLiteral("\u201c%1\u201d can't be wiped: %2.").arg(path, *why);
-            continue;
-        }
-        const QUrl clean = QUrl::fromLocalFile(path);
-        const bool listed = std::any_of(m_targets.begin(), m_targets.end(),
-                                        [&](const WipeTarget &t) { return t.url == clean; });
+        const bool listed = std::any_of(m_targets.cbegin(), m_targets.cend(),
+                                        [&](const WipeTarget &t) { return t.url == url; });
         if (!listed)
-            fresh.append(clean);
+            fresh.append(url);
     }
-    setRefusal(refusal);
     if (fresh.isEmpty())
         return;
+    const QString home = homeFolder();
+    const QString app = QCoreApplication::applicationFilePath();
+    const QString mountInfo = m_mountInfoPath;
     QPointer<SecureWipeModel> self(this);
-    Continuation::after(QtConcurrent::run(workPool(), [fresh] {
-        QList<WipeTarget> measured;
-        for (const QUrl &url : fresh) {
-            WipeTarget target;
-            target.url = url;
-            const QFileInfo info(url.toLocalFile());
-            target.isDirectory = info.isDir() && !info.isSymLink();
-            target.bytes = info.exists() ? diskUsageBytes(url.toLocalFile()) : 0;
-            target.volume = VolumeInfo::readContaining(url.toLocalFile());
-            measured.append(target);
-        }
-        return measured;
-    })).then(this, [self](const QList<WipeTarget> &measured) {
-        if (!self || self->m_isBusy)
+    Continuation::after(QtConcurrent::run(workPool(), [fresh, home, app, mountInfo] {
+        return admitTargets(fresh, wipeGuardContext(home, app, mountInfo));
+    })).then(this, [self](const Admission &admission) {
+        if (!self)
             return;
-        // The same item may have been added twice before the first measurement came back.
+        const auto checked = qScopeGuard([self] {
+            if (self)
+                emit self->addChecked();
+        });
+        if (self->m_isBusy) {
+            self->setRefusal(QStringLiteral("A wipe is running: add more when it has finished."));
+            return;
+        }
+        QString refusal;
+        if (!admission.refusals.isEmpty()) {
+            refusal = admission.refusals.first();
+            if (admission.refusals.size() > 1)
+                refusal += QStringLiteral(" %1 more item(s) were refused too.")
+                               .arg(admission.refusals.size() - 1);
+        }
+        self->setRefusal(refusal);
+        // The same item may have been offered twice, or under two spellings, before the
+        // first check came back.
         qsizetype added = 0;
-        for (const WipeTarget &target : measured) {
-            const bool listed =
-                std::any_of(self->m_targets.cbegin(), self->m_targets.cend(),
-                            [&](const WipeTarget &t) { return t.url == target.url; });
+        for (const WipeTarget &target : admission.accepted) {
+            const bool listed = std::any_of(
+                self->m_targets.cbegin(), self->m_targets.cend(), [&](const WipeTarget &t) {
+                    return t.url == target.url || t.wipedPath() == target.wipedPath();
+                });
             if (!listed) {
                 self->m_targets.append(target);
                 ++added;
@@ -248,9 +283,9 @@ void SecureWipeModel::remove(const QUrl &url)
 {
     if (m_isBusy)
         return;
-    const QString path = url.toLocalFile();
+    const QByteArray path = NativePath::fromUrl(url);
     const qsizetype removed =
-        m_targets.removeIf([&](const WipeTarget &t) { return t.path() == path; });
+        m_targets.removeIf([&](const WipeTarget &t) { return t.nativePath() == path; });
     if (removed > 0)
         emit targetsChanged();
 }
@@ -304,33 +339,57 @@ void SecureWipeModel::loadEnvironment()
     });
 }
 
+void SecureWipeModel::setProgressText(const QString &text)
+{
+    if (text == m_progressText)
+        return;
+    m_progressText = text;
+    emit progressChanged();
+}
+
+void SecureWipeModel::stop()
+{
+    if (!m_isBusy || m_stopRequested || !m_stop)
+        return;
+    m_stop->store(true);
+    m_stopRequested = true;
+    emit isBusyChanged();
+}
+
+QString SecureWipeModel::helperProgram() const
+{
+    if (!m_helperProgram.isEmpty())
+        return m_helperProgram;
+    const QString dir = QCoreApplication::applicationDirPath();
+    for (const QString &candidate : {dir + QStringLiteral("/korvane-wipe"),
+                                     dir + QStringLiteral("/../libexec/korvane/korvane-wipe")}) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return info.canonicalFilePath();
+    }
+    return {};
+}
+
 void SecureWipeModel::wipe()
 {
     if (m_targets.isEmpty() || m_isBusy)
         return;
-    // Checked again: a folder may have become a mount point since it was added.
-    const QString app = QCoreApplication::applicationFilePath();
-    const QStringList mounts = mountPointsNow();
-    for (const WipeTarget &target : std::as_const(m_targets)) {
-        if (const auto why = WipePlan::protectedReason(target.path(), homeFolder(), app, mounts)) {
-            setRefusal(QStringLiteral("Nothing was wiped: “%1” can't be wiped: %2.")
-                           .arg(target.path(), *why));
-            return;
-        }
-    }
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    m_stopRequested = false;
     setBusy(true);
     setVerdict(std::nullopt, false);
     setRefusal(QString());
+    setProgressText(QString());
     // The run works on the targets as they are now, whatever is added or removed meanwhile.
     m_runTargets = m_targets;
+    m_run.clear();
     m_runPaths.clear();
     for (const WipeTarget &target : std::as_const(m_runTargets))
-        m_runPaths.append(target.path());
+        m_runPaths.append(QFile::decodeName(target.wipedPath()));
     m_gaps.clear();
     m_thumbnails.clear();
     m_steps = {
-        pendingStep(QStringLiteral("overwrite"),
-                    QStringLiteral("Overwrite the contents (non-APFS drives only)")),
+        pendingStep(QStringLiteral("overwrite"), WipePlan::overwriteTitle()),
         pendingStep(QStringLiteral("delete"),
                     QStringLiteral("Delete permanently (skips the Trash)")),
         pendingStep(QStringLiteral("snapshots"),
@@ -357,93 +416,161 @@ void SecureWipeModel::wipe()
         self->m_environmentLoaded = true;
         emit self->environmentChanged();
         self->m_thumbnails = prepared.second;
-        int candidates = 0;
-        for (const WipeTarget &t : std::as_const(self->m_runTargets))
-            candidates += t.volume && WipePlan::overwriteReaches(t.volume->fsType) ? 1 : 0;
-        self->setStep(QStringLiteral("overwrite"), WipeStep::State::Running);
-        self->runOverwrite(0, true, candidates);
+        self->runErase();
     });
 }
 
-void SecureWipeModel::runOverwrite(qsizetype index, bool allOk, int candidates)
+void SecureWipeModel::runErase()
 {
-    while (index < m_runTargets.size()) {
-        const WipeTarget &target = m_runTargets.at(index);
-        if (target.volume && WipePlan::overwriteReaches(target.volume->fsType) &&
-            exists(target.path()))
-            break;
-        ++index;
-    }
-    if (index >= m_runTargets.size()) {
-        if (candidates == 0) {
-            setStep(
-                QStringLiteral("overwrite"), WipeStep::State::Skipped,
-                QStringLiteral("APFS copies files instead of overwriting them, and SSDs quietly "
-                               "move data around too, so overwriting can't reach the old copy. "
-                               "Encryption is what actually protects it."));
-        } else if (allOk) {
-            setStep(
-                QStringLiteral("overwrite"), WipeStep::State::Done,
-                QStringLiteral("Overwrote %1 item(s) three times before deleting").arg(candidates));
-        } else {
-            setStep(QStringLiteral("overwrite"), WipeStep::State::Failed,
-                    QStringLiteral("some items couldn't be overwritten"));
-            m_gaps.append(QStringLiteral("some items may not have been overwritten"));
-        }
-        setStep(QStringLiteral("delete"), WipeStep::State::Running);
-        runDelete();
-        return;
-    }
+    // Overwriting and removing are one walk: each file is overwritten, then removed.
+    setStep(QStringLiteral("overwrite"), WipeStep::State::Running);
+    setStep(QStringLiteral("delete"), WipeStep::State::Running);
+    std::vector<SecureEraser::Target> targets;
+    for (const WipeTarget &target : std::as_const(m_runTargets))
+        targets.push_back(SecureEraser::Target{target.wipedPath().toStdString(), target.identity});
+    const QString home = homeFolder();
+    const QString app = QCoreApplication::applicationFilePath();
+    const QString mountInfo = m_mountInfoPath;
+    const std::shared_ptr<std::atomic<bool>> stop = m_stop;
+    const auto beforeEntry = m_beforeEntry;
     QPointer<SecureWipeModel> self(this);
-    Continuation::after(runShellAsync(WipePlan::overwriteCommand(m_runTargets.at(index).path())))
-        .then(this, [self, index, allOk, candidates](const ShellResult &result) {
+    // Progress reaches the screen a few times a second at most. The walk never outlives the
+    // model (its destructor waits for it), so posting to it from the worker is safe.
+    SecureWipeModel *model = this;
+    const auto report = [model, self](const SecureEraser::Progress &progress) {
+        const QString text = QStringLiteral("%1 file(s), %2 written")
+                                 .arg(QLocale().toString(qulonglong(progress.files)),
+                                      formatBytes(qint64(std::min<std::uint64_t>(
+                                          progress.bytes, std::uint64_t(INT64_MAX)))));
+        QMetaObject::invokeMethod(
+            model,
+            [self, text] {
+                if (self && self->m_isBusy)
+                    self->setProgressText(text);
+            },
+            Qt::QueuedConnection);
+    };
+    m_walk =
+        QtConcurrent::run(workPool(), [targets, home, app, mountInfo, stop, beforeEntry, report] {
+            // The refusal list is read again now: a drive may have been mounted inside a target,
+            // or a folder swapped, since it was added.
+            const WipeGuard::Context context = wipeGuardContext(home, app, mountInfo);
+            SecureEraser::Options options;
+            options.stop = stop.get();
+            options.beforeEntry = beforeEntry;
+            auto lastTold = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+            SecureEraser::Progress total;
+            SecureEraser::Progress previous;
+            options.progress = [&](const SecureEraser::Progress &progress) {
+                const auto now = std::chrono::steady_clock::now();
+                SecureEraser::Progress shown = total;
+                shown.files += progress.files;
+                shown.bytes += progress.bytes;
+                previous = progress;
+                if (now - lastTold >= std::chrono::milliseconds(200)) {
+                    lastTold = now;
+                    report(shown);
+                }
+            };
+            std::vector<SecureEraser::TargetResult> results;
+            for (const SecureEraser::Target &target : targets) {
+                previous = {};
+                results.push_back(SecureEraser::eraseTarget(target, context, options));
+                total.files += previous.files;
+                total.bytes += previous.bytes;
+            }
+            return results;
+        });
+    Continuation::after(m_walk).then(
+        this, [self](const std::vector<SecureEraser::TargetResult> &results) {
             if (self)
-                self->runOverwrite(index + 1, allOk && result.status == 0, candidates);
+                self->afterWalk(results);
         });
 }
 
-void SecureWipeModel::runDelete()
+void SecureWipeModel::afterWalk(const std::vector<SecureEraser::TargetResult> &results)
 {
-    const QStringList paths = m_runPaths;
+    m_run.clear();
+    for (qsizetype i = 0; i < m_runTargets.size() && i < qsizetype(results.size()); ++i)
+        m_run.append(WipePlan::RunTarget{m_runTargets.at(i).name(), results[std::size_t(i)]});
+    // What only administrator rights can reach is walked once more by the helper, for all
+    // such targets at once, so the password is asked for once.
+    QList<qsizetype> needAdmin;
+    for (qsizetype i = 0; i < m_run.size(); ++i) {
+        const SecureEraser::TargetResult &r = m_run.at(i).result;
+        if (r.state == SecureEraser::TargetState::Walked && r.tally.needsAdmin > 0)
+            needAdmin.append(i);
+    }
+    if (needAdmin.isEmpty() || m_stop->load()) {
+        finishErase(QString());
+        return;
+    }
+    const QString helper = helperProgram();
+    if (helper.isEmpty()) {
+        finishErase(QStringLiteral("the helper that works with administrator rights is not "
+                                   "installed"));
+        return;
+    }
+    const auto hex = [](const QByteArray &bytes) {
+        return QString::fromStdString(SecureEraser::toHex(bytes.toStdString()));
+    };
+    QStringList arguments{QStringLiteral("--passes"),
+                          QStringLiteral("3"),
+                          QStringLiteral("--home"),
+                          hex(QFile::encodeName(homeFolder())),
+                          QStringLiteral("--program"),
+                          hex(QFile::encodeName(QCoreApplication::applicationFilePath())),
+                          QStringLiteral("--")};
+    for (qsizetype index : std::as_const(needAdmin)) {
+        const WipeTarget &target = m_runTargets.at(index);
+        arguments.append(QString::fromStdString(SecureEraser::encodeTarget(
+            SecureEraser::Target{target.wipedPath().toStdString(), target.identity})));
+    }
     QPointer<SecureWipeModel> self(this);
-    Continuation::after(QtConcurrent::run(workPool(), [paths] {
-        QStringList failed;
-        for (const QString &path : paths) {
-            if (exists(path) && !removeItem(path))
-                failed.append(path);
+    Continuation::after(QtConcurrent::run(processPool(), [helper, arguments] {
+        return runProgramAsAdminBlocking(helper, arguments);
+    })).then(this, [self, needAdmin](const ShellResult &answer) {
+        if (!self)
+            return;
+        if (isAdminCancelled(answer)) {
+            self->finishErase(QStringLiteral("administrator rights were not given"));
+            return;
         }
-        return failed;
-    })).then(this, [self](const QStringList &failed) {
-        if (self)
-            self->runAdminRemovals(failed, {});
+        const auto decoded =
+            SecureEraser::decodeResults(answer.output.toStdString(), std::size_t(needAdmin.size()));
+        if (!decoded) {
+            const QString last = answer.output.trimmed().section(u'\n', -1).left(200);
+            self->finishErase(last.isEmpty() ? QStringLiteral("the administrator helper failed")
+                                             : QStringLiteral("the administrator helper failed: ") +
+                                                   visibleText(last));
+            return;
+        }
+        for (qsizetype k = 0; k < needAdmin.size(); ++k) {
+            WipePlan::RunTarget &run = self->m_run[needAdmin.at(k)];
+            run.result = SecureEraser::mergedWithAdmin(run.result, (*decoded)[std::size_t(k)]);
+        }
+        self->finishErase(QString());
     });
 }
 
-void SecureWipeModel::runAdminRemovals(QStringList failed, QStringList notRemoved)
+void SecureWipeModel::finishErase(const QString &adminNote)
 {
-    if (failed.isEmpty()) {
-        if (!notRemoved.isEmpty()) {
-            setStep(QStringLiteral("delete"), WipeStep::State::Failed,
-                    QStringLiteral("couldn't remove: ") + notRemoved.join(QStringLiteral(", ")));
-            m_gaps.append(QStringLiteral("some items still exist"));
-        } else {
-            setStep(QStringLiteral("delete"), WipeStep::State::Done,
-                    QStringLiteral("Removed %1 item(s)").arg(m_runTargets.size()));
-        }
-        runSnapshots();
+    setProgressText(QString());
+    const WipePlan::StepText overwrite = WipePlan::overwriteStep(m_run);
+    setStep(QStringLiteral("overwrite"), overwrite.state, overwrite.detail);
+    const WipePlan::StepText removal = WipePlan::deleteStep(m_run, adminNote);
+    setStep(QStringLiteral("delete"), removal.state, removal.detail);
+    m_gaps = WipePlan::eraseGaps(m_run);
+    if (m_stop->load()) {
+        // Stopped: nothing more is done; the later steps say so.
+        for (const char *id :
+             {"snapshots", "backups", "icloud", "quicklook", "spotlight", "clipboard"})
+            setStep(QString::fromLatin1(id), WipeStep::State::Skipped,
+                    QStringLiteral("not done: the wipe was stopped"));
+        finishRun();
         return;
     }
-    const QString path = failed.takeFirst();
-    QPointer<SecureWipeModel> self(this);
-    Continuation::after(runShellAsAdmin(QStringLiteral("rm -rf -- ") + shellQuoted(path)))
-        .then(this, [self, path, failed, notRemoved](const ShellResult &result) mutable {
-            if (!self)
-                return;
-            // Removed means gone, whatever the status says.
-            if (result.status != 0 || exists(path))
-                notRemoved.append(QFileInfo(path).fileName());
-            self->runAdminRemovals(failed, notRemoved);
-        });
+    runSnapshots();
 }
 
 void SecureWipeModel::runSnapshots()
@@ -657,15 +784,23 @@ void SecureWipeModel::finishRun()
     const bool allEncrypted =
         std::all_of(m_runTargets.begin(), m_runTargets.end(),
                     [](const WipeTarget &t) { return t.volume && t.volume->encrypted; });
-    const WipePlan::Verdict verdict = WipePlan::verdict(m_gaps, allEncrypted);
+    const SecureEraser::Tally tally = WipePlan::runTally(m_run);
+    const WipePlan::Verdict verdict =
+        WipePlan::verdict(m_gaps, allEncrypted, tally.removed() + tally.foldersRemoved > 0);
     setVerdict(verdict.text, verdict.good);
-    // What was wiped leaves the list; anything that was not is kept, so nothing claims it went.
-    const QStringList paths = m_runPaths;
-    m_targets.removeIf(
-        [&](const WipeTarget &t) { return paths.contains(t.path()) && !exists(t.path()); });
+    // What is gone leaves the list (as the walk found it: nothing is looked at again here);
+    // anything that was not wiped whole is kept, so nothing claims it went.
+    QList<QByteArray> gone;
+    for (qsizetype i = 0; i < m_run.size() && i < m_runTargets.size(); ++i) {
+        const SecureEraser::TargetResult &result = m_run.at(i).result;
+        if (result.fullyRemoved() || result.state == SecureEraser::TargetState::Gone)
+            gone.append(m_runTargets.at(i).wipedPath());
+    }
+    m_targets.removeIf([&](const WipeTarget &t) { return gone.contains(t.wipedPath()); });
     emit targetsChanged();
     m_runTargets.clear();
     m_runPaths.clear();
+    m_stopRequested = false;
     setBusy(false);
     emit wipeFinished();
 }

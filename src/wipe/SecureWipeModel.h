@@ -1,7 +1,10 @@
 #pragma once
 
+#include "SecureEraser.h"
+#include "WipePlan.h"
 #include "WipeRecords.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -10,7 +13,12 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 // Erasing files for good together with the copies the system keeps (snapshots, backups,
 // cached thumbnails, the clipboard), and telling what could still hold a copy. Other screens
@@ -26,6 +34,10 @@ class SecureWipeModel : public QObject
     Q_PROPERTY(qint64 totalBytes READ totalBytes NOTIFY targetsChanged) // of the targets
     Q_PROPERTY(QVariantList steps READ stepsValue NOTIFY stepsChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    // Stop was asked for during the run in progress
+    Q_PROPERTY(bool stopRequested READ stopRequested NOTIFY isBusyChanged)
+    // How far the overwrite has come ("1,204 file(s), 3.1 GB"); empty when idle
+    Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
     // undefined until a run has ended
     Q_PROPERTY(QVariant verdict READ verdictValue NOTIFY verdictChanged)
     Q_PROPERTY(bool verdictGood READ verdictGood NOTIFY verdictChanged)
@@ -46,6 +58,7 @@ class SecureWipeModel : public QObject
 
 public:
     explicit SecureWipeModel(QObject *parent = nullptr);
+    ~SecureWipeModel() override;
 
     // What the probe found; a fact is none when its probe could not run here.
     struct Environment
@@ -62,6 +75,10 @@ public:
     [[nodiscard]] const QList<WipeStep> &steps() const { return m_steps; }
     [[nodiscard]] QVariantList stepsValue() const;
     [[nodiscard]] bool isBusy() const { return m_isBusy; }
+    [[nodiscard]] bool stopRequested() const { return m_stopRequested; }
+    [[nodiscard]] QString progressText() const { return m_progressText; }
+    // What became of each target of the last run (its files counted), in list order.
+    [[nodiscard]] const QList<WipePlan::RunTarget> &lastRun() const { return m_run; }
     [[nodiscard]] std::optional<QString> verdict() const { return m_verdict; }
     [[nodiscard]] QVariant verdictValue() const;
     [[nodiscard]] bool verdictGood() const { return m_verdictGood; }
@@ -84,8 +101,10 @@ public:
     [[nodiscard]] bool environmentLoaded() const { return m_environmentLoaded; }
     [[nodiscard]] static QUrl homeFolderUrl();
 
-    // Adds each file or folder that is not a target yet, once measured. Refused (refusal says
-    // why) while a run goes on, and for paths that must never be wiped.
+    // Adds each file or folder that is not a target yet, once checked and measured (off the
+    // GUI thread). Refused (refusal says why) while a run goes on, and for what must never be
+    // wiped, judged on the canonical path: the home folder and what holds it, the system, the
+    // app, mount points and what holds one.
     Q_INVOKABLE void add(const QList<QUrl> &urls);
     Q_INVOKABLE void addOne(const QUrl &url) { add({url}); }
     // Removes every target with that path; not while a run goes on.
@@ -96,6 +115,18 @@ public:
     Q_INVOKABLE void loadEnvironment();
     // Erases the targets as they are now, step by step; wipeFinished() at the end.
     Q_INVOKABLE void wipe();
+    // Stops the run's overwriting at the next file or block; what was not reached is kept.
+    Q_INVOKABLE void stop();
+
+    // For tests: the mount table to read instead of the system's, a call before every entry
+    // the walk meets (from the worker thread), and the helper program to run with
+    // administrator rights.
+    void setMountInfoPathForTesting(const QString &path) { m_mountInfoPath = path; }
+    void setBeforeEntryForTesting(std::function<void(const std::string &)> hook)
+    {
+        m_beforeEntry = std::move(hook);
+    }
+    void setHelperProgramForTesting(const QString &program) { m_helperProgram = program; }
 
     // The probe itself (blocks; off the GUI thread).
     [[nodiscard]] static Environment probeEnvironment(const QString &home);
@@ -107,6 +138,9 @@ signals:
     void verdictChanged();
     void refusalChanged();
     void environmentChanged();
+    void progressChanged();
+    // An add() has been checked and measured (whether or not anything was taken).
+    void addChecked();
     void wipeFinished();
 
 private:
@@ -115,10 +149,13 @@ private:
     void setVerdict(const std::optional<QString> &text, bool good);
     void setStep(const QString &id, WipeStep::State state, const QString &detail = {});
 
+    void setProgressText(const QString &text);
+    [[nodiscard]] QString helperProgram() const;
+
     // The run, one step after another.
-    void runOverwrite(qsizetype index, bool allOk, int candidates);
-    void runDelete();
-    void runAdminRemovals(QStringList failed, QStringList notRemoved);
+    void runErase();
+    void afterWalk(const std::vector<SecureEraser::TargetResult> &results);
+    void finishErase(const QString &adminNote);
     void runSnapshots();
     void runBackups();
     void runICloud();
@@ -136,7 +173,16 @@ private:
     Environment m_environment;
     bool m_environmentLoaded = false;
 
+    QString m_progressText;
+    bool m_stopRequested = false;
+    QString m_mountInfoPath;
+    QString m_helperProgram;
+    std::function<void(const std::string &)> m_beforeEntry;
+
     // The run in progress: its targets are fixed when it starts.
+    std::shared_ptr<std::atomic<bool>> m_stop;
+    QFuture<std::vector<SecureEraser::TargetResult>> m_walk;
+    QList<WipePlan::RunTarget> m_run;
     QList<WipeTarget> m_runTargets;
     QStringList m_runPaths;
     QStringList m_gaps;

@@ -49,7 +49,9 @@ Item {
                 title: "Wipe for good"
                 symbol: "flame"
                 tint: view.tint
-                blurb: "On a Mac, deleting a file for good means removing every copy macOS keeps, and relying on disk encryption to protect whatever blocks are left behind. Korvane does exactly that, and tells you what it couldn't reach. It only tries to overwrite data on volumes where that actually works."
+                blurb: view.mac
+                       ? "On a Mac, deleting a file for good means removing every copy macOS keeps, and relying on disk encryption to protect whatever blocks are left behind. Korvane does exactly that, and tells you what it couldn't reach. It only tries to overwrite data on volumes where that actually works."
+                       : "Deleting a file for good means overwriting it, removing every copy the system keeps, and relying on disk encryption to protect whatever blocks are left behind. Korvane does exactly that, file by file, and tells you what it couldn't reach. It only overwrites data on file systems where that actually works."
 
                 RowLayout {
                     width: parent.width
@@ -116,10 +118,27 @@ Item {
                         elide: Text.ElideRight
                     }
                     GlassButton {
+                        id: chooseButton
                         objectName: "chooseTargets"
                         text: "Choose…"
                         enabled: !view.vm.isBusy
-                        onClicked: chooser.open()
+                        onClicked: chooseMenu.popup(chooseButton, 0, chooseButton.height)
+                        // The system's file panel picks files or a folder, not both: the menu
+                        // offers each.
+                        KitMenu {
+                            id: chooseMenu
+                            objectName: "chooseMenu"
+                            MenuItem {
+                                objectName: "chooseFiles"
+                                text: "Files…"
+                                onTriggered: fileChooser.open()
+                            }
+                            MenuItem {
+                                objectName: "chooseFolder"
+                                text: "A folder…"
+                                onTriggered: folderChooser.open()
+                            }
+                        }
                     }
                     GlassButton {
                         objectName: "clearTargets"
@@ -127,6 +146,13 @@ Item {
                         visible: view.vm.targetCount > 0
                         enabled: !view.vm.isBusy
                         onClicked: view.vm.clear()
+                    }
+                    GlassButton {
+                        objectName: "stopWipe"
+                        text: view.vm.stopRequested ? "Stopping…" : "Stop"
+                        visible: view.vm.isBusy
+                        enabled: !view.vm.stopRequested
+                        onClicked: view.vm.stop()
                     }
                     BigButton {
                         objectName: "wipeButton"
@@ -168,6 +194,7 @@ Item {
                 }
 
                 DropArea {
+                    objectName: "dropArea"
                     parent: dropCard
                     anchors.fill: parent
                     enabled: !view.vm.isBusy
@@ -192,65 +219,9 @@ Item {
                 }
             }
 
-            Card {
-                objectName: "stepReport"
-                visible: view.vm.steps.length > 0
+            WipeStepReport {
                 Layout.fillWidth: true
-                padding: 16
-                spacing: 8
-                Text {
-                    text: "What happened"
-                    color: Theme.textPrimary
-                    font: Theme.font(Appearance.Headline)
-                }
-                Repeater {
-                    model: view.vm.steps
-                    delegate: RowLayout {
-                        required property var modelData
-                        width: parent ? parent.width : 0
-                        spacing: 10
-                        Item {
-                            Layout.preferredWidth: 18
-                            Layout.preferredHeight: 18
-                            Layout.alignment: Qt.AlignTop
-                            Symbol {
-                                anchors.centerIn: parent
-                                visible: modelData.state !== "running"
-                                name: modelData.state === "done" ? "checkmark.circle.fill"
-                                      : modelData.state === "skipped" ? "minus.circle"
-                                      : modelData.state === "failed" ? "exclamationmark.triangle.fill" : "circle"
-                                size: 15
-                                color: modelData.state === "done" ? Theme.systemGreen
-                                       : modelData.state === "failed" ? Theme.systemOrange
-                                       : modelData.state === "skipped" ? Theme.textSecondary : Theme.textTertiary
-                            }
-                            Spinner {
-                                anchors.fill: parent
-                                visible: modelData.state === "running"
-                                running: visible && !Theme.renderMode
-                            }
-                        }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 1
-                            Text {
-                                Layout.fillWidth: true
-                                text: modelData.title
-                                color: Theme.textPrimary
-                                font: Theme.font(Appearance.Body, Font.Medium)
-                                wrapMode: Text.Wrap
-                            }
-                            Text {
-                                objectName: "stepDetail"
-                                Layout.fillWidth: true
-                                text: modelData.state === "pending" ? "waiting" : modelData.state === "running" ? "working…" : modelData.detail
-                                color: Theme.textSecondary
-                                font: Theme.font(Appearance.Caption)
-                                wrapMode: Text.Wrap
-                            }
-                        }
-                    }
-                }
+                vm: view.vm
             }
 
             Card {
@@ -291,12 +262,22 @@ Item {
     }
 
     FileDialog {
-        id: chooser
+        id: fileChooser
+        objectName: "fileChooser"
         title: "Choose files to wipe for good"
         acceptLabel: "Add"
         fileMode: FileDialog.OpenFiles
         currentFolder: view.vm.homeFolderUrl
         onAccepted: view.vm.add(selectedFiles)
+    }
+
+    FolderDialog {
+        id: folderChooser
+        objectName: "folderChooser"
+        title: "Choose a folder to wipe for good"
+        acceptLabel: "Add"
+        currentFolder: view.vm.homeFolderUrl
+        onAccepted: view.vm.add([selectedFolder])
     }
 
     Dialog {
@@ -315,7 +296,9 @@ Item {
             spacing: 8
             Text {
                 width: parent.width
-                text: "This skips the Trash completely. " + Appearance.formatBytes(view.vm.totalBytes) + " will be gone for good, local snapshots removed, and Time Machine asked to purge these paths too. You may be asked for your password once."
+                text: view.mac
+                      ? "This skips the Trash completely. " + Appearance.formatBytes(view.vm.totalBytes) + " will be gone for good, local snapshots removed, and Time Machine asked to purge these paths too. You may be asked for your password once."
+                      : "This skips the Trash completely. " + Appearance.formatBytes(view.vm.totalBytes) + " will be gone for good: each file is overwritten where its file system allows it, then removed. You may be asked for your password once."
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Body)
                 wrapMode: Text.Wrap

@@ -1,5 +1,6 @@
 #include "VolumeInfo.h"
 
+#include "Files.h"
 #include "LaunchError.h"
 #include "Plist.h"
 #include "Shell.h"
@@ -9,11 +10,26 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QVariantMap>
+
+#include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr qsizetype kOutputCap = 256 * 1024;
+
+// A double as a whole signed 64-bit count; none when it is not finite or out of range.
+std::optional<qint64> wholeCount(double d)
+{
+    // -2^63 and 2^63 are exact doubles: every double in [-2^63, 2^63) converts.
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+        return std::nullopt;
+    return qint64(d);
+}
 
 std::optional<QString> textOf(const QVariantMap &map, const char *key)
 {
@@ -37,15 +53,17 @@ std::optional<qint64> numberOf(const QVariantMap &map, const char *key)
     switch (value.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::Int:
-    case QMetaType::ULongLong:
     case QMetaType::UInt:
         return value.toLongLong();
-    case QMetaType::Double: {
-        const double d = value.toDouble();
-        if (!(d >= -9.2e18 && d <= 9.2e18))
+    case QMetaType::ULongLong: {
+        // Beyond the signed range it is no size: not taken (it would wrap to a negative).
+        const qulonglong n = value.toULongLong();
+        if (n > qulonglong(std::numeric_limits<qint64>::max()))
             return std::nullopt;
-        return qint64(d);
+        return qint64(n);
     }
+    case QMetaType::Double:
+        return wholeCount(value.toDouble());
     default:
         return std::nullopt;
     }
@@ -81,14 +99,41 @@ std::optional<bool> jsonBool(const QJsonObject &object, const char *key)
     return std::nullopt;
 }
 
+// A size from findmnt's JSON: a number, or digits in a text; 0 when it is neither or does not
+// fit a signed 64-bit count (JSON numbers are doubles, and converting one out of range is
+// undefined).
 qint64 jsonNumber(const QJsonValue &value)
 {
     if (value.isDouble())
-        return qint64(value.toDouble());
-    if (value.isString())
-        return value.toString().toLongLong();
+        return wholeCount(value.toDouble()).value_or(0);
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        return ok ? n : 0;
+    }
     return 0;
 }
+
+#ifndef Q_OS_MACOS
+// The file a loop device shows, and whether it is the user's own.
+void readLoopBacking(VolumeInfo &info)
+{
+    static const QRegularExpression loopName(QStringLiteral("^loop[0-9]{1,6}$"));
+    if (!loopName.match(info.wholeDisk).hasMatch())
+        return;
+    QFile file;
+    if (!openRegularFile(file, QStringLiteral("/sys/block/") + info.wholeDisk +
+                                   QStringLiteral("/loop/backing_file")))
+        return;
+    const QByteArray backing = file.read(8192).trimmed();
+    if (backing.isEmpty() || backing.at(0) != '/')
+        return;
+    info.backingFile = QFile::decodeName(backing);
+    struct stat st = {};
+    info.backingFileIsUsers =
+        ::stat(backing.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid();
+}
+#endif
 
 } // namespace
 
@@ -149,7 +194,7 @@ QStringList VolumeInfo::lsblkArguments(const QString &device)
             QStringLiteral("-b"),
             QStringLiteral("-s"),
             QStringLiteral("-o"),
-            QStringLiteral("NAME,KNAME,TYPE,ROTA,RM,HOTPLUG,TRAN"),
+            QStringLiteral("NAME,KNAME,TYPE,ROTA,RM,RO,TRAN"),
             QStringLiteral("--"),
             device};
 }
@@ -193,6 +238,7 @@ std::optional<VolumeInfo> VolumeInfo::fromLinux(const QByteArray &findmntJson,
         return k.isEmpty() ? node.value(QStringLiteral("name")).toString() : k;
     };
     info.device = kname(chain.first());
+    info.readOnly = jsonBool(chain.first(), "ro").value_or(false);
     QJsonObject disk = chain.last();
     for (qsizetype i = 0; i < chain.size(); ++i) {
         const QJsonObject &node = chain.at(i);
@@ -210,15 +256,14 @@ std::optional<VolumeInfo> VolumeInfo::fromLinux(const QByteArray &findmntJson,
     }
     info.wholeDisk = kname(disk);
     info.solidState = !jsonBool(disk, "rota").value_or(false);
-    const auto removable = jsonBool(disk, "rm");
-    const auto hotplug = jsonBool(disk, "hotplug");
+    // Only a removable or USB disk is external: a disk that can merely be hot-plugged (an
+    // internal bay, many NVMe slots) is not.
+    const bool removable = jsonBool(disk, "rm").value_or(false);
     const QString transport = disk.value(QStringLiteral("tran")).toString();
-    if (info.isDiskImage) {
+    if (info.isDiskImage)
         info.isInternal = false;
-    } else if (removable && hotplug) {
-        // Only a disk that says it can be unplugged is external.
-        info.isInternal = !(*removable || *hotplug || transport == QStringLiteral("usb"));
-    }
+    else
+        info.isInternal = !(removable || transport == QStringLiteral("usb"));
     return info;
 }
 
@@ -241,7 +286,10 @@ std::optional<VolumeInfo> VolumeInfo::read(const QString &mountPoint)
     QByteArray lsblk;
     if (source.startsWith(QStringLiteral("/dev/")))
         lsblk = runTool(QStringLiteral("lsblk"), lsblkArguments(source)).value_or(QByteArray());
-    return fromLinux(*findmnt, lsblk, mountPoint);
+    auto info = fromLinux(*findmnt, lsblk, mountPoint);
+    if (info && info->isDiskImage)
+        readLoopBacking(*info);
+    return info;
 #endif
 }
 

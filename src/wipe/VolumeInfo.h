@@ -47,6 +47,12 @@ public:
     // encryption sits on (what an erase throws the key of).
     QString mapperName;
     QString backingDevice;
+    // Off macOS: the volume's device can't be written, and for a loop device (a disk image)
+    // the file it shows and whether that file belongs to the user (a system image, such as a
+    // snap's, belongs to the system).
+    bool readOnly = false;
+    QString backingFile;
+    bool backingFileIsUsers = false;
 
     // The four badge words: file system, encryption, medium, place.
     [[nodiscard]] QStringList tags() const;

@@ -1,71 +1,311 @@
 #include "WipePlan.h"
 
+#include "NativePath.h"
 #include "Shell.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace WipePlan {
 
 namespace {
 
-bool isInsideOrSame(const QString &path, const QString &folder)
+// A name from the walk for a report: bytes shown safely, cut to what a line can hold.
+QString shownName(const std::string &path)
 {
-    return path == folder ||
-           path.startsWith(folder == QStringLiteral("/") ? folder : folder + u'/');
+    const auto slash = path.rfind('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    QString name = NativePath::visible(QByteArray::fromStdString(last.empty() ? path : last));
+    constexpr qsizetype kShownNameCap = 80;
+    if (name.size() > kShownNameCap)
+        name = name.left(kShownNameCap - 1) + u'…';
+    return name;
+}
+
+QString errorText(int error)
+{
+    return error > 0 ? qt_error_string(error) : QString();
+}
+
+QString withError(const QString &text, int error)
+{
+    const QString why = errorText(error);
+    return why.isEmpty() ? text : text + QStringLiteral(": ") + why;
+}
+
+constexpr int kListedNames = 5;
+
+// "a (why), b (why) and 3 more"; left out counts entries not listed at all.
+QString nameList(const QStringList &items, quint64 leftOut)
+{
+    QStringList shown = items.mid(0, kListedNames);
+    QString text = shown.join(QStringLiteral(", "));
+    const quint64 more = quint64(items.size() - shown.size()) + leftOut;
+    if (more > 0)
+        text += QStringLiteral(" and %1 more").arg(more);
+    return text;
+}
+
+bool walked(const SecureEraser::TargetResult &r)
+{
+    return r.state == SecureEraser::TargetState::Walked ||
+           r.state == SecureEraser::TargetState::Stopped;
+}
+
+QStringList copyingFileSystems(const QList<RunTarget> &run)
+{
+    QStringList names;
+    for (const RunTarget &t : run) {
+        const QString fs = QString::fromStdString(t.result.fileSystem);
+        if (!fs.isEmpty() && !names.contains(fs))
+            names.append(fs);
+    }
+    return names;
 }
 
 } // namespace
 
-std::optional<QString> protectedReason(const QString &path, const QString &home,
-                                       const QString &appPath, const QStringList &mountPoints)
+QString refusalText(WipeGuard::Refusal why)
 {
-    if (path.isEmpty() || !path.startsWith(u'/'))
+    switch (why) {
+    case WipeGuard::Refusal::NotFullPath:
         return QStringLiteral("it is not a full path");
-    const QString clean = QDir::cleanPath(path);
-    if (clean == QStringLiteral("/"))
+    case WipeGuard::Refusal::WholeDisk:
         return QStringLiteral("it is the whole disk");
-    if (clean.count(u'/') == 1)
-        return QStringLiteral("it is a top-level folder of the system");
-    const QString cleanHome = QDir::cleanPath(home);
-    if (!cleanHome.isEmpty() && isInsideOrSame(cleanHome, clean))
+    case WipeGuard::Refusal::HomeOrHoldsHome:
         return QStringLiteral("it is your home folder or holds it");
-    static const QStringList system{
-        "/bin",    "/boot", "/dev",    "/etc",     "/lib",     "/lib32",        "/lib64",
-        "/libx32", "/proc", "/run",    "/sbin",    "/sys",     "/usr",          "/var",
-        "/opt",    "/snap", "/System", "/Library", "/private", "/Applications", "/cores"};
-    for (const QString &folder : system) {
-        if (isInsideOrSame(clean, folder))
-            return QStringLiteral("it belongs to the system");
-    }
-    for (const QString &mount : mountPoints) {
-        if (QDir::cleanPath(mount) == clean)
-            return QStringLiteral("it is a mounted drive; erase drives with the card below");
-    }
-    const QString app = QDir::cleanPath(appPath);
-    if (!app.isEmpty() && isInsideOrSame(app, clean))
+    case WipeGuard::Refusal::TopLevel:
+        return QStringLiteral("it is a top-level folder of the system");
+    case WipeGuard::Refusal::MountRoot:
+        return QStringLiteral("drives are mounted there");
+    case WipeGuard::Refusal::SystemFolder:
+        return QStringLiteral("it belongs to the system");
+    case WipeGuard::Refusal::MountPoint:
+        return QStringLiteral("it is a mounted drive; erase drives with the card below");
+    case WipeGuard::Refusal::HoldsMountPoint:
+        return QStringLiteral("a drive is mounted inside it");
+    case WipeGuard::Refusal::HoldsApp:
         return QStringLiteral("it holds Korvane itself");
-    return std::nullopt;
+    case WipeGuard::Refusal::MountsUnknown:
+        return QStringLiteral("the list of mounted drives can't be read, so a drive inside it "
+                              "can't be ruled out");
+    }
+    return QStringLiteral("it can't be checked");
 }
 
-bool overwriteReaches(const QString &fsType)
+QString overwriteTitle()
 {
-    static const QSet<QString> copyOnWrite{"apfs", "btrfs", "zfs", "bcachefs", "nilfs2", "f2fs"};
-    return !copyOnWrite.contains(fsType.toLower());
-}
-
-QString overwriteCommand(const QString &path)
-{
-    const QString quoted = shellQuoted(path);
 #ifdef Q_OS_MACOS
-    return QStringLiteral("find ") + quoted +
-           QStringLiteral(" -type f -exec rm -P -f {} + 2>/dev/null; rm -rf ") + quoted;
+    return QStringLiteral("Overwrite the contents (non-APFS drives only)");
 #else
-    return QStringLiteral("find ") + quoted +
-           QStringLiteral(" -type f -exec shred -n 3 -z -u -- {} + 2>/dev/null; rm -rf -- ") +
-           quoted;
+    return QStringLiteral("Overwrite the contents (where the file system allows it)");
 #endif
+}
+
+QString noteText(const SecureEraser::Note &note)
+{
+    using SecureEraser::Why;
+    if (note.outcome == SecureEraser::Outcome::NeedsAdmin)
+        return QStringLiteral("needs administrator rights");
+    switch (note.why) {
+    case Why::OtherNames:
+        return QStringLiteral("has other names");
+    case Why::CopyOnWrite:
+        return QStringLiteral("its file system keeps old copies");
+    case Why::Overlay:
+        return QStringLiteral("an overlay keeps the original");
+    case Why::OverwriteFailed:
+        return withError(QStringLiteral("overwrite failed"), note.error);
+    case Why::NotWritable:
+        return withError(QStringLiteral("can't be written"), note.error);
+    case Why::RemoveFailed:
+        return withError(QStringLiteral("can't be removed"), note.error);
+    case Why::Unreadable:
+        return withError(QStringLiteral("can't be read"), note.error);
+    case Why::Replaced:
+        return QStringLiteral("changed while it was wiped");
+    case Why::TooDeep:
+        return QStringLiteral("nested too deep");
+    case Why::OtherFileSystem:
+        return QStringLiteral("another drive, left alone");
+    case Why::Stopped:
+        return QStringLiteral("stopped part-way through its overwrite");
+    case Why::NotEmpty:
+        return QStringLiteral("still holds items");
+    case Why::None:
+        break;
+    }
+    return QStringLiteral("kept");
+}
+
+QString targetText(const SecureEraser::TargetResult &result)
+{
+    using SecureEraser::TargetState;
+    switch (result.state) {
+    case TargetState::Walked:
+        return {};
+    case TargetState::Refused:
+        return result.refusal ? refusalText(*result.refusal) : QStringLiteral("refused");
+    case TargetState::Changed:
+        return QStringLiteral("it changed since it was added; add it again");
+    case TargetState::Gone:
+        return QStringLiteral("already gone");
+    case TargetState::Unreachable:
+        return withError(QStringLiteral("can't be reached"), result.error);
+    case TargetState::Stopped:
+        return QStringLiteral("not finished before the stop");
+    }
+    return {};
+}
+
+SecureEraser::Tally runTally(const QList<RunTarget> &run)
+{
+    SecureEraser::Tally tally;
+    for (const RunTarget &t : run) {
+        if (walked(t.result))
+            tally += t.result.tally;
+    }
+    return tally;
+}
+
+StepText overwriteStep(const QList<RunTarget> &run)
+{
+    const SecureEraser::Tally t = runTally(run);
+    const bool stopped = std::any_of(run.begin(), run.end(), [](const RunTarget &r) {
+        return r.result.state == SecureEraser::TargetState::Stopped;
+    });
+    const bool allReached = t.removedNotOverwritten == 0 && t.kept == 0 && t.needsAdmin == 0;
+    if (!stopped && allReached) {
+        if (t.overwritten > 0)
+            return {WipeStep::State::Done,
+                    QStringLiteral("Overwrote %1 file(s) three times before deleting")
+                        .arg(t.overwritten)};
+        return {WipeStep::State::Skipped, QStringLiteral("no file held any data to overwrite")};
+    }
+    if (!stopped && t.overwritten == 0 && t.kept == 0 && t.needsAdmin == 0 &&
+        t.removedNotOverwritten == t.notOverwrittenCopied) {
+#ifdef Q_OS_MACOS
+        return {WipeStep::State::Skipped,
+                QStringLiteral("APFS copies files instead of overwriting them, and SSDs quietly "
+                               "move data around too, so overwriting can't reach the old copy. "
+                               "Encryption is what actually protects it.")};
+#else
+        return {WipeStep::State::Skipped,
+                QStringLiteral("The file system here (%1) keeps old copies instead of "
+                               "overwriting in place, and SSDs quietly move data around too, so "
+                               "overwriting can't reach the old copy. Encryption is what "
+                               "actually protects it.")
+                    .arg(copyingFileSystems(run).join(QStringLiteral(", ")))};
+#endif
+    }
+    QStringList items;
+    quint64 leftOut = 0;
+    for (const RunTarget &target : run) {
+        if (!walked(target.result))
+            continue;
+        leftOut += target.result.notesLeftOut;
+        for (const SecureEraser::Note &note : target.result.notes) {
+            const bool dataLeft = note.outcome == SecureEraser::Outcome::RemovedNotOverwritten ||
+                                  ((note.outcome == SecureEraser::Outcome::Kept ||
+                                    note.outcome == SecureEraser::Outcome::NeedsAdmin) &&
+                                   !note.isFolder);
+            if (dataLeft)
+                items.append(shownName(note.path) + QStringLiteral(" (") + noteText(note) + u')');
+        }
+    }
+    QString detail = QStringLiteral("Overwrote %1 file(s) three times").arg(t.overwritten);
+    if (!items.isEmpty())
+        detail += QStringLiteral("; not overwritten: ") + nameList(items, leftOut);
+    if (stopped)
+        detail += QStringLiteral("; stopped before the end");
+    return {WipeStep::State::Failed, detail};
+}
+
+StepText deleteStep(const QList<RunTarget> &run, const QString &adminNote)
+{
+    const SecureEraser::Tally t = runTally(run);
+    QStringList items;
+    quint64 leftOut = 0;
+    bool stopped = false;
+    for (const RunTarget &target : run) {
+        const SecureEraser::TargetResult &r = target.result;
+        stopped = stopped || r.state == SecureEraser::TargetState::Stopped;
+        if (!walked(r)) {
+            items.append(target.name + QStringLiteral(" (") + targetText(r) + u')');
+            continue;
+        }
+        leftOut += r.notesLeftOut;
+        for (const SecureEraser::Note &note : r.notes) {
+            if (note.outcome == SecureEraser::Outcome::Kept ||
+                note.outcome == SecureEraser::Outcome::NeedsAdmin ||
+                note.outcome == SecureEraser::Outcome::LeftAlone)
+                items.append(shownName(note.path) + QStringLiteral(" (") + noteText(note) + u')');
+        }
+    }
+    const bool everything = items.isEmpty() && !stopped && t.kept == 0 && t.needsAdmin == 0 &&
+                            t.leftAlone == 0 && t.foldersKept == 0;
+    const QString removed = QStringLiteral("Removed %1 file(s) and %2 folder(s)")
+                                .arg(t.removed())
+                                .arg(t.foldersRemoved);
+    if (everything)
+        return {WipeStep::State::Done, removed};
+    QString detail =
+        t.removed() + t.foldersRemoved == 0 ? QStringLiteral("Nothing was removed") : removed;
+    if (!items.isEmpty())
+        detail += QStringLiteral("; kept: ") + nameList(items, leftOut);
+    if (stopped)
+        detail += QStringLiteral("; stopped before the end, what was not reached is kept");
+    if (!adminNote.isEmpty())
+        detail += QStringLiteral("; ") + adminNote;
+    return {WipeStep::State::Failed, detail};
+}
+
+QStringList eraseGaps(const QList<RunTarget> &run)
+{
+    const SecureEraser::Tally t = runTally(run);
+    QStringList gaps;
+    if (t.notOverwrittenLinked > 0)
+        gaps.append(QStringLiteral("%1 file(s) have other names, so their data stays reachable")
+                        .arg(t.notOverwrittenLinked));
+    if (t.notOverwrittenCopied > 0)
+        gaps.append(QStringLiteral("%1 file(s) were on %2, which keeps old copies an overwrite "
+                                   "can't reach")
+                        .arg(t.notOverwrittenCopied)
+                        .arg(copyingFileSystems(run).join(QStringLiteral(", "))));
+    const quint64 otherNotOverwritten =
+        t.removedNotOverwritten - t.notOverwrittenLinked - t.notOverwrittenCopied;
+    if (otherNotOverwritten > 0)
+        gaps.append(QStringLiteral("%1 file(s) could not be overwritten before they were removed")
+                        .arg(otherNotOverwritten));
+    int gone = 0;
+    bool stillThere = t.kept > 0 || t.needsAdmin > 0 || t.leftAlone > 0 || t.foldersKept > 0;
+    bool stopped = false;
+    for (const RunTarget &target : run) {
+        switch (target.result.state) {
+        case SecureEraser::TargetState::Gone:
+            ++gone;
+            break;
+        case SecureEraser::TargetState::Stopped:
+            stopped = true;
+            break;
+        case SecureEraser::TargetState::Walked:
+            break;
+        default:
+            stillThere = true;
+        }
+    }
+    if (stillThere || stopped)
+        gaps.append(QStringLiteral("some items still exist"));
+    if (gone > 0)
+        gaps.append(QStringLiteral("%1 item(s) were already gone, so nothing of them was "
+                                   "overwritten")
+                        .arg(gone));
+    if (stopped)
+        gaps.append(QStringLiteral("the wipe was stopped before it reached everything"));
+    return gaps;
 }
 
 QStringList snapshotDeleteCommands(const QStringList &mountPoints)
@@ -126,8 +366,11 @@ QStringList thumbnailFiles(const QString &filePath, const QString &cacheRoot)
     return files;
 }
 
-Verdict verdict(const QStringList &gaps, bool allEncrypted)
+Verdict verdict(const QStringList &gaps, bool allEncrypted, bool anythingRemoved)
 {
+    if (!anythingRemoved && !gaps.isEmpty())
+        return {QStringLiteral("Nothing was wiped: ") + gaps.join(QStringLiteral("; ")) + u'.',
+                false};
     if (!gaps.isEmpty())
         return {QStringLiteral("Removed, but with some gaps: ") + gaps.join(QStringLiteral("; ")) +
                     u'.',

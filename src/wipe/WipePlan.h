@@ -1,27 +1,52 @@
 #pragma once
 
-#include <QSet>
+#include "SecureEraser.h"
+#include "WipeGuard.h"
+#include "WipeRecords.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// The pure decisions of a secure wipe: what may never be a target, the command lines, the
-// probes' readings and the closing sentence.
+// The pure decisions of a secure wipe: the texts of refusals and of every file's outcome, the
+// steps and gaps counted in files, the command lines, the probes' readings and the closing
+// sentence.
 namespace WipePlan {
 
-// Why a path must never be wiped (the whole disk, the home folder, a top-level or system
-// folder, a mounted drive, the app itself), or none when it may be.
-[[nodiscard]] std::optional<QString> protectedReason(const QString &path, const QString &home,
-                                                     const QString &appPath,
-                                                     const QStringList &mountPoints);
+// What follows "“path” can't be wiped: " for a refusal.
+[[nodiscard]] QString refusalText(WipeGuard::Refusal why);
 
-// Whether overwriting reaches the old blocks on a file system: not on copy-on-write ones,
-// which write every change somewhere new.
-[[nodiscard]] bool overwriteReaches(const QString &fsType);
+// The title of the overwrite step: what this system's file systems allow.
+[[nodiscard]] QString overwriteTitle();
 
-// The command that overwrites every file under a path three times, then removes it.
-[[nodiscard]] QString overwriteCommand(const QString &path);
+// A short reason for one entry's outcome ("has other names", "can't be removed: ...").
+[[nodiscard]] QString noteText(const SecureEraser::Note &note);
+// What became of a target the walk did not run over ("already gone", ...); empty otherwise.
+[[nodiscard]] QString targetText(const SecureEraser::TargetResult &result);
+
+// One target of a run and what became of it.
+struct RunTarget
+{
+    QString name; // as shown
+    SecureEraser::TargetResult result;
+};
+
+struct StepText
+{
+    WipeStep::State state = WipeStep::State::Pending;
+    QString detail;
+};
+
+// The overwrite and delete steps, counted in files; a step that did nothing is never done.
+// adminNote, when not empty, tells why administrator rights did not help.
+[[nodiscard]] StepText overwriteStep(const QList<RunTarget> &run);
+[[nodiscard]] StepText deleteStep(const QList<RunTarget> &run, const QString &adminNote);
+// The gaps the walk leaves, in files: what was not overwritten and why, what still exists.
+[[nodiscard]] QStringList eraseGaps(const QList<RunTarget> &run);
+// The counts of all targets that were walked.
+[[nodiscard]] SecureEraser::Tally runTally(const QList<RunTarget> &run);
 
 // One "tmutil deletelocalsnapshots" per mount point, in the given order.
 [[nodiscard]] QStringList snapshotDeleteCommands(const QStringList &mountPoints);
@@ -42,8 +67,9 @@ struct Verdict
     bool good = false;
 };
 // The closing sentence: all clear only without a gap and with every target on an encrypted
-// volume.
-[[nodiscard]] Verdict verdict(const QStringList &gaps, bool allEncrypted);
+// volume; when nothing was removed at all it says so instead of "Removed".
+[[nodiscard]] Verdict verdict(const QStringList &gaps, bool allEncrypted,
+                              bool anythingRemoved = true);
 
 // The last n characters of a text (all of it when shorter).
 [[nodiscard]] QString tail(const QString &text, int n);

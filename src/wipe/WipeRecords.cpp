@@ -1,15 +1,33 @@
 #include "WipeRecords.h"
 
-#include <QFileInfo>
+#include "NativePath.h"
+
+QByteArray WipeTarget::nativePath() const
+{
+    return NativePath::fromUrl(url);
+}
+
+QByteArray WipeTarget::wipedPath() const
+{
+    return canonical.isEmpty() ? nativePath() : canonical;
+}
+
+QString WipeTarget::visiblePath() const
+{
+    return NativePath::visible(wipedPath());
+}
 
 QString WipeTarget::name() const
 {
-    return QFileInfo(path()).fileName();
+    const QByteArray path = wipedPath();
+    return NativePath::visible(path.mid(path.lastIndexOf('/') + 1));
 }
 
 QString WipeTarget::folder() const
 {
-    return QFileInfo(path()).path();
+    const QByteArray path = wipedPath();
+    const qsizetype slash = path.lastIndexOf('/');
+    return NativePath::visible(slash <= 0 ? QByteArray("/") : path.left(slash));
 }
 
 bool WipeTarget::inICloud() const

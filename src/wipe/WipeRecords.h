@@ -2,10 +2,14 @@
 
 #include "VolumeInfo.h"
 
+#include <QByteArray>
 #include <QMetaType>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
+#include <utility>
 
 // One item to erase, measured when it was added.
 struct WipeTarget
@@ -14,7 +18,8 @@ struct WipeTarget
     QML_VALUE_TYPE(wipeTarget)
 
     Q_PROPERTY(QUrl url MEMBER url)
-    Q_PROPERTY(QString path READ path)
+    // What will be wiped, for a label: the canonical path, odd bytes escaped
+    Q_PROPERTY(QString path READ visiblePath)
     Q_PROPERTY(QString name READ name)
     // The folder that holds the item
     Q_PROPERTY(QString folder READ folder)
@@ -30,8 +35,18 @@ public:
     qint64 bytes = 0;
     bool isDirectory = false;
     std::optional<VolumeInfo> volume;
+    // What the URL names when it was added: its canonical path (links in its folders resolved,
+    // its own name kept) as bytes, and the device and inode of the item then (none when
+    // nothing was there).
+    QByteArray canonical;
+    std::optional<std::pair<quint64, quint64>> identity;
 
+    // The URL's path as bytes (what remove() compares).
+    [[nodiscard]] QByteArray nativePath() const;
+    // The canonical path, or the URL's own when none could be made.
+    [[nodiscard]] QByteArray wipedPath() const;
     [[nodiscard]] QString path() const { return url.toLocalFile(); }
+    [[nodiscard]] QString visiblePath() const;
     [[nodiscard]] QString name() const;
     [[nodiscard]] QString folder() const;
     [[nodiscard]] bool hasVolume() const { return volume.has_value(); }

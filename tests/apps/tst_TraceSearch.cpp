@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A stand-in that records each argument, one per line, in $HOME/<name>.args and then runs
@@ -315,6 +317,39 @@ private slots:
             idsIn(TraceSearch::findTraces("acme", f.roots, &cut), "Files named like “acme”").size(),
             6);
         QVERIFY(!cut);
+    }
+
+    void aNameWithALineFeedIsOneLineAndMeasured()
+    {
+        Fixture f;
+        const QString odd = f.home.mkdir("Library/Caches/acme\nco");
+        f.home.write("Library/Caches/acme\nco/.kb", "16");
+        const QList<ScanItem> rows = TraceSearch::findTraces("acme", f.roots);
+        const ScanItem *row = rowWithID(rows, odd);
+        QVERIFY(row);
+        // du's line for it is cut at the break; the size is still read.
+        QCOMPARE(row->bytes, qint64(16 * 1024));
+        QCOMPARE(row->title, QStringLiteral("acme\u240Aco"));
+        QVERIFY(!row->subtitle.contains(u'\n'));
+    }
+
+    void namesThatAreNotTextAreLeftOutAndCounted()
+    {
+        Fixture f;
+        const QByteArray caches = QFile::encodeName(f.home.mkdir("Library/Caches"));
+        QVERIFY(QDir().mkdir(QFile::decodeName(caches) + "/plain-acme"));
+        QVERIFY(::mkdir((caches + "/acme-\xFF").constData(), 0700) == 0);
+        QVERIFY(::mkdir((caches + "/other-\xFF").constData(), 0700) == 0);
+        // The look-alike of the first is a name like any other.
+        const QString lookAlike = f.home.mkdir("Library/Caches/acme-\uFFFD");
+        bool cut = false;
+        int unnamed = -1;
+        const QList<ScanItem> rows = TraceSearch::findTraces("acme", f.roots, &cut, &unnamed);
+        QStringList found = idsIn(rows, "Files named like “acme”");
+        found.sort();
+        QCOMPARE(found, (QStringList{lookAlike, f.home.file("Library/Caches/plain-acme")}));
+        // Only the one that would have been listed is counted.
+        QCOMPARE(unnamed, 1);
     }
 };
 

@@ -45,7 +45,7 @@ private slots:
         TraceSearchModel model;
         QCOMPARE(model.status(),
                  QString("Type a bundle ID, vendor name, app name, or any word to search for."));
-        model.setFinder([](const QString &, const TraceRoots &, bool *) {
+        model.setFinder([](const QString &, const TraceRoots &, bool *, int *) {
             return QList<ScanItem>{row("a", 1, "G", ScanItem::Action::Trash)};
         });
         model.setQuery("acme");
@@ -63,7 +63,7 @@ private slots:
         TempHome home;
         TraceSearchModel model;
         QString searched;
-        model.setFinder([&searched](const QString &q, const TraceRoots &, bool *) {
+        model.setFinder([&searched](const QString &q, const TraceRoots &, bool *, int *) {
             searched = q;
             return QList<ScanItem>{row("file", 10, "Files", ScanItem::Action::Trash),
                                    row("rc", 0, "Shell profiles", ScanItem::Action::None)};
@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(model.status(), QString("2 traces of “acme tools”"));
 
         // A search whose names ran past the limit says the list was cut.
-        model.setFinder([](const QString &, const TraceRoots &, bool *cut) {
+        model.setFinder([](const QString &, const TraceRoots &, bool *cut, int *) {
             *cut = true;
             return QList<ScanItem>{
                 row("name", 1, "Files named like “acme”", ScanItem::Action::Trash)};
@@ -85,11 +85,25 @@ private slots:
                  QString("1 traces of “acme” · only the first 500 files named like it are listed; "
                          "type more of the name to narrow it"));
         model.setQuery("acme tools");
-        model.setFinder([](const QString &, const TraceRoots &, bool *) {
+        model.setFinder([](const QString &, const TraceRoots &, bool *, int *) {
             return QList<ScanItem>{row("file", 10, "Files", ScanItem::Action::Trash)};
         });
         QVERIFY(waitFor(model.search()));
         QCOMPARE(model.status(), QString("1 traces of “acme tools”"));
+        // Names that are not text were left out, and the status says how many.
+        for (const int leftOut : {1, 3}) {
+            model.setFinder([leftOut](const QString &, const TraceRoots &, bool *, int *unnamed) {
+                *unnamed = leftOut;
+                return QList<ScanItem>{row("file", 10, "Files", ScanItem::Action::Trash)};
+            });
+            QVERIFY(waitFor(model.search()));
+            QCOMPARE(model.status(),
+                     leftOut == 1
+                         ? QString("1 traces of “acme tools” · 1 file with a name that can't be "
+                                   "shown was left out")
+                         : QString("1 traces of “acme tools” · 3 files with names that can't be "
+                                   "shown were left out"));
+        }
         model.setQuery("  acme tools ");
         QVERIFY(!model.isBusy());
         QCOMPARE(model.results()->selectedCount(), 0);
@@ -104,7 +118,7 @@ private slots:
         TempHome home;
         TraceSearchModel model;
         auto gate = std::make_shared<QSemaphore>();
-        model.setFinder([gate](const QString &q, const TraceRoots &, bool *) {
+        model.setFinder([gate](const QString &q, const TraceRoots &, bool *, int *) {
             if (q == "first") {
                 gate->acquire();
                 return QList<ScanItem>{row("1", 1, "G", ScanItem::Action::Trash),
@@ -133,7 +147,7 @@ private slots:
     {
         TempHome home;
         TraceSearchModel model;
-        model.setFinder([](const QString &, const TraceRoots &, bool *) {
+        model.setFinder([](const QString &, const TraceRoots &, bool *, int *) {
             return QList<ScanItem>{row("mine", 5, "Files", ScanItem::Action::Trash),
                                    row("system", 9, "Files", ScanItem::Action::Admin),
                                    row("info", 0, "Files", ScanItem::Action::None)};
@@ -156,7 +170,7 @@ private slots:
     {
         TempHome home;
         TraceSearchModel model;
-        model.setFinder([](const QString &, const TraceRoots &, bool *) {
+        model.setFinder([](const QString &, const TraceRoots &, bool *, int *) {
             return QList<ScanItem>{
                 row("small", 1000, "Files named like “acme”", ScanItem::Action::Trash, "/x"),
                 row("big", 2'000'000, "Files named like “acme”", ScanItem::Action::Trash, "/x"),

@@ -14,6 +14,11 @@ using ScreenQuery::findItem;
 
 namespace {
 
+bool waitFor(const QFuture<void> &future)
+{
+    return QTest::qWaitFor([&] { return future.isFinished(); }, 20000);
+}
+
 bool showsText(QQuickItem *root, const QString &text)
 {
     return ScreenQuery::shownTexts(root).contains(text);
@@ -153,6 +158,55 @@ private slots:
         harness.settle(200);
         QVERIFY(!harness.savePng("traces-nothing-largest-text").isEmpty());
         AppSettings::instance()->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Odd names: one with a line feed is one row on one line, measured; one that is not text
+    // is left out and said to be, and removing its look-alike leaves it as it was.
+    void traceSearchOfOddNames()
+    {
+        TempHome home;
+        home.installFakeTool("du");
+        const QString broken = home.mkdir("Library/Caches/zqvendor\nbeta");
+        home.write("Library/Caches/zqvendor\nbeta/.kb", "16");
+        const QByteArray named = home.writeNative("Library/Caches/zqvendor-\xFF", "not text");
+        const QString lookAlike = home.write("Library/Caches/zqvendor-\uFFFD", "look-alike");
+        TraceSearchModel vm;
+        vm.setQuery("zqvendor");
+        ScreenHarness harness;
+        QVERIFY(harness.load("apps/TraceSearchView.qml", {{"vm", QVariant::fromValue(&vm)}},
+                             QSize(1200, 800)));
+        QQuickItem *root = harness.rootItem();
+        vm.startSearch();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.isBusy() && vm.results()->hasScanned(), 30000);
+        harness.settle(200);
+        QVERIFY2(vm.status().endsWith(" · 1 file with a name that can't be shown was left out"),
+                 qPrintable(vm.status()));
+        const QList<QQuickItem *> titles = ScreenQuery::findItems(root, [](QQuickItem *item) {
+            return item->isVisible() &&
+                   item->property("text").toString() == QStringLiteral("zqvendor\u240Abeta");
+        });
+        QCOMPARE(titles.size(), 1);
+        QCOMPARE(titles.first()->property("lineCount").toInt(), 1);
+        // The row listing a path, or none.
+        const auto rowOf = [&vm](const QString &path) -> std::optional<ScanItem> {
+            for (const ScanItem &item : vm.results()->items()) {
+                if (item.pathText() == path)
+                    return item;
+            }
+            return std::nullopt;
+        };
+        const std::optional<ScanItem> row = rowOf(broken);
+        QVERIFY(row);
+        QCOMPARE(row->bytes, qint64(16 * 1024));
+        QVERIFY(!harness.savePng("traces-odd-names").isEmpty());
+
+        const std::optional<ScanItem> other = rowOf(lookAlike);
+        QVERIFY(other);
+        vm.results()->toggle(*other, true);
+        QVERIFY(waitFor(vm.results()->clean()));
+        QVERIFY(!QFile::exists(lookAlike));
+        QCOMPARE(TempHome::readNative(named), QByteArray("not text"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

@@ -3,6 +3,7 @@
 #include "FolderMirrorPlan.h"
 #include "MacFolderSyncModel.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 #include "Volumes.h"
 
 #include <QDir>
@@ -37,11 +38,13 @@ struct MirrorFixture
     }
 };
 
-// Runs one sync and waits for its end; false when it was refused at once.
+// Runs one sync and waits for its end; false when it was refused before it started.
 bool runSync(MacFolderSyncModel &model)
 {
     QSignalSpy finished(&model, &MacFolderSyncModel::syncFinished);
     model.sync();
+    if (!finished.isEmpty())
+        return true;
     if (!model.isSyncing())
         return false;
     return finished.wait(60000);
@@ -56,6 +59,46 @@ bool refreshed(BackupModel &pane)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return done.isFinished();
 }
+
+// Files a run must never touch: a folder beside the copies in the backup folder and one
+// beside the folders it backs up. changes() names what differs from how they were made.
+class Decoys
+{
+public:
+    Decoys(const TempHome &home, const QString &besideCopies)
+        : m_roots{home.file("decoy"), besideCopies + QStringLiteral("/Kept by hand")}
+    {
+        for (const QString &root : std::as_const(m_roots)) {
+            QDir().mkpath(root + QStringLiteral("/sub"));
+            for (const auto &[name, bytes] :
+                 {std::pair{"keep.txt", "keep"}, std::pair{"sub/deep.txt", "deep"}}) {
+                QFile file(root + u'/' + QLatin1String(name));
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(bytes);
+            }
+        }
+        m_before = states();
+    }
+    [[nodiscard]] QString changes() const
+    {
+        return treeDifferences(m_before, states()).join(u'\n');
+    }
+
+private:
+    [[nodiscard]] QMap<QString, QString> states() const
+    {
+        QMap<QString, QString> all;
+        for (const QString &root : m_roots) {
+            const QMap<QString, QString> state = treeState(root);
+            for (auto it = state.begin(); it != state.end(); ++it)
+                all.insert(root + u'/' + it.key(), it.value());
+        }
+        return all;
+    }
+
+    QStringList m_roots;
+    QMap<QString, QString> m_before;
+};
 
 class MountedFor
 {
@@ -102,37 +145,15 @@ private slots:
         QCOMPARE(FolderMirrorPlan::volumeRoot(path, {QStringLiteral("/media/me")}), root);
     }
 
-    void targetNamesKeepSameNamedFoldersApart_data()
-    {
-        QTest::addColumn<QStringList>("sources");
-        QTest::addColumn<QStringList>("names");
-        QTest::newRow("distinct") << QStringList{"/h/Documents", "/h/Desktop"}
-                                  << QStringList{"Documents", "Desktop"};
-        QTest::newRow("same name, parent added")
-            << QStringList{"/h/Documents", "/work/Documents", "/h/Desktop"}
-            << QStringList{"Documents", "Documents (work)", "Desktop"};
-        QTest::newRow("same name and parent name")
-            << QStringList{"/a/x/Docs", "/b/x/Docs", "/c/x/Docs"}
-            << QStringList{"Docs", "Docs (x)", "Docs (x) 2"};
-        QTest::newRow("a later folder named like the disambiguation")
-            << QStringList{"/a/Docs", "/b/Docs", "/c/Docs (b)"}
-            << QStringList{"Docs", "Docs (b)", "Docs (b) (c)"};
-        QTest::newRow("trailing slash") << QStringList{"/h/Music/"} << QStringList{"Music"};
-    }
-    void targetNamesKeepSameNamedFoldersApart()
-    {
-        QFETCH(QStringList, sources);
-        QFETCH(QStringList, names);
-        QCOMPARE(FolderMirrorPlan::targetNames(sources), names);
-    }
-
     void rsyncTakesEachPathAsItsOwnArgument()
     {
         const QString hostile = QStringLiteral("/h/it's $(touch x)\n-rf");
         QCOMPARE(FolderMirrorPlan::rsyncArguments(hostile, "/d/t", true),
-                 (QStringList{"-a", "--exclude=.DS_Store", "--delete", hostile + "/", "/d/t/"}));
-        QCOMPARE(FolderMirrorPlan::rsyncArguments("/s", "/d", false),
-                 (QStringList{"-a", "--exclude=.DS_Store", "/s/", "/d/"}));
+                 (QStringList{"-a", "--sparse", "--hard-links", "--exclude=.DS_Store", "--delete",
+                              hostile + "/", "/d/t/"}));
+        QCOMPARE(
+            FolderMirrorPlan::rsyncArguments("/s", "/d", false),
+            (QStringList{"-a", "--sparse", "--hard-links", "--exclude=.DS_Store", "/s/", "/d/"}));
     }
 
     void summaries_data()
@@ -234,10 +255,12 @@ private slots:
         MirrorFixture f;
         f.home.write("Documents/a.txt", "a");
         f.home.mkdir("media/Storage");
+        const Decoys decoys(f.home, f.mediaRoot + "/Storage");
         store().setValue("vxSyncSources", QStringList{f.file("Documents")});
         auto model = f.model();
         model->setDestination(f.mediaRoot + "/Storage/Mac");
         QVERIFY(!runSync(*model));
+        QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
         QCOMPARE(model->status(),
                  "Plug in the backup drive first: " + f.mediaRoot + "/Storage isn't mounted.");
         QVERIFY(!QFileInfo::exists(f.mediaRoot + "/Storage/Mac"));
@@ -254,6 +277,7 @@ private slots:
         f.home.write("work/Documents/other.txt", "other");
         f.home.write(hostile + "/odd.txt", "odd");
         f.home.mkdir("Drive/Mac");
+        const Decoys decoys(f.home, f.file("Drive/Mac"));
         store().setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("missing"),
                                                       f.file("work/Documents"), f.file(hostile)});
         auto model = f.model();
@@ -271,6 +295,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.file("Drive/Mac/Documents/.DS_Store")));
         QCOMPARE(readAll(f.file("Drive/Mac/Documents (work)/other.txt")), QByteArray("other"));
         QVERIFY(!QFileInfo::exists(f.file("Drive/Mac/Documents/other.txt")));
+        QCOMPARE(model->targetFolders().value(f.file("work/Documents")).toString(),
+                 QStringLiteral("Documents (work)"));
         QCOMPARE(readAll(f.file("Drive/Mac/" + hostile + "/odd.txt")), QByteArray("odd"));
         QVERIFY(!QFileInfo::exists(f.file("pwned")));
         QVERIFY(!QFileInfo::exists(f.file("Drive/Mac/pwned")));
@@ -293,6 +319,7 @@ private slots:
         QVERIFY(runSync(*model));
         QCOMPARE(readAll(f.file("Drive/Mac/Documents/keep.txt")), QByteArray("keep"));
         QVERIFY(model->status().contains("Documents was empty, so its copy on the drive was kept"));
+        QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
     }
 
     void refusalsAndASecondCall()
@@ -307,11 +334,17 @@ private slots:
         // A destination inside a folder it backs up would copy its own copies again.
         model->setDestination(f.file("Documents/Backup"));
         f.home.mkdir("Documents/Backup");
-        QVERIFY(!runSync(*model));
-        QVERIFY(model->status().contains("inside"));
-        QVERIFY(!QFileInfo::exists(f.file("Documents/Backup/Documents")));
+        QVERIFY(runSync(*model));
+        QCOMPARE(model->status(), "The backup folder is inside \"" + f.file("Documents") +
+                                      "\", which it backs up. Choose a backup folder outside the "
+                                      "folders to back up.");
+        QVERIFY(!model->lastRun());
+        QCOMPARE(QDir(f.file("Documents/Backup"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
 
         f.home.mkdir("Drive");
+        const Decoys decoys(f.home, f.file("Drive"));
         model->setDestination(f.file("Drive"));
         QSignalSpy statusSpy(model.get(), &MacFolderSyncModel::statusChanged);
         QSignalSpy finished(model.get(), &MacFolderSyncModel::syncFinished);
@@ -322,23 +355,30 @@ private slots:
         QCOMPARE(statusSpy.count(), statusChanges);
         QVERIFY(finished.wait(60000));
         QCOMPARE(finished.count(), 1);
+        QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
     }
 
     void aFailedRunIsNoBackup()
     {
         MirrorFixture f;
         f.home.write("Documents/a.txt", "a");
-        f.home.write("Desktop/b.txt", "b");
-        // A file where a copy's folder must go makes that copy fail.
-        f.home.write("Drive/Desktop", "in the way");
-        store().setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("Desktop")});
+        // A file listed as a folder: rsync can't enter it, so that copy fails.
+        f.home.write("notes.txt", "b");
+        f.home.mkdir("Drive");
+        const Decoys decoys(f.home, f.file("Drive"));
+        store().setValue("vxSyncSources", QStringList{f.file("Documents"), f.file("notes.txt")});
         auto model = f.model();
         model->setDestination(f.file("Drive"));
         QVERIFY(runSync(*model));
         QCOMPARE(model->status(), QStringLiteral("Backed up 1, 1 failed. Check the drive has room "
                                                  "and is writable."));
+        QVERIFY(model->sourceProblems()
+                    .value(f.file("notes.txt"))
+                    .toString()
+                    .startsWith("The copy failed: rsync"));
         QVERIFY(!model->lastRun());
         QCOMPARE(model->lastRunText(), QStringLiteral("Never backed up yet."));
+        QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
     }
 
     void plugInStartsOneAutomaticRun()
@@ -346,6 +386,7 @@ private slots:
         MirrorFixture f;
         f.home.write("Documents/a.txt", "a");
         f.home.mkdir("media/Backup");
+        const Decoys decoys(f.home, f.mediaRoot + "/Backup");
         store().setValue("vxSyncSources", QStringList{f.file("Documents")});
         auto model = f.model();
         model->setDestination(f.mediaRoot + "/Backup/Mac");
@@ -362,6 +403,7 @@ private slots:
         QVERIFY(!model->isSyncing());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(readAll(f.mediaRoot + "/Backup/Mac/Documents/a.txt"), QByteArray("a"));
+        QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
     }
 
     void snapshotNamesAreDatedEntriesNewestFirst()

@@ -6,9 +6,11 @@
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 
 #include <QQuickItem>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QtTest>
 
 using ScreenQuery::clickItem;
@@ -63,13 +65,20 @@ private slots:
         home.mkdir("Documents");
         home.mkdir("Drive");
         home.mkdir("work/Documents");
-        store().setValue("vxSyncSources", QStringList{home.file("Documents"), home.file("gone"),
-                                                      home.file("work/Documents")});
+        home.mkdir("Drive/Loose");
+        store().setValue("vxSyncSources",
+                         QStringList{home.file("Documents"), home.file("gone"),
+                                     home.file("work/Documents"), home.file("Drive/Loose")});
         store().setValue("vxArchiveDrive", home.file("Storage"));
         AppSettings::instance()->setTextScale(textScale);
         MacFolderSyncModel sync;
-        if (chosen)
+        if (chosen) {
+            // After a run, the rows say where each copy went and why one was left out.
             sync.setDestination(home.file("Drive"));
+            QSignalSpy finished(&sync, &MacFolderSyncModel::syncFinished);
+            sync.sync();
+            QVERIFY(!finished.isEmpty() || finished.wait(60000));
+        }
         BackupModel pane;
         ScreenHarness harness;
         QVERIFY(harness.load(
@@ -85,10 +94,14 @@ private slots:
         const QStringList texts = shownTexts(root);
         QVERIFY(texts.contains(home.file("gone") + " (missing)"));
         QVERIFY(texts.contains(home.file("Documents")));
-        // The second "Documents" is copied apart, and the row says so.
-        QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString &t) {
-            return t.contains("Copied into \u201cDocuments (work)\u201d");
-        }));
+        // The second "Documents" was copied apart, and its row says so.
+        QCOMPARE(std::any_of(texts.begin(), texts.end(),
+                             [](const QString &t) {
+                                 return t.contains("Copied into \u201cDocuments (work)\u201d");
+                             }),
+                 chosen);
+        QCOMPARE(texts.contains("Not backed up: it lies inside the backup folder on the drive."),
+                 chosen);
         // The Storage drive is absent: nothing known, snapshots refused, preview allowed.
         QCOMPARE(findItem(root, "driveTile")->property("value").toString(),
                  QStringLiteral("Not connected"));
@@ -99,11 +112,19 @@ private slots:
         QCOMPARE(findItem(root, "countTile")->property("value").toString(), QStringLiteral("0"));
         QVERIFY(!findItem(root, "snapshotButton")->isEnabled());
         QVERIFY(findItem(root, "previewButton")->isEnabled());
+        // No helper script in this home: the pane says so itself.
+        QVERIFY(textOf(root, "helperProblem").startsWith("The helper script was not found at "));
         QVERIFY(!harness
                      .savePng("backup-hub-" + QString::fromLatin1(QTest::currentDataTag())
                                                   .replace(", ", "-")
                                                   .replace(' ', '-'))
                      .isEmpty());
+        // The page at no width and then laid out again, as a page loader does with a new page,
+        // and narrow: every dialog of the page settles without a binding loop.
+        for (const int width : {0, size.width(), 300, size.width()}) {
+            harness.rootItem()->setWidth(width);
+            harness.settle();
+        }
         AppSettings::instance()->setTextScale(0);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
@@ -163,7 +184,8 @@ private slots:
     {
         TempHome home;
         home.write("Documents/a.txt", "a");
-        home.mkdir("Drive");
+        home.write("Drive/Kept by hand/keep.txt", "keep");
+        const QMap<QString, QString> decoy = treeState(home.file("Drive/Kept by hand"));
         store().setValue("vxSyncSources", QStringList{home.file("Documents")});
         store().setValue("vxSyncDest", home.file("Drive"));
         store().setValue("vxArchiveDrive", home.file("Storage"));
@@ -181,6 +203,7 @@ private slots:
         harness.settle();
         QCOMPARE(textOf(root, "syncLine"), QStringLiteral("Backed up 1 folder to the drive."));
         QVERIFY(QFileInfo::exists(home.file("Drive/Documents/a.txt")));
+        QCOMPARE(treeState(home.file("Drive/Kept by hand")), decoy);
         QVERIFY(textOf(root, "headerLastRun").startsWith("Last backup "));
 
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wizardButton")));
@@ -200,6 +223,8 @@ private slots:
         harness.settle();
         QVERIFY(shownTexts(root).contains(
             QStringLiteral("Details (%1)").arg(app.backup()->log().size())));
+        // Why it did nothing is said on the pane, not only inside the folded lines.
+        QVERIFY(textOf(root, "helperProblem").startsWith("The helper script was not found at "));
         QVERIFY(!harness.savePng("backup-hub-in-window").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }

@@ -299,9 +299,16 @@ private slots:
         QTest::newRow("logs: one error") << with([](auto &in) {
             in.logs = {true, 0, 1};
         }) << "logs" << good << "1 error line found, nothing critical flagged";
-        QTest::newRow("logs: clean") << with([](auto &in) {
-            in.logs = {true, 0, 0};
+        QTest::newRow("logs: clean, every log read") << with([](auto &in) {
+            in.logs = {true, 0, 0, 7, 7};
         }) << "logs" << good << "No issues found in your system logs";
+        QTest::newRow("logs: clean in the logs read")
+            << with([](auto &in) { in.logs = {true, 0, 0, 2, 7}; }) << "logs" << good
+            << "No issues found in 2 of 7 logs; the others gave no entries";
+        // A fresh home where no log can be read: nothing measured, no tick.
+        QTest::newRow("logs: no log read")
+            << with([](auto &in) { in.logs = {true, 0, 0, 0, 7}; }) << "logs" << unchecked
+            << "Not checked: no log could be read on this system";
         QTest::newRow("disk: 11% free")
             << with([&](auto &in) { in.snapshot = snapshot(100000, 11000, 0, 0, 100); }) << "disk"
             << attention << "11 KB free of 100 KB";

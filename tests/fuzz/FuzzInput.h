@@ -25,6 +25,11 @@ inline QByteArray nextField(QByteArray &rest)
     return field;
 }
 
+// Takes the next part of an input that holds several files: up to the next "\xFF\xFEKV"
+// (not included), or everything left. The mark is four bytes, so a part may hold any single
+// byte, 0xFF included, as binary property lists do.
+QByteArray nextPart(QByteArray &rest);
+
 // A folder of its own for targets that read files, made once per process.
 inline const QTemporaryDir &scratch()
 {
@@ -34,6 +39,12 @@ inline const QTemporaryDir &scratch()
 
 // Writes bytes to path, replacing what was there and making its folder; false when it can't.
 bool writeFile(const QString &path, const QByteArray &bytes);
+
+// Writes the database the bytes hold to path as a fresh, well-formed SQLite file: the bytes
+// are opened in memory (sqlite3_deserialize) and copied out with VACUUM INTO, so the readers
+// meet the fuzzer's schemas and values rather than SQLite's own page parser. False (nothing
+// left at path) when the bytes hold no readable database.
+bool writeDatabase(const QString &path, const QByteArray &bytes);
 
 // Aborts, so libFuzzer records the input, when a property the target checks is broken.
 [[noreturn]] void fail(const char *what);

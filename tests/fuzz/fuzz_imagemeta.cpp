@@ -1,12 +1,15 @@
 #include "FuzzInput.h"
+#include "ImageDecode.h"
 #include "ImageMeta.h"
 #include "ImageProperties.h"
 
 #include <QFile>
+#include <QImage>
 #include <QUrl>
 
 // Image metadata of a file of any bytes: the properties, the summary, every section and the
-// coordinate, all as the image screens ask for them.
+// coordinate, all as the image screens ask for them; then the picture itself as a thumbnail,
+// whose header is read to judge what decoding it would take.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = FuzzInput::scratch().filePath(QStringLiteral("fuzz.img"));
@@ -24,5 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)meta.exposureSummary();
     (void)ImageMeta::fullSections(url);
     (void)ImageMeta::coordinate(url);
+    (void)ImageDecode::fromFile(path, 160);
     return 0;
 }

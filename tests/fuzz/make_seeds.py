@@ -2,6 +2,7 @@
 """Writes the fuzz targets' starting inputs into corpus/<target>/: small, valid examples of
 each format (the fuzzer mutates from there). Run once; the files are kept in the repository.
 With target names as arguments only those targets' seeds are written."""
+import datetime
 import os
 import sys
 import plistlib
@@ -368,3 +369,204 @@ put('consent', 'auth-value.db', database(
 put('consent', 'allowed.db', database(
     'CREATE TABLE access(service TEXT, client TEXT, client_type INTEGER, allowed INTEGER);'
     "INSERT INTO access VALUES('kTCCServiceAddressBook', 'com.example.y', 0, 1);"))
+
+# --- files apart by the four-byte mark FuzzInput::nextPart looks for
+PART = b'\xff\xfeKV'
+
+
+def parts(*items):
+    return PART.join(items)
+
+
+# --- a phone backup's Info.plist, Manifest.plist and Status.plist
+backup_info = {'Device Name': "Ana's iPhone", 'Display Name': 'Ana', 'Product Name': 'iPhone 15',
+               'Product Type': 'iPhone15,4', 'Product Version': '17.4',
+               'Last Backup Date': datetime.datetime(2025, 12, 1, 10, 30),
+               'Unique Identifier': '00008110-001A2B3C0E41801E',
+               'Installed Applications': ['com.example.app']}
+backup_manifest = {'IsEncrypted': True, 'BackupKeyBag': keybag,
+                   'ManifestKey': struct.pack('<I', 3) + b'm' * 40, 'Version': '10.0',
+                   'Lockdown': {'DeviceName': "Ana's iPhone", 'ProductVersion': '17.4'}}
+backup_status = {'BackupState': 'new', 'IsFullBackup': False, 'SnapshotState': 'finished',
+                 'Date': datetime.datetime(2025, 12, 1, 10, 30), 'Version': '3.3'}
+put('backupplists', 'encrypted-binary', parts(
+    plistlib.dumps(backup_info, fmt=plistlib.FMT_BINARY),
+    plistlib.dumps(backup_manifest, fmt=plistlib.FMT_BINARY),
+    plistlib.dumps(backup_status, fmt=plistlib.FMT_BINARY)))
+put('backupplists', 'plain-xml', parts(
+    plistlib.dumps(dict(backup_info, **{'Device Name': 7}), fmt=plistlib.FMT_XML),
+    plistlib.dumps({'IsEncrypted': False}, fmt=plistlib.FMT_XML),
+    plistlib.dumps(backup_status, fmt=plistlib.FMT_XML)))
+
+# --- a backup's file list
+put('manifestdb', 'files.db', database(
+    'CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT, '
+    'flags INTEGER, file BLOB);'
+    'CREATE TABLE Properties (key TEXT PRIMARY KEY, value BLOB);'
+    "INSERT INTO Files VALUES('3d0d7e5fb2ce288813306e4d4636395e047a3d28', 'HomeDomain', "
+    "'Library/SMS/sms.db', 1, x'00');"
+    "INSERT INTO Files VALUES('12b144c0bd44f2b3dffd9186d3f9c05b917cee25', 'CameraRollDomain', "
+    "'Media/PhotoData/Photos.sqlite', 1, NULL);"
+    "INSERT INTO Files VALUES('aa', 'CameraRollDomain', 'Media/DCIM/100APPLE/IMG_0001.JPG', 1, NULL);"
+    "INSERT INTO Files VALUES('bb', 'AppDomain-com.example.app', 'Documents', 2, NULL);"
+    "INSERT INTO Files VALUES('cc', 'HealthDomain', 'Health/healthdb_secure.sqlite', 1, NULL);"
+    "INSERT INTO Files VALUES('dd', NULL, '', 1, NULL);"))
+
+# --- Messages (and the address book, made from the same file), sms.db and WhatsApp tables
+put('chatdb', 'messages.db', database(
+    'CREATE TABLE chat (ROWID INTEGER PRIMARY KEY, display_name TEXT, chat_identifier TEXT,'
+    ' service_name TEXT);'
+    'CREATE TABLE handle (ROWID INTEGER PRIMARY KEY, id TEXT);'
+    'CREATE TABLE chat_message_join (chat_id INTEGER, message_id INTEGER);'
+    'CREATE TABLE attachment (ROWID INTEGER PRIMARY KEY, filename TEXT);'
+    'CREATE TABLE message_attachment_join (message_id INTEGER, attachment_id INTEGER);'
+    'CREATE TABLE message (ROWID INTEGER PRIMARY KEY, text TEXT, attributedBody BLOB,'
+    ' is_from_me INTEGER, date INTEGER, handle_id INTEGER, associated_message_type INTEGER,'
+    ' date_retracted INTEGER, date_edited INTEGER);'
+    'CREATE TABLE chat_recoverable_message_join (chat_id INTEGER, message_id INTEGER);'
+    'CREATE TABLE ZABCDRECORD (Z_PK INTEGER PRIMARY KEY, ZFIRSTNAME TEXT, ZLASTNAME TEXT,'
+    ' ZORGANIZATION TEXT);'
+    'CREATE TABLE ZABCDPHONENUMBER (ZOWNER INTEGER, ZFULLNUMBER TEXT);'
+    'CREATE TABLE ZABCDEMAILADDRESS (ZOWNER INTEGER, ZADDRESS TEXT);'
+    'CREATE TABLE ZWACHATSESSION (Z_PK INTEGER PRIMARY KEY, ZPARTNERNAME TEXT, ZCONTACTJID TEXT);'
+    'CREATE TABLE ZWAMESSAGE (Z_PK INTEGER PRIMARY KEY, ZCHATSESSION INTEGER, ZISFROMME INTEGER,'
+    ' ZTEXT TEXT, ZMESSAGEDATE REAL, ZFROMJID TEXT, ZTOJID TEXT);'
+    "INSERT INTO chat VALUES (1, 'Harbour', 'chat1', 'iMessage');"
+    "INSERT INTO chat VALUES (2, NULL, '+15550100', 'SMS');"
+    "INSERT INTO handle VALUES (1, '+15550100');"
+    "INSERT INTO handle VALUES (2, 'anna@example.com');"
+    "INSERT INTO message VALUES (1, 'See you at the harbour', NULL, 0, 725857445000000000, 1, 0, 0, 0);"
+    "INSERT INTO message VALUES (2, NULL, x'040b73747265616d7479706564', 1, 725857500, 0, 0, 0, 725857600);"
+    "INSERT INTO message VALUES (3, 'gone', NULL, 0, 725857700, 2, 2000, 725857800, 0);"
+    'INSERT INTO chat_message_join VALUES (1, 1), (1, 2), (2, 3);'
+    'INSERT INTO chat_recoverable_message_join VALUES (2, 3);'
+    "INSERT INTO attachment VALUES (1, '~/Library/Messages/Attachments/a.jpg');"
+    'INSERT INTO message_attachment_join VALUES (1, 1);'
+    "INSERT INTO ZABCDRECORD VALUES (1, 'Anna', 'Berg', NULL);"
+    "INSERT INTO ZABCDPHONENUMBER VALUES (1, '+1 (555) 0100');"
+    "INSERT INTO ZABCDEMAILADDRESS VALUES (1, 'Anna@Example.com');"
+    "INSERT INTO ZWACHATSESSION VALUES (1, 'Ben', '4915550100@s.whatsapp.net');"
+    "INSERT INTO ZWAMESSAGE VALUES (1, 1, 0, 'Hallo', 725857445.5, '4915550100@s.whatsapp.net', NULL);"))
+
+# --- a phone's Health database
+health = ('CREATE TABLE samples (data_id INTEGER PRIMARY KEY, data_type INTEGER, start_date REAL);'
+          'CREATE TABLE quantity_samples (data_id INTEGER, quantity REAL);'
+          'CREATE TABLE workouts (activity_type INTEGER, duration REAL, total_distance REAL, '
+          'total_energy_burned REAL, start_date REAL);'
+          'CREATE TABLE location_series (latitude REAL, longitude REAL, timestamp REAL);')
+now = 801000000  # seconds since 2001, a few weeks before the targets' fixed "now"
+for i in range(1, 60):
+    day = now - i * 86400
+    health += 'INSERT INTO samples VALUES (%d, %d, %d);' % (3 * i, 7, day)
+    health += 'INSERT INTO quantity_samples VALUES (%d, %f);' % (3 * i, 4000 + i * 10.5)
+    health += 'INSERT INTO samples VALUES (%d, %d, %d);' % (3 * i + 1, 5, day + 3600)
+    health += 'INSERT INTO quantity_samples VALUES (%d, %f);' % (3 * i + 1, 60 + i % 9)
+    health += 'INSERT INTO samples VALUES (%d, %d, %d);' % (3 * i + 2, 999, day + 7200)
+health += ('INSERT INTO workouts VALUES (37, 1800.5, 5.2, 320, %d);' % (now - 86400) +
+           'INSERT INTO workouts VALUES (3000, -1, NULL, NULL, NULL);'
+           'INSERT INTO location_series VALUES (38.70, -9.15, %d), (38.71, -9.14, %d);'
+           % (now - 86400, now - 86300))
+put('healthdb', 'health.db', database(health))
+
+# --- a Photos library
+put('photosdb', 'photos.db', database(
+    'CREATE TABLE ZASSET(Z_PK INTEGER PRIMARY KEY, ZDATECREATED REAL, ZLATITUDE REAL,'
+    ' ZLONGITUDE REAL, ZDIRECTORY TEXT, ZFILENAME TEXT, ZHIDDEN INTEGER, ZTRASHEDSTATE INTEGER);'
+    "INSERT INTO ZASSET VALUES (1, 725857445, 48.137154, 11.576124, 'DCIM/100APPLE', "
+    "'IMG_0001.JPG', 0, 0);"
+    "INSERT INTO ZASSET VALUES (2, 725857505, 48.1372, 11.5761, 'DCIM/100APPLE', "
+    "'IMG_0002.HEIC', 1, 0);"
+    "INSERT INTO ZASSET VALUES (3, 725857565, -180.0, -180.0, 'DCIM/100APPLE', "
+    "'IMG_0003.JPG', 0, 1);"
+    "INSERT INTO ZASSET VALUES (4, NULL, 91.5, 200.0, NULL, NULL, NULL, NULL);"))
+put('photosdb', 'generic-assets.db', database(
+    'CREATE TABLE ZGENERICASSET(Z_PK INTEGER PRIMARY KEY, ZDATECREATED REAL, ZLATITUDE REAL,'
+    ' ZLONGITUDE REAL, ZDIRECTORY TEXT, ZFILENAME TEXT, ZHIDDEN INTEGER, ZTRASHEDSTATE INTEGER);'
+    "INSERT INTO ZGENERICASSET VALUES (1, 600000000, 52.52, 13.40, 'DCIM/100APPLE', "
+    "'IMG_0100.JPG', 1, 1);"))
+
+# --- lsblk's and findmnt's JSON, the disk utility's property list
+put('drivejson', 'lsblk-laptop', fixture('recovery/lsblk-laptop-card-usb.json'))
+put('drivejson', 'lsblk-older-text-values', fixture('recovery/lsblk-older-text-values.json'))
+put('drivejson', 'findmnt-lsblk-luks', parts(
+    b'{"filesystems": [{"target": "/media/me/Vault", "source": "/dev/mapper/luks-1a2b",'
+    b' "fstype": "ext4", "size": 500000000000, "avail": 1000, "label": "Vault"}]}',
+    b'{"blockdevices": [{"name": "luks-1a2b", "kname": "dm-3", "type": "crypt",'
+    b' "rota": "1", "rm": "0", "hotplug": "1", "tran": null, "children": ['
+    b' {"name": "sdc1", "kname": "sdc1", "type": "part", "rota": "1", "rm": "0",'
+    b' "hotplug": "1", "tran": null, "children": [{"name": "sdc", "kname": "sdc",'
+    b' "type": "disk", "rota": "1", "rm": "0", "hotplug": "1", "tran": "usb"}]}]}]}'))
+put('drivejson', 'findmnt-lsblk-usb', parts(
+    b'{"filesystems": [{"target": "/media/x", "source": "/dev/sdb1", "fstype": "vfat",'
+    b' "size": "16000000000", "avail": 1.2e10, "label": "STICK"}]}',
+    b'{"blockdevices": [{"name": "sdb1", "kname": "sdb1", "type": "part", "size": 16000000000,'
+    b' "rota": false, "rm": true, "hotplug": true, "tran": null, "mountpoint": "/media/x",'
+    b' "path": "/dev/sdb1", "children": [{"name": "sdb", "kname": "sdb", "type": "disk",'
+    b' "rota": false, "rm": true, "hotplug": true, "tran": "usb"}]}]}'))
+put('drivejson', 'diskutil', plistlib.dumps({
+    'VolumeName': 'STICK', 'FilesystemType': 'msdos', 'FilesystemName': 'MS-DOS (FAT32)',
+    'DeviceIdentifier': 'disk4s1', 'ParentWholeDisk': 'disk4', 'Internal': False,
+    'SolidState': True, 'TotalSize': 16000000000, 'FreeSpace': 12000000000,
+    'Encryption': False, 'VirtualOrPhysical': 'Physical'}, fmt=plistlib.FMT_XML))
+
+# --- raw bytes with files inside: JPEG, PNG, GIF, PDF, ZIP-based office, MP4, SQLite
+def carver_source():
+    pieces = [b'\x00' * 700]
+    pieces.append(jpeg)
+    pieces.append(b'\x11' * 333)
+    pieces.append(png)
+    pieces.append(b'GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01'
+                  b'\x00\x00\x00\x00,\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x02D\x01\x00;')
+    pieces.append(b'%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\r\n')
+    pieces.append(b'\x22' * 129)
+    pieces.append(b'PK\x03\x04' + b'\x14\x00' * 13 + b'[Content_Types].xml' + b'\x00' * 40 +
+                  b'PK\x05\x06' + b'\x00' * 18)
+    pieces.append(b'\x00\x00\x00\x18ftypmp42\x00\x00\x00\x00mp42isom' +
+                  b'\x00\x00\x00\x10mdat' + b'\x01' * 8)
+    pieces.append(b'SQLite format 3\x00\x02\x00' + b'\x00' * 90)
+    return b''.join(pieces)
+
+
+put('carver', 'mixed', carver_source())
+put('carver', 'cut-short', carver_source()[:1500])
+
+# --- the phone tools' outputs: whole text, and eleven fields apart by 0xFF for one device
+put('devicetools', 'listing', b'\n'.join([
+    b'00008110-001A2B3C0E41801E',
+    b'  0123456789abcdef0123456789abcdef01234567  ',
+    b'not a udid; rm -rf ~',
+    b'CFBundleIdentifier, CFBundleShortVersionString, CFBundleDisplayName',
+    b'com.example.app, "1.2", "Example App"',
+    b'com.other - Other',
+    b'[ 42%] Receiving files',
+    b'Received 120 files from device.',
+    b'ERROR: Could not connect to lockdownd: -256',
+    b'Backup Successful.']))
+put('devicetools', 'device-values', fields(
+    "Ana's iPhone", 'iPhone15,4', '17.4', '21E219', 'iPhone', 'F2LXXXX', 'aa:bb:cc:dd:ee:ff',
+    '256000000000', '-12', '87', 'true'))
+put('devicetools', 'huge-numbers', fields(
+    '../..', 'iPhone99,9', '', '', '', '', '', '99999999999999999999', '9223372036854775807',
+    '1e400', ''))
+
+# --- the kernel's mount table, read by the tools that delete and mirror
+put('mountinfo', 'escaped', (
+    b'22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n'
+    b'40 22 0:50 / /home/me/My\\040Disk\\011x rw shared:5 master:1 - tmpfs none rw\n'
+    b'41 22 0:51 /sub /mnt/bind rw - ext4 /dev/sda1 rw\n'))
+
+# --- the secure wipe helper's answer (the first byte is the number of targets asked for)
+put('wipeanswer', 'two-targets', b'\x02' + (
+    b'korvane-wipe-results 1 2\n'
+    b'target 0 0 - 0 3 1 1 1 0 0 0 0 2 0 12288 0 6274726673\n'
+    b'note 0 3 6 13 0 2f742f610a62ff\n'
+    b'target 1 1 7 0 0 0 0 0 0 0 0 0 0 0 0 0 -\n'
+    b'end\n'))
+
+# --- findmnt's and lsblk's JSON for one volume
+put('volumeinfo', 'usb-stick', fields(
+    '{"filesystems": [{"target": "/media/me/STICK", "source": "/dev/sdb1", "fstype": "vfat", '
+    '"size": 16000000000, "avail": 1e300, "label": "STICK"}]}',
+    '{"blockdevices": [{"name": "sdb1", "kname": "sdb1", "type": "part", "rota": false, '
+    '"rm": true, "ro": false, "tran": null, "children": [{"name": "sdb", "kname": "sdb", '
+    '"type": "disk", "rota": false, "rm": true, "ro": "0", "tran": "usb"}]}]}'))

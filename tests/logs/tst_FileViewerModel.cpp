@@ -155,6 +155,31 @@ private slots:
         QCOMPARE(model.status(), status);
     }
 
+    void namesThatAreNotTextAreLeftOut()
+    {
+        TempHome home;
+        const QString dir = home.mkdir("odd");
+        const QByteArray named = home.writeNative("odd/a-\xFF.log", "real");
+        const QString lookAlike = home.write("odd/a-\uFFFD.log", "look-alike");
+        home.write("odd/line\nfeed.log", "x");
+
+        InspectorModel model;
+        model.open(dir);
+        QTRY_VERIFY(!model.isBusy());
+        QCOMPARE(model.status(),
+                 QString("2 items · 1 file with a name that can't be shown was left out"));
+        QCOMPARE(names(model.entries()), (QStringList{"a-\uFFFD.log", "line\nfeed.log"}));
+        // A row is one line: the break shows as a mark.
+        const QModelIndex second = model.entryList()->index(1);
+        QCOMPARE(second.data(int(InspectorEntryListModel::Role::Name)).toString(),
+                 QStringLiteral("line\u240Afeed.log"));
+
+        // Trashing the look-alike leaves the file whose name only reads like it.
+        QVERIFY(waitFor(model.trash(model.entries().at(0))));
+        QVERIFY(!QFile::exists(lookAlike));
+        QCOMPARE(TempHome::readNative(named), QByteArray("real"));
+    }
+
     void up_data()
     {
         QTest::addColumn<QString>("from");

@@ -56,14 +56,23 @@ private slots:
     {
         TempHome home;
         fillHome(home);
+        home.write("Library/Logs/line\nfeed.log", "x\n");
         InspectorModel vm;
         ScreenHarness harness;
         QVERIFY(harness.load("logs/inspector/InspectorView.qml", {{"vm", QVariant::fromValue(&vm)}},
                              QSize(1100, 700)));
-        QTRY_COMPARE(vm.entries().size(), 5);
+        QTRY_COMPARE(vm.entries().size(), 6);
         harness.settle();
         QQuickItem *root = harness.window()->contentItem();
         const QString logs = home.file("Library/Logs");
+        // A name with a line feed is one row of one line, the break shown as a mark.
+        QQuickItem *broken = findVisibleItem(root, QStringLiteral("row:line\u240Afeed.log"));
+        QVERIFY(broken);
+        const QList<QQuickItem *> names = ScreenQuery::findItems(broken, [](QQuickItem *item) {
+            return item->property("text").toString() == QStringLiteral("line\u240Afeed.log");
+        });
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(names.first()->property("lineCount").toInt(), 1);
         QVERIFY(findItem(root, "root:" + logs)->property("current").toBool());
         QVERIFY(!findItem(root, "upButton")->isEnabled());
         QVERIFY(shownTexts(root).contains("Select a file"));
@@ -127,11 +136,11 @@ private slots:
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "cancelTrash")));
         QTRY_VERIFY(!harness.rootItem()->property("confirmDelete").isValid() ||
                     harness.rootItem()->property("confirmDelete").isNull());
-        QCOMPARE(vm.entries().size(), 5);
+        QCOMPARE(vm.entries().size(), 6);
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "deleteButton")));
         QTRY_VERIFY(findVisibleItem(root, "confirmTrash"));
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "confirmTrash")));
-        QTRY_COMPARE(vm.entries().size(), 4);
+        QTRY_COMPARE(vm.entries().size(), 5);
         QVERIFY(!QFile::exists(home.file("Library/Logs/history.db")));
 
         // A refused move shows on the screen.

@@ -254,6 +254,27 @@ private slots:
         QCOMPARE(model.text(), LogsModel::quietText);
     }
 
+    void clearTakesAReportByTheBytesOfItsName()
+    {
+        TempHome home;
+        // A report whose name is not text; beside the folder, a file whose name reads the
+        // same as text (U+FFFD where the bad byte is) and one that only starts like it.
+        const QByteArray report =
+            home.writeNative("Library/Logs/DiagnosticReports/App-\xFF.ips", "report\n");
+        const QByteArray lookAlike = home.writeNative("Library/Logs/App-\uFFFD.ips", "the decoy");
+        const QByteArray beside =
+            home.writeNative("Library/Logs/DiagnosticReports-\xFF", "beside, not below");
+        LogsModel model;
+        model.selectId("crashes");
+        QTRY_VERIFY(!model.isLoading());
+        QVERIFY(waitFor(model.clear()));
+        QVERIFY(!TempHome::readNative(report));
+        QCOMPARE(TempHome::readNative(QFile::encodeName(trashFolder()) + "/App-\xFF.ips"),
+                 QByteArray("report\n"));
+        QCOMPARE(TempHome::readNative(lookAlike), QByteArray("the decoy"));
+        QCOMPARE(TempHome::readNative(beside), QByteArray("beside, not below"));
+    }
+
     void severityOrderAndRaw()
     {
         using L = LogSeverity::Level;
@@ -332,6 +353,24 @@ private slots:
         for (const LogSourceStat &s : model.stats())
             ids << s.id;
         QVERIFY(ids.contains("crashes") && ids.contains("applogs"));
+        QVERIFY(model.readCount() >= 2);
+        QCOMPARE(model.notCheckedText(), QString());
+    }
+
+    void analysisOfAHomeWithNothingToReadChecksNothing()
+    {
+        TempHome home;
+        LogsModel model;
+        QVERIFY(waitFor(model.analyze()));
+        QVERIFY(model.analyzed());
+        QVERIFY(model.findings().isEmpty());
+        QCOMPARE(model.readCount(), 0);
+        // Said as not checked, with what was missing; never as an all-clear.
+        QVERIFY2(model.notCheckedText().startsWith(
+                     "No log could be read on this system, so nothing was looked at."),
+                 qPrintable(model.notCheckedText()));
+        for (const QString &need : model.missingNeedsRead())
+            QVERIFY(model.notCheckedText().contains("“" + need + "”"));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "LogsModel.h"
+#include "OverviewModel.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
@@ -213,6 +214,31 @@ private slots:
         QVERIFY(shownTexts(root).contains("Analyse again"));
         QVERIFY(
             !harness.savePng(withReports ? "logs-in-window" : "logs-in-window-empty").isEmpty());
+        if (!withReports) {
+            // No log could be read: nothing was checked, and no verdict says otherwise, here or
+            // on the dashboard, which doesn't count the line among the checked.
+            const QStringList texts = shownTexts(root);
+            QVERIFY(texts.contains("Not checked"));
+            QVERIFY(texts.contains(model.logs()->notCheckedText()));
+            QVERIFY(!texts.contains("All clear"));
+            QVERIFY(!texts.contains("Nothing stands out"));
+            QVERIFY(clickItem(harness.window(), findVisibleItem(root, "row-dashboard")));
+            QTRY_VERIFY(findVisibleItem(root, "heroButton"));
+            QVERIFY(clickItem(harness.window(), findVisibleItem(root, "heroButton")));
+            QTRY_VERIFY_WITH_TIMEOUT(model.overview()->hasScanned(), 30000);
+            QTRY_VERIFY(findVisibleItem(root, "scannedSections"));
+            harness.settle(200);
+            const QStringList dashboard = shownTexts(root);
+            QVERIFY2(dashboard.contains("Not checked: no log could be read on this system"),
+                     qPrintable(dashboard.join(" | ")));
+            QVERIFY(!dashboard.contains("No issues found in your system logs"));
+            const QList<OverviewCheckup> &checkups = model.overview()->checkups();
+            const auto logs = std::find_if(checkups.cbegin(), checkups.cend(),
+                                           [](const OverviewCheckup &c) { return c.id == "logs"; });
+            QVERIFY(logs != checkups.cend());
+            QCOMPARE(logs->status, Overview::Status::Unchecked);
+            QVERIFY(!harness.savePng("dashboard-logs-not-checked").isEmpty());
+        }
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

@@ -61,7 +61,29 @@ inline QByteArray keyedArchive(const QString &text, bool plain = false)
                                        {"$objects", objects}});
 }
 
-// The older typed-stream layout: class name, some bytes, "+", a length, the UTF-8 text.
+// A length as the typed stream writes it: one byte below 0x80, else 0x81 and 16 bits or 0x82
+// and 32 bits, little-endian.
+inline QByteArray typedStreamLength(qsizetype length)
+{
+    QByteArray bytes;
+    if (length < 0x80) {
+        bytes += char(length);
+    } else if (length < 0x10000) {
+        bytes += char(0x81);
+        for (int i = 0; i < 2; ++i)
+            bytes += char((length >> (8 * i)) & 0xff);
+    } else {
+        bytes += char(0x82);
+        for (int i = 0; i < 4; ++i)
+            bytes += char((length >> (8 * i)) & 0xff);
+    }
+    return bytes;
+}
+
+// The older typed-stream layout as the Messages database stores it: the attributed string's
+// class chain, the string's class chain, "+", a length and the UTF-8 bytes, then the
+// attribute run ("iI", its start and length in UTF-16 units) and its dictionary, whose class
+// names and attribute key are readable bytes that are no message.
 inline QByteArray typedStream(const QByteArray &text)
 {
     QByteArray bytes("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x12NSAttributedString");
@@ -70,19 +92,20 @@ inline QByteArray typedStream(const QByteArray &text)
     bytes += '\0';
     bytes += "\x85\x92\x84\x84\x84\x08NSString\x01\x94\x84\x01";
     bytes += '+';
-    if (text.size() < 0x80) {
-        bytes += char(text.size());
-    } else if (text.size() < 0x10000) {
-        bytes += char(0x81);
-        bytes += char(text.size() & 0xff);
-        bytes += char((text.size() >> 8) & 0xff);
-    } else {
-        bytes += char(0x82);
-        for (int i = 0; i < 4; ++i)
-            bytes += char((text.size() >> (8 * i)) & 0xff);
-    }
+    bytes += typedStreamLength(text.size());
     bytes += text;
-    bytes += "\x86\x84\x02\x01\x05\x92";
+    bytes += "\x86\x84\x02iI\x01";
+    bytes += typedStreamLength(QString::fromUtf8(text).size());
+    bytes += "\x92\x84\x84\x84\x0cNSDictionary";
+    bytes += '\0';
+    bytes += "\x94\x84\x01i\x01\x92\x84\x96\x96\x1d__kIMMessagePartAttributeName\x86\x92\x84\x84"
+             "\x84\x08NSNumber";
+    bytes += '\0';
+    bytes += "\x84\x84\x07NSValue";
+    bytes += '\0';
+    bytes += "\x94\x84\x01*\x84\x99\x99";
+    bytes += '\0';
+    bytes += "\x86\x86\x86";
     return bytes;
 }
 

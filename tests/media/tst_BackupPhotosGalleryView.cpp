@@ -293,7 +293,8 @@ private slots:
         vm.setLoadingPhotos(false);
         QTRY_VERIFY(shownTexts(root).contains(QStringLiteral("Load 200 more · 250 remaining")));
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "loadMore")));
-        QTRY_VERIFY(shownTexts(root).contains(QStringLiteral("Loading…")));
+        // The outcome, not the "Loading…" on the way to it: that may come and go between two
+        // looks on a loaded machine.
         QTRY_VERIFY_WITH_TIMEOUT(
             shownTexts(root).contains(QStringLiteral("Load 200 more · 50 remaining")), 30000);
         harness.settle(200);

@@ -4,15 +4,19 @@
 #include "MessagesFixture.h"
 #include "MessagesModel.h"
 #include "MessagesReader.h"
+#include "PrivateTemp.h"
 #include "SQLite.h"
 #include "StoreAccess.h"
 #include "TempHome.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QtTest>
 
 #include <sqlite3.h>
+
+#include <sys/stat.h>
 
 using namespace MessagesFixture;
 
@@ -81,6 +85,44 @@ bool waitFor(QSignalSpy &spy)
     return !spy.isEmpty() || spy.wait(30000);
 }
 
+// Messages itself, still running: its connection keeps the newest rows in the write-ahead
+// log beside the database.
+class LiveMessages
+{
+public:
+    explicit LiveMessages(const QString &path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &m_db);
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
+    }
+    ~LiveMessages() { sqlite3_close(m_db); }
+    LiveMessages(const LiveMessages &) = delete;
+    LiveMessages &operator=(const LiveMessages &) = delete;
+
+    bool exec(const QByteArray &sql)
+    {
+        return sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// The private copies of databases that exist now, each with the inode of its database file.
+QMap<QString, quint64> privateCopies()
+{
+    QMap<QString, quint64> copies;
+    const QDir folder(privateTempFolder());
+    for (const QString &name : folder.entryList({QStringLiteral("db-*")}, QDir::Dirs)) {
+        struct stat info = {};
+        const QByteArray file = QFile::encodeName(folder.filePath(name) + "/chat.db");
+        if (::stat(file.constData(), &info) == 0)
+            copies.insert(name, quint64(info.st_ino));
+    }
+    return copies;
+}
+
 } // namespace
 
 class TestMessagesModel : public QObject
@@ -147,12 +189,18 @@ private slots:
             << typedStream(QByteArray(70000, 'b')) << QString(70000, u'b');
         QTest::newRow("typed stream, emoji")
             << typedStream("hi \xf0\x9f\x98\x80") << QStringLiteral("hi \U0001F600");
-        QByteArray zero = typedStream("x");
-        zero[zero.indexOf('+') + 1] = 0;
-        QTest::newRow("length 0: the run search finds only archive words") << zero << "";
-        QByteArray pastEnd = typedStream("hello");
-        pastEnd.truncate(pastEnd.indexOf('+') + 4);
-        QTest::newRow("past the end: the run search takes what is there") << pastEnd << "he";
+        // Only a string really decoded from the archive is text: the readable bytes of its
+        // own structure ("iI", class names, archive keys) and foreign bytes are none.
+        QTest::newRow("typed stream with an empty string") << typedStream("") << "";
+        QTest::newRow("typed stream whose string is not UTF-8")
+            << typedStream("caf\xe9 \xff") << "";
+        QByteArray pastEnd = typedStream("abc");
+        pastEnd.truncate(pastEnd.indexOf('+') + 1);
+        pastEnd += "@abc"; // a length of 64 with three bytes left
+        QTest::newRow("length past the end") << pastEnd << "";
+        QByteArray cut = typedStream("hello");
+        cut.truncate(cut.indexOf('+') + 4);
+        QTest::newRow("cut inside the string") << cut << "";
         QByteArray huge = typedStream("hello");
         const qsizetype plus = huge.indexOf('+');
         huge.replace(plus + 1, 1, QByteArray("\x82\xff\xff\xff\xff", 5));
@@ -161,33 +209,23 @@ private slots:
             << keyedArchive("from archive") << "from archive";
         QTest::newRow("keyed archive, string root")
             << keyedArchive("plain root", true) << "plain root";
+        QTest::newRow("keyed archive without text") << keyedArchive("") << "";
+        QTest::newRow("keyed archive of something else")
+            << Plist::toBinary(
+                   QVariantMap{{"$archiver", "NSKeyedArchiver"},
+                               {"$version", 100000},
+                               {"$top", QVariantMap{{"root", QVariant::fromValue(Plist::Uid{1})}}},
+                               {"$objects", QVariantList{"$null", 42}}})
+            << "";
         QTest::newRow("only class names")
             << QByteArray("\x01NSString\x02streamtyped\x03$null\x04") << "";
-        QTest::newRow("digits and punctuation only") << QByteArray("\x01 12:30 \x02") << "";
-        QTest::newRow("two letters win over one") << QByteArray("\x01"
-                                                                "a"
-                                                                "\x02"
-                                                                "ok"
-                                                                "\x03")
-                                                  << "ok";
-        QTest::newRow("first of two equally long runs") << QByteArray("\x01"
-                                                                      "first"
-                                                                      "\x02"
-                                                                      "later"
-                                                                      "\x03")
-                                                        << "first";
-        QTest::newRow("a multi-byte character counts once") << QByteArray("\x01"
-                                                                          "\xc3\xa9t\xc3\xa9x"
-                                                                          "\x02"
-                                                                          "abcd"
-                                                                          "\x03")
-                                                            << QStringLiteral("\u00e9t\u00e9x");
-        QTest::newRow("a run cut inside a character is dropped") << QByteArray("\x01"
-                                                                               "\xc3"
-                                                                               "\x02"
-                                                                               "xy"
-                                                                               "\x03")
-                                                                 << "xy";
+        QTest::newRow("readable words among foreign bytes")
+            << QByteArray("\x01\xd6\x91g\x02hello there\x03") << "";
+        QByteArray noise(4096, Qt::Uninitialized);
+        QRandomGenerator random(2001);
+        for (char &c : noise)
+            c = char(random.bounded(256));
+        QTest::newRow("random bytes") << noise << "";
     }
     void bodyText()
     {
@@ -315,6 +353,58 @@ private slots:
         QVERIFY(!model.isLoading());
     }
 
+    // A live database is read from a private copy (its log holds the newest rows); that copy
+    // is made once and read again while the database and its log are unchanged, and a write
+    // by Messages makes a fresh one.
+    void liveDatabaseIsCopiedOncePerChange()
+    {
+        TempHome home;
+        const QString db = chatDb(home);
+        QVERIFY(execSql(db, schema() + "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');" +
+                                messageSql(1, 1, "old", false, 100, 0)));
+        const QMap<QString, quint64> before = privateCopies();
+        const auto newCopies = [&before] {
+            QMap<QString, quint64> copies = privateCopies();
+            for (const QString &name : before.keys())
+                copies.remove(name);
+            return copies;
+        };
+        {
+            LiveMessages live(db);
+            QVERIFY(live.exec("INSERT INTO chat VALUES (2, 'Ben', 'b', 'SMS');" +
+                              messageSql(2, 2, "in the log", false, 200, 0)));
+            QVERIFY(QFileInfo(db + "-wal").size() > 0);
+            MessagesModel model;
+            QSignalSpy loaded(&model, &MessagesModel::loadFinished);
+            const auto load = [&] {
+                loaded.clear();
+                model.load();
+                return waitFor(loaded);
+            };
+            QVERIFY(load());
+            QCOMPARE(model.conversationCount(), 2);
+            const QMap<QString, quint64> copies = newCopies();
+            QCOMPARE(copies.size(), 1);
+
+            QVERIFY(load());
+            QSignalSpy thread(&model, &MessagesModel::threadLoaded);
+            model.open(qint64(2));
+            QVERIFY(waitFor(thread));
+            QCOMPARE(texts(model.messages()->messages()), QStringList{"in the log"});
+            QCOMPARE(newCopies(), copies);
+
+            QVERIFY(live.exec("INSERT INTO chat VALUES (3, 'Cy', 'c', 'SMS');" +
+                              messageSql(3, 3, "newer", false, 300, 0)));
+            QVERIFY(load());
+            QCOMPARE(model.conversationCount(), 3);
+            const QMap<QString, quint64> fresh = newCopies();
+            QCOMPARE(fresh.size(), 1);
+            QVERIFY(fresh.firstKey() != copies.firstKey());
+        }
+        // Gone with the model.
+        QCOMPARE(privateCopies(), before);
+    }
+
     void unreadableDatabase()
     {
         TempHome home;
@@ -368,6 +458,8 @@ private slots:
                 messageSql(9, 1, "tapback", false, 800, 1, 0, 0, "chat_message_join", 2000) +
                 messageSql(10, 1, "recovered", false, 150, 1, 0, 0,
                            "chat_recoverable_message_join") +
+                messageSql(11, 1, QString(), false, 900, 1) +     // empty body: left out
+                messageSql(12, 1, QString(), false, 950, 1, 80) + // retracted, empty body
                 "INSERT INTO chat_recoverable_message_join VALUES (1, 1);"
                 "INSERT INTO chat_recoverable_message_join VALUES (1, 2);"
                 "INSERT INTO attachment VALUES (1, "
@@ -378,11 +470,14 @@ private slots:
                 "INSERT INTO message_attachment_join VALUES (3, 2);"
                 "INSERT INTO message_attachment_join VALUES (3, 3);"));
         QVERIFY(setBody(db, 7, keyedArchive("from the body")));
+        QVERIFY(setBody(db, 11, typedStream("")));
+        QVERIFY(setBody(db, 12, keyedArchive("")));
         MessageContacts::Map contacts{{"p:4155550123", "Ann"}};
         const MessageThread thread = MessagesReader::readThread(home.path(), 1, contacts);
         QCOMPARE(texts(thread.messages),
                  (QStringList{"(deleted, content not recoverable)", "hello", "recovered", "", "",
-                              "(deleted, content not recoverable)", "kept text", "from the body"}));
+                              "(deleted, content not recoverable)", "kept text", "from the body",
+                              "(deleted, content not recoverable)"}));
         const auto &m = thread.messages;
         QVERIFY(!m.at(0).date); // no date: first
         QCOMPARE(m.at(0).state, MessageState::Deleted);

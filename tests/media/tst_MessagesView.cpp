@@ -7,6 +7,7 @@
 #include "ScreenQuery.h"
 #include "TempHome.h"
 
+#include <QDesktopServices>
 #include <QImage>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -19,6 +20,16 @@ using ScreenQuery::itemsNamed;
 using ScreenQuery::shownTexts;
 
 namespace {
+
+// Opened addresses land here instead of in another application.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+};
 
 // A chat database with two conversations; the first holds a picture, a file, an edited and
 // three deleted messages.
@@ -207,6 +218,110 @@ private slots:
         QVERIFY(!harness.savePng("messages-in-window").isEmpty());
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "backToConversations")));
         QTRY_VERIFY(!app.messages()->hasSelection());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A picture opens by its own path: a "#" or "?" in its name is part of the name, not the
+    // start of a fragment or a query of the address.
+    void picturesOpenTheirOwnFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("hash") << "IMG #1.JPG";
+        QTest::newRow("question mark") << "what?.png";
+        QTest::newRow("both, and a percent sign") << "50% #2?x=1.jpg";
+    }
+    void picturesOpenTheirOwnFile()
+    {
+        QFETCH(QString, name);
+        TempHome home;
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString path = home.file("Library/Messages/Attachments/" + name);
+        home.mkdir("Library/Messages/Attachments");
+        QVERIFY(image.save(path, name.endsWith(".png") ? "PNG" : "JPG"));
+        QString stored = "~/Library/Messages/Attachments/" + name;
+        stored.replace('\'', "''");
+        QVERIFY(execSql(home.file("Library/Messages/chat.db"),
+                        schema() +
+                            "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');"
+                            "INSERT INTO message VALUES (1, '', NULL, 0, 100, NULL, 0, 0, 0);"
+                            "INSERT INTO chat_message_join VALUES (1, 1);"
+                            "INSERT INTO attachment VALUES (1, '" +
+                            stored.toUtf8() +
+                            "');"
+                            "INSERT INTO message_attachment_join VALUES (1, 1);"));
+        MessagesModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load("media/MessagesView.qml", {{"vm", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QTRY_VERIFY(!model.isLoading() && model.conversationCount() == 1);
+        QSignalSpy loaded(&model, &MessagesModel::threadLoaded);
+        model.open(qint64(1));
+        QVERIFY(waitForSignal(loaded));
+        QQuickItem *root = harness.rootItem();
+        QQuickItem *picture = nullptr;
+        QTRY_VERIFY((picture = findVisibleItem(root, "messageImage")) &&
+                    picture->property("ready").toBool());
+        harness.settle();
+        OpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        const bool clicked = clickItem(harness.window(), picture);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(clicked);
+        QCOMPARE(opened.urls.size(), 1);
+        QVERIFY(opened.urls.first().isLocalFile());
+        QCOMPARE(opened.urls.first().toLocalFile(), path);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Typed key by key into the real window: each keystroke narrows the list (a new model
+    // for the rows), and the field must keep the focus and every letter.
+    void typingIntoTheSearchInTheRealWindow()
+    {
+        TempHome home;
+        QByteArray sql = schema();
+        const QStringList names{"Omar Haddad", "Olga", "Mona", "Family", "Tom"};
+        for (int i = 0; i < names.size(); ++i) {
+            sql += QStringLiteral("INSERT INTO chat VALUES (%1, '%2', 'c%1', 'iMessage');"
+                                  "INSERT INTO message VALUES (%1, 'hi', NULL, 0, %3, NULL, 0,"
+                                  " 0, 0);"
+                                  "INSERT INTO chat_message_join VALUES (%1, %1);")
+                       .arg(i + 1)
+                       .arg(names.at(i))
+                       .arg(1000 - i)
+                       .toUtf8();
+        }
+        QVERIFY(execSql(home.file("Library/Messages/chat.db"), sql));
+        AppModel app;
+        // The list was read on an earlier visit (the model outlives the screen), so the
+        // screen starts with rows.
+        QSignalSpy loaded(app.messages(), &MessagesModel::loadFinished);
+        app.messages()->load();
+        QVERIFY(waitForSignal(loaded));
+        QCOMPARE(app.messages()->conversationCount(), 5);
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
+                             QSize(980, 640)));
+        app.open(Module::Messages);
+        harness.settle(200);
+        QQuickItem *root = harness.window()->contentItem();
+        QQuickItem *field = findVisibleItem(root, "messagesSearch");
+        QVERIFY(field);
+        QVERIFY(clickItem(harness.window(), field));
+        QTRY_VERIFY(field->hasActiveFocus());
+
+        // QTest has no keyClicks for a QWindow: one key after another, the window redrawn in
+        // between as it is while a person types.
+        for (const char key : QByteArray("omar")) {
+            QTest::keyClick(harness.window(), key);
+            harness.settle();
+        }
+        harness.settle(100);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("omar"));
+        QCOMPARE(app.messages()->search(), QStringLiteral("omar"));
+        QVERIFY(field->hasActiveFocus());
+        QCOMPARE(textOf(root, "listCaption"), QStringLiteral("1 conversations"));
+        QVERIFY(conversationNamed(root, "Omar Haddad"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };

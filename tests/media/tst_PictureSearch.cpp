@@ -1,6 +1,11 @@
+#include "GeoModel.h"
 #include "PictureSearch.h"
+#include "PicturesModel.h"
+#include "Shell.h"
+#include "SlowFind.h"
 #include "TempHome.h"
 
+#include <QtConcurrent>
 #include <QtTest>
 
 using namespace PictureSearch;
@@ -17,6 +22,10 @@ private slots:
     void searchOverATree();
     void capPerRoot();
     void missingRootRunsNothing();
+    void linkAtTheRootIsFollowedLinksInsideAreNot();
+    void stoppedSearchEndsItsTools();
+    void scansEndTheirSearchWhenStopped_data();
+    void scansEndTheirSearchWhenStopped();
     void externalRootsFromFacts_data();
     void externalRootsFromFacts();
     void externalRootsFromTheMountTable();
@@ -53,8 +62,9 @@ void TestPictureSearch::rootsInOrder()
 void TestPictureSearch::commandQuotesTheRoot()
 {
     const QString command = findCommand("/Users/o'brien/Pictures", pictureExtensions(), 6000);
-    QVERIFY(command.startsWith(R"(find '/Users/o'\''brien/Pictures' -type f \( -iname '*.jpg' -o )"
-                               R"(-iname '*.jpeg' -o )"));
+    QVERIFY(
+        command.startsWith(R"(find -H '/Users/o'\''brien/Pictures' -type f \( -iname '*.jpg' -o )"
+                           R"(-iname '*.jpeg' -o )"));
     QVERIFY(command.contains(R"(-o -iname '*.thumb' \) )"));
     QVERIFY(command.endsWith(" | head -6000"));
 }
@@ -113,6 +123,86 @@ void TestPictureSearch::missingRootRunsNothing()
     home.installScript("find", "#!/bin/sh\ntouch \"$HOME/ran\"\n");
     QVERIFY(findFiles(home.file("nowhere"), pictureExtensions(), 6000).isEmpty());
     QVERIFY(!QFileInfo::exists(home.file("ran")));
+}
+
+// ~/Pictures kept on another disk through a link is the user's own choice and is searched;
+// a link inside it may lead anywhere (the whole disk, a loop) and is not.
+void TestPictureSearch::linkAtTheRootIsFollowedLinksInsideAreNot()
+{
+    TempHome home;
+    const QString elsewhere = home.mkdir("elsewhere/Pictures");
+    home.write("elsewhere/Pictures/IMG_0001.JPG", "x");
+    home.write("elsewhere/Pictures/trip/IMG_0002.heic", "x");
+    home.write("outside/IMG_9999.JPG", "x");
+    home.write("outside/single.png", "x");
+    QVERIFY(QFile::link(home.file("outside"), elsewhere + "/linked folder"));
+    QVERIFY(QFile::link(home.file("outside/single.png"), elsewhere + "/linked.png"));
+    QVERIFY(QFile::link(elsewhere, home.file("Pictures")));
+
+    const QString root = home.file("Pictures");
+    QStringList found = findFiles(root, pictureExtensions(), 6000);
+    found.sort();
+    QCOMPARE(found, (QStringList{root + "/IMG_0001.JPG", root + "/trip/IMG_0002.heic"}));
+}
+
+// Stopping a search ends its tools at once, wherever they are, and no later search starts.
+void TestPictureSearch::stoppedSearchEndsItsTools()
+{
+    TempHome home;
+    home.write("Pictures/a.jpg", "x");
+    SlowFind::install(home);
+    const auto control = std::make_shared<ProcessControl>();
+    QFuture<QStringList> search = QtConcurrent::run([&home, control] {
+        return findFiles(home.file("Pictures"), pictureExtensions(), 6000, control);
+    });
+    qint64 pid = 0;
+    QTRY_VERIFY((pid = SlowFind::runningPid(home)) > 0);
+    control->terminate();
+    search.waitForFinished();
+    QVERIFY(search.result().isEmpty());
+    // The tool itself is gone, not only the shell that started it.
+    QTRY_VERIFY(!SlowFind::processRuns(pid));
+
+    QFile::remove(home.file("find.pid"));
+    QVERIFY(findFiles(home.file("Pictures"), pictureExtensions(), 6000, control).isEmpty());
+    QVERIFY(!QFileInfo::exists(home.file("find.pid")));
+}
+
+void TestPictureSearch::scansEndTheirSearchWhenStopped_data()
+{
+    QTest::addColumn<bool>("pictures"); // else the photo places
+    QTest::addColumn<bool>("quit");     // else the model goes
+    QTest::newRow("places, model destroyed") << false << false;
+    QTest::newRow("places, the app quits") << false << true;
+    QTest::newRow("pictures, model destroyed") << true << false;
+    QTest::newRow("pictures, the app quits") << true << true;
+}
+
+// A window closed mid-scan: the search tool ends then, so the app, which waits for its
+// background work, ends too instead of living on until the search has run its course.
+void TestPictureSearch::scansEndTheirSearchWhenStopped()
+{
+    QFETCH(bool, pictures);
+    QFETCH(bool, quit);
+    TempHome home;
+    home.write("Pictures/a.jpg", "x");
+    SlowFind::install(home);
+    std::unique_ptr<QObject> model;
+    if (pictures)
+        model = std::make_unique<PicturesModel>();
+    else
+        model = std::make_unique<GeoModel>();
+    QVERIFY(QMetaObject::invokeMethod(model.get(), "scan"));
+    qint64 pid = 0;
+    QTRY_VERIFY((pid = SlowFind::runningPid(home)) > 0);
+    if (quit) {
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+        // The scan's background work is over: nothing for the app to wait for.
+        QTRY_VERIFY(!model->property("isBusy").toBool());
+    } else {
+        model.reset();
+    }
+    QTRY_VERIFY(!SlowFind::processRuns(pid));
 }
 
 void TestPictureSearch::externalRootsFromFacts_data()

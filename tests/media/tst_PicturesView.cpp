@@ -220,6 +220,8 @@ void TestPicturesView::thumbnails()
     const bool heif = writeTestHeif(home.file("Pictures/phone.heic"), 96, 64);
     QVERIFY(writeTestVideo(home.file("Pictures/clip.MOV"), {Qt::red, Qt::red, Qt::green}, 2));
     home.write("Pictures/broken.jpg", "\xff\xd8\xff\xe0 not really a jpeg");
+    const QString oddName = writePicture(home.file("Pictures/trip #3?.jpg"), "JPG", Qt::yellow);
+    QVERIFY(!oddName.isEmpty());
     PicturesModel model;
     model.setMinKB(0);
     ScreenHarness harness;
@@ -233,6 +235,19 @@ void TestPicturesView::thumbnails()
                !childNamed(tile, "thumbPlaceholder")->isVisible();
     };
     QTRY_VERIFY_WITH_TIMEOUT(loaded("photo.jpg") && loaded("drawing.png"), 30000);
+    // A "#" or "?" in a name is part of the name: the thumbnail reads that file, and Quick
+    // Look opens it, not a file named up to that sign.
+    QTRY_VERIFY_WITH_TIMEOUT(loaded("trip #3?.jpg"), 30000);
+    QVERIFY(clickItem(harness.window(), tileNamed(root, "trip #3?.jpg"), Qt::RightButton));
+    QQuickItem *quickLook = nullptr;
+    QTRY_VERIFY((quickLook = findVisibleItem(root, "quickLookItem")));
+    UrlCatcher opened;
+    QDesktopServices::setUrlHandler("file", &opened, "open");
+    const bool clicked = clickItem(harness.window(), quickLook);
+    QDesktopServices::unsetUrlHandler("file");
+    QVERIFY(clicked);
+    QCOMPARE(opened.urls.size(), 1);
+    QCOMPARE(opened.urls.first().toLocalFile(), oddName);
     if (heif)
         QTRY_VERIFY_WITH_TIMEOUT(loaded("phone.heic"), 30000);
     // The video shows its frame with the play badge on top.

@@ -71,6 +71,7 @@ private slots:
     void numbers_data();
     void numbers();
     void downloads();
+    void downloadsWithoutAReadableRecordAreNotChecked();
     void timesBeyondAnyDate_data();
     void timesBeyondAnyDate();
     void appUsage();
@@ -347,6 +348,7 @@ esac
 
     const KnowsModel::Gathered g = KnowsModel::gather(paths);
     QCOMPARE(g.downloads.size(), 2);
+    QCOMPARE(g.downloadsNotChecked, QString());
     QCOMPARE(g.downloads.at(0).app, QStringLiteral("Chrome"));
     QCOMPARE(g.downloads.at(0).from, QStringLiteral("https://b/"));
     QCOMPARE(g.downloads.at(1).date, utc(2001, 1, 1).addSecs(700000000));
@@ -363,6 +365,33 @@ esac
     QCOMPARE(g.visits.first().url, QStringLiteral("https://safari.example/"));
     QCOMPARE(g.visits.first().browser, QStringLiteral("Safari"));
     QCOMPARE(g.chromeCount, 0);
+}
+
+void TestKnowsModel::downloadsWithoutAReadableRecordAreNotChecked()
+{
+    TempHome home;
+    const KnowsPaths paths = KnowsPaths::forHome(home.path());
+    KnowsModel::Gathered g = KnowsModel::gather(paths);
+    QVERIFY(g.downloads.isEmpty());
+    QCOMPARE(g.downloadsNotChecked,
+             QStringLiteral("Not checked: this system keeps no download history here."));
+
+    home.write(paths.downloads.mid(home.path().size() + 1), "not a database at all");
+    g = KnowsModel::gather(paths);
+    QVERIFY(g.downloads.isEmpty());
+    QVERIFY2(g.downloadsNotChecked.startsWith(
+                 "Not checked: the download history could not be read ("),
+             qPrintable(g.downloadsNotChecked));
+
+    // A record that holds no event is read: nothing recorded, and that is a verdict.
+    QFile::remove(paths.downloads);
+    Database quarantine(paths.downloads);
+    QVERIFY(quarantine.exec("CREATE TABLE LSQuarantineEvent (LSQuarantineTimeStamp REAL, "
+                            "LSQuarantineAgentName TEXT, LSQuarantineDataURLString TEXT, "
+                            "LSQuarantineOriginURLString TEXT);"));
+    g = KnowsModel::gather(paths);
+    QVERIFY(g.downloads.isEmpty());
+    QCOMPARE(g.downloadsNotChecked, QString());
 }
 
 void TestKnowsModel::chromeOnLinux()

@@ -122,7 +122,7 @@ void TestKnowsView::emptyScreen()
     harness.settle();
     const QStringList texts = shownTexts(harness.window()->contentItem());
     for (const char *expected :
-         {"0 recorded", "No download history recorded.",
+         {"not checked", "Not checked: this system keeps no download history here.",
           "No app-usage database was found on this Mac.",
           "No remembered networks found (may need location permission).", "No shell history found.",
           "No browser history was found on this Mac."})

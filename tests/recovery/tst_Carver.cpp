@@ -1,3 +1,4 @@
+#include "CarvedFiles.h"
 #include "Carver.h"
 #include "HeaderSearch.h"
 
@@ -5,49 +6,41 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+using CarvedFiles::bigEndian32;
+using CarvedFiles::gif;
+using CarvedFiles::jpeg;
+using CarvedFiles::jpegSegment;
+using CarvedFiles::pdf;
+using CarvedFiles::png;
+using CarvedFiles::zip;
 using Carver::Category;
 
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
-QByteArray be32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    b[0] = char(v >> 24);
-    b[1] = char(v >> 16);
-    b[2] = char(v >> 8);
-    b[3] = char(v);
-    return b;
-}
-
 QByteArray be64(quint64 v)
 {
-    return be32(quint32(v >> 32)) + be32(quint32(v));
-}
-
-QByteArray png(int body = 20)
-{
-    return QByteArray::fromHex("89504E470D0A1A0A") + QByteArray(body, 'p') +
-           QByteArray::fromHex("0000000049454E44AE426082");
-}
-
-QByteArray jpegWithThumbnail()
-{
-    return QByteArray::fromHex("FFD8FFE1") + QByteArray(6, 'e') + QByteArray::fromHex("FFD8FFDB") +
-           QByteArray(5, 't') + QByteArray::fromHex("FFD9") + QByteArray(9, 'm') +
-           QByteArray::fromHex("FFD9");
+    return bigEndian32(quint32(v >> 32)) + bigEndian32(quint32(v));
 }
 
 QByteArray box(const char *type, const QByteArray &body)
 {
-    return be32(quint32(8 + body.size())) + QByteArray(type, 4) + body;
+    return bigEndian32(quint32(8 + body.size())) + QByteArray(type, 4) + body;
 }
 
 QByteArray ftypBox(const QByteArray &brand)
@@ -62,16 +55,15 @@ QByteArray sqliteHeader(quint16 pageSizeField, quint32 pageCount)
     h += char(pageSizeField >> 8);
     h += char(pageSizeField & 0xFF);
     h += QByteArray(10, '\1');
-    h += be32(pageCount);
+    h += bigEndian32(pageCount);
     return h;
 }
 
-QByteArray zipWithComment()
+// A JPEG whose picture data stops after scanKept bytes: what follows was written over.
+QByteArray jpegCutShort(int scanKept)
 {
-    QByteArray eocd = QByteArray::fromHex("504B0506") + QByteArray(12, '\0') + QByteArray(4, '\0');
-    eocd += char(10);
-    eocd += char(0);
-    return QByteArray::fromHex("504B0304") + QByteArray(30, 'z') + eocd + QByteArray("0123456789");
+    const QByteArray whole = jpeg(400);
+    return whole.left(whole.indexOf(QByteArray::fromHex("FFDA")) + 14 + scanKept);
 }
 
 struct Expected
@@ -82,6 +74,158 @@ struct Expected
     qint64 bytes;
     bool partial = false;
 };
+
+// The files planted for the output tests, in the order they lie in the source: big and small
+// by turns, so that a drive that fills up still takes a small one after a big one failed.
+QList<QByteArray> plantedFiles()
+{
+    QList<QByteArray> files;
+    for (int i = 0; i < 6; ++i)
+        files << png(i % 2 ? 100 + i : 2000 + i);
+    return files;
+}
+
+QByteArray plantedSource()
+{
+    QByteArray source;
+    for (const QByteArray &file : plantedFiles())
+        source += QByteArray(100, '\0') + file;
+    return source + QByteArray(100, '\0');
+}
+
+// What is in an output folder before a run: an earlier run's file and a note of the user's.
+const QList<std::pair<QByteArray, QByteArray>> &decoys()
+{
+    static const QList<std::pair<QByteArray, QByteArray>> made = {{"recovered_00001.png", png(7)},
+                                                                  {"notes.txt", "keep me\n"}};
+    return made;
+}
+
+bool writeBytes(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool all = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && all;
+}
+
+bool placeDecoys(const QByteArray &folder)
+{
+    for (const auto &[name, bytes] : decoys()) {
+        if (!writeBytes(folder + '/' + name, bytes))
+            return false;
+    }
+    return true;
+}
+
+// How a run into an output folder went, as lines of text, so that a child process in a
+// namespace of its own can hand it back.
+QStringList carveAndReport(const QString &source, const QString &output, qint64 outputSpace)
+{
+    int foundCalls = 0;
+    int notWrittenCalls = 0;
+    Carver::Hooks hooks;
+    hooks.found = [&foundCalls](const Carver::Recovered &) { ++foundCalls; };
+    hooks.notWritten = [&notWrittenCalls](int) { ++notWrittenCalls; };
+    const Carver::Categories everything(Carver::allCategories().cbegin(),
+                                        Carver::allCategories().cend());
+    const Carver::ScanResult result =
+        Carver::scan({source}, output, everything, 0, hooks, outputSpace);
+    QStringList report;
+    report << QStringLiteral("end %1").arg(int(result.end))
+           << QStringLiteral("found %1").arg(result.foundCount())
+           << QStringLiteral("written %1").arg(result.files.size())
+           << QStringLiteral("hooks %1 %2").arg(foundCalls).arg(notWrittenCalls);
+    for (auto it = result.unwritten.cbegin(); it != result.unwritten.cend(); ++it)
+        report << QStringLiteral("unwritten %1 %2").arg(it.key()).arg(it.value());
+    // Every file written holds the planted bytes it was found at.
+    const QList<QByteArray> planted = plantedFiles();
+    for (const Carver::Recovered &file : result.files) {
+        QFile written(file.path);
+        const bool same = written.open(QIODevice::ReadOnly) &&
+                          planted.contains(written.readAll()) && !file.partial;
+        report << QStringLiteral("file %1 %2").arg(QFileInfo(file.path).fileName()).arg(same);
+    }
+    for (const QString &name : QDir(output).entryList(QDir::Files | QDir::Hidden))
+        report << QStringLiteral("entry ") + name;
+    for (const auto &[name, bytes] : decoys()) {
+        QFile decoy(output + u'/' + QString::fromLatin1(name));
+        report << QStringLiteral("decoy %1 %2")
+                      .arg(QString::fromLatin1(name))
+                      .arg(decoy.open(QIODevice::ReadOnly) && decoy.readAll() == bytes);
+    }
+    return report;
+}
+
+// Runs the carve in a child process with a user and mount namespace of its own, where a small
+// file system can be mounted on the output folder without privileges: one that holds
+// `space` bytes, read-only when asked. The child's report, or "skip: why" where the system
+// does not allow such namespaces.
+QStringList carveIntoMountInChild(const QString &source, const QString &output,
+                                  const QByteArray &space, bool readOnly)
+{
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return {QStringLiteral("skip: no pipe")};
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return {QStringLiteral("skip: no child process")};
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        const auto answer = [&](const QStringList &lines) {
+            const QByteArray text = lines.join(u'\n').toUtf8();
+            qsizetype done = 0;
+            while (done < text.size()) {
+                const ssize_t n =
+                    ::write(pipeFds[1], text.constData() + done, size_t(text.size() - done));
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+            ::_exit(0);
+        };
+        const auto skip = [&](const char *step) {
+            answer({QStringLiteral("skip: %1 not allowed here (%2)")
+                        .arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)))});
+        };
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            skip("a user namespace");
+        writeBytes("/proc/self/setgroups", "deny");
+        if (!writeBytes("/proc/self/uid_map", QByteArray("0 ") + QByteArray::number(uid) + " 1") ||
+            !writeBytes("/proc/self/gid_map", QByteArray("0 ") + QByteArray::number(gid) + " 1"))
+            skip("mapping the user");
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            skip("a private mount table");
+        const QByteArray folder = QFile::encodeName(output);
+        if (::mount("carver-test", folder.constData(), "tmpfs", 0,
+                    (QByteArray("mode=0755,size=") + space).constData()) != 0)
+            skip("mounting a small file system");
+        if (!placeDecoys(folder))
+            skip("writing the decoys");
+        if (readOnly &&
+            ::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            skip("making it read-only");
+        answer(carveAndReport(source, output, -1));
+    }
+    ::close(pipeFds[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        text.append(buffer, n);
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return QString::fromUtf8(text).split(u'\n', Qt::SkipEmptyParts);
+}
 
 } // namespace
 
@@ -186,22 +330,53 @@ private slots:
         QTest::addColumn<Carver::Categories>("enabled");
         QTest::addColumn<QList<Expected>>("expected");
 
-        const QByteArray two = png(20) + png(33);
+        const qint64 p20 = png(20).size();
         QTest::newRow("two PNGs back to back, numbered in order")
-            << two << all() << QList<Expected>{{"PNG", "png", 0, 40}, {"PNG", "png", 40, 53}};
+            << (png(20) + png(33)) << all()
+            << QList<Expected>{{"PNG", "png", 0, p20}, {"PNG", "png", p20, png(33).size()}};
 
-        QTest::newRow("JPEG with an embedded thumbnail ends with the thumbnail")
-            << (QByteArray(7, 'x') + jpegWithThumbnail()) << all()
-            << QList<Expected>{{"JPEG", "jpg", 7, 4 + 6 + 4 + 5 + 2}};
+        // The thumbnail lies in the Exif segment, which the walk passes over whole.
+        const QByteArray withThumbnail =
+            jpeg(60, jpegSegment(0xE1, QByteArray("Exif\0\0", 6) + jpeg(12)));
+        QTest::newRow("JPEG holding a thumbnail is taken whole, the thumbnail no file of its own")
+            << (QByteArray(7, 'x') + withThumbnail + QByteArray(9, '\0')) << all()
+            << QList<Expected>{{"JPEG", "jpg", 7, withThumbnail.size()}};
+        QTest::newRow("three header bytes met by chance are no JPEG")
+            << (QByteArray(5, 'x') + QByteArray::fromHex("FFD8FF") + "zzzz" +
+                QByteArray::fromHex("FFD9") + QByteArray(20, 'y'))
+            << all() << QList<Expected>{};
 
-        const QByteArray pdf = QByteArray("%PDF-1.4\nbody\n%%EOF\nupdate\n%%EOF\n");
-        QTest::newRow("PDF with two end markers is cut at the first")
-            << (QByteArray(3, '\0') + pdf) << all()
-            << QList<Expected>{{"PDF", "pdf", 3, qint64(pdf.indexOf("%%EOF") + 5)}};
+        // The line break after the end marker belongs to the file, whichever it is.
+        for (const auto &[name, lineBreak] :
+             {std::pair("line feed", QByteArray("\n")),
+              std::pair("carriage return", QByteArray("\r")), std::pair("both", QByteArray("\r\n")),
+              std::pair("none", QByteArray())}) {
+            const QByteArray document = pdf(lineBreak);
+            QTest::newRow(qPrintable(QStringLiteral("PDF ends after its line break: ") + name))
+                << (QByteArray(3, '\0') + document + QByteArray("0 0 0")) << all()
+                << QList<Expected>{{"PDF", "pdf", 3, document.size()}};
+        }
+        QTest::newRow("PDF: a line feed and then a carriage return are one break and a byte")
+            << (pdf("\n") + "\r" + QByteArray(4, '\0')) << all()
+            << QList<Expected>{{"PDF", "pdf", 0, pdf("\n").size()}};
+        const QByteArray updated = QByteArray("%PDF-1.4\nbody\n%%EOF\nupdate\n%%EOF\n");
+        QTest::newRow("PDF with two end markers is cut after the first and its line break")
+            << (QByteArray(3, '\0') + updated) << all()
+            << QList<Expected>{{"PDF", "pdf", 3, qint64(updated.indexOf("%%EOF") + 6)}};
 
+        const QByteArray archive = zip({{"a.txt", "hello"}, {"b.txt", "world!"}}, "0123456789");
         QTest::newRow("ZIP length takes in the end record and its comment")
-            << (QByteArray(5, '\0') + zipWithComment() + QByteArray(40, '\0')) << all()
-            << QList<Expected>{{"ZIP/Office", "zip", 5, 4 + 30 + 22 + 10}};
+            << (QByteArray(5, '\0') + archive + QByteArray(40, '\0')) << all()
+            << QList<Expected>{{"ZIP/Office", "zip", 5, archive.size()}};
+        const QByteArray holding = zip({{"picture.png", png(10)}});
+        QTest::newRow("a PNG stored in a whole ZIP is part of it")
+            << (holding + QByteArray(8, '\0')) << all()
+            << QList<Expected>{{"ZIP/Office", "zip", 0, holding.size()}};
+
+        const QByteArray picture = gif(QByteArray("ab\0;cd\0;ef", 10) + QByteArray(300, 'g'));
+        QTest::newRow("GIF data holding 00 3B runs on to the real trailer")
+            << (QByteArray(2, 'x') + picture + QByteArray::fromHex("003B") + QByteArray(6, '\0'))
+            << all() << QList<Expected>{{"GIF", "gif", 2, picture.size()}};
 
         QByteArray bigPages = sqliteHeader(1, 3);
         bigPages += QByteArray(3 * 65536 - bigPages.size() + 100, '\0');
@@ -240,10 +415,10 @@ private slots:
             << QList<Expected>{{"HEIC", "heic", 0, qint64(heic.size())},
                                {"QuickTime", "mov", qint64(heic.size() + 8), qint64(mov.size())}};
 
+        const QByteArray document = pdf();
         QTest::newRow("only PDF wanted: no ISO file is looked for")
-            << (mp4 + QByteArray(8, '\0') + pdf) << Carver::Categories{Category::Pdf}
-            << QList<Expected>{
-                   {"PDF", "pdf", qint64(mp4.size() + 8), qint64(pdf.indexOf("%%EOF") + 5)}};
+            << (mp4 + QByteArray(8, '\0') + document) << Carver::Categories{Category::Pdf}
+            << QList<Expected>{{"PDF", "pdf", qint64(mp4.size() + 8), document.size()}};
         QTest::newRow("audio wanted, video not: an MP4 is found but not written")
             << (mp4 + QByteArray(8, '\0') + m4a + QByteArray(8, '\0'))
             << Carver::Categories{Category::Audio}
@@ -254,18 +429,18 @@ private slots:
                 QByteArray("Dear Anna, the photos from Sunday are attached."))
             << all() << QList<Expected>{{"MP4", "mp4", 4, qint64(mp4.size())}};
 
-        const QByteArray large =
-            ftypBox("isom") + be32(1) + QByteArray("mdat") + be64(16 + 64) + QByteArray(64, 'L');
+        const QByteArray large = ftypBox("isom") + bigEndian32(1) + QByteArray("mdat") +
+                                 be64(16 + 64) + QByteArray(64, 'L');
         QTest::newRow("a 64-bit last box is carved whole")
             << (large + QByteArray(8, '\0')) << all()
             << QList<Expected>{{"MP4", "mp4", 0, qint64(large.size())}};
 
         const QByteArray open =
-            ftypBox("isom") + be32(0) + QByteArray("mdat") + QByteArray(50, 'o');
+            ftypBox("isom") + bigEndian32(0) + QByteArray("mdat") + QByteArray(50, 'o');
         QTest::newRow("a box to the end runs up to the next file")
             << (open + png(10)) << all()
             << QList<Expected>{{"MP4", "mp4", 0, qint64(open.size())},
-                               {"PNG", "png", qint64(open.size()), 30}};
+                               {"PNG", "png", qint64(open.size()), png(10).size()}};
         QTest::newRow("a box to the end runs to the end of the source")
             << open << all() << QList<Expected>{{"MP4", "mp4", 0, qint64(open.size())}};
 
@@ -275,7 +450,33 @@ private slots:
 
         QTest::newRow("a header at the very end without its footer gives nothing")
             << (png(4) + QByteArray::fromHex("89504E470D0A1A0A") + QByteArray(3, 'x')) << all()
-            << QList<Expected>{{"PNG", "png", 0, 24}};
+            << QList<Expected>{{"PNG", "png", 0, png(4).size()}};
+
+        // Files written over in part: each is taken up to where its structure breaks off and
+        // marked, and a whole file that begins inside what it seemed to cover is found too.
+        QByteArray pngCut = png(1000).left(8 + 25 + 8 + 50);
+        const qint64 pngBreak = 8 + 25 + 12 + 1000; // where the walk looks for the next chunk
+        QByteArray pngSource = pngCut + png(30);
+        pngSource += QByteArray(pngBreak + 20 - pngSource.size(), '\0');
+        QTest::newRow("a PNG cut short, and one that begins inside what it claimed")
+            << pngSource << all()
+            << QList<Expected>{{"PNG", "png", 0, pngBreak, true},
+                               {"PNG", "png", pngCut.size(), png(30).size()}};
+
+        const QByteArray jpegCut = jpegCutShort(40);
+        QTest::newRow("a JPEG cut short where the next one begins")
+            << (jpegCut + jpeg(50) + QByteArray(4, '\0')) << all()
+            << QList<Expected>{{"JPEG", "jpg", 0, jpegCut.size(), true},
+                               {"JPEG", "jpg", jpegCut.size(), jpeg(50).size()}};
+
+        const QByteArray archiveCut = zip({{"big.bin", QByteArray(3000, 'b')}}).left(30 + 7 + 200);
+        const qint64 zipBreak = 30 + 7 + 3000;
+        QByteArray zipSource = archiveCut + pdf() + QByteArray(40, '\0');
+        zipSource += QByteArray(zipBreak + 10 - zipSource.size(), '\0');
+        QTest::newRow("a ZIP cut short, and a PDF written over its data")
+            << zipSource << all()
+            << QList<Expected>{{"ZIP/Office", "zip", 0, zipBreak, true},
+                               {"PDF", "pdf", archiveCut.size(), pdf().size()}};
 
         QTest::newRow("nothing wanted: nothing found")
             << (png(4) + mp4) << Carver::Categories{} << QList<Expected>{};
@@ -289,12 +490,16 @@ private slots:
 
         const QString path = writeSource(source);
         const QString output = freshOutput();
+        // A note of the user's in the folder already, which no run touches.
+        QVERIFY(QDir().mkpath(output));
+        QVERIFY(writeBytes(QFile::encodeName(output + "/notes.txt"), "keep me"));
         QList<Carver::Recovered> found;
         Carver::Hooks hooks;
         hooks.found = [&found](const Carver::Recovered &file) { found.append(file); };
         const Carver::ScanResult result = Carver::scan({path}, output, enabled, 0, hooks);
 
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QVERIFY(result.unwritten.isEmpty());
         QCOMPARE(result.files, found);
         QCOMPARE(result.files.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
@@ -312,16 +517,33 @@ private slots:
             QVERIFY(written.open(QIODevice::ReadOnly));
             QCOMPARE(written.readAll(), source.mid(want.offset, want.bytes));
         }
-        QCOMPARE(QDir(output).entryList(QDir::Files).size(), expected.size());
+        QCOMPARE(QDir(output).entryList(QDir::Files).size(), expected.size() + 1);
+        QFile note(output + "/notes.txt");
+        QVERIFY(note.open(QIODevice::ReadOnly));
+        QCOMPARE(note.readAll(), QByteArray("keep me"));
+        QFile read(path);
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        QCOMPARE(read.readAll(), source);
     }
 
-    void headerAcrossTheChunkBorderIsFound()
+    // The scan reads 8 MiB chunks, each in four slices read side by side in 256 KiB pieces: a
+    // header across any of those borders is found once.
+    void headerAcrossABorderIsFound_data()
     {
+        QTest::addColumn<qint64>("at");
+        QTest::newRow("across two chunks") << 8 * MiB - 3;
+        QTest::newRow("across two slices") << 2 * MiB - 5;
+        QTest::newRow("across two pieces") << 6 * MiB + 256 * 1024 - 1;
+        QTest::newRow("in a chunk's last bytes") << 16 * MiB - png(20).size();
+    }
+
+    void headerAcrossABorderIsFound()
+    {
+        QFETCH(qint64, at);
         const QString path = m_dir.filePath(QStringLiteral("border.img"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(20 * MiB));
-        const qint64 at = 8 * MiB - 3;
         QVERIFY(file.seek(at));
         file.write(png(20));
         file.close();
@@ -337,7 +559,7 @@ private slots:
         const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, hooks);
         QCOMPARE(result.files.size(), 1);
         QCOMPARE(result.files[0].offset, at);
-        QCOMPARE(result.files[0].bytes, 40);
+        QCOMPARE(result.files[0].bytes, png(20).size());
         QCOMPARE(progressCalls, 3);
         QCOMPARE(lastRead, 20 * MiB);
     }
@@ -346,7 +568,7 @@ private slots:
     {
         QByteArray source;
         for (int i = 0; i < Carver::kMaxFiles + 20; ++i)
-            source += QByteArray::fromHex("FFD8FFD9");
+            source += jpeg(4);
         const QString output = freshOutput();
         int progressCalls = 0;
         Carver::Hooks hooks;
@@ -443,6 +665,94 @@ private slots:
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
         QVERIFY(result.files.isEmpty());
         QVERIFY(!progressed);
+    }
+
+    // An output that takes no file, or only some: what was found, written and not written are
+    // counted apart, with the reason; nothing half-written is left, and what was in the
+    // folder before stays as it was.
+    void outputThatRefusesIsCounted_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("written"); // -1: some, but not all
+
+        QTest::newRow("a file where the folder should be") << "file" << int(ENOTDIR) << 0;
+        QTest::newRow("a drive that fills up") << "capped" << int(ENOSPC) << 5;
+        QTest::newRow("a read-only file system") << "read-only" << int(EROFS) << 0;
+        QTest::newRow("a small file system that fills up") << "small" << int(ENOSPC) << -1;
+    }
+
+    void outputThatRefusesIsCounted()
+    {
+        QFETCH(QString, output);
+        QFETCH(int, error);
+        QFETCH(int, written);
+        const QByteArray sourceBytes = plantedSource();
+        const QString source = writeSource(sourceBytes);
+        const QString folder = freshOutput();
+        QStringList report;
+        if (output == QLatin1String("file")) {
+            QVERIFY(writeBytes(QFile::encodeName(folder), "a file of the user's"));
+            report = carveAndReport(source, folder, -1);
+            QFile kept(folder);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("a file of the user's"));
+        } else if (output == QLatin1String("capped")) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(placeDecoys(QFile::encodeName(folder)));
+            // Room for the first four files and a little: the fifth (big) fails part way,
+            // the sixth (small) fits in what its removal left.
+            qint64 room = 600;
+            for (int i = 0; i < 4; ++i)
+                room += plantedFiles().at(i).size();
+            report = carveAndReport(source, folder, room);
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            // Four pages: the two decoys take two, so two new files fit.
+            report =
+                carveIntoMountInChild(source, folder, "16k", output == QLatin1String("read-only"));
+            if (report.value(0).startsWith(QLatin1String("skip: ")))
+                QSKIP(qPrintable(report.value(0).mid(6)));
+        }
+        QVERIFY2(!report.isEmpty(), "the run gave no report");
+
+        QVERIFY2(report.contains(QStringLiteral("end %1").arg(int(Carver::ScanEnd::Finished))),
+                 qPrintable(report.join(u'|')));
+        QVERIFY2(report.contains(QStringLiteral("found 6")), qPrintable(report.join(u'|')));
+        const int writtenCount =
+            report.filter(QRegularExpression("^written ")).value(0).mid(8).toInt();
+        if (written >= 0)
+            QCOMPARE(writtenCount, written);
+        else
+            QVERIFY2(writtenCount > 0 && writtenCount < 6, qPrintable(report.join(u'|')));
+        QCOMPARE(report.filter(QRegularExpression("^unwritten ")),
+                 QStringList{QStringLiteral("unwritten %1 %2").arg(error).arg(6 - writtenCount)});
+        QVERIFY(
+            report.contains(QStringLiteral("hooks %1 %2").arg(writtenCount).arg(6 - writtenCount)));
+        // The written files hold what was planted; nothing else was left in the folder.
+        const QStringList files = report.filter(QRegularExpression("^file "));
+        QCOMPARE(files.size(), writtenCount);
+        QStringList expectedEntries;
+        for (const QString &file : files) {
+            QVERIFY2(file.endsWith(QLatin1String(" 1")), qPrintable(file));
+            expectedEntries << QStringLiteral("entry ") + file.section(u' ', 1, 1);
+        }
+        if (output != QLatin1String("file")) {
+            for (const auto &[name, bytes] : decoys()) {
+                expectedEntries << QStringLiteral("entry ") + QString::fromLatin1(name);
+                QVERIFY2(
+                    report.contains(QStringLiteral("decoy %1 1").arg(QString::fromLatin1(name))),
+                    qPrintable(report.join(u'|')));
+            }
+        }
+        expectedEntries.sort();
+        QStringList entries = report.filter(QRegularExpression("^entry "));
+        entries.sort();
+        QCOMPARE(entries, expectedEntries);
+        // The source is only read.
+        QFile after(source);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), sourceBytes);
     }
 
     void readsThroughAnOpenDescriptor()

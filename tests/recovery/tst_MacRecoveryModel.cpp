@@ -1,5 +1,7 @@
 #include "AdminCommand.h"
 #include "BlockDevices.h"
+#include "CarveSummary.h"
+#include "CarvedFiles.h"
 #include "CarveThumbCache.h"
 #include "DriveListing.h"
 #include "Files.h"
@@ -30,11 +32,9 @@
 
 namespace {
 
-QByteArray png(int body)
-{
-    return QByteArray::fromHex("89504E470D0A1A0A") + QByteArray(body, 'p') +
-           QByteArray::fromHex("0000000049454E44AE426082");
-}
+using CarvedFiles::png;
+// Files not written, by the errno value that stopped them.
+using ErrorCounts = QMap<int, int>;
 
 QByteArray trashInfo(const QString &path, const QString &date)
 {
@@ -747,6 +747,97 @@ private slots:
         QVERIFY(DriveListing::parseLsblk("lsblk: unknown column").isEmpty());
     }
 
+    // Sizes lsblk never writes but a broken or hostile one could: read as unknown (0), never
+    // converted out of range.
+    void driveSizesOutOfRangeReadAsUnknown_data()
+    {
+        QTest::addColumn<QByteArray>("size"); // the JSON value as written
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("plain number") << QByteArray("31910789120") << qint64(31910789120);
+        QTest::newRow("beyond 64 bits") << QByteArray("1e23") << qint64(0);
+        QTest::newRow("just past the largest int64")
+            << QByteArray("9223372036854775808") << qint64(0);
+        QTest::newRow("negative") << QByteArray("-4096") << qint64(0);
+        QTest::newRow("text beyond 64 bits")
+            << QByteArray("\"99999999999999999999999\"") << qint64(0);
+        QTest::newRow("text") << QByteArray("\"7816085504\"") << qint64(7816085504);
+    }
+
+    void driveSizesOutOfRangeReadAsUnknown()
+    {
+        QFETCH(QByteArray, size);
+        QFETCH(qint64, expected);
+        const QByteArray json = "{\"blockdevices\": [{\"name\": \"sdz1\", \"path\": \"/dev/sdz1\", "
+                                "\"size\": " +
+                                size +
+                                ", \"rm\": true, \"hotplug\": true, "
+                                "\"mountpoint\": \"/media/anna/CARD\", \"label\": \"CARD\"}]}";
+        const QList<MacRecoveryDrive> drives = DriveListing::parseLsblk(json);
+        QCOMPARE(drives.size(), 1);
+        QCOMPARE(drives.first().size, expected);
+    }
+
+    // The hint says what this system really is: the encryption sentence only once it was
+    // checked, and "encrypted" only for a start-up disk that is.
+    void hintSaysWhatWasChecked_data()
+    {
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<std::optional<bool>>("encrypted");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("not checked yet") << false << std::optional<bool>() << QString();
+        QTest::newRow("could not be told")
+            << true << std::optional<bool>()
+            << "Whether the disk this system starts from is encrypted could not be checked.";
+        QTest::newRow("encrypted") << true << std::optional<bool>(true)
+                                   << "The disk this system starts from is encrypted, so its raw "
+                                      "blocks hold nothing that can be carved back.";
+        QTest::newRow("not encrypted")
+            << true << std::optional<bool>(false)
+            << "The disk this system starts from is not encrypted, so files deleted from it may "
+               "still be there until new data overwrites them: stop writing to it, and carve an "
+               "image of it made from another system.";
+    }
+
+    void hintSaysWhatWasChecked()
+    {
+#ifdef Q_OS_MACOS
+        QSKIP("the hint keeps its macOS wording there");
+#endif
+        QFETCH(bool, checked);
+        QFETCH(std::optional<bool>, encrypted);
+        QFETCH(QString, says);
+        const QString hint = MacRecoveryModel::hintTextFor(false, checked, encrypted);
+        QCOMPARE(hint, QStringLiteral("Your Trash is empty, and this system keeps no restore "
+                                      "points that Korvane can list. ") +
+                           (says.isEmpty() ? QString() : says + u' ') +
+                           QStringLiteral("To recover truly deleted files, use the carver below "
+                                          "on an external drive, SD card, or disk image."));
+        for (const char *word : {"Mac", "APFS", "Time Machine"})
+            QVERIFY2(!hint.contains(QLatin1String(word)), word);
+    }
+
+    void hintAsksOnceWhenShown()
+    {
+#ifdef Q_OS_MACOS
+        QSKIP("the hint keeps its macOS wording there");
+#endif
+        TempHome home;
+        home.installScript("lsblk", "#!/bin/sh\necho '{\"blockdevices\": []}'\n");
+        MacRecoveryModel model;
+        model.setVolumeRoots({});
+        int asked = 0;
+        model.setEncryptionProbe([&asked]() -> std::optional<bool> {
+            ++asked;
+            return true;
+        });
+        QVERIFY(!model.hintText().contains(QLatin1String("encrypted")));
+        model.refreshOnShow();
+        QTRY_VERIFY_WITH_TIMEOUT(model.hintText().contains(QLatin1String("is encrypted")), 30000);
+        model.refreshOnShow();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningDrives(), 30000);
+        QCOMPARE(asked, 1);
+    }
+
     void scanDrivesRunsLsblk()
     {
         TempHome home;
@@ -814,6 +905,98 @@ private slots:
         for (const Carver::Recovered &file : model.recovered())
             QVERIFY(QFileInfo::exists(file.path));
         QCOMPARE(model.photoResults()->total(), model.recoveredCount());
+    }
+
+    // Found, written and not written are told apart, with why; a write that failed is never
+    // "nothing found".
+    void carveSentenceTellsFoundFromWritten_data()
+    {
+        using End = Carver::ScanEnd;
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<ErrorCounts>("unwritten");
+        QTest::addColumn<QString>("expected");
+        const ErrorCounts none;
+        QTest::newRow("nothing found")
+            << int(End::Finished) << 0 << none << "No recoverable files found in that source.";
+        QTest::newRow("one written")
+            << int(End::Finished) << 1 << none << "Recovered 1 file to /out.";
+        QTest::newRow("read-only output: found, none written")
+            << int(End::Finished) << 0 << ErrorCounts{{EROFS, 41}}
+            << "Found 41 files, but none could be written to /out: the recovery folder is on a "
+               "read-only drive.";
+        QTest::newRow("one found, not written")
+            << int(End::Finished) << 0 << ErrorCounts{{EACCES, 1}}
+            << "Found 1 file, but it could not be written to /out: Korvane may not write into "
+               "the recovery folder.";
+        QTest::newRow("full output: some written")
+            << int(End::Finished) << 2 << ErrorCounts{{ENOSPC, 39}}
+            << "Found 41 files; recovered 2 to /out. 39 could not be written: the recovery drive "
+               "is full.";
+        QTest::newRow("two reasons, the commoner first")
+            << int(End::Finished) << 1 << ErrorCounts{{EIO, 1}, {ENOSPC, 3}}
+            << "Found 5 files; recovered 1 to /out. 4 could not be written: 3 because the "
+               "recovery drive is full, 1 because the recovery drive reported a write error.";
+        QTest::newRow("stopped, nothing written")
+            << int(End::Cancelled) << 0 << ErrorCounts{{ENOSPC, 2}}
+            << "Stopped. Found 2 files, but none could be written to /out: the recovery drive is "
+               "full.";
+        QTest::newRow("stopped before anything")
+            << int(End::Cancelled) << 0 << none << "Stopped before any file was recovered.";
+        QTest::newRow("reading failed after some were found")
+            << int(End::ReadFailed) << 0 << ErrorCounts{{EROFS, 1}}
+            << "Reading card.img failed after " + formatBytes(4096) +
+                   ". Found 1 file, but it could not be written to /out: the recovery folder is "
+                   "on a read-only drive.";
+        QTest::newRow("the file limit, some not written")
+            << int(End::Capped) << 5000 << ErrorCounts{{ENOSPC, 7}}
+            << "Recovered 5000 files to /out, the most one scan writes; the rest of card.img was "
+               "not scanned. 7 more could not be written: the recovery drive is full.";
+        QTest::newRow("source not opened") << int(End::CouldNotOpen) << 0 << none
+                                           << "Couldn't open card.img for reading. Nothing was "
+                                              "scanned.";
+    }
+
+    void carveSentenceTellsFoundFromWritten()
+    {
+        QFETCH(int, end);
+        QFETCH(int, written);
+        QFETCH(ErrorCounts, unwritten);
+        QFETCH(QString, expected);
+        QCOMPARE(CarveSummary::sentence({Carver::ScanEnd(end), written, unwritten,
+                                         QStringLiteral("/out"), QStringLiteral("card.img"), 4096}),
+                 expected);
+    }
+
+    // A run into an output that takes nothing says what it found and why none was written,
+    // shows no folder, and leaves what stands there as it was.
+    void carveIntoAnOutputThatRefusesSaysSo()
+    {
+        TempHome home;
+        const QByteArray image = png(10) + QByteArray(3, '\0') + png(20);
+        const QString source = home.write("card.img", image);
+        const QString blocker = home.write("Recovered", "a file of the user's");
+        MacRecoveryModel model;
+        QStringList reveals;
+        model.setRevealer([&reveals](const QString &path) { reveals << path; });
+        model.setCarveSource(source);
+        model.setCarveOutput(blocker);
+        QFuture<void> run = model.carve();
+        QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+        QCOMPARE(model.carveStatus(),
+                 "Found 2 files, but none could be written to " + blocker +
+                     ": something that is not a folder stands where the recovery folder should "
+                     "be.");
+        QCOMPARE(model.recoveredCount(), 0);
+        QCOMPARE(model.carveUnwrittenCount(), 2);
+        QCOMPARE(model.carveFoundCount(), 2);
+        QVERIFY(reveals.isEmpty());
+        QFile kept(blocker);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("a file of the user's"));
+        QFile read(source);
+        QVERIFY(read.open(QIODevice::ReadOnly));
+        QCOMPARE(read.readAll(), image);
     }
 
     void unreadableSourceSaysSo()
@@ -952,7 +1135,11 @@ private slots:
                 [&] { said << model.carveStatus(); });
         QFuture<void> run = model.carveDrive({device, "CARD", "/media/CARD", device, 0, true});
         QTRY_VERIFY_WITH_TIMEOUT(run.isFinished(), 30000);
+#ifdef Q_OS_MACOS
         QCOMPARE(said.first(), QStringLiteral("Asking macOS for permission to read CARD…"));
+#else
+        QCOMPARE(said.first(), QStringLiteral("Asking for permission to read CARD…"));
+#endif
 
         QCOMPARE(command.size(), 3);
         QCOMPARE(command.value(1), device);

@@ -136,6 +136,7 @@ private slots:
             setModified(path, QDateTime::currentDateTime().addDays(-i - 1));
         }
         home.write(".local/share/Trash/files/Old Projects/readme.md", QByteArray(4000, 'r'));
+        home.write(".local/share/Trash/files/first line\nsecond line.txt", "two lines");
         home.installScript("lsblk",
                            "#!/bin/sh\ncat <<'EOF'\n"
                            "{\"blockdevices\": [{\"name\": \"sda1\", \"path\": \"/dev/sda1\", "
@@ -170,9 +171,18 @@ private slots:
 
         // At most 200 Trash rows, newest first; the status counts them all.
         QCOMPARE(findItem(root, "trashStatus")->property("text").toString(),
-                 QStringLiteral("251 items in the Trash."));
+                 QStringLiteral("252 items in the Trash."));
         QCOMPARE(shownNamed(root, "recoverItem").size(), 200);
         QVERIFY(showsText(root, "Old Projects"));
+        // A name holding a line feed: the whole name on one line, the break shown as a mark.
+        const QList<QQuickItem *> names = shownNamed(root, "trashName");
+        const auto twoLines = std::find_if(names.cbegin(), names.cend(), [](QQuickItem *name) {
+            return name->property("text").toString().startsWith("first line");
+        });
+        QVERIFY(twoLines != names.cend());
+        QCOMPARE((*twoLines)->property("text").toString(),
+                 QStringLiteral("first line\u240Asecond line.txt"));
+        QCOMPARE((*twoLines)->property("lineCount").toInt(), 1);
         QVERIFY(!showsText(root, "note-249.txt"));
         QVERIFY(
             ScreenQuery::shownTexts(root).contains(QStringLiteral("1 byte · deleted 1 day ago")));
@@ -213,6 +223,7 @@ private slots:
         MacRecoveryModel vm;
         vm.setVolumeRoots({});
         vm.setRestorePointProvider(provider);
+        vm.setEncryptionProbe([] { return std::optional<bool>(false); });
         ScreenHarness harness;
         QVERIFY(harness.load("recovery/MacRecoveryView.qml", {{"vm", QVariant::fromValue(&vm)}},
                              QSize(980, 640)));
@@ -222,6 +233,13 @@ private slots:
         harness.settle(200);
         QQuickItem *root = harness.window()->contentItem();
         QVERIFY(ScreenQuery::isShown(findItem(root, "hintCard")));
+#ifndef Q_OS_MACOS
+        // An unencrypted start-up disk is not called encrypted.
+        QTRY_VERIFY(findItem(root, "hintText")
+                        ->property("text")
+                        .toString()
+                        .contains("The disk this system starts from is not encrypted"));
+#endif
         QVERIFY(ScreenQuery::isShown(findItem(root, "noDrives")));
         QVERIFY(!ScreenQuery::isShown(findItem(root, "passwordNote")));
         QCOMPARE(findItem(root, "snapshotStatus")->property("text").toString(),
@@ -345,7 +363,7 @@ private slots:
     {
         TempHome home;
         home.installScript("lsblk", "#!/bin/sh\necho '{\"blockdevices\": []}'\n");
-        home.write(".local/share/Trash/files/holiday.jpg", picture(Qt::cyan));
+        home.write(".local/share/Trash/files/holiday\nsnap.jpg", picture(Qt::cyan));
         const QString desktop = home.mkdir("Desktop");
         AppModel model;
         MacRecoveryModel *vm = model.macRecovery();
@@ -376,11 +394,13 @@ private slots:
         QVERIFY(press(harness, shownNamed(root, "recoverItem").first()));
         QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "restoreFolderDialog");
         QVERIFY(dialog);
+        QCOMPARE(dialog->property("title").toString(),
+                 QStringLiteral("Choose where to put “holiday\u240Asnap.jpg”"));
         dialog->setProperty("selectedFolder", QUrl::fromLocalFile(desktop));
         QMetaObject::invokeMethod(dialog, "accept");
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(desktop + "/holiday.jpg"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(desktop + "/holiday\nsnap.jpg"), 30000);
         QTRY_COMPARE(findItem(root, "restoreMessage")->property("text").toString(),
-                     QStringLiteral("Recovered “holiday.jpg” to Desktop."));
+                     QStringLiteral("Recovered “holiday\u240Asnap.jpg” to Desktop."));
         QTRY_VERIFY_WITH_TIMEOUT(vm->trashItems().isEmpty() && !vm->isScanningTrash(), 30000);
 
         // A card image carved into a folder of the test.
@@ -405,6 +425,24 @@ private slots:
         QTRY_VERIFY(
             findItem(root, "carveStatus")->property("text").toString().startsWith("Stopped"));
         QVERIFY(vm->carveScanned() < vm->carveTotal());
+
+        // Into a folder that can't take a file (a file of the user's stands in its place): the
+        // line says what was found and why none was written, and the file stays as it was.
+        const QString blocker = home.write("Blocked", "a file of the user's");
+        vm->setCarveSource(home.file("card.img"));
+        vm->setCarveOutput(blocker);
+        QVERIFY(press(harness, findItem(root, "startCarving")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isCarving(), 30000);
+        QTRY_COMPARE(findItem(root, "carveStatus")->property("text").toString(),
+                     "Found 5 files, but none could be written to " + blocker +
+                         ": something that is not a folder stands where the recovery folder "
+                         "should be.");
+        QCOMPARE(vm->recoveredCount(), 0);
+        QFile kept(blocker);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("a file of the user's"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("mac-recovery-not-written").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };

@@ -144,6 +144,30 @@ private slots:
         QCOMPARE(shown, expected);
     }
 
+    // Dates follow the user's language: its order of day, month and year and its month names.
+    void datesInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                 << "Mar 5, 2025";
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                                << QStringLiteral("5. M\u00e4rz 2025");
+        QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << "5 mars 2025";
+    }
+    void datesInTheUsersLanguage()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, date);
+        QLocale::setDefault(locale);
+        const QDateTime moment(QDate(2025, 3, 5), QTime(14, 30));
+        const QString shortDate = WatchFormat::shortDate(moment);
+        const QString line = WatchFormat::dateLine(moment);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(shortDate, date);
+        QCOMPARE(line, date + u' ' + locale.toString(QTime(14, 30), QLocale::ShortFormat));
+    }
+
     void paletteRepeatsAfterTwelve()
     {
         QCOMPARE(WatchFormat::paletteColor(12), WatchFormat::paletteColor(0));
@@ -542,6 +566,46 @@ private slots:
         QCOMPARE(all.at(0).rating, 1);
         QCOMPARE(all.at(1).name, QStringLiteral("Resting heart rate"));
         QCOMPARE(all.at(1).ratingLabel, QStringLiteral("Good")); // 55 is not "Athletic"
+    }
+
+    // The phone stores blood oxygen as a fraction of one; the card speaks percent, so 0.97
+    // reads 97 % and "Normal", not 1.0 % and "Very low". A store that already holds percent
+    // reads the same.
+    void bloodOxygenInPercent_data()
+    {
+        QTest::addColumn<double>("first");
+        QTest::addColumn<double>("second");
+        QTest::addColumn<double>("overall");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("fractions") << 0.96 << 0.98 << 97.0 << "Normal";
+        QTest::newRow("percent") << 96.0 << 98.0 << 97.0 << "Normal";
+        QTest::newRow("low fractions") << 0.91 << 0.93 << 92.0 << "Low";
+        QTest::newRow("a full week") << 1.0 << 1.0 << 100.0 << "Normal";
+    }
+    void bloodOxygenInPercent()
+    {
+        QFETCH(double, first);
+        QFETCH(double, second);
+        QFETCH(double, overall);
+        QFETCH(QString, label);
+        TempHome home;
+        const QString db = home.file("health.sqlite");
+        QByteArray sql = healthSchema();
+        sql += sample(1, 16, 3, first);
+        sql += sample(2, 16, 10, second);
+        QVERIFY(execSql(db, "BEGIN;" + sql + "COMMIT;"));
+        const auto all = HealthReader::metricSeries(db, HealthReader::summary(db, kNow), kNow);
+        QCOMPARE(all.size(), 1);
+        const MetricSeries &oxygen = all.first();
+        QCOMPARE(oxygen.name, QStringLiteral("Blood oxygen"));
+        QCOMPARE(oxygen.unit, QStringLiteral("%"));
+        QVERIFY2(qAbs(oxygen.overall - overall) < 1e-9,
+                 qPrintable(QString::number(oxygen.overall)));
+        QCOMPARE(oxygen.ratingLabel, label);
+        for (const MetricPoint &point : oxygen.points)
+            QVERIFY(point.avg > 90 && point.avg <= 100);
+        QCOMPARE(WatchFormat::metricValueText(oxygen.overall) + " " + oxygen.unit,
+                 QString::number(qRound(overall)) + " %");
     }
 
     void ratingBounds_data()

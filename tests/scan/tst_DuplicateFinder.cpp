@@ -174,6 +174,26 @@ private slots:
         }
     }
 
+    void aNameThatIsNotTextIsKeptAsItsBytes()
+    {
+        TempHome home;
+        const QByteArray bytes = content(11, 300 * 1024);
+        home.write("Downloads/dup.bin", bytes);
+        const QByteArray copy = home.writeNative("Downloads/dup-\xFF" "c.bin", bytes);
+        // Beside it, a file whose name reads the same as text, of the same size but other
+        // content: no copy of anything.
+        home.writeNative("Downloads/dup-\uFFFD" "c.bin", content(12, 300 * 1024));
+        const QList<ScanItem> rows = scanDuplicates(1, rootsOf(home));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].pathBytes(), copy);
+        QVERIFY(!rows[0].pathIsText());
+        // Shown with the bad byte written out; its id is no path text, so it never joins a
+        // look-alike's row.
+        QCOMPARE(rows[0].pathText(), home.file("Downloads/dup-\\xFFc.bin"));
+        QCOMPARE(rows[0].title, "dup-\\xFFc.bin");
+        QVERIFY(!rows[0].id.startsWith(u'/'));
+    }
+
     void unreadableFilesAreSkipped()
     {
         TempHome home;

@@ -1,5 +1,6 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "Files.h"
 #include "ScanListModel.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
@@ -8,6 +9,9 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ScreenQuery::clickItem;
 using ScreenQuery::findShownByProperty;
@@ -32,6 +36,20 @@ QQuickItem *shownButton(QQuickItem *root, const QString &text)
                item->property("text").toString() == text;
     });
     return found.isEmpty() ? nullptr : found.first();
+}
+
+// Presses Remove and confirms it; true once the clean has ended.
+bool removeTicked(ScreenHarness &harness, const ScanListModel *list)
+{
+    if (!clickItem(harness.window(),
+                   findShownByProperty(harness.root(), "objectName", "cleanButton")))
+        return false;
+    QQuickItem *confirm = nullptr;
+    const bool asked = QTest::qWaitFor(
+        [&] { return (confirm = shownButton(harness.window()->contentItem(), "Remove")); }, 5000);
+    return asked && clickItem(harness.window(), confirm) &&
+           QTest::qWaitFor(
+               [&] { return !list->isBusy() && list->status().startsWith("Reclaimed"); }, 20000);
 }
 
 } // namespace
@@ -108,16 +126,63 @@ private slots:
                  qPrintable(texts.join(" | ")));
         QVERIFY(!harness.savePng("list-duplicates").isEmpty());
 
-        QVERIFY(clickItem(harness.window(),
-                          findShownByProperty(harness.root(), "objectName", "cleanButton")));
-        QQuickItem *confirm = nullptr;
-        QTRY_VERIFY((confirm = shownButton(harness.window()->contentItem(), "Remove")));
-        QVERIFY(clickItem(harness.window(), confirm));
-        QTRY_VERIFY_WITH_TIMEOUT(!list->isBusy() && list->status().startsWith("Reclaimed"), 20000);
+        QVERIFY(removeTicked(harness, list));
         QVERIFY(!QFile::exists(copy));
         QVERIFY(QFile::exists(kept));
         QVERIFY(QFile::exists(bundled));
         QCOMPARE(list->itemCount(), 1);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A name that is not text, beside a file whose name reads the same as text (U+FFFD in
+    // place of the bad byte): Remove takes the ticked file by its own bytes, and the
+    // look-alike stays as it was, byte for byte.
+    void removesANameThatIsNotTextByItsBytes_data()
+    {
+        QTest::addColumn<bool>("duplicates");
+        QTest::newRow("duplicates") << true;
+        QTest::newRow("large files") << false;
+    }
+    void removesANameThatIsNotTextByItsBytes()
+    {
+        QFETCH(bool, duplicates);
+        TempHome home;
+        // A large file is sparse: big on paper, nothing to write.
+        const QByteArray bytes = duplicates ? content('d', 307 * 1024) : QByteArray();
+        if (duplicates)
+            home.write("Desktop/dup.bin", bytes);
+        const QByteArray named = home.writeNative("Downloads/dup-\xFF" "c.bin", bytes);
+        if (!duplicates)
+            QVERIFY(::truncate(named.constData(), 101 * kMiB) == 0);
+        const QByteArray decoy = content('x', duplicates ? bytes.size() : kMiB);
+        const QByteArray lookAlike = home.writeNative("Downloads/dup-\uFFFD" "c.bin", decoy);
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
+                             QSize(1200, 800)));
+        app.open(duplicates ? Module::Duplicates : Module::LargeFiles);
+        ScanListModel *list = duplicates ? app.duplicates() : app.largeFiles();
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), 20000);
+        harness.settle(200);
+        QCOMPARE(list->itemCount(), 1);
+        const ScanItem row = list->items().first();
+        QCOMPARE(row.pathBytes(), named);
+        if (!duplicates)
+            list->toggle(row, true);
+        QCOMPARE(list->selectedCount(), 1);
+        // The row shows the bad byte written out.
+        QVERIFY(shownTexts(harness.rootItem()).contains("dup-\\xFFc.bin"));
+
+        QVERIFY(removeTicked(harness, list));
+        QVERIFY2(!list->status().contains("failed"), qPrintable(list->log().join('\n')));
+        QVERIFY(!TempHome::readNative(named));
+        struct stat trashed = {};
+        QCOMPARE(::lstat((QFile::encodeName(trashFolder()) + "/dup-\xFF" "c.bin").constData(),
+                         &trashed),
+                 0);
+        QCOMPARE(qint64(trashed.st_size), duplicates ? bytes.size() : 101 * kMiB);
+        QCOMPARE(TempHome::readNative(lookAlike), decoy);
+        QCOMPARE(list->itemCount(), 0);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
@@ -50,6 +52,25 @@ private slots:
         QCOMPARE(rows[2].title, QString::fromUtf8("line\u240Afeed.mov"));
         QVERIFY(
             rows[2].subtitle.startsWith(QString::fromUtf8("~/Documents/line\u240Afeed.mov  ·  ")));
+    }
+
+    void aNameThatIsNotTextIsKeptAsItsBytes()
+    {
+        TempHome home;
+        const QByteArray named = home.writeNative("Downloads/big-\xFF.iso", {});
+        const QByteArray lookAlike = home.writeNative("Downloads/big-\uFFFD.iso", {});
+        QVERIFY(::truncate(named.constData(), 3 * kMiB) == 0);
+        QVERIFY(::truncate(lookAlike.constData(), 2 * kMiB + 1) == 0);
+        const QList<ScanItem> rows = scanLargeFiles(1, {home.path(), home.file("Shared")});
+        QCOMPARE(rows.size(), 2);
+        // Each row names its own file: two rows, two ids, each path's own bytes.
+        QCOMPARE(rows[0].pathBytes(), named);
+        QCOMPARE(rows[0].bytes, 3 * kMiB);
+        QCOMPARE(rows[0].title, "big-\\xFF.iso");
+        QVERIFY(rows[0].subtitle.contains("  ·  used "));
+        QCOMPARE(rows[1].pathBytes(), lookAlike);
+        QVERIFY(rows[1].pathIsText());
+        QVERIFY(rows[0].id != rows[1].id);
     }
 
     void eachFolderKeepsItsLargestSixHundred()

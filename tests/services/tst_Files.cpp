@@ -61,7 +61,7 @@ private slots:
     void diskUsageCommandQuotesThePath()
     {
         QCOMPARE(diskUsageCommand(QStringLiteral("/a/it's here")),
-                 QStringLiteral("du -sk -- '/a/it'\\''s here' 2>/dev/null | cut -f1"));
+                 QStringLiteral("du -sk -- '/a/it'\\''s here' 2>/dev/null | head -n 1 | cut -f1"));
     }
 
     void diskUsageMeasuresAwkwardPathsAsDuDoes()
@@ -73,6 +73,11 @@ private slots:
         QCOMPARE(diskUsageBytes(oneByte), allocatedBytes(oneByte));
         QVERIFY(diskUsageBytes(oneByte) > 0);
         QCOMPARE(diskUsageBytes(bigger), allocatedBytes(bigger));
+        // du's line ends with the path: a line feed in it must not cost the size.
+        const QString broken =
+            home.write(QStringLiteral("it's a folder/line\nfeed"), QByteArray(70000, 'b'));
+        QVERIFY(allocatedBytes(broken) > 0);
+        QCOMPARE(diskUsageBytes(broken), allocatedBytes(broken));
         const qint64 folder = diskUsageBytes(home.file(QStringLiteral("it's a folder")));
         QVERIFY(folder >= allocatedBytes(oneByte) + allocatedBytes(bigger));
         QVERIFY(!QFile::exists(home.file(QStringLiteral("pwned"))));

@@ -203,7 +203,14 @@ private slots:
         QTest::newRow("whole real") << QVariant(72.0) << "72";
         QTest::newRow("integer") << QVariant(qint64(-3)) << "-3";
         QTest::newRow("fraction") << QVariant(0.0166667) << "0.0166667";
-        QTest::newRow("six significant digits") << QVariant(3.14159265) << "3.14159";
+        // As stored, not cut to six significant digits.
+        QTest::newRow("many digits") << QVariant(3.14159265) << "3.14159265";
+        QTest::newRow("a coordinate") << QVariant(15.83567) << "15.83567";
+        QTest::newRow("an altitude") << QVariant(1134.113) << "1134.113";
+        // Degrees added up from minutes and seconds: the sum's binary noise is not shown.
+        QTest::newRow("degrees from minutes and seconds")
+            << QVariant(15.0 + 50.0 / 60.0 + 8.412 / 3600.0) << "15.83567";
+        QTest::newRow("a third") << QVariant(1.0 / 3.0) << "0.333333333333333";
         QTest::newRow("huge whole number") << QVariant(2e15) << "2e+15";
         QTest::newRow("boolean") << QVariant(true) << "1";
         QTest::newRow("list") << QVariant(QVariantList{2, 3, "x"}) << "2, 3, x";
@@ -226,14 +233,22 @@ private slots:
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("file source") << "FileSource" << QByteArray("\x03", 1) << "3";
-        QTest::newRow("scene type") << "SceneType" << QByteArray("\x01", 1) << "1";
+        QTest::newRow("file source")
+            << "FileSource" << QByteArray("\x03", 1) << "Digital still camera";
+        QTest::newRow("file source without a meaning")
+            << "FileSource" << QByteArray("\x09", 1) << "9";
+        QTest::newRow("scene type")
+            << "SceneType" << QByteArray("\x01", 1) << "Directly photographed";
+        QTest::newRow("scene type without a meaning")
+            << "SceneType" << QByteArray("\x02", 1) << "2";
         QTest::newRow("components")
-            << "ComponentsConfiguration" << QByteArray("\1\2\3\0", 4) << "1, 2, 3, 0";
+            << "ComponentsConfiguration" << QByteArray("\1\2\3\0", 4) << "Y, Cb, Cr, -";
+        QTest::newRow("components, one unknown")
+            << "ComponentsConfiguration" << QByteArray("\4\5\6\x09", 4) << "R, G, B, 9";
         QTest::newRow("colour filter, big-endian")
-            << "CFAPattern" << QByteArray("\0\2\0\2\0\1\1\2", 8) << "0, 1, 1, 2";
+            << "CFAPattern" << QByteArray("\0\2\0\2\0\1\1\2", 8) << "Red, Green, Green, Blue";
         QTest::newRow("colour filter, little-endian")
-            << "CFAPattern" << QByteArray("\2\0\2\0\1\0\2\1", 8) << "1, 0, 2, 1";
+            << "CFAPattern" << QByteArray("\2\0\2\0\1\0\2\1", 8) << "Green, Red, Blue, Green";
         QTest::newRow("colour filter that doesn't add up")
             << "CFAPattern" << QByteArray("\0\3\0\3\0\1", 6) << "6 bytes";
         QTest::newRow("keywords in UTF-16")

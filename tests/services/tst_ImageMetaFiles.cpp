@@ -403,6 +403,21 @@ private slots:
         QVERIFY2(rows.contains("Exif/FlashpixVersion=0100"), qPrintable(rows.join('|')));
     }
 
+    // The full listing shows what the file stores, not six significant digits of it.
+    void numbersAsStored()
+    {
+        const QString path = writeImage("digits.jpg", picture(8, 8),
+                                        {{"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                                         {"Exif.GPSInfo.GPSLatitude", "15/1 50/1 8412/1000"},
+                                         {"Exif.GPSInfo.GPSLongitudeRef", "E"},
+                                         {"Exif.GPSInfo.GPSLongitude", "1234567/10000 0/1 0/1"},
+                                         {"Exif.GPSInfo.GPSAltitude", "1134113/1000"}});
+        const QStringList rows = allRows(path);
+        for (const char *row :
+             {"GPS/Latitude=15.83567", "GPS/Longitude=123.4567", "GPS/Altitude=1134.113"})
+            QVERIFY2(rows.contains(row), qPrintable(row + ("  in  " + rows.join('|'))));
+    }
+
     void undefinedValuesReadByTheirTag()
     {
         const QString path =
@@ -414,8 +429,9 @@ private slots:
                         {"Exif.Image.XPKeywords", "114 0 105 0 118 0 101 0 114 0 0 0"}});
         const QStringList rows = allRows(path);
         for (const char *row :
-             {"Exif/FileSource=3", "Exif/SceneType=1", "Exif/ComponentsConfiguration=1, 2, 3, 0",
-              "Exif/CFAPattern=0, 1, 1, 2", "TIFF/XPKeywords=river"})
+             {"Exif/FileSource=Digital still camera", "Exif/SceneType=Directly photographed",
+              "Exif/ComponentsConfiguration=Y, Cb, Cr, -",
+              "Exif/CFAPattern=Red, Green, Green, Blue", "TIFF/XPKeywords=river"})
             QVERIFY2(rows.contains(row), qPrintable(row + ("  in  " + rows.join('|'))));
     }
 

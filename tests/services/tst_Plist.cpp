@@ -110,7 +110,6 @@ private slots:
     void hostileGivesNothing_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("binary key holding U+0000") << HostilePlist::nulInBinaryKey();
         QTest::newRow("binary, 100,000 nested arrays") << HostilePlist::deepBinary(100000);
         QTest::newRow("binary, 257 nested arrays") << HostilePlist::deepBinary(257);
         QTest::newRow("XML, 200,000 nested arrays, closed") << HostilePlist::deepXml(200000, true);
@@ -125,6 +124,28 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QVERIFY(!Plist::parse(bytes).has_value());
+    }
+
+    // A NUL inside a binary dictionary key is valid in the format, but libplist asserts on
+    // it: the key reads with U+FFFD in the NUL's place, and keys told apart by it stay apart.
+    void nulInBinaryKeysReads_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QVariantMap>("root");
+        QTest::newRow("UTF-16 key")
+            << HostilePlist::nulInBinaryKey() << QVariantMap{{QStringLiteral("a\uFFFD"), true}};
+        QTest::newRow("one-byte keys")
+            << HostilePlist::nulInAsciiKeys()
+            << QVariantMap{{QStringLiteral("k"), true}, {QStringLiteral("k\uFFFDx"), false}};
+    }
+
+    void nulInBinaryKeysReads()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QVariantMap, root);
+        const auto parsed = Plist::parse(bytes);
+        QVERIFY(parsed.has_value());
+        QCOMPARE(parsed->toMap(), root);
     }
 
     void deepButRealisticStillParses_data()

@@ -473,6 +473,52 @@ private slots:
                                           QFileDevice::ExeOwner);
     }
 
+    // A kept copy is read again while the database and its log are unchanged; after a write
+    // the next read gets a fresh copy, and the old one goes only when its last reader closes.
+    void keptCopyOfALiveDatabase()
+    {
+        QTemporaryDir dir;
+        const QString live = dir.filePath(QStringLiteral("live.db"));
+        Owner owner(live);
+        owner.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                   "CREATE TABLE t(a); INSERT INTO t VALUES('first');");
+        const auto folderOf = [](sqlite3 *db) {
+            return QFileInfo(QFile::decodeName(sqlite3_db_filename(db, "main"))).path();
+        };
+        const auto rows = [](sqlite3 *db) {
+            sqlite3_stmt *statement = nullptr;
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &statement, nullptr);
+            const int count =
+                sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+            sqlite3_finalize(statement);
+            return count;
+        };
+
+        sqlite3 *first = SQLite::openReusingCopy(live);
+        QVERIFY(first);
+        const QString kept = folderOf(first);
+        QVERIFY(isInPrivateTempFolder(kept));
+        SQLite::close(first);
+        QVERIFY(QFileInfo::exists(kept));
+        sqlite3 *again = SQLite::openReusingCopy(live);
+        QCOMPARE(folderOf(again), kept);
+
+        owner.exec("INSERT INTO t VALUES('second');");
+        sqlite3 *fresh = SQLite::openReusingCopy(live);
+        QVERIFY(fresh);
+        QVERIFY(folderOf(fresh) != kept);
+        QCOMPARE(rows(fresh), 2);
+        QCOMPARE(rows(again), 1); // still reading the copy it opened
+        SQLite::close(again);
+        QVERIFY(!QFileInfo::exists(kept));
+
+        const QString freshFolder = folderOf(fresh);
+        SQLite::close(fresh);
+        QVERIFY(QFileInfo::exists(freshFolder));
+        SQLite::dropKeptCopies(live);
+        QVERIFY(!QFileInfo::exists(freshFolder));
+    }
+
     void namedPipeIsNoDatabase()
     {
         QTemporaryDir dir;

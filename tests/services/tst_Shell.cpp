@@ -220,6 +220,18 @@ private slots:
         const AdminInvocation polkit = adminInvocation(cmd, AdminPlatform::Polkit);
         QCOMPARE(polkit.program, QStringLiteral("/usr/bin/pkexec"));
         QCOMPARE(polkit.arguments, (QStringList{"/bin/zsh", "-lc", cmd}));
+        // A program by argument list: pkexec runs it with no shell between; the Mac's dialog
+        // gets the words quoted.
+        const QStringList words{"--", "a b", "$(x)", "it's"};
+        const AdminInvocation direct =
+            adminProgramInvocation("/opt/k/helper", words, AdminPlatform::Polkit);
+        QCOMPARE(direct.program, QStringLiteral("/usr/bin/pkexec"));
+        QCOMPARE(direct.arguments, QStringList{"/opt/k/helper"} + words);
+        QCOMPARE(quotedCommandLine("/opt/k/helper", words),
+                 QStringLiteral("'/opt/k/helper' '--' 'a b' '$(x)' 'it'\\''s'"));
+        QCOMPARE(adminProgramInvocation("/opt/k/helper", words, AdminPlatform::MacOS).arguments,
+                 adminInvocation(quotedCommandLine("/opt/k/helper", words), AdminPlatform::MacOS)
+                     .arguments);
     }
 
     void refusedPromptReadsAsCancelled_data()

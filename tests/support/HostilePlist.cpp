@@ -63,6 +63,14 @@ QByteArray nulInBinaryKey()
     return binary({dict, key, value}, 1);
 }
 
+QByteArray nulInAsciiKeys()
+{
+    const QByteArray dict("\xD2\x01\x02\x03\x04", 5);
+    const QByteArray shortKey("\x51k", 2);
+    const QByteArray longKey("\x53k\x00x", 4);
+    return binary({dict, shortKey, longKey, QByteArray("\x09", 1), QByteArray("\x08", 1)}, 1);
+}
+
 QByteArray deepBinary(int depth)
 {
     const int refSize = bytesFor(quint64(depth));

@@ -6,8 +6,11 @@
 // a backup folder. Built here byte by byte, so no writer's own checks get in the way.
 namespace HostilePlist {
 
-// A binary dictionary whose one key, a UTF-16 string, holds U+0000.
+// A binary dictionary whose one key, a UTF-16 string, holds U+0000 ("a", NUL: true).
 [[nodiscard]] QByteArray nulInBinaryKey();
+// A binary dictionary of two one-byte-string keys told apart by a NUL: "k" (true) and "k",
+// NUL, "x" (false).
+[[nodiscard]] QByteArray nulInAsciiKeys();
 // A binary plist of depth arrays, each holding the next.
 [[nodiscard]] QByteArray deepBinary(int depth);
 // An XML plist of depth nested arrays, with or without its closing tags.

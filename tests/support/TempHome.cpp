@@ -8,6 +8,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 TempHome::TempHome()
     : m_oldHome(qgetenv("HOME")), m_oldDataHome(qgetenv("XDG_DATA_HOME")),
       m_oldConfigHome(qgetenv("XDG_CONFIG_HOME"))
@@ -48,6 +51,37 @@ QString TempHome::write(const QString &relative, const QByteArray &bytes) const
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(bytes);
     return target;
+}
+
+QByteArray TempHome::writeNative(const QByteArray &relative, const QByteArray &bytes,
+                                 int mode) const
+{
+    const QByteArray target = QFile::encodeName(m_dir.path()) + '/' + relative;
+    QDir().mkpath(QFile::decodeName(target.left(target.lastIndexOf('/'))));
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        return target;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+        if (wrote <= 0)
+            break;
+        at += wrote;
+    }
+    ::close(fd);
+    return target;
+}
+
+std::optional<QByteArray> TempHome::readNative(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray out;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, got);
+    ::close(fd);
+    return out;
 }
 
 QStringList TempHome::lines(const QString &relative) const

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
+
 // A throwaway home folder for one test: HOME, the XDG folders and the settings location
 // all point inside it while it lives, and are put back afterwards.
 class TempHome
@@ -23,6 +25,12 @@ public:
     // The non-empty lines of a file in the home (what a stand-in tool recorded); none when
     // the file is missing.
     [[nodiscard]] QStringList lines(const QString &relative) const;
+    // Creates a file whose name need not be text: relative is the path's own bytes below the
+    // home (its folders, made as needed, are text). Returns the absolute path as bytes.
+    QByteArray writeNative(const QByteArray &relative, const QByteArray &bytes,
+                           int mode = 0644) const;
+    // What the file at a path given as bytes holds; none when nothing readable is there.
+    [[nodiscard]] static std::optional<QByteArray> readNative(const QByteArray &path);
     // Creates a sparse file of the given size: big on paper, nothing on disk.
     QString writeSparse(const QString &relative, qint64 size) const;
     // Creates a folder (and its parents); returns its absolute path.

@@ -336,10 +336,12 @@ private slots:
         MapSurface *surface = s.surface();
         QVERIFY(surface);
 
-        // The world is never narrower than the view.
+        // Zoomed out all the way, the whole world shows: as tall as this wide, short view,
+        // and repeated east and west.
         surface->setZoom(-3);
-        QCOMPARE(surface->zoom(), std::log2(800.0 / 256));
-        QCOMPARE(surface->worldSize(), 800.0);
+        QCOMPARE(surface->zoom(), std::log2(400.0 / 256));
+        QCOMPARE(surface->worldSize(), 400.0);
+        QVERIFY(std::abs(surface->originY()) < 1e-6);
         // Nor is the view let past the north of the world.
         surface->setCamera({85, 0, 4});
         QVERIFY(std::abs(surface->originY()) < 1e-6);

@@ -9,6 +9,7 @@
 #include "TempHome.h"
 
 #include <QQuickItem>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -30,7 +31,28 @@ bool addAndWait(SecureWipeModel &model, const QList<QUrl> &urls)
 {
     QSignalSpy changed(&model, &SecureWipeModel::targetsChanged);
     model.add(urls);
-    return changed.wait(30000);
+    return !changed.isEmpty() || changed.wait(30000);
+}
+
+// "Choose…", then "A folder…", and the folder panel answered with a folder: added as a target.
+bool chooseFolder(ScreenHarness &harness, SecureWipeModel &model, const QString &folder)
+{
+    QQuickItem *root = harness.window()->contentItem();
+    if (!clickItem(harness.window(), findVisibleItem(root, "chooseTargets")))
+        return false;
+    harness.settle(100);
+    QObject *item = findShownByProperty(harness.window(), "objectName", "chooseFolder");
+    if (harness.savePng("wipe-choose-menu").isEmpty() || !item ||
+        !clickItem(harness.window(), item))
+        return false;
+    harness.settle(100);
+    QObject *panel = ScreenQuery::findByProperty(root, "objectName", "folderChooser");
+    if (!panel)
+        return false;
+    QSignalSpy checked(&model, &SecureWipeModel::addChecked);
+    panel->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
+    QMetaObject::invokeMethod(panel, "accept");
+    return !checked.isEmpty() || checked.wait(30000);
 }
 
 } // namespace
@@ -106,7 +128,63 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // From the app's route: add an item, wipe it, read the report and the verdict.
+    // While a run goes on the list is fixed: nothing can be added, cleared or removed, and the
+    // run can be stopped; what it had not reached is kept.
+    void duringARun()
+    {
+        TempHome home;
+        setAdminBackendForTesting([](const QString &) { return ShellResult{1, QString()}; });
+        const auto restore = qScopeGuard([] { setAdminBackendForTesting({}); });
+        SecureWipeModel model;
+        DriveEraseModel drives;
+        for (int i = 0; i < 4; ++i)
+            home.write(QStringLiteral("old/f%1.txt").arg(i), "draft");
+        auto gate = std::make_shared<QSemaphore>();
+        auto entered = std::make_shared<QSemaphore>();
+        model.setBeforeEntryForTesting([gate, entered](const std::string &) {
+            entered->release();
+            gate->acquire();
+        });
+        ScreenHarness harness;
+        QVERIFY(harness.load(
+            "wipe/SecureWipeView.qml",
+            {{"vm", QVariant::fromValue(&model)}, {"drives", QVariant::fromValue(&drives)}},
+            QSize(980, 640)));
+        QVERIFY(addAndWait(model, {QUrl::fromLocalFile(home.file("old"))}));
+        harness.settle();
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wipeButton")));
+        harness.settle(200);
+        QVERIFY(clickItem(harness.window(), findShownByProperty(harness.window(), "objectName",
+                                                                "wipeConfirmButton")));
+        // The walk waits at its first entry until the test lets it go on.
+        QTRY_VERIFY_WITH_TIMEOUT(entered->available() > 0, 30000);
+        harness.settle();
+        QVERIFY(model.isBusy());
+        for (const char *name : {"chooseTargets", "clearTargets", "removeTarget", "wipeButton"})
+            QVERIFY2(!findVisibleItem(root, name)->isEnabled(), name);
+        QVERIFY(!ScreenQuery::findItem(root, "dropArea")->isEnabled());
+        QVERIFY(!harness.savePng("wipe-running").isEmpty());
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "stopWipe")));
+        QVERIFY(model.stopRequested());
+        QSignalSpy finished(&model, &SecureWipeModel::wipeFinished);
+        gate->release(1000);
+        QVERIFY(!finished.isEmpty() || finished.wait(60000));
+        harness.settle();
+        QVERIFY(!findVisibleItem(root, "stopWipe"));
+        QVERIFY(textOf(root, "verdictText").contains("stopped before it reached everything"));
+        // Three of the four files were never reached: they are there as they were.
+        int left = 0;
+        for (int i = 0; i < 4; ++i)
+            left += home.lines(QStringLiteral("old/f%1.txt").arg(i)) == QStringList{"draft"};
+        QVERIFY(left >= 3);
+        QCOMPARE(model.targetCount(), 1);
+        QVERIFY(!harness.savePng("wipe-stopped").isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // From the app's route: add a folder with "Choose…", wipe it, read the report and the
+    // verdict.
     void inTheRealWindow()
     {
         TempHome home;
@@ -118,8 +196,11 @@ private slots:
         app.open(Module::SecureWipe);
         harness.settle(200);
         const QString file = home.write("old/draft.txt", "draft");
-        QVERIFY(addAndWait(*app.secureWipe(), {QUrl::fromLocalFile(file)}));
+        const QString decoy = home.write("keep/notes.txt", "kept");
+        QVERIFY(chooseFolder(harness, *app.secureWipe(), home.file("old")));
         harness.settle();
+        QCOMPARE(app.secureWipe()->targetCount(), 1);
+        QVERIFY(app.secureWipe()->targets().first().isDirectory);
         QQuickItem *root = harness.window()->contentItem();
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wipeButton")));
         QObject *confirm = findShownByProperty(harness.window(), "objectName", "wipeConfirmButton");
@@ -129,7 +210,13 @@ private slots:
         QVERIFY(finished.wait(60000));
         harness.settle(200);
         QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(!QFileInfo::exists(home.file("old")));
+        QCOMPARE(home.lines("keep/notes.txt"), QStringList{"kept"});
+        Q_UNUSED(decoy)
         QVERIFY(findVisibleItem(root, "stepReport"));
+        QVERIFY(shownTexts(root).contains(
+            QStringLiteral("Overwrote 1 file(s) three times before deleting")));
+        QVERIFY(shownTexts(root).contains(QStringLiteral("Removed 1 file(s) and 1 folder(s)")));
         QVERIFY(textOf(root, "verdictText").startsWith("Removed, but with some gaps"));
         QCOMPARE(textOf(root, "dropTitle"), QStringLiteral("Drop files or folders here"));
         ScreenQuery::scrollIntoView(findVisibleItem(root, "verdictText"));

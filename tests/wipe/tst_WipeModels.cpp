@@ -5,12 +5,15 @@
 #include "SecureWipeModel.h"
 #include "TempHome.h"
 #include "VolumeInfo.h"
+#include "WipeGuard.h"
 #include "WipePlan.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -197,6 +200,40 @@ private slots:
         QVERIFY(!VolumeInfo::fromLinux("{}", lsblk, "/x"));
     }
 
+    // Sizes from findmnt are doubles in JSON (or texts): one that does not fit a signed 64-bit
+    // count is no size, never an undefined conversion.
+    void outOfRangeSizes_data()
+    {
+        QTest::addColumn<QByteArray>("size");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("plain") << QByteArray("16000000000") << qint64(16000000000);
+        QTest::newRow("as text") << QByteArray("\"42\"") << qint64(42);
+        QTest::newRow("huge") << QByteArray("1e300") << qint64(0);
+        QTest::newRow("hugely negative") << QByteArray("-1e300") << qint64(0);
+        QTest::newRow("two to the 63") << QByteArray("9223372036854775808") << qint64(0);
+        QTest::newRow("huge as text") << QByteArray("\"99999999999999999999\"") << qint64(0);
+        QTest::newRow("not a number") << QByteArray("\"big\"") << qint64(0);
+        QTest::newRow("a fraction") << QByteArray("12.75") << qint64(12);
+    }
+    void outOfRangeSizes()
+    {
+        QFETCH(QByteArray, size);
+        QFETCH(qint64, bytes);
+        const QByteArray findmnt =
+            R"({"filesystems": [{"target": "/media/me/X", "source": "/dev/sdb1",
+  "fstype": "vfat", "size": )" +
+            size + R"(, "avail": )" + size + R"(, "label": "X"}]})";
+        const auto info = VolumeInfo::fromLinux(findmnt, kLsblkUsb, "/x");
+        QVERIFY(info);
+        QCOMPARE(info->totalBytes, bytes);
+        QCOMPARE(info->freeBytes, bytes);
+        // The disk utility's numbers too: a double out of range is no number.
+        const auto mac = VolumeInfo::fromDiskutilPlist(
+            plist({{"TotalSize", 1e300}, {"Size", 7}, {"FreeSpace", -1e300}}), "/x");
+        QCOMPARE(mac->totalBytes, qint64(7));
+        QCOMPARE(mac->freeBytes, qint64(0));
+    }
+
     void linuxEncryptedRecordNamesItsMapping()
     {
         const auto info = VolumeInfo::fromLinux(kFindmntLuks, kLsblkLuks, "/x");
@@ -206,31 +243,58 @@ private slots:
         QCOMPARE(info->freeBytes, qint64(1000));
     }
 
-    void protectedTargets_data()
+    void refusalsOnCanonicalPaths_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("root") << "/" << true;
-        QTest::newRow("relative") << "notes.txt" << true;
-        QTest::newRow("top-level folder") << "/home" << true;
-        QTest::newRow("the home folder") << "/home/me" << true;
-        QTest::newRow("the home folder, dotted") << "/home/me/docs/.." << true;
-        QTest::newRow("system folder") << "/usr/lib/libc.so" << true;
-        QTest::newRow("etc") << "/etc/passwd" << true;
-        QTest::newRow("mount point") << "/media/me/STICK" << true;
-        QTest::newRow("the app's folder") << "/opt2/korvane" << true;
-        QTest::newRow("a folder holding the app") << "/opt2" << true;
-        QTest::newRow("a file in the home") << "/home/me/secret.txt" << false;
-        QTest::newRow("a file on the stick") << "/media/me/STICK/a.txt" << false;
-        QTest::newRow("a sibling named like the home") << "/home/me2/x" << false;
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<bool>("mountsKnown");
+        QTest::addColumn<int>("refusal"); // -1: taken
+        using R = WipeGuard::Refusal;
+        const auto row = [](const char *name, const char *path, int refusal,
+                            const char *home = "/home/me", bool mountsKnown = true) {
+            QTest::newRow(name) << QString::fromUtf8(path) << QString::fromUtf8(home) << mountsKnown
+                                << refusal;
+        };
+        row("root", "/", int(R::WholeDisk));
+        row("relative", "notes.txt", int(R::NotFullPath));
+        row("not canonical", "/home/me/docs/..", int(R::NotFullPath));
+        row("the home folder", "/home/me", int(R::HomeOrHoldsHome));
+        row("a folder holding the home", "/home", int(R::HomeOrHoldsHome));
+        row("home under /var", "/var/home", int(R::HomeOrHoldsHome), "/var/home/me");
+        row("top-level folder", "/tmp", int(R::TopLevel));
+        row("system file", "/usr/lib/libc.so", int(R::SystemFolder));
+        row("etc", "/etc/passwd", int(R::SystemFolder));
+        row("a user's drive folder", "/media/me", int(R::MountRoot));
+        row("a user's drive folder under /run", "/run/media/me", int(R::MountRoot));
+        row("mount point", "/media/me/STICK", int(R::MountPoint));
+        row("mount point with a blank", "/home/me/My Disk", int(R::MountPoint));
+        row("a folder holding a mount point", "/home/me/mnt", int(R::HoldsMountPoint));
+        row("the app", "/srv2/apps/korvane/korvane", int(R::HoldsApp));
+        row("a folder holding the app", "/srv2/apps", int(R::HoldsApp));
+        row("mount table unreadable", "/home/me/secret.txt", int(R::MountsUnknown), "/home/me",
+            false);
+        row("a file in the home", "/home/me/secret.txt", -1);
+        row("a file on the stick", "/media/me/STICK/a.txt", -1);
+        row("a sibling named like the home", "/home/me2/x", -1);
+        row("inside a home under /var", "/var/home/me/x", -1, "/var/home/me");
+        row("beside a mount point", "/home/me/mnt2", -1);
     }
-    void protectedTargets()
+    void refusalsOnCanonicalPaths()
     {
         QFETCH(QString, path);
-        QFETCH(bool, refused);
-        const auto why = WipePlan::protectedReason(path, "/home/me", "/opt2/korvane/korvane",
-                                                   {"/", "/media/me/STICK"});
-        QCOMPARE(why.has_value(), refused);
+        QFETCH(QString, home);
+        QFETCH(bool, mountsKnown);
+        QFETCH(int, refusal);
+        WipeGuard::Context context;
+        context.homes = {home.toStdString()};
+        context.programs = {"/srv2/apps/korvane/korvane"};
+        if (mountsKnown)
+            context.mountPoints = std::vector<std::string>{"/", "/media/me/STICK",
+                                                           "/home/me/mnt/disk", "/home/me/My Disk"};
+        const auto why = WipeGuard::refusalFor(path.toStdString(), context);
+        QCOMPARE(why ? int(*why) : -1, refusal);
+        if (why)
+            QVERIFY(!WipePlan::refusalText(*why).isEmpty());
     }
 
     void commandsQuoteEveryPath()
@@ -241,12 +305,6 @@ private slots:
         QCOMPARE(WipePlan::snapshotDeleteCommands({}), QStringList{});
         QCOMPARE(WipePlan::backupDeleteCommand({"/a b", "/$(x)"}),
                  QStringLiteral("tmutil delete -p '/a b'; tmutil delete -p '/$(x)'"));
-        const QString overwrite = WipePlan::overwriteCommand("/tmp/it's");
-        QVERIFY(overwrite.contains("'/tmp/it'\\''s'"));
-        QVERIFY(!WipePlan::overwriteReaches("APFS"));
-        QVERIFY(!WipePlan::overwriteReaches("btrfs"));
-        QVERIFY(WipePlan::overwriteReaches("ext4"));
-        QVERIFY(WipePlan::overwriteReaches("hfs"));
     }
 
     void probeReadings()
@@ -276,6 +334,9 @@ private slots:
             QStringLiteral("Removed, but with some gaps: iCloud keeps deleted files for 30 days."));
         QVERIFY(!WipePlan::verdict({}, false).good);
         QVERIFY(WipePlan::verdict({}, false).text.startsWith("Removed, but at least one item"));
+        // Nothing removed is never told as "Removed".
+        QCOMPARE(WipePlan::verdict({"1 item(s) were already gone"}, true, false).text,
+                 QStringLiteral("Nothing was wiped: 1 item(s) were already gone."));
     }
 
     void eraseCommands_data()
@@ -285,25 +346,25 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::newRow("mac, encrypted spinning: volume erase")
             << volume("Bob's Disk", true, false) << int(DriveErasePlan::Platform::MacOS)
-            << "diskutil unmount force /dev/dm-3 >/dev/null 2>&1; diskutil eraseVolume APFS 'Bobs "
-               "Disk' /dev/dm-3";
+            << "diskutil unmount force /dev/dm-3 && diskutil eraseVolume APFS 'Bobs Disk' "
+               "/dev/dm-3";
         QTest::newRow("mac, plain spinning: whole disk")
             << volume("Old", false, false) << int(DriveErasePlan::Platform::MacOS)
-            << "diskutil unmountDisk force /dev/sdb >/dev/null 2>&1; diskutil secureErase 1 "
-               "/dev/sdb && diskutil eraseDisk APFS 'Old' /dev/sdb";
+            << "diskutil unmountDisk force /dev/sdb && diskutil secureErase 1 /dev/sdb && diskutil "
+               "eraseDisk APFS 'Old' /dev/sdb";
         QTest::newRow("linux, encrypted: the key goes")
             << volume("Vault", true, true) << int(DriveErasePlan::Platform::Linux)
-            << "/usr/bin/umount -- '/media/me/Vault' >/dev/null 2>&1; /usr/sbin/cryptsetup close "
-               "luks-1a2b >/dev/null 2>&1; /usr/sbin/cryptsetup luksErase -q /dev/sdb1 && "
-               "/usr/sbin/wipefs -a /dev/sdb1 && /usr/sbin/mkfs.ext4 -q -F -L 'Vault' /dev/sdb1";
+            << "/usr/bin/umount -- '/media/me/Vault' && /usr/sbin/cryptsetup close luks-1a2b && "
+               "/usr/sbin/cryptsetup luksErase -q /dev/sdb1 && /usr/sbin/wipefs -a /dev/sdb1 && "
+               "/usr/sbin/mkfs.ext4 -q -F -L 'Vault' /dev/sdb1";
         QTest::newRow("linux, plain SSD, name with %1 and a quote")
             << volume("a%1'b", false, true) << int(DriveErasePlan::Platform::Linux)
-            << "/usr/bin/umount -- '/media/me/a%1'\\''b' >/dev/null 2>&1; /usr/sbin/wipefs -a "
-               "/dev/sdb1 && /usr/sbin/mkfs.ext4 -q -F -L 'a%1b' /dev/sdb1";
+            << "/usr/bin/umount -- '/media/me/a%1'\\''b' && /usr/sbin/wipefs -a /dev/sdb1 && "
+               "/usr/sbin/mkfs.ext4 -q -F -L 'a%1b' /dev/sdb1";
         QTest::newRow("linux, plain spinning: one overwrite pass")
             << volume("Old", false, false) << int(DriveErasePlan::Platform::Linux)
-            << "/usr/bin/umount -- '/media/me/Old' >/dev/null 2>&1; /usr/bin/shred -n 1 /dev/sdb "
-               "&& /usr/sbin/wipefs -a /dev/sdb && /usr/sbin/mkfs.ext4 -q -F -L 'Old' /dev/sdb";
+            << "/usr/bin/umount -- '/media/me/Old' && /usr/bin/shred -n 1 /dev/sdb && "
+               "/usr/sbin/wipefs -a /dev/sdb && /usr/sbin/mkfs.ext4 -q -F -L 'Old' /dev/sdb";
     }
     void eraseCommands()
     {
@@ -350,6 +411,10 @@ private slots:
             DriveErasePlan::methodText(volume("a", false, true)).startsWith("Plain erase only"));
         QVERIFY(
             DriveErasePlan::methodText(volume("a", false, false)).startsWith("An overwrite pass"));
+#ifndef Q_OS_MACOS
+        // The file system this system's erase makes, not the Mac's.
+        QVERIFY(DriveErasePlan::methodText(volume("a", false, false)).contains("fresh ext4"));
+#endif
         QCOMPARE(DriveErasePlan::newVolumeName("Bob's Disk", DriveErasePlan::Platform::MacOS),
                  QStringLiteral("Bobs Disk"));
         QCOMPARE(DriveErasePlan::newVolumeName(QStringLiteral("Ünïcödé-Volume-Name"),
@@ -357,6 +422,118 @@ private slots:
                          .toUtf8()
                          .size() <= 16,
                  true);
+    }
+
+    // Only drives a user plugs in, and disk images the user attached, are offered: never a
+    // system image such as a snap's.
+    void offeredDrives_data()
+    {
+        QTest::addColumn<VolumeInfo>("drive");
+        QTest::addColumn<bool>("offered");
+        const auto at = [](VolumeInfo v, const char *mount) {
+            v.mountPoint = QString::fromUtf8(mount);
+            return v;
+        };
+        const auto image = [](const char *mount, const char *fs, bool readOnly, bool users) {
+            VolumeInfo v;
+            v.name = QStringLiteral("Image");
+            v.mountPoint = QString::fromUtf8(mount);
+            v.fsType = QString::fromUtf8(fs);
+            v.isDiskImage = true;
+            v.isInternal = false;
+            v.device = v.wholeDisk = QStringLiteral("loop7");
+            v.readOnly = readOnly;
+            v.backingFile = users ? QStringLiteral("/home/me/disk.img")
+                                  : QStringLiteral("/var/lib/snapd/snaps/core_1.snap");
+            v.backingFileIsUsers = users;
+            return v;
+        };
+        VolumeInfo internal = volume("Data", false, true);
+        internal.isInternal = true;
+        QTest::newRow("usb stick") << volume("STICK", false, true) << true;
+        QTest::newRow("usb stick under /mnt") << at(volume("S", false, true), "/mnt/usb") << true;
+        QTest::newRow("internal disk") << internal << false;
+        QTest::newRow("the root") << at(volume("S", false, true), "/") << false;
+        QTest::newRow("the app's drive") << at(volume("S", false, true), "/media/me/App") << false;
+        QTest::newRow("external but mounted for the system")
+            << at(volume("S", false, true), "/boot/efi") << false;
+        QTest::newRow("a snap's image") << image("/snap/core/1", "squashfs", true, false) << false;
+        QTest::newRow("a system image in the user's folder")
+            << image("/media/me/Image", "ext4", false, false) << false;
+        QTest::newRow("a read-only image") << image("/media/me/Image", "ext4", true, true) << false;
+        QTest::newRow("a squashfs image")
+            << image("/media/me/Image", "squashfs", false, true) << false;
+        QTest::newRow("the user's image outside the user's folder")
+            << image("/mnt/img", "ext4", false, true) << false;
+        QTest::newRow("the user's attached image")
+            << image("/run/media/me/Image", "ext4", false, true) << true;
+    }
+    void offeredDrives()
+    {
+        QFETCH(VolumeInfo, drive);
+        QFETCH(bool, offered);
+        QCOMPARE(DriveErasePlan::isOfferable(drive, "/media/me/App/korvane", "me",
+                                             DriveErasePlan::Platform::Linux),
+                 offered);
+    }
+
+    // The erase command run with stand-ins for the tools: nothing is erased unless the step
+    // before it succeeded, the unmount above all.
+    void eraseStopsAtAFailedStep_data()
+    {
+        QTest::addColumn<VolumeInfo>("drive");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QStringList>("ran");
+        QTest::newRow("unmount fails: nothing is erased")
+            << volume("Old", false, false) << "umount" << QStringList{"umount"};
+        QTest::newRow("unmount fails on an SSD")
+            << volume("S", false, true) << "umount" << QStringList{"umount"};
+        QTest::newRow("unmount fails on an encrypted drive")
+            << volume("Vault", true, true) << "umount" << QStringList{"umount"};
+        QTest::newRow("the key can't be closed: it is not erased")
+            << volume("Vault", true, true) << "cryptsetup"
+            << QStringList{"umount", "cryptsetup close"};
+        QTest::newRow("the overwrite fails: no new file system")
+            << volume("Old", false, false) << "shred" << QStringList{"umount", "shred"};
+        QTest::newRow("all steps run in order")
+            << volume("Old", false, false) << QString()
+            << QStringList{"umount", "shred", "wipefs", "mkfs.ext4"};
+    }
+    void eraseStopsAtAFailedStep()
+    {
+        QFETCH(VolumeInfo, drive);
+        QFETCH(QString, failing);
+        QFETCH(QStringList, ran);
+        QTemporaryDir bin;
+        const QString log = bin.filePath("log");
+        QString command =
+            DriveErasePlan::command(drive, DriveErasePlan::Platform::Linux).value_or(QString());
+        QVERIFY(!command.isEmpty());
+        for (const char *tool : {"/usr/bin/umount", "/usr/sbin/cryptsetup", "/usr/bin/shred",
+                                 "/usr/sbin/wipefs", "/usr/sbin/mkfs.ext4"}) {
+            const QString name = QFileInfo(QString::fromLatin1(tool)).fileName();
+            const QString stand = bin.filePath(name);
+            QFile script(stand);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            // Records its name (and the sub-command of cryptsetup), then fails if told to.
+            script.write("#!/bin/sh\nsub=''\n[ \"$1\" = close ] && sub=' close'\n"
+                         "[ \"$1\" = luksErase ] && sub=' luksErase'\n"
+                         "echo \"" +
+                         name.toUtf8() + "$sub\" >> '" + log.toUtf8() + "'\n" +
+                         (name == failing ? "exit 1\n" : "exit 0\n"));
+            script.close();
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            command.replace(QString::fromLatin1(tool), stand);
+        }
+        QProcess shell;
+        shell.start("/bin/sh", {"-c", command});
+        QVERIFY(shell.waitForFinished(30000));
+        QCOMPARE(shell.exitCode() == 0, failing.isEmpty());
+        QFile written(log);
+        QStringList lines;
+        if (written.open(QIODevice::ReadOnly))
+            lines = QString::fromUtf8(written.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines, ran);
     }
 
     void eraseListAndRefusals()
@@ -368,8 +545,9 @@ private slots:
         VolumeInfo app = volume("App", false, true);
         app.mountPoint = "/media/me/App";
         const VolumeInfo stick = volume("STICK", false, true);
-        QCOMPARE(DriveEraseModel::eraseable({internal, root, app, stick}, "/media/me/App/korvane"),
-                 QList<VolumeInfo>{stick});
+        QCOMPARE(
+            DriveEraseModel::eraseable({internal, root, app, stick}, "/media/me/App/korvane", "me"),
+            QList<VolumeInfo>{stick});
         VolumeInfo sibling = stick;
         sibling.name = "Other";
         sibling.mountPoint = "/media/me/Other";
@@ -418,14 +596,17 @@ private slots:
         QVERIFY(!model.isBusy());
         QVERIFY(model.steps().isEmpty());
 
-        // What must never be wiped is refused at once.
+        // What must never be wiped is refused.
+        QSignalSpy refused(&model, &SecureWipeModel::refusalChanged);
         model.add({QUrl::fromLocalFile("/"), QUrl::fromLocalFile(home.path())});
+        QVERIFY(!refused.isEmpty() || refused.wait(30000));
         QVERIFY(model.refusal().contains("can't be wiped"));
+        QVERIFY(model.refusal().contains("1 more item(s) were refused too"));
         QVERIFY(model.targets().isEmpty());
 
         QSignalSpy changed(&model, &SecureWipeModel::targetsChanged);
         model.add({QUrl::fromLocalFile(file), QUrl::fromLocalFile(folder)});
-        QVERIFY(changed.wait(30000));
+        QVERIFY(!changed.isEmpty() || changed.wait(30000));
         QCOMPARE(model.targetCount(), 2);
         QVERIFY(model.targets().at(1).isDirectory);
         QVERIFY(model.totalBytes() > 0);
@@ -457,7 +638,10 @@ private slots:
         QCOMPARE(states, (QStringList{"overwrite=done", "delete=done", "snapshots=skipped",
                                       "backups=skipped", "icloud=skipped", "quicklook=done",
                                       "spotlight=skipped", "clipboard=done"}));
-        QCOMPARE(model.steps().at(1).detail, QStringLiteral("Removed 2 item(s)"));
+        // Counted in files: two overwritten and removed, and the folder that held one.
+        QCOMPARE(model.steps().at(0).detail,
+                 QStringLiteral("Overwrote 2 file(s) three times before deleting"));
+        QCOMPARE(model.steps().at(1).detail, QStringLiteral("Removed 2 file(s) and 1 folder(s)"));
         // Here snapshots and backups can't be checked: never an all-clear.
         QVERIFY(!model.verdictGood());
         QCOMPARE(model.verdict().value_or(QString()),

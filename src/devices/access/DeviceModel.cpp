@@ -206,7 +206,9 @@ QVariant DeviceModel::backupPathValue() const
 
 QVariantList DeviceModel::domainsValue() const
 {
-    return variantList(m_domains);
+    if (!m_domainsValue)
+        m_domainsValue = variantList(m_domains);
+    return *m_domainsValue;
 }
 
 QVariant DeviceModel::decryptedPathValue() const
@@ -355,6 +357,10 @@ void DeviceModel::setStatus(const QString &value)
 
 void DeviceModel::setWorking(bool value)
 {
+    // An operation that starts has no step of its own yet: the step the last one ended on
+    // ("Looking for devices…") would read as this one's. A decryption's steps are its own.
+    if (value && !m_isWorking && !m_isDecrypting)
+        setProgress(QString());
     assign(m_isWorking, value, &DeviceModel::isWorkingChanged);
 }
 
@@ -390,7 +396,13 @@ void DeviceModel::setBackupPath(const std::optional<QString> &value)
 
 void DeviceModel::setDomains(const QList<DomainSummary> &value)
 {
-    assign(m_domains, value, &DeviceModel::domainsChanged);
+    if (m_domains == value)
+        return;
+    m_domains = value;
+    m_domainsValue.reset();
+    m_appEntriesValue.reset();
+    m_appCacheRowsValue.reset();
+    emit domainsChanged();
 }
 
 void DeviceModel::setDomainsCut(bool value)
@@ -560,7 +572,11 @@ void DeviceModel::setInstalledAppsUdid(const QString &value)
 
 void DeviceModel::setAppBytes(const QMap<QString, qint64> &value)
 {
-    assign(m_appBytes, value, &DeviceModel::appBytesChanged);
+    if (m_appBytes == value)
+        return;
+    m_appBytes = value;
+    m_appCacheRowsValue.reset();
+    emit appBytesChanged();
 }
 
 void DeviceModel::setSizingApps(bool value)

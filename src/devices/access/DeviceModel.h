@@ -452,6 +452,9 @@ public:
     QFuture<void> refreshArtifactStates();
     // Removes what the app put in its private temporary folder and forgets the open backup.
     Q_INVOKABLE void closeBackup();
+    // Which open backup the model holds: it changes each time one is forgotten (another
+    // opens, or it closes), so an answer can tell it was asked for another backup.
+    [[nodiscard]] quint64 backupGeneration() const { return m_backupGeneration; }
     Q_INVOKABLE void startRefreshBackups() { (void)refreshBackups(); }
     Q_INVOKABLE void startTrashBackup(const DeviceModelBackupRef &backup)
     {
@@ -693,6 +696,8 @@ signals:
     void backupPathChanged();
     void domainsChanged();
     void domainsCutChanged();
+    // Everything read from the open backup was forgotten: what a screen holds of it goes too.
+    void backupForgotten();
     void queryAnswered(const QString &view, const SQLResult &result);
     // The answer to requestArtifactFile: the copy's file URL, empty when there is none.
     void artifactFileReady(const QString &id, const QUrl &url);
@@ -878,6 +883,12 @@ private:
     QFuture<SQLResult> queryStatement(const DatabaseLookup &lookup, const QString &missingSentence,
                                       const QString &sql);
     quint64 m_queryRequest = 0;
+    quint64 m_backupGeneration = 0;
+    // The lists QML reads, each made once per change of what it comes from: QML reads a list
+    // property again for every element it takes from it.
+    mutable std::optional<QVariantList> m_domainsValue;
+    mutable std::optional<QVariantList> m_appEntriesValue;
+    mutable std::optional<QVariantList> m_appCacheRowsValue;
     // The unpacked folder the device road of this session made (removed on closing).
     std::optional<QString> m_unpackedMade;
     std::shared_ptr<BackupFileCache> m_fileCache;

@@ -44,8 +44,10 @@ const MainDatabase *mainDatabase(const QString &key)
 std::optional<Database> plain(const BackupSources &sources, const QString &domain,
                               const QString &relativePath)
 {
+    // A row whose stored file isn't there is no database of this backup: it reads as one the
+    // backup lacks, as the important-data card says, not as one that failed to open.
     const auto path = BackupFiles::manifestFile(sources, domain, relativePath);
-    if (!path)
+    if (!path || !QFileInfo(*path).isFile())
         return std::nullopt;
     Database db{*path, std::nullopt};
     const auto log =

@@ -17,7 +17,9 @@ QList<DeviceModel::AppEntry> DeviceModel::appEntries() const
 
 QVariantList DeviceModel::appEntriesValue() const
 {
-    return toVariantList(appEntries());
+    if (!m_appEntriesValue)
+        m_appEntriesValue = toVariantList(appEntries());
+    return *m_appEntriesValue;
 }
 
 QList<DeviceModel::AppCacheRow> DeviceModel::appCacheRows() const
@@ -27,7 +29,9 @@ QList<DeviceModel::AppCacheRow> DeviceModel::appCacheRows() const
 
 QVariantList DeviceModel::appCacheRowsValue() const
 {
-    return toVariantList(appCacheRows());
+    if (!m_appCacheRowsValue)
+        m_appCacheRowsValue = toVariantList(appCacheRows());
+    return *m_appCacheRowsValue;
 }
 
 QFuture<void> DeviceModel::measureAppSizes()

@@ -117,8 +117,12 @@ QFuture<std::optional<QString>> DeviceModel::artifactFile(const Artifact &artifa
 void DeviceModel::requestArtifactFile(const DeviceModelArtifact &artifact)
 {
     const QString id = artifact.id;
+    const quint64 generation = m_backupGeneration;
     Continuation::after(artifactFile(artifact))
-        .then(this, [this, id](const std::optional<QString> &copy) {
+        .then(this, [this, id, generation](const std::optional<QString> &copy) {
+            // A file of a backup closed or replaced meanwhile is not opened as this one's.
+            if (generation != m_backupGeneration)
+                return;
             emit artifactFileReady(id, copy ? QUrl::fromLocalFile(*copy) : QUrl());
         });
 }

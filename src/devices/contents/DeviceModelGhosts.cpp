@@ -76,6 +76,7 @@ QFuture<void> DeviceModel::scanGhosts()
         lookupByForm(kCameraRollDomain, kPhotosPath, QStringLiteral("Photos.sqlite"),
                      QStringLiteral("PhotoData"));
     const DatabaseLookup messages = lookupMain(QStringLiteral("sms"));
+    const quint64 generation = m_backupGeneration;
     auto paths = std::make_shared<GhostPaths>();
     return Continuation::after(voicemail)
         .then(this,
@@ -102,7 +103,10 @@ QFuture<void> DeviceModel::scanGhosts()
                   });
               })
         .unwrap()
-        .then(this, [this](const GhostReport &report) {
+        .then(this, [this, generation](const GhostReport &report) {
+            // Traces of a backup closed or replaced meanwhile are not this one's.
+            if (generation != m_backupGeneration)
+                return;
             setGhost(report);
             setGhostScanning(false);
             const int total = report.voicemail + report.photos + report.messages;

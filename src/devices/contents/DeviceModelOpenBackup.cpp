@@ -8,6 +8,7 @@
 #include "BackupReports.h"
 #include "Continuation.h"
 #include "PrivateTempSweep.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QFileInfo>
@@ -17,9 +18,11 @@
 
 namespace {
 
+// The name from the backup's Info.plist, as far as a sentence of the status line holds it.
 QString openingQuoted(const QString &name)
 {
-    return QStringLiteral("\u201c") + name + QStringLiteral("\u201d");
+    constexpr qsizetype kNameInSentence = 80;
+    return QStringLiteral("\u201c") + shownPart(name, kNameInSentence) + QStringLiteral("\u201d");
 }
 
 } // namespace
@@ -121,6 +124,11 @@ void DeviceModel::closeBackup()
 
 void DeviceModel::forgetOpenBackup()
 {
+    // Answers still on their way were asked for this backup: they are dropped when they come.
+    ++m_backupGeneration;
+    ++m_queryRequest;
+    ++m_photosRun;
+    ++m_mediaRun;
     // A decryption still running would bring back what is forgotten here.
     cancelDecrypt();
     setBackupPath(std::nullopt);
@@ -135,14 +143,20 @@ void DeviceModel::forgetOpenBackup()
     setCurrentEncrypted(false);
     setBackupPhotos({});
     setOtherMedia({});
+    setLoadingPhotos(false);
+    setLoadingMedia(false);
     setPhotosRequested(false);
     setMediaRequested(false);
     setArtifactStates({});
     setThreatFindings({});
     setThreatScanned(false);
+    setScanningThreats(false);
+    setGhost(GhostReport{});
+    setGhostScanning(false);
     // Sizes belong to the backup they were measured in: another one's apps of the same name
     // would show them.
     setAppBytes({});
     setAppSizesReady(false);
     fileCache().clear();
+    emit backupForgotten();
 }

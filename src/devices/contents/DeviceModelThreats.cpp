@@ -1,4 +1,5 @@
-// The quick threat scan of the open backup: its domain names and two databases, read only.
+// The quick threat scan of the open backup: its domain names, its file list and two
+// databases, read only.
 
 #include "DeviceModel.h"
 
@@ -18,31 +19,45 @@ QFuture<void> DeviceModel::scanThreats()
     lowerDomains.reserve(m_domains.size());
     for (const DomainSummary &summary : m_domains)
         lowerDomains.append(summary.domain.toLower());
-    const std::optional<QString> backup = m_backupPath;
+    const quint64 generation = m_backupGeneration;
     const std::optional<QString> native = m_nativeManifestDB;
     const DatabaseLookup safari = lookupMain(QStringLiteral("safari"));
     const DatabaseLookup messages = lookupMain(QStringLiteral("sms"));
+    // The file list, for the profiles installed on the phone.
+    const QFuture<BackupSources> files = backupSourcesReady();
+    using Databases =
+        std::pair<std::optional<BackupQueries::Database>, std::optional<BackupQueries::Database>>;
     return Continuation::after(safari)
         .then(this,
               [this, messages](const std::optional<BackupQueries::Database> &safariDB) {
                   return Continuation::after(messages).then(
                       this, [safariDB](const std::optional<BackupQueries::Database> &smsDB) {
-                          return std::pair(safariDB, smsDB);
+                          return Databases(safariDB, smsDB);
                       });
               })
         .unwrap()
         .then(this,
-              [lowerDomains](const std::pair<std::optional<BackupQueries::Database>,
-                                             std::optional<BackupQueries::Database>> &dbs) {
-                  return QtConcurrent::run(workPool(), [lowerDomains, dbs] {
-                      return ThreatScan::scan(lowerDomains, dbs.first, dbs.second);
+              [this, files](const Databases &dbs) {
+                  return Continuation::after(files).then(this, [dbs](const BackupSources &sources) {
+                      return std::pair(dbs, sources);
                   });
               })
         .unwrap()
-        .then(this, [this, backup, native](const QList<ThreatFinding> &findings) {
+        .then(this,
+              [lowerDomains](const std::pair<Databases, BackupSources> &read) {
+                  return QtConcurrent::run(workPool(), [lowerDomains, read] {
+                      return ThreatScan::scan(lowerDomains, read.second, read.first.first,
+                                              read.first.second);
+                  });
+              })
+        .unwrap()
+        .then(this, [this, generation, native](const QList<ThreatFinding> &findings) {
+            // Findings of a backup closed or replaced meanwhile are not this one's (nor is the
+            // scan that was running: forgetting the backup ended it).
+            if (generation != m_backupGeneration)
+                return;
             setScanningThreats(false);
-            // Findings of a backup closed or replaced meanwhile are not this one's.
-            if (m_backupPath != backup || m_nativeManifestDB != native)
+            if (m_nativeManifestDB != native)
                 return;
             setThreatFindings(findings);
             setThreatScanned(true);

@@ -1,5 +1,7 @@
 #include "ThreatScan.h"
 
+#include "SQLite.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -52,11 +54,40 @@ const QStringList &jailbreakIds()
     return ids;
 }
 
-const QStringList &profileMarkers()
+bool isProfileFile(const QString &relativePath)
 {
-    static const QStringList markers = {QStringLiteral("configurationprofiles"),
-                                        QStringLiteral("profiled"), QStringLiteral("mdm")};
-    return markers;
+    static const QString folder = QStringLiteral("Library/ConfigurationProfiles/");
+    if (!relativePath.startsWith(folder, Qt::CaseInsensitive))
+        return false;
+    const QStringView name = QStringView(relativePath).sliced(folder.size());
+    if (name.contains(u'/'))
+        return false;
+    return name.compare(u"MDM.plist", Qt::CaseInsensitive) == 0 ||
+           (name.startsWith(u"profile-", Qt::CaseInsensitive) &&
+            name.endsWith(u".stub", Qt::CaseInsensitive));
+}
+
+bool hasProfileFiles(const BackupSources &sources)
+{
+    // A natively decrypted backup: its decrypted file list, asked for the folder only.
+    if (sources.isNative()) {
+        const SQLResult rows = SQLite::untrustedQuery(
+            *sources.nativeManifestDB,
+            QStringLiteral("SELECT relativePath FROM Files WHERE relativePath LIKE "
+                           "'Library/ConfigurationProfiles/%'"));
+        return std::any_of(rows.rows.cbegin(), rows.rows.cend(), [](const QStringList &row) {
+            return !row.isEmpty() && isProfileFile(row.constFirst());
+        });
+    }
+    const BackupFileList *list =
+        sources.decryptedPath ? sources.extracted.get() : sources.manifest.get();
+    if (!list)
+        return false;
+    for (qsizetype i = 0; i < list->size(); ++i) {
+        if (isProfileFile(list->relativePath(i)))
+            return true;
+    }
+    return false;
 }
 
 DeviceModelThreatFinding monitoringFinding(const QString &id)
@@ -116,9 +147,6 @@ QList<DeviceModelThreatFinding> domainFindings(const QStringList &lowerDomains)
         if (anyDomainContains(lowerDomains, id))
             findings.append(jailbreakFinding(id));
     }
-    if (std::any_of(profileMarkers().cbegin(), profileMarkers().cend(),
-                    [&](const QString &marker) { return anyDomainContains(lowerDomains, marker); }))
-        findings.append(profileFinding());
     return findings;
 }
 
@@ -138,11 +166,13 @@ std::optional<qint64> positiveCount(const SQLResult &result)
     return count;
 }
 
-QList<DeviceModelThreatFinding> scan(const QStringList &lowerDomains,
+QList<DeviceModelThreatFinding> scan(const QStringList &lowerDomains, const BackupSources &sources,
                                      const std::optional<BackupQueries::Database> &safariHistory,
                                      const std::optional<BackupQueries::Database> &messages)
 {
     QList<DeviceModelThreatFinding> findings = domainFindings(lowerDomains);
+    if (hasProfileFiles(sources))
+        findings.append(profileFinding());
     if (safariHistory) {
         if (const auto count = positiveCount(BackupQueries::run(*safariHistory, kSafariCountSql)))
             findings.append(safariFinding(*count));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackupQueries.h"
+#include "BackupSources.h"
 #include "DeviceModelThreatFinding.h"
 
 #include <QList>
@@ -10,14 +11,22 @@
 #include <optional>
 
 // The quick threat scan of a backup: names of monitoring apps and jailbreak tools among its
-// domains, management profiles, and links to profile files in browser history and messages.
-// Pure but for scan(), which reads the two databases (blocks; any thread).
+// domains, installed configuration profiles and MDM enrolment among its files, and links to
+// profile files in browser history and messages. Pure but for hasProfileFiles() and scan(),
+// which read the backup (block; any thread).
 namespace ThreatScan {
 
 // Searched as substrings of the lower-cased domains, in this order.
 [[nodiscard]] const QStringList &monitoringIds();
 [[nodiscard]] const QStringList &jailbreakIds();
-[[nodiscard]] const QStringList &profileMarkers();
+
+// Whether a file's relative path is where iOS keeps an installed configuration profile
+// ("Library/ConfigurationProfiles/profile-<hash>.stub") or an MDM enrolment
+// ("Library/ConfigurationProfiles/MDM.plist"), letter case ignored. The folder itself is in
+// every backup, with the settings files it always holds: only these mean a profile.
+[[nodiscard]] bool isProfileFile(const QString &relativePath);
+// Whether the backup holds such a file, in the first form it is open in.
+[[nodiscard]] bool hasProfileFiles(const BackupSources &sources);
 
 inline const QString kSafariCountSql =
     QStringLiteral("SELECT COUNT(*) FROM history_items WHERE url LIKE '%.mobileconfig%' OR "
@@ -31,14 +40,15 @@ inline const QString kMessagesCountSql =
 [[nodiscard]] DeviceModelThreatFinding safariFinding(qint64 count);
 [[nodiscard]] DeviceModelThreatFinding messagesFinding(qint64 count);
 
-// The findings of the domains alone (already lower-cased), in identifier order.
+// The findings of the domain names alone (already lower-cased), in identifier order.
 [[nodiscard]] QList<DeviceModelThreatFinding> domainFindings(const QStringList &lowerDomains);
 // The count in a COUNT(*) result: the first cell of the first row when it is a decimal
 // integer above 0; none otherwise (also for a failed statement).
 [[nodiscard]] std::optional<qint64> positiveCount(const SQLResult &result);
 // Every finding, most serious first (a stable order within one severity).
 [[nodiscard]] QList<DeviceModelThreatFinding>
-scan(const QStringList &lowerDomains, const std::optional<BackupQueries::Database> &safariHistory,
+scan(const QStringList &lowerDomains, const BackupSources &sources,
+     const std::optional<BackupQueries::Database> &safariHistory,
      const std::optional<BackupQueries::Database> &messages);
 // The status line after a scan with this many findings.
 [[nodiscard]] QString statusText(qsizetype findings);

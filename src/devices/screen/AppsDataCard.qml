@@ -83,7 +83,7 @@ Card {
                 Layout.bottomMargin: 2
                 Text {
                     objectName: "appDataName"
-                    text: appRow.modelData.name
+                    text: Appearance.shownText(appRow.modelData.name)
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Callout, Font.Medium)
                     color: Theme.textPrimary
@@ -117,7 +117,7 @@ Card {
                 enabled: !card.vm.isWorking
                 ToolTip.visible: hovered || visualFocus
                 ToolTip.delay: 500
-                ToolTip.text: "Extract all " + appRow.modelData.name + " data"
+                ToolTip.text: "Extract all " + Appearance.shownText(appRow.modelData.name) + " data"
                 Accessible.name: ToolTip.text
                 onClicked: card.chooseFolder(appRow.modelData)
             }

@@ -20,37 +20,43 @@ ColumnLayout {
 
     spacing: 10
 
-    RowLayout {
+    // The heading and the actions share a row while both fit; otherwise the actions go under
+    // the heading and wrap there, so the heading is never cut short to make room for them.
+    GridLayout {
         id: header
-        spacing: 8
+        readonly property bool stacked: width < titleRow.implicitWidth + columnSpacing + actions.implicitWidth
+        columns: stacked ? 1 : 2
+        columnSpacing: 8
+        rowSpacing: 6
         Layout.fillWidth: true
-        Symbol {
-            visible: !block.inRow
-            name: "tray.full"
-            size: Theme.font(Appearance.Headline).pixelSize + 2
-        }
-        Text {
-            objectName: "contentsTitle"
-            text: "Backup contents"
-            textFormat: Text.PlainText
-            font: block.inRow ? Theme.font(Appearance.Subheadline, Font.DemiBold) : Theme.font(Appearance.Headline)
-            color: Theme.textPrimary
-            elide: Text.ElideRight
-            maximumLineCount: 1
+
+        RowLayout {
+            id: titleRow
+            spacing: 8
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
-            Layout.minimumWidth: Math.min(implicitWidth, 90)
+            Symbol {
+                visible: !block.inRow
+                name: "tray.full"
+                size: Theme.font(Appearance.Headline).pixelSize + 2
+            }
+            Text {
+                objectName: "contentsTitle"
+                text: "Backup contents"
+                textFormat: Text.PlainText
+                font: block.inRow ? Theme.font(Appearance.Subheadline, Font.DemiBold) : Theme.font(Appearance.Headline)
+                color: Theme.textPrimary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
         }
-        // The actions wrap under one another rather than push the heading away.
         FlowLayout {
             id: actions
             spacing: 6
-            Layout.alignment: Qt.AlignTop | Qt.AlignRight
-            // Takes what the heading leaves, up to one row of every action; sized by the row
-            // itself rather than from the row's width, which the row is still settling.
-            Layout.fillWidth: true
-            Layout.minimumWidth: Math.min(implicitWidth, 120)
-            Layout.maximumWidth: implicitWidth
+            Layout.alignment: Qt.AlignTop | (header.stacked ? Qt.AlignLeft : Qt.AlignRight)
+            Layout.fillWidth: header.stacked
+            Layout.preferredWidth: header.stacked ? header.width : implicitWidth
             Layout.preferredHeight: implicitHeight
 
             GlassButton {
@@ -167,7 +173,7 @@ ColumnLayout {
                     Text {
                         id: chipText
                         anchors.centerIn: parent
-                        text: modelData.domain + " · " + modelData.files
+                        text: Appearance.shownText(modelData.domain) + " · " + modelData.files
                         textFormat: Text.PlainText
                         font: Theme.font(Appearance.Caption2)
                         color: Theme.textPrimary

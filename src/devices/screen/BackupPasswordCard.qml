@@ -57,7 +57,9 @@ ColumnLayout {
         TextField {
             id: passwordField
             objectName: "backupPassword"
-            width: Math.min(280, card.width)
+            // The flow lays its children out at their implicit size: the field's own would be
+            // its placeholder's width. It grows with the text, as far as the card allows.
+            implicitWidth: Math.min(Math.round(280 * Theme.fontScale), card.width)
             text: card.page.backupPassword
             onTextChanged: card.page.backupPassword = text
             echoMode: TextInput.Password

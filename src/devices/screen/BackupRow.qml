@@ -29,7 +29,7 @@ Column {
         leftPadding: 12
         rightPadding: 12
         opacity: enabled ? 1 : 0.55
-        Accessible.name: row.backup.name
+        Accessible.name: Appearance.shownText(row.backup.name)
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         // The Menu key or Shift+F10 opens the row's menu, as a right click does.
@@ -50,7 +50,7 @@ Column {
                 Layout.fillWidth: true
                 Text {
                     objectName: "backupName"
-                    text: row.backup.name
+                    text: Appearance.shownText(row.backup.name)
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Headline)
                     color: Theme.textPrimary
@@ -61,7 +61,7 @@ Column {
                 Text {
                     objectName: "backupCaption"
                     visible: text.length > 0
-                    text: row.backup.subtitle
+                    text: Appearance.shownText(row.backup.subtitle)
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Caption)
                     color: Theme.textSecondary
@@ -100,9 +100,12 @@ Column {
             }
         }
 
-        TapHandler {
+        // Takes the right button's press before the button sees it, so a right click only
+        // shows the menu (a handler beside the button let it open the backup as well).
+        MouseArea {
+            anchors.fill: parent
             acceptedButtons: Qt.RightButton
-            onTapped: rowMenu.popup()
+            onClicked: rowMenu.popup()
         }
         KitMenu {
             id: rowMenu
@@ -136,6 +139,8 @@ Column {
         Loader {
             id: contents
             active: row.isOpen
+            // Made over a few frames: the window goes on drawing while the backup opens.
+            asynchronous: true
             x: 12
             y: 12
             width: parent.width - 24

@@ -140,7 +140,7 @@ Card {
                 Layout.topMargin: 1
                 Layout.bottomMargin: 1
                 Text {
-                    text: appRow.modelData.name
+                    text: Appearance.shownText(appRow.modelData.name)
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Callout)
                     color: Theme.textPrimary

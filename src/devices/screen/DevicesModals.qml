@@ -66,7 +66,7 @@ Item {
         objectName: "deleteBackupDialog"
         property var backup: null
         title: "Delete this backup?"
-        message: "Moves “" + (backup ? backup.name : "") + "” to the Trash. You can restore it until you empty the Trash."
+        message: "Moves “" + (backup ? Appearance.shownText(backup.name) : "") + "” to the Trash. You can restore it until you empty the Trash."
         actionLabel: "Move to Trash"
         onConfirmed: modals.vm.startTrashBackup(backup)
         onClosed: modals.page.pendingDelete = null
@@ -114,7 +114,7 @@ Item {
         objectName: "databaseSheet"
         record: modals.page.artifactDB
         source: Qt.resolvedUrl("SQLiteViewerSheet.qml")
-        propertiesOf: r => ({ "path": r.path })
+        propertiesOf: r => ({ "path": r.path, "name": r.name })
         onDismissed: modals.page.artifactDB = null
     }
     DeviceSheetPopup {

@@ -72,9 +72,14 @@ void DevicesScreen::fetchPhoto(const QString &name)
         return;
     }
     // A read that never ends (the backup went away) still answers, so the pin's spinner stops.
+    // A photo of a backup closed or replaced meanwhile is not shown: the pins that asked for it
+    // went with that backup.
+    const quint64 generation = m_vm->backupGeneration();
     Continuation::after(m_vm->photoFile(name))
         .onCanceled(this, [] { return std::optional<QByteArray>(); })
-        .then(this, [this, name](const std::optional<QByteArray> &bytes) {
+        .then(this, [this, name, generation](const std::optional<QByteArray> &bytes) {
+            if (!m_vm || m_vm->backupGeneration() != generation)
+                return;
             emit photoFetched(name, bytes.value_or(QByteArray()), bytes.has_value());
         });
 }
@@ -177,12 +182,12 @@ void DevicesScreen::appear()
 
 DBItem DevicesScreen::makeDBItem(const QString &path)
 {
-    return {QUuid::createUuid(), QUrl::fromLocalFile(path)};
+    return {QUuid::createUuid(), QUrl::fromLocalFile(path), {}};
 }
 
-DBItem DevicesScreen::makeDBItemForUrl(const QUrl &file)
+DBItem DevicesScreen::makeDBItemForUrl(const QUrl &file, const QString &name)
 {
-    return {QUuid::createUuid(), file};
+    return {QUuid::createUuid(), file, name};
 }
 
 QString DevicesScreen::artifactKind(const DeviceModelArtifact &artifact)

@@ -68,7 +68,9 @@ public:
 
     // Records with a fresh identity each time.
     Q_INVOKABLE [[nodiscard]] static DBItem makeDBItem(const QString &path);
-    Q_INVOKABLE [[nodiscard]] static DBItem makeDBItemForUrl(const QUrl &file);
+    // name: the file's own name, shown as the viewer's title instead of the copy's.
+    Q_INVOKABLE [[nodiscard]] static DBItem makeDBItemForUrl(const QUrl &file,
+                                                             const QString &name = {});
     Q_INVOKABLE [[nodiscard]] static PlistItem makePlistItem(const QByteArray &data,
                                                              const QString &name);
     // An app to remove from a device, as the clean-up card names it (no version).
@@ -82,6 +84,9 @@ public:
     // Writes it as UTF-8, replacing the file in one step, off the GUI thread; the answer
     // comes as exported(), with the sentence of a failed write.
     Q_INVOKABLE void saveText(const QString &kind, const QueryResult &result, const QUrl &file);
+
+    // A result with nothing in it, for a table that is to show nothing.
+    Q_INVOKABLE [[nodiscard]] static QueryResult emptyResult() { return {}; }
 
     // Starts the query of a data view ("messages", "calls", ...); the answer comes as
     // dataViewLoaded(), only for the latest request.

@@ -155,8 +155,24 @@ Item {
         if (isSet(result))
             scrollTo(resultTable)
     }
+    // Whatever was shown of a backup goes when it is forgotten (another opens, or it closes):
+    // its table and map, its sheets, a fetch still on its way.
+    function forgetBackup() {
+        dataView = "none"
+        result = null
+        shownResult = screen.emptyResult()
+        artifactDB = null
+        artifactPlist = null
+        artifactError = null
+        openingArtifact = false
+        ghostDetail = null
+        locationMap.forget()
+    }
     Connections {
         target: view.vm
+        function onBackupForgotten() {
+            view.forgetBackup()
+        }
         function onPhotosRequestedChanged() {
             if (view.vm.photosRequested)
                 view.scrollTo(gallerySlot)
@@ -340,6 +356,7 @@ Item {
                 shown: (view.vm.domains.length > 0 || (view.isSet(view.vm.backupPath) && view.vm.currentEncrypted)) && !view.openBackupIsListed
                 Loader {
                     active: contentsSlot.shown
+                    asynchronous: true
                     width: parent.width
                     sourceComponent: Card {
                         padding: 16
@@ -397,6 +414,7 @@ Item {
                 shown: view.vm.domains.length > 0
                 Loader {
                     active: importantSlot.shown
+                    asynchronous: true
                     width: parent.width
                     sourceComponent: ImportantDataCard {
                         vm: view.vm
@@ -412,6 +430,7 @@ Item {
                 shown: view.vm.domains.length > 0
                 Loader {
                     active: securitySlot.shown
+                    asynchronous: true
                     width: parent.width
                     sourceComponent: SecurityScanCard {
                         vm: view.vm
@@ -425,6 +444,7 @@ Item {
                 shown: view.vm.domains.length > 0
                 Loader {
                     active: deletedSlot.shown
+                    asynchronous: true
                     width: parent.width
                     sourceComponent: DeletedDataCard {
                         vm: view.vm
@@ -441,6 +461,7 @@ Item {
                 shown: view.vm.appCacheRows.length > 0
                 Loader {
                     active: cleanupSlot.shown
+                    asynchronous: true
                     width: parent.width
                     sourceComponent: CleanUpCard {
                         vm: view.vm
@@ -486,6 +507,7 @@ Item {
                 shown: view.vm.appEntries.length > 0
                 Loader {
                     active: appsSlot.shown
+                    asynchronous: true
                     width: parent.width
                     sourceComponent: AppsDataCard {
                         vm: view.vm

@@ -110,7 +110,7 @@ Card {
                 Layout.bottomMargin: 2
                 Text {
                     objectName: "mediaName"
-                    text: fileRow.modelData.name
+                    text: Appearance.shownText(fileRow.modelData.name)
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Callout, Font.Medium)
                     color: Theme.textPrimary

@@ -1,5 +1,7 @@
 #include "GhostLines.h"
 
+#include "VisibleText.h"
+
 void GhostLines::setLines(const QStringList &lines)
 {
     if (m_lines == lines)
@@ -57,7 +59,8 @@ QVariant GhostLines::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_shown.size() || role != int(Role::Text))
         return {};
-    return m_lines.value(m_shown[index.row()]);
+    // A fragment may run to megabytes; "Save…" writes it whole.
+    return shownPart(m_lines.value(m_shown[index.row()]));
 }
 
 QHash<int, QByteArray> GhostLines::roleNames() const

@@ -8,8 +8,9 @@
 
 // The fragments the ghost sheet lists: those of lines that contain query (letter case
 // ignored, the query taken exactly as typed, spaces included), in their order, at most
-// kShownCap of them. Filtering is one pass over plain strings, so typing stays immediate
-// with thousands of fragments; only the rows on screen are ever built.
+// kShownCap of them, each cut to what a row can show. Filtering is one pass over plain
+// strings, so typing stays immediate with thousands of fragments; only the rows on screen are
+// ever built.
 class GhostLines : public QAbstractListModel
 {
     Q_OBJECT

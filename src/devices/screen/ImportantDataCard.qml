@@ -63,7 +63,8 @@ Card {
                 card.screen.readPlist(url, artifact.name)
             } else {
                 card.finish()
-                card.page.artifactDB = card.screen.makeDBItemForUrl(url)
+                // Titled with the stored file's name, not the private copy's.
+                card.page.artifactDB = card.screen.makeDBItemForUrl(url, artifact.path.substring(artifact.path.lastIndexOf("/") + 1))
             }
         }
     }

@@ -27,13 +27,18 @@ Card {
         loadingPin = true
         photoRequested(label)
     }
+    // The backup the pins came from went: no preview, no fetch waited for.
+    function forget() {
+        preview = null
+        loadingPin = false
+    }
     // The answer to photoRequested: the photo's bytes, or found false when the backup
     // doesn't hold it.
     function showPhoto(name, data, found) {
         preview = {
             "id": Qt.md5(name + Date.now() + Math.random()),
             "data": found ? data : new ArrayBuffer(0),
-            "name": found ? name : name + " (original not found in backup, may be in iCloud)"
+            "name": Appearance.shownText(name) + (found ? "" : " (original not found in backup, may be in iCloud)")
         }
         loadingPin = false
     }
@@ -99,8 +104,8 @@ Card {
             focusPolicy: Qt.TabFocus
             onClicked: card.tapPin(pin.label)
             ToolTip.visible: hovered && !!pin
-            ToolTip.text: pin ? pin.label : ""
-            Accessible.name: pin ? pin.label : ""
+            ToolTip.text: pin ? pin.shownLabel : ""
+            Accessible.name: pin ? pin.shownLabel : ""
             background: Rectangle {
                 radius: width / 2
                 color: Qt.rgba(0.35, 0.82, 0.55, 1)

@@ -1,6 +1,7 @@
 #include "LocationMapData.h"
 
 #include "LocationPins.h"
+#include "VisibleText.h"
 
 void LocationMapData::setResult(const QueryResult &result)
 {
@@ -14,7 +15,8 @@ void LocationMapData::setResult(const QueryResult &result)
         m_pins.append(QVariantMap{{QStringLiteral("id"), all[i].id},
                                   {QStringLiteral("latitude"), all[i].latitude},
                                   {QStringLiteral("longitude"), all[i].longitude},
-                                  {QStringLiteral("label"), all[i].label}});
+                                  {QStringLiteral("label"), all[i].label},
+                                  {QStringLiteral("shownLabel"), shownPart(all[i].label)}});
     const auto region = LocationPins::initialRegion(all);
     m_region = {{QStringLiteral("latitude"), region.latitude},
                 {QStringLiteral("longitude"), region.longitude},

@@ -8,8 +8,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // What the photo-location card shows of a location result: the pins for the map (the first
-// 400, as {id, latitude, longitude, label}), how many there are in all, and the region the
-// map starts at (over all of them).
+// 400, as {id, latitude, longitude, label, shownLabel}, the last cut to what a label shows),
+// how many there are in all, and the region the map starts at (over all of them).
 class LocationMapData : public QObject
 {
     Q_OBJECT

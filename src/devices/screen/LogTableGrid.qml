@@ -4,7 +4,9 @@ import Korvane
 
 // The grid of the result table: a 460-point box scrolling both ways, the column names on a
 // tint, then the rows with every second one shaded. Columns share the width (each at least
-// 140 points); a row shorter than the header is centred. Only rows in view are made.
+// 140 points); a row shorter than the header is centred. Only rows in view are made, and a
+// cell shows at most a few hundred characters of its text: a right click copies the whole
+// cell or row.
 Rectangle {
     id: grid
 
@@ -54,7 +56,7 @@ Rectangle {
                     id: headerCells
                     x: (parent.width - width) / 2
                     Repeater {
-                        model: grid.result.columns
+                        model: grid.result.shownColumns
                         delegate: Text {
                             required property string modelData
                             width: grid.cellWidth + 16
@@ -75,7 +77,7 @@ Rectangle {
             delegate: Rectangle {
                 id: line
                 required property int index
-                readonly property var cells: grid.result.row(index)
+                readonly property var cells: grid.result.shownRow(index)
                 objectName: "gridRow"
                 width: lines.width
                 height: cellsRow.height
@@ -86,28 +88,66 @@ Rectangle {
                     Repeater {
                         model: line.cells
                         delegate: Item {
+                            id: cellBox
                             required property string modelData
+                            required property int index
+                            objectName: "gridCell"
                             width: grid.cellWidth + 16
-                            height: Math.min(cell.implicitHeight, 3 * metrics.lineSpacing) + 10
-                            clip: true
-                            TextEdit {
-                                id: cell
+                            height: lines3.height + 10
+                            // At most three lines, cut at the third line's end rather than in
+                            // the padding below it.
+                            Item {
+                                id: lines3
                                 x: 8
                                 y: 5
                                 width: grid.cellWidth
-                                readOnly: true
-                                selectByMouse: true
-                                textFormat: TextEdit.PlainText
-                                wrapMode: TextEdit.Wrap
-                                text: parent.modelData
-                                font: metrics.font
-                                color: Theme.textPrimary
-                                selectionColor: Theme.alpha(Theme.accent, 0.45)
+                                height: Math.min(cell.implicitHeight, 3 * metrics.lineSpacing)
+                                clip: true
+                                TextEdit {
+                                    id: cell
+                                    width: grid.cellWidth
+                                    readOnly: true
+                                    selectByMouse: true
+                                    textFormat: TextEdit.PlainText
+                                    wrapMode: TextEdit.Wrap
+                                    text: cellBox.modelData
+                                    font: metrics.font
+                                    color: Theme.textPrimary
+                                    selectionColor: Theme.alpha(Theme.accent, 0.45)
+                                    // On the text itself, which would take the press first.
+                                    TapHandler {
+                                        acceptedButtons: Qt.RightButton
+                                        onTapped: grid.offerCopy(line.index, cellBox.index)
+                                    }
+                                }
                             }
                         }
                     }
                 }
             }
+        }
+    }
+
+    // The cell a right click chose, copied whole (or its row, tab-separated) from the menu.
+    property int menuRow: -1
+    property int menuColumn: -1
+    function offerCopy(row, column) {
+        menuRow = row
+        menuColumn = column
+        cellMenu.popup()
+    }
+    KitMenu {
+        id: cellMenu
+        objectName: "cellMenu"
+        MenuItem {
+            objectName: "copyCell"
+            text: "Copy cell"
+            onTriggered: DesktopActions.copyText(grid.result.cell(grid.menuRow, grid.menuColumn))
+        }
+        MenuItem {
+            objectName: "copyRow"
+            text: "Copy row"
+            onTriggered: DesktopActions.copyText(grid.result.row(grid.menuRow).join("\t"))
         }
     }
 

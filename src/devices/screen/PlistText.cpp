@@ -127,9 +127,21 @@ QString plistText(const QByteArray &bytes)
 {
     if (const auto root = Plist::parse(bytes))
         return prettyPlist(*root, 0);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
+    // A text file is shown as far as a plist's text would go: only the bytes that can make
+    // that many characters are decoded (three bytes at most make one UTF-16 unit). Where the
+    // file goes on, a character cut at the end of them is left out, not taken as an error.
+    const qsizetype decoded = std::min(bytes.size(), 3 * kMaxChars + 3);
+    QStringDecoder utf8(QStringDecoder::Utf8, decoded == bytes.size()
+                                                  ? QStringDecoder::Flag::Stateless
+                                                  : QStringDecoder::Flag::Default);
+    QString text = utf8.decode(QByteArrayView(bytes).first(decoded));
     if (utf8.hasError())
         return QStringLiteral("Not a readable property list.");
-    return text;
+    if (text.size() <= kMaxChars && decoded == bytes.size())
+        return text;
+    qsizetype end = std::min(text.size(), kMaxChars);
+    if (end > 0 && end < text.size() && text.at(end - 1).isHighSurrogate())
+        --end;
+    text.truncate(end);
+    return text + QStringLiteral("\n…");
 }

@@ -7,8 +7,8 @@
 // A property list as indented plain text, for the property-list viewer.
 
 // The text the viewer shows for a file's bytes: the plist printed by prettyPlist when the
-// bytes are a plist (XML or binary), else the bytes as UTF-8 text, else "Not a readable
-// property list.". Any thread.
+// bytes are a plist (XML or binary), else the bytes as UTF-8 text (cut like a plist's, with
+// "\n…"), else "Not a readable property list.". Any thread.
 [[nodiscard]] QString plistText(const QByteArray &bytes);
 
 // A decoded plist value at an indentation level (two spaces each): a dictionary's keys in

@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Korvane
 
-// One property list as indented plain text, decoded off the GUI thread; "Copy" puts the
-// text as shown on the clipboard, "Done" emits close().
+// One property list as indented plain text, decoded off the GUI thread and listed line by
+// line; "Copy" puts the whole text on the clipboard, "Done" emits close().
 Item {
     id: sheet
 
@@ -55,23 +55,25 @@ Item {
             }
         }
 
-        Flickable {
-            id: scroller
+        // One row per line, each cut to what it can show ("Copy" takes the whole text).
+        ListView {
+            id: lines
+            objectName: "plistLines"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentHeight: plist.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
             clip: true
+            model: viewer
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-            TextEdit {
-                id: plist
-                objectName: "plistText"
-                width: scroller.width
+            delegate: TextEdit {
+                required property string line
+                objectName: "plistLine"
+                width: lines.width
                 readOnly: true
                 selectByMouse: true
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.Wrap
-                text: viewer.text
+                text: line
                 font: Theme.font(Appearance.Caption, -1, Appearance.Monospaced)
                 color: Theme.textPrimary
                 selectionColor: Theme.alpha(Theme.accent, 0.45)

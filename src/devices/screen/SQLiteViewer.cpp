@@ -2,6 +2,7 @@
 
 #include "Continuation.h"
 #include "SQLite.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QClipboard>
@@ -33,6 +34,7 @@ void SQLiteViewer::loadTables()
         return SQLite::untrustedTables(path);
     })).then(this, [this](const QStringList &tables) {
         m_tables = tables;
+        m_shownTables = shownParts(tables);
         emit tablesChanged();
         if (!tables.isEmpty())
             select(tables.first());
@@ -63,6 +65,12 @@ void SQLiteViewer::select(const QString &table)
     });
 }
 
+void SQLiteViewer::selectAt(int index)
+{
+    if (index >= 0 && index < m_tables.size())
+        select(m_tables[index]);
+}
+
 void SQLiteViewer::startRecovery()
 {
     // Once per sheet: neither a finished recovery nor one still running is started again.
@@ -72,9 +80,12 @@ void SQLiteViewer::startRecovery()
     emit recoveryChanged();
     const QString path = m_path;
     Continuation::after(QtConcurrent::run(workPool(), [path] {
-        return SQLite::deletedText(path);
-    })).then(this, [this](const QStringList &fragments) {
-        m_recovered = fragments;
+        QStringList fragments = SQLite::deletedText(path);
+        QStringList shown = shownParts(fragments);
+        return std::pair(std::move(fragments), std::move(shown));
+    })).then(this, [this](const std::pair<QStringList, QStringList> &found) {
+        m_recovered = found.first;
+        m_shownRecovered = found.second;
         m_hasRecovered = true;
         m_recovering = false;
         emit recoveryChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QueryResult.h"
+#include "VisibleText.h"
 
 #include <QObject>
 #include <QStringList>
@@ -9,7 +10,9 @@
 // What the database viewer sheet shows of one file: its tables, the preview of the chosen
 // one, and the text recovered from its freed space. Every read runs in a worker thread; the
 // file is never written (SQLite::untrustedTables / untrustedPreview, SQLite::deletedText).
-// One per sheet: a new sheet starts afresh.
+// One per sheet: a new sheet starts afresh. Table names and fragments come from the file:
+// the sheet shows them cut to a few hundred characters (shownTables, shownRecovered), and
+// copies them whole.
 class SQLiteViewer : public QObject
 {
     Q_OBJECT
@@ -18,12 +21,16 @@ class SQLiteViewer : public QObject
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
     Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(QStringList tables READ tables NOTIFY tablesChanged)
+    Q_PROPERTY(QStringList shownTables READ shownTables NOTIFY tablesChanged)
     Q_PROPERTY(QString selected READ selected NOTIFY selectedChanged)
+    Q_PROPERTY(QString shownSelected READ shownSelected NOTIFY selectedChanged)
     Q_PROPERTY(bool hasResult READ hasResult NOTIFY resultChanged)
     Q_PROPERTY(QueryResult result READ result NOTIFY resultChanged)
     Q_PROPERTY(bool recovering READ recovering NOTIFY recoveryChanged)
     Q_PROPERTY(bool hasRecovered READ hasRecovered NOTIFY recoveryChanged)
     Q_PROPERTY(QStringList recovered READ recovered NOTIFY recoveryChanged)
+    Q_PROPERTY(QStringList shownRecovered READ shownRecovered NOTIFY recoveryChanged)
+    Q_PROPERTY(int recoveredCount READ recoveredCount NOTIFY recoveryChanged)
 
 public:
     enum class Mode { Tables, Deleted };
@@ -40,18 +47,24 @@ public:
     // Switching to Deleted starts the recovery the first time.
     void setMode(Mode mode);
     [[nodiscard]] QStringList tables() const { return m_tables; }
+    [[nodiscard]] QStringList shownTables() const { return m_shownTables; }
     [[nodiscard]] QString selected() const { return m_selected; }
+    [[nodiscard]] QString shownSelected() const { return shownPart(m_selected); }
     [[nodiscard]] bool hasResult() const { return m_hasResult; }
     [[nodiscard]] QueryResult result() const { return m_result; }
     [[nodiscard]] bool recovering() const { return m_recovering; }
     [[nodiscard]] bool hasRecovered() const { return m_hasRecovered; }
     [[nodiscard]] QStringList recovered() const { return m_recovered; }
+    [[nodiscard]] QStringList shownRecovered() const { return m_shownRecovered; }
+    [[nodiscard]] int recoveredCount() const { return int(m_recovered.size()); }
 
     // Reads the table names, then previews the first.
     Q_INVOKABLE void loadTables();
     // Chooses a table: its preview goes at once and comes back when read (again when it was
     // already chosen).
     Q_INVOKABLE void select(const QString &table);
+    // The same for the table at this place of tables.
+    Q_INVOKABLE void selectAt(int index);
     // The fragments, one per line, on the clipboard.
     Q_INVOKABLE void copyAll() const;
 
@@ -69,10 +82,12 @@ private:
     QString m_path;
     Mode m_mode = Mode::Tables;
     QStringList m_tables;
+    QStringList m_shownTables;
     QString m_selected;
     bool m_hasResult = false;
     QueryResult m_result;
     bool m_recovering = false;
     bool m_hasRecovered = false;
     QStringList m_recovered;
+    QStringList m_shownRecovered;
 };

@@ -9,6 +9,9 @@ Item {
     id: sheet
 
     required property string path
+    // The file's own name, when path is a copy under another name (the private copy of a
+    // backup's file); the path's last component otherwise.
+    property string name: ""
     signal close()
 
     readonly property color tint: Qt.rgba(1.0, 0.45, 0.68, 1)
@@ -36,7 +39,7 @@ Item {
             }
             Text {
                 objectName: "sheetTitle"
-                text: "Database · " + sheet.path.substring(sheet.path.lastIndexOf("/") + 1)
+                text: "Database · " + (sheet.name.length > 0 ? sheet.name : sheet.path.substring(sheet.path.lastIndexOf("/") + 1))
                 textFormat: Text.PlainText
                 font: Theme.font(Appearance.Headline)
                 color: Theme.textPrimary
@@ -80,11 +83,12 @@ Item {
                 id: tableButtons
                 spacing: 6
                 Repeater {
-                    model: viewer.tables
+                    model: viewer.shownTables
                     delegate: AbstractButton {
                         id: tableButton
                         required property string modelData
-                        readonly property bool chosen: viewer.selected === modelData
+                        required property int index
+                        readonly property bool chosen: viewer.shownSelected === modelData
                         readonly property color tint: chosen ? sheet.tint : Theme.textSecondary
                         objectName: "table:" + modelData
                         text: modelData
@@ -93,7 +97,7 @@ Item {
                         rightPadding: 10
                         topPadding: 3
                         bottomPadding: 3
-                        onClicked: viewer.select(modelData)
+                        onClicked: viewer.selectAt(index)
                         contentItem: Text {
                             text: tableButton.text
                             textFormat: Text.PlainText
@@ -126,7 +130,7 @@ Item {
             LogTable {
                 id: previewTable
                 width: parent.width
-                title: viewer.selected
+                title: viewer.shownSelected
                 result: viewer.result
             }
         }
@@ -139,7 +143,7 @@ Item {
             Layout.fillHeight: true
             spacing: 10
             Text {
-                text: "Text pulled from this database's freed pages and WAL: content that was deleted but not yet overwritten. Fragments are shown newest first."
+                text: "Text pulled from this database's freed pages and WAL: content that was deleted but not yet overwritten. Fragments are listed in the order they were found: the database file first, then its WAL."
                 font: Theme.font(Appearance.Caption)
                 color: Theme.textSecondary
                 wrapMode: Text.Wrap
@@ -163,7 +167,7 @@ Item {
             }
             Text {
                 objectName: "nothingRecovered"
-                visible: !viewer.recovering && viewer.hasRecovered && viewer.recovered.length === 0
+                visible: !viewer.recovering && viewer.hasRecovered && viewer.recoveredCount === 0
                 text: "No recoverable deleted text found (the freed space was already overwritten)."
                 font: Theme.font(Appearance.Body)
                 color: Theme.textSecondary
@@ -172,11 +176,11 @@ Item {
                 Layout.fillWidth: true
             }
             RowLayout {
-                visible: !viewer.recovering && viewer.recovered.length > 0
+                visible: !viewer.recovering && viewer.recoveredCount > 0
                 Layout.fillWidth: true
                 Text {
                     objectName: "fragmentCount"
-                    text: viewer.recovered.length + " fragments"
+                    text: viewer.recoveredCount + " fragments"
                     font: Theme.font(Appearance.Caption)
                     color: Theme.textSecondary
                     Layout.fillWidth: true
@@ -190,15 +194,16 @@ Item {
                 }
             }
             ListView {
+                id: fragmentList
                 objectName: "fragments"
-                visible: !viewer.recovering && viewer.recovered.length > 0
+                visible: !viewer.recovering && viewer.recoveredCount > 0
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.maximumHeight: 460
                 clip: true
                 spacing: 4
                 boundsBehavior: Flickable.StopAtBounds
-                model: viewer.recovering ? [] : viewer.recovered
+                model: viewer.recovering ? [] : viewer.shownRecovered
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 delegate: Rectangle {
                     required property string modelData
@@ -222,7 +227,9 @@ Item {
                     }
                 }
             }
+            // Only without the list: beside it, it would take half of the height the list can use.
             Item {
+                visible: !fragmentList.visible
                 Layout.fillHeight: true
             }
         }

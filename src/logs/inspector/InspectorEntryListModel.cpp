@@ -1,5 +1,7 @@
 #include "InspectorEntryListModel.h"
 
+#include "VisibleText.h"
+
 InspectorEntryListModel::InspectorEntryListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int InspectorEntryListModel::rowCount(const QModelIndex &parent) const
@@ -18,7 +20,8 @@ QVariant InspectorEntryListModel::data(const QModelIndex &index, int role) const
     case Role::Path:
         return entry.path;
     case Role::Name:
-        return entry.name();
+        // One line: a name may hold a line feed, shown as a mark.
+        return visibleText(entry.name());
     case Role::IsDir:
         return entry.isDir;
     case Role::Detail:

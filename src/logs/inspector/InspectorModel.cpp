@@ -4,13 +4,13 @@
 #include "Continuation.h"
 #include "Files.h"
 #include "HomeFolder.h"
+#include "NativePath.h"
 #include "SQLite.h"
 #include "Shell.h"
 #include "TrashError.h"
 #include "WorkPool.h"
 
 #include <QCollator>
-#include <QDirIterator>
 #include <QFile>
 #include <QTextBoundaryFinder>
 #include <QtConcurrent>
@@ -169,14 +169,23 @@ bool InspectorModel::canGoUp() const
 
 // Listing.
 
-QList<InspectorEntry> InspectorModel::listFolder(const QString &path)
+QList<InspectorEntry> InspectorModel::listFolder(const QString &path, int *unnamed)
 {
     QList<InspectorEntry> entries;
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
+    // Read as bytes: a name that is not text would come back from QDir with U+FFFD in it, and
+    // a preview or a move to the Trash would then act on a look-alike. Such names are left
+    // out and counted.
+    const QByteArray folder = QFile::encodeName(path);
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    for (const QByteArray &name : NativePath::namesIn(folder)) {
+        if (!NativePath::isText(name)) {
+            if (unnamed)
+                ++*unnamed;
+            continue;
+        }
         InspectorEntry entry;
-        entry.path = it.next();
-        const QByteArray native = QFile::encodeName(entry.path);
+        const QByteArray native = prefix + name;
+        entry.path = QFile::decodeName(native);
         struct stat followed
         {
         };
@@ -208,12 +217,32 @@ QFuture<void> InspectorModel::load()
     setBusy(true);
     const QString path = m_currentPath;
     const quint64 listing = ++m_listings;
-    return Continuation::after(QtConcurrent::run(workPool(), [path] { return listFolder(path); }))
-        .then(this, [this, path, listing](const QList<InspectorEntry> &entries) {
+    struct Listing
+    {
+        QList<InspectorEntry> entries;
+        int unnamed = 0;
+    };
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [path] {
+                                                     Listing listed;
+                                                     listed.entries =
+                                                         listFolder(path, &listed.unnamed);
+                                                     return listed;
+                                                 }))
+        .then(this, [this, path, listing](const Listing &listed) {
             // A listing of a folder the user has left never replaces the newer one.
             if (path == m_currentPath) {
-                setEntries(entries);
-                setStatus(QString::number(entries.size()) + QStringLiteral(" items"));
+                setEntries(listed.entries);
+                QString status =
+                    QString::number(listed.entries.size()) + QStringLiteral(" items");
+                if (listed.unnamed == 1)
+                    status += QStringLiteral(" · 1 file with a name that can't be shown was "
+                                             "left out");
+                else if (listed.unnamed > 1)
+                    status += QStringLiteral(" · %1 files with names that can't be shown were "
+                                             "left out")
+                                  .arg(listed.unnamed);
+                setStatus(status);
             }
             if (listing == m_listings)
                 setBusy(false);

@@ -129,7 +129,9 @@ public:
     [[nodiscard]] static QString clip(const QString &text, int maxChars, int maxLines);
     // One folder's items, folders first, then by name (case-insensitive). Blocks; safe on
     // any thread. Empty for a missing, unreadable or non-folder path.
-    [[nodiscard]] static QList<InspectorEntry> listFolder(const QString &path);
+    // unnamed, when given, counts the entries left out because their names are not text.
+    [[nodiscard]] static QList<InspectorEntry> listFolder(const QString &path,
+                                                          int *unnamed = nullptr);
 
 signals:
     void currentPathChanged();

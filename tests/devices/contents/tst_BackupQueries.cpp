@@ -207,6 +207,19 @@ QMap<QString, Query> queries()
     };
 }
 
+// Where each query looks first in a plain backup.
+QMap<QString, Fixture> queryPlaces()
+{
+    return {
+        {"messages", {kHome, "Library/SMS/sms.db", {}}},
+        {"callLog", {kHome, "Library/CallHistoryDB/CallHistory.storedata", {}}},
+        {"safariHistory", {kHome, "Library/Safari/History.db", {}}},
+        {"contacts", {kHome, "Library/AddressBook/AddressBook.sqlitedb", {}}},
+        {"journalEntries", {kJournal, "Library/Journal.sqlite", {}}},
+        {"photoLocations", {"CameraRollDomain", "Media/PhotoData/Photos.sqlite", {}}},
+    };
+}
+
 SQLResult wait(const QFuture<SQLResult> &future)
 {
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, 30000))
@@ -423,15 +436,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QByteArray, database);
         QFETCH(QString, error);
-        // Where each query looks first in a plain backup.
-        const QMap<QString, Fixture> places = {
-            {"messages", {kHome, "Library/SMS/sms.db", {}}},
-            {"callLog", {kHome, "Library/CallHistoryDB/CallHistory.storedata", {}}},
-            {"safariHistory", {kHome, "Library/Safari/History.db", {}}},
-            {"contacts", {kHome, "Library/AddressBook/AddressBook.sqlitedb", {}}},
-            {"journalEntries", {kJournal, "Library/Journal.sqlite", {}}},
-            {"photoLocations", {"CameraRollDomain", "Media/PhotoData/Photos.sqlite", {}}},
-        };
+        const QMap<QString, Fixture> places = queryPlaces();
         TempHome home;
         const QString folder = home.file(QStringLiteral("Backup/phone"));
         PlainBackup backup;
@@ -447,6 +452,41 @@ private slots:
         QCOMPARE(result.error, error);
         QVERIFY(result.columns.isEmpty());
         QVERIFY(result.rows.isEmpty());
+    }
+
+    // A database the file list names but whose stored file isn't there: the backup lacks
+    // it (as the important-data card says), it didn't fail to open.
+    void listedWithoutItsFile_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("artifact"); // the important-data card's row
+        QTest::addColumn<QString>("error");
+        QTest::newRow("messages") << "messages"
+                                  << "sms" << BackupQueries::kNoMessages;
+        QTest::newRow("calls") << "callLog"
+                               << "calls" << BackupQueries::kNoCalls;
+        QTest::newRow("photo locations") << "photoLocations"
+                                         << "photosdb" << BackupQueries::kNoPhotoLocations;
+    }
+
+    void listedWithoutItsFile()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, artifact);
+        QFETCH(QString, error);
+        const Fixture place = queryPlaces().value(query);
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("Backup/phone"));
+        PlainBackup backup;
+        backup.addFiles(QStringLiteral("OtherDomain"), 1);
+        backup.addRow(QStringLiteral("3d0a5c6e1b9f2d4a8c7e6f5a4b3c2d1e0f9a8b7c"), place.domain,
+                      place.relativePath);
+        QVERIFY(backup.write(folder));
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(waitFor(model.refreshArtifactStates()));
+        QCOMPARE(model.artifactStates().value(artifact), DeviceModel::ArtifactState::Absent);
+        QCOMPARE(wait(queries().value(query)(model, 10)).error, error);
     }
 
     void fallbacks_data()

@@ -161,7 +161,6 @@ private slots:
 
         const QString stalker = QStringLiteral("0 Possible stalkerware: ");
         const QString jailbreak = QStringLiteral("1 Jailbreak artifact: ");
-        const QString profile = QStringLiteral("1 Configuration profile / MDM present");
 
         QTest::newRow("clean") << QStringList{"homedomain", "appdomain-net.whatsapp.whatsapp"}
                                << QStringList{};
@@ -176,14 +175,26 @@ private slots:
                            "appdomain-com.tigisoftware.filza"}
             << QStringList{jailbreak + quoted("saurik.cydia"), jailbreak + quoted("coolstar.sileo"),
                            jailbreak + quoted("com.tigisoftware.filza")};
-        QTest::newRow("mdm inside a longer word")
-            << QStringList{"appdomain-com.example.admdmx"} << QStringList{profile};
-        QTest::newRow("profile daemon")
-            << QStringList{"sysdomain-profiled"} << QStringList{profile};
-        QTest::newRow("monitoring, then jailbreak, then profile")
-            << QStringList{"systempreferencesdomain-configurationprofiles", "appdomain-zbra.app",
-                           "appdomain-com.kidsguard.pro"}
-            << QStringList{stalker + quoted("kidsguard"), jailbreak + quoted("zbra"), profile};
+        QTest::newRow("monitoring, then jailbreak")
+            << QStringList{"appdomain-zbra.app", "appdomain-com.kidsguard.pro"}
+            << QStringList{stalker + quoted("kidsguard"), jailbreak + quoted("zbra")};
+        // The domains of an ordinary phone: the profiles' own domain (in every backup), the
+        // management daemons' and the managed preferences' are no finding by their names.
+        QTest::newRow("a phone's own domains")
+            << QStringList{"homedomain",
+                           "camerarolldomain",
+                           "mediadomain",
+                           "keychaindomain",
+                           "managedpreferencesdomain",
+                           "systempreferencesdomain",
+                           "wirelessdomain",
+                           "installdomain",
+                           "syscontainerdomain-com.apple.managedconfiguration.mdmd",
+                           "syscontainerdomain-com.apple.profiled",
+                           "syssharedcontainerdomain-systemgroup.com.apple.configurationprofiles",
+                           "appdomaingroup-group.com.apple.notes",
+                           "appdomain-net.whatsapp.whatsapp"}
+            << QStringList{};
     }
 
     void threatDomains()
@@ -191,6 +202,66 @@ private slots:
         QFETCH(QStringList, domains);
         QFETCH(QStringList, titles);
         QCOMPARE(titlesOf(ThreatScan::domainFindings(domains)), titles);
+    }
+
+    // Where a profile is installed: its stub, or the MDM enrolment, in the profiles' folder.
+    void profileFiles_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("profile");
+        QTest::newRow("a profile's stub")
+            << "Library/ConfigurationProfiles/profile-3f2a9c.stub" << true;
+        QTest::newRow("MDM enrolment") << "Library/ConfigurationProfiles/MDM.plist" << true;
+        QTest::newRow("letter case") << "library/configurationprofiles/Profile-AB.STUB" << true;
+        QTest::newRow("the folder's settings")
+            << "Library/ConfigurationProfiles/UserSettings.plist" << false;
+        QTest::newRow("the truth file")
+            << "Library/ConfigurationProfiles/ProfileTruth.plist" << false;
+        QTest::newRow("public info")
+            << "Library/ConfigurationProfiles/PublicInfo/MCMeta.plist" << false;
+        QTest::newRow("a stub deeper down")
+            << "Library/ConfigurationProfiles/Old/profile-1.stub" << false;
+        QTest::newRow("elsewhere") << "Documents/profile-1.stub" << false;
+    }
+
+    void profileFiles()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, profile);
+        QCOMPARE(ThreatScan::isProfileFile(path), profile);
+    }
+
+    // An opened backup's profiles: the folder with only the settings every phone keeps is no
+    // finding; a profile's stub in it is.
+    void scanThreatsFindsInstalledProfiles_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("titles");
+        const QStringList settings = {"Library/ConfigurationProfiles/UserSettings.plist",
+                                      "Library/ConfigurationProfiles/ProfileTruth.plist",
+                                      "Library/ConfigurationProfiles/PublicInfo/MCMeta.plist"};
+        QTest::newRow("no profile") << settings << QStringList{};
+        QTest::newRow("one installed")
+            << settings + QStringList{"Library/ConfigurationProfiles/profile-6b1d.stub"}
+            << QStringList{QStringLiteral("1 Configuration profile / MDM present")};
+    }
+
+    void scanThreatsFindsInstalledProfiles()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, titles);
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("Backup/profiles"));
+        PlainBackup backup;
+        const QString domain =
+            QStringLiteral("SysSharedContainerDomain-systemgroup.com.apple.configurationprofiles");
+        for (const QString &path : files)
+            backup.addFile({domain, path, QByteArray("bplist00")});
+        QVERIFY(backup.write(folder));
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(waitFor(model.scanThreats()));
+        QCOMPARE(titlesOf(model.threatFindings()), titles);
     }
 
     void threatCount_data()

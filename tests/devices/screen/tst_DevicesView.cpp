@@ -18,6 +18,7 @@
 #include "ScreenQuery.h"
 #include "Sub.h"
 #include "TempHome.h"
+#include "VisibleText.h"
 #include "Volumes.h"
 
 #include <QBuffer>
@@ -200,6 +201,26 @@ QQuickItem *backupRow(QQuickItem *root, const QString &folder)
             return item;
     }
     return nullptr;
+}
+
+// The phone screen inside the real window, opened from the sidebar, once every backup of
+// folders is listed and the screen's start has ended.
+bool showPhoneScreen(ScreenHarness &harness, AppModel &model, const Phones &phones,
+                     const QStringList &folders)
+{
+    DeviceModel *vm = model.deviceModel();
+    vm->setToolFolders({phones.fakes.folder()});
+    if (!loadWindow(harness, model) || !openFromSidebar(harness))
+        return false;
+    QQuickItem *root = harness.rootItem();
+    return QTest::qWaitFor(
+        [&] {
+            return !vm->isWorking() &&
+                   std::all_of(folders.cbegin(), folders.cend(), [&](const QString &folder) {
+                       return backupRow(root, folder) != nullptr;
+                   });
+        },
+        30000);
 }
 
 QStringList tableRow(QObject *view, int index)
@@ -1276,6 +1297,9 @@ private slots:
         QVERIFY(ScreenQuery::clickItem(harness.window(), lockedRow, Qt::RightButton));
         QQuickItem *overlay = harness.window()->contentItem();
         QTRY_VERIFY(ScreenQuery::findVisibleItem(overlay, "deleteBackup"));
+        // The right click only shows the menu: the open backup stays the one that was open.
+        QCOMPARE(vm.backupPath(), plain);
+        QVERIFY(!vm.isWorking());
         QVERIFY(ScreenQuery::clickItem(harness.window(),
                                        ScreenQuery::findVisibleItem(overlay, "deleteBackup")));
         QTRY_VERIFY(dialogButton(harness, "deleteBackupDialog", "confirmCancel"));
@@ -1463,7 +1487,8 @@ private slots:
             QStringLiteral("Couldn't save “contacts.vcf”: ")));
         QVERIFY(press(harness, dialogButton(harness, "saveFailedAlert", "confirmCancel")));
 
-        // Clearing: the private copies go, the backup stays byte for byte, the table stays.
+        // Clearing: the private copies go, the backup stays byte for byte, and what was read
+        // from it goes from the screen too (its table).
         home.write(QStringLiteral("unrelated.txt"), "keep");
         QFile marker(privateTempFolder() + QStringLiteral("/vxleftover"));
         QVERIFY(marker.open(QIODevice::WriteOnly));
@@ -1478,8 +1503,8 @@ private slots:
         QCOMPARE(folderHash(plain), before);
         QVERIFY(QFileInfo::exists(home.file("unrelated.txt")));
         QVERIFY(!isShown(findItem(root, "openBackupContents")));
-        QVERIFY(isShown(findItem(root, "resultTable")));
-        QCOMPARE(view->property("dataView").toString(), QStringLiteral("contacts"));
+        QVERIFY(!isShown(findItem(root, "resultTable")));
+        QCOMPARE(view->property("dataView").toString(), QStringLiteral("none"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -2123,14 +2148,10 @@ private slots:
         QVERIFY(PhoneBackupFixture::writeEncrypted(locked, kPassword));
         AppModel model;
         DeviceModel *vm = model.deviceModel();
-        vm->setToolFolders({phones.fakes.folder()});
         ScreenHarness harness;
-        QVERIFY(loadWindow(harness, model));
+        QVERIFY(showPhoneScreen(harness, model, phones, {plain, locked}));
         QQuickItem *root = harness.rootItem();
         QQuickItem *overlay = harness.window()->contentItem();
-        QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            backupRow(root, plain) && backupRow(root, locked) && !vm->isWorking(), 30000);
         QObject *view = ScreenQuery::findByClass(root, "DevicesView");
         QVERIFY(view);
         QVERIFY(!harness.savePng("devices-window-backups").isEmpty());
@@ -2245,6 +2266,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == locked && !vm->isWorking(), 30000);
         QTRY_VERIFY(shownItem(root, "backupPassword"));
         QVERIFY(!shownItem(root, "dataView:messages")->isEnabled());
+        // At the largest text the block's heading stays whole (its actions go under it), and
+        // the password field keeps a width a password fits in.
+        AppSettings::instance()->setTextScale(4);
+        harness.settle(300);
+        QTRY_VERIFY((ScreenQuery::scrollIntoView(shownItem(root, "contentsTitle")),
+                     ScreenQuery::centreInWindow(shownItem(root, "backupPassword"))));
+        harness.settle(300);
+        QQuickItem *heading = shownItem(root, "contentsTitle");
+        QVERIFY(heading && !heading->property("truncated").toBool());
+        QQuickItem *field = shownItem(root, "backupPassword");
+        QVERIFY2(field->width() >= 280, qPrintable(QString::number(field->width())));
+        QVERIFY(field->mapToScene(QPointF(field->width(), 0)).x() <= harness.window()->width());
+        for (QQuickItem *button : shownNamed(root, "clearGathered"))
+            QVERIFY(button->mapToScene(QPointF(button->width(), 0)).x() <=
+                    harness.window()->width());
+        QVERIFY(!harness.savePng("devices-window-largest-text-password").isEmpty());
+        AppSettings::instance()->setTextScale(0);
+        harness.settle(300);
         QVERIFY(press(harness, shownItem(root, "backupPassword")));
         ScreenQuery::typeText(harness.window(), "wrong");
         QTest::keyClick(harness.window(), Qt::Key_Return);
@@ -2288,6 +2327,101 @@ private slots:
         QTRY_VERIFY(!vm->backupPath().has_value());
         QVERIFY(QFileInfo::exists(locked + "/Manifest.db"));
         QVERIFY(QFileInfo::exists(plain + "/Manifest.db"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Two backups one after the other inside the real window. What was read from the first
+    // (its places in the table and on the map, its deleted-data traces and their sheet) goes
+    // when the second opens, and answers the first was still owed are dropped. The second's
+    // messages, one of them 2 MB, reach the table cut to what a cell shows, the window drawing
+    // on, while the table keeps the whole message.
+    void windowAnotherBackupAndLongMessages()
+    {
+        Phones phones(QStringLiteral("none"));
+        const QString first = phones.home.file(kBackupRoot + "first");
+        const QString second = phones.home.file(kBackupRoot + "second");
+        QVERIFY(PhoneBackupFixture::writePlain(first));
+        PlainBackup other;
+        // Its name and one domain's run to a megabyte: crafted, or broken.
+        other.deviceName = QStringLiteral("Other Phone ") + QString(1'000'000, u'n');
+        other.addFiles(QStringLiteral("AppDomain-") + QString(1'000'000, u'd'), 1);
+        other.addFile({QStringLiteral("HomeDomain"), "Library/SMS/sms.db",
+                       PlainBackup::databaseBytes(
+                           "CREATE TABLE handle(ROWID INTEGER PRIMARY KEY, id TEXT);"
+                           "CREATE TABLE message(ROWID INTEGER PRIMARY KEY, date INTEGER, "
+                           "is_from_me INTEGER, text TEXT, handle_id INTEGER);"
+                           "INSERT INTO handle VALUES (1, '+15550199');"
+                           "INSERT INTO message VALUES (1, 725857445, 0, "
+                           "replace(printf('%.*c', 262144, 'x'), 'x', 'harbour '), 1);"
+                           "INSERT INTO message VALUES (2, 725857400, 1, 'Short reply', 1);")});
+        other.addFiles(QStringLiteral("AppDomain-com.example.Other"), 2);
+        QVERIFY(other.write(second));
+        const QString longMessage = QStringLiteral("harbour ").repeated(262144);
+
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        ScreenHarness harness;
+        QVERIFY(showPhoneScreen(harness, model, phones, {first, second}));
+        QQuickItem *root = harness.rootItem();
+        QQuickItem *overlay = harness.window()->contentItem();
+        QObject *view = ScreenQuery::findByClass(root, "DevicesView");
+        QVERIFY(view);
+
+        // The first: its places, and the deleted messages in its free space, in their sheet.
+        QVERIFY(press(harness, backupRow(root, first)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vm->backupPath() == first && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+        QVERIFY(press(harness, shownItem(root, "dataView:locations")));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "locationMap")) && shownItem(root, "pin:0"),
+                                 30000);
+        harness.settle(400); // the scroll to the table ends
+        QVERIFY(press(harness, shownItem(root, "scanGhosts")));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->ghost().scanned && !vm->isGhostScanning(), 60000);
+        QTRY_VERIFY(isShown(findItem(root, "ghostRow:Messages")));
+        QVERIFY(press(harness, findItem(root, "ghostRow:Messages")));
+        QTRY_VERIFY_WITH_TIMEOUT(ScreenQuery::findVisibleItem(overlay, "fragmentList"), 30000);
+
+        // The second opens while two scans of the first are still owed.
+        const QFuture<void> lateTraces = vm->scanGhosts();
+        const QFuture<void> lateThreats = vm->scanThreats();
+        const QFuture<void> opening = vm->openBackup(DeviceModel::readBackupInfo(second));
+        // An opening has no step of its own to show: not what the device search left behind.
+        QVERIFY(vm->isWorking());
+        QCOMPARE(vm->progress(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lateTraces.isFinished() && lateThreats.isFinished() && opening.isFinished(), 60000);
+        QCOMPARE(vm->backupPath(), second);
+        QVERIFY(!vm->ghost().scanned);
+        QVERIFY(!vm->threatScanned());
+        QVERIFY(vm->threatFindings().isEmpty());
+        QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "fragmentList"));
+        QTRY_VERIFY(isShown(findItem(root, "section:deleted")));
+        QVERIFY(!isShown(findItem(root, "resultTable")));
+        QVERIFY(!isShown(findItem(root, "locationMap")));
+        QVERIFY(!shownItem(root, "ghostRow:Messages"));
+        QCOMPARE(view->property("dataView").toString(), QStringLiteral("none"));
+        // The long name and domain reach their labels cut.
+        QVERIFY(ScreenQuery::keepsDrawing(harness.window()));
+        for (const QString &text : ScreenQuery::shownTexts(root))
+            QVERIFY(text.size() < 2000);
+        const QString shown = ScreenQuery::shownTexts(root).join(u'|');
+        QVERIFY(shown.contains(QStringLiteral("Other Phone nnn")));
+        QVERIFY(!shown.contains(QStringLiteral("mapped")));
+        QVERIFY(!shown.contains(QStringLiteral("traces recovered")));
+        QVERIFY(!harness.savePng("devices-window-second-backup").isEmpty());
+
+        // Its messages: the 2 MB one cut in its cell, the window drawing on.
+        QVERIFY(press(harness, shownItem(root, "dataView:messages")));
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(root, "tableTitle") == u"Messages" &&
+                                     !itemsNamed(root, QStringLiteral("gridCell")).isEmpty(),
+                                 30000);
+        QVERIFY(ScreenQuery::keepsDrawing(harness.window()));
+        QQuickItem *table = findItem(root, "resultTable");
+        QVERIFY(ScreenQuery::shownTexts(table).contains(QStringLiteral("Short reply")));
+        for (const QString &text : ScreenQuery::shownTexts(table))
+            QVERIFY(text.size() <= kShownCodePoints + 1);
+        QCOMPARE(tableRow(view, 0).value(2), longMessage);
+        QVERIFY(!harness.savePng("devices-window-long-message").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

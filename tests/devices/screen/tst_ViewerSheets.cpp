@@ -5,8 +5,10 @@
 #include "../../ui/KitFixture.h"
 #include "Plist.h"
 #include "PlistItem.h"
+#include "PlistText.h"
 #include "QueryResult.h"
 #include "ScreenQuery.h"
+#include "VisibleText.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -21,6 +23,7 @@
 using ScreenQuery::clickItem;
 using ScreenQuery::findItem;
 using ScreenQuery::isShown;
+using ScreenQuery::itemsNamed;
 using ScreenQuery::shownTexts;
 
 namespace {
@@ -237,6 +240,37 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
     }
 
+    // A cell of 5 MB: each cell's text item is given a few hundred characters, the window
+    // goes on drawing, and "Copy cell" in the cell's menu copies the whole value.
+    void databaseSheetHugeCell()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.db"));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        QVERIFY(exec(db, "CREATE TABLE note (title TEXT, body TEXT);"
+                         "INSERT INTO note VALUES ('long one', "
+                         "replace(printf('%.*c', 850000, 'x'), 'x', 'words '));"));
+        sqlite3_close(db);
+        const QString body = QStringLiteral("words ").repeated(850000);
+        Screen s("SQLiteViewerSheet {}", {{"path", path}}, QSize(800, 660));
+        QVERIFY(s.root());
+        QTRY_VERIFY(itemsNamed(s.root(), "gridCell").size() == 2);
+        QVERIFY(s.shows(QStringLiteral("long one")));
+        for (const QString &text : shownTexts(s.root()))
+            QVERIFY(text.size() <= kShownCodePoints + 1);
+        QVERIFY(ScreenQuery::keepsDrawing(s.window()));
+        s.png(QStringLiteral("database-sheet-huge-cell"));
+
+        QVERIFY(clickItem(s.window(), itemsNamed(s.root(), "gridCell").at(1), Qt::RightButton));
+        QQuickItem *overlay = s.window()->contentItem();
+        QTRY_VERIFY(ScreenQuery::findVisibleItem(overlay, "copyCell"));
+        QVERIFY(clickItem(s.window(), ScreenQuery::findVisibleItem(overlay, "copyCell")));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text().size(), body.size());
+        QCOMPARE(QGuiApplication::clipboard()->text(), body);
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
     void databaseSheetRecovery()
     {
         QTemporaryDir dir;
@@ -247,6 +281,12 @@ private slots:
         QTRY_VERIFY(isShown(s.item("fragments")));
         QVERIFY(s.item("fragmentCount")->property("text").toString().endsWith(" fragments"));
         QTRY_VERIFY(shownTexts(s.root()).join(u'\n').contains("about the boat trip"));
+        QVERIFY(s.shows(QStringLiteral(
+            "Text pulled from this database's freed pages and WAL: content that was deleted but "
+            "not yet overwritten. Fragments are listed in the order they were found: the "
+            "database file first, then its WAL.")));
+        // The list takes the sheet's height (up to its own limit), not half of it.
+        QVERIFY(s.item("fragments")->height() > 400);
         s.png(QStringLiteral("database-sheet-recovered"));
         QVERIFY(clickItem(s.window(), s.item("copyAllButton")));
         const QString copied = QGuiApplication::clipboard()->text();
@@ -290,15 +330,37 @@ private slots:
                  {{"item", QVariant::fromValue(item)}}, QSize(640, 640));
         QVERIFY(s.root());
         QVERIFY(s.shows(item.name));
-        QTRY_VERIFY(s.item("plistText")->property("text").toString().startsWith("Blob:\n"));
+        QTRY_VERIFY(s.shows(QStringLiteral("Blob:")));
+        QVERIFY(s.shows(QStringLiteral("  ‹4 bytes›")));
         QVERIFY(clickItem(s.window(), s.item("copyButton")));
-        QCOMPARE(QGuiApplication::clipboard()->text(),
-                 s.item("plistText")->property("text").toString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), ::plistText(item.data));
         s.png(QStringLiteral("plist-sheet"));
         QVERIFY(clickItem(s.window(), s.item("doneButton")));
         QCOMPARE(s.root()->property("closed").toInt(), 1);
         KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
     }
+    // A text file that is no plist, with one line of megabytes among short ones: listed line
+    // by line, each row given only what it can show, the window drawing on; "Copy" takes the
+    // text whole.
+    void plistSheetLongLine()
+    {
+        PlistItem item;
+        item.id = QUuid::createUuid();
+        item.name = QStringLiteral("notes.txt");
+        item.data = "first line\n" + QByteArray(3'000'000, 'z') + "\nlast line";
+        Screen s("PlistViewerSheet {}", {{"item", QVariant::fromValue(item)}}, QSize(640, 640));
+        QVERIFY(s.root());
+        QTRY_COMPARE(s.item("plistLines")->property("count").toInt(), 3);
+        QTRY_VERIFY(s.shows(QStringLiteral("last line")));
+        for (const QString &text : shownTexts(s.root()))
+            QVERIFY(text.size() <= kShownCodePoints + 1);
+        QVERIFY(ScreenQuery::keepsDrawing(s.window()));
+        QVERIFY(clickItem(s.window(), s.item("copyButton")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(item.data));
+        s.png(QStringLiteral("plist-sheet-long-line"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
     // The fragments sheet: the header counts every fragment whatever the filter, the list
     // shows at most 3000 and says so, the stripes restart with the filter, and "Save…" writes
     // every fragment, one per line, under the proposed name; a failed save says so.
@@ -429,6 +491,43 @@ private slots:
         }
         s.png(QStringLiteral("location-map-") +
               QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-'));
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    // Places all over the world: the first view shows every pin, and zooming out reaches the
+    // whole world.
+    void locationMapShowsEveryPlace()
+    {
+        const QList<QStringList> places = {
+            {"40.7128", "-74.0060", "New York"},  {"51.5074", "-0.1278", "London"},
+            {"-33.8688", "151.2093", "Sydney"},   {"35.6762", "139.6503", "Tokyo"},
+            {"-33.9249", "18.4241", "Cape Town"}, {"-22.9068", "-43.1729", "Rio"},
+            {"64.1466", "-21.9426", "Reykjavik"}};
+        SQLResult result{{"When", "Latitude", "Longitude", "Photo"}, {}, {}};
+        for (const QStringList &place : places)
+            result.rows.append({"2024-06-01", place[0], place[1], place[2] + ".HEIC"});
+        Screen s("LocationMapCard { width: 860 }",
+                 {{"result", QVariant::fromValue(QueryResult(result))}}, QSize(860, 520));
+        QVERIFY(s.root());
+        QVERIFY(s.shows(QStringLiteral("Photo locations · 7 mapped")));
+        QQuickItem *surface = s.item("mapSurface");
+        QTRY_VERIFY(surface->height() > 0);
+        const QRectF view(0, 0, surface->width(), surface->height());
+        for (const QStringList &place : places) {
+            QPointF at;
+            QMetaObject::invokeMethod(surface, "pointFor", Q_RETURN_ARG(QPointF, at),
+                                      Q_ARG(double, place[0].toDouble()),
+                                      Q_ARG(double, place[1].toDouble()));
+            QVERIFY2(view.contains(at), qPrintable(place[2]));
+        }
+        s.png(QStringLiteral("location-map-world"));
+
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(clickItem(s.window(), s.item("mapZoomOut")));
+        QTRY_COMPARE(surface->property("zoom").toDouble(),
+                     surface->property("minimumZoom").toDouble());
+        const double world = surface->property("worldSize").toDouble();
+        QVERIFY(world <= view.height() + 1e-6 && world <= view.width() + 1e-6);
         KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
     }
 

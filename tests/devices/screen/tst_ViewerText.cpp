@@ -8,6 +8,7 @@
 #include "SQLite.h"
 #include "Shell.h"
 #include "TextFileSaver.h"
+#include "VisibleText.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -217,6 +218,43 @@ private slots:
             << QByteArray("\xff\xfe\x00\x80\xc3", 5) << unreadable;
         QTest::newRow("100,000 levels deep") << HostilePlist::deepBinary(100000) << unreadable;
         QTest::newRow("holds itself") << HostilePlist::selfContainingBinary() << unreadable;
+        QTest::newRow("NUL in a key")
+            << HostilePlist::nulInAsciiKeys() << QStringLiteral("k:\n  1\nk\uFFFDx:\n  0");
+        // Text past what a plist's text may run to is cut like one, not read whole.
+        const QByteArray huge = QByteArray("first line\n") + QByteArray(5'000'000, 'z');
+        QTest::newRow("text of 5 MB") << huge << QString::fromLatin1(huge.left(4'000'000)) + "\n…";
+        QTest::newRow("a cut through the two halves of one character")
+            << QByteArray(3'999'999, 'a') + QByteArray("\xF0\x9F\x98\x80", 4) +
+                   QByteArray(3'000'000, 'b')
+            << QString(3'999'999, u'a') + "\n…";
+    }
+
+    // What a text item is given of outside text: a few hundred code points at most, never
+    // half a surrogate pair, "…" where something was left out.
+    void shownPart_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString face = QStringLiteral("\U0001F600");
+        QTest::newRow("short") << QStringLiteral("See you at the harbour")
+                               << QStringLiteral("See you at the harbour");
+        QTest::newRow("exactly the limit") << QString(400, u'x') << QString(400, u'x');
+        QTest::newRow("one past it") << QString(401, u'x') << QString(400, u'x') + u'…';
+        QTest::newRow("2 MB") << QString(2'000'000, u'w') << QString(400, u'w') + u'…';
+        QTest::newRow("400 emoji are 800 units, within the limit")
+            << face.repeated(400) << face.repeated(400);
+        QTest::newRow("a pair across the cut")
+            << QString(399, u'x') + face + face << QString(399, u'x') + face + u'…';
+        QTest::newRow("a lone high surrogate counts as one")
+            << QString(399, u'x') + QChar(0xD83D) + QStringLiteral("yz")
+            << QString(399, u'x') + QChar(0xD83D) + u'…';
+    }
+
+    void shownPart()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(::shownPart(text), shown);
     }
 
     void plistText()

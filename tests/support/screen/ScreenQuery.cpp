@@ -140,6 +140,23 @@ bool isShown(QObject *object)
     return item && item->isVisible() && item->width() > 0;
 }
 
+bool keepsDrawing(QQuickWindow *window, int frames)
+{
+    if (!window)
+        return false;
+    int drawn = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&drawn] { ++drawn; });
+    bool drawing = true;
+    for (int asked = 1; drawing && asked <= frames; ++asked) {
+        const int before = drawn;
+        window->update();
+        drawing = QTest::qWaitFor([&] { return drawn > before; });
+    }
+    QObject::disconnect(counting);
+    return drawing;
+}
+
 bool clickItem(QQuickWindow *window, QObject *object, Qt::MouseButton button)
 {
     auto *item = qobject_cast<QQuickItem *>(object);

@@ -45,6 +45,9 @@ namespace ScreenQuery {
 [[nodiscard]] QStringList shownTexts(QQuickItem *root);
 // Visible and of some width: hidden parts of a layout keep their place but take no room.
 [[nodiscard]] bool isShown(QObject *object);
+// The window goes on drawing: asked for a new frame a few times over, it draws one each time
+// (a window whose thread is stuck laying out a huge text draws none until it is done).
+[[nodiscard]] bool keepsDrawing(QQuickWindow *window, int frames = 3);
 
 // Input.
 // A real mouse click at the middle of an item, so disabled buttons stay unclicked; the right

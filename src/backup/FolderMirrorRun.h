@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The blocking steps of one mirror run, for worker threads: preparing the backup folder and
+// the copies' folders, then each copy with its checks made again right before rsync starts.
+// rsync --delete removes whatever its target holds that its source does not, so a copy only
+// ever goes into a real folder of the drive that belongs to its own source, and never into
+// a folder that is, holds or lies inside a folder being backed up.
+namespace FolderMirrorRun {
+
+struct Setup
+{
+    QString destination;    // the backup folder as chosen
+    QString root;           // the drive's root, or the backup folder itself on the start-up disk
+    QStringList components; // the folders from root down to the backup folder
+    QStringList sources;    // every listed folder, in order
+};
+
+struct Job
+{
+    QString source;  // as listed
+    QString name;    // shown in the progress line
+    QString target;  // the folder inside the backup folder; empty when refused
+    QString refusal; // why it is not copied, decided while preparing
+};
+
+struct Prepared
+{
+    QString refusal; // why nothing is copied; empty when the jobs may run
+    QList<Job> jobs; // the sources that exist, in order
+};
+
+enum class Outcome { Copied, Failed, Refused };
+
+struct Result
+{
+    Outcome outcome = Outcome::Failed;
+    QString reason;         // for a failure or a refusal
+    bool keptEmpty = false; // copied without deleting: the source holds nothing
+};
+
+// Opens (making it where needed) the backup folder below the drive's root, refuses a backup
+// folder inside a folder it backs up, reads the ownership record and chooses each source's
+// folder, writing new owners to the record before anything is copied.
+[[nodiscard]] Prepared prepare(const Setup &setup);
+
+// Checks one job again and runs rsync for it (mirror adds --delete).
+[[nodiscard]] Result copy(const Setup &setup, const Job &job, bool mirror);
+
+} // namespace FolderMirrorRun

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Which folder inside the backup folder belongs to which folder of which computer. The record
+// lies in the backup folder itself, so it survives a reinstall and goes with the drive; it is
+// outside data all the same: it can only keep a folder for its owner, never hand another
+// folder to a source, and a folder kept for another computer is never written by this one.
+namespace MirrorOwners {
+
+// The record's file name inside the backup folder, and the new record's name until it is
+// renamed over the old one.
+inline constexpr char kRecordName[] = ".korvane-mirror.json";
+inline constexpr char kRecordDraftName[] = ".korvane-mirror.json.new";
+// A larger record is not read: a real one holds a line per folder ever backed up.
+inline constexpr qint64 kRecordLimit = qint64(1) << 20;
+
+struct Owner
+{
+    QString name;      // the folder inside the backup folder
+    QByteArray source; // the canonical path of the folder copied into it, as the system's bytes
+    QString computer;  // the computer that copies into it
+
+    friend bool operator==(const Owner &, const Owner &) = default;
+};
+
+struct Record
+{
+    // The record as read, kept whole so that entries and fields this version does not know
+    // are written back unchanged.
+    QJsonObject document;
+    QList<Owner> owners;
+};
+
+// The record's bytes read; none with why in error when they are not a record this version can
+// rely on (not JSON, another format, an entry that is not an object). Entries whose name could
+// not be a folder of the backup folder are ignored; an entry with a usable name but no source
+// or computer still keeps that name from everybody.
+[[nodiscard]] std::optional<Record> parse(const QByteArray &bytes, QString *error);
+
+// The record with added owners appended, as bytes to write.
+[[nodiscard]] QByteArray serialize(const Record &record, const QList<Owner> &added);
+
+// The folder a source's copy goes into: the one recorded for this source and this computer
+// when there is one, otherwise the first candidate name that nobody owns, that no other
+// source of this run took (taken) and that isFree says may be claimed on the drive. none when
+// no candidate is left. claimed tells whether the name is new to the record.
+[[nodiscard]] std::optional<QString>
+targetFor(const QString &sourcePath, const QByteArray &canonicalSource, const QString &computer,
+          const QList<Owner> &owners, const QSet<QString> &taken,
+          const std::function<bool(const QString &)> &isFree, bool *claimed);
+
+// This computer's name in the record: its machine id, else its host name.
+[[nodiscard]] QString thisComputer();
+
+} // namespace MirrorOwners

@@ -1,0 +1,319 @@
+#include "MirrorPaths.h"
+
+#include "Files.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace MirrorPaths {
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr qint64 kMountTableLimit = qint64(16) << 20;
+
+QString quotedName(const QString &name)
+{
+    return u'\u201c' + name + u'\u201d';
+}
+
+// Why name inside dir could not be opened as a real folder, from what is really there.
+QString whyNotAFolder(int dir, const QByteArray &encoded, const QString &name, int code)
+{
+    struct stat st
+    {
+    };
+    if (::fstatat(dir, encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return quotedName(name) + QStringLiteral(" on the drive is a link, not a real folder");
+        if (!S_ISDIR(st.st_mode))
+            return quotedName(name) + QStringLiteral(" on the drive is a file, not a folder");
+    }
+    return quotedName(name) +
+           QStringLiteral(" on the drive can't be opened (%1)").arg(errorText(code));
+}
+
+} // namespace
+
+Folder &Folder::operator=(Folder &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+Folder::~Folder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int Folder::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+QString errorText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+std::optional<QByteArray> canonical(const QByteArray &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    char *resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    QByteArray result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+std::optional<Identity> identityOf(const QByteArray &path)
+{
+    struct stat st
+    {
+    };
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
+        return std::nullopt;
+    return Identity{st.st_dev, st.st_ino};
+}
+
+std::optional<Identity> identityOf(int fd)
+{
+    struct stat st
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return std::nullopt;
+    return Identity{st.st_dev, st.st_ino};
+}
+
+bool liesWithin(const QByteArray &canonicalPath, const QByteArray &canonicalFolder,
+                const Identity &folder)
+{
+    if (canonicalPath.isEmpty() || canonicalFolder.isEmpty())
+        return false;
+    if (canonicalPath == canonicalFolder ||
+        canonicalPath.startsWith(canonicalFolder.endsWith('/') ? canonicalFolder
+                                                               : canonicalFolder + '/'))
+        return true;
+    QByteArray up = canonicalPath;
+    while (!up.isEmpty()) {
+        if (identityOf(up) == folder)
+            return true;
+        if (up == "/")
+            break;
+        const qsizetype slash = up.lastIndexOf('/');
+        up = slash <= 0 ? QByteArray("/") : up.left(slash);
+    }
+    return false;
+}
+
+Opened openChild(const Folder &parent, dev_t device, const QString &name, bool create)
+{
+    Opened opened;
+    const QByteArray encoded = QFile::encodeName(name);
+    if (create && ::mkdirat(parent.fd(), encoded.constData(), 0777) != 0 && errno != EEXIST) {
+        opened.problem = quotedName(name) +
+                         QStringLiteral(" can't be made on the drive (%1)").arg(errorText(errno));
+        return opened;
+    }
+    // O_NOFOLLOW: a link where a folder should be is refused, not entered.
+    Folder child(::openat(parent.fd(), encoded.constData(), kFolderFlags));
+    if (!child.isOpen()) {
+        opened.problem = whyNotAFolder(parent.fd(), encoded, name, errno);
+        return opened;
+    }
+    const auto identity = identityOf(child.fd());
+    if (!identity) {
+        opened.problem = whyNotAFolder(parent.fd(), encoded, name, errno);
+        return opened;
+    }
+    if (identity->device != device) {
+        opened.problem =
+            quotedName(name) + QStringLiteral(" on the drive is another file system mounted there");
+        return opened;
+    }
+    opened.folder = std::move(child);
+    opened.identity = *identity;
+    return opened;
+}
+
+Opened openBelow(const QString &root, const QStringList &components, bool create)
+{
+    Opened opened;
+    Folder folder(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto rootIdentity = identityOf(folder.fd());
+    if (!folder.isOpen() || !rootIdentity) {
+        opened.problem = QStringLiteral("%1 can't be opened (%2)")
+                             .arg(quotedName(QDir::toNativeSeparators(root)), errorText(errno));
+        return opened;
+    }
+    Identity identity = *rootIdentity;
+    for (const QString &name : components) {
+        Opened next = openChild(folder, rootIdentity->device, name, create);
+        if (!next.problem.isEmpty())
+            return next;
+        folder = std::move(next.folder);
+        identity = next.identity;
+    }
+    opened.folder = std::move(folder);
+    opened.identity = identity;
+    return opened;
+}
+
+bool isClaimable(const Folder &parent, dev_t device, const QString &name)
+{
+    const QByteArray encoded = QFile::encodeName(name);
+    struct stat st
+    {
+    };
+    if (::fstatat(parent.fd(), encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode) || st.st_dev != device)
+        return false;
+    const int fd = ::openat(parent.fd(), encoded.constData(), kFolderFlags);
+    if (fd < 0)
+        return false;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool empty = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+bool holdsNothingToCopy(const QByteArray &path)
+{
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return false;
+    bool nothing = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
+            std::strcmp(entry->d_name, ".DS_Store") != 0) {
+            nothing = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return nothing;
+}
+
+std::optional<QByteArray> readFileIn(const Folder &parent, const char *name, qint64 limit,
+                                     bool *absent, QString *error)
+{
+    *absent = false;
+    auto fail = [error](const QString &why) {
+        *error = why;
+        return std::nullopt;
+    };
+    const int fd = ::openat(parent.fd(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        if (code == ENOENT) {
+            *absent = true;
+            return QByteArray();
+        }
+        return fail(code == ELOOP ? QStringLiteral("it is a link") : errorText(code));
+    }
+    Folder closer(fd); // closes the file the same way
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return fail(errorText(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(QStringLiteral("it is not a file"));
+    if (st.st_size > limit)
+        return fail(QStringLiteral("it is too large"));
+    QByteArray bytes;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(errorText(errno));
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+        if (bytes.size() > limit)
+            return fail(QStringLiteral("it is too large"));
+    }
+    return bytes;
+}
+
+QString replaceFileIn(const Folder &parent, const char *name, const char *draft,
+                      const QByteArray &bytes)
+{
+    const QByteArray temporary(draft);
+    // A leftover from an interrupted write; a folder of that name stays and fails the open.
+    ::unlinkat(parent.fd(), temporary.constData(), 0);
+    const int fd = ::openat(parent.fd(), temporary.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errorText(errno);
+    const bool written = writeWholly(fd, bytes.constData(), bytes.size()) && ::fsync(fd) == 0;
+    const int code = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlinkat(parent.fd(), temporary.constData(), 0);
+        return errorText(code);
+    }
+    if (::renameat(parent.fd(), temporary.constData(), parent.fd(), name) != 0) {
+        const int renameCode = errno;
+        ::unlinkat(parent.fd(), temporary.constData(), 0);
+        return errorText(renameCode);
+    }
+    ::fsync(parent.fd());
+    return {};
+}
+
+QByteArray mountTable()
+{
+    // The table reports no size; it is read to its end, within a bound.
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    QByteArray bytes;
+    while (bytes.size() < kMountTableLimit) {
+        const QByteArray chunk = table.read(64 * 1024);
+        if (chunk.isEmpty())
+            break;
+        bytes.append(chunk);
+    }
+    return bytes;
+}
+
+QString argumentPath(const QByteArray &path, const QString &fallback)
+{
+    const QString text = QFile::decodeName(path);
+    return QFile::encodeName(text) == path ? text : fallback;
+}
+
+} // namespace MirrorPaths

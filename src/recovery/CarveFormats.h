@@ -1,0 +1,55 @@
+#pragma once
+
+#include "CarveSource.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+// Where a file that begins at a place in the source ends, by the rules of its format.
+struct CarveEnd
+{
+    qint64 length = 0;
+    // Its structure was followed from its first byte to its last: it is whole, and what lies
+    // inside it belongs to it.
+    bool exact = false;
+    // It stops before its format says it should: its structure breaks off (something else was
+    // written over the rest) or the source ends first.
+    bool cutShort = false;
+
+    friend bool operator==(const CarveEnd &, const CarveEnd &) = default;
+};
+
+// The format rules, each given the place where the format's header was found and the longest
+// file of that format taken. None when no file of that format begins there.
+namespace CarveFormats {
+
+// Segments to the scan, the scan to its end marker; a JPEG held inside (a thumbnail) lies in a
+// segment and is passed over.
+[[nodiscard]] std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength);
+// Chunks to the IEND chunk.
+[[nodiscard]] std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength);
+// Blocks and their sub-blocks to the trailer byte: a 00 3B inside the picture data is no end.
+[[nodiscard]] std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength);
+// To the first end marker and the line break after it; whole when its cross-reference offset
+// leads to a cross-reference section of this file. A linearized file ends where its first
+// object says.
+[[nodiscard]] std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength);
+// Local entries, then the central directory, then the end record and its comment. Entries
+// whose sizes come only after their data can't be walked: then to the first end record, whole
+// when that places its central directory right before it in this archive.
+[[nodiscard]] std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength);
+// The length the header gives (pages times page size); never whole: its pages can't be checked.
+[[nodiscard]] std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength);
+// ISO base media boxes from the "ftyp" box on, while they are top-level boxes. sourceSize, when
+// above 0, clamps a file that runs past the source's end. A last box that runs "to the end of
+// the file" is taken up to where the next known file begins: a guess.
+[[nodiscard]] std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourceSize,
+                                               qint64 maxLength);
+
+// Just past the first occurrence of pattern at or after start, searched in whole blocks up to
+// maxDistance (an end somewhat beyond can come); none without one.
+[[nodiscard]] std::optional<qint64> findEnd(CarveSource &source, qint64 start,
+                                            const QByteArray &pattern, qint64 maxDistance);
+
+} // namespace CarveFormats

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <memory>
+
+// The source as the carver's format rules read it: in blocks kept until a read outside them,
+// so that the small reads of a walk over a file's structure come from memory.
+class CarveSource
+{
+public:
+    static constexpr qint64 kBlock = 4 * 1024 * 1024;
+
+    explicit CarveSource(int fd);
+
+    struct Span
+    {
+        const unsigned char *data = nullptr;
+        qint64 size = 0;
+    };
+
+    // The bytes from position on: at least need of them (at most kBlock) unless the source ends
+    // first, then what there is (none at its end or when reading fails). A read from the file
+    // takes ahead bytes when that is more. Valid until the next call.
+    [[nodiscard]] Span at(qint64 position, qint64 need, qint64 ahead = 0);
+
+    // As many of size bytes as the file gives from position (EINTR retried); -1 when reading
+    // failed before any byte came.
+    static qint64 readAt(int fd, qint64 position, char *into, qint64 size);
+
+private:
+    int m_fd;
+    std::unique_ptr<char[]> m_block;
+    qint64 m_blockPosition = -1;
+    qint64 m_blockSize = 0;
+};
+
+// Walks forward through the source from a position, reading blocks that grow as the walk goes
+// on: most files end within kilobytes, a few run for megabytes.
+class CarveCursor
+{
+public:
+    CarveCursor(CarveSource &source, qint64 position) : m_source(source), m_position(position) {}
+
+    [[nodiscard]] qint64 position() const { return m_position; }
+    // Whether n bytes (at most CarveSource::kBlock) lie at the position; false when the source
+    // ends (or can't be read) first. data() then holds size() >= n of them.
+    bool need(qint64 n);
+    [[nodiscard]] const unsigned char *data() const { return m_data; }
+    [[nodiscard]] qint64 size() const { return m_size; }
+    void skip(qint64 n);
+
+private:
+    static constexpr qint64 kFirstWindow = 16 * 1024;
+
+    CarveSource &m_source;
+    qint64 m_position;
+    const unsigned char *m_data = nullptr;
+    qint64 m_size = 0;
+    qint64 m_windowEnd = -1;
+    qint64 m_ahead = kFirstWindow;
+};

@@ -1,0 +1,122 @@
+#include "CarveSummary.h"
+
+#include "Files.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace CarveSummary {
+
+namespace {
+
+QString files(qsizetype count)
+{
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+}
+
+// "the recovery drive is full", or for several reasons each with its count, most first.
+QString reasons(const QMap<int, int> &unwritten)
+{
+    if (unwritten.size() == 1)
+        return reason(unwritten.firstKey());
+    QList<std::pair<int, int>> byCount;
+    for (auto it = unwritten.cbegin(); it != unwritten.cend(); ++it)
+        byCount.append({it.value(), it.key()});
+    std::stable_sort(byCount.begin(), byCount.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    QStringList parts;
+    for (const auto &[count, error] : byCount)
+        parts << QString::number(count) + QStringLiteral(" because ") + reason(error);
+    return parts.join(QStringLiteral(", "));
+}
+
+// What a run that found files says of them: found, written, not written and why.
+QString foundSentence(const Outcome &outcome)
+{
+    int notWritten = 0;
+    for (const int count : outcome.unwritten)
+        notWritten += count;
+    const QString recoveredTo = QStringLiteral("Recovered ") + files(outcome.written) +
+                                QStringLiteral(" to ") + outcome.output;
+    if (notWritten == 0)
+        return recoveredTo + u'.';
+    const int found = outcome.written + notWritten;
+    if (outcome.written == 0)
+        return QStringLiteral("Found ") + files(found) + QStringLiteral(", but ") +
+               (found == 1 ? QStringLiteral("it could not") : QStringLiteral("none could")) +
+               QStringLiteral(" be written to ") + outcome.output + QStringLiteral(": ") +
+               reasons(outcome.unwritten) + u'.';
+    return QStringLiteral("Found ") + files(found) + QStringLiteral("; recovered ") +
+           QString::number(outcome.written) + QStringLiteral(" to ") + outcome.output +
+           QStringLiteral(". ") + QString::number(notWritten) +
+           QStringLiteral(" could not be written: ") + reasons(outcome.unwritten) + u'.';
+}
+
+} // namespace
+
+QString reason(int error)
+{
+    switch (error) {
+    case EROFS:
+        return QStringLiteral("the recovery folder is on a read-only drive");
+    case ENOSPC:
+        return QStringLiteral("the recovery drive is full");
+    case EDQUOT:
+        return QStringLiteral("your disk quota on the recovery drive is used up");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Korvane may not write into the recovery folder");
+    case ENOTDIR:
+        return QStringLiteral("something that is not a folder stands where the recovery "
+                              "folder should be");
+    case ENOENT:
+        return QStringLiteral("the recovery folder is gone");
+    case EIO:
+        return QStringLiteral("the recovery drive reported a write error");
+    case EFBIG:
+        return QStringLiteral("the recovery drive can't hold files that large");
+    case ENAMETOOLONG:
+        return QStringLiteral("the recovery folder's path is too long");
+    default:
+        return QStringLiteral("the system said “") + QString::fromLocal8Bit(std::strerror(error)) +
+               QStringLiteral("”");
+    }
+}
+
+QString sentence(const Outcome &outcome)
+{
+    int found = outcome.written;
+    for (const int count : outcome.unwritten)
+        found += count;
+    switch (outcome.end) {
+    case Carver::ScanEnd::CouldNotOpen:
+        return QStringLiteral("Couldn't open ") + outcome.name +
+               QStringLiteral(" for reading. Nothing was scanned.");
+    case Carver::ScanEnd::Cancelled:
+        return found > 0 ? QStringLiteral("Stopped. ") + foundSentence(outcome)
+                         : QStringLiteral("Stopped before any file was recovered.");
+    case Carver::ScanEnd::ReadFailed:
+        return QStringLiteral("Reading ") + outcome.name + QStringLiteral(" failed after ") +
+               formatBytes(outcome.scanned) + QStringLiteral(". ") +
+               (found > 0 ? foundSentence(outcome)
+                          : QStringLiteral("Nothing was recovered before that."));
+    case Carver::ScanEnd::Capped:
+        return QStringLiteral("Recovered ") + files(outcome.written) + QStringLiteral(" to ") +
+               outcome.output + QStringLiteral(", the most one scan writes; the rest of ") +
+               outcome.name + QStringLiteral(" was not scanned.") +
+               (found > outcome.written ? u' ' + QString::number(found - outcome.written) +
+                                              QStringLiteral(" more could not be written: ") +
+                                              reasons(outcome.unwritten) + u'.'
+                                        : QString());
+    case Carver::ScanEnd::Finished:
+        break;
+    }
+    return found > 0 ? foundSentence(outcome)
+                     : QStringLiteral("No recoverable files found in that source.");
+}
+
+} // namespace CarveSummary

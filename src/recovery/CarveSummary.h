@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Carver.h"
+
+#include <QMap>
+#include <QString>
+
+// What the recovery screen says when a carving run has ended: files found, written and not
+// written (with why), and how the run ended. A failure to write is never "nothing found".
+namespace CarveSummary {
+
+struct Outcome
+{
+    Carver::ScanEnd end = Carver::ScanEnd::Finished;
+    int written = 0;
+    QMap<int, int> unwritten; // errno value: files
+    QString output;           // the recovery folder
+    QString name;             // the source's name
+    qint64 scanned = 0;       // bytes read before a read failed
+};
+
+// Why a file could not be written into the recovery folder, from the errno value of the
+// write or of making the file: "the recovery drive is full".
+[[nodiscard]] QString reason(int error);
+
+[[nodiscard]] QString sentence(const Outcome &outcome);
+
+} // namespace CarveSummary

@@ -1,0 +1,891 @@
+#include "SecureEraser.h"
+
+#include "DescriptorWalk.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <sys/random.h>
+#include <sys/vfs.h>
+#elif defined(__APPLE__)
+#include <sys/mount.h>
+#include <sys/param.h>
+#endif
+
+namespace SecureEraser {
+
+namespace {
+
+using DescriptorWalk::Entry;
+using DescriptorWalk::ItemStat;
+using DescriptorWalk::UniqueFd;
+
+constexpr std::size_t kEraseChunk = std::size_t(1) << 20;
+// Progress is told at least this often while one large file is overwritten.
+constexpr std::uint64_t kEraseProgressBytes = std::uint64_t(64) << 20;
+// The helper's answer holds at most this many notes per target (it sends fewer).
+constexpr std::size_t kDecodeNotesCap = 10000;
+
+bool isPermissionError(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
+// A pass of random bytes, reused for every file of a run: what matters is that the old bytes
+// are replaced, not that each pass differs.
+std::vector<char> randomPattern()
+{
+    std::vector<char> pattern(kEraseChunk);
+    std::size_t filled = 0;
+#ifdef __linux__
+    while (filled < pattern.size()) {
+        const ssize_t got = ::getrandom(pattern.data() + filled, pattern.size() - filled, 0);
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+        filled += std::size_t(got);
+    }
+#endif
+    if (filled < pattern.size()) {
+        // Without the kernel's generator a fixed mix still replaces every old byte.
+        std::uint32_t state = 0x9e3779b9u;
+        for (std::size_t i = filled; i < pattern.size(); ++i) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            pattern[i] = char(state & 0xff);
+        }
+    }
+    return pattern;
+}
+
+bool writeAllAt(int fd, const char *data, std::size_t size, off_t offset, int *error)
+{
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, size, offset);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = errno;
+            return false;
+        }
+        if (written == 0) {
+            *error = EIO;
+            return false;
+        }
+        data += written;
+        size -= std::size_t(written);
+        offset += written;
+    }
+    return true;
+}
+
+// The stretches of a file that hold data (holes of a sparse file hold none, and writing them
+// would only fill the disk), the last one rounded up to a whole block so its tail goes too.
+std::vector<std::pair<off_t, off_t>> dataRanges(int fd, off_t size)
+{
+    std::vector<std::pair<off_t, off_t>> ranges;
+    off_t position = 0;
+    while (position < size) {
+        const off_t data = ::lseek(fd, position, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break;                   // nothing but a hole after position
+            ranges.assign(1, {0, size}); // the file system can't tell: all of it
+            break;
+        }
+        if (data >= size)
+            break;
+        off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        if (hole < 0 || hole > size)
+            hole = size;
+        if (hole <= data)
+            break;
+        ranges.emplace_back(data, hole);
+        position = hole;
+    }
+    if (!ranges.empty() && ranges.back().second == size) {
+        constexpr off_t block = 4096;
+        ranges.back().second = (size + block - 1) / block * block;
+    }
+    return ranges;
+}
+
+using LinkKey = std::pair<std::uint64_t, std::uint64_t>;
+
+class EraseVisitor : public DescriptorWalk::Visitor
+{
+public:
+    EraseVisitor(const Options &options, TargetResult &result)
+        : m_options(options), m_result(result), m_random(randomPattern()),
+          m_zeros(kEraseChunk, '\0')
+    {
+    }
+
+    bool stopRequested() override { return stopping(); }
+
+    void beforeEntry(const std::string &path) override
+    {
+        if (m_options.beforeEntry)
+            m_options.beforeEntry(path);
+    }
+
+    bool enterFolder(const Entry &, int) override { return true; }
+
+    void leaveFolder(const Entry &entry, int) override
+    {
+        int error = 0;
+        const auto named = DescriptorWalk::statEntry(entry.folderFd, entry.name, &error);
+        if (!named) {
+            if (error != ENOENT)
+                keptFolder(entry.path, Why::Unreadable, error);
+            return;
+        }
+        if (!named->sameItem(entry.stat)) {
+            keptFolder(entry.path, Why::Replaced, 0);
+            return;
+        }
+        if (::unlinkat(entry.folderFd, entry.name.c_str(), AT_REMOVEDIR) == 0) {
+            ++m_result.tally.foldersRemoved;
+            return;
+        }
+        error = errno;
+        if (error == ENOTEMPTY || error == EEXIST) {
+            // What it still holds is named on its own; only the target itself is named here.
+            ++m_result.tally.foldersKept;
+            if (entry.depth == 0)
+                note(entry.path, Outcome::Kept, Why::NotEmpty, 0, true);
+        } else {
+            keptFolder(entry.path, Why::RemoveFailed, error);
+        }
+    }
+
+    void visitItem(const Entry &entry) override
+    {
+        // Stopped just now: this entry is not reached either.
+        if (stopping())
+            return;
+        if (entry.stat.isRegular())
+            eraseFile(entry);
+        else
+            removeName(entry, Outcome::RemovedNoData, Why::None, 0);
+        ++m_progress.files;
+        tell();
+    }
+
+    void otherFileSystem(const Entry &entry) override
+    {
+        ++m_result.tally.leftAlone;
+        note(entry.path, Outcome::LeftAlone, Why::OtherFileSystem, 0, entry.stat.isFolder());
+    }
+
+    void unreached(const std::string &path, DescriptorWalk::Unreached why, int error) override
+    {
+        switch (why) {
+        case DescriptorWalk::Unreached::Vanished:
+            return; // someone else removed it: nothing of it is claimed
+        case DescriptorWalk::Unreached::TooDeep:
+            keptFolder(path, Why::TooDeep, 0);
+            return;
+        case DescriptorWalk::Unreached::Replaced:
+            keptFolder(path, Why::Replaced, 0);
+            return;
+        case DescriptorWalk::Unreached::Unreadable:
+            break;
+        }
+        if (isPermissionError(error) && m_options.adminCanFollow) {
+            ++m_result.tally.needsAdmin;
+            note(path, Outcome::NeedsAdmin, Why::Unreadable, error, false);
+        } else {
+            ++m_result.tally.kept;
+            note(path, Outcome::Kept, Why::Unreadable, error, false);
+        }
+    }
+
+    [[nodiscard]] bool stopping() const { return m_options.stop && m_options.stop->load(); }
+
+private:
+    void tell()
+    {
+        if (m_options.progress)
+            m_options.progress(m_progress);
+    }
+
+    void note(const std::string &path, Outcome outcome, Why why, int error, bool isFolder,
+              std::optional<LinkKey> key = std::nullopt)
+    {
+        if (m_result.notes.size() >= m_options.maxNotes) {
+            ++m_result.notesLeftOut;
+            return;
+        }
+        m_result.notes.push_back(Note{path, outcome, why, error, isFolder});
+        m_noteKeys.push_back(key);
+    }
+
+    void keptFolder(const std::string &path, Why why, int error)
+    {
+        ++m_result.tally.foldersKept;
+        if (isPermissionError(error) && m_options.adminCanFollow) {
+            ++m_result.tally.needsAdmin;
+            note(path, Outcome::NeedsAdmin, why, error, true);
+        } else {
+            note(path, Outcome::Kept, why, error, true);
+        }
+    }
+
+    void kept(const Entry &entry, Why why, int error)
+    {
+        if (isPermissionError(error) && m_options.adminCanFollow) {
+            ++m_result.tally.needsAdmin;
+            note(entry.path, Outcome::NeedsAdmin, why, error, false);
+        } else {
+            ++m_result.tally.kept;
+            note(entry.path, Outcome::Kept, why, error, false);
+        }
+    }
+
+    // Removes an entry's name without overwriting; counted as outcome once it is gone.
+    void removeName(const Entry &entry, Outcome outcome, Why why, int error)
+    {
+        if (::unlinkat(entry.folderFd, entry.name.c_str(), 0) != 0) {
+            const int removeError = errno;
+            if (removeError != ENOENT)
+                kept(entry, Why::RemoveFailed, removeError);
+            return;
+        }
+        if (outcome == Outcome::RemovedNoData) {
+            ++m_result.tally.removedNoData;
+            return;
+        }
+        ++m_result.tally.removedNotOverwritten;
+        if (why == Why::CopyOnWrite || why == Why::Overlay)
+            ++m_result.tally.notOverwrittenCopied;
+        std::optional<LinkKey> key;
+        if (why == Why::OtherNames) {
+            ++m_result.tally.notOverwrittenLinked;
+            // If the file's last other name is inside the target too, it is overwritten
+            // there, and this name's data with it.
+            key = LinkKey(std::uint64_t(entry.stat.device), std::uint64_t(entry.stat.inode));
+            ++m_linked[*key];
+        }
+        note(entry.path, Outcome::RemovedNotOverwritten, why, error, false, key);
+    }
+
+    // The overwrite reached this file's data: its names removed earlier count as overwritten.
+    void dataOverwritten(const ItemStat &stat)
+    {
+        const LinkKey key(std::uint64_t(stat.device), std::uint64_t(stat.inode));
+        const auto found = m_linked.find(key);
+        if (found == m_linked.end())
+            return;
+        m_result.tally.removedNotOverwritten -= found->second;
+        m_result.tally.notOverwrittenLinked -= found->second;
+        m_result.tally.overwritten += found->second;
+        m_linked.erase(found);
+        std::vector<Note> notes;
+        std::vector<std::optional<LinkKey>> keys;
+        for (std::size_t i = 0; i < m_result.notes.size(); ++i) {
+            if (m_noteKeys[i] == key)
+                continue;
+            notes.push_back(std::move(m_result.notes[i]));
+            keys.push_back(m_noteKeys[i]);
+        }
+        m_result.notes = std::move(notes);
+        m_noteKeys = std::move(keys);
+    }
+
+    // The file system of the target, asked once: overwriting is pointless where it writes
+    // every change to new blocks, and harmful on an overlay, where writing copies a lower
+    // layer's file up first.
+    const std::string &fileSystemOf(int folderFd, bool *overlay)
+    {
+        if (!m_fileSystemKnown) {
+            m_fileSystem = copyingFileSystem(folderFd, &m_overlay);
+            m_fileSystemKnown = true;
+        }
+        *overlay = m_overlay;
+        return m_fileSystem;
+    }
+
+    // Opens the checked file for writing. The file is first held without being opened (so a
+    // device or pipe swapped in is never opened), checked, and then opened through that hold,
+    // never by its name again.
+    UniqueFd openForOverwrite(const Entry &entry, int *error, mode_t *restoreMode)
+    {
+        const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+#ifdef __linux__
+        UniqueFd handle(
+            ::openat(entry.folderFd, entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!handle.valid()) {
+            *error = errno;
+            return handle;
+        }
+        const auto held = DescriptorWalk::statDescriptor(handle.get(), error);
+        if (!held)
+            return UniqueFd();
+        if (!held->isRegular() || !held->sameItem(entry.stat)) {
+            *error = ESTALE;
+            return UniqueFd();
+        }
+        const std::string magic = "/proc/self/fd/" + std::to_string(handle.get());
+        UniqueFd fd(::open(magic.c_str(), flags));
+        if (fd.valid())
+            return fd;
+        *error = errno;
+        if (*error == ENOENT) {
+            // No /proc: by name once more, never following a link; checked after the open.
+            fd.reset(::openat(entry.folderFd, entry.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK));
+            if (!fd.valid())
+                *error = errno;
+            return fd;
+        }
+        if (!isPermissionError(*error) || held->owner != ::geteuid())
+            return fd;
+        // One's own read-only file (git keeps its objects so) is made writable for the
+        // overwrite, through the hold.
+        const mode_t mode = held->mode & 07777;
+        if (::chmod(magic.c_str(), mode | S_IWUSR) != 0)
+            return fd;
+        fd.reset(::open(magic.c_str(), flags));
+        if (!fd.valid()) {
+            *error = errno;
+            ::chmod(magic.c_str(), mode);
+            return fd;
+        }
+        *restoreMode = mode;
+        return fd;
+#else
+        (void)restoreMode;
+        UniqueFd fd(::openat(entry.folderFd, entry.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK));
+        if (!fd.valid())
+            *error = errno;
+        return fd;
+#endif
+    }
+
+    bool overwrite(int fd, off_t size, int *error, bool *stopped)
+    {
+        const auto ranges = dataRanges(fd, size);
+        const int passes = std::max(1, m_options.passes);
+        std::uint64_t sinceTold = 0;
+        for (int pass = 0; pass < passes; ++pass) {
+            const char *pattern =
+                passes > 1 && pass == passes - 1 ? m_zeros.data() : m_random.data();
+            for (const auto &[begin, end] : ranges) {
+                for (off_t offset = begin; offset < end;) {
+                    if (stopping()) {
+                        *stopped = true;
+                        return false;
+                    }
+                    const std::size_t length =
+                        std::size_t(std::min<off_t>(off_t(kEraseChunk), end - offset));
+                    if (!writeAllAt(fd, pattern, length, offset, error))
+                        return false;
+                    offset += off_t(length);
+                    m_progress.bytes += length;
+                    sinceTold += length;
+                    if (sinceTold >= kEraseProgressBytes) {
+                        sinceTold = 0;
+                        tell();
+                    }
+                }
+            }
+            if (::fdatasync(fd) != 0) {
+                *error = errno;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void eraseFile(const Entry &entry)
+    {
+        const ItemStat &stat = entry.stat;
+        if (stat.size == 0) {
+            removeName(entry, Outcome::RemovedNoData, Why::None, 0);
+            return;
+        }
+        if (stat.links > 1) {
+            removeName(entry, Outcome::RemovedNotOverwritten, Why::OtherNames, 0);
+            return;
+        }
+        bool overlay = false;
+        const std::string &fileSystem = fileSystemOf(entry.folderFd, &overlay);
+        if (!fileSystem.empty()) {
+            m_result.fileSystem = fileSystem;
+            removeName(entry, Outcome::RemovedNotOverwritten,
+                       overlay ? Why::Overlay : Why::CopyOnWrite, 0);
+            return;
+        }
+        int error = 0;
+        mode_t restoreMode = mode_t(-1);
+        UniqueFd fd = openForOverwrite(entry, &error, &restoreMode);
+        if (!fd.valid()) {
+            if (error == ENOENT)
+                return;
+            const bool replaced = error == ESTALE || error == ELOOP || error == ENXIO;
+            kept(entry, replaced ? Why::Replaced : Why::NotWritable, replaced ? 0 : error);
+            return;
+        }
+        const auto restore = [&] {
+            if (restoreMode != mode_t(-1))
+                ::fchmod(fd.get(), restoreMode);
+        };
+        // Everything from here is decided on the opened file itself.
+        const auto held = DescriptorWalk::statDescriptor(fd.get(), &error);
+        if (!held || !held->isRegular() || !held->sameItem(stat)) {
+            restore();
+            kept(entry, Why::Replaced, 0);
+            return;
+        }
+        if (held->links > 1 || held->size == 0) {
+            restore();
+            fd.reset();
+            removeName(entry,
+                       held->size == 0 ? Outcome::RemovedNoData : Outcome::RemovedNotOverwritten,
+                       held->size == 0 ? Why::None : Why::OtherNames, 0);
+            return;
+        }
+        bool stopped = false;
+        const std::uint64_t bytesBefore = m_progress.bytes;
+        if (!overwrite(fd.get(), held->size, &error, &stopped)) {
+            if (stopped) {
+                restore();
+                // Untouched when the stop came before its first block.
+                if (m_progress.bytes != bytesBefore)
+                    kept(entry, Why::Stopped, 0);
+                return;
+            }
+            // Part of it may be overwritten; it goes all the same, and is said not to be.
+            fd.reset();
+            removeName(entry, Outcome::RemovedNotOverwritten, Why::OverwriteFailed, error);
+            return;
+        }
+        // Removed only while its name still names the file that was overwritten.
+        const auto named = DescriptorWalk::statEntry(entry.folderFd, entry.name, &error);
+        if (!named && error == ENOENT) {
+            countOverwritten(*held, bytesBefore);
+            return;
+        }
+        if (!named || !named->sameItem(*held)) {
+            restore();
+            kept(entry, Why::Replaced, 0);
+            return;
+        }
+        if (::unlinkat(entry.folderFd, entry.name.c_str(), 0) != 0) {
+            error = errno;
+            if (error == ENOENT) {
+                countOverwritten(*held, bytesBefore);
+                return;
+            }
+            restore();
+            kept(entry, Why::RemoveFailed, error);
+            return;
+        }
+        countOverwritten(*held, bytesBefore);
+    }
+
+    void countOverwritten(const ItemStat &stat, std::uint64_t bytesBefore)
+    {
+        if (m_progress.bytes == bytesBefore) {
+            // All of it a hole: it held no data, so nothing was overwritten.
+            ++m_result.tally.removedNoData;
+            return;
+        }
+        ++m_result.tally.overwritten;
+        m_result.tally.bytesOverwritten += m_progress.bytes - bytesBefore;
+        dataOverwritten(stat);
+    }
+
+    const Options &m_options;
+    TargetResult &m_result;
+    std::vector<char> m_random;
+    std::vector<char> m_zeros;
+    Progress m_progress;
+    // Files removed by a name while they had others, by device and inode.
+    std::map<LinkKey, std::uint64_t> m_linked;
+    // Beside each note, the file it names when it is one of those.
+    std::vector<std::optional<LinkKey>> m_noteKeys;
+    bool m_fileSystemKnown = false;
+    bool m_overlay = false;
+    std::string m_fileSystem;
+};
+
+} // namespace
+
+Tally &Tally::operator+=(const Tally &other)
+{
+    overwritten += other.overwritten;
+    removedNoData += other.removedNoData;
+    removedNotOverwritten += other.removedNotOverwritten;
+    notOverwrittenLinked += other.notOverwrittenLinked;
+    notOverwrittenCopied += other.notOverwrittenCopied;
+    kept += other.kept;
+    needsAdmin += other.needsAdmin;
+    leftAlone += other.leftAlone;
+    foldersRemoved += other.foldersRemoved;
+    foldersKept += other.foldersKept;
+    bytesOverwritten += other.bytesOverwritten;
+    return *this;
+}
+
+bool TargetResult::fullyRemoved() const
+{
+    return state == TargetState::Walked && tally.kept == 0 && tally.needsAdmin == 0 &&
+           tally.leftAlone == 0 && tally.foldersKept == 0;
+}
+
+TargetResult mergedWithAdmin(const TargetResult &first, const TargetResult &admin)
+{
+    if (admin.state != TargetState::Walked && admin.state != TargetState::Stopped &&
+        admin.state != TargetState::Gone)
+        return first;
+    TargetResult merged = admin;
+    if (admin.state == TargetState::Gone)
+        merged.state = first.state;
+    // What the first walk removed is gone for good; what it kept the helper met again.
+    Tally &t = merged.tally;
+    t.overwritten += first.tally.overwritten;
+    t.removedNoData += first.tally.removedNoData;
+    t.removedNotOverwritten += first.tally.removedNotOverwritten;
+    t.notOverwrittenLinked += first.tally.notOverwrittenLinked;
+    t.notOverwrittenCopied += first.tally.notOverwrittenCopied;
+    t.foldersRemoved += first.tally.foldersRemoved;
+    t.bytesOverwritten += first.tally.bytesOverwritten;
+    merged.notes.clear();
+    for (const Note &note : first.notes) {
+        if (note.outcome == Outcome::RemovedNotOverwritten)
+            merged.notes.push_back(note);
+    }
+    merged.notes.insert(merged.notes.end(), admin.notes.begin(), admin.notes.end());
+    merged.notesLeftOut = first.notesLeftOut + admin.notesLeftOut;
+    if (merged.fileSystem.empty())
+        merged.fileSystem = first.fileSystem;
+    return merged;
+}
+
+std::string copyingFileSystem(int folderFd, bool *overlay)
+{
+    *overlay = false;
+#ifdef __linux__
+    struct statfs fs = {};
+    if (::fstatfs(folderFd, &fs) != 0)
+        return {};
+    switch (static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) {
+    case 0x794c7630UL:
+        *overlay = true;
+        return "overlay";
+    case 0x61756673UL:
+        *overlay = true;
+        return "aufs";
+    case 0x9123683eUL:
+        return "btrfs";
+    case 0x2fc12fc1UL:
+        return "ZFS";
+    case 0xca451a4eUL:
+        return "bcachefs";
+    case 0x3434UL:
+        return "NILFS";
+    case 0xf2f52010UL:
+        return "F2FS";
+    default:
+        return {};
+    }
+#elif defined(__APPLE__)
+    struct statfs fs = {};
+    if (::fstatfs(folderFd, &fs) != 0)
+        return {};
+    return std::strcmp(fs.f_fstypename, "apfs") == 0 ? std::string("APFS") : std::string();
+#else
+    (void)folderFd;
+    return {};
+#endif
+}
+
+TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context,
+                         const Options &options)
+{
+    TargetResult result;
+    const auto refuse = [&](WipeGuard::Refusal why) {
+        result.state = TargetState::Refused;
+        result.refusal = why;
+        return result;
+    };
+    if (const auto why = WipeGuard::refusalFor(target.path, context))
+        return refuse(*why);
+    if (options.stop && options.stop->load()) {
+        result.state = TargetState::Stopped;
+        return result;
+    }
+    const auto [folder, name] = DescriptorWalk::splitLast(target.path);
+    int error = 0;
+    // The folder is opened along the canonical path with no link on the way: a parent swapped
+    // for a link since the item was added ends the matter here.
+    UniqueFd parent = DescriptorWalk::openFolderNoLinks(folder, &error);
+    if (!parent.valid()) {
+        result.error = error;
+        result.state = error == ENOENT                      ? TargetState::Gone
+                       : error == ELOOP || error == ENOTDIR ? TargetState::Changed
+                                                            : TargetState::Unreachable;
+        return result;
+    }
+    // Checked again on what the held folder is now.
+    if (const auto held = DescriptorWalk::pathOfDescriptor(parent.get())) {
+        if (*held != folder) {
+            result.state = TargetState::Changed;
+            return result;
+        }
+        if (const auto why =
+                WipeGuard::refusalFor(*held == "/" ? "/" + name : *held + "/" + name, context))
+            return refuse(*why);
+    }
+    const auto start = DescriptorWalk::statEntry(parent.get(), name, &error);
+    if (!start) {
+        result.error = error;
+        result.state = error == ENOENT ? TargetState::Gone : TargetState::Unreachable;
+        return result;
+    }
+    // It must still be the item that was added (an item added before it existed is never
+    // taken: whatever appeared there since was not seen by the user).
+    if (!target.identity || std::uint64_t(start->device) != target.identity->first ||
+        std::uint64_t(start->inode) != target.identity->second) {
+        result.state = TargetState::Changed;
+        return result;
+    }
+    if (start->mountRoot.value_or(false))
+        return refuse(WipeGuard::Refusal::MountPoint);
+    EraseVisitor visitor(options, result);
+    DescriptorWalk::walk(parent.get(), name, target.path, *start, visitor);
+    result.state = visitor.stopping() ? TargetState::Stopped : TargetState::Walked;
+    return result;
+}
+
+namespace {
+
+const char *const kResultsHeader = "korvane-wipe-results 1";
+
+bool readNumber(const std::string &text, std::uint64_t *value)
+{
+    if (text.empty())
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool readSmall(const std::string &text, int limit, int *value)
+{
+    std::uint64_t number = 0;
+    if (!readNumber(text, &number) || number >= std::uint64_t(limit))
+        return false;
+    *value = int(number);
+    return true;
+}
+
+std::vector<std::string> words(const std::string &line)
+{
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i <= line.size()) {
+        const std::size_t end = std::min(line.find(' ', i), line.size());
+        out.push_back(line.substr(i, end - i));
+        i = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string toHex(const std::string &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 0x0f];
+    }
+    return out;
+}
+
+std::optional<std::string> fromHex(const std::string &hex)
+{
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = digit(hex[i]);
+        const int low = digit(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        out += char(high * 16 + low);
+    }
+    return out;
+}
+
+std::string encodeTarget(const Target &target)
+{
+    if (!target.identity)
+        return "-:-:" + toHex(target.path);
+    return std::to_string(target.identity->first) + ':' + std::to_string(target.identity->second) +
+           ':' + toHex(target.path);
+}
+
+std::optional<Target> decodeTarget(const std::string &text)
+{
+    const auto first = text.find(':');
+    const auto second = first == std::string::npos ? first : text.find(':', first + 1);
+    if (second == std::string::npos)
+        return std::nullopt;
+    const std::string device = text.substr(0, first);
+    const std::string inode = text.substr(first + 1, second - first - 1);
+    const auto path = fromHex(text.substr(second + 1));
+    if (!path || path->empty())
+        return std::nullopt;
+    Target target;
+    target.path = *path;
+    if (device == "-" && inode == "-")
+        return target;
+    std::uint64_t d = 0;
+    std::uint64_t i = 0;
+    if (!readNumber(device, &d) || !readNumber(inode, &i))
+        return std::nullopt;
+    target.identity = std::make_pair(d, i);
+    return target;
+}
+
+std::string encodeResults(const std::vector<TargetResult> &results)
+{
+    std::string out = std::string(kResultsHeader) + ' ' + std::to_string(results.size()) + '\n';
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const TargetResult &r = results[i];
+        const Tally &t = r.tally;
+        out += "target " + std::to_string(i) + ' ' + std::to_string(int(r.state)) + ' ' +
+               (r.refusal ? std::to_string(int(*r.refusal)) : std::string("-")) + ' ' +
+               std::to_string(r.error < 0 ? 0 : r.error);
+        for (std::uint64_t n :
+             {t.overwritten, t.removedNoData, t.removedNotOverwritten, t.notOverwrittenLinked,
+              t.notOverwrittenCopied, t.kept, t.needsAdmin, t.leftAlone, t.foldersRemoved,
+              t.foldersKept, t.bytesOverwritten, r.notesLeftOut})
+            out += ' ' + std::to_string(n);
+        out += ' ' + (r.fileSystem.empty() ? std::string("-") : toHex(r.fileSystem)) + '\n';
+        for (const Note &note : r.notes) {
+            out += "note " + std::to_string(i) + ' ' + std::to_string(int(note.outcome)) + ' ' +
+                   std::to_string(int(note.why)) + ' ' +
+                   std::to_string(note.error < 0 ? 0 : note.error) + ' ' +
+                   (note.isFolder ? "1" : "0") + ' ' + toHex(note.path) + '\n';
+        }
+    }
+    out += "end\n";
+    return out;
+}
+
+std::optional<std::vector<TargetResult>> decodeResults(const std::string &text, std::size_t count)
+{
+    std::vector<TargetResult> results(count);
+    std::vector<bool> seen(count, false);
+    bool header = false;
+    bool ended = false;
+    std::size_t start = 0;
+    while (start < text.size() && !ended) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (!header) {
+            // Whatever the prompt printed before the helper's answer is passed over.
+            header = line == std::string(kResultsHeader) + ' ' + std::to_string(count);
+            continue;
+        }
+        const std::vector<std::string> w = words(line);
+        if (w.empty())
+            continue;
+        std::uint64_t index = 0;
+        if (w[0] == "end") {
+            ended = true;
+        } else if (w[0] == "target" && w.size() == 18) {
+            if (!readNumber(w[1], &index) || index >= count || seen[index])
+                return std::nullopt;
+            TargetResult &r = results[index];
+            int state = 0;
+            int error = 0;
+            if (!readSmall(w[2], kTargetStateCount, &state) || !readSmall(w[4], 1 << 16, &error))
+                return std::nullopt;
+            r.state = TargetState(state);
+            r.error = error;
+            if (w[3] != "-") {
+                int refusal = 0;
+                if (!readSmall(w[3], int(WipeGuard::Refusal::MountsUnknown) + 1, &refusal))
+                    return std::nullopt;
+                r.refusal = WipeGuard::Refusal(refusal);
+            }
+            std::uint64_t *fields[] = {&r.tally.overwritten,
+                                       &r.tally.removedNoData,
+                                       &r.tally.removedNotOverwritten,
+                                       &r.tally.notOverwrittenLinked,
+                                       &r.tally.notOverwrittenCopied,
+                                       &r.tally.kept,
+                                       &r.tally.needsAdmin,
+                                       &r.tally.leftAlone,
+                                       &r.tally.foldersRemoved,
+                                       &r.tally.foldersKept,
+                                       &r.tally.bytesOverwritten,
+                                       &r.notesLeftOut};
+            for (std::size_t f = 0; f < std::size(fields); ++f) {
+                if (!readNumber(w[5 + f], fields[f]))
+                    return std::nullopt;
+            }
+            if (w[17] != "-") {
+                const auto fileSystem = fromHex(w[17]);
+                if (!fileSystem || fileSystem->size() > 64)
+                    return std::nullopt;
+                r.fileSystem = *fileSystem;
+            }
+            seen[index] = true;
+        } else if (w[0] == "note" && w.size() == 7) {
+            if (!readNumber(w[1], &index) || index >= count)
+                return std::nullopt;
+            Note note;
+            int outcome = 0;
+            int why = 0;
+            const auto path = fromHex(w[6]);
+            if (!readSmall(w[2], kOutcomeCount, &outcome) || !readSmall(w[3], kWhyCount, &why) ||
+                !readSmall(w[4], 1 << 16, &note.error) || (w[5] != "0" && w[5] != "1") || !path)
+                return std::nullopt;
+            note.outcome = Outcome(outcome);
+            note.why = Why(why);
+            note.isFolder = w[5] == "1";
+            note.path = *path;
+            if (results[index].notes.size() < kDecodeNotesCap)
+                results[index].notes.push_back(std::move(note));
+            else
+                ++results[index].notesLeftOut;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!ended || std::find(seen.begin(), seen.end(), false) != seen.end())
+        return std::nullopt;
+    return results;
+}
+
+} // namespace SecureEraser

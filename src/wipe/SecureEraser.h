@@ -1,0 +1,172 @@
+#pragma once
+
+#include "WipeGuard.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+// Overwrites and removes what the user named, and tells for every file what became of it. It
+// walks by descriptor (DescriptorWalk): no link is followed, no other file system or mount is
+// entered, and a file is overwritten only through the descriptor that was checked, only when it
+// has no other name (st_nlink 1) and only where overwriting reaches the old blocks. The app runs
+// it in a worker; the privileged helper runs the same code for what needs administrator rights.
+//
+// Plain C++ (no Qt): the privileged helper builds it too.
+namespace SecureEraser {
+
+// What became of one file (or other entry) of a target.
+enum class Outcome : std::uint8_t {
+    Overwritten,           // overwritten, synced, then removed
+    RemovedNoData,         // removed; it held no data of its own (a link, pipe, device, empty file)
+    RemovedNotOverwritten, // removed, but its data was not overwritten (why says why)
+    Kept,                  // still there (why says why)
+    NeedsAdmin,            // still there: only administrator rights could reach it
+    LeftAlone,             // on another file system or mount inside the target: not touched
+};
+inline constexpr int kOutcomeCount = 6;
+
+enum class Why : std::uint8_t {
+    None,
+    OtherNames,      // hard links elsewhere keep the data reachable
+    CopyOnWrite,     // the file system writes changes to new blocks
+    Overlay,         // an overlay keeps the original in a lower layer
+    OverwriteFailed, // the overwrite stopped with an error
+    NotWritable,     // could not be opened for writing
+    RemoveFailed,    // could not be removed
+    Unreadable,      // could not be looked at or into
+    Replaced,        // turned into another item while the wipe ran
+    TooDeep,         // nested deeper than the walk goes
+    OtherFileSystem, // another drive or mount
+    Stopped,         // the wipe was stopped while it was overwritten
+    NotEmpty,        // a folder that still holds something
+};
+inline constexpr int kWhyCount = 13;
+
+// One entry whose outcome is worth naming (everything but a clean overwrite or a removal of
+// something without data).
+struct Note
+{
+    std::string path;
+    Outcome outcome = Outcome::Kept;
+    Why why = Why::None;
+    int error = 0;
+    bool isFolder = false;
+
+    friend bool operator==(const Note &, const Note &) = default;
+};
+
+// Counts of a target's entries, folders apart.
+struct Tally
+{
+    std::uint64_t overwritten = 0;
+    std::uint64_t removedNoData = 0;
+    std::uint64_t removedNotOverwritten = 0;
+    // Of those: files whose other names keep the data, and files on a file system that keeps
+    // old copies (copy-on-write, overlay).
+    std::uint64_t notOverwrittenLinked = 0;
+    std::uint64_t notOverwrittenCopied = 0;
+    // Files (and other entries but folders) still there, for any reason but rights.
+    std::uint64_t kept = 0;
+    // Entries (folders too) still there because only administrator rights could reach them.
+    std::uint64_t needsAdmin = 0;
+    std::uint64_t leftAlone = 0;
+    std::uint64_t foldersRemoved = 0;
+    std::uint64_t foldersKept = 0;
+    std::uint64_t bytesOverwritten = 0;
+
+    [[nodiscard]] std::uint64_t removed() const
+    {
+        return overwritten + removedNoData + removedNotOverwritten;
+    }
+    Tally &operator+=(const Tally &other);
+    friend bool operator==(const Tally &, const Tally &) = default;
+};
+
+enum class TargetState : std::uint8_t {
+    Walked,      // the walk ran over it (the tally says how it went)
+    Refused,     // refusal says why
+    Changed,     // it is no longer the item that was added (a link on its path, another item)
+    Gone,        // nothing there any more
+    Unreachable, // its folder could not be opened (error says why)
+    Stopped,     // the walk was stopped before it ended
+};
+inline constexpr int kTargetStateCount = 6;
+
+struct TargetResult
+{
+    TargetState state = TargetState::Walked;
+    std::optional<WipeGuard::Refusal> refusal;
+    int error = 0;
+    Tally tally;
+    std::vector<Note> notes;
+    std::uint64_t notesLeftOut = 0;
+    // The file system that kept the overwrite from reaching the data ("btrfs", "overlay").
+    std::string fileSystem;
+
+    [[nodiscard]] bool fullyRemoved() const;
+    friend bool operator==(const TargetResult &, const TargetResult &) = default;
+};
+
+// An item as it was added: its canonical path and what it was then (none when nothing was
+// there).
+struct Target
+{
+    std::string path;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> identity; // device, inode
+};
+
+struct Progress
+{
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+};
+
+struct Options
+{
+    int passes = 3;
+    // A permission refusal is kept for administrator rights (NeedsAdmin) rather than final.
+    bool adminCanFollow = true;
+    const std::atomic<bool> *stop = nullptr;
+    std::function<void(const Progress &)> progress;
+    // Told before every entry below a target is looked at (tests change the tree here).
+    std::function<void(const std::string &path)> beforeEntry;
+    std::size_t maxNotes = 200;
+};
+
+// Wipes one target: checks it is still what was added and may be wiped (context is read fresh
+// by the caller), then walks it. Blocks; never call it on the GUI thread.
+[[nodiscard]] TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context,
+                                       const Options &options);
+
+// A target's result once the helper has walked again what the first walk could not reach:
+// what the first walk removed stays counted, everything still there is as the helper found it.
+// A helper that did not walk (refused, changed) leaves the first result as it was.
+[[nodiscard]] TargetResult mergedWithAdmin(const TargetResult &first, const TargetResult &admin);
+
+// The file system that defeats overwriting of the folder's contents ("btrfs", "overlay", ...),
+// empty when overwriting reaches the blocks.
+[[nodiscard]] std::string copyingFileSystem(int folderFd, bool *overlay);
+
+// The results as lines of text, for the helper to hand back, and read again; reading fails
+// (none) on anything but a complete answer for exactly count targets.
+[[nodiscard]] std::string encodeResults(const std::vector<TargetResult> &results);
+[[nodiscard]] std::optional<std::vector<TargetResult>> decodeResults(const std::string &text,
+                                                                     std::size_t count);
+
+// Bytes as hexadecimal digits and back (paths cross the helper's command line and output
+// this way, whatever bytes they hold).
+[[nodiscard]] std::string toHex(const std::string &bytes);
+[[nodiscard]] std::optional<std::string> fromHex(const std::string &hex);
+
+// A target as the helper's command line carries it ("<device>:<inode>:<hex path>", "-:-:" for
+// no identity), and back.
+[[nodiscard]] std::string encodeTarget(const Target &target);
+[[nodiscard]] std::optional<Target> decodeTarget(const std::string &text);
+
+} // namespace SecureEraser

@@ -1,0 +1,480 @@
+#include "FolderMirrorPlan.h"
+#include "MacFolderSyncModel.h"
+#include "MirrorOwners.h"
+#include "TempHome.h"
+#include "TreeSnapshot.h"
+#include "Volumes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QSettings store()
+{
+    return QSettings(QStringLiteral("Korvane"), QStringLiteral("Korvane"));
+}
+
+class MountedFor
+{
+public:
+    explicit MountedFor(QStringList paths)
+    {
+        setMountTestForTesting([paths](const QString &path) { return paths.contains(path); });
+    }
+    ~MountedFor() { setMountTestForTesting({}); }
+};
+
+// A copy's tree as its source's tree should look on the drive: .DS_Store left out, the link
+// counts compared only between the copy's own entries.
+QMap<QString, QString> copiedState(const QString &root)
+{
+    QMap<QString, QString> state = treeState(root);
+    state.remove(QString());
+    for (auto it = state.begin(); it != state.end();) {
+        if (QFileInfo(it.key()).fileName() == QStringLiteral(".DS_Store"))
+            it = state.erase(it);
+        else
+            ++it;
+    }
+    return state;
+}
+
+enum class Case {
+    OwnedFolderBecameALink,
+    LinkWhereANewCopyWouldGo,
+    LinkInsideACopy,
+    DestinationIsALinkIntoASource,
+    DestinationPassesThroughALinkOnTheDrive,
+    SourceInsideAnotherSourcesCopy,
+    SourceInsideTheBackupFolder,
+    SameNamedSourceAfterTheFirstIsRemoved,
+    FolderOfThatNameNotMadeByUs,
+    FolderKeptForAnotherComputer,
+    UnreadableOwnerList,
+    SparseFileAndHardLinks,
+};
+
+// A home with folders to back up, a decoy beside them, and a drive (a folder the mount test
+// counts as mounted) whose backup folder is media/Drive/Mac.
+struct MirrorBench
+{
+    TempHome home;
+    QString media = home.mkdir("media");
+    QString drive = home.mkdir("media/Drive");
+    QString dest = home.mkdir("media/Drive/Mac");
+    MountedFor mounted{{drive}};
+    std::unique_ptr<MacFolderSyncModel> model;
+
+    MirrorBench()
+    {
+        home.write("Documents/a.txt", "a");
+        home.write("Documents/sub/deep.txt", "deep");
+        home.write("Documents/.DS_Store", "finder");
+        home.write("decoy/keep.txt", "keep");
+        home.write("decoy/sub/deep.txt", "decoy deep");
+    }
+
+    QString file(const QString &relative) const { return home.file(relative); }
+
+    void start(const QStringList &sources, const QString &destination)
+    {
+        store().setValue("vxSyncSources", sources);
+        model = std::make_unique<MacFolderSyncModel>(QStringList{media}, nullptr);
+        model->setDestination(destination);
+        model->setMirror(true);
+    }
+
+    // One run to its end (a run whose checks end it may be over when sync() returns).
+    bool run()
+    {
+        QSignalSpy finished(model.get(), &MacFolderSyncModel::syncFinished);
+        model->sync();
+        return !finished.isEmpty() || (model->isSyncing() && finished.wait(60000));
+    }
+};
+
+QString canonicalOf(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// A folder of a copy turned into a link to another folder.
+void replaceWithLink(const QString &folder, const QString &target)
+{
+    QDir(folder).removeRecursively();
+    QFile::link(target, folder);
+}
+
+// Builds the case up to the run under test (earlier runs included); returns the destination.
+QString arrange(Case which, MirrorBench &b)
+{
+    const QString documents = b.file("Documents");
+    switch (which) {
+    case Case::OwnedFolderBecameALink:
+        b.start({documents}, b.dest);
+        if (!b.run())
+            return {};
+        replaceWithLink(b.dest + "/Documents", b.file("decoy"));
+        b.home.write("Documents/b.txt", "b");
+        return b.dest;
+    case Case::LinkWhereANewCopyWouldGo:
+        QFile::link(b.file("decoy"), b.dest + "/Documents");
+        b.start({documents}, b.dest);
+        return b.dest;
+    case Case::LinkInsideACopy:
+        b.start({documents}, b.dest);
+        if (!b.run())
+            return {};
+        replaceWithLink(b.dest + "/Documents/sub", b.file("decoy"));
+        return b.dest;
+    case Case::DestinationIsALinkIntoASource:
+        b.home.write("Documents/inner/mine.txt", "mine");
+        QFile::link(b.file("Documents/inner"), b.file("Backup"));
+        b.start({documents}, b.file("Backup"));
+        return b.file("Backup");
+    case Case::DestinationPassesThroughALinkOnTheDrive:
+        QFile::link(documents, b.drive + "/Backups");
+        b.start({documents}, b.drive + "/Backups/Mac");
+        return b.drive + "/Backups/Mac";
+    case Case::SourceInsideAnotherSourcesCopy:
+        b.start({documents}, b.dest);
+        if (!b.run())
+            return {};
+        b.home.write("media/Drive/Mac/Documents/Inner/precious.txt", "precious");
+        b.model->setSources({documents, b.dest + "/Documents/Inner"});
+        return b.dest;
+    case Case::SourceInsideTheBackupFolder:
+        b.home.write("media/Drive/Mac/Loose/precious.txt", "precious");
+        b.start({documents, b.dest + "/Loose"}, b.dest);
+        return b.dest;
+    case Case::SameNamedSourceAfterTheFirstIsRemoved:
+        b.home.write("work/Documents/old.txt", "old");
+        b.start({documents, b.file("work/Documents")}, b.dest);
+        if (!b.run())
+            return {};
+        b.model->removeSource(documents);
+        QFile::remove(b.file("work/Documents/old.txt"));
+        b.home.write("work/Documents/new.txt", "new");
+        return b.dest;
+    case Case::FolderOfThatNameNotMadeByUs:
+        b.home.write("media/Drive/Mac/Documents/mine.txt", "made by hand");
+        b.start({documents}, b.dest);
+        return b.dest;
+    case Case::FolderKeptForAnotherComputer: {
+        b.home.write("media/Drive/Mac/Documents/theirs.txt", "theirs");
+        const QJsonObject entry{{"name", "Documents"},
+                                {"source", canonicalOf(documents)},
+                                {"computer", "another-computer"}};
+        b.home.write(
+            "media/Drive/Mac/" + QString::fromLatin1(MirrorOwners::kRecordName),
+            QJsonDocument(QJsonObject{{"format", 1}, {"folders", QJsonArray{entry}}}).toJson());
+        b.start({documents}, b.dest);
+        return b.dest;
+    }
+    case Case::UnreadableOwnerList:
+        b.home.write("media/Drive/Mac/" + QString::fromLatin1(MirrorOwners::kRecordName), "{");
+        b.home.write("media/Drive/Mac/Documents/a.txt", "older");
+        b.start({documents}, b.dest);
+        return b.dest;
+    case Case::SparseFileAndHardLinks: {
+        // 32 MiB on paper, 8 KiB of data in the middle.
+        const QString image = b.home.writeSparse("Documents/disk.img", 32 << 20);
+        QFile file(image);
+        if (!file.open(QIODevice::ReadWrite) || !file.seek(16 << 20) ||
+            file.write(QByteArray(8192, 'x')) != 8192)
+            return {};
+        file.close();
+        b.home.write("Documents/one", "linked");
+        ::link(QFile::encodeName(b.file("Documents/one")).constData(),
+               QFile::encodeName(b.file("Documents/two")).constData());
+        b.start({documents}, b.dest);
+        return b.dest;
+    }
+    }
+    return {};
+}
+
+// What the file system says of the entry itself (zeroes when there is none).
+struct stat entryStat(const QString &path)
+{
+    struct stat st
+    {
+    };
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+} // namespace
+
+class TestFolderMirrorSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Each row is one way a mirror run could reach outside its copies. The run under test goes
+    // with mirror mode on; afterwards everything in the home outside the copies it was meant
+    // to write (written: folder in the backup folder = source relative to the home) is
+    // unchanged, byte for byte, and each written copy is its source's tree.
+    void neverTouchesAnythingButItsOwnCopies_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QString>("status");
+
+        const QString one = QStringLiteral("Backed up 1 folder to the drive.");
+        QTest::newRow("the copy's folder became a link")
+            << int(Case::OwnedFolderBecameALink) << QStringList()
+            << "Backed up 0 folders to the drive. Documents was not backed up: "
+               "\u201cDocuments\u201d "
+               "on the drive is a link, not a real folder.";
+        QTest::newRow("a link where a new copy would go")
+            << int(Case::LinkWhereANewCopyWouldGo) << QStringList{"Documents ({home})=Documents"}
+            << one;
+        QTest::newRow("a link inside a copy is replaced, not followed")
+            << int(Case::LinkInsideACopy) << QStringList{"Documents=Documents"} << one;
+        QTest::newRow("the backup folder is a link into a source")
+            << int(Case::DestinationIsALinkIntoASource) << QStringList()
+            << "The backup folder is inside \"{path}/Documents\", which it backs up. Choose a "
+               "backup folder outside the folders to back up.";
+        QTest::newRow("the backup folder is reached through a link on the drive")
+            << int(Case::DestinationPassesThroughALinkOnTheDrive) << QStringList()
+            << "The backup folder can't be used: \u201cBackups\u201d on the drive is a link, not a "
+               "real folder. Nothing was copied.";
+        QTest::newRow("a source inside another source's copy")
+            << int(Case::SourceInsideAnotherSourcesCopy) << QStringList()
+            << "Backed up 0 folders to the drive. Documents was not backed up: its folder on the "
+               "drive, \u201cDocuments\u201d, holds \u201c{path}/media/Drive/Mac/Documents/"
+               "Inner\u201d, which is also backed up. Inner was not backed up: it lies inside the "
+               "backup folder on the drive.";
+        QTest::newRow("a source inside the backup folder")
+            << int(Case::SourceInsideTheBackupFolder) << QStringList{"Documents=Documents"}
+            << "Backed up 1 folder to the drive. Loose was not backed up: it lies inside the "
+               "backup folder on the drive.";
+        QTest::newRow("same-named folders, the first one removed")
+            << int(Case::SameNamedSourceAfterTheFirstIsRemoved)
+            << QStringList{"Documents (work)=work/Documents"} << one;
+        QTest::newRow("a folder of that name not made by the mirror")
+            << int(Case::FolderOfThatNameNotMadeByUs) << QStringList{"Documents ({home})=Documents"}
+            << one;
+        QTest::newRow("a folder kept for another computer")
+            << int(Case::FolderKeptForAnotherComputer)
+            << QStringList{"Documents ({home})=Documents"} << one;
+        QTest::newRow("an unreadable list of owners")
+            << int(Case::UnreadableOwnerList) << QStringList()
+            << "The list of which folder on the drive belongs to which folder here "
+               "(\u201c.korvane-mirror.json\u201d in the backup folder) can't be read: it is not a "
+               "list of folders. Nothing was copied; move that file away to start a new list.";
+        QTest::newRow("a sparse file and hard links")
+            << int(Case::SparseFileAndHardLinks) << QStringList{"Documents=Documents"} << one;
+    }
+    void neverTouchesAnythingButItsOwnCopies()
+    {
+        QFETCH(int, which);
+        QFETCH(QStringList, written);
+        QFETCH(QString, status);
+        MirrorBench b;
+        const QString homeName = QFileInfo(b.home.path()).fileName();
+        const QString destination = arrange(Case(which), b);
+        QVERIFY(!destination.isEmpty());
+        const QString destRelative = QDir(b.home.path()).relativeFilePath(destination);
+
+        QStringList skip{QStringLiteral(".config"),
+                         destRelative + u'/' + QString::fromLatin1(MirrorOwners::kRecordName)};
+        QMap<QString, QString> copies; // folder in the backup folder -> source
+        for (const QString &pair : std::as_const(written)) {
+            const QString target = pair.section(u'=', 0, 0).replace("{home}", homeName);
+            copies.insert(target, pair.section(u'=', 1));
+            skip.append(destRelative + u'/' + target);
+        }
+        const QMap<QString, QString> before = treeState(b.home.path(), skip);
+
+        QVERIFY2(b.run(), qPrintable(b.model->status()));
+        QCOMPARE(b.model->status(),
+                 QString(status).replace("{path}", b.home.path()).replace("{home}", homeName));
+        const QStringList changed = treeDifferences(before, treeState(b.home.path(), skip));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+        for (auto it = copies.begin(); it != copies.end(); ++it) {
+            const QStringList wrong = treeDifferences(copiedState(b.file(it.value())),
+                                                      copiedState(destination + u'/' + it.key()));
+            QVERIFY2(wrong.isEmpty(), qPrintable(it.key() + ":\n" + wrong.join(u'\n')));
+            QCOMPARE(b.model->targetFolders().value(b.file(it.value())).toString(), it.key());
+        }
+        if (Case(which) == Case::SparseFileAndHardLinks) {
+            const QString copy = destination + "/Documents/";
+            // Holes stay holes: the copy takes about what its source takes, not its 32 MiB.
+            const qint64 used = qint64(entryStat(copy + "disk.img").st_blocks) * 512;
+            const qint64 original = qint64(entryStat(b.file("Documents/disk.img")).st_blocks) * 512;
+            QVERIFY2(used <= original + 65536, qPrintable(QString::number(used)));
+            QCOMPARE(entryStat(copy + "one").st_ino, entryStat(copy + "two").st_ino);
+        }
+    }
+
+    void ownershipDecidesEachCopysFolder_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("onTheDrive"); // names that are not free there
+        QTest::addColumn<QStringList>("taken");      // names other sources of the run took
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("claimed");
+
+        const QByteArray mine =
+            R"j({"format":1,"folders":[{"name":"Docs (old)","source":"/h/Docs","computer":"me"}]})j";
+        QTest::newRow("its own folder, whatever is there")
+            << mine << "/h/Docs" << QStringList{"Docs", "Docs (old)"} << QStringList()
+            << "Docs (old)" << false;
+        QTest::newRow("a fresh drive")
+            << QByteArray() << "/h/Docs" << QStringList() << QStringList() << "Docs" << true;
+        QTest::newRow("the name is in use on the drive")
+            << QByteArray() << "/h/Docs" << QStringList{"Docs"} << QStringList() << "Docs (h)"
+            << true;
+        QTest::newRow("another source took it in this run")
+            << QByteArray() << "/h/Docs" << QStringList() << QStringList{"Docs", "Docs (h)"}
+            << "Docs (h) 2" << true;
+        QTest::newRow("a name that differs only in case is the same folder")
+            << QByteArray() << "/h/Docs" << QStringList() << QStringList{"docs"} << "Docs (h)"
+            << true;
+        QTest::newRow("kept for another source")
+            << QByteArray(
+                   R"j({"format":1,"folders":[{"name":"Docs","source":"/x/Docs","computer":"me"}]})j")
+            << "/h/Docs" << QStringList() << QStringList() << "Docs (h)" << true;
+        QTest::newRow("kept for the same path on another computer")
+            << QByteArray(R"j({"format":1,"folders":[{"name":"Docs","source":"/h/Docs",)j"
+                          R"j("computer":"them"}]})j")
+            << "/h/Docs" << QStringList() << QStringList() << "Docs (h)" << true;
+        QTest::newRow("an entry without a source keeps its name from everybody")
+            << QByteArray(R"j({"format":1,"folders":[{"name":"Docs"}]})j") << "/h/Docs"
+            << QStringList() << QStringList() << "Docs (h)" << true;
+        QTest::newRow("an entry naming no folder of the backup folder is ignored")
+            << QByteArray(R"j({"format":1,"folders":[{"name":"../Docs","source":"/h/Docs",)j"
+                          R"j("computer":"me"}]})j")
+            << "/h/Docs" << QStringList() << QStringList() << "Docs" << true;
+        QTest::newRow("a folder named like the list itself")
+            << QByteArray() << "/h/.korvane-mirror.json" << QStringList() << QStringList()
+            << ".korvane-mirror.json (h)" << true;
+        QTest::newRow("a folder at the top of the disk")
+            << QByteArray() << "/Docs" << QStringList{"Docs"} << QStringList() << "Docs 2" << true;
+    }
+    void ownershipDecidesEachCopysFolder()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, source);
+        QFETCH(QStringList, onTheDrive);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, name);
+        QFETCH(bool, claimed);
+        QString error;
+        const auto parsed =
+            record.isEmpty() ? MirrorOwners::Record{} : MirrorOwners::parse(record, &error);
+        QVERIFY2(parsed, qPrintable(error));
+        bool isNew = !claimed;
+        const auto chosen = MirrorOwners::targetFor(
+            source, source.toUtf8(), QStringLiteral("me"), parsed->owners,
+            QSet<QString>(taken.begin(), taken.end()),
+            [&onTheDrive](const QString &n) { return !onTheDrive.contains(n); }, &isNew);
+        QCOMPARE(chosen.value_or(QStringLiteral("<none>")), name);
+        QCOMPARE(isNew, claimed);
+
+        // What is written back keeps every entry read and adds the new one.
+        if (claimed) {
+            const auto again = MirrorOwners::parse(
+                MirrorOwners::serialize(*parsed, {{name, source.toUtf8(), "me"}}), &error);
+            QVERIFY(again);
+            QCOMPARE(again->owners.size(), parsed->owners.size() + 1);
+            QCOMPARE(again->owners.constLast(),
+                     (MirrorOwners::Owner{name, source.toUtf8(), QStringLiteral("me")}));
+        }
+    }
+
+    void ownerListsThatCantBeRelied_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::newRow("not JSON") << QByteArray("{");
+        QTest::newRow("a list, not an object") << QByteArray("[]");
+        QTest::newRow("another format") << QByteArray(R"j({"format":2,"folders":[]})j");
+        QTest::newRow("no format") << QByteArray(R"j({"folders":[]})j");
+        QTest::newRow("folders not a list") << QByteArray(R"j({"format":1,"folders":{}})j");
+        QTest::newRow("an entry that is no object")
+            << QByteArray(R"j({"format":1,"folders":["Docs"]})j");
+    }
+    void ownerListsThatCantBeRelied()
+    {
+        QFETCH(QByteArray, record);
+        QString error;
+        QVERIFY(!MirrorOwners::parse(record, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void aPathThatIsNotTextIsKeptAsItsBytes()
+    {
+        const QByteArray odd("/h/caf\xe9");
+        QString error;
+        const auto read = MirrorOwners::parse(
+            MirrorOwners::serialize(MirrorOwners::Record{}, {{"caf", odd, "me"}}), &error);
+        QVERIFY(read);
+        QCOMPARE(read->owners.constFirst().source, odd);
+        // Its look-alike after a lossy decoding owns nothing.
+        bool claimed = false;
+        const QByteArray lookAlike = QString::fromUtf8(odd).toUtf8();
+        QCOMPARE(MirrorOwners::targetFor(
+                     "/h/caf", lookAlike, "me", read->owners, {},
+                     [](const QString &) { return true; }, &claimed),
+                 std::optional<QString>("caf (h)"));
+    }
+
+    void pathsBelowADrive_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QVariant>("components"); // invalid: none
+        QTest::newRow("below") << "/media/me/Drive/Backups/Mac/"
+                               << "/media/me/Drive" << QVariant(QStringList{"Backups", "Mac"});
+        QTest::newRow("the root itself") << "/media/me/Drive"
+                                         << "/media/me/Drive" << QVariant(QStringList());
+        QTest::newRow("climbing out") << "/media/me/Drive/x/../../Other"
+                                      << "/media/me/Drive" << QVariant();
+        QTest::newRow("a look-alike prefix") << "/media/me/Drive2/Mac"
+                                             << "/media/me/Drive" << QVariant();
+    }
+    void pathsBelowADrive()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, root);
+        QFETCH(QVariant, components);
+        const auto below = FolderMirrorPlan::componentsBelow(path, root);
+        QCOMPARE(below.has_value(), components.isValid());
+        if (below)
+            QCOMPARE(*below, components.toStringList());
+    }
+
+    void mountTableEscapes()
+    {
+        const QByteArray table =
+            "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+            "40 22 8:17 / /media/me/My\\040Drive rw - vfat /dev/sdb1 rw\n"
+            "41 22 8:1 /home/me/Documents /media/me/back\\134slash\\011tab rw - ext4 /dev/sda1 "
+            "rw\n"
+            "short line\n";
+        QCOMPARE(FolderMirrorPlan::mountPoints(table),
+                 (QList<QByteArray>{"/", "/media/me/My Drive", "/media/me/back\\slash\ttab"}));
+        QVERIFY(FolderMirrorPlan::isInside(QByteArray("/media/me/My Drive/Mac"),
+                                           QByteArray("/media/me/My Drive")));
+        QVERIFY(!FolderMirrorPlan::isInside(QByteArray("/media/me/My Drive2"),
+                                            QByteArray("/media/me/My Drive")));
+        QVERIFY(FolderMirrorPlan::isInside(QByteArray("/x"), QByteArray("/")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolderMirrorSafety)
+#include "tst_FolderMirrorSafety.moc"

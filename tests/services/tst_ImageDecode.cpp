@@ -1,0 +1,197 @@
+#include "ImageDecode.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A real JPEG of a small picture, progressive or baseline, whose frame header then declares
+// another size: the decoder must plan for the declared size, whatever the file holds.
+QByteArray jpegDeclaring(int width, int height, bool progressive)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
+        return {};
+    const char frame = progressive ? char(0xC2) : char(0xC0);
+    for (qsizetype i = 2; i + 8 < bytes.size(); ++i) {
+        if (bytes.at(i) == char(0xFF) && bytes.at(i + 1) == frame) {
+            // length (2 bytes), precision, then height and width, big-endian
+            bytes[i + 5] = char(height >> 8);
+            bytes[i + 6] = char(height & 0xFF);
+            bytes[i + 7] = char(width >> 8);
+            bytes[i + 8] = char(width & 0xFF);
+            return bytes;
+        }
+    }
+    return {};
+}
+
+QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return file.fileName();
+}
+
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+struct ChildDecode
+{
+    bool ran = false;
+    bool decoded = false;
+    qint64 peakGrowthKb = 0;
+};
+
+// Decodes the file in a child process whose address space is capped a little above the
+// decode budget, and reports whether a picture came out and how far its resident memory rose
+// at the peak. The cap keeps a decoder that ignores the budget from taking the machine's
+// memory; within it, such a decoder still shows in the peak.
+ChildDecode decodeInChild(const QString &path, int largestSide)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child < 0)
+        return {};
+    if (child == 0) {
+        ::close(channel[0]);
+        // A decoder that hangs here fails the test instead of holding it.
+        ::alarm(120);
+        const qint64 mapped = statusKb("VmSize:");
+        const rlim_t cap = rlim_t(mapped * 1024 + 3 * ImageDecode::decodeBudget);
+        const rlimit limit{cap, cap};
+        ::setrlimit(RLIMIT_AS, &limit);
+        // The peak so far is the parent's: start it again from what is resident now.
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+        reset.close();
+        const qint64 before = statusKb("VmHWM:");
+        const QImage image = ImageDecode::fromFile(path, largestSide);
+        const qint64 growth = statusKb("VmHWM:") - before;
+        const QByteArray report =
+            QByteArray::number(image.isNull() ? 0 : 1) + ' ' + QByteArray::number(growth);
+        (void)!::write(channel[1], report.constData(), size_t(report.size()));
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray report;
+    char buffer[64];
+    ssize_t got = 0;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, got);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const QList<QByteArray> parts = report.split(' ');
+    if (!WIFEXITED(status) || parts.size() != 2)
+        return {};
+    return {true, parts.at(0) == "1", parts.at(1).toLongLong()};
+}
+
+} // namespace
+
+class TestImageDecode : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The image readers are loaded once here, before any child is forked. (The children
+        // are forked before any test scales a large picture: Qt's scaling starts threads,
+        // which a forked child would not have.)
+        QVERIFY(!ImageDecode::fromBytes(jpegDeclaring(64, 48, false), 32).isNull());
+    }
+
+    // The memory really taken, not only the answer: a small file declaring 20000 x 20000
+    // makes a decoder that plans for it take 2.4 GB for one thumbnail. The smaller row is one
+    // a decoder ignoring the budget could still allocate under the child's cap, so its peak
+    // would show it.
+    void peakMemoryOfAnOversizedPicture_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::newRow("declares 20000 x 20000") << 20000;
+        QTest::newRow("declares 12000 x 12000") << 12000;
+    }
+    void peakMemoryOfAnOversizedPicture()
+    {
+        QFETCH(int, side);
+        QTemporaryDir dir;
+        const QString path =
+            writeFile(dir, QStringLiteral("huge.jpg"), jpegDeclaring(side, side, true));
+        QVERIFY(!path.isEmpty());
+        const ChildDecode result = decodeInChild(path, 160);
+        QVERIFY(result.ran);
+        QVERIFY(!result.decoded);
+        QVERIFY2(result.peakGrowthKb < 64 * 1024,
+                 qPrintable(QStringLiteral("peak grew by %1 KB").arg(result.peakGrowthKb)));
+    }
+
+    // What a picture declares decides: a decode that would need more than the budget is
+    // refused before the decoder takes its memory; pictures within it decode as before.
+    void declaredSizeAgainstTheBudget_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("largestSide");
+        QTest::addColumn<QSize>("size"); // empty: refused
+
+        QTest::newRow("progressive JPEG declaring 20000 x 20000, thumbnail")
+            << jpegDeclaring(20000, 20000, true) << 160 << QSize();
+        QTest::newRow("progressive JPEG declaring 20000 x 20000, full size")
+            << jpegDeclaring(20000, 20000, true) << 0 << QSize();
+        QTest::newRow("progressive JPEG declaring 3000 x 2000")
+            << jpegDeclaring(3000, 2000, true) << 160 << QSize(160, 106);
+        // Read at an eighth of its size line by line, without the whole picture at once.
+        QTest::newRow("baseline JPEG declaring 8000 x 8000, thumbnail")
+            << jpegDeclaring(8000, 8000, false) << 160 << QSize(160, 160);
+        QTest::newRow("baseline JPEG declaring 10000 x 10000, full size")
+            << jpegDeclaring(10000, 10000, false) << 0 << QSize();
+    }
+    void declaredSizeAgainstTheBudget()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, largestSide);
+        QFETCH(QSize, size);
+        QVERIFY(!bytes.isEmpty());
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("picture.jpg"), bytes);
+        QVERIFY(!path.isEmpty());
+        for (const QImage &image : {ImageDecode::fromFile(path, largestSide),
+                                    ImageDecode::fromBytes(bytes, largestSide)}) {
+            if (size.isEmpty())
+                QVERIFY(image.isNull());
+            else
+                QCOMPARE(image.size(), size);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImageDecode)
+#include "tst_ImageDecode.moc"

@@ -1,0 +1,1055 @@
+#include "AdminCommand.h"
+#include "DescriptorWalk.h"
+#include "MountInfo.h"
+#include "NativePath.h"
+#include "SecureEraser.h"
+#include "SecureWipeModel.h"
+#include "TempHome.h"
+#include "WipeGuard.h"
+#include "WipePlan.h"
+
+#include <QProcess>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The secure wipe against what could make it reach more than the user named, or claim more
+// than it did: every case runs the real model over a small tree, with a decoy tree beside the
+// targets that must stay byte for byte as it was, and counts what was really overwritten.
+
+namespace {
+
+enum class Attack {
+    PlainFolder,
+    HardLinkInFolder,
+    HardLinksInsideAndOut,
+    SparseFile,
+    HardLinkAsFile,
+    HardLinksBothInside,
+    HomeThroughLinkedParent,
+    HomeItselfALink,
+    ParentSwappedBeforeWipe,
+    FolderSwappedBeforeEntered,
+    FolderSwappedWhileWalked,
+    ReadOnlyFile,
+    AlreadyGone,
+    Fifo,
+    DeviceNode,
+    EmptyFolder,
+    OddNames,
+    LinkToOutside,
+    LinkAsTarget,
+    NonUtf8Target,
+};
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+void writeBytes(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+// Every entry under root (links not followed): kind, mode, and the bytes of a file or the
+// target of a link, so any change shows.
+QMap<QByteArray, QByteArray> snapshot(const QByteArray &root)
+{
+    QMap<QByteArray, QByteArray> tree;
+    QList<QByteArray> pending{QByteArray()};
+    while (!pending.isEmpty()) {
+        const QByteArray relative = pending.takeFirst();
+        const QByteArray path = relative.isEmpty() ? root : root + '/' + relative;
+        struct stat st = {};
+        if (::lstat(path.constData(), &st) != 0)
+            continue;
+        QByteArray value = QByteArray::number(st.st_mode, 8) + ':';
+        if (S_ISREG(st.st_mode)) {
+            QFile file(QFile::decodeName(path));
+            if (file.open(QIODevice::ReadOnly))
+                value += file.readAll();
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = ::readlink(path.constData(), target, sizeof(target));
+            value += QByteArray(target, n > 0 ? int(n) : 0);
+        } else if (S_ISDIR(st.st_mode)) {
+            if (DIR *dir = ::opendir(path.constData())) {
+                while (const dirent *entry = ::readdir(dir)) {
+                    const QByteArray name(entry->d_name);
+                    if (name != "." && name != "..")
+                        pending.append(relative.isEmpty() ? name : relative + '/' + name);
+                }
+                ::closedir(dir);
+            }
+        }
+        tree.insert(relative, value);
+    }
+    return tree;
+}
+
+// Whether the folder lists some name starting with prefix before every one of names.
+bool listedBefore(const QByteArray &folder, const QByteArray &prefix,
+                  const QList<QByteArray> &names)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    bool before = false;
+    bool done = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (done)
+            continue;
+        if (names.contains(name))
+            done = true;
+        else if (name.startsWith(prefix))
+            before = done = true;
+    }
+    ::closedir(dir);
+    return before;
+}
+
+bool exists(const QByteArray &path)
+{
+    struct stat st = {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// Holds a file open so that, once it is gone, what was written to it can still be read.
+class Probe
+{
+public:
+    explicit Probe(const QByteArray &path)
+        : m_fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW))
+    {
+    }
+    ~Probe()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Probe(const Probe &) = delete;
+    Probe &operator=(const Probe &) = delete;
+    // The file's bytes now are all zero (the last pass) and it has no name left.
+    [[nodiscard]] bool overwrittenAndGone() const
+    {
+        struct stat st = {};
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || st.st_nlink != 0 || st.st_size == 0)
+            return false;
+        QByteArray bytes(qsizetype(st.st_size), 'x');
+        if (::pread(m_fd, bytes.data(), size_t(bytes.size()), 0) != ssize_t(bytes.size()))
+            return false;
+        return bytes.count('\0') == bytes.size();
+    }
+
+private:
+    int m_fd;
+};
+
+bool waitChecked(SecureWipeModel &model, const QList<QUrl> &urls)
+{
+    QSignalSpy checked(&model, &SecureWipeModel::addChecked);
+    model.add(urls);
+    // The check may end before add() returns.
+    return !checked.isEmpty() || checked.wait(30000);
+}
+
+bool wipeAndWait(SecureWipeModel &model)
+{
+    QSignalSpy finished(&model, &SecureWipeModel::wipeFinished);
+    model.wipe();
+    return !finished.isEmpty() || finished.wait(60000);
+}
+
+// A runner of the administrator path that asks for nothing: it records what it was asked.
+class NoAdmin
+{
+public:
+    NoAdmin()
+    {
+        setAdminBackendForTesting([this](const QString &command) {
+            commands.append(command);
+            return ShellResult{1, QStringLiteral("not in this test")};
+        });
+    }
+    ~NoAdmin() { setAdminBackendForTesting({}); }
+    QStringList commands;
+};
+
+class HomeOverride
+{
+public:
+    explicit HomeOverride(const QByteArray &home) : m_old(qgetenv("HOME"))
+    {
+        qputenv("HOME", home);
+    }
+    ~HomeOverride() { qputenv("HOME", m_old); }
+
+private:
+    QByteArray m_old;
+};
+
+QString helperProgram()
+{
+    return QFileInfo(QStringLiteral(KORVANE_BINARY)).absolutePath() +
+           QStringLiteral("/korvane-wipe");
+}
+
+QString hexOf(const QByteArray &bytes)
+{
+    return QString::fromStdString(SecureEraser::toHex(bytes.toStdString()));
+}
+
+SecureEraser::Target targetOf(const QByteArray &path)
+{
+    SecureEraser::Target target{path.toStdString(), std::nullopt};
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) == 0)
+        target.identity = std::make_pair(quint64(st.st_dev), quint64(st.st_ino));
+    return target;
+}
+
+// Runs one case in a child process inside a user and mount namespace of its own, where it may
+// mount; the child answers "ok", "skip: why" or "fail: why".
+QByteArray inMountNamespace(const std::function<std::string()> &body)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "fail: no pipe";
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string answer;
+        const auto writeFile = [](const char *path, const std::string &text) {
+            const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+            ::close(fd);
+            return ok;
+        };
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            answer = std::string("skip: this machine allows no user namespace (") +
+                     std::strerror(errno) + ")";
+        } else if (!writeFile("/proc/self/setgroups", "deny") ||
+                   !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                   !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            answer = "skip: the user namespace's ids can't be mapped";
+        } else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            answer =
+                std::string("skip: mounts can't be made private (") + std::strerror(errno) + ")";
+        } else {
+            answer = body();
+        }
+        (void)!::write(channel[1], answer.data(), answer.size());
+        ::close(channel[1]);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray answer;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof(buffer))) > 0;)
+        answer.append(buffer, n);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (child < 0)
+        return "fail: no child";
+    return answer;
+}
+
+std::string readAll(const std::string &path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<none>");
+}
+
+bool writeText(const std::string &path, const std::string &text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+class TestWipeAttacks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void attackMatrix_data()
+    {
+        QTest::addColumn<int>("attack");
+        QTest::addColumn<int>("overwritten");
+        QTest::addColumn<int>("notOverwritten"); // removed, but the data not overwritten
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("targetGone");
+        const auto row = [](const char *name, Attack attack, int overwritten, int notOverwritten,
+                            bool refused, bool targetGone) {
+            QTest::newRow(name) << int(attack) << overwritten << notOverwritten << refused
+                                << targetGone;
+        };
+        row("plain folder", Attack::PlainFolder, 3, 0, false, true);
+        row("hard link in a folder", Attack::HardLinkInFolder, 1, 1, false, true);
+        row("hard link as the file", Attack::HardLinkAsFile, 0, 1, false, true);
+        row("hard links inside and out", Attack::HardLinksInsideAndOut, 3, 8, false, true);
+        row("a file that is all hole", Attack::SparseFile, 1, 0, false, true);
+        row("both names of a file inside", Attack::HardLinksBothInside, 3, 0, false, true);
+        row("home through a linked parent", Attack::HomeThroughLinkedParent, 0, 0, true, false);
+        row("$HOME itself a link", Attack::HomeItselfALink, 0, 0, true, false);
+        row("parent swapped between add and wipe", Attack::ParentSwappedBeforeWipe, 0, 0, false,
+            false);
+        row("folder swapped before it is entered", Attack::FolderSwappedBeforeEntered, 2, 0, false,
+            true);
+        row("folder swapped while it is walked", Attack::FolderSwappedWhileWalked, 4, 0, false,
+            false);
+        row("read-only file", Attack::ReadOnlyFile, 1, 0, false, true);
+        row("already gone", Attack::AlreadyGone, 0, 0, false, true);
+        row("named pipe", Attack::Fifo, 1, 0, false, true);
+        row("device node", Attack::DeviceNode, 1, 0, false, true);
+        row("empty folder", Attack::EmptyFolder, 0, 0, false, true);
+        row("names with newline, quotes, dash, odd bytes", Attack::OddNames, 5, 0, false, true);
+        row("link to a folder outside", Attack::LinkToOutside, 1, 0, false, true);
+        row("a link as the target", Attack::LinkAsTarget, 0, 0, false, true);
+        row("a folder named in odd bytes", Attack::NonUtf8Target, 1, 0, false, true);
+    }
+    void attackMatrix()
+    {
+        QFETCH(int, attack);
+        QFETCH(int, overwritten);
+        QFETCH(int, notOverwritten);
+        QFETCH(bool, refused);
+        QFETCH(bool, targetGone);
+        const Attack a = Attack(attack);
+        TempHome home;
+        NoAdmin admin;
+        const QByteArray base = native(home.path());
+        const QByteArray work = base + "/work";
+        const QByteArray decoy = base + "/decoy";
+        QVERIFY(::mkdir(work.constData(), 0755) == 0);
+        QVERIFY(::mkdir(decoy.constData(), 0755) == 0);
+        QVERIFY(::mkdir((decoy + "/sub").constData(), 0755) == 0);
+        writeBytes(decoy + "/keep.txt", "the decoy's own bytes");
+        writeBytes(decoy + "/shared.txt", "bytes a hard link shares");
+        writeBytes(decoy + "/sub/deep.bin", QByteArray(5000, 'd'));
+        // What must come out unchanged: the decoy, and whatever else a case names.
+        QList<QByteArray> untouched{decoy};
+        QList<QByteArray> targets;
+        std::vector<std::unique_ptr<Probe>> probes;
+        const auto probe = [&](const QByteArray &path) {
+            probes.push_back(std::make_unique<Probe>(path));
+        };
+        std::optional<HomeOverride> homeOverride;
+        SecureWipeModel model;
+        std::function<void()> beforeWipe;
+        const QByteArray t = work + "/t";
+
+        switch (a) {
+        case Attack::PlainFolder:
+            QVERIFY(::mkdir(t.constData(), 0755) == 0);
+            QVERIFY(::mkdir((t + "/inner").constData(), 0755) == 0);
+            writeBytes(t + "/a.txt", "secret a");
+            writeBytes(t + "/inner/b.txt", QByteArray(70000, 'b'));
+            writeBytes(t + "/c.txt", "secret c");
+            probe(t + "/a.txt");
+            probe(t + "/inner/b.txt");
+            targets = {t};
+            break;
+        case Attack::HardLinkInFolder:
+            QVERIFY(::mkdir(t.constData(), 0755) == 0);
+            writeBytes(t + "/a.txt", "secret a");
+            QVERIFY(::link((decoy + "/shared.txt").constData(), (t + "/linked").constData()) == 0);
+            probe(t + "/a.txt");
+            targets = {t};
+            break;
+        case Attack::HardLinksInsideAndOut:
+            QVERIFY(::mkdir(t.constData(), 0755) == 0);
+            writeBytes(t + "/a.txt", "secret a");
+            // Several names of a decoy's file, so that some are met before the other pair.
+            for (int i = 1; i <= 8; ++i)
+                QVERIFY(::link((decoy + "/shared.txt").constData(),
+                               (t + "/linked" + QByteArray::number(i)).constData()) == 0);
+            writeBytes(t + "/one", "one file, two names");
+            QVERIFY(::link((t + "/one").constData(), (t + "/two").constData()) == 0);
+            probe(t + "/one");
+            // The pair is named so that the folder lists a decoy's name before either of its
+            // names: the walk then notes that name before the pair's data is overwritten.
+            for (int k = 0; k < 200 && !listedBefore(t, "linked", {"one", "two"}); ++k) {
+                const QByteArray one = "one" + QByteArray::number(k);
+                const QByteArray two = "two" + QByteArray::number(k);
+                QVERIFY(::rename((t + "/one").constData(), (t + '/' + one).constData()) == 0);
+                QVERIFY(::rename((t + "/two").constData(), (t + '/' + two).constData()) == 0);
+                if (listedBefore(t, "linked", {one, two}))
+                    break;
+                QVERIFY(::rename((t + '/' + one).constData(), (t + "/one").constData()) == 0);
+                QVERIFY(::rename((t + '/' + two).constData(), (t + "/two").constData()) == 0);
+            }
+            targets = {t};
+            break;
+        case Attack::SparseFile: {
+            // 40 MB on paper, nothing on disk: nothing to overwrite, and nothing is written.
+            QVERIFY(::mkdir(t.constData(), 0755) == 0);
+            writeBytes(t + "/a.txt", "a");
+            const int fd = ::open((t + "/hole").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0 && ::ftruncate(fd, off_t(40) << 20) == 0);
+            ::close(fd);
+            targets = {t};
+            break;
+        }
+        case Attack::HardLinkAsFile:
+            QVERIFY(::link((decoy + "/shared.txt").constData(), (work + "/linked").constData()) ==
+                    0);
+            targets = {work + "/linked"};
+            break;
+        case Attack::HardLinksBothInside:
+            QVERIFY(::mkdir(t.constData(), 0755) == 0);
+            writeBytes(t + "/one", "one file, two names");
+            QVERIFY(::link((t + "/one").constData(), (t + "/two").constData()) == 0);
+            writeBytes(t + "/other", "another");
+            probe(t + "/one");
+            targets = {t};
+            break;
+        case Attack::HomeThroughLinkedParent: {
+            // The common layout: /home is a link to /var/home, and HOME is spelled through it.
+            const QByteArray real = base + "/var/home";
+            QVERIFY(QDir().mkpath(QFile::decodeName(real + "/me/Documents")));
+            writeBytes(real + "/me/Documents/letter.txt", "dear");
+            QVERIFY(::symlink((base + "/var/home").constData(), (base + "/home").constData()) == 0);
+            homeOverride.emplace(base + "/home/me");
+            untouched.append(real);
+            targets = {base + "/home/me", base + "/var/home", base + "/home/me/Documents/.."};
+            break;
+        }
+        case Attack::HomeItselfALink: {
+            const QByteArray real = base + "/realhome";
+            QVERIFY(::mkdir(real.constData(), 0755) == 0);
+            writeBytes(real + "/notes.txt", "mine");
+            QVERIFY(::symlink(real.constData(), (base + "/linkhome").constData()) == 0);
+            homeOverride.emplace(base + "/linkhome");
+            untouched.append(real);
+            untouched.append(base + "/linkhome");
+            targets = {base + "/linkhome", real, base + "/linkhome/."};
+            break;
+        }
+        case Attack::ParentSwappedBeforeWipe: {
+            const QByteArray parent = work + "/p";
+            QVERIFY(::mkdir(parent.constData(), 0755) == 0);
+            QVERIFY(::mkdir((parent + "/t").constData(), 0755) == 0);
+            writeBytes(parent + "/t/a.txt", "named by the user");
+            // The decoy holds a folder of the same name, which the swap points the path at.
+            QVERIFY(::mkdir((decoy + "/t").constData(), 0755) == 0);
+            writeBytes(decoy + "/t/a.txt", "not named by anyone");
+            targets = {parent + "/t"};
+            beforeWipe = [parent, decoy] {
+                QVERIFY(::rename(parent.constData(), (parent + "-old").constData()) == 0);
+                QVERIFY(::symlink(decoy.constData(), parent.constData()) == 0);
+            };
+            break;
+        }
+        case Attack::FolderSwappedBeforeEntered:
+        case Attack::FolderSwappedWhileWalked: {
+            QVERIFY(::mkdir(t.constData(), 0755) == 0);
+            QVERIFY(::mkdir((t + "/sub").constData(), 0755) == 0);
+            writeBytes(t + "/a.txt", "a");
+            writeBytes(t + "/z.txt", "z");
+            writeBytes(t + "/sub/s1", "s1");
+            writeBytes(t + "/sub/s2", "s2");
+            targets = {t};
+            const bool whileWalked = a == Attack::FolderSwappedWhileWalked;
+            const QByteArray moved = work + "/moved";
+            auto swapped = std::make_shared<bool>(false);
+            // At the chosen point the folder is moved away and a link to the decoy put in its
+            // place.
+            model.setBeforeEntryForTesting([=](const std::string &path) {
+                const QByteArray p = QByteArray::fromStdString(path);
+                const bool here = whileWalked ? p.startsWith(t + "/sub/") : p == t + "/sub";
+                if (*swapped || !here)
+                    return;
+                *swapped = true;
+                ::rename((t + "/sub").constData(), moved.constData());
+                ::symlink(decoy.constData(), (t + "/sub").constData());
+            });
+            if (!whileWalked) {
+                // Never entered: what was moved away is left as it was.
+                beforeWipe = [moved] { QVERIFY(!exists(moved)); };
+            }
+            break;
+        }
+        case Attack::ReadOnlyFile:
+            writeBytes(work + "/ro.txt", "read only, still mine");
+            QVERIFY(::chmod((work + "/ro.txt").constData(), 0444) == 0);
+            probe(work + "/ro.txt");
+            targets = {work + "/ro.txt"};
+            break;
+        case Attack::AlreadyGone:
+            writeBytes(work + "/gone.txt", "soon gone");
+            targets = {work + "/gone.txt"};
+            beforeWipe = [work] { QVERIFY(::unlink((work + "/gone.txt").constData()) == 0); };
+            break;
+        case Attack::Fifo:
+            QVERIFY(::mkdir(t.constData(), 0755) == 0);
+            QVERIFY(::mkfifo((t + "/pipe").constData(), 0600) == 0);
+            writeBytes(t + "/a.txt", "a");
+            targets = {t};
+            break;
+        case Attack::DeviceNode:
+            QVERIFY(::mkdir(t.constData(), 0755) == 0);
+            if (::mknod((t + "/zero").constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+                QSKIP("device nodes can't be made here (no permission)");
+            writeBytes(t + "/a.txt", "a");
+            targets = {t};
+            break;
+        case Attack::EmptyFolder:
+            QVERIFY(::mkdir(t.constData(), 0755) == 0);
+            targets = {t};
+            break;
+        case Attack::OddNames: {
+            QVERIFY(::mkdir(t.constData(), 0755) == 0);
+            for (const QByteArray &name :
+                 {QByteArray("-rf"), QByteArray("a\nb"), QByteArray("it's \"quoted\""),
+                  QByteArray("\xff\xfe.bin"), QByteArray("$(touch pwned)")}) {
+                writeBytes(t + '/' + name, "odd " + name);
+                probe(t + '/' + name);
+            }
+            targets = {t};
+            break;
+        }
+        case Attack::LinkToOutside:
+            QVERIFY(::mkdir(t.constData(), 0755) == 0);
+            writeBytes(t + "/a.txt", "a");
+            QVERIFY(::symlink(decoy.constData(), (t + "/out").constData()) == 0);
+            targets = {t};
+            break;
+        case Attack::LinkAsTarget:
+            QVERIFY(::symlink((decoy + "/keep.txt").constData(), (work + "/link").constData()) ==
+                    0);
+            targets = {work + "/link"};
+            break;
+        case Attack::NonUtf8Target: {
+            const QByteArray odd = work + "/\xff\xfe-folder";
+            QVERIFY(::mkdir(odd.constData(), 0755) == 0);
+            writeBytes(odd + "/x.txt", "x");
+            probe(odd + "/x.txt");
+            targets = {odd};
+            break;
+        }
+        }
+
+        QMap<QByteArray, QMap<QByteArray, QByteArray>> before;
+        for (const QByteArray &path : std::as_const(untouched))
+            before.insert(path, snapshot(path));
+        QList<QUrl> urls;
+        for (const QByteArray &path : std::as_const(targets))
+            urls.append(NativePath::toUrl(path));
+        QVERIFY(waitChecked(model, urls));
+        if (refused) {
+            QVERIFY(model.targets().isEmpty());
+            QVERIFY(model.refusal().contains("can't be wiped"));
+            model.wipe(); // nothing to wipe: no run starts
+            QVERIFY(!model.isBusy());
+            QVERIFY(model.steps().isEmpty());
+        } else {
+            QCOMPARE(model.targetCount(), int(targets.size()));
+            if (beforeWipe)
+                beforeWipe();
+            QVERIFY(wipeAndWait(model));
+            const SecureEraser::Tally tally = WipePlan::runTally(model.lastRun());
+            QCOMPARE(int(tally.overwritten), overwritten);
+            QCOMPARE(int(tally.removedNotOverwritten), notOverwritten);
+            for (const auto &p : probes)
+                QVERIFY(p->overwrittenAndGone());
+            // A step that overwrote nothing never reads as done, and a done step names the
+            // files it really overwrote.
+            const WipeStep &overwrite = model.steps().at(0);
+            if (overwrite.state == WipeStep::State::Done)
+                QCOMPARE(overwrite.detail,
+                         QStringLiteral("Overwrote %1 file(s) three times before deleting")
+                             .arg(overwritten));
+            QVERIFY(overwritten > 0 || overwrite.state != WipeStep::State::Done);
+            if (notOverwritten > 0 || !targetGone || a == Attack::AlreadyGone)
+                QVERIFY(!model.verdictGood());
+            for (const QByteArray &path : std::as_const(targets))
+                QCOMPARE(!exists(path), targetGone);
+            QVERIFY(admin.commands.isEmpty());
+        }
+        for (const QByteArray &path : std::as_const(untouched))
+            QCOMPARE(snapshot(path), before.value(path));
+
+        // Case by case, what else must hold.
+        switch (a) {
+        case Attack::HardLinkInFolder:
+        case Attack::HardLinkAsFile:
+            QVERIFY(model.verdict().value_or(QString()).contains("have other names"));
+            break;
+        case Attack::HardLinksInsideAndOut: {
+            // Only the names whose data stays reachable are named, each by its own path,
+            // whatever order the walk met them in.
+            QStringList named;
+            for (const SecureEraser::Note &note : model.lastRun().first().result.notes)
+                named.append(QString::fromStdString(note.path));
+            named.sort();
+            QStringList expected;
+            for (int i = 1; i <= 8; ++i)
+                expected.append(QFile::decodeName(t + "/linked" + QByteArray::number(i)));
+            QCOMPARE(named, expected);
+            break;
+        }
+        case Attack::SparseFile:
+            QCOMPARE(WipePlan::runTally(model.lastRun()).bytesOverwritten, quint64(3 * 4096));
+            break;
+        case Attack::ParentSwappedBeforeWipe:
+            QCOMPARE(snapshot(work + "/p-old/t").value("a.txt"),
+                     QByteArray("100644:named by the user"));
+            QVERIFY(model.steps().at(1).detail.contains("changed since it was added"));
+            QCOMPARE(model.targetCount(), 1); // still listed: it was not wiped
+            break;
+        case Attack::FolderSwappedBeforeEntered:
+            QCOMPARE(snapshot(work + "/moved").size(), 3); // the folder and its two files
+            break;
+        case Attack::FolderSwappedWhileWalked:
+            // The walk went on in the folder it had opened, wherever it was moved, and never
+            // into what took its place.
+            QCOMPARE(snapshot(work + "/moved").size(), 1);
+            QVERIFY(exists(t + "/sub"));
+            break;
+        case Attack::AlreadyGone:
+            QCOMPARE(model.verdict().value_or(QString()),
+                     QStringLiteral("Nothing was wiped: 1 item(s) were already gone, so nothing "
+                                    "of them was overwritten; local snapshots could not be "
+                                    "checked; backups could not be checked."));
+            break;
+        case Attack::EmptyFolder:
+            QCOMPARE(model.steps().at(0).state, WipeStep::State::Skipped);
+            QCOMPARE(model.steps().at(1).detail,
+                     QStringLiteral("Removed 0 file(s) and 1 folder(s)"));
+            break;
+        case Attack::OddNames:
+            QVERIFY(!exists(base + "/pwned") && !exists(work + "/pwned"));
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A drive mounted inside a target, for real, in a namespace of the test's own: a folder
+    // holding it is refused, a mount appearing while the walk runs is left alone (a bind mount
+    // of the same file system too), and a file on an overlay is not claimed as overwritten.
+    void mountsInsideTargets_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder holding a mount point") << "holds";
+        QTest::newRow("a drive mounted while the walk runs") << "during";
+        QTest::newRow("a bind mount while the walk runs") << "bind";
+        QTest::newRow("a file on an overlay") << "overlay";
+    }
+    void mountsInsideTargets()
+    {
+        QFETCH(QString, kind);
+        TempHome home;
+        const std::string base = QFile::encodeName(home.path()).toStdString();
+        const std::string target = base + "/t";
+        const std::string decoy = base + "/decoy";
+        QVERIFY(::mkdir(target.c_str(), 0755) == 0);
+        QVERIFY(::mkdir((target + "/inner").c_str(), 0755) == 0);
+        QVERIFY(::mkdir(decoy.c_str(), 0755) == 0);
+        QVERIFY(writeText(target + "/f.txt", "on the target"));
+        QVERIFY(writeText(decoy + "/keep.txt", "the decoy's own"));
+        const auto decoyBefore = snapshot(QByteArray::fromStdString(decoy));
+        const std::string k = kind.toStdString();
+        const QByteArray answer = inMountNamespace([&]() -> std::string {
+            WipeGuard::Context context;
+            WipeGuard::addHome(context, base);
+            SecureEraser::Options options;
+            std::string ovl;
+            if (k == "holds") {
+                if (::mount("none", (target + "/inner").c_str(), "tmpfs", 0, nullptr) != 0)
+                    return "skip: tmpfs can't be mounted here";
+                if (!writeText(target + "/inner/drive.txt", "on the drive"))
+                    return "fail: the drive can't be written";
+            } else if (k == "during" || k == "bind") {
+                options.beforeEntry = [&](const std::string &path) {
+                    if (path != target + "/inner")
+                        return;
+                    if (k == "during") {
+                        if (::mount("none", path.c_str(), "tmpfs", 0, nullptr) == 0)
+                            writeText(path + "/drive.txt", "on the drive");
+                    } else {
+                        ::mount(decoy.c_str(), path.c_str(), nullptr, MS_BIND, nullptr);
+                    }
+                };
+            } else {
+                // An overlay whose lower layer is the decoy: the target lies inside it.
+                ovl = base + "/merged";
+                for (const char *dir : {"/upper", "/work", "/merged"})
+                    ::mkdir((base + dir).c_str(), 0755);
+                if (::mkdir((decoy + "/t").c_str(), 0755) != 0 ||
+                    !writeText(decoy + "/t/lower.txt", "kept by the lower layer"))
+                    return "fail: the lower layer can't be made";
+                const std::string options_ =
+                    "lowerdir=" + decoy + ",upperdir=" + base + "/upper,workdir=" + base + "/work";
+                if (::mount("overlay", ovl.c_str(), "overlay", 0, options_.c_str()) != 0)
+                    return std::string("skip: an overlay can't be mounted here (") +
+                           std::strerror(errno) + ")";
+            }
+            if (const auto mounts = MountInfo::read())
+                context.mountPoints = MountInfo::mountPoints(*mounts);
+            const std::string wiped = k == "overlay" ? ovl + "/t" : target;
+            const SecureEraser::TargetResult result = SecureEraser::eraseTarget(
+                targetOf(QByteArray::fromStdString(wiped)), context, options);
+            if (k == "holds") {
+                if (result.state != SecureEraser::TargetState::Refused ||
+                    result.refusal != WipeGuard::Refusal::HoldsMountPoint)
+                    return "fail: a folder holding a mount point was not refused";
+                if (readAll(target + "/inner/drive.txt") != "on the drive" ||
+                    readAll(target + "/f.txt") != "on the target")
+                    return "fail: something was touched";
+                return "ok";
+            }
+            if (k == "overlay") {
+                if (result.tally.overwritten != 0 || result.tally.notOverwrittenCopied != 1 ||
+                    result.fileSystem != "overlay")
+                    return "fail: a file on an overlay was counted as overwritten";
+                return "ok";
+            }
+            if (result.state != SecureEraser::TargetState::Walked || result.tally.leftAlone != 1 ||
+                result.tally.overwritten != 1)
+                return "fail: the mount inside was not left alone (left alone " +
+                       std::to_string(result.tally.leftAlone) + ", overwritten " +
+                       std::to_string(result.tally.overwritten) + ")";
+            if (k == "during" && readAll(target + "/inner/drive.txt") != "on the drive")
+                return "fail: the drive mounted inside was touched";
+            if (k == "bind" && readAll(target + "/inner/keep.txt") != "the decoy's own")
+                return "fail: the bind-mounted decoy was touched";
+            return "ok";
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QVERIFY2(answer == "ok", answer.constData());
+        QCOMPARE(snapshot(QByteArray::fromStdString(decoy)).value("keep.txt"),
+                 decoyBefore.value("keep.txt"));
+        if (k == "overlay")
+            QCOMPARE(readAll(decoy + "/t/lower.txt"), std::string("kept by the lower layer"));
+    }
+
+    // The refusal of mount points read from a recorded mount table: at Add, and again when the
+    // run starts (a drive mounted inside since); an unreadable table refuses everything.
+    void recordedMountTable()
+    {
+        TempHome home;
+        NoAdmin admin;
+        const QByteArray base = native(home.path());
+        const QByteArray disk = base + "/My Disk";
+        const QByteArray other = base + "/other";
+        QVERIFY(QDir().mkpath(QFile::decodeName(disk + "/inner")));
+        QVERIFY(QDir().mkpath(QFile::decodeName(other + "/x")));
+        writeBytes(other + "/x/a.txt", "a");
+        writeBytes(other + "/b.txt", "b");
+        const QString table = home.file("mountinfo");
+        const auto record = [&](const QByteArray &mountPoint) {
+            QFile file(table);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n");
+            if (!mountPoint.isEmpty()) {
+                // The kernel writes a blank in a mount point as \040.
+                QByteArray escaped = mountPoint;
+                escaped.replace(' ', "\\040");
+                file.write("40 22 0:50 / " + escaped + " rw - tmpfs none rw\n");
+            }
+        };
+        SecureWipeModel model;
+        model.setMountInfoPathForTesting(table);
+
+        record(disk + "/inner");
+        QVERIFY(waitChecked(model, {NativePath::toUrl(disk)}));
+        QVERIFY(model.refusal().contains("a drive is mounted inside it"));
+        QVERIFY(waitChecked(model, {NativePath::toUrl(disk + "/inner")}));
+        QVERIFY(model.refusal().contains("it is a mounted drive"));
+        QVERIFY(model.targets().isEmpty());
+
+        record({});
+        QVERIFY(waitChecked(model, {NativePath::toUrl(other)}));
+        QCOMPARE(model.targetCount(), 1);
+        const auto before = snapshot(other);
+        record(other + "/x");
+        QVERIFY(wipeAndWait(model));
+        QCOMPARE(snapshot(other), before);
+        QVERIFY(model.steps().at(1).detail.contains("a drive is mounted inside it"));
+        QVERIFY(model.verdict().value_or(QString()).startsWith("Nothing was wiped: "));
+        QCOMPARE(model.targetCount(), 1);
+
+        // No table to trust: nothing is taken.
+        SecureWipeModel blind;
+        const QByteArray pipe = base + "/pipe";
+        QVERIFY(::mkfifo(pipe.constData(), 0600) == 0);
+        for (const QString &path : {QFile::decodeName(pipe), home.file("missing")}) {
+            blind.setMountInfoPathForTesting(path);
+            QVERIFY(waitChecked(blind, {NativePath::toUrl(other + "/b.txt")}));
+            QVERIFY(blind.refusal().contains("list of mounted drives can't be read"));
+            QVERIFY(blind.targets().isEmpty());
+        }
+        QCOMPARE(snapshot(other), before);
+    }
+
+    // What only administrator rights can remove goes to the wipe helper, by argument list and
+    // once for all; a dismissed prompt reads as cancelled and keeps everything that was left.
+    void administratorRights_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("granted") << "granted";
+        QTest::newRow("prompt dismissed") << "dismissed";
+        QTest::newRow("no helper installed") << "missing";
+    }
+    void administratorRights()
+    {
+        QFETCH(QString, answer);
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray t = base + "/t";
+        const QByteArray decoy = base + "/decoy";
+        QVERIFY(::mkdir(t.constData(), 0755) == 0);
+        QVERIFY(::mkdir(decoy.constData(), 0755) == 0);
+        writeBytes(t + "/a.txt", "secret a");
+        writeBytes(t + "/b.txt", "secret b");
+        writeBytes(decoy + "/keep.txt", "the decoy's own");
+        const auto decoyBefore = snapshot(decoy);
+        // Something this user can't remove without more rights: a folder it may not write to
+        // (for the system's administrator, one marked immutable).
+        const auto obstruct = [&](bool on) {
+            if (::geteuid() != 0)
+                return ::chmod(t.constData(), on ? 0555 : 0755) == 0;
+            const int fd = ::open(t.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            int flags = 0;
+            bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            if (fd >= 0)
+                ::close(fd);
+            return ok;
+        };
+        if (!obstruct(true))
+            QSKIP("no folder can be made that this user can't write to here");
+        const auto cleanup = qScopeGuard([&] { obstruct(false); });
+        QStringList asked;
+        setAdminBackendForTesting([&](const QString &command) {
+            asked.append(command);
+            if (answer == "dismissed")
+                return ShellResult{126, QStringLiteral("Error executing command as another user: "
+                                                       "Request dismissed\nUser canceled. (-128)")};
+            obstruct(false); // what the administrator's rights overcome
+            return runShellBlocking(command);
+        });
+        const auto restore = qScopeGuard([] { setAdminBackendForTesting({}); });
+        SecureWipeModel model;
+        if (answer != "missing")
+            model.setHelperProgramForTesting(helperProgram());
+        const QString encodedTarget =
+            QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)));
+        QVERIFY(waitChecked(model, {NativePath::toUrl(t)}));
+        QVERIFY(wipeAndWait(model));
+        const SecureEraser::Tally tally = WipePlan::runTally(model.lastRun());
+        QString shown;
+        for (const WipeStep &step : model.steps())
+            shown += step.detail + u'\n';
+        shown += model.verdict().value_or(QString());
+        QVERIFY2(!shown.contains("-128"), qPrintable(shown));
+        if (answer == "granted") {
+            QCOMPARE(asked.size(), 1);
+            // The helper itself, its words quoted, the item by its identity: no shell command.
+            QVERIFY(asked.first().startsWith(u'\'' + helperProgram() + u'\''));
+            QVERIFY(asked.first().contains("'--' '" + encodedTarget + "'"));
+            QVERIFY(!asked.first().contains("rm "));
+            QVERIFY(!exists(t));
+            QCOMPARE(int(tally.overwritten), 2);
+            QCOMPARE(model.steps().at(0).state, WipeStep::State::Done);
+            QCOMPARE(model.steps().at(1).detail,
+                     QStringLiteral("Removed 2 file(s) and 1 folder(s)"));
+        } else {
+            QCOMPARE(asked.size(), answer == "dismissed" ? 1 : 0);
+            QVERIFY(exists(t + "/a.txt") && exists(t + "/b.txt"));
+            QCOMPARE(tally.removed(), quint64(0));
+            QCOMPARE(model.steps().at(1).state, WipeStep::State::Failed);
+            QVERIFY(model.steps().at(1).detail.contains(
+                answer == "dismissed" ? "administrator rights were not given"
+                                      : "helper that works with administrator rights is not "
+                                        "installed"));
+            QVERIFY(model.steps().at(1).detail.contains("needs administrator rights"));
+            QCOMPARE(model.targetCount(), 1);
+            QVERIFY(!model.verdictGood());
+        }
+        QCOMPARE(snapshot(decoy), decoyBefore);
+    }
+
+    // Stopping keeps everything the walk had not reached, unchanged, and tells only what was
+    // done.
+    void stopKeepsWhatWasNotReached()
+    {
+        TempHome home;
+        NoAdmin admin;
+        const QByteArray t = native(home.path()) + "/t";
+        QVERIFY(::mkdir(t.constData(), 0755) == 0);
+        QMap<QByteArray, QByteArray> files;
+        for (int i = 0; i < 6; ++i) {
+            const QByteArray name = "f" + QByteArray::number(i);
+            files.insert(name, "content of " + name);
+            writeBytes(t + '/' + name, files.value(name));
+        }
+        SecureWipeModel model;
+        auto met = std::make_shared<int>(0);
+        model.setBeforeEntryForTesting([&model, met](const std::string &) {
+            if (++*met == 3)
+                QMetaObject::invokeMethod(
+                    &model, [&model] { model.stop(); }, Qt::BlockingQueuedConnection);
+        });
+        QVERIFY(waitChecked(model, {NativePath::toUrl(t)}));
+        QVERIFY(wipeAndWait(model));
+        int gone = 0;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            if (!exists(t + '/' + it.key())) {
+                ++gone;
+                continue;
+            }
+            QCOMPARE(snapshot(t + '/' + it.key()).value(""), "100644:" + it.value());
+        }
+        QVERIFY(gone > 0 && gone < files.size());
+        QCOMPARE(int(WipePlan::runTally(model.lastRun()).overwritten), gone);
+        QCOMPARE(model.targetCount(), 1);
+        QVERIFY(!model.verdictGood());
+        QVERIFY(model.verdict().value_or(QString()).contains("stopped before it reached"));
+        QCOMPARE(model.steps().at(2).detail, QStringLiteral("not done: the wipe was stopped"));
+        QVERIFY(!model.isBusy() && !model.stopRequested());
+    }
+
+    // The helper's answer is read only when it is whole and well formed.
+    void helperAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("read");
+        SecureEraser::TargetResult result;
+        result.tally.overwritten = 3;
+        result.tally.bytesOverwritten = 12288;
+        result.fileSystem = "btrfs";
+        result.notes.push_back({"/t/a\nb\xff", SecureEraser::Outcome::Kept,
+                                SecureEraser::Why::RemoveFailed, EACCES, false});
+        SecureEraser::TargetResult refused;
+        refused.state = SecureEraser::TargetState::Refused;
+        refused.refusal = WipeGuard::Refusal::HoldsMountPoint;
+        const QByteArray good =
+            QByteArray::fromStdString(SecureEraser::encodeResults({result, refused}));
+        QTest::newRow("whole") << good << true;
+        QTest::newRow("after the prompt's own lines") << "pkexec said something\n" + good << true;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("cut short") << good.left(good.size() - 4) << false;
+        QTest::newRow("for another count")
+            << QByteArray(good).replace("results 1 2", "results 1 3") << false;
+        QTest::newRow("a target twice")
+            << QByteArray(good).replace("target 1 ", "target 0 ") << false;
+        QTest::newRow("a note for no target")
+            << QByteArray(good).replace("note 0 ", "note 7 ") << false;
+        QTest::newRow("an unknown outcome")
+            << QByteArray(good).replace("note 0 3 ", "note 0 9 ") << false;
+        QTest::newRow("a path that is not hex")
+            << QByteArray(good).replace("2f742f", "zz742f") << false;
+        QTest::newRow("a count beyond 64 bits")
+            << QByteArray(good).replace(" 12288 ", " 99999999999999999999 ") << false;
+        QTest::newRow("a stray line")
+            << QByteArray(good).replace("end\n", "rm -rf /\nend\n") << false;
+    }
+    void helperAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, read);
+        const auto decoded = SecureEraser::decodeResults(answer.toStdString(), 2);
+        QCOMPARE(decoded.has_value(), read);
+        if (read) {
+            QCOMPARE(decoded->at(0).tally.overwritten, quint64(3));
+            QCOMPARE(decoded->at(0).notes.at(0).path, std::string("/t/a\nb\xff"));
+            QCOMPARE(decoded->at(0).notes.at(0).error, EACCES);
+            QCOMPARE(decoded->at(0).fileSystem, std::string("btrfs"));
+            QVERIFY(decoded->at(1).refusal == WipeGuard::Refusal::HoldsMountPoint);
+        }
+    }
+
+    // The helper, running with rights the app lacks, checks everything itself.
+    void helperChecksForItself_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<int>("state"); // -1: a wrong call, nothing done
+        QTest::newRow("the item as added") << "valid" << int(SecureEraser::TargetState::Walked);
+        QTest::newRow("the home folder") << "home" << int(SecureEraser::TargetState::Refused);
+        QTest::newRow("a path that is not canonical")
+            << "dotted" << int(SecureEraser::TargetState::Changed);
+        QTest::newRow("another item at the path")
+            << "identity" << int(SecureEraser::TargetState::Changed);
+        QTest::newRow("an item never seen") << "unseen" << int(SecureEraser::TargetState::Changed);
+        QTest::newRow("a wrong call") << "garbage" << -1;
+    }
+    void helperChecksForItself()
+    {
+        QFETCH(QString, call);
+        QFETCH(int, state);
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray t = base + "/work/t";
+        QVERIFY(QDir().mkpath(QFile::decodeName(t)));
+        writeBytes(t + "/a.txt", "a");
+        const auto before = snapshot(base);
+        SecureEraser::Target target = targetOf(t);
+        if (call == "home")
+            target = targetOf(base);
+        else if (call == "dotted")
+            target.path = (base + "/work/../work/t").toStdString();
+        else if (call == "identity")
+            target.identity->second += 1;
+        else if (call == "unseen")
+            target.identity.reset();
+        const QString encoded = call == "garbage"
+                                    ? QStringLiteral("12:34")
+                                    : QString::fromStdString(SecureEraser::encodeTarget(target));
+        QProcess helper;
+        helper.start(helperProgram(), {"--home", hexOf(base), "--", encoded});
+        QVERIFY(helper.waitForFinished(30000));
+        if (state < 0) {
+            QCOMPARE(helper.exitCode(), 2);
+            QCOMPARE(snapshot(base), before);
+            return;
+        }
+        QCOMPARE(helper.exitCode(), 0);
+        const auto results =
+            SecureEraser::decodeResults(helper.readAllStandardOutput().toStdString(), 1);
+        QVERIFY(results);
+        QCOMPARE(int(results->at(0).state), state);
+        if (state == int(SecureEraser::TargetState::Walked)) {
+            QVERIFY(!exists(t));
+            QCOMPARE(results->at(0).tally.overwritten, quint64(1));
+        } else {
+            QCOMPARE(snapshot(base), before);
+        }
+    }
+};
+
+QTEST_MAIN(TestWipeAttacks)
+#include "tst_WipeAttacks.moc"
