@@ -86,6 +86,7 @@ Item {
         Sidebar {
             objectName: "sidebar"
             model: content.model
+            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
             SplitView.minimumWidth: 236
             // Large text widens the column as far as its titles need, so none has to shorten.
             SplitView.preferredWidth: Math.max(256, implicitWidth)
