@@ -12,6 +12,8 @@ Item {
     property bool renderMode: false
     property bool confirmLockdown: false
     property bool showAdvanced: false
+    // Room around the cards when the view is a page of its own rather than part of another.
+    property real pagePadding: 0
     property string note: ""
 
     readonly property var basicChecks: vm.checks.filter(c => !c.advanced)
@@ -19,7 +21,7 @@ Item {
     readonly property int goodCount: vm.checks.filter(c => c.stateRaw === "good").length
 
     implicitWidth: 700
-    implicitHeight: page.implicitHeight
+    implicitHeight: page.implicitHeight + 2 * pagePadding
 
     function stateColor(state) {
         return state === "good" ? Theme.goodGreen : state === "warn" ? Theme.systemOrange : Theme.textTertiary
@@ -84,7 +86,9 @@ Item {
 
     Column {
         id: page
-        width: view.width
+        x: view.pagePadding
+        y: view.pagePadding
+        width: view.width - 2 * view.pagePadding
         spacing: 12
 
         Card {
@@ -166,7 +170,8 @@ Item {
                 onClicked: view.showAdvanced = !view.showAdvanced
             }
             Repeater {
-                model: view.showAdvanced || view.renderMode ? view.advancedChecks : []
+                // Only once asked for: the button above says whether they are shown.
+                model: view.showAdvanced ? view.advancedChecks : []
                 delegate: CheckRow {}
             }
             Text {
