@@ -84,7 +84,10 @@ Card {
         objectName: "noBackups"
         visible: card.vm.existingBackups.length === 0
         width: parent.width
-        text: "No backups found. Use “Open a folder…” to point at one."
+        // A backup opened from elsewhere is open all the same: the note says where it shows.
+        text: card.page.isSet(card.vm.backupPath) && !card.page.openBackupIsListed
+              ? "No other backups found on this Mac. The backup you opened is shown below."
+              : "No backups found. Use “Open a folder…” to point at one."
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Callout)
         color: Theme.textSecondary
