@@ -135,7 +135,7 @@ Card {
         contentItem: SwitchLabel {
             leftPadding: mirrorSwitch.indicator.width + mirrorSwitch.spacing
             title: "Exact mirror"
-            detail: "Also delete files on the drive that you removed on the Mac. Leave this off to only add and update files, which is safer."
+            detail: "Also delete files on the drive that you removed on " + (Qt.platform.os === "osx" ? "the Mac" : "this computer") + ". Leave this off to only add and update files, which is safer."
         }
     }
 

@@ -115,7 +115,9 @@ Item {
                               : view.vm.targetCount + " item(s) \u00b7 " + Appearance.formatBytes(view.vm.totalBytes)
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Headline)
-                        elide: Text.ElideRight
+                        // At the largest text the buttons leave little room: the count and
+                        // size go onto two lines rather than end in an ellipsis.
+                        wrapMode: Text.WordWrap
                     }
                     GlassButton {
                         id: chooseButton
