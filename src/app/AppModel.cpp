@@ -3,6 +3,7 @@
 #include "AdminShellExecutor.h"
 #include "Category.h"
 #include "ScanListCatalogue.h"
+#include "Volumes.h"
 
 #include <QMetaProperty>
 #include <QUrlQuery>
@@ -51,8 +52,9 @@ AppModel::AppModel(QObject *parent) : QObject(parent)
     m_models = new TaskPane(
         QStringLiteral("Model archive"),
         QStringLiteral("Moves the multi-gigabyte model folders inside your repos to "
-                       "/Volumes/Storage/model-archive and leaves links behind, so the GitHub "
-                       "folder stays small."),
+                       "%1/model-archive and leaves links behind, so the GitHub folder stays "
+                       "small.")
+            .arg(archiveDriveRootText()),
         {QStringLiteral("relocate-models")},
         {QStringLiteral("relocate-models"), QStringLiteral("--apply")},
         QStringLiteral("Move models to Storage"), this);
@@ -317,4 +319,11 @@ void AppModel::handle(const QUrl &url)
         }
         PermissionsModel::relaunch();
     }
+}
+
+// The drive the design calls "/Volumes/Storage": here where this system mounts it (for example
+// /media/<user>/Storage), or wherever the setting points.
+QString AppModel::archiveDriveRootText()
+{
+    return archiveDriveRoot();
 }

@@ -62,6 +62,8 @@ class AppModel : public QObject
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
     Q_PROPERTY(bool showOnboarding READ showOnboarding WRITE setShowOnboarding NOTIFY
                    showOnboardingChanged)
+    // Where the archive ("Storage") drive is found on this system, for the texts that name it.
+    Q_PROPERTY(QString archiveDriveRoot READ archiveDriveRootText CONSTANT)
 
     Q_PROPERTY(UninstallerModel *uninstaller READ uninstaller CONSTANT)
     Q_PROPERTY(ScanListModel *orphans READ orphans CONSTANT)
@@ -121,6 +123,7 @@ public:
     [[nodiscard]] QVariantList pathVariant() const;
     void setPathVariant(const QVariantList &path);
     [[nodiscard]] bool showSettings() const { return m_showSettings; }
+    [[nodiscard]] static QString archiveDriveRootText();
     void setShowSettings(bool show);
     [[nodiscard]] bool showOnboarding() const { return m_showOnboarding; }
     void setShowOnboarding(bool show);

@@ -13,10 +13,11 @@
 BackupModel::BackupModel(QObject *parent)
     : TaskPane(QStringLiteral("Backup to Storage"),
                QStringLiteral("Takes a snapshot of ~/Documents/GitHub and saves it to "
-                              "/Volumes/Storage/Backups/GitHub/<date>. Build output, caches, and "
+                              "%1/Backups/GitHub/<date>. Build output, caches, and "
                               "environments are left out. Files that haven't changed are "
                               "hard-linked to the last snapshot, so each run only uses space for "
-                              "what's new. Runs sorvick backup."),
+                              "what's new. Runs sorvick backup.")
+                   .arg(archiveDriveRoot()),
                {QStringLiteral("backup")}, {QStringLiteral("backup"), QStringLiteral("--apply")},
                QStringLiteral("Snapshot now"), parent)
 {

@@ -28,6 +28,7 @@ RowLayout {
         spacing: 1
         Layout.fillWidth: true
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: row.name
             color: Theme.textPrimary
@@ -35,6 +36,7 @@ RowLayout {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "sourcePath"
             Layout.fillWidth: true
             text: row.present ? row.path : row.path + " (missing)"
@@ -43,6 +45,7 @@ RowLayout {
             elide: Text.ElideMiddle
         }
         Text {
+            textFormat: Text.PlainText
             // Another folder of the same name, or something of that name the mirror didn't
             // make, already holds the folder's own name on the drive.
             objectName: "sourceTarget"
@@ -54,6 +57,7 @@ RowLayout {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "sourceProblem"
             Layout.fillWidth: true
             visible: row.problem.length > 0

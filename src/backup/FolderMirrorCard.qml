@@ -91,6 +91,7 @@ Card {
                     font: Theme.font(Appearance.Caption, Font.DemiBold)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "destinationText"
                     Layout.fillWidth: true
                     text: card.sync.destination === undefined ? "Not chosen yet" : card.sync.destination
@@ -134,7 +135,7 @@ Card {
         contentItem: SwitchLabel {
             leftPadding: mirrorSwitch.indicator.width + mirrorSwitch.spacing
             title: "Exact mirror"
-            detail: "Also delete files on the drive that you removed on the Mac. Leave this off to only add and update files, which is safer."
+            detail: "Also delete files on the drive that you removed on " + (Qt.platform.os === "osx" ? "the Mac" : "this computer") + ". Leave this off to only add and update files, which is safer."
         }
     }
 
@@ -180,6 +181,7 @@ Card {
             onClicked: card.sync.sync()
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "syncLine"
             Layout.fillWidth: true
             text: card.sync.progress.length > 0 ? card.sync.progress : card.sync.status

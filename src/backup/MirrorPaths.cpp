@@ -1,6 +1,8 @@
 #include "MirrorPaths.h"
 
+#include "DescriptorWalk.h"
 #include "Files.h"
+#include "MountInfo.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +106,31 @@ std::optional<Identity> identityOf(int fd)
     return Identity{st.st_dev, st.st_ino};
 }
 
+namespace {
+
+// Where a canonical path lies within its own file system: the file system (as the mount table
+// names it) and the path from that file system's root. Two names of one folder, such as a
+// folder and a bind mount of it, give the same place.
+std::optional<std::pair<std::string, std::string>>
+placeInFileSystem(const std::string &path, const std::vector<MountInfo::Mount> &mounts)
+{
+    const MountInfo::Mount *holder = nullptr;
+    for (const MountInfo::Mount &mount : mounts) {
+        // The longest mount point holding the path; of equal ones the last, mounted on top.
+        if (DescriptorWalk::isSameOrInside(path, mount.mountPoint) &&
+            (!holder || mount.mountPoint.size() >= holder->mountPoint.size()))
+            holder = &mount;
+    }
+    if (!holder || holder->device.empty() || holder->root.empty() || holder->root[0] != '/')
+        return std::nullopt;
+    const std::string rest =
+        holder->mountPoint == "/" ? path : path.substr(holder->mountPoint.size());
+    const std::string inside = holder->root == "/" ? rest : holder->root + rest;
+    return std::make_pair(holder->device, inside.empty() ? std::string(1, '/') : inside);
+}
+
+} // namespace
+
 bool liesWithin(const QByteArray &canonicalPath, const QByteArray &canonicalFolder,
                 const Identity &folder)
 {
@@ -121,6 +148,15 @@ bool liesWithin(const QByteArray &canonicalPath, const QByteArray &canonicalFold
             break;
         const qsizetype slash = up.lastIndexOf('/');
         up = slash <= 0 ? QByteArray("/") : up.left(slash);
+    }
+    // A bind mount of a folder inside the folder shows it under a name of its own: both are
+    // placed within their file system.
+    if (const auto mounts = MountInfo::read()) {
+        const auto place = placeInFileSystem(canonicalPath.toStdString(), *mounts);
+        const auto folderPlace = placeInFileSystem(canonicalFolder.toStdString(), *mounts);
+        if (place && folderPlace && place->first == folderPlace->first &&
+            DescriptorWalk::isSameOrInside(place->second, folderPlace->second))
+            return true;
     }
     return false;
 }

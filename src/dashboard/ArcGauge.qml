@@ -21,7 +21,7 @@ Item {
     Shape {
         anchors.fill: parent
         ShapePath {
-            strokeColor: Qt.rgba(1, 1, 1, 0.14)
+            strokeColor: Theme.dark ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.1)
             strokeWidth: gauge.line
             fillColor: "transparent"
             capStyle: ShapePath.RoundCap
@@ -48,7 +48,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: gauge.big
-            color: "white"
+            color: Theme.textPrimary
             font: Theme.sizedFont(Math.round(gauge.size * 0.28), Font.Bold)
         }
         Text {

@@ -18,7 +18,7 @@ Item {
         width: parent.width
         height: 2
         radius: 1
-        color: Qt.rgba(1, 1, 1, 0.08)
+        color: Theme.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06)
     }
     Shape {
         visible: spark.drawn

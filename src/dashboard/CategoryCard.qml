@@ -27,7 +27,21 @@ Card {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
+    // A list that could not look has measured nothing: it says so instead of showing zeros.
+    Text {
+        objectName: "areaUnavailable"
+        visible: card.area.unavailable.length > 0
+        width: parent.width
+        text: "Not available: " + card.area.unavailable
+        textFormat: Text.PlainText
+        color: Theme.textSecondary
+        font: Theme.font(Appearance.Callout)
+        wrapMode: Text.Wrap
+        maximumLineCount: 3
+        elide: Text.ElideRight
+    }
     Row {
+        visible: card.area.unavailable.length === 0
         width: parent.width
         spacing: 12
         StatTile {

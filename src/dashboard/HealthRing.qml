@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Korvane
 
 // The health score as a ring: a faint track, an arc of score out of 100 starting at twelve
@@ -13,39 +12,24 @@ Item {
     // A score of 0 still shows a dot.
     property real fraction: Math.max(score, 1) / 100
 
-    implicitWidth: 84
-    implicitHeight: 84
+    // Grows with the text scale, so the score and "of 100" stay inside it.
+    implicitWidth: Math.round(84 * Math.max(1, Theme.fontScale))
+    implicitHeight: implicitWidth
 
     Behavior on fraction {
         enabled: !Theme.renderMode
         SpringAnimation { spring: 3; damping: 0.4 }
     }
 
-    Shape {
+    ProgressRing {
+        objectName: "ringGauge"
         anchors.fill: parent
         // Drawn through a layer, which keeps the ring inside a scrolling parent's clip on the
         // raster renderer; drawn straight, it painted over what sits above the scroll area.
         layer.enabled: true
-        ShapePath {
-            strokeColor: Theme.quaternaryFill
-            strokeWidth: 8
-            fillColor: "transparent"
-            capStyle: ShapePath.FlatCap
-            PathAngleArc {
-                centerX: 42; centerY: 42; radiusX: 38; radiusY: 38
-                startAngle: 0; sweepAngle: 360
-            }
-        }
-        ShapePath {
-            strokeColor: ring.tint
-            strokeWidth: 8
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            PathAngleArc {
-                centerX: 42; centerY: 42; radiusX: 38; radiusY: 38
-                startAngle: -90; sweepAngle: 360 * Math.min(1, ring.fraction)
-            }
-        }
+        lineWidth: 8
+        fraction: ring.fraction
+        arcColor: ring.tint
     }
     Column {
         anchors.centerIn: parent
@@ -57,6 +41,7 @@ Item {
             font: Theme.sizedFont(22, Font.Bold)
         }
         Text {
+            objectName: "ringCaption"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "of 100"
             color: Theme.textSecondary

@@ -13,23 +13,46 @@ Item {
 
     implicitHeight: Math.max(message.implicitHeight, actions.implicitHeight) + 56
 
-    SoftShadow {
-        anchors.fill: parent
-        cornerRadius: 26
-        radius: 26
-        offsetY: 12
-        color: Qt.rgba(0.42, 0.40, 1.0, 0.4)
-    }
-    HeroGradient {
-        anchors.fill: parent
-        cornerRadius: 26
-    }
-    Rectangle {
-        anchors.fill: parent
-        radius: 26
-        color: "transparent"
-        border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.15)
+    // The shadow, gradient and rim never change while the page sits idle: under a hardware
+    // renderer they are drawn once into a texture rather than with every frame of the live
+    // figures below (the software renderer repaints only what changed).
+    Item {
+        id: heroBackground
+        // As far as the shadow reaches, so the texture holds all of it.
+        readonly property real reach: 40
+        x: -reach
+        y: -reach
+        width: hero.width + 2 * reach
+        height: hero.height + 2 * reach
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && !Theme.renderMode
+
+        SoftShadow {
+            x: parent.reach
+            y: parent.reach
+            width: hero.width
+            height: hero.height
+            cornerRadius: 26
+            radius: 26
+            offsetY: 12
+            color: Qt.rgba(0.42, 0.40, 1.0, 0.4)
+        }
+        HeroGradient {
+            x: parent.reach
+            y: parent.reach
+            width: hero.width
+            height: hero.height
+            cornerRadius: 26
+        }
+        Rectangle {
+            x: parent.reach
+            y: parent.reach
+            width: hero.width
+            height: hero.height
+            radius: 26
+            color: "transparent"
+            border.width: 1
+            border.color: Qt.rgba(1, 1, 1, 0.15)
+        }
     }
 
     Column {
@@ -90,7 +113,7 @@ Item {
             text: !hero.vm.hasScanned
                   ? "One tap checks everything: space to reclaim, updates, security, disk, memory and overall health. Nothing is removed until you say so."
                   : hero.vm.reviewTotal > 0
-                    ? "Another " + Appearance.formatBytes(hero.vm.reviewTotal) + " is waiting for your decision in the tabs above."
+                    ? "Another " + Appearance.formatBytes(hero.vm.reviewTotal) + " is waiting for your decision in the areas below."
                     : "Everything else is either in use or needs your decision."
             color: Qt.rgba(1, 1, 1, 0.85)
             font: Theme.font(Appearance.Body)

@@ -10,6 +10,7 @@ Card {
     readonly property int score: snapshot.healthScore
 
     objectName: "macHealthCard"
+    cachesBackground: true
     padding: 18
     spacing: 14
 

@@ -173,6 +173,7 @@ OverviewModel::Category OverviewModel::totals(const ScanListModel *list,
     area.id = Modules::toRaw(area.module);
     area.title = Modules::title(area.module);
     area.symbol = Modules::symbol(area.module);
+    area.unavailable = list->unavailable();
     for (const ScanItem &row : rows) {
         if (!row.isTickable())
             continue;
@@ -543,7 +544,9 @@ void OverviewModel::finishClean(const std::shared_ptr<CleanRun> &run)
         m_lastWiped = run->freed;
         emit lastWipedChanged();
     }
+    // The checkup of space reads the same totals as the hero: both follow the clean.
     recomputeCategories();
+    recomputeCheckups();
     setProgress({});
     setIsWiping(false);
     run->promise.finish();

@@ -60,6 +60,7 @@ struct OverviewCategory
     Q_PROPERTY(qint64 reviewBytes MEMBER reviewBytes)
     Q_PROPERTY(int safeCount MEMBER safeCount)
     Q_PROPERTY(int reviewCount MEMBER reviewCount)
+    Q_PROPERTY(QString unavailable MEMBER unavailable)
 
 public:
     QString id;
@@ -70,6 +71,9 @@ public:
     qint64 reviewBytes = 0;
     int safeCount = 0;
     int reviewCount = 0;
+    // Why the list could not look at all (its own screen says "Not available"); empty when
+    // it could. Its zeros are then no measurement.
+    QString unavailable;
 
     friend bool operator==(const OverviewCategory &, const OverviewCategory &) = default;
 };

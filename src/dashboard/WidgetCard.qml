@@ -5,7 +5,7 @@ import Korvane
 // The rounded card around each section of the widget; a tap anywhere on it opens its tool.
 Item {
     id: card
-    property color tint: "white"
+    property color tint: Theme.dark ? "white" : "black"
     property string help
     default property alias content: holder.data
     signal tapped
@@ -18,7 +18,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 12
-        color: Qt.rgba(1, 1, 1, 0.06)
+        color: Theme.dark ? Qt.rgba(1, 1, 1, 0.06) : "white"
         border.width: 1
         border.color: Theme.alpha(card.tint, 0.14)
     }

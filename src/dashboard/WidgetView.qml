@@ -48,8 +48,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(0.1, 0.09, 0.2, 1) }
-            GradientStop { position: 1; color: Qt.rgba(0.06, 0.06, 0.13, 1) }
+            GradientStop { position: 0; color: Theme.dark ? Qt.rgba(0.1, 0.09, 0.2, 1) : Qt.rgba(0.97, 0.97, 0.99, 1) }
+            GradientStop { position: 1; color: Theme.dark ? Qt.rgba(0.06, 0.06, 0.13, 1) : Qt.rgba(0.91, 0.92, 0.96, 1) }
         }
     }
 
@@ -78,7 +78,7 @@ Item {
                 Text {
                     width: parent.width
                     text: state.hostName
-                    color: "white"
+                    color: Theme.textPrimary
                     font: Theme.sizedFont(15, Font.DemiBold)
                     elide: Text.ElideRight
                 }
@@ -93,7 +93,7 @@ Item {
                     width: parent.width
                     text: "Up " + widget.snapshot.uptimeText + " · " + widget.snapshot.processes + " processes"
                           + (widget.snapshot.battery >= 0 ? " · " + widget.snapshot.battery + "%" + (widget.snapshot.charging ? "⚡" : "") : "")
-                    color: Theme.textTertiary
+                    color: Theme.textSecondary
                     font: Theme.sizedFont(11)
                     elide: Text.ElideRight
                 }
@@ -143,7 +143,7 @@ Item {
                         Text {
                             objectName: "alarmStatus"
                             text: state.alarmStatus
-                            color: "white"
+                            color: Theme.textPrimary
                             font: Theme.sizedFont(13, Font.DemiBold)
                             anchors.verticalCenter: parent.verticalCenter
                         }
@@ -224,7 +224,7 @@ Item {
                         Text {
                             id: diskTitle
                             text: "Startup disk"
-                            color: "white"
+                            color: Theme.textPrimary
                             font: Theme.sizedFont(12, Font.DemiBold)
                         }
                     }
@@ -303,7 +303,7 @@ Item {
                     Text {
                         width: parent.width
                         text: widget.snapshot.topMemory.length > 0 ? widget.snapshot.topMemory[0].name : ""
-                        color: "white"
+                        color: Theme.textPrimary
                         font: Theme.sizedFont(12, Font.DemiBold)
                         elide: Text.ElideRight
                     }
@@ -313,7 +313,7 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: widget.snapshot.topMemory.length > 0 ? Appearance.formatBytes(widget.snapshot.topMemory[0].bytes) : ""
-                    color: "white"
+                    color: Theme.textPrimary
                     font: Theme.sizedFont(12, Font.DemiBold)
                 }
             }
@@ -346,7 +346,7 @@ Item {
                     spacing: 1
                     Text {
                         text: "Protection"
-                        color: "white"
+                        color: Theme.textPrimary
                         font: Theme.sizedFont(13, Font.DemiBold)
                     }
                     Text {
@@ -490,16 +490,16 @@ Item {
         padding: 14
         background: Rectangle {
             radius: 12
-            color: Qt.rgba(0.12, 0.11, 0.2, 0.98)
+            color: Theme.dark ? Qt.rgba(0.12, 0.11, 0.2, 0.98) : "white"
             border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.14)
+            border.color: Theme.dark ? Qt.rgba(1, 1, 1, 0.14) : Qt.rgba(0, 0, 0, 0.12)
         }
         contentItem: Column {
             spacing: 10
             Text {
                 width: confirmQuit.availableWidth
                 text: "Force quit " + state.frozenApps.join(", ") + "?"
-                color: "white"
+                color: Theme.textPrimary
                 font: Theme.sizedFont(13, Font.DemiBold)
                 wrapMode: Text.WordWrap
             }

@@ -490,7 +490,9 @@ void renderShots(AppModel *model, const ShotSink &sink)
 
     shot(QStringLiteral("widget"), {kWidget, {{"model", app}}, false});
     shot(QStringLiteral("protection"),
-         {kProtection, {{"vm", objectValue(protection)}, {"renderMode", true}}, false});
+         {kProtection,
+          {{"vm", objectValue(protection)}, {"renderMode", true}, {"pagePadding", 20}},
+          false});
 
     posture->setControlList(sampleControls());
     const QHash<QString, PostureExplainer> &explainers = postureExplainers();

@@ -4,6 +4,7 @@
 #include "BackupPhotosGalleryModel.h"
 #include "BackupThumbnail.h"
 #include "Continuation.h"
+#include "Numbers.h"
 #include "WorkPool.h"
 
 #include <QDesktopServices>
@@ -11,19 +12,7 @@
 #include <QRegularExpression>
 #include <QtConcurrent>
 
-#include <charconv>
-
 namespace {
-
-// The shortest text that reads back as the same double, without the locale.
-QString exactNumberText(double value)
-{
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (error != std::errc())
-        return {};
-    return QString::fromLatin1(buffer, end - buffer);
-}
 
 QVariantList sectionValues(const QList<ImageMeta::Section> &sections)
 {
@@ -194,8 +183,8 @@ QString BackupPhotoDetails::dateText(const QVariant &date) const
 
 QUrl BackupPhotoDetails::mapLink(double latitude, double longitude, const QString &name)
 {
-    const QString lat = exactNumberText(latitude);
-    const QString lon = exactNumberText(longitude);
+    const QString lat = Numbers::coordinateText(latitude);
+    const QString lon = Numbers::coordinateText(longitude);
     if (lat.isEmpty() || lon.isEmpty())
         return {};
     // Encoded whole: an "&" or "=" in a file name must not start a parameter of its own.

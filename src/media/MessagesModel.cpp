@@ -5,6 +5,7 @@
 #include "Continuation.h"
 #include "HomeFolder.h"
 #include "SQLite.h"
+#include "StoreAccess.h"
 #include "WorkPool.h"
 
 #include <QFileInfo>
@@ -75,11 +76,12 @@ void MessagesModel::setLoading(bool loading)
     emit isLoadingChanged();
 }
 
-void MessagesModel::setLoadError(const std::optional<QString> &error)
+void MessagesModel::setLoadError(const std::optional<QString> &error, bool needsAccess)
 {
-    if (error == m_loadError)
+    if (error == m_loadError && needsAccess == m_loadErrorNeedsAccess)
         return;
     m_loadError = error;
+    m_loadErrorNeedsAccess = needsAccess;
     emit loadErrorChanged();
 }
 
@@ -103,9 +105,15 @@ void MessagesModel::load()
     setLoadError(std::nullopt);
     const QString home = homeFolder();
     m_databasePath = MessagesReader::databasePath(home);
-    if (!QFileInfo::exists(m_databasePath)) {
+    // The real cause, so Full Disk Access is asked for only when it is what keeps the
+    // database out.
+    const StoreAccess::State state = StoreAccess::stateOf(m_databasePath);
+    if (state != StoreAccess::State::Readable) {
         setLoading(false);
-        setLoadError(QStringLiteral("No Messages database found on this Mac."));
+        const bool access = state == StoreAccess::State::Unreadable;
+        setLoadError(access ? StoreAccess::unreadableText(QStringLiteral("the Messages database"))
+                            : QStringLiteral("No Messages database found on this Mac."),
+                     access && StoreAccess::hasFullDiskAccess());
         emit loadFinished();
         return;
     }

@@ -26,6 +26,9 @@ class MessagesModel : public QObject
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     // undefined while the last load succeeded
     Q_PROPERTY(QVariant loadError READ loadErrorValue NOTIFY loadErrorChanged)
+    // Whether granting Full Disk Access would let the load succeed: only then does the screen
+    // ask for it.
+    Q_PROPERTY(bool loadErrorNeedsAccess READ loadErrorNeedsAccess NOTIFY loadErrorChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedChanged)
     Q_PROPERTY(QString selectedName READ selectedName NOTIFY selectedChanged)
     Q_PROPERTY(MessageListModel *messages READ messages CONSTANT)
@@ -48,6 +51,7 @@ public:
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] std::optional<QString> loadError() const { return m_loadError; }
     [[nodiscard]] QVariant loadErrorValue() const;
+    [[nodiscard]] bool loadErrorNeedsAccess() const { return m_loadErrorNeedsAccess; }
     [[nodiscard]] std::optional<MessageConversation> selected() const { return m_selected; }
     [[nodiscard]] bool hasSelection() const { return m_selected.has_value(); }
     [[nodiscard]] QString selectedName() const;
@@ -88,7 +92,8 @@ signals:
 
 private:
     void setLoading(bool loading);
-    void setLoadError(const std::optional<QString> &error);
+    // needsAccess: Full Disk Access is what keeps the database out (never off macOS).
+    void setLoadError(const std::optional<QString> &error, bool needsAccess = false);
     void setLoadingThread(bool loading);
     void setThread(const MessageThread &thread);
     void refilter();
@@ -98,6 +103,7 @@ private:
     ConversationListModel m_filtered;
     bool m_isLoading = false;
     std::optional<QString> m_loadError;
+    bool m_loadErrorNeedsAccess = false;
     std::optional<MessageConversation> m_selected;
     MessageListModel m_messages;
     bool m_isLoadingThread = false;

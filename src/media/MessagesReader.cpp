@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace MessagesReader {
 
@@ -31,6 +32,24 @@ QString chatColumnText(sqlite3_stmt *statement, int column)
 }
 
 const QString kNotRecoverable = QStringLiteral("(deleted, content not recoverable)");
+
+// Whether the database has a table of that name; none when its schema can't be read (the
+// file is no database at all).
+std::optional<bool> hasTable(sqlite3 *db, const char *name)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?;",
+                           -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return std::nullopt;
+    }
+    sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
+    const int step = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        return std::nullopt;
+    return step == SQLITE_ROW;
+}
 
 struct Pass
 {
@@ -144,8 +163,7 @@ readConversations(const QString &home, const MessageContacts::Map &contacts)
 {
     sqlite3 *db = SQLite::openReusingCopy(databasePath(home));
     if (!db)
-        return QStringLiteral("Couldn't open Messages. Grant Korvane Full Disk Access in System "
-                              "Settings \u25B8 Privacy & Security, then try again.");
+        return QStringLiteral("Couldn't open the Messages database.");
     static const char *sql =
         "SELECT c.ROWID,\n"
         "       COALESCE(NULLIF(c.display_name,''), c.chat_identifier) AS name,\n"
@@ -162,7 +180,13 @@ readConversations(const QString &home, const MessageContacts::Map &contacts)
     if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_finalize(statement);
+        const std::optional<bool> hasChats = hasTable(db, "chat");
         SQLite::close(db);
+        // A database without conversations is no matter of access: say what it lacks.
+        if (hasChats == false)
+            return QStringLiteral("This Messages database has no chat table, so it holds no "
+                                  "conversations Korvane can read. It may be damaged, or come "
+                                  "from a version of Messages Korvane doesn't know.");
         return QStringLiteral("Couldn't read Messages: ") + message;
     }
     QList<MessageConversation> conversations;

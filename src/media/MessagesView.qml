@@ -231,13 +231,15 @@ Item {
                 Row {
                     spacing: 6
                     Symbol {
-                        name: "lock.fill"
+                        name: view.vm.loadErrorNeedsAccess ? "lock.fill" : "exclamationmark.triangle.fill"
                         size: Theme.font(Appearance.Headline).pixelSize
                         color: Theme.systemOrange
                         anchors.verticalCenter: parent.verticalCenter
                     }
+                    // Access is asked for only when it is what keeps Messages out.
                     Text {
-                        text: "Full Disk Access needed"
+                        objectName: "accessTitle"
+                        text: view.vm.loadErrorNeedsAccess ? "Full Disk Access needed" : "Messages can't be read"
                         color: Theme.systemOrange
                         font: Theme.font(Appearance.Headline)
                     }
@@ -252,6 +254,7 @@ Item {
                 }
                 GlassButton {
                     objectName: "openFullDiskAccess"
+                    visible: view.vm.loadErrorNeedsAccess
                     text: "Open Full Disk Access"
                     prominent: true
                     onClicked: Qt.openUrlExternally("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles")

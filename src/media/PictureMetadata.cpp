@@ -1,6 +1,7 @@
 #include "PictureMetadata.h"
 
 #include "Continuation.h"
+#include "Numbers.h"
 #include "WorkPool.h"
 
 #include <QClipboard>
@@ -10,23 +11,11 @@
 #include <QPointer>
 #include <QtConcurrent>
 
-#include <charconv>
-
 namespace {
 
 QVariantMap rowMap(const ImageMeta::Row &row)
 {
     return {{QStringLiteral("key"), row.key}, {QStringLiteral("value"), row.value}};
-}
-
-// The shortest text that reads back as the same double, without the locale.
-QString shortestText(double value)
-{
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (error != std::errc())
-        return {};
-    return QString::fromLatin1(buffer, end - buffer);
 }
 
 } // namespace
@@ -103,8 +92,8 @@ QString PictureMetadata::listingText(const QString &fileName, const QList<Sectio
 
 QUrl PictureMetadata::mapAddress(double latitude, double longitude)
 {
-    const QString lat = shortestText(latitude);
-    const QString lon = shortestText(longitude);
+    const QString lat = Numbers::coordinateText(latitude);
+    const QString lon = Numbers::coordinateText(longitude);
     if (lat.isEmpty() || lon.isEmpty())
         return {};
     const QUrl url(QStringLiteral("https://maps.apple.com/?ll=%1,%2&q=Photo").arg(lat, lon),

@@ -90,7 +90,7 @@ ColumnLayout {
     }
     Text {
         visible: card.vm.appUsage.length === 0
-        text: card.vm.knowledgeNeedsFDA ? "This timeline needs Full Disk Access to read." : "No app-usage data recorded."
+        text: card.vm.knowledgeNeedsFDA ? "This timeline needs Full Disk Access to read." : card.vm.appUsageNote
         color: Theme.textSecondary
         font: Theme.font(Appearance.Callout)
         wrapMode: Text.Wrap

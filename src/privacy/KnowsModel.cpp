@@ -6,6 +6,7 @@
 #include "Numbers.h"
 #include "SQLite.h"
 #include "Shell.h"
+#include "StoreAccess.h"
 #include "VariantList.h"
 #include "WorkPool.h"
 
@@ -147,10 +148,8 @@ QList<KnowsModel::Download> KnowsModel::parseDownloads(const SQLResult &result)
     return downloads;
 }
 
-QList<KnowsModel::AppUsage> KnowsModel::parseAppUsage(const SQLResult &result, bool *needsFDA)
+QList<KnowsModel::AppUsage> KnowsModel::parseAppUsage(const SQLResult &result)
 {
-    if (needsFDA)
-        *needsFDA = !result.ok() || result.rows.isEmpty();
     QList<AppUsage> usage;
     for (const QStringList &row : result.rows) {
         if (row.size() < 2)
@@ -286,15 +285,18 @@ KnowsModel::Gathered KnowsModel::gather(const KnowsPaths &paths)
 
     g.spotlight = runShell(spotlightCommand()).trimmed();
 
-    g.knowledgeNeedsFDA = true;
-    if (QFileInfo::exists(paths.appUsage))
-        g.appUsage = parseAppUsage(
-            SQLite::query(paths.appUsage,
-                          QStringLiteral("SELECT ZVALUESTRING, SUM(ZENDDATE - ZSTARTDATE) FROM "
-                                         "ZOBJECT WHERE ZSTREAMNAME = '/app/usage' AND "
-                                         "ZVALUESTRING IS NOT NULL GROUP BY ZVALUESTRING ORDER "
-                                         "BY 2 DESC LIMIT 25")),
-            &g.knowledgeNeedsFDA);
+    const StoreAccess::State usageState = StoreAccess::stateOf(paths.appUsage);
+    SQLResult usage;
+    if (usageState == StoreAccess::State::Readable)
+        usage = SQLite::query(paths.appUsage,
+                              QStringLiteral("SELECT ZVALUESTRING, SUM(ZENDDATE - ZSTARTDATE) FROM "
+                                             "ZOBJECT WHERE ZSTREAMNAME = '/app/usage' AND "
+                                             "ZVALUESTRING IS NOT NULL GROUP BY ZVALUESTRING ORDER "
+                                             "BY 2 DESC LIMIT 25"));
+    g.appUsage = parseAppUsage(usage);
+    g.appUsageNote = g.appUsage.isEmpty() ? appUsageNote(usageState, usage) : QString();
+    g.knowledgeNeedsFDA =
+        usageState == StoreAccess::State::Unreadable && StoreAccess::hasFullDiskAccess();
 
     g.wifi = parseWifi(runShell(wifiScript()));
 
@@ -324,7 +326,38 @@ KnowsModel::Gathered KnowsModel::gather(const KnowsPaths &paths)
                                                 "ORDER BY last_visit_time DESC LIMIT 30")));
     }
     g.visits = mergeVisits(safari, chrome);
+    if (g.visits.isEmpty())
+        g.historyNote = historyNote(StoreAccess::stateOf(paths.safariHistory),
+                                    StoreAccess::stateOf(paths.chromeHistory));
     return g;
+}
+
+QString KnowsModel::appUsageNote(StoreAccess::State state, const SQLResult &result)
+{
+    switch (state) {
+    case StoreAccess::State::Missing:
+        return QStringLiteral("No app-usage database was found on this Mac.");
+    case StoreAccess::State::Unreadable:
+        return StoreAccess::unreadableText(QStringLiteral("the app-usage database"));
+    case StoreAccess::State::Readable:
+        break;
+    }
+    if (!result.ok())
+        // SQLite's own message, which may name the file's tables: kept to one short line.
+        return QStringLiteral("The app-usage database could not be read: ") +
+               result.error.left(200);
+    return QStringLiteral("No app-usage data recorded.");
+}
+
+QString KnowsModel::historyNote(StoreAccess::State safari, StoreAccess::State chrome)
+{
+    if (safari == StoreAccess::State::Unreadable)
+        return StoreAccess::unreadableText(QStringLiteral("Safari's history"));
+    if (chrome == StoreAccess::State::Unreadable)
+        return StoreAccess::unreadableText(QStringLiteral("Chrome's history"));
+    if (safari == StoreAccess::State::Missing && chrome == StoreAccess::State::Missing)
+        return QStringLiteral("No browser history was found on this Mac.");
+    return QStringLiteral("No browser history recorded.");
 }
 
 QFuture<void> KnowsModel::reload()

@@ -2,6 +2,7 @@
 
 #include "KnowsRecords.h"
 #include "SQLResult.h"
+#include "StoreAccess.h"
 
 #include <QFuture>
 #include <QList>
@@ -46,6 +47,10 @@ class KnowsModel : public QObject
     Q_PROPERTY(QString spotlightStatus READ spotlightStatus NOTIFY gathered)
     Q_PROPERTY(QVariantList appUsage READ appUsageVariant NOTIFY gathered)
     Q_PROPERTY(bool knowledgeNeedsFDA READ knowledgeNeedsFDA NOTIFY gathered)
+    // Why the app-usage timeline and the browser history are empty, when they are: the real
+    // cause (no database, one that holds something else, one that may not be read).
+    Q_PROPERTY(QString appUsageNote READ appUsageNote NOTIFY gathered)
+    Q_PROPERTY(QString historyNote READ historyNote NOTIFY gathered)
     Q_PROPERTY(QStringList wifiNetworks READ wifiNetworks NOTIFY gathered)
     Q_PROPERTY(qint64 shellCount READ shellCount NOTIFY gathered)
     Q_PROPERTY(QStringList shellRecent READ shellRecent NOTIFY gathered)
@@ -70,7 +75,10 @@ public:
         QString downloadsNotChecked;
         QString spotlight;
         QList<AppUsage> appUsage;
+        // Full Disk Access is what keeps the app-usage database out (never off macOS).
         bool knowledgeNeedsFDA = false;
+        QString appUsageNote;
+        QString historyNote;
         QStringList wifi;
         qint64 shellCount = 0;
         QStringList shellRecent;
@@ -93,6 +101,8 @@ public:
     [[nodiscard]] const QList<AppUsage> &appUsage() const { return m_data.appUsage; }
     [[nodiscard]] QVariantList appUsageVariant() const;
     [[nodiscard]] bool knowledgeNeedsFDA() const { return m_data.knowledgeNeedsFDA; }
+    [[nodiscard]] QString appUsageNote() const { return m_data.appUsageNote; }
+    [[nodiscard]] QString historyNote() const { return m_data.historyNote; }
     [[nodiscard]] QStringList wifiNetworks() const { return m_data.wifi; }
     [[nodiscard]] qint64 shellCount() const { return m_data.shellCount; }
     [[nodiscard]] QStringList shellRecent() const { return m_data.shellRecent; }
@@ -127,8 +137,12 @@ public:
 
     // The pieces of the pass, pure where they can be.
     [[nodiscard]] static QList<Download> parseDownloads(const SQLResult &result);
-    // The usage rows, and whether the database could not be read (no file, an error, no rows).
-    [[nodiscard]] static QList<AppUsage> parseAppUsage(const SQLResult &result, bool *needsFDA);
+    // The usage rows.
+    [[nodiscard]] static QList<AppUsage> parseAppUsage(const SQLResult &result);
+    // What the timeline says when it has no rows, from the database's state and its read.
+    [[nodiscard]] static QString appUsageNote(StoreAccess::State state, const SQLResult &result);
+    // What the history says when it has no visits, from the two browsers' databases.
+    [[nodiscard]] static QString historyNote(StoreAccess::State safari, StoreAccess::State chrome);
     [[nodiscard]] static QString spotlightCommand();
     [[nodiscard]] static QString wifiScript();
     [[nodiscard]] static QStringList parseWifi(const QString &output);

@@ -97,7 +97,7 @@ ColumnLayout {
     }
     Text {
         visible: card.vm.visits.length === 0
-        text: "No browser history readable (needs Full Disk Access for Safari)."
+        text: card.vm.historyNote
         color: Theme.textSecondary
         font: Theme.font(Appearance.Callout)
         wrapMode: Text.Wrap

@@ -37,7 +37,7 @@ Column {
         GlassButton {
             objectName: "revealOutput"
             visible: results.vm.carveOutput.length > 0
-            text: "Reveal in Finder"
+            text: DesktopActions.revealInFileManagerLabel
             symbol: "folder"
             small: true
             onClicked: results.vm.revealOutput()

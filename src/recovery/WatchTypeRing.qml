@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Korvane
 
 // One Health data type: a ring filled to its count's share of the largest type's, the count
@@ -33,29 +32,14 @@ Column {
         height: 104
         anchors.horizontalCenter: parent.horizontalCenter
 
-        Shape {
+        ProgressRing {
             anchors.fill: parent
             // Through a layer, which keeps the ring inside a scrolling parent's clip.
             layer.enabled: true
-            ShapePath {
-                strokeColor: Theme.alpha(cell.color, 0.18)
-                strokeWidth: 11
-                fillColor: "transparent"
-                PathAngleArc {
-                    centerX: 52; centerY: 52; radiusX: 46.5; radiusY: 46.5
-                    startAngle: 0; sweepAngle: 360
-                }
-            }
-            ShapePath {
-                strokeColor: cell.shown > 0 ? cell.color : "transparent"
-                strokeWidth: 11
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                PathAngleArc {
-                    centerX: 52; centerY: 52; radiusX: 46.5; radiusY: 46.5
-                    startAngle: -90; sweepAngle: 360 * Math.min(1, cell.shown)
-                }
-            }
+            lineWidth: 11
+            trackColor: Theme.alpha(cell.color, 0.18)
+            fraction: cell.shown
+            arcColor: cell.color
         }
         Text {
             objectName: "ringCount"

@@ -104,75 +104,103 @@ Item {
         Item {
             id: bottomBar
             Layout.fillWidth: true
-            implicitHeight: barRow.implicitHeight + 20
+            implicitHeight: barGrid.implicitHeight + 20
+
+            // Large text in a small window: instead of pushing the buttons out of the window
+            // or cutting the status to a letter, the totals and buttons move under the status,
+            // then the totals over the buttons.
+            readonly property real room: width - 40
+            readonly property real actionsWidth: (totals.visible ? totals.implicitWidth + 12 : 0)
+                                                 + (askAdvisor.visible ? askAdvisor.implicitWidth + 12 : 0)
+                                                 + (cleanButton.visible ? cleanButton.implicitWidth : 0)
+            readonly property bool actionsBesideStatus: actionsWidth + 12 + 180 <= room
+            readonly property bool totalsBesideButtons: actionsWidth <= room
 
             CardGlass {
                 anchors.fill: parent
                 cornerRadius: 0
             }
-            RowLayout {
-                id: barRow
+            GridLayout {
+                id: barGrid
                 x: 20
                 y: 10
-                width: parent.width - 40
-                spacing: 12
+                width: bottomBar.room
+                columns: bottomBar.actionsBesideStatus ? 2 : 1
+                columnSpacing: 12
+                rowSpacing: 8
 
-                Spinner {
-                    visible: view.vm.isBusy
-                    running: visible && !Theme.renderMode
-                    implicitWidth: 18
-                    implicitHeight: 18
-                }
-                // The status and the log give way first on a narrow window; the totals and
-                // the buttons always stay whole.
-                Text {
-                    objectName: "statusText"
-                    text: view.vm.status
-                    color: Theme.textSecondary
-                    font: Theme.font(Appearance.Callout)
-                    elide: Text.ElideRight
+                RowLayout {
                     Layout.fillWidth: true
-                    Layout.minimumWidth: 40
-                    // Whole pixels: the layout rounds a fractional width down, which
-                    // would elide a status that fits.
-                    Layout.maximumWidth: Math.min(Math.ceil(implicitWidth), 360)
+                    spacing: 12
+
+                    Spinner {
+                        visible: view.vm.isBusy
+                        running: visible && !Theme.renderMode
+                        implicitWidth: 18
+                        implicitHeight: 18
+                    }
+                    // The status and the log give way first on a narrow window.
+                    Text {
+                        objectName: "statusText"
+                        text: view.vm.status
+                        color: Theme.textSecondary
+                        font: Theme.font(Appearance.Callout)
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 40
+                        // Whole pixels: the layout rounds a fractional width down, which
+                        // would elide a status that fits.
+                        Layout.maximumWidth: Math.min(Math.ceil(implicitWidth), 360)
+                    }
+                    LogDisclosure {
+                        lines: view.vm.log
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: Math.min(implicitWidth, 110)
+                        Layout.preferredWidth: 320
+                        Layout.maximumWidth: 320
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 0
+                    }
                 }
-                LogDisclosure {
-                    lines: view.vm.log
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: Math.min(implicitWidth, 110)
-                    Layout.preferredWidth: 320
-                    Layout.maximumWidth: 320
-                }
-                Item {
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 0
-                }
-                Text {
-                    visible: view.vm.hasScanned
-                    Layout.minimumWidth: implicitWidth
-                    text: view.vm.selectedCount + " ticked · " + Appearance.formatBytes(view.vm.selectedBytes)
-                    color: Theme.textSecondary
-                    font: Theme.sizedFont(13)
-                }
-                // A second opinion on the findings from a model on this Mac.
-                GlassButton {
-                    objectName: "askAdvisorButton"
-                    Layout.minimumWidth: implicitWidth
-                    visible: view.vm.hasScanned && view.model !== null
-                    text: "Ask local AI"
-                    symbol: "brain"
-                    onClicked: view.showAdvisor = true
-                }
-                BigButton {
-                    objectName: "cleanButton"
-                    visible: view.vm.hasScanned
-                    Layout.minimumWidth: implicitWidth
-                    title: view.vm.actionVerb + " ticked"
-                    symbol: view.isRun ? "play.fill" : "trash"
-                    role: view.isRun ? "" : "destructive"
-                    enabled: !view.vm.isBusy && view.vm.selectedCount > 0
-                    onClicked: view.confirm = true
+                GridLayout {
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                    columns: bottomBar.totalsBesideButtons ? 3 : 2
+                    columnSpacing: 12
+                    rowSpacing: 8
+
+                    Text {
+                        id: totals
+                        objectName: "tickedTotals"
+                        visible: view.vm.hasScanned
+                        Layout.columnSpan: bottomBar.totalsBesideButtons ? 1 : 2
+                        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                        text: view.vm.selectedCount + " ticked · " + Appearance.formatBytes(view.vm.selectedBytes)
+                        color: Theme.textSecondary
+                        font: Theme.sizedFont(13)
+                    }
+                    // A second opinion on the findings from a model on this Mac.
+                    GlassButton {
+                        id: askAdvisor
+                        objectName: "askAdvisorButton"
+                        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                        visible: view.vm.hasScanned && view.model !== null
+                        text: "Ask local AI"
+                        symbol: "brain"
+                        onClicked: view.showAdvisor = true
+                    }
+                    BigButton {
+                        id: cleanButton
+                        objectName: "cleanButton"
+                        Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                        visible: view.vm.hasScanned
+                        title: view.vm.actionVerb + " ticked"
+                        symbol: view.isRun ? "play.fill" : "trash"
+                        role: view.isRun ? "" : "destructive"
+                        enabled: !view.vm.isBusy && view.vm.selectedCount > 0
+                        onClicked: view.confirm = true
+                    }
                 }
             }
         }

@@ -157,7 +157,7 @@ Item {
                     }
                     ScheduleSwitch {
                         objectName: "snapshotSwitch"
-                        text: "Then snapshot ~/Documents/GitHub to /Volumes/Storage (skipped when unplugged)"
+                        text: "Then snapshot ~/Documents/GitHub to " + (view.model ? view.model.archiveDriveRoot : "the Storage drive") + " (skipped when unplugged)"
                         checked: view.vm.snapshotToStorage
                         onToggled: view.vm.snapshotToStorage = checked
                     }

@@ -14,6 +14,9 @@ AbstractButton {
 
     readonly property color tint: PostureStyle.tint(level)
     readonly property bool glowing: level >= 3 && (current || selected)
+    // On the light scheme's white tile the bright level colours are darkened to read.
+    readonly property color ink: Theme.dark ? tint : Theme.shade(tint, 0.4)
+    readonly property color restingFill: Theme.dark ? Theme.alpha(Theme.quaternaryFill, 0.5) : "white"
 
     objectName: "levelCard-" + level
     implicitHeight: content.implicitHeight
@@ -35,13 +38,14 @@ AbstractButton {
             anchors.fill: parent
             radius: 14
             gradient: Gradient {
-                GradientStop { position: 0; color: card.selected ? card.tint : Theme.alpha(Theme.quaternaryFill, 0.5) }
-                GradientStop { position: 1; color: card.selected ? Theme.shade(card.tint, 0.35) : Theme.alpha(Theme.quaternaryFill, 0.5) }
+                GradientStop { position: 0; color: card.selected ? card.tint : card.restingFill }
+                GradientStop { position: 1; color: card.selected ? Theme.shade(card.tint, 0.35) : card.restingFill }
             }
             border.width: 1.5
             border.color: card.selected ? "transparent"
                         : card.current ? Theme.alpha(card.tint, 0.7)
-                        : card.level === 2 ? Theme.alpha(Theme.systemGreen, 0.45) : "transparent"
+                        : card.level === 2 ? Theme.alpha(Theme.systemGreen, 0.45)
+                        : Theme.dark ? "transparent" : Qt.rgba(0, 0, 0, 0.1)
         }
     }
     contentItem: Column {
@@ -53,7 +57,7 @@ AbstractButton {
             anchors.horizontalCenter: parent.horizontalCenter
             name: PostureStyle.symbol(card.level)
             size: 18
-            color: card.selected ? "white" : card.tint
+            color: card.selected ? "white" : card.ink
         }
         Text {
             width: card.width - 8
@@ -72,7 +76,9 @@ AbstractButton {
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
             text: card.current ? "you are here" : PostureStyle.tagline(card.level)
-            color: card.selected ? Qt.rgba(1, 1, 1, 0.92) : card.level === 2 ? Theme.systemGreen : Theme.textSecondary
+            color: card.selected ? Qt.rgba(1, 1, 1, 0.92)
+                 : card.level === 2 ? (Theme.dark ? Theme.systemGreen : Theme.shade(Theme.systemGreen, 0.4))
+                 : Theme.textSecondary
             font: Theme.sizedFont(9, card.current ? Font.Bold : Font.Medium)
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 7

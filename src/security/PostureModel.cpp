@@ -281,6 +281,14 @@ int PostureModel::recommendedCount() const
     return std::max(count, 1);
 }
 
+int PostureModel::recommendedReadableCount() const
+{
+    int readable = 0;
+    for (const PostureControl &control : controlsUpTo(PostureLevel::Safer))
+        readable += !control.optIn && control.status != PostureControl::Status::Unknown ? 1 : 0;
+    return readable;
+}
+
 int PostureModel::extraOnCount() const
 {
     int on = 0;

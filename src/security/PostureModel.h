@@ -51,6 +51,8 @@ class PostureModel : public QObject
     Q_PROPERTY(int recommendedScore READ recommendedScore NOTIFY derivedChanged)
     Q_PROPERTY(int recommendedOnCount READ recommendedOnCount NOTIFY derivedChanged)
     Q_PROPERTY(int recommendedCount READ recommendedCount NOTIFY derivedChanged)
+    // The recommended protections whose state could be read.
+    Q_PROPERTY(int recommendedReadableCount READ recommendedReadableCount NOTIFY derivedChanged)
     Q_PROPERTY(int extraOnCount READ extraOnCount NOTIFY derivedChanged)
     // Controls whose state could be read here, of all of them; and whether any basic (Safe,
     // not opt-in) one could, without which the level is not known at all.
@@ -108,6 +110,7 @@ public:
     [[nodiscard]] int recommendedScore() const;
     [[nodiscard]] int recommendedOnCount() const;
     [[nodiscard]] int recommendedCount() const;
+    [[nodiscard]] int recommendedReadableCount() const;
     [[nodiscard]] int extraOnCount() const;
     [[nodiscard]] int readableCount() const;
     [[nodiscard]] int controlCount() const { return int(m_controls.size()); }

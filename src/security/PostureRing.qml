@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Korvane
 
 // The small ring of the Security Level header: the share of recommended protections that are
@@ -12,49 +11,39 @@ Item {
     property int level: 0
     property int good: 0
     property int total: 1
+    // How many of the recommended protections could be read; all of them unless told.
+    property int readable: total
 
-    readonly property color ringColor: PostureStyle.ringColor(score, level)
-    readonly property bool glows: PostureStyle.ringGlows(level)
-    readonly property real fraction: Math.max(0, Math.min(100, score)) / 100
+    // Only what was read fills the ring, and with most of it unread the ring stays grey.
+    readonly property int share: PostureStyle.ringShare(score, good, readable, total)
+    readonly property bool measured: PostureStyle.ringMeasured(readable, total)
+    readonly property color ringColor: measured ? PostureStyle.ringColor(share, level) : Theme.textSecondary
+    readonly property bool glows: measured && PostureStyle.ringGlows(level)
+    readonly property real fraction: Math.max(0, Math.min(100, share)) / 100
 
-    implicitWidth: 72
-    implicitHeight: 72
+    // Grows with the text scale, so the count keeps its room inside it.
+    implicitWidth: Math.round(72 * Math.max(1, Theme.fontScale))
+    implicitHeight: implicitWidth
 
     Accessible.role: Accessible.Indicator
     Accessible.name: PostureStyle.ringLabel(level, good, total)
 
     Glow {
         anchors.centerIn: parent
-        diameter: 72
+        diameter: ring.width
         blur: 22
         visible: ring.glows && ring.fraction > 0
         color: Theme.alpha(ring.ringColor, 0.55)
     }
 
-    Shape {
+    ProgressRing {
+        objectName: "ringGauge"
         anchors.fill: parent
         // Through a layer: kept inside the scrolling page's clip on the raster renderer.
         layer.enabled: true
-        ShapePath {
-            strokeColor: Theme.quaternaryFill
-            strokeWidth: 8
-            fillColor: "transparent"
-            capStyle: ShapePath.FlatCap
-            PathAngleArc {
-                centerX: 36; centerY: 36; radiusX: 32; radiusY: 32
-                startAngle: 0; sweepAngle: 360
-            }
-        }
-        ShapePath {
-            strokeColor: ring.fraction > 0 ? ring.ringColor : "transparent"
-            strokeWidth: 8
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            PathAngleArc {
-                centerX: 36; centerY: 36; radiusX: 32; radiusY: 32
-                startAngle: -90; sweepAngle: 360 * ring.fraction
-            }
-        }
+        lineWidth: 8
+        fraction: ring.fraction
+        arcColor: ring.ringColor
     }
 
     Column {

@@ -2,6 +2,8 @@
 
 #include "PostureLevel.h"
 
+#include <algorithm>
+
 namespace {
 
 const QColor kMint(0x63, 0xe6, 0xe2);
@@ -178,6 +180,18 @@ QColor PostureStyle::ringColor(int score, int level)
 bool PostureStyle::ringGlows(int level)
 {
     return levelOf(level) >= PostureLevel::Safest;
+}
+
+int PostureStyle::ringShare(int score, int good, int readable, int total)
+{
+    if (readable >= total || total < 1)
+        return score;
+    return std::clamp(good, 0, total) * 100 / total;
+}
+
+bool PostureStyle::ringMeasured(int readable, int total)
+{
+    return total < 1 || 2 * readable >= total;
 }
 
 QString PostureStyle::ringCount(int level, int good, int total)

@@ -38,6 +38,13 @@ public:
     // The ring: coloured by the score up to Safer, by the level's own colour above.
     Q_INVOKABLE [[nodiscard]] static QColor ringColor(int score, int level);
     Q_INVOKABLE [[nodiscard]] static bool ringGlows(int level);
+    // The ring's filled share in percent: the score when every recommended protection could
+    // be read; otherwise only the share known to be on, since an unread one proves nothing
+    // (three of three readable ones on is not a full ring out of twenty).
+    Q_INVOKABLE [[nodiscard]] static int ringShare(int score, int good, int readable, int total);
+    // Whether enough could be read for the ring to take a verdict's colour: at least half
+    // of the recommended protections. Otherwise it is grey.
+    Q_INVOKABLE [[nodiscard]] static bool ringMeasured(int readable, int total);
     Q_INVOKABLE [[nodiscard]] static QString ringCount(int level, int good, int total);
     Q_INVOKABLE [[nodiscard]] static QString ringLabel(int level, int good, int total);
 };

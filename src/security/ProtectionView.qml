@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 import Korvane
 
 // The protection checks with their score, the one-tap switches and "Lock down everything".
@@ -13,6 +12,8 @@ Item {
     property bool renderMode: false
     property bool confirmLockdown: false
     property bool showAdvanced: false
+    // Room around the cards when the view is a page of its own rather than part of another.
+    property real pagePadding: 0
     property string note: ""
 
     readonly property var basicChecks: vm.checks.filter(c => !c.advanced)
@@ -20,7 +21,7 @@ Item {
     readonly property int goodCount: vm.checks.filter(c => c.stateRaw === "good").length
 
     implicitWidth: 700
-    implicitHeight: page.implicitHeight
+    implicitHeight: page.implicitHeight + 2 * pagePadding
 
     function stateColor(state) {
         return state === "good" ? Theme.goodGreen : state === "warn" ? Theme.systemOrange : Theme.textTertiary
@@ -85,7 +86,9 @@ Item {
 
     Column {
         id: page
-        width: view.width
+        x: view.pagePadding
+        y: view.pagePadding
+        width: view.width - 2 * view.pagePadding
         spacing: 12
 
         Card {
@@ -104,30 +107,14 @@ Item {
                     readonly property real fraction: view.vm.hasChecked ? view.vm.score / 100 : 0
                     readonly property color tint: Appearance.scoreColor(view.vm.score)
 
-                    Shape {
+                    ProgressRing {
                         anchors.fill: parent
                         // Through a layer: kept inside the scrolling page's clip on the
                         // raster renderer.
                         layer.enabled: true
-                        ShapePath {
-                            strokeColor: Theme.quaternaryFill
-                            strokeWidth: 7
-                            fillColor: "transparent"
-                            PathAngleArc {
-                                centerX: 32; centerY: 32; radiusX: 28; radiusY: 28
-                                startAngle: 0; sweepAngle: 360
-                            }
-                        }
-                        ShapePath {
-                            strokeColor: ring.tint
-                            strokeWidth: 7
-                            fillColor: "transparent"
-                            capStyle: ShapePath.RoundCap
-                            PathAngleArc {
-                                centerX: 32; centerY: 32; radiusX: 28; radiusY: 28
-                                startAngle: -90; sweepAngle: 360 * ring.fraction
-                            }
-                        }
+                        lineWidth: 7
+                        fraction: ring.fraction
+                        arcColor: ring.tint
                     }
                     Text {
                         anchors.centerIn: parent
@@ -183,7 +170,8 @@ Item {
                 onClicked: view.showAdvanced = !view.showAdvanced
             }
             Repeater {
-                model: view.showAdvanced || view.renderMode ? view.advancedChecks : []
+                // Only once asked for: the button above says whether they are shown.
+                model: view.showAdvanced ? view.advancedChecks : []
                 delegate: CheckRow {}
             }
             Text {

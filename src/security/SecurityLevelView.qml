@@ -79,6 +79,7 @@ Item {
                         level: view.vm.currentLevel
                         good: view.vm.recommendedOnCount
                         total: view.vm.recommendedCount
+                        readable: view.vm.recommendedReadableCount
                     }
                     Column {
                         id: summary

@@ -283,8 +283,12 @@ std::vector<bool> freePages(QFile &file, qint64 fileSize, quint32 pageSize, quin
     return isFree;
 }
 
-// The unallocated gap and the freeblocks of one b-tree page, in that order.
-bool scanBtreePage(const uchar *page, quint32 pageSize, bool firstPage, PrintableScanner &out)
+// Hands the unallocated gap, then each freeblock, of one b-tree page (a leaf or interior page
+// of a table or an index; others have neither) to the given callables as [begin, end); a
+// callable that returns false ends the walk, and so does the walk's own false.
+template <typename OnGap, typename OnFreeblock>
+bool walkBtreePage(const uchar *page, quint32 pageSize, bool firstPage, OnGap onGap,
+                   OnFreeblock onFreeblock)
 {
     const quint32 header = firstPage ? 100 : 0;
     const uchar type = page[header];
@@ -295,8 +299,7 @@ bool scanBtreePage(const uchar *page, quint32 pageSize, bool firstPage, Printabl
     const quint32 content = be16(page + header + 5);
     const quint32 gapStart = header + headerLength + 2 * cells;
     const quint32 gapEnd = std::min(content == 0 ? 65536u : content, pageSize);
-    if (gapStart < gapEnd &&
-        !out.feed(reinterpret_cast<const char *>(page + gapStart), gapEnd - gapStart))
+    if (gapStart < gapEnd && !onGap(page + gapStart, page + gapEnd))
         return false;
 
     // Freeblocks of a sound page ascend and never overlap; a chain that turns back or
@@ -308,12 +311,21 @@ bool scanBtreePage(const uchar *page, quint32 pageSize, bool firstPage, Printabl
          ++taken) {
         const quint32 size = std::max<quint32>(be16(page + offset + 2), 4);
         const quint32 end = std::min(offset + size, pageSize);
-        if (!out.feed(reinterpret_cast<const char *>(page + offset), end - offset))
+        if (!onFreeblock(page + offset, page + end))
             return false;
         floor = end;
         offset = be16(page + offset);
     }
     return true;
+}
+
+// The unallocated gap and the freeblocks of one b-tree page, in that order.
+bool scanBtreePage(const uchar *page, quint32 pageSize, bool firstPage, PrintableScanner &out)
+{
+    const auto feed = [&out](const uchar *begin, const uchar *end) {
+        return out.feed(reinterpret_cast<const char *>(begin), end - begin);
+    };
+    return walkBtreePage(page, pageSize, firstPage, feed, feed);
 }
 
 // Opens a file to carve: a regular file only (a pipe would block), and with links refused,
@@ -676,28 +688,16 @@ private:
 // The gap and the freeblocks of one b-tree page; a leaf page of a table or an index.
 void collectBtreePage(const uchar *page, quint32 pageSize, bool firstPage, RecordCollector &out)
 {
-    const quint32 header = firstPage ? 100 : 0;
-    const uchar type = page[header];
-    if (type != 2 && type != 5 && type != 10 && type != 13)
-        return;
-    const quint32 headerLength = (type == 2 || type == 5) ? 12 : 8;
-    const quint32 cells = be16(page + header + 3);
-    const quint32 content = be16(page + header + 5);
-    const quint32 gapStart = header + headerLength + 2 * cells;
-    const quint32 gapEnd = std::min(content == 0 ? 65536u : content, pageSize);
-    if (gapStart < gapEnd)
-        out.scanCells(page + gapStart, page + gapEnd);
-    quint32 offset = be16(page + header + 1);
-    quint32 floor = 0;
-    for (int taken = 0;
-         offset != 0 && offset <= pageSize - 4 && offset >= floor && taken < kMaxFreeblocks;
-         ++taken) {
-        const quint32 size = std::max<quint32>(be16(page + offset + 2), 4);
-        const quint32 end = std::min(offset + size, pageSize);
-        out.scanFreeblock(page + offset, page + end);
-        floor = end;
-        offset = be16(page + offset);
-    }
+    walkBtreePage(
+        page, pageSize, firstPage,
+        [&out](const uchar *begin, const uchar *end) {
+            out.scanCells(begin, end);
+            return true;
+        },
+        [&out](const uchar *begin, const uchar *end) {
+            out.scanFreeblock(begin, end);
+            return true;
+        });
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QtConcurrent>
 
 #include <fcntl.h>
@@ -31,8 +32,22 @@ Q_LOGGING_CATEGORY(lcFiles, "korvane.files")
 
 namespace {
 
+// Whether a Trash folder at the top of a drive, or its "files" or "info", is a symbolic link.
+// Whoever owns the drive made them, and a link there would take what is trashed into any
+// folder of theirs.
+[[maybe_unused]] bool isLinkedTrash(const QString &trash)
+{
+    for (const QString &path :
+         {trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")}) {
+        if (QFileInfo(path).isSymLink())
+            return true;
+    }
+    return false;
+}
+
 // The home Trash's "files" folder, or a Trash at the top of another volume
-// (".Trash/<uid>/files" or ".Trash-<uid>/files"), which is where items on other volumes go.
+// (".Trash/<uid>/files" or ".Trash-<uid>/files"), which is where items on other volumes go;
+// never one reached through a link.
 [[maybe_unused]] bool isInATrash(const QString &trashed, const QString &homeTrashFiles)
 {
     const QFileInfo info(trashed);
@@ -46,9 +61,28 @@ namespace {
     const QString uid = QString::number(::getuid());
     const QString trash = QFileInfo(parent.absolutePath()).path();
     const QFileInfo trashInfo(trash);
+    if (isLinkedTrash(trash))
+        return false;
     return trashInfo.fileName() == QStringLiteral(".Trash-") + uid ||
            (trashInfo.fileName() == uid &&
-            QFileInfo(trashInfo.path()).fileName() == QLatin1String(".Trash"));
+            QFileInfo(trashInfo.path()).fileName() == QLatin1String(".Trash") &&
+            !QFileInfo(trashInfo.path()).isSymLink());
+}
+
+// Whether an item on a drive other than the home Trash's would go to a Trash at that drive's
+// top through a link.
+[[maybe_unused]] bool topTrashIsLinked(const QString &path, const QString &homeTrashFiles)
+{
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    if (!storage.isValid() || storage == QStorageInfo(homeTrashFiles))
+        return false;
+    QString root = storage.rootPath();
+    if (root.endsWith(u'/'))
+        root.chop(1);
+    const QString uid = QString::number(::getuid());
+    const QString shared = root + QStringLiteral("/.Trash");
+    return QFileInfo(shared).isSymLink() || isLinkedTrash(shared + u'/' + uid) ||
+           isLinkedTrash(root + QStringLiteral("/.Trash-") + uid);
 }
 
 QString systemMessage(int error)
@@ -180,6 +214,9 @@ QFuture<void> moveToTrash(const QString &path)
     return QtConcurrent::run(workPool(), [path] {
 #ifndef __APPLE__
         const QString files = madeHomeTrash();
+        if (topTrashIsLinked(path, files))
+            throw TrashError(QStringLiteral("The Trash folder on this drive is a link to another "
+                                            "folder, so the item was left where it is."));
 #endif
         QFile file(path);
         if (!file.moveToTrash()) {
@@ -191,8 +228,13 @@ QFuture<void> moveToTrash(const QString &path)
         // back where it was.
         if (!isInATrash(file.fileName(), files)) {
             qCWarning(lcFiles) << "the Trash put" << path << "at" << file.fileName();
-            if (QFileInfo(file.fileName()).absoluteFilePath() != QFileInfo(path).absoluteFilePath())
-                QFile::rename(file.fileName(), path);
+            const QFileInfo landed(file.fileName());
+            if (landed.absoluteFilePath() != QFileInfo(path).absoluteFilePath() &&
+                QFile::rename(file.fileName(), path)) {
+                // The record Qt wrote beside it names the item: it goes with the move.
+                QFile::remove(QFileInfo(landed.absolutePath()).path() + QStringLiteral("/info/") +
+                              landed.fileName() + QStringLiteral(".trashinfo"));
+            }
             throw TrashError(QStringLiteral("Could not move the item to the Trash."));
         }
 #endif

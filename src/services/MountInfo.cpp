@@ -74,6 +74,7 @@ std::vector<Mount> parse(const std::string &mountinfo)
         if (separator + 2 >= fields.size() || fields[4].empty() || fields[4][0] != '/')
             continue;
         Mount mount;
+        mount.device = fields[2];
         mount.root = unescapeField(fields[3]);
         mount.mountPoint = unescapeField(fields[4]);
         mount.fsType = unescapeField(fields[separator + 1]);

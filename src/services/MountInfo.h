@@ -15,6 +15,7 @@ struct Mount
 {
     std::string mountPoint; // as bytes, the kernel's escapes undone
     std::string root;       // the folder of the file system that is mounted there
+    std::string device;     // the file system's "major:minor", as the table gives it
     std::string fsType;
     std::string source;
 };

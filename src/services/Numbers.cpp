@@ -2,6 +2,7 @@
 
 #include <QtNumeric>
 
+#include <charconv>
 #include <cmath>
 
 namespace Numbers {
@@ -37,6 +38,24 @@ QDateTime dateFromUnixSeconds(double seconds)
         return {};
     const std::optional<qint64> msecs = wholeFrom(seconds * 1000.0);
     return msecs ? QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC) : QDateTime();
+}
+
+QString coordinateText(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return {};
+    char buffer[64];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, degrees, std::chars_format::fixed, 6);
+    if (error != std::errc())
+        return {};
+    QString text = QString::fromLatin1(buffer, end - buffer);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    // A value that rounds to nothing reads 0, not -0.
+    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
 }
 
 } // namespace Numbers

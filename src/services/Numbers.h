@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -20,5 +21,10 @@ namespace Numbers {
 // A moment given in seconds since 1970 (fractions kept to the millisecond); invalid when the
 // value is not finite or lies beyond any date a record can mean (about three million years).
 [[nodiscard]] QDateTime dateFromUnixSeconds(double seconds);
+
+// Degrees of latitude or longitude for a link or a fixed format: six decimals at most (about
+// a tenth of a metre), trailing zeros dropped, a point whatever the locale, so the noise of a
+// conversion (2.3522000000000003) never shows. Empty when the value is not finite.
+[[nodiscard]] QString coordinateText(double degrees);
 
 } // namespace Numbers

@@ -81,7 +81,13 @@ Item {
                             text: modelData.name
                             symbol: index === 0 ? "folder" : "chevron.right"
                             small: true
-                            enabled: modelData.path !== view.vm.drillPath
+                            // The folder shown is where the user is, not a faded button:
+                            // a filled crumb that reads on the header in either scheme.
+                            readonly property bool current: modelData.path === view.vm.drillPath
+                            enabled: !current
+                            opacity: 1
+                            prominent: current
+                            tint: "white"
                             onClicked: view.vm.drill(modelData.path)
                         }
                     }

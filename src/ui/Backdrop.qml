@@ -6,6 +6,12 @@ import Korvane
 Item {
     id: backdrop
 
+    // Drawn once into a texture under a hardware renderer, which otherwise paints the
+    // gradient and three large blurred glows again with every frame of anything above it
+    // (the live figures update every few seconds). The software renderer repaints only what
+    // changed and needs none.
+    layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && !Theme.renderMode
+
     Loader {
         active: !Theme.renderMode
         sourceComponent: WindowConfigurator {

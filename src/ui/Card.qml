@@ -11,16 +11,40 @@ Item {
     implicitWidth: column.implicitWidth + 2 * padding
     implicitHeight: column.implicitHeight + 2 * padding
 
-    SoftShadow {
-        anchors.fill: parent
-        cornerRadius: 20
-        radius: 10
-        offsetY: 4
-        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.25 : 0.06)
-    }
-    CardGlass {
-        anchors.fill: parent
-        cornerRadius: 20
+    // A card whose content changes while it sits on screen (live figures) sets this: under a
+    // hardware renderer its shadow and glass, eight translucent layers the size of the card,
+    // are then drawn once into a texture instead of again with every frame of the content.
+    // The software renderer repaints only what changed and needs none.
+    property bool cachesBackground: false
+
+    Item {
+        objectName: "cardBackground"
+        // As far as the shadow reaches, so the texture holds all of it.
+        readonly property real reach: 14
+        x: -reach
+        y: -reach
+        width: card.width + 2 * reach
+        height: card.height + 2 * reach
+        layer.enabled: card.cachesBackground && GraphicsInfo.api !== GraphicsInfo.Software
+                       && !Theme.renderMode
+
+        SoftShadow {
+            x: parent.reach
+            y: parent.reach
+            width: card.width
+            height: card.height
+            cornerRadius: 20
+            radius: 10
+            offsetY: 4
+            color: Qt.rgba(0, 0, 0, Theme.dark ? 0.25 : 0.06)
+        }
+        CardGlass {
+            x: parent.reach
+            y: parent.reach
+            width: card.width
+            height: card.height
+            cornerRadius: 20
+        }
     }
     Column {
         id: column

@@ -13,6 +13,10 @@ Item {
     property bool pulse: false
     default property alias foreground: front.data
 
+    // How far the glow reaches from the badge's centre at its widest breath: it draws past the
+    // badge's own box by its blur.
+    readonly property real glowReach: glowWidth / 2 * Math.max(restScale, pulseScale) + glowBlur
+
     implicitWidth: Math.max(glowWidth, front.childrenRect.width)
     implicitHeight: Math.max(glowWidth, front.childrenRect.height)
 

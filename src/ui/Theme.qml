@@ -98,6 +98,13 @@ QtObject {
         }
     }
 
+    // The scale at which a column centred in room fits it whole, when something at its top
+    // (a badge's glow) reaches overhang past the column's top: 1 when it fits as it is.
+    function fitScale(room, height, overhang) {
+        const needed = height + 2 * Math.max(0, overhang)
+        return needed > 0 ? Math.min(1, room / needed) : 1
+    }
+
     function alpha(c, a) {
         return Qt.rgba(c.r, c.g, c.b, a);
     }

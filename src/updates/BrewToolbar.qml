@@ -15,7 +15,10 @@ RowLayout {
         Layout.minimumWidth: 160
         implicitHeight: searchRow.implicitHeight + 16
         radius: 10
-        color: Theme.alpha(Theme.quaternaryFill, 0.4 + Theme.quaternaryFill.a)
+        // Light: a white field with a hairline, so the placeholder reads on it.
+        color: Theme.dark ? Theme.alpha(Theme.quaternaryFill, 0.4 + Theme.quaternaryFill.a) : "white"
+        border.width: Theme.dark ? 0 : Theme.hairline
+        border.color: Qt.rgba(0, 0, 0, 0.15)
 
         RowLayout {
             id: searchRow
@@ -77,7 +80,8 @@ RowLayout {
             implicitHeight: 18
             y: (outdatedSwitch.height - height) / 2
             radius: height / 2
-            color: outdatedSwitch.checked ? Theme.accent : Qt.rgba(1, 1, 1, 0.15)
+            color: outdatedSwitch.checked ? Theme.accent
+                 : Theme.dark ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(0, 0, 0, 0.2)
             Rectangle {
                 width: 14
                 height: 14

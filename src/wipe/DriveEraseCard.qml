@@ -69,6 +69,7 @@ Card {
                 Layout.fillWidth: true
                 spacing: 1
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: volumeRow.modelData.name
                     color: Theme.textPrimary
@@ -79,6 +80,7 @@ Card {
                     Layout.fillWidth: true
                     spacing: 6
                     Text {
+                        textFormat: Text.PlainText
                         text: volumeRow.modelData.mountPoint
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption)
@@ -126,6 +128,7 @@ Card {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "eraseStatus"
         visible: card.drives.status.length > 0
         width: parent.width

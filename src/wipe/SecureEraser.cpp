@@ -125,8 +125,8 @@ using LinkKey = std::pair<std::uint64_t, std::uint64_t>;
 class EraseVisitor : public DescriptorWalk::Visitor
 {
 public:
-    EraseVisitor(const Options &options, TargetResult &result)
-        : m_options(options), m_result(result), m_random(randomPattern()),
+    EraseVisitor(const Options &options, const WipeGuard::Context &context, TargetResult &result)
+        : m_options(options), m_context(context), m_result(result), m_random(randomPattern()),
           m_zeros(kEraseChunk, '\0')
     {
     }
@@ -139,7 +139,17 @@ public:
             m_options.beforeEntry(path);
     }
 
-    bool enterFolder(const Entry &, int) override { return true; }
+    bool enterFolder(const Entry &entry, int) override
+    {
+        // The source of a bind mount (a folder that holds a home, or a system folder, shown
+        // at another path too) is that folder itself, whatever it is called here.
+        if (!m_context.isKnownItem(std::uint64_t(entry.stat.device),
+                                   std::uint64_t(entry.stat.inode)))
+            return true;
+        ++m_result.tally.leftAlone;
+        note(entry.path, Outcome::LeftAlone, Why::KnownFolder, 0, true);
+        return false;
+    }
 
     void leaveFolder(const Entry &entry, int) override
     {
@@ -507,6 +517,7 @@ private:
     }
 
     const Options &m_options;
+    const WipeGuard::Context &m_context;
     TargetResult &m_result;
     std::vector<char> m_random;
     std::vector<char> m_zeros;
@@ -663,7 +674,9 @@ TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context
     }
     if (start->mountRoot.value_or(false))
         return refuse(WipeGuard::Refusal::MountPoint);
-    EraseVisitor visitor(options, result);
+    if (const auto why = WipeGuard::ownerRefusal(std::uint32_t(start->owner), context))
+        return refuse(*why);
+    EraseVisitor visitor(options, context, result);
     DescriptorWalk::walk(parent.get(), name, target.path, *start, visitor);
     result.state = visitor.stopping() ? TargetState::Stopped : TargetState::Walked;
     return result;
@@ -834,7 +847,7 @@ std::optional<std::vector<TargetResult>> decodeResults(const std::string &text, 
             r.error = error;
             if (w[3] != "-") {
                 int refusal = 0;
-                if (!readSmall(w[3], int(WipeGuard::Refusal::MountsUnknown) + 1, &refusal))
+                if (!readSmall(w[3], WipeGuard::kRefusalCount, &refusal))
                     return std::nullopt;
                 r.refusal = WipeGuard::Refusal(refusal);
             }

@@ -45,8 +45,9 @@ enum class Why : std::uint8_t {
     OtherFileSystem, // another drive or mount
     Stopped,         // the wipe was stopped while it was overwritten
     NotEmpty,        // a folder that still holds something
+    KnownFolder,     // a second name of a folder never wiped (a home, a system folder)
 };
-inline constexpr int kWhyCount = 13;
+inline constexpr int kWhyCount = 14;
 
 // One entry whose outcome is worth naming (everything but a clean overwrite or a removal of
 // something without data).

@@ -44,6 +44,8 @@ WipeGuard::Context wipeGuardContext(const QString &home, const QString &app,
     WipeGuard::Context context;
     WipeGuard::addHome(context, QFile::encodeName(home).toStdString());
     WipeGuard::addProgram(context, QFile::encodeName(app).toStdString());
+    WipeGuard::addSystemItems(context);
+    context.owner = std::uint32_t(::getuid());
     const auto mounts =
         MountInfo::read(mountInfoPath.isEmpty() ? std::string(MountInfo::kDefaultPath)
                                                 : QFile::encodeName(mountInfoPath).toStdString());
@@ -73,10 +75,13 @@ Admission admitTargets(const QList<QUrl> &urls, const WipeGuard::Context &contex
         const std::string canonical =
             DescriptorWalk::canonicalItemPath(item).value_or(DescriptorWalk::tidyPath(item));
         const QByteArray canonicalBytes = QByteArray::fromStdString(canonical);
-        if (const auto why = WipeGuard::refusalFor(canonical, context)) {
+        const auto refuse = [&](WipeGuard::Refusal why) {
             admission.refusals.append(
                 QStringLiteral("\u201c%1\u201d can't be wiped: %2.")
-                    .arg(NativePath::visible(canonicalBytes), WipePlan::refusalText(*why)));
+                    .arg(NativePath::visible(canonicalBytes), WipePlan::refusalText(why)));
+        };
+        if (const auto why = WipeGuard::refusalFor(canonical, context)) {
+            refuse(*why);
             continue;
         }
         WipeTarget target;
@@ -84,6 +89,10 @@ Admission admitTargets(const QList<QUrl> &urls, const WipeGuard::Context &contex
         target.canonical = canonicalBytes;
         struct stat st = {};
         if (::lstat(canonicalBytes.constData(), &st) == 0) {
+            if (const auto why = WipeGuard::ownerRefusal(std::uint32_t(st.st_uid), context)) {
+                refuse(*why);
+                continue;
+            }
             target.identity = std::make_pair(quint64(st.st_dev), quint64(st.st_ino));
             target.isDirectory = S_ISDIR(st.st_mode);
             target.bytes = diskUsageBytes(QFile::decodeName(canonicalBytes));
@@ -392,6 +401,7 @@ void SecureWipeModel::wipe()
         pendingStep(QStringLiteral("overwrite"), WipePlan::overwriteTitle()),
         pendingStep(QStringLiteral("delete"),
                     QStringLiteral("Delete permanently (skips the Trash)")),
+#ifdef Q_OS_MACOS
         pendingStep(QStringLiteral("snapshots"),
                     QStringLiteral("Remove local Time Machine snapshots")),
         pendingStep(QStringLiteral("backups"), QStringLiteral("Remove from Time Machine backups")),
@@ -400,6 +410,15 @@ void SecureWipeModel::wipe()
                     QStringLiteral("Clear Quick Look thumbnail cache")),
         pendingStep(QStringLiteral("spotlight"),
                     QStringLiteral("Confirm Spotlight no longer lists it")),
+#else
+        // The same steps in this system's words: none of those services exists here.
+        pendingStep(QStringLiteral("snapshots"), QStringLiteral("Remove local snapshots")),
+        pendingStep(QStringLiteral("backups"), QStringLiteral("Remove from backups")),
+        pendingStep(QStringLiteral("icloud"), QStringLiteral("Check for cloud copies")),
+        pendingStep(QStringLiteral("quicklook"), QStringLiteral("Clear the thumbnail cache")),
+        pendingStep(QStringLiteral("spotlight"),
+                    QStringLiteral("Confirm the search index no longer lists it")),
+#endif
         pendingStep(QStringLiteral("clipboard"), QStringLiteral("Clear the clipboard"))};
     emit stepsChanged();
     const QString home = homeFolder();
@@ -545,11 +564,23 @@ void SecureWipeModel::afterWalk(const std::vector<SecureEraser::TargetResult> &r
                                                    visibleText(last));
             return;
         }
+        // A target the helper would not take keeps what the first walk left, and says why.
+        QStringList refused;
         for (qsizetype k = 0; k < needAdmin.size(); ++k) {
             WipePlan::RunTarget &run = self->m_run[needAdmin.at(k)];
-            run.result = SecureEraser::mergedWithAdmin(run.result, (*decoded)[std::size_t(k)]);
+            const SecureEraser::TargetResult &admin = (*decoded)[std::size_t(k)];
+            if (admin.state == SecureEraser::TargetState::Refused && admin.refusal)
+                refused.append(u'\u201c' + run.name + QStringLiteral("\u201d: ") +
+                               WipePlan::refusalText(*admin.refusal));
+            else if (admin.state == SecureEraser::TargetState::Changed)
+                refused.append(u'\u201c' + run.name +
+                               QStringLiteral("\u201d: it is no longer the item that was added"));
+            run.result = SecureEraser::mergedWithAdmin(run.result, admin);
         }
-        self->finishErase(QString());
+        self->finishErase(refused.isEmpty()
+                              ? QString()
+                              : QStringLiteral("the administrator helper did not take ") +
+                                    refused.join(QStringLiteral("; ")));
     });
 }
 
@@ -664,8 +695,13 @@ void SecureWipeModel::runICloud()
     const auto inCloud = std::count_if(m_runTargets.begin(), m_runTargets.end(),
                                        [](const WipeTarget &t) { return t.inICloud(); });
     if (inCloud == 0) {
+#ifdef Q_OS_MACOS
         setStep(QStringLiteral("icloud"), WipeStep::State::Skipped,
                 QStringLiteral("not inside iCloud Drive"));
+#else
+        setStep(QStringLiteral("icloud"), WipeStep::State::Skipped,
+                QStringLiteral("no cloud drive of this system is known to Korvane"));
+#endif
     } else {
         setStep(QStringLiteral("icloud"), WipeStep::State::Failed,
                 QStringLiteral("%1 item(s) were in iCloud Drive: also delete them from Recently "
@@ -766,7 +802,7 @@ void SecureWipeModel::runSpotlight()
     });
 #else
     setStep(id, WipeStep::State::Skipped,
-            QStringLiteral("there is no Spotlight index on this system"));
+            QStringLiteral("no search index of this system is known to Korvane"));
     runClipboard();
 #endif
 }

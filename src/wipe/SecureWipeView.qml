@@ -115,7 +115,9 @@ Item {
                               : view.vm.targetCount + " item(s) \u00b7 " + Appearance.formatBytes(view.vm.totalBytes)
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Headline)
-                        elide: Text.ElideRight
+                        // At the largest text the buttons leave little room: the count and
+                        // size go onto two lines rather than end in an ellipsis.
+                        wrapMode: Text.WordWrap
                     }
                     GlassButton {
                         id: chooseButton
@@ -164,6 +166,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "refusal"
                     visible: view.vm.refusal.length > 0
                     width: parent.width
@@ -239,6 +242,7 @@ Item {
                         color: view.vm.verdictGood ? Theme.systemGreen : Theme.systemOrange
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "verdictText"
                         Layout.fillWidth: true
                         text: view.vm.verdict === undefined ? "" : view.vm.verdict
@@ -307,6 +311,7 @@ Item {
             Repeater {
                 model: wipeDialog.visible ? view.vm.targets : []
                 delegate: Text {
+                    textFormat: Text.PlainText
                     required property var modelData
                     objectName: "confirmPath"
                     width: parent.width
@@ -356,6 +361,7 @@ Item {
         palette.text: Theme.textPrimary
         palette.base: "#262733"
         contentItem: Text {
+            textFormat: Text.PlainText
             text: view.confirmErase ? view.drives.methodText(view.confirmErase) : ""
             color: Theme.textPrimary
             font: Theme.font(Appearance.Body)

@@ -2,9 +2,47 @@
 
 #include "DescriptorWalk.h"
 
+#include <algorithm>
+#include <sys/stat.h>
+
 namespace WipeGuard {
 
 using DescriptorWalk::isSameOrInside;
+
+namespace {
+
+void addKnownItem(Context &context, const std::string &path)
+{
+    struct stat st = {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return;
+    const KnownItem item{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), path};
+    if (std::find(context.knownItems.begin(), context.knownItems.end(), item) ==
+        context.knownItems.end())
+        context.knownItems.push_back(item);
+}
+
+// A canonical path and every folder holding it.
+void addKnownChain(Context &context, const std::string &path)
+{
+    if (!DescriptorWalk::hasCanonicalForm(path))
+        return;
+    addKnownItem(context, "/");
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
+        addKnownItem(context, path.substr(0, slash));
+    if (path != "/")
+        addKnownItem(context, path);
+}
+
+} // namespace
+
+bool Context::isKnownItem(std::uint64_t device, std::uint64_t inode) const
+{
+    return std::any_of(knownItems.begin(), knownItems.end(), [&](const KnownItem &item) {
+        return item.device == device && item.inode == inode;
+    });
+}
 
 const std::vector<std::string> &systemFolders()
 {
@@ -21,9 +59,12 @@ void addHome(Context &context, const std::string &path)
         return;
     const auto resolved = DescriptorWalk::canonicalPath(path);
     context.homes.push_back(resolved ? *resolved : DescriptorWalk::tidyPath(path));
+    addKnownChain(context, context.homes.back());
     const auto named = DescriptorWalk::canonicalItemPath(path);
-    if (named && *named != context.homes.back())
+    if (named && *named != context.homes.back()) {
         context.homes.push_back(*named);
+        addKnownChain(context, *named);
+    }
 }
 
 void addProgram(Context &context, const std::string &path)
@@ -32,11 +73,22 @@ void addProgram(Context &context, const std::string &path)
         return;
     const auto resolved = DescriptorWalk::canonicalPath(path);
     context.programs.push_back(resolved ? *resolved : DescriptorWalk::tidyPath(path));
+    addKnownChain(context, context.programs.back());
 }
 
-std::optional<Refusal> refusalFor(const std::string &canonicalPath, const Context &context)
+void addSystemItems(Context &context)
 {
-    const std::string &path = canonicalPath;
+    addKnownItem(context, "/");
+    for (const std::string &folder : systemFolders())
+        addKnownItem(context, folder);
+    for (const char *root : {"/media", "/run/media", "/mnt"})
+        addKnownItem(context, root);
+}
+
+namespace {
+
+std::optional<Refusal> pathRefusal(const std::string &path, const Context &context)
+{
     if (!DescriptorWalk::hasCanonicalForm(path))
         return Refusal::NotFullPath;
     if (path == "/")
@@ -78,6 +130,46 @@ std::optional<Refusal> refusalFor(const std::string &canonicalPath, const Contex
     for (const std::string &program : context.programs) {
         if (!program.empty() && isSameOrInside(program, path))
             return Refusal::HoldsApp;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Refusal> ownerRefusal(std::uint32_t itemOwner, const Context &context)
+{
+    if (!context.owner || itemOwner == *context.owner || itemOwner == 0)
+        return std::nullopt;
+    return Refusal::OtherUsersItem;
+}
+
+std::optional<Refusal> refusalFor(const std::string &canonicalPath, const Context &context)
+{
+    const std::string &path = canonicalPath;
+    if (const auto why = pathRefusal(path, context))
+        return why;
+    if (context.knownItems.empty())
+        return std::nullopt;
+    // Each folder on the way, and the item itself: a known folder met here under another path
+    // (a bind mount of the root, of a system folder, of the folder that holds a home) makes
+    // the rest of the path lie where that folder's own path says.
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string prefix = path.substr(0, end);
+        struct stat st = {};
+        if (::lstat(prefix.c_str(), &st) == 0) {
+            const std::string rest = end == std::string::npos ? std::string() : path.substr(end);
+            for (const KnownItem &item : context.knownItems) {
+                if (item.device != std::uint64_t(st.st_dev) ||
+                    item.inode != std::uint64_t(st.st_ino) || item.path == prefix)
+                    continue;
+                const std::string alias =
+                    item.path == "/" ? (rest.empty() ? std::string("/") : rest) : item.path + rest;
+                if (const auto why = pathRefusal(alias, context))
+                    return why;
+            }
+        }
+        if (end == std::string::npos)
+            break;
     }
     return std::nullopt;
 }

@@ -92,6 +92,8 @@ QString refusalText(WipeGuard::Refusal why)
     case WipeGuard::Refusal::MountsUnknown:
         return QStringLiteral("the list of mounted drives can't be read, so a drive inside it "
                               "can't be ruled out");
+    case WipeGuard::Refusal::OtherUsersItem:
+        return QStringLiteral("it belongs to another user");
     }
     return QStringLiteral("it can't be checked");
 }
@@ -135,6 +137,8 @@ QString noteText(const SecureEraser::Note &note)
         return QStringLiteral("stopped part-way through its overwrite");
     case Why::NotEmpty:
         return QStringLiteral("still holds items");
+    case Why::KnownFolder:
+        return QStringLiteral("another name of a folder that is never wiped, left alone");
     case Why::None:
         break;
     }

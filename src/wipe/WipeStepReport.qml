@@ -54,6 +54,7 @@ Card {
                     wrapMode: Text.Wrap
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "stepDetail"
                     Layout.fillWidth: true
                     text: modelData.state === "pending" ? "waiting"

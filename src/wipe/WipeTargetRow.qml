@@ -26,6 +26,7 @@ RowLayout {
         Layout.fillWidth: true
         spacing: 1
         Text {
+            textFormat: Text.PlainText
             objectName: "targetName"
             Layout.fillWidth: true
             text: row.target.name
@@ -38,6 +39,7 @@ RowLayout {
             Layout.fillWidth: true
             spacing: 6
             Text {
+                textFormat: Text.PlainText
                 width: Math.min(implicitWidth, parent.width)
                 text: row.target.folder
                 color: Theme.textSecondary

@@ -1,7 +1,10 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "ModuleRoutes.h"
 #include "ScreenHarness.h"
+#include "TaskPane.h"
 #include "TempHome.h"
+#include "Volumes.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -82,6 +85,25 @@ private slots:
         QVERIFY(app.schedule()->cleanProjectCaches() && app.schedule()->cleanGlobalCaches());
         QVERIFY(!app.schedule()->cleanEnvironments() && !app.schedule()->snapshotToStorage());
         QVERIFY(!app.schedule()->isInstalled());
+    }
+
+    // The texts that name the archive ("Storage") drive name it where this system mounts it,
+    // or wherever the setting points; never a macOS path on another system.
+    void archiveDriveTextsNameThisSystemsPath()
+    {
+        TempHome home;
+        AppModel model;
+        const QString root = archiveDriveRoot();
+        QCOMPARE(model.property("archiveDriveRoot").toString(), root);
+        const QString message =
+            ModuleRoutes::arguments(&model, Module::Models).value("destructiveMessage").toString();
+        QVERIFY2(message.contains(root + u','), qPrintable(message));
+        QVERIFY2(model.models()->property("blurb").toString().contains(root + QStringLiteral("/model-archive")),
+                 qPrintable(model.models()->property("blurb").toString()));
+#ifndef Q_OS_MACOS
+        QVERIFY(!message.contains(u"/Volumes/"));
+        QVERIFY(!root.startsWith(u"/Volumes/"));
+#endif
     }
 
     void postureReadsAcknowledgedControls()

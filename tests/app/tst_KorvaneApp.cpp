@@ -165,7 +165,32 @@ private slots:
         const QImage icon = MenuBarItem::renderIcon(score);
         const QImage symbolOnly = MenuBarItem::renderIcon(0);
         QVERIFY(!icon.isNull());
-        QCOMPARE(icon.width() > symbolOnly.width(), !label.isEmpty());
+        QCOMPARE(icon != symbolOnly, !label.isEmpty());
+        // Panels fit the icon into a square: a wide one shrinks its figures to a few pixels.
+        QCOMPARE(icon.width(), icon.height());
+        // The white figures (or symbol) stand tall in the icon, and every one of their pixels
+        // sits on an opaque ground, so they read on a light panel as on a dark one.
+        const QImage argb = icon.convertToFormat(QImage::Format_ARGB32);
+        int top = argb.height();
+        int bottom = -1;
+        int unbacked = 0;
+        for (int y = 0; y < argb.height(); ++y) {
+            for (int x = 0; x < argb.width(); ++x) {
+                const QColor pixel = argb.pixelColor(x, y);
+                if (pixel.alpha() < 250 || qMin(pixel.red(), qMin(pixel.green(), pixel.blue())) < 230)
+                    continue;
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (argb.valid(x + dx, y + dy) && argb.pixelColor(x + dx, y + dy).alpha() < 250)
+                            ++unbacked;
+            }
+        }
+        QVERIFY2(bottom - top + 1 >= argb.height() / 4,
+                 qPrintable(QStringLiteral("white marks %1 px high in a %2 px icon")
+                                .arg(bottom - top + 1).arg(argb.height())));
+        QCOMPARE(unbacked, 0);
         icon.save(ScreenHarness::screensDir() + QStringLiteral("/menubar-") +
                   QString::number(score) + ".png");
     }

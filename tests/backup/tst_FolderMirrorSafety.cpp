@@ -1,6 +1,8 @@
 #include "FolderMirrorPlan.h"
+#include "FolderMirrorRun.h"
 #include "MacFolderSyncModel.h"
 #include "MirrorOwners.h"
+#include "MountNamespace.h"
 #include "TempHome.h"
 #include "TreeSnapshot.h"
 #include "Volumes.h"
@@ -15,6 +17,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,6 +321,58 @@ private slots:
             QVERIFY2(used <= original + 65536, qPrintable(QString::number(used)));
             QCOMPARE(entryStat(copy + "one").st_ino, entryStat(copy + "two").st_ino);
         }
+    }
+
+    // A bind mount gives a folder a second name elsewhere: the backup folder bound from a
+    // folder inside a source, or a source bound from a folder inside the backup folder, is
+    // still inside it, and nothing is copied there.
+    void aBindMountIsTheFolderItShows_data()
+    {
+        QTest::addColumn<bool>("backupBound"); // else the second source is the bound one
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("the backup folder bound from inside a source")
+            << true
+            << "The backup folder is inside \"{data}\", which it backs up. Choose a backup "
+               "folder outside the folders to back up.";
+        QTest::newRow("a source bound from inside the backup folder")
+            << false << "|it lies inside the backup folder on the drive";
+    }
+    void aBindMountIsTheFolderItShows()
+    {
+        QFETCH(bool, backupBound);
+        QFETCH(QString, refusal);
+        TempHome home;
+        home.write("data/inner/keep.txt", "keep");
+        home.write("data/a.txt", "a");
+        home.write("bk/Mine/notes.txt", "notes");
+        const QString data = home.file("data");
+        const QString backup = home.mkdir("bk");
+        const QString bound = home.mkdir("bound");
+        const QMap<QString, QString> before = treeState(home.path(), {".config"});
+        const QByteArray answer = inMountNamespace([&]() -> std::string {
+            const QString from = backupBound ? data + "/inner" : backup + "/Mine";
+            if (::mount(QFile::encodeName(from).constData(), QFile::encodeName(bound).constData(),
+                        nullptr, MS_BIND, nullptr) != 0)
+                return "skip: no bind mount can be made here";
+            FolderMirrorRun::Setup setup;
+            setup.destination = backupBound ? bound : backup;
+            setup.root = setup.destination;
+            setup.sources = backupBound ? QStringList{data} : QStringList{data, bound};
+            const FolderMirrorRun::Prepared prepared = FolderMirrorRun::prepare(setup);
+            QString said = prepared.refusal;
+            for (const FolderMirrorRun::Job &job : prepared.jobs) {
+                if (!job.refusal.isEmpty())
+                    said += u'|' + job.refusal;
+            }
+            return said.toStdString();
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QCOMPARE(QString::fromUtf8(answer), QString(refusal).replace("{data}", data));
+        QStringList changed = treeDifferences(before, treeState(home.path(), {".config"}));
+        // The record of which folder is whose is the one thing written, in the backup folder.
+        changed.removeIf([](const QString &line) { return line.contains("bk/.korvane-mirror"); });
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
     }
 
     void ownershipDecidesEachCopysFolder_data()

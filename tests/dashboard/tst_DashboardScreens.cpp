@@ -224,11 +224,46 @@ private slots:
         harness.settle();
         QVERIFY(findVisibleItem(root, "lastClean"));
         QCOMPARE(textOf(root, "heroHeadline"), QStringLiteral("Nothing safe left to clean"));
+        // The space checkup agrees with the hero: nothing safe is left.
+        QVERIFY(ScreenQuery::shownTexts(root).contains(QStringLiteral("Nothing obvious to clean")));
         QCOMPARE(findVisibleItem(root, "heroButton")->property("title").toString(),
                  QStringLiteral("Rescan"));
         QVERIFY(!harness.savePng(QStringLiteral("dashboard-after-clean-") + tag).isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
         AppSettings::instance()->setTextScale(0);
+    }
+
+    // An area whose list could not look says so and why, instead of "0 bytes"; the others
+    // keep their figures, and the review line points at the areas, which are below.
+    void unavailableAreaIsNotZero()
+    {
+        TempHome home;
+        AppModel app;
+        StandIn system(Module::System);
+        StandIn services(Module::Services);
+        services.list.setAvailability([] { return QStringLiteral("launchctl is missing here."); });
+        OverviewModel vm;
+        vm.setLists({&system.list, &services.list});
+        ScreenHarness harness;
+        QVERIFY(showDashboard(harness, app, vm, QSize(1000, 900)));
+        QVERIFY(!vm.smartScan().isFinished());
+        QTRY_VERIFY(system.promise);
+        system.finish({row("cache", 2000), row("big", 3000, ScanItem::Action::Trash,
+                                                 ScanItem::Risk::Caution)});
+        QTRY_VERIFY(vm.hasScanned() && !vm.isScanning());
+        harness.settle();
+        QCOMPARE(vm.categories().at(1).unavailable, QStringLiteral("launchctl is missing here."));
+        QVERIFY(vm.categories().at(0).unavailable.isEmpty());
+        const QList<QQuickItem *> notes = ScreenQuery::itemsNamed(harness.rootItem(), "areaUnavailable");
+        QStringList shown;
+        for (QQuickItem *note : notes)
+            if (note->isVisible())
+                shown << note->property("text").toString();
+        QCOMPARE(shown, QStringList{QStringLiteral("Not available: launchctl is missing here.")});
+        QCOMPARE(textOf(harness.rootItem(), "heroDetail"),
+                 QStringLiteral("Another 3 KB is waiting for your decision in the areas below."));
+        QVERIFY(!harness.savePng(QStringLiteral("dashboard-area-unavailable")).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
     // The hero's round button is the dashboard's main action: Tab reaches it and Space

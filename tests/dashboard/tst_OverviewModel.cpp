@@ -127,7 +127,7 @@ private slots:
         ScanListModel empty(Module::Orphans, QString(), {}, {});
         QCOMPARE(OverviewModel::category(&empty),
                  (OverviewCategory{"orphans", "Leftovers", "questionmark.folder", Module::Orphans,
-                                   0, 0, 0, 0}));
+                                   0, 0, 0, 0, QString()}));
     }
 
     void aPathInTwoListsCountsOnce()

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &table : SQLite::tables(path)) {
         const SQLResult rows = SQLite::preview(path, table, 50);
         (void)KnowsModel::parseDownloads(rows);
-        bool needsAccess = false;
-        (void)KnowsModel::parseAppUsage(rows, &needsAccess);
+        (void)KnowsModel::parseAppUsage(rows);
+        (void)KnowsModel::appUsageNote(StoreAccess::State::Readable, rows);
         (void)KnowsModel::parseCount(rows);
         const auto visits = KnowsModel::mergeVisits(KnowsModel::parseSafariVisits(rows),
                                                     KnowsModel::parseChromeVisits(rows));

@@ -385,6 +385,10 @@ private slots:
                                << "48.8584,2.2945";
         QTest::newRow("south and west") << -33.5 << -70.25 << "IMG 0002.JPG"
                                         << "-33.5,-70.25";
+        // Degrees, minutes and seconds add up with noise in the last digits; the link has none.
+        QTest::newRow("converted from minutes and seconds")
+            << (48.0 + 51.0 / 60 + 23.76 / 3600) << (2.0 + 21.0 / 60 + 7.92 / 3600) << "IMG_3.JPG"
+            << "48.8566,2.3522";
         QTest::newRow("name that tries a parameter") << 1.0 << 2.0 << "a&b=c&ll=0,0#x.jpg"
                                                      << "1,2";
         QTest::newRow("no name") << 1.0 << 2.0 << ""

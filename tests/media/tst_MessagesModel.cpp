@@ -6,6 +6,7 @@
 #include "MessagesReader.h"
 #include "PrivateTemp.h"
 #include "SQLite.h"
+#include "StoreAccess.h"
 #include "TempHome.h"
 
 #include <QRandomGenerator>
@@ -415,6 +416,23 @@ private slots:
         QVERIFY(model.loadError());
         QVERIFY(model.loadError()->startsWith("Couldn't "));
         QCOMPARE(model.conversationCount(), 0);
+    }
+
+    // A database this user may not read: asked for Full Disk Access only where it exists.
+    void databaseWithoutReadPermission()
+    {
+        TempHome home;
+        QVERIFY(execSql(chatDb(home), schema()));
+        QVERIFY(QFile::setPermissions(chatDb(home), QFileDevice::WriteOwner));
+        if (QFileInfo(chatDb(home)).isReadable())
+            QSKIP("not checked: this user (root) may read any file");
+        MessagesModel model;
+        QSignalSpy finished(&model, &MessagesModel::loadFinished);
+        model.load();
+        QVERIFY(waitFor(finished));
+        QCOMPARE(model.loadError().value_or(QString()),
+                 StoreAccess::unreadableText(QStringLiteral("the Messages database")));
+        QCOMPARE(model.loadErrorNeedsAccess(), StoreAccess::hasFullDiskAccess());
     }
 
     void threadStates()

@@ -95,9 +95,32 @@ class TestMessagesView : public QObject
     Q_OBJECT
 
 private slots:
-    void accessCardWithoutADatabase()
+    // When Messages can't be read the card names the real cause, and asks for Full Disk
+    // Access only where that is what keeps the database out: not for a missing database,
+    // nor for one that holds no conversations.
+    void cardNamesTheCause_data()
     {
+        QTest::addColumn<QByteArray>("database");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no database at all")
+            << QByteArray() << QStringLiteral("Messages can't be read")
+            << QStringLiteral("No Messages database found on this Mac.");
+        QTest::newRow("a database without a chat table")
+            << QByteArray("CREATE TABLE message (ROWID INTEGER PRIMARY KEY, text TEXT);")
+            << QStringLiteral("Messages can't be read")
+            << QStringLiteral("This Messages database has no chat table, so it holds no "
+                              "conversations Korvane can read. It may be damaged, or come from a "
+                              "version of Messages Korvane doesn't know.");
+    }
+    void cardNamesTheCause()
+    {
+        QFETCH(QByteArray, database);
+        QFETCH(QString, title);
+        QFETCH(QString, error);
         TempHome home;
+        if (!database.isEmpty())
+            QVERIFY(execSql(home.file("Library/Messages/chat.db"), database));
         MessagesModel model;
         ScreenHarness harness;
         QVERIFY(harness.load("media/MessagesView.qml", {{"vm", QVariant::fromValue(&model)}},
@@ -105,11 +128,14 @@ private slots:
         QTRY_VERIFY(!model.isLoading() && model.loadError());
         harness.settle();
         QQuickItem *root = harness.rootItem();
-        QVERIFY(shownTexts(root).contains("Full Disk Access needed"));
-        QCOMPARE(textOf(root, "accessError"),
-                 QStringLiteral("No Messages database found on this Mac."));
-        QVERIFY(findVisibleItem(root, "openFullDiskAccess"));
-        QVERIFY(!harness.savePng("messages-access").isEmpty());
+        QCOMPARE(textOf(root, "accessTitle"), title);
+        QCOMPARE(textOf(root, "accessError"), error);
+        QVERIFY(!model.loadErrorNeedsAccess());
+        QVERIFY(!findVisibleItem(root, "openFullDiskAccess"));
+        QVERIFY(!shownTexts(root).contains("Full Disk Access needed"));
+        QVERIFY(!harness.savePng(QStringLiteral("messages-cause-") +
+                                 QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
+                     .isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

@@ -75,6 +75,7 @@ private slots:
     void timesBeyondAnyDate_data();
     void timesBeyondAnyDate();
     void appUsage();
+    void emptyStoresNameTheCause();
     void wifi();
     void historyLines_data();
     void historyLines();
@@ -159,18 +160,39 @@ void TestKnowsModel::timesBeyondAnyDate()
 
 void TestKnowsModel::appUsage()
 {
-    bool needsFDA = false;
     const QList<KnowsAppUsage> usage = KnowsModel::parseAppUsage(
-        table({{"com.apple.Safari", "3600.5"}, {"com.zero", "0"}, {"com.bad", "x"}}), &needsFDA);
-    QVERIFY(!needsFDA);
+        table({{"com.apple.Safari", "3600.5"}, {"com.zero", "0"}, {"com.bad", "x"}}));
     QCOMPARE(usage.size(), 1);
     QCOMPARE(usage.first().seconds, 3600.5);
-    QVERIFY(KnowsModel::parseAppUsage(table({}), &needsFDA).isEmpty());
-    QVERIFY(needsFDA);
+    QVERIFY(KnowsModel::parseAppUsage(table({})).isEmpty());
     SQLResult failed;
     failed.error = QStringLiteral("no such table: ZOBJECT");
-    (void)KnowsModel::parseAppUsage(failed, &needsFDA);
-    QVERIFY(needsFDA);
+    QVERIFY(KnowsModel::parseAppUsage(failed).isEmpty());
+}
+
+// An empty timeline or history names the real cause: Full Disk Access only for a store that
+// is there and may not be read.
+void TestKnowsModel::emptyStoresNameTheCause()
+{
+    using State = StoreAccess::State;
+    SQLResult failed;
+    failed.error = QStringLiteral("no such table: ZOBJECT");
+    QCOMPARE(KnowsModel::appUsageNote(State::Missing, {}),
+             QStringLiteral("No app-usage database was found on this Mac."));
+    QCOMPARE(KnowsModel::appUsageNote(State::Readable, failed),
+             QStringLiteral("The app-usage database could not be read: no such table: ZOBJECT"));
+    QCOMPARE(KnowsModel::appUsageNote(State::Readable, table({})),
+             QStringLiteral("No app-usage data recorded."));
+    QCOMPARE(KnowsModel::appUsageNote(State::Unreadable, {}),
+             StoreAccess::unreadableText(QStringLiteral("the app-usage database")));
+    QCOMPARE(KnowsModel::historyNote(State::Missing, State::Missing),
+             QStringLiteral("No browser history was found on this Mac."));
+    QCOMPARE(KnowsModel::historyNote(State::Readable, State::Missing),
+             QStringLiteral("No browser history recorded."));
+    QCOMPARE(KnowsModel::historyNote(State::Unreadable, State::Readable),
+             StoreAccess::unreadableText(QStringLiteral("Safari's history")));
+    QVERIFY(!StoreAccess::unreadableText(QStringLiteral("x")).contains(u"Full Disk Access") ||
+            StoreAccess::hasFullDiskAccess());
 }
 
 void TestKnowsModel::wifi()
@@ -332,7 +354,9 @@ esac
     QCOMPARE(g.downloads.at(1).date, utc(2001, 1, 1).addSecs(700000000));
     QCOMPARE(g.spotlight, QStringLiteral("/:\n\tIndexing enabled."));
     QVERIFY(g.appUsage.isEmpty());
-    QVERIFY(g.knowledgeNeedsFDA);
+    // The fixture's knowledge database holds no usage: nothing to ask access for.
+    QVERIFY(!g.knowledgeNeedsFDA);
+    QCOMPARE(g.appUsageNote, QStringLiteral("No app-usage data recorded."));
     QCOMPARE(g.wifi, (QStringList{"Home", "Work Net"}));
     QCOMPARE(g.shellCount, 3);
     QCOMPARE(g.shellRecent, (QStringList{"ls -la", "echo caf\uFFFD", "pwd"}));

@@ -123,9 +123,9 @@ void TestKnowsView::emptyScreen()
     const QStringList texts = shownTexts(harness.window()->contentItem());
     for (const char *expected :
          {"not checked", "Not checked: this system keeps no download history here.",
-          "This timeline needs Full Disk Access to read.",
+          "No app-usage database was found on this Mac.",
           "No remembered networks found (may need location permission).", "No shell history found.",
-          "No browser history readable (needs Full Disk Access for Safari)."})
+          "No browser history was found on this Mac."})
         QVERIFY2(texts.contains(expected), expected);
     QVERIFY(!findVisibleItem(harness.rootItem(), "clearDownloadsButton"));
     QVERIFY(!harness.savePng("knows-empty").isEmpty());

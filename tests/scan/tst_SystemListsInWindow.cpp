@@ -96,10 +96,11 @@ private slots:
         harness.settle(200);
         QCOMPARE(list->itemCount(), 3);
         QCOMPARE(list->selectedList(), QStringList{gone});
-        const QStringList texts = shownTexts(harness.rootItem());
+        // The rows and the notice are laid out as the list's results arrive, which on a busy
+        // machine can be after the scan reads as done: wait for each text itself.
         for (const char *text : {"com.gone.updater", "com.kept.sync", "User launch agents",
                                  "Login items need automation access"})
-            QVERIFY2(texts.contains(text), text);
+            QTRY_VERIFY2_WITH_TIMEOUT(shownTexts(harness.rootItem()).contains(text), text, 10000);
         QVERIFY(
             !harness.savePng(QStringLiteral("list-background-services-") + QTest::currentDataTag())
                  .isEmpty());

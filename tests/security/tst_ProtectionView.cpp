@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include "PostureCommands.h"
+#include "ProtectionCheck.h"
 #include "ProtectionModel.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
@@ -80,6 +81,44 @@ private slots:
         QCOMPARE(itemsNamed(root, "checkRow").size(), 8);
         QVERIFY(!harness.savePng(QString::fromLatin1(QTest::currentDataTag())).isEmpty());
         AppSettings::instance()->setTextScale(0);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The advanced checks appear only once "Show advanced checks" is pressed, also where the
+    // view starts no check of its own (inside the Security Level screen).
+    void advancedChecksOnlyWhenShown_data()
+    {
+        QTest::addColumn<bool>("renderMode");
+        QTest::newRow("own page") << false;
+        QTest::newRow("inside another screen") << true;
+    }
+
+    void advancedChecksOnlyWhenShown()
+    {
+        QFETCH(bool, renderMode);
+        TempHome home;
+        ProtectionModel model(std::make_shared<Recorder>());
+        model.setProbes(sampleMachine());
+        model.check(true);
+        QTRY_VERIFY_WITH_TIMEOUT(model.hasChecked() && !model.isBusy(), 10000);
+        qsizetype basic = 0;
+        for (const QVariant &check : model.checks())
+            basic += check.value<ProtectionCheck>().advanced ? 0 : 1;
+        QVERIFY(basic > 0 && basic < model.checks().size());
+
+        ScreenHarness harness;
+        QVERIFY(harness.load("security/ProtectionView.qml",
+                             {{"vm", QVariant::fromValue(&model)}, {"renderMode", renderMode}},
+                             QSize(900, 1000)));
+        harness.settle();
+        QQuickItem *root = harness.window()->contentItem();
+        QQuickItem *button = findVisibleItem(root, "advancedChecksButton");
+        QVERIFY(button);
+        QCOMPARE(button->property("text").toString(), QStringLiteral("Show advanced checks"));
+        QCOMPARE(itemsNamed(root, "checkRow").size(), basic);
+        QVERIFY(clickItem(harness.window(), button));
+        QTRY_COMPARE(itemsNamed(root, "checkRow").size(), model.checks().size());
+        QCOMPARE(button->property("text").toString(), QStringLiteral("Hide advanced checks"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

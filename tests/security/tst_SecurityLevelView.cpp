@@ -109,6 +109,33 @@ private slots:
         QCOMPARE(PostureStyle::ringGlows(level), level >= 3);
     }
 
+    // The ring fills only with what was read: with protections unread, the share known to be
+    // on out of all of them, and grey while fewer than half could be read.
+    void ringShowsWhatWasRead_data()
+    {
+        QTest::addColumn<int>("score");
+        QTest::addColumn<int>("good");
+        QTest::addColumn<int>("readable");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("share");
+        QTest::addColumn<bool>("measured");
+        QTest::newRow("all read") << 75 << 6 << 10 << 10 << 75 << true;
+        QTest::newRow("three of twenty read, all on") << 100 << 3 << 3 << 20 << 15 << false;
+        QTest::newRow("half read") << 100 << 5 << 5 << 10 << 50 << true;
+        QTest::newRow("none read") << 0 << 0 << 0 << 9 << 0 << false;
+    }
+    void ringShowsWhatWasRead()
+    {
+        QFETCH(int, score);
+        QFETCH(int, good);
+        QFETCH(int, readable);
+        QFETCH(int, total);
+        QFETCH(int, share);
+        QFETCH(bool, measured);
+        QCOMPARE(PostureStyle::ringShare(score, good, readable, total), share);
+        QCOMPARE(PostureStyle::ringMeasured(readable, total), measured);
+    }
+
     void summaryTexts()
     {
         QCOMPARE(PostureStyle::extraLine(2, 1),
@@ -136,21 +163,22 @@ private slots:
         QTest::addColumn<QString>("headline");
         QTest::addColumn<QString>("coverage");
         QTest::addColumn<int>("extraOn");
+        QTest::addColumn<bool>("ringMeasured");
         // Every tool there: the rules stand as they are (no extension counted reads as none).
         QTest::newRow("every tool there")
             << QStringList{} << "Your Mac is as it came"
-            << "21 of 30 settings could be read here; the rest show as not checked." << 1;
+            << "21 of 30 settings could be read here; the rest show as not checked." << 1 << true;
         QTest::newRow("some unknown")
             << QStringList{"/usr/bin/systemextensionsctl",
                            "/usr/libexec/ApplicationFirewall/socketfilterfw"}
             << "Your Mac is as it came"
-            << "17 of 30 settings could be read here; the rest show as not checked." << 0;
+            << "17 of 30 settings could be read here; the rest show as not checked." << 0 << true;
         QTest::newRow("none of the basics measured")
             << QStringList{"/usr/bin/defaults", "/usr/bin/systemextensionsctl",
                            "/usr/bin/fdesetup", "/usr/sbin/spctl",
                            "/usr/bin/csrutil",  "/usr/libexec/ApplicationFirewall/socketfilterfw"}
             << "Not checked"
-            << "4 of 30 settings could be read here; the rest show as not checked." << 0;
+            << "4 of 30 settings could be read here; the rest show as not checked." << 0 << false;
     }
     void summaryWithoutTheProbeTools()
     {
@@ -178,6 +206,25 @@ private slots:
         QObject *coverage = shown(harness, "coverageLine");
         QVERIFY(coverage);
         QTEST(coverage->property("text").toString(), "coverage");
+        // Where most of it could not be read, the ring is grey and filled only as far as
+        // what is known to be on: never a full green ring over a few readable settings.
+        QObject *ring = shown(harness, "postureRing");
+        QVERIFY(ring);
+        QTEST(ring->property("measured").toBool(), "ringMeasured");
+        QCOMPARE(ring->property("share").toInt(),
+                 PostureStyle::ringShare(model.recommendedScore(), model.recommendedOnCount(),
+                                         model.recommendedReadableCount(),
+                                         model.recommendedCount()));
+        if (!ring->property("measured").toBool()) {
+            QVERIFY(ring->property("share").toInt() < 100);
+            // Grey rather than the verdict's colour.
+            QVERIFY(ring->property("ringColor").value<QColor>() !=
+                    PostureStyle::ringColor(ring->property("share").toInt(),
+                                            ring->property("level").toInt()));
+        }
+        QVERIFY(!harness.savePng(QStringLiteral("seclevel-ring-") +
+                                 QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
+                     .isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

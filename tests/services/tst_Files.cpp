@@ -1,5 +1,6 @@
 #include "Files.h"
 #include "HomeFolder.h"
+#include "MountNamespace.h"
 #include "TempHome.h"
 #include "TrashError.h"
 
@@ -8,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -301,6 +303,73 @@ private slots:
         QCOMPARE(::formatBytes(bytes), text);
         QCOMPARE(sharedByteFormatter().string(bytes), text);
         QCOMPARE(&sharedByteFormatter(), &sharedByteFormatter());
+    }
+
+    // An item on another drive goes to that drive's own Trash folder, which whoever owns the
+    // drive made: a link there would take it into any folder of theirs, so it stays put.
+    // (First of the Trash tests: the child process it forks must not inherit busy workers.)
+    void moveToTrashOnAnotherDriveNeverThroughALink_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("a Trash folder of its own") << "real" << true;
+        QTest::newRow("the user's Trash folder a link") << "linked" << false;
+        QTest::newRow("its files folder a link") << "linked files" << false;
+        QTest::newRow("the shared Trash's user folder a link") << "linked shared" << false;
+    }
+    void moveToTrashOnAnotherDriveNeverThroughALink()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, moved);
+        TempHome home;
+        const QString drive = home.mkdir(QStringLiteral("drive"));
+        const auto put = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        const auto onTheDrive = [&]() -> QString {
+            if (::mount("trash-test", QFile::encodeName(drive).constData(), "tmpfs", 0,
+                        "mode=0777,size=1m") != 0)
+                return QStringLiteral("skip: no drive can be mounted here");
+            const QString item = drive + QStringLiteral("/report.txt");
+            const QString elsewhere = drive + QStringLiteral("/theirs");
+            const QString own = drive + QStringLiteral("/.Trash-0");
+            QDir().mkpath(elsewhere + QStringLiteral("/files"));
+            if (!put(item, "mine") || !put(elsewhere + QStringLiteral("/decoy"), "decoy"))
+                return QStringLiteral("fail: the drive can't be written");
+            if (layout == QLatin1String("linked")) {
+                QFile::link(elsewhere, own);
+            } else if (layout == QLatin1String("linked files")) {
+                QDir().mkpath(own + QStringLiteral("/info"));
+                QFile::link(elsewhere + QStringLiteral("/files"), own + QStringLiteral("/files"));
+            } else if (layout == QLatin1String("linked shared")) {
+                QDir().mkpath(drive + QStringLiteral("/.Trash"));
+                ::chmod(QFile::encodeName(drive + "/.Trash").constData(), 01777);
+                QFile::link(elsewhere, drive + QStringLiteral("/.Trash/0"));
+            }
+            QString message;
+            moveToTrash(item)
+                .onFailed([&message](const TrashError &e) { message = e.message(); })
+                .waitForFinished();
+            const QStringList there =
+                QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) +
+                QDir(elsewhere + "/files")
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            return QStringLiteral("%1|%2|%3|%4")
+                .arg(QFileInfo::exists(item) ? "stayed" : "gone",
+                     QFileInfo::exists(own + QStringLiteral("/files/report.txt"))
+                         ? "in its Trash"
+                         : "not in its Trash",
+                     there.join(u','), message.isEmpty() ? "no message" : "a message");
+        };
+        const QString answer = QString::fromUtf8(
+            inMountNamespace([&onTheDrive] { return onTheDrive().toStdString(); }));
+        if (answer.startsWith(QLatin1String("skip: ")))
+            QSKIP(qPrintable(answer));
+        const QString expected =
+            moved ? QStringLiteral("gone|in its Trash|decoy,files|no message")
+                  : QStringLiteral("stayed|not in its Trash|decoy,files|a message");
+        QCOMPARE(answer, expected);
     }
 
     void moveToTrashPutsTheFileInTheTrashFolder()

@@ -55,6 +55,15 @@ bool chooseFolder(ScreenHarness &harness, SecureWipeModel &model, const QString 
     return !checked.isEmpty() || checked.wait(30000);
 }
 
+// The screen on its own, at the smallest window size.
+bool loadView(ScreenHarness &harness, SecureWipeModel &model, DriveEraseModel &drives)
+{
+    return harness.load(
+        "wipe/SecureWipeView.qml",
+        {{"vm", QVariant::fromValue(&model)}, {"drives", QVariant::fromValue(&drives)}},
+        QSize(980, 640));
+}
+
 } // namespace
 
 class TestSecureWipeView : public QObject
@@ -76,10 +85,7 @@ private slots:
         SecureWipeModel model;
         DriveEraseModel drives;
         ScreenHarness harness;
-        QVERIFY(harness.load(
-            "wipe/SecureWipeView.qml",
-            {{"vm", QVariant::fromValue(&model)}, {"drives", QVariant::fromValue(&drives)}},
-            QSize(980, 640)));
+        QVERIFY(loadView(harness, model, drives));
         QTRY_VERIFY(model.environmentLoaded());
         harness.settle();
         QQuickItem *root = harness.rootItem();
@@ -128,6 +134,34 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // A name is shown as the bytes it is made of: markup in a file name neither breaks the
+    // line nor hides a part of it, so what the list and the confirmation show is what goes.
+    void namesShownAsWritten()
+    {
+        TempHome home;
+        SecureWipeModel model;
+        DriveEraseModel drives;
+        ScreenHarness harness;
+        QVERIFY(loadView(harness, model, drives));
+        const QString file = home.write("notes<br>tax<font color=\"transparent\">.txt", "n");
+        QVERIFY(addAndWait(model, {QUrl::fromLocalFile(file)}));
+        harness.settle();
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wipeButton")));
+        harness.settle(200);
+        QList<QQuickItem *> labels = itemsNamed(root, "targetName");
+        labels += itemsNamed(harness.window()->contentItem(), "confirmPath");
+        QCOMPARE(labels.size(), 2);
+        for (QQuickItem *label : std::as_const(labels)) {
+            QVERIFY(label->property("text").toString().endsWith("<font color=\"transparent\">.txt"));
+            QCOMPARE(label->property("lineCount").toInt(), 1);
+            QVERIFY(!label->property("truncated").toBool());
+        }
+        QVERIFY(clickItem(harness.window(),
+                          findShownByProperty(harness.window(), "objectName", "wipeCancel")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // While a run goes on the list is fixed: nothing can be added, cleared or removed, and the
     // run can be stopped; what it had not reached is kept.
     void duringARun()
@@ -146,10 +180,7 @@ private slots:
             gate->acquire();
         });
         ScreenHarness harness;
-        QVERIFY(harness.load(
-            "wipe/SecureWipeView.qml",
-            {{"vm", QVariant::fromValue(&model)}, {"drives", QVariant::fromValue(&drives)}},
-            QSize(980, 640)));
+        QVERIFY(loadView(harness, model, drives));
         QVERIFY(addAndWait(model, {QUrl::fromLocalFile(home.file("old"))}));
         harness.settle();
         QQuickItem *root = harness.rootItem();

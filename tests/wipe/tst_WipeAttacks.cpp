@@ -1,6 +1,7 @@
 #include "AdminCommand.h"
 #include "DescriptorWalk.h"
 #include "MountInfo.h"
+#include "MountNamespace.h"
 #include "NativePath.h"
 #include "SecureEraser.h"
 #include "SecureWipeModel.h"
@@ -19,12 +20,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // The secure wipe against what could make it reach more than the user named, or claim more
@@ -225,57 +225,6 @@ SecureEraser::Target targetOf(const QByteArray &path)
     if (::lstat(path.constData(), &st) == 0)
         target.identity = std::make_pair(quint64(st.st_dev), quint64(st.st_ino));
     return target;
-}
-
-// Runs one case in a child process inside a user and mount namespace of its own, where it may
-// mount; the child answers "ok", "skip: why" or "fail: why".
-QByteArray inMountNamespace(const std::function<std::string()> &body)
-{
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return "fail: no pipe";
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string answer;
-        const auto writeFile = [](const char *path, const std::string &text) {
-            const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-            if (fd < 0)
-                return false;
-            const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-            ::close(fd);
-            return ok;
-        };
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            answer = std::string("skip: this machine allows no user namespace (") +
-                     std::strerror(errno) + ")";
-        } else if (!writeFile("/proc/self/setgroups", "deny") ||
-                   !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-                   !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-            answer = "skip: the user namespace's ids can't be mapped";
-        } else if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            answer =
-                std::string("skip: mounts can't be made private (") + std::strerror(errno) + ")";
-        } else {
-            answer = body();
-        }
-        (void)!::write(channel[1], answer.data(), answer.size());
-        ::close(channel[1]);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray answer;
-    char buffer[1024];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof(buffer))) > 0;)
-        answer.append(buffer, n);
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (child < 0)
-        return "fail: no child";
-    return answer;
 }
 
 std::string readAll(const std::string &path)
@@ -658,6 +607,8 @@ private slots:
     // A drive mounted inside a target, for real, in a namespace of the test's own: a folder
     // holding it is refused, a mount appearing while the walk runs is left alone (a bind mount
     // of the same file system too), and a file on an overlay is not claimed as overwritten.
+    // A bind mount also gives a folder a second path: the home reached through the folder that
+    // is bound where homes are, or a system folder under a bound root, is still what it is.
     void mountsInsideTargets_data()
     {
         QTest::addColumn<QString>("kind");
@@ -665,6 +616,8 @@ private slots:
         QTest::newRow("a drive mounted while the walk runs") << "during";
         QTest::newRow("a bind mount while the walk runs") << "bind";
         QTest::newRow("a file on an overlay") << "overlay";
+        QTest::newRow("the home through the folder bound where homes are") << "home alias";
+        QTest::newRow("system folders under a bound root") << "root alias";
     }
     void mountsInsideTargets()
     {
@@ -685,6 +638,60 @@ private slots:
             WipeGuard::addHome(context, base);
             SecureEraser::Options options;
             std::string ovl;
+            if (k == "home alias") {
+                // A data folder whose "homes" is bound onto base/homes, where HOME points.
+                const std::string data = base + "/data";
+                const std::string me = base + "/homes/me";
+                for (const std::string &dir :
+                     {data, data + "/homes", data + "/homes/me", base + "/homes"})
+                    ::mkdir(dir.c_str(), 0755);
+                if (!writeText(data + "/homes/me/letter.txt", "dear") ||
+                    !writeText(data + "/junk.txt", "junk"))
+                    return "fail: the homes can't be made";
+                if (::mount((data + "/homes").c_str(), (base + "/homes").c_str(), nullptr, MS_BIND,
+                            nullptr) != 0)
+                    return std::string("skip: a bind mount can't be made here (") +
+                           std::strerror(errno) + ")";
+                WipeGuard::Context homes;
+                WipeGuard::addHome(homes, me);
+                WipeGuard::addSystemItems(homes);
+                if (const auto mounts = MountInfo::read())
+                    homes.mountPoints = MountInfo::mountPoints(*mounts);
+                for (const std::string &alias : {data + "/homes/me", data + "/homes"}) {
+                    if (WipeGuard::refusalFor(alias, homes) != WipeGuard::Refusal::HomeOrHoldsHome)
+                        return "fail: " + alias + " was not refused as the home";
+                }
+                // A folder holding the bound folder: walked, the home in it left alone.
+                const SecureEraser::TargetResult result = SecureEraser::eraseTarget(
+                    targetOf(QByteArray::fromStdString(data)), homes, options);
+                if (readAll(me + "/letter.txt") != "dear")
+                    return "fail: the home was wiped through its second path";
+                if (result.state != SecureEraser::TargetState::Walked ||
+                    result.tally.leftAlone != 1 || result.tally.overwritten != 1 ||
+                    readAll(data + "/junk.txt") != "<none>")
+                    return "fail: the rest of the folder was not wiped as it should be";
+                return "ok";
+            }
+            if (k == "root alias") {
+                // Only refusals are asked here: nothing is walked under the bound root.
+                const std::string view = base + "/rootview";
+                ::mkdir(view.c_str(), 0755);
+                // Recursive: a user namespace may not bind a root whose mounts are locked alone.
+                if (::mount("/", view.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+                    ::mount(nullptr, view.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                            nullptr) != 0)
+                    return std::string("skip: the root can't be bound read-only here (") +
+                           std::strerror(errno) + ")";
+                WipeGuard::addSystemItems(context);
+                if (const auto mounts = MountInfo::read())
+                    context.mountPoints = MountInfo::mountPoints(*mounts);
+                if (WipeGuard::refusalFor(view + "/usr/share", context) !=
+                    WipeGuard::Refusal::SystemFolder)
+                    return "fail: a system folder under a bound root was not refused";
+                if (WipeGuard::refusalFor(view + "/usr", context) != WipeGuard::Refusal::TopLevel)
+                    return "fail: a top-level folder under a bound root was not refused";
+                return "ok";
+            }
             if (k == "holds") {
                 if (::mount("none", (target + "/inner").c_str(), "tmpfs", 0, nullptr) != 0)
                     return "skip: tmpfs can't be mounted here";
@@ -822,6 +829,7 @@ private slots:
         QTest::newRow("granted") << "granted";
         QTest::newRow("prompt dismissed") << "dismissed";
         QTest::newRow("no helper installed") << "missing";
+        QTest::newRow("refused by the helper") << "refused";
     }
     void administratorRights()
     {
@@ -860,7 +868,13 @@ private slots:
                 return ShellResult{126, QStringLiteral("Error executing command as another user: "
                                                        "Request dismissed\nUser canceled. (-128)")};
             obstruct(false); // what the administrator's rights overcome
-            return runShellBlocking(command);
+            if (answer != "refused")
+                return runShellBlocking(command);
+            // The item passed to another user since it was added.
+            uint other = ::getuid() + 1;
+            if (::geteuid() == 0 && ::chown(t.constData(), 4242, gid_t(-1)) == 0)
+                other = 4243;
+            return runShellBlocking("PKEXEC_UID=" + QString::number(other) + ' ' + command);
         });
         const auto restore = qScopeGuard([] { setAdminBackendForTesting({}); });
         SecureWipeModel model;
@@ -888,14 +902,18 @@ private slots:
             QCOMPARE(model.steps().at(1).detail,
                      QStringLiteral("Removed 2 file(s) and 1 folder(s)"));
         } else {
-            QCOMPARE(asked.size(), answer == "dismissed" ? 1 : 0);
+            QCOMPARE(asked.size(), answer == "missing" ? 0 : 1);
             QVERIFY(exists(t + "/a.txt") && exists(t + "/b.txt"));
             QCOMPARE(tally.removed(), quint64(0));
             QCOMPARE(model.steps().at(1).state, WipeStep::State::Failed);
-            QVERIFY(model.steps().at(1).detail.contains(
+            const QString why =
                 answer == "dismissed" ? "administrator rights were not given"
+                : answer == "refused" ? "the administrator helper did not take \u201ct\u201d: it "
+                                        "belongs to another user"
                                       : "helper that works with administrator rights is not "
-                                        "installed"));
+                                        "installed";
+            QVERIFY2(model.steps().at(1).detail.contains(why),
+                     qPrintable(model.steps().at(1).detail));
             QVERIFY(model.steps().at(1).detail.contains("needs administrator rights"));
             QCOMPARE(model.targetCount(), 1);
             QVERIFY(!model.verdictGood());
@@ -993,6 +1011,43 @@ private slots:
         }
     }
 
+    // A tree deeper than the descriptors the helper may hold: the walk holds one per level,
+    // so it stops where none is left, says so, and leaves the rest as it was.
+    void deeperThanTheDescriptorLimit()
+    {
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray t = base + "/work/t";
+        QByteArray level = t;
+        for (int depth = 0; depth < 60; ++depth) {
+            level += "/d";
+            QVERIFY(QDir().mkpath(QFile::decodeName(level)));
+            writeBytes(level + "/f", "x");
+        }
+        const QByteArray decoy = base + "/work/decoy.txt";
+        writeBytes(decoy, "decoy");
+        const auto decoyBefore = snapshot(decoy);
+        QProcess helper;
+        helper.setChildProcessModifier([] {
+            const struct rlimit few = {24, 24};
+            ::setrlimit(RLIMIT_NOFILE, &few);
+        });
+        helper.start(helperProgram(),
+                     {"--home", hexOf(base), "--",
+                      QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)))});
+        QVERIFY(helper.waitForFinished(30000));
+        QCOMPARE(helper.exitCode(), 0);
+        const auto results =
+            SecureEraser::decodeResults(helper.readAllStandardOutput().toStdString(), 1);
+        QVERIFY(results);
+        const SecureEraser::TargetResult &result = results->at(0);
+        QVERIFY(!result.fullyRemoved());
+        QVERIFY(result.tally.kept > 0);
+        QVERIFY(result.tally.overwritten > 0 && result.tally.overwritten < 60);
+        QVERIFY(exists(level + "/f"));
+        QCOMPARE(snapshot(decoy), decoyBefore);
+    }
+
     // The helper, running with rights the app lacks, checks everything itself.
     void helperChecksForItself_data()
     {
@@ -1005,7 +1060,15 @@ private slots:
         QTest::newRow("another item at the path")
             << "identity" << int(SecureEraser::TargetState::Changed);
         QTest::newRow("an item never seen") << "unseen" << int(SecureEraser::TargetState::Changed);
+        QTest::newRow("a relative path") << "relative" << int(SecureEraser::TargetState::Refused);
+        QTest::newRow("the home folder spelled with a NUL byte after it")
+            << "nul" << int(SecureEraser::TargetState::Refused);
+        QTest::newRow("an item of the user who asked")
+            << "asker" << int(SecureEraser::TargetState::Walked);
+        QTest::newRow("an item of another user than the one who asked")
+            << "otherAsker" << int(SecureEraser::TargetState::Refused);
         QTest::newRow("a wrong call") << "garbage" << -1;
+        QTest::newRow("an asker that is no user id") << "badAsker" << -1;
     }
     void helperChecksForItself()
     {
@@ -1020,6 +1083,10 @@ private slots:
         SecureEraser::Target target = targetOf(t);
         if (call == "home")
             target = targetOf(base);
+        else if (call == "nul")
+            target = {base.toStdString() + std::string(1, '\0') + "x", targetOf(base).identity};
+        else if (call == "relative")
+            target.path = t.mid(1).toStdString();
         else if (call == "dotted")
             target.path = (base + "/work/../work/t").toStdString();
         else if (call == "identity")
@@ -1030,6 +1097,21 @@ private slots:
                                     ? QStringLiteral("12:34")
                                     : QString::fromStdString(SecureEraser::encodeTarget(target));
         QProcess helper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The item's owner is never root here (root's items are taken for anyone): run as
+        // root, the test hands the item to a user of its own.
+        const bool asked = call == "asker" || call == "otherAsker" || call == "badAsker";
+        if (::getuid() == 0 && asked)
+            QCOMPARE(::chown(t.constData(), 4242, gid_t(-1)), 0);
+        struct stat item = {};
+        QCOMPARE(::lstat(t.constData(), &item), 0);
+        if (call == "asker")
+            environment.insert("PKEXEC_UID", QString::number(item.st_uid));
+        else if (call == "otherAsker")
+            environment.insert("PKEXEC_UID", QString::number(item.st_uid + 1));
+        else if (call == "badAsker")
+            environment.insert("PKEXEC_UID", QString::number(item.st_uid) + "x");
+        helper.setProcessEnvironment(environment);
         helper.start(helperProgram(), {"--home", hexOf(base), "--", encoded});
         QVERIFY(helper.waitForFinished(30000));
         if (state < 0) {

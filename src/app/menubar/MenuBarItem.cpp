@@ -38,34 +38,49 @@ QString MenuBarItem::scoreLabel(int score)
     return score >= 1 ? QString::number(score) : QString();
 }
 
-QImage MenuBarItem::renderIcon(int score, int height)
+QImage MenuBarItem::renderIcon(int score, int size)
 {
-    Appearance appearance;
-    QFont symbolFont(appearance.iconFontFamily());
-    symbolFont.setPixelSize(height * 8 / 10);
-    QFont textFont;
-    textFont.setPixelSize(height * 6 / 10);
-    textFont.setBold(true);
-
-    const QString symbol = SymbolMap::glyph(QStringLiteral("waveform.path.ecg"));
-    const QString label = scoreLabel(score);
-    const int symbolWidth = QFontMetrics(symbolFont).horizontalAdvance(symbol);
-    const int gap = label.isEmpty() ? 0 : height / 6;
-    const int labelWidth = label.isEmpty() ? 0 : QFontMetrics(textFont).horizontalAdvance(label);
-
-    QImage image(qMax(height, symbolWidth + gap + labelWidth), height,
-                 QImage::Format_ARGB32_Premultiplied);
+    // Panels scale a tray icon into a square, so a wide image (symbol, then the score) came
+    // out a few pixels high. The icon is one square badge instead: a dark disc ringed in the
+    // score's colour, the score (or the app's symbol) in white filling most of it. The disc
+    // is opaque, so the white reads on a light panel as well as on a dark one.
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+
+    const QString label = scoreLabel(score);
+    const qreal rim = qMax(1.0, size / 12.0);
+    const QRectF disc(rim / 2, rim / 2, size - rim, size - rim);
+    painter.setPen(QPen(label.isEmpty() ? QColor(0x8e, 0x8e, 0x93) : Appearance::scoreColorOf(score), rim));
+    painter.setBrush(QColor(0x1c, 0x1c, 0x1e));
+    painter.drawEllipse(disc);
+
     painter.setPen(Qt::white);
-    painter.setFont(symbolFont);
-    painter.drawText(QRect(0, 0, symbolWidth, height), Qt::AlignCenter, symbol);
-    if (!label.isEmpty()) {
-        painter.setFont(textFont);
-        painter.drawText(QRect(symbolWidth + gap, 0, labelWidth, height), Qt::AlignCenter, label);
+    const QRectF inside = disc.adjusted(rim, rim, -rim, -rim);
+    if (label.isEmpty()) {
+        Appearance appearance;
+        QFont symbolFont(appearance.iconFontFamily());
+        symbolFont.setPixelSize(qMax(1, size * 11 / 20));
+        painter.setFont(symbolFont);
+        painter.drawText(inside, Qt::AlignCenter,
+                         SymbolMap::glyph(QStringLiteral("waveform.path.ecg")));
+        return image;
     }
+    // As large as fits across the disc: "100" is the widest.
+    QFont textFont;
+    textFont.setBold(true);
+    int pixels = qMax(1, size / 2);
+    const qreal room = inside.width() * 0.92;
+    for (; pixels > 1; --pixels) {
+        textFont.setPixelSize(pixels);
+        if (QFontMetricsF(textFont).horizontalAdvance(label) <= room)
+            break;
+    }
+    textFont.setPixelSize(pixels);
+    painter.setFont(textFont);
+    painter.drawText(inside, Qt::AlignCenter, label);
     return image;
 }
 

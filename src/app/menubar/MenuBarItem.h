@@ -29,8 +29,10 @@ public:
 
     // The text after the symbol: the score as a plain integer, or nothing below 1.
     [[nodiscard]] static QString scoreLabel(int score);
-    // The icon image for a score: the symbol, then the score label when there is one.
-    [[nodiscard]] static QImage renderIcon(int score, int height = 22);
+    // The square icon image for a score: the score label on a dark disc ringed in the
+    // score's colour, or the app's symbol when there is no label. Drawn large; the panel
+    // scales it down.
+    [[nodiscard]] static QImage renderIcon(int score, int size = 64);
 
     [[nodiscard]] bool isShown() const;
     // The main window the item brings back.

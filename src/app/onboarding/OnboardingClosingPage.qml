@@ -10,8 +10,12 @@ Item {
         anchors.centerIn: parent
         width: parent.width
         spacing: 20
+        // At the largest text sizes in a small window: shrunk to fit, the badge's glow
+        // included, rather than cut off at the top.
+        scale: Theme.fitScale(page.height, implicitHeight, badge.glowReach - badge.height / 2)
 
         CheckBadge {
+            id: badge
             anchors.horizontalCenter: parent.horizontalCenter
             size: 110
             discColor: Qt.rgba(0.3, 0.82, 0.55, 1)

@@ -23,6 +23,12 @@ Item {
 
     readonly property bool granted: status === "granted"
 
+    // At the largest text sizes in a small window a view outgrows the page: it shrinks to
+    // fit, its badge's glow included, rather than being cut off at the top.
+    function fitScale(view, badge) {
+        return Theme.fitScale(page.height, view.implicitHeight, badge.glowReach - badge.y - badge.height / 2)
+    }
+
     function focusContinue() {
         continueFace.forceActiveFocus(Qt.OtherFocusReason)
     }
@@ -33,6 +39,7 @@ Item {
         anchors.centerIn: parent
         width: parent.width
         spacing: 22
+        scale: page.fitScale(request, requestIcon)
         visible: opacity > 0
         opacity: page.granted ? 0 : 1
         Behavior on opacity {
@@ -41,6 +48,7 @@ Item {
         }
 
         PermissionIcon {
+            id: requestIcon
             anchors.horizontalCenter: parent.horizontalCenter
             tint: page.tint
             symbol: page.symbol
@@ -110,7 +118,7 @@ Item {
         spacing: 20
         visible: opacity > 0
         opacity: page.granted ? 1 : 0
-        scale: page.granted ? 1 : 0.00001
+        scale: page.granted ? page.fitScale(grantedView, grantedBadge) : 0.00001
         Behavior on opacity {
             enabled: StepFlow.animating && !Theme.renderMode
             NumberAnimation { duration: StepFlow.duration; easing.type: StepFlow.easing }
@@ -121,6 +129,7 @@ Item {
         }
 
         CheckBadge {
+            id: grantedBadge
             anchors.horizontalCenter: parent.horizontalCenter
             size: 104
             discColor: Theme.goodGreen

@@ -11,10 +11,11 @@ Item {
         width: parent.width
         spacing: 22
         // At the largest text sizes in a small window the greeting outgrows the page: it
-        // shrinks to fit rather than being cut off.
-        scale: implicitHeight > 0 ? Math.min(1, page.height / implicitHeight) : 1
+        // shrinks to fit, the hero's glow included, rather than being cut off.
+        scale: Theme.fitScale(page.height, implicitHeight, hero.glowReach * hero.swell - heroBox.height / 2)
 
         Item {
+            id: heroBox
             width: parent.width
             height: 150
             WelcomeHero {
@@ -22,7 +23,8 @@ Item {
                 anchors.centerIn: parent
                 pulse: page.pulse
                 // The whole hero swells by 3 % with its glow's breath.
-                scale: 1 + 0.03 * hero.breath
+                readonly property real swell: 1.03
+                scale: 1 + (swell - 1) * hero.breath
             }
         }
         Text {

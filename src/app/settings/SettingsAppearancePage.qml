@@ -52,20 +52,12 @@ Flickable {
                     font: Theme.sizedFont(13)
                 }
                 Item { Layout.fillWidth: true }
-                TabBar {
+                SettingsPicker {
                     objectName: "appearancePicker"
-                    Layout.preferredWidth: 260
+                    labels: Appearance.appearanceLabels
+                    Layout.preferredWidth: Math.max(260, wholeLabelsWidth)
                     currentIndex: AppSettings.appearance
-                    background: Rectangle { radius: 8; color: Theme.quaternaryFill }
-                    Repeater {
-                        model: Appearance.appearanceLabels
-                        delegate: SettingsSegment {
-                            required property string modelData
-                            required property int index
-                            text: modelData
-                            onClicked: AppSettings.appearance = index
-                        }
-                    }
+                    onActivated: index => AppSettings.appearance = index
                 }
             }
 

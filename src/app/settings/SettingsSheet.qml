@@ -38,24 +38,14 @@ Item {
             id: topBar
             Layout.fillWidth: true
 
-            TabBar {
+            SettingsPicker {
                 id: pages
                 objectName: "pagePicker"
+                labels: ["Daily wipe", "Appearance", "Permissions"]
                 // Room for every label whole, at any text scale.
-                Layout.preferredWidth: Math.max(440, implicitWidth)
+                Layout.preferredWidth: Math.max(440, implicitWidth, wholeLabelsWidth)
                 currentIndex: sheet.page
                 onCurrentIndexChanged: sheet.page = currentIndex
-                background: Rectangle {
-                    radius: 8
-                    color: Theme.quaternaryFill
-                }
-                Repeater {
-                    model: ["Daily wipe", "Appearance", "Permissions"]
-                    delegate: SettingsSegment {
-                        required property string modelData
-                        text: modelData
-                    }
-                }
             }
             Item { Layout.fillWidth: true }
             GlassButton {

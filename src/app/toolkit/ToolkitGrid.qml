@@ -10,8 +10,22 @@ Item {
     // A card was activated outside the renderer.
     signal activated(int module)
 
-    readonly property real minimumColumn: 240
-    readonly property real maximumColumn: 340
+    // The widest title at the current text size, with the card's icon and margins: large
+    // text widens the columns rather than cutting titles short.
+    FontMetrics {
+        id: titleMetrics
+        font: Theme.sizedFont(16, Font.DemiBold, Appearance.Rounded)
+    }
+    readonly property real titledWidth: {
+        // Read again whenever the font changes.
+        titleMetrics.font
+        let widest = 0
+        for (const tool of grid.tools)
+            widest = Math.max(widest, titleMetrics.advanceWidth(Navigation.moduleTitle(tool)))
+        return Math.ceil(14 + 50 + 13 + widest + 2 + 14)
+    }
+    readonly property real minimumColumn: Math.max(240, titledWidth)
+    readonly property real maximumColumn: Math.max(340, titledWidth)
     readonly property real gap: 16
     readonly property int columns: AdaptiveColumns.count(width, minimumColumn, gap)
     readonly property real columnWidth: AdaptiveColumns.width(width, minimumColumn, maximumColumn, gap)

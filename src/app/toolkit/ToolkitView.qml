@@ -67,7 +67,8 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "magnifyingglass"
                     size: 15
-                    color: Theme.textSecondary
+                    // Light on the page's dark ground in either scheme, like the heading.
+                    color: Qt.rgba(1, 1, 1, 0.6)
                 }
                 TextField {
                     id: field
@@ -80,8 +81,8 @@ Item {
                     padding: 0
                     background: null
                     placeholderText: qsTr("Search tools")
-                    placeholderTextColor: Theme.textTertiary
-                    color: Theme.textPrimary
+                    placeholderTextColor: Qt.rgba(1, 1, 1, 0.55)
+                    color: "white"
                     selectByMouse: true
                     font: Theme.font(Appearance.Body)
                     text: page.query

@@ -86,10 +86,11 @@ Item {
         Sidebar {
             objectName: "sidebar"
             model: content.model
+            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
             SplitView.minimumWidth: 236
-            // Large text widens the column up to its maximum before titles have to shorten.
-            SplitView.preferredWidth: Math.min(300, Math.round(256 * Math.max(1, 0.8 * Theme.fontScale)))
-            SplitView.maximumWidth: 300
+            // Large text widens the column as far as its titles need, so none has to shorten.
+            SplitView.preferredWidth: Math.max(256, implicitWidth)
+            SplitView.maximumWidth: Math.max(300, implicitWidth)
         }
 
         Item {

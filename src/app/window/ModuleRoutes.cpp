@@ -135,9 +135,10 @@ QVariantMap ModuleRoutes::arguments(QObject *appModel, Module module)
     if (module == Module::Models) {
         args.insert(QStringLiteral("symbol"), Modules::symbol(module));
         args.insert(QStringLiteral("destructiveMessage"),
-                    QStringLiteral("Each model folder is copied to /Volumes/Storage, verified, "
-                                   "deleted here and replaced by a link. Only run this with the "
-                                   "Storage drive connected."));
+                    QStringLiteral("Each model folder is copied to %1, verified, deleted here "
+                                   "and replaced by a link. Only run this with the Storage drive "
+                                   "connected.")
+                        .arg(AppModel::archiveDriveRootText()));
     }
     return args;
 }

@@ -47,6 +47,24 @@ Rectangle {
 
     color: Theme.alpha(Theme.quaternaryFill, 0.35)
 
+    // The width the column needs for its widest row title and its bottom bar at the current
+    // text size: the window gives it that much, so no title has to end in an ellipsis.
+    FontMetrics {
+        id: titleMetrics
+        font: Theme.sizedFont(16.5, Font.Medium)
+    }
+    readonly property real titlesWidth: {
+        // Read again whenever the font changes.
+        titleMetrics.font
+        let widest = Math.max(titleMetrics.advanceWidth("Workbench"), titleMetrics.advanceWidth("Vitals"))
+        for (const category of Navigation.categories)
+            widest = Math.max(widest, titleMetrics.advanceWidth(Navigation.categoryTitle(category)))
+        return widest
+    }
+    // Icon box, gap, title; the column's side margins, and room for the scroll bar.
+    implicitWidth: Math.ceil(Math.max(Math.max(30, 20 * Theme.fontScale) + 14 + titlesWidth + 2 + 32 + 8,
+                                      bar.implicitWidth + 20))
+
     Flickable {
         id: list
         anchors.top: parent.top

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Korvane
 
 // The sidebar's live health card: the ring with the score, "Mac Health" and its label.
@@ -37,31 +36,13 @@ Rectangle {
             // The arc never vanishes: a score of 0 still shows 1 % of the circle.
             readonly property real fraction: Math.max(card.score, 1) / 100
 
-            Shape {
-                width: 42
-                height: 42
-                scale: Theme.fontScale
-                transformOrigin: Item.TopLeft
-                ShapePath {
-                    strokeColor: Qt.rgba(1, 1, 1, 0.14)
-                    strokeWidth: 5
-                    fillColor: "transparent"
-                    capStyle: ShapePath.FlatCap
-                    PathAngleArc {
-                        centerX: 21; centerY: 21; radiusX: 18.5; radiusY: 18.5
-                        startAngle: 0; sweepAngle: 360
-                    }
-                }
-                ShapePath {
-                    strokeColor: card.measured ? card.scoreColor : "transparent"
-                    strokeWidth: 5
-                    fillColor: "transparent"
-                    capStyle: ShapePath.RoundCap
-                    PathAngleArc {
-                        centerX: 21; centerY: 21; radiusX: 18.5; radiusY: 18.5
-                        startAngle: -90; sweepAngle: 360 * ring.fraction
-                    }
-                }
+            ProgressRing {
+                objectName: "ringGauge"
+                anchors.fill: parent
+                lineWidth: 5 * Theme.fontScale
+                trackColor: Qt.rgba(1, 1, 1, 0.14)
+                fraction: ring.fraction
+                arcColor: card.measured ? card.scoreColor : "transparent"
             }
             Text {
                 anchors.centerIn: parent

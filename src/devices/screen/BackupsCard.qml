@@ -69,7 +69,11 @@ Card {
 
     Text {
         width: parent.width
-        text: "Open a backup you made with Finder or iTunes (no device needed) to read its photos, messages and more."
+        // Linux has neither of the apps that make these backups on a Mac: here they come from
+        // the device tools or are copied over from another computer.
+        text: Qt.platform.os === "osx"
+              ? "Open a backup you made with Finder or iTunes (no device needed) to read its photos, messages and more."
+              : "Open a backup made on this computer or copied here (no device needed) to read its photos, messages and more."
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Caption)
         color: Theme.textSecondary
@@ -80,7 +84,10 @@ Card {
         objectName: "noBackups"
         visible: card.vm.existingBackups.length === 0
         width: parent.width
-        text: "No backups found. Use “Open a folder…” to point at one."
+        // A backup opened from elsewhere is open all the same: the note says where it shows.
+        text: card.page.isSet(card.vm.backupPath) && !card.page.openBackupIsListed
+              ? "No other backups found on this Mac. The backup you opened is shown below."
+              : "No backups found. Use “Open a folder…” to point at one."
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Callout)
         color: Theme.textSecondary

@@ -2,7 +2,8 @@
 // reach, it wipes the items it is given with the very walk the app uses (SecureEraser) and
 // prints what became of each file. It takes no shell and no pattern, only canonical paths with
 // the identity each item had when the user added it, and it checks every refusal itself, with
-// the home folder of the user who asked, its own place and the mount table it sees.
+// the home folder of the user who asked, its own place and the mount table it sees; an item
+// that belongs to another user than the one who asked (root apart) is refused.
 //
 //   korvane-wipe [--passes N] [--home HEX]... [--program HEX]... -- TARGET...
 //
@@ -15,8 +16,10 @@
 #include "WipeGuard.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
@@ -109,14 +112,21 @@ int main(int argc, char **argv)
     // The refusals stand on what this process sees, not only on what it was told: the home
     // of the user who asked for administrator rights (and of the one it runs as), and where
     // this program itself lies.
+    // Only the asker's own items (or root's) are taken, whatever the arguments name.
+    context.owner = std::uint32_t(::getuid());
     if (const char *asker = std::getenv("PKEXEC_UID")) {
         char *end = nullptr;
+        errno = 0;
         const unsigned long uid = std::strtoul(asker, &end, 10);
-        if (end && *end == '\0' && end != asker)
-            WipeGuard::addHome(context, homeOf(uid_t(uid)));
+        if (errno != 0 || !end || *end != '\0' || end == asker || uid > 0xffffffffUL ||
+            asker[0] == '-')
+            return usage("PKEXEC_UID is not a user id");
+        context.owner = std::uint32_t(uid);
+        WipeGuard::addHome(context, homeOf(uid_t(uid)));
     }
     WipeGuard::addHome(context, homeOf(::getuid()));
     WipeGuard::addProgram(context, "/proc/self/exe");
+    WipeGuard::addSystemItems(context);
     if (const auto mounts = MountInfo::read())
         context.mountPoints = MountInfo::mountPoints(*mounts);
 

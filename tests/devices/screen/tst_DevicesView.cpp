@@ -1465,6 +1465,28 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // A backup opened from a folder while none is listed: the list does not claim that there
+    // is no backup, it says where the open one shows.
+    void unlistedOpenBackupIsNotDenied()
+    {
+        TempHome home;
+        DeviceModel vm;
+        vm.setToolFolders({home.mkdir("no-tools")});
+        ScreenHarness harness;
+        QVERIFY(harness.load("devices/screen/DevicesView.qml", modelOf(vm), QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        QTRY_VERIFY(shows(root, "No backups found. Use “Open a folder…” to point at one."));
+        const QString elsewhere = home.file("Elsewhere/copy");
+        QVERIFY(PhoneBackupFixture::writePlain(elsewhere));
+        QVERIFY(QMetaObject::invokeMethod(
+            root, "openBackupFolder", Q_ARG(QVariant, QUrl::fromLocalFile(home.file("Elsewhere")))));
+        QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == elsewhere && !vm.isWorking(), 30000);
+        QTRY_VERIFY(isShown(findItem(root, "section:contents")));
+        QVERIFY(shows(root, "No other backups found on this Mac. The backup you opened is shown below."));
+        QVERIFY(!shows(root, "No backups found. Use “Open a folder…” to point at one."));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // An encrypted backup: the password card with its field emptied as each attempt starts,
     // the reason of a wrong password, then the note once decrypted; the data views read it,
     // and the table always belongs to the button pressed last.

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <functional>
+#include <string>
+
+// Runs body in a child process inside a user and mount namespace of its own, where it may
+// mount (a small file system standing for a drive, a bind mount) without privileges and
+// without touching the machine's own mounts. The answer is what body returned, or "skip: why"
+// where the machine allows no such namespace. The child shares nothing with the test after
+// the fork: body reports through its answer, and whatever it mounted goes with it.
+[[nodiscard]] QByteArray inMountNamespace(const std::function<std::string()> &body);
