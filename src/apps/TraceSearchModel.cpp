@@ -3,6 +3,7 @@
 #include "Continuation.h"
 #include "Files.h"
 #include "Module.h"
+#include "NativePath.h"
 #include "SaveFolder.h"
 #include "WorkPool.h"
 
@@ -114,8 +115,7 @@ QFuture<void> TraceSearchModel::search()
     emit resultsChanged();
     purgeRetired();
 
-    return Continuation::after(list->scan()).then(this, [this, generation, list, q, cut,
-                                                         unnamed] {
+    return Continuation::after(list->scan()).then(this, [this, generation, list, q, cut, unnamed] {
         purgeRetired();
         if (generation != m_generation)
             return;
@@ -129,11 +129,7 @@ QFuture<void> TraceSearchModel::search()
         // Names that are not text can't be acted on safely, so they are left out, and said so.
         const int leftOut = unnamed->load();
         const QString unshown =
-            leftOut == 1 ? QStringLiteral(" · 1 file with a name that can't be shown was left out")
-            : leftOut > 1
-                ? QStringLiteral(" · %1 files with names that can't be shown were left out")
-                      .arg(leftOut)
-                : QString();
+            leftOut > 0 ? QStringLiteral(" · ") + NativePath::leftOutText(leftOut) : QString();
         setStatus(QString::number(list->itemCount()) + QStringLiteral(" traces of “") + q +
                   QStringLiteral("”") + more + unshown);
         setBusy(false);

@@ -46,13 +46,6 @@ qint64 bundleBytes(const InstalledApp &app)
                             : FolderSizer::nativeAllocatedBytes(app.nativePath(), nullptr, 1);
 }
 
-QString leftOutNote(int count)
-{
-    return count == 1
-               ? QStringLiteral("1 file with a name that can't be shown was left out")
-               : QStringLiteral("%1 files with names that can't be shown were left out").arg(count);
-}
-
 } // namespace
 
 QString bundleIconPath(const QString &bundlePath)
@@ -341,7 +334,7 @@ QFuture<void> UninstallerModel::findLeftovers(const InstalledApp &app)
             }
             const int leftOut = unnamed->load();
             if (leftOut > 0) {
-                m_leftOutNote = leftOutNote(leftOut);
+                m_leftOutNote = NativePath::leftOutText(leftOut);
                 setStatus(m_leftOutNote);
             } else if (!m_leftOutNote.isEmpty() && m_status == m_leftOutNote) {
                 m_leftOutNote.clear();

@@ -65,14 +65,18 @@ public:
     // One row per entry two levels down (publisher/model, folder/file), titled by title().
     template<typename Title> void addNested(const QString &root, const QString &group, Title title)
     {
-        for (const QString &outer : shallowEntries(root)) {
+        qsizetype leftOut = 0;
+        for (const QString &outer : shallowEntries(root, &leftOut)) {
             if (!QFileInfo(outer).isDir())
                 continue;
             const QString outerName = QFileInfo(outer).fileName();
-            for (const QString &inner : shallowEntries(outer))
+            for (const QString &inner : shallowEntries(outer, &leftOut))
                 add(title(outerName, QFileInfo(inner).fileName()), inner, group, Risk::Caution);
         }
+        ::addLeftOut(m_rows, group, leftOut);
     }
+
+    void addLeftOut(const QString &group, qsizetype count) { ::addLeftOut(m_rows, group, count); }
 
     [[nodiscard]] QList<ScanItem> rows() const { return m_rows; }
 
@@ -109,12 +113,14 @@ QList<ScanItem> scanAICaches(bool staleOnly, const AICachesRoots &roots)
     const auto at = [&home](const char *suffix) { return home + QString::fromUtf8(suffix); };
 
     const QString hubGroup = QStringLiteral("Hugging Face hub");
-    for (const QString &entry : shallowEntries(at("/.cache/huggingface/hub"))) {
+    qsizetype hubLeftOut = 0;
+    for (const QString &entry : shallowEntries(at("/.cache/huggingface/hub"), &hubLeftOut)) {
         const QString name = QFileInfo(entry).fileName();
         if (name.startsWith(u"models--") || name.startsWith(u"datasets--"))
             rows.add(hubEntryTitle(name), entry, hubGroup, Risk::Caution,
                      QStringLiteral("re-downloadable"));
     }
+    rows.addLeftOut(hubGroup, hubLeftOut);
     rows.add(QStringLiteral("Hugging Face xet cache"), at("/.cache/huggingface/xet"), hubGroup,
              Risk::Safe);
 

@@ -1,24 +1,43 @@
 #include "ScannerSupport.h"
 
 #include "Files.h"
+#include "NativePath.h"
 #include "Shell.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-QStringList shallowEntries(const QString &folder)
+QStringList shallowEntries(const QString &folder, qsizetype *leftOut)
 {
-    QDir dir(folder);
-    if (!dir.exists())
-        return {};
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
+    const QByteArray native = QFile::encodeName(folder);
     QStringList paths;
-    paths.reserve(names.size());
-    for (const QString &name : names)
-        paths.append(dir.filePath(name));
+    for (const QByteArray &name : NativePath::namesIn(native)) {
+        if (name.startsWith('.'))
+            continue;
+        if (!NativePath::isText(name)) {
+            if (leftOut)
+                ++*leftOut;
+            continue;
+        }
+        paths.append(QDir(folder).filePath(QFile::decodeName(name)));
+    }
     return paths;
+}
+
+void addLeftOut(QList<ScanItem> &rows, const QString &group, qsizetype count)
+{
+    if (count == 0)
+        return;
+    ScanItem item;
+    item.id = QStringLiteral("left-out:") + group;
+    item.title = NativePath::leftOutText(count);
+    item.subtitle =
+        QStringLiteral("Their names are not valid text, so nothing is done to them here");
+    item.group = group;
+    item.action = ScanItem::Action::None;
+    item.risk = ScanItem::Risk::Safe;
+    rows.append(std::move(item));
 }
 
 QString locationSubtitle(const QString &path, const std::optional<QString> &note, bool withLastUsed)

@@ -12,8 +12,13 @@
 // functions run off the GUI thread; a missing or unreadable location only leaves rows out.
 
 // The direct entries of a folder as full paths, hidden ones skipped, in the order the file
-// system lists them. Empty when the folder is missing or cannot be listed.
-[[nodiscard]] QStringList shallowEntries(const QString &folder);
+// system lists them. Empty when the folder is missing or cannot be listed. A name that is not
+// text is left out (a row made from it would act on a look-alike of it) and counted in
+// leftOut when given.
+[[nodiscard]] QStringList shallowEntries(const QString &folder, qsizetype *leftOut = nullptr);
+
+// A row in group saying how many entries were left out for their names; none for 0.
+void addLeftOut(QList<ScanItem> &rows, const QString &group, qsizetype count);
 
 // Row subtitles: the display path, then the last-used label (unless left out) and the note
 // when there are any, joined by "  ·  ".

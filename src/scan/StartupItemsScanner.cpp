@@ -150,11 +150,13 @@ QList<ScanItem> scanStartupItems(const StartupRoots &roots)
 {
     QList<ScanItem> rows;
     for (const LaunchFolder &folder : roots.folders) {
-        for (const QString &entry : shallowEntries(folder.path)) {
+        qsizetype leftOut = 0;
+        for (const QString &entry : shallowEntries(folder.path, &leftOut)) {
             if (QFileInfo(entry).suffix() != QLatin1String("plist"))
                 continue;
             rows.append(launchItem(entry, folder, roots.uid));
         }
+        addLeftOut(rows, folder.group, leftOut);
     }
     if (!roots.allowAutomation) {
         rows.append(loginItemsLockedRow());

@@ -115,7 +115,9 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
     QList<ScanItem> rows;
 
     // Application caches.
-    for (const QString &entry : shallowEntries(library.filePath(QStringLiteral("Caches")))) {
+    qsizetype cachesLeftOut = 0;
+    for (const QString &entry :
+         shallowEntries(library.filePath(QStringLiteral("Caches")), &cachesLeftOut)) {
         const QString name = QFileInfo(entry).fileName();
         if (skippedCacheNames().contains(name) || diskUsageBytes(entry) < kMinAppCacheBytes)
             continue;
@@ -127,6 +129,7 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                            {},
                            Risk::Safe});
     }
+    addLeftOut(rows, QStringLiteral("Application caches"), cachesLeftOut);
 
     // Logs, crash reports and saved window state. The crash reports sit inside the user logs
     // and are listed as well, each with its own size.
@@ -159,8 +162,9 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                        Risk::Safe});
 
     // Caches of sandboxed apps; only the big ones are worth a row.
+    qsizetype containersLeftOut = 0;
     for (const QString &container :
-         shallowEntries(library.filePath(QStringLiteral("Containers")))) {
+         shallowEntries(library.filePath(QStringLiteral("Containers")), &containersLeftOut)) {
         if (skippedContainerNames().contains(QFileInfo(container).fileName()))
             continue;
         const QString caches = container + QStringLiteral("/Data/Library/Caches");
@@ -174,6 +178,7 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                            {},
                            Risk::Safe});
     }
+    addLeftOut(rows, QStringLiteral("Sandboxed app caches"), containersLeftOut);
 
     addLocation(rows, {library.filePath(
                            QStringLiteral("Containers/com.apple.mail/Data/Library/Mail Downloads")),
@@ -185,8 +190,10 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                        Risk::Caution});
 
     // Device backups, named after the device when the backup says which one it is.
-    for (const QString &backup : shallowEntries(
-             library.filePath(QStringLiteral("Application Support/MobileSync/Backup")))) {
+    qsizetype backupsLeftOut = 0;
+    for (const QString &backup :
+         shallowEntries(library.filePath(QStringLiteral("Application Support/MobileSync/Backup")),
+                        &backupsLeftOut)) {
         const BackupInfo info = readBackupInfo(backup);
         addLocation(rows, {backup,
                            QStringLiteral("Backup of ") + info.deviceName,
@@ -196,8 +203,11 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                            {},
                            Risk::Caution});
     }
+    addLeftOut(rows, QStringLiteral("Device backups on this Mac"), backupsLeftOut);
 
-    for (const QString &entry : shallowEntries(home.filePath(QStringLiteral("Downloads")))) {
+    qsizetype downloadsLeftOut = 0;
+    for (const QString &entry :
+         shallowEntries(home.filePath(QStringLiteral("Downloads")), &downloadsLeftOut)) {
         if (!isOldInstaller(entry, roots.now))
             continue;
         addLocation(rows, {entry,
@@ -208,6 +218,7 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                            {},
                            Risk::Caution});
     }
+    addLeftOut(rows, QStringLiteral("Installer leftovers in Downloads"), downloadsLeftOut);
 
     addLocation(rows,
                 {library.filePath(QStringLiteral("Caches/com.apple.QuickLook.thumbnailcache")),

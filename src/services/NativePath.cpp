@@ -138,4 +138,11 @@ QUrl toUrl(const QByteArray &native)
     return url;
 }
 
+QString leftOutText(qsizetype count)
+{
+    return count == 1
+               ? QStringLiteral("1 file with a name that can't be shown was left out")
+               : QStringLiteral("%1 files with names that can't be shown were left out").arg(count);
+}
+
 } // namespace NativePath

@@ -42,4 +42,8 @@ namespace NativePath {
 // A local file URL for path bytes, every byte kept.
 [[nodiscard]] QUrl toUrl(const QByteArray &native);
 
+// What a tool that could not keep such names says of them: "1 file with a name that can't be
+// shown was left out", "N files with names that can't be shown were left out".
+[[nodiscard]] QString leftOutText(qsizetype count);
+
 } // namespace NativePath

@@ -227,6 +227,43 @@ private slots:
                               "Backup of openxml", "Backup of pipe"}));
     }
 
+    // A folder whose name is not text is never a row (its row would act on the look-alike
+    // beside it, which reads the same once decoded); the list says how many were left out,
+    // and the look-alike keeps its one row.
+    void namesThatAreNotTextAreLeftOutAndSaid_data()
+    {
+        QTest::addColumn<QByteArray>("parent");
+        QTest::addColumn<QByteArray>("inside");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("application caches")
+            << QByteArray("Library/Caches/") << QByteArray("/.kb") << "Application caches";
+        QTest::newRow("device backups")
+            << QByteArray("Library/Application Support/MobileSync/Backup/")
+            << QByteArray("/Manifest.db") << "Device backups on this Mac";
+    }
+    void namesThatAreNotTextAreLeftOutAndSaid()
+    {
+        QFETCH(QByteArray, parent);
+        QFETCH(QByteArray, inside);
+        QFETCH(QString, group);
+        Fixture f;
+        const QByteArray named = f.home.writeNative(parent + "app\xff" + inside, "9000");
+        const QByteArray lookAlike =
+            f.home.writeNative(parent + "app\xef\xbf\xbd" + inside, "9000");
+        Q_UNUSED(named);
+        const QString lookAlikeFolder = QFileInfo(QFile::decodeName(lookAlike)).path();
+
+        const QList<ScanItem> rows = scanSystemJunk(f.roots);
+        QStringList paths;
+        for (const ScanItem &row : rows)
+            if (row.group == group && row.action != ScanItem::Action::None)
+                paths << row.pathText();
+        QCOMPARE(paths, QStringList{lookAlikeFolder});
+        QVERIFY(
+            titles(rows, group)
+                .contains(QStringLiteral("1 file with a name that can't be shown was left out")));
+    }
+
     void nothingFoundWhenNoLocationExists()
     {
         Fixture f;

@@ -233,15 +233,9 @@ QFuture<void> InspectorModel::load()
             // A listing of a folder the user has left never replaces the newer one.
             if (path == m_currentPath) {
                 setEntries(listed.entries);
-                QString status =
-                    QString::number(listed.entries.size()) + QStringLiteral(" items");
-                if (listed.unnamed == 1)
-                    status += QStringLiteral(" · 1 file with a name that can't be shown was "
-                                             "left out");
-                else if (listed.unnamed > 1)
-                    status += QStringLiteral(" · %1 files with names that can't be shown were "
-                                             "left out")
-                                  .arg(listed.unnamed);
+                QString status = QString::number(listed.entries.size()) + QStringLiteral(" items");
+                if (listed.unnamed > 0)
+                    status += QStringLiteral(" · ") + NativePath::leftOutText(listed.unnamed);
                 setStatus(status);
             }
             if (listing == m_listings)
