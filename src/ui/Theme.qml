@@ -98,6 +98,24 @@ QtObject {
         }
     }
 
+    // Scrolls every flickable that holds item, innermost first, just enough to show it whole
+    // (a row of a list that sits in a scrolling page needs both). A flickable the item is
+    // taller than is left as it is: showing its top would hide the part being worked in.
+    function revealEverywhere(item) {
+        for (let p = item.parent; p; p = p.parent) {
+            if (p.contentItem === undefined || p.contentY === undefined || p.flicking === undefined)
+                continue
+            if (item.height > p.height || p.height <= 0)
+                continue
+            const top = item.mapToItem(p.contentItem, 0, 0).y
+            const bottom = top + item.height
+            if (top < p.contentY)
+                p.contentY = top
+            else if (bottom > p.contentY + p.height)
+                p.contentY = bottom - p.height
+        }
+    }
+
     // The scale at which a column centred in room fits it whole, when something at its top
     // (a badge's glow) reaches overhang past the column's top: 1 when it fits as it is.
     function fitScale(room, height, overhang) {

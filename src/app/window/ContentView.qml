@@ -68,6 +68,17 @@ Item {
         function onPathChanged() { Qt.callLater(content.sync) }
     }
 
+    // Whatever takes the keyboard is scrolled into view, in the page and in any list or
+    // sheet around it: Tab would otherwise walk onto controls below the fold unseen.
+    Connections {
+        target: content.Window.window
+        function onActiveFocusItemChanged() {
+            const item = content.Window.window.activeFocusItem
+            if (item && item.visible)
+                Theme.revealEverywhere(item)
+        }
+    }
+
     // Every popup of the window, whichever screen declared it, takes the keyboard when it
     // opens and closes when its screen is no longer shown.
     PopupGuard {

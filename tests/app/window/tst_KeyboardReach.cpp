@@ -1,4 +1,5 @@
 #include "AppModel.h"
+#include "AppSettings.h"
 #include "InspectorModel.h"
 #include "InstalledApp.h"
 #include "LogsModel.h"
@@ -87,12 +88,31 @@ void writeWatchBackup(const TempHome &home, const QString &name, const QDateTime
 {
     const QString folder =
         QStringLiteral("Library/Application Support/MobileSync/Backup/") + name + u'/';
-    home.write(folder + QStringLiteral("Info.plist"),
-               Plist::toXml(QVariantMap{{QStringLiteral("Device Name"), name},
-                                        {QStringLiteral("Last Backup Date"), date},
-                                        {QStringLiteral("Product Version"), QStringLiteral("17.4")}}));
+    home.write(
+        folder + QStringLiteral("Info.plist"),
+        Plist::toXml(QVariantMap{{QStringLiteral("Device Name"), name},
+                                 {QStringLiteral("Last Backup Date"), date},
+                                 {QStringLiteral("Product Version"), QStringLiteral("17.4")}}));
     home.write(folder + QStringLiteral("Manifest.plist"),
                Plist::toXml(QVariantMap{{QStringLiteral("IsEncrypted"), false}}));
+}
+
+// Where the item lies out of sight in a flickable around it that could show it whole; empty
+// when every such flickable shows it.
+QString hiddenIn(QQuickItem *item)
+{
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        auto *content = p->property("contentItem").value<QQuickItem *>();
+        if (!content || !p->property("contentY").isValid() || !p->property("flicking").isValid())
+            continue;
+        if (item->height() > p->height())
+            continue;
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal shownTop = p->property("contentY").toReal();
+        if (top < shownTop - 1 || top + item->height() > shownTop + p->height() + 1)
+            return nameOf(item) + QStringLiteral(" out of sight in ") + nameOf(p);
+    }
+    return {};
 }
 
 } // namespace
@@ -102,6 +122,58 @@ class TestKeyboardReach : public QObject
     Q_OBJECT
 
 private slots:
+    // Tab never leaves the focus out of sight: in the smallest window with the largest text,
+    // pages hold controls below the fold, and each one Tab reaches is scrolled into view.
+    void tabKeepsTheFocusInSight_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::newRow("secure wipe") << int(Module::SecureWipe);
+        QTest::newRow("phones") << int(Module::Devices);
+        QTest::newRow("workbench") << -1;
+    }
+    void tabKeepsTheFocusInSight()
+    {
+        QFETCH(int, module);
+        TempHome home;
+        AppSettings::instance()->setTextScale(4);
+        const auto plainText = qScopeGuard([] { AppSettings::instance()->setTextScale(0); });
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QQuickItem *page = nullptr;
+        if (module < 0) {
+            model.select(Nav::toolkit());
+            QTRY_VERIFY(topPage(harness.rootItem()));
+            harness.settle();
+            page = topPage(harness.rootItem());
+        } else {
+            QVERIFY(openTool(harness, model, Module(module)));
+            page = screenOf(harness.rootItem());
+        }
+        page->forceActiveFocus(Qt::TabFocusReason);
+        QStringList faults;
+        bool scrolled = false;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(harness.window(), Qt::Key_Tab);
+            QQuickItem *focused = harness.window()->activeFocusItem();
+            if (!focused || !page->isAncestorOf(focused))
+                continue;
+            const QString hidden = hiddenIn(focused);
+            if (!hidden.isEmpty())
+                faults << hidden;
+            for (QQuickItem *p = focused->parentItem(); p; p = p->parentItem())
+                scrolled = scrolled || p->property("contentY").toReal() > 1;
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        // The walk did reach something below the fold, or the check checked nothing.
+        QVERIFY(scrolled);
+        QVERIFY(!harness.savePng(QStringLiteral("keyboard-in-sight-") + QTest::currentDataTag())
+                     .isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // Logs' sources are one Tab stop; the arrows walk them and choose as they go, Return
     // and Space choose the focused one.
     void logSources()
@@ -237,8 +309,9 @@ private slots:
         QQuickItem *map = findItem(screenOf(harness.rootItem()), "geoMap");
         QVERIFY(map);
         QStringList chain;
-        QVERIFY2(tabTo(harness.window(), screenOf(harness.rootItem()),
-                       [](QQuickItem *i) { return i->objectName() == u"mapZoomIn"; }, chain),
+        QVERIFY2(tabTo(
+                     harness.window(), screenOf(harness.rootItem()),
+                     [](QQuickItem *i) { return i->objectName() == u"mapZoomIn"; }, chain),
                  qPrintable(chain.join(QStringLiteral(", "))));
         const double before = map->property("zoom").toDouble();
         QTest::keyClick(harness.window(), Qt::Key(key));
@@ -277,7 +350,9 @@ private slots:
         QStringList chain;
         QQuickItem *row = tabTo(
             harness.window(), screenOf(harness.rootItem()),
-            [](QQuickItem *i) { return QByteArray(i->metaObject()->className()).startsWith("ScanItemRow"); },
+            [](QQuickItem *i) {
+                return QByteArray(i->metaObject()->className()).startsWith("ScanItemRow");
+            },
             chain);
         QVERIFY2(row, qPrintable(chain.join(QStringLiteral(", "))));
         const bool wasOn = list->isSelected(path);
@@ -300,10 +375,11 @@ private slots:
     {
         TempHome home;
         for (const char *name : {"Alpha.app", "Beta.app", "Gamma.app"})
-            home.write(QStringLiteral("Applications/") + QLatin1String(name) +
-                           QStringLiteral("/Contents/Info.plist"),
-                       Plist::toXml(QVariantMap{{QStringLiteral("CFBundleIdentifier"),
-                                                 QStringLiteral("org.example.") + QLatin1String(name)}}));
+            home.write(
+                QStringLiteral("Applications/") + QLatin1String(name) +
+                    QStringLiteral("/Contents/Info.plist"),
+                Plist::toXml(QVariantMap{{QStringLiteral("CFBundleIdentifier"),
+                                          QStringLiteral("org.example.") + QLatin1String(name)}}));
         AppModel app;
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
@@ -355,7 +431,9 @@ private slots:
         QStringList chain;
         QQuickItem *tile = tabTo(
             harness.window(), screenOf(harness.rootItem()),
-            [](QQuickItem *i) { return QByteArray(i->metaObject()->className()).startsWith("PictureTile"); },
+            [](QQuickItem *i) {
+                return QByteArray(i->metaObject()->className()).startsWith("PictureTile");
+            },
             chain);
         QVERIFY2(tile, qPrintable(chain.join(QStringLiteral(", "))));
         const QString path = tile->property("picture").value<PicturesModelPicture>().path;
