@@ -10,66 +10,20 @@
 set -uo pipefail
 app=${1:-build/src/korvane}
 secs=${2:-10}
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "not checked: $tool is not installed"; exit 0; }
-done
-[[ -x "$app" ]] || { echo "not checked: no app at $app (build it first)"; exit 0; }
-app=$(realpath "$app")
-tick=$(getconf CLK_TCK)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/support/idle-cpu.sh"
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
-
-# Per mille of one core used by pid over secs.
-measure() {
-  local pid=$1 a b
-  a=$(cpu_ticks "$pid"); sleep "$secs"; b=$(cpu_ticks "$pid")
-  echo $(( (b - a) * 1000 / tick / secs ))
+steps() {
+  local page reference
+  xdotool windowfocus "$wid" 2>/dev/null
+  for page in 0 1 2 3 4; do
+    sleep 2
+    echo "$backend renderer, page $page: $(percent "$(measure "$apid")") of a core"
+    xdotool key Return
+  done
+  # Return on the last page finishes onboarding: the main window alone is the reference.
+  sleep 3
+  reference=$(measure "$apid")
+  echo "$backend renderer, main window after onboarding (reference): $(percent "$reference") of a core"
 }
 
-percent() { printf '%d.%d %%' $(( $1 / 10 )) $(( $1 % 10 )); }
-
-run() { # backend: software | default
-  local backend=$1 home="$work/$1" xpid apid wid page reference
-  mkdir -p "$home/run" && chmod 700 "$home/run"
-  # A display number of its own: Xvfb writes the one it took to the given descriptor.
-  exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-  xpid=$!
-  local display
-  read -r -t 10 display <&"$fd" || { echo "not checked: Xvfb did not start"; kill "$xpid" 2>/dev/null; return; }
-  exec {fd}<&-
-  (
-    export USER="korvane-bench-$$" DISPLAY=":$display" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-      XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run"
-    unset QT_QPA_PLATFORM
-    if [[ $backend == software ]]; then export QT_QUICK_BACKEND=software; else unset QT_QUICK_BACKEND; fi
-    "$app" >"$home/log.txt" 2>&1 &
-    apid=$!
-    sleep 6
-    wid=$(xdotool search --name '^Korvane$' | head -1)
-    xdotool windowfocus "$wid" 2>/dev/null
-    for page in 0 1 2 3 4; do
-      sleep 2
-      echo "$backend renderer, page $page: $(percent "$(measure "$apid")") of a core"
-      xdotool key Return
-    done
-    # Return on the last page finishes onboarding: the main window alone is the reference.
-    sleep 3
-    reference=$(measure "$apid")
-    echo "$backend renderer, main window after onboarding (reference): $(percent "$reference") of a core"
-    kill "$apid" 2>/dev/null
-    wait "$apid" 2>/dev/null
-    if grep -qiE 'warning|error' "$home/log.txt"; then
-      echo "$backend renderer: the app logged:"; grep -iE 'warning|error' "$home/log.txt" | head -5
-    fi
-  )
-  kill "$xpid" 2>/dev/null
-  wait "$xpid" 2>/dev/null
-}
-
-echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-run software
-run default
-echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
+idle_cpu_main
