@@ -51,6 +51,20 @@ QQuickItem *tabTo(QQuickWindow *window, QQuickItem *page,
     return nullptr;
 }
 
+// The real window's content over model, at size.
+bool loadWindow(ScreenHarness &harness, AppModel &model, QSize size)
+{
+    return harness.load(QStringLiteral("app/window/ContentView.qml"),
+                        {{QStringLiteral("model"), QVariant::fromValue(&model)}}, size);
+}
+
+// An item of the QML type of that name.
+std::function<bool(QQuickItem *)> ofType(const char *type)
+{
+    return
+        [type](QQuickItem *i) { return QByteArray(i->metaObject()->className()).startsWith(type); };
+}
+
 // The item itself or anything inside it.
 std::function<bool(QQuickItem *)> within(QQuickItem *outer)
 {
@@ -139,9 +153,7 @@ private slots:
         const auto plainText = qScopeGuard([] { AppSettings::instance()->setTextScale(0); });
         AppModel model;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
-                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
-                             QSize(980, 640)));
+        QVERIFY(loadWindow(harness, model, QSize(980, 640)));
         QQuickItem *page = nullptr;
         if (module < 0) {
             model.select(Nav::toolkit());
@@ -181,9 +193,7 @@ private slots:
         TempHome home;
         AppModel model;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
-                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
-                             QSize(1200, 800)));
+        QVERIFY(loadWindow(harness, model, QSize(1200, 800)));
         QVERIFY(openTool(harness, model, Module::Logs));
         LogsModel *logs = model.logs();
         const QVariantList sources = logs->property("sources").toList();
@@ -229,9 +239,7 @@ private slots:
         const QString decoy = home.write(QStringLiteral("Library/Logs/c.log"), "decoy\n");
         AppModel model;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
-                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
-                             QSize(1200, 800)));
+        QVERIFY(loadWindow(harness, model, QSize(1200, 800)));
         QVERIFY(openTool(harness, model, Module::Inspector));
         QQuickItem *list = findItem(screenOf(harness.rootItem()), "fileList");
         QTRY_COMPARE(list->property("count").toInt(), 3);
@@ -266,9 +274,7 @@ private slots:
         writeWatchBackup(home, QStringLiteral("Older Phone"), now.addDays(-5));
         AppModel model;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
-                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
-                             QSize(1200, 800)));
+        QVERIFY(loadWindow(harness, model, QSize(1200, 800)));
         QVERIFY(openTool(harness, model, Module::RecoveryWatch));
         WatchRecoveryModel *watch = model.watchRecovery();
         QTRY_VERIFY_WITH_TIMEOUT(watch->backups().size() == 2 && watch->selectedValue().isValid(),
@@ -302,9 +308,7 @@ private slots:
         TempHome home;
         AppModel model;
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
-                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
-                             QSize(1200, 800)));
+        QVERIFY(loadWindow(harness, model, QSize(1200, 800)));
         QVERIFY(openTool(harness, model, Module::Geo));
         QQuickItem *map = findItem(screenOf(harness.rootItem()), "geoMap");
         QVERIFY(map);
@@ -343,17 +347,11 @@ private slots:
         list->setItems({item});
         list->setHasScanned(true);
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
-                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
-                             QSize(1200, 800)));
+        QVERIFY(loadWindow(harness, model, QSize(1200, 800)));
         QVERIFY(openTool(harness, model, Module::LargeFiles));
         QStringList chain;
-        QQuickItem *row = tabTo(
-            harness.window(), screenOf(harness.rootItem()),
-            [](QQuickItem *i) {
-                return QByteArray(i->metaObject()->className()).startsWith("ScanItemRow");
-            },
-            chain);
+        QQuickItem *row =
+            tabTo(harness.window(), screenOf(harness.rootItem()), ofType("ScanItemRow"), chain);
         QVERIFY2(row, qPrintable(chain.join(QStringLiteral(", "))));
         const bool wasOn = list->isSelected(path);
         QTest::keyClick(harness.window(), Qt::Key_Space);
@@ -429,12 +427,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), 30000);
         harness.settle();
         QStringList chain;
-        QQuickItem *tile = tabTo(
-            harness.window(), screenOf(harness.rootItem()),
-            [](QQuickItem *i) {
-                return QByteArray(i->metaObject()->className()).startsWith("PictureTile");
-            },
-            chain);
+        QQuickItem *tile =
+            tabTo(harness.window(), screenOf(harness.rootItem()), ofType("PictureTile"), chain);
         QVERIFY2(tile, qPrintable(chain.join(QStringLiteral(", "))));
         const QString path = tile->property("picture").value<PicturesModelPicture>().path;
         QTest::keyClick(harness.window(), Qt::Key_Space);
