@@ -31,8 +31,14 @@ Item {
                 startAngle: 135; sweepAngle: 270
             }
         }
+    }
+    // Hidden at 0 rather than stroked see-through: the default renderer makes no stroke for a
+    // see-through path and none later when only its colour changes (see ProgressRing).
+    Shape {
+        anchors.fill: parent
+        visible: gauge.clamped > 0
         ShapePath {
-            strokeColor: gauge.clamped > 0 ? gauge.tint : "transparent"
+            strokeColor: gauge.tint
             strokeWidth: gauge.line
             fillColor: "transparent"
             capStyle: ShapePath.RoundCap

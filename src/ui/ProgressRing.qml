@@ -46,9 +46,17 @@ Item {
                 startAngle: 90; sweepAngle: 180
             }
         }
+    }
+    // The arc is a shape of its own, hidden rather than stroked in a see-through colour: the
+    // default renderer makes no stroke for a see-through path and does not make one later
+    // when its colour alone changes, so a ring first drawn unmeasured stayed empty.
+    Shape {
+        anchors.fill: parent
+        visible: ring.shown > 0 && ring.arcColor.a > 0
+        opacity: ring.arcColor.a
         ShapePath {
             objectName: "ringArc"
-            strokeColor: ring.shown > 0 ? ring.arcColor : "transparent"
+            strokeColor: Qt.rgba(ring.arcColor.r, ring.arcColor.g, ring.arcColor.b, 1)
             strokeWidth: ring.lineWidth
             fillColor: "transparent"
             capStyle: ring.roundCap ? ShapePath.RoundCap : ShapePath.FlatCap

@@ -59,12 +59,18 @@ Item {
         border.color: Qt.rgba(1, 1, 1, 0.16)
     }
 
-    RowLayout {
+    // With large text in a narrow window the action leaves the title and subtitle too little
+    // room (the subtitle wrapped a word a line): it then goes under them.
+    readonly property bool stacked: width - 52 - 74 - 2 * 22 - action.implicitWidth < 280
+
+    GridLayout {
         id: row
         x: 26
         y: 26
         width: header.width - 52
-        spacing: 22
+        columns: header.stacked ? 2 : 3
+        columnSpacing: 22
+        rowSpacing: 14
 
         Item {
             Layout.preferredWidth: 74
@@ -121,7 +127,9 @@ Item {
         GlassButton {
             id: action
             objectName: "actionButton"
-            Layout.alignment: Qt.AlignVCenter
+            Layout.alignment: header.stacked ? Qt.AlignLeft : Qt.AlignVCenter
+            Layout.row: header.stacked ? 1 : 0
+            Layout.column: header.stacked ? 1 : 2
             prominent: true
             tint: "white"
             text: header.actionTitle

@@ -88,8 +88,9 @@ private slots:
 
         QStringList arguments;
         // In a program of several test files, the first argument names this one.
-        if (!QFileInfo(QCoreApplication::applicationFilePath()).fileName().contains(
-                QStringLiteral("tst_DefaultRenderer")))
+        if (!QFileInfo(QCoreApplication::applicationFilePath())
+                 .fileName()
+                 .contains(QStringLiteral("tst_DefaultRenderer")))
             arguments << QStringLiteral("tst_DefaultRenderer");
         arguments << QStringLiteral("fullRingsUnderTheDefaultRenderer");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -122,13 +123,17 @@ private:
         SystemSnapshot full;
         full.healthScore = 100;
         full.memTotal = 8LL << 30;
-        model.stats()->setSampler([full] { return QtFuture::makeReadyFuture(full); });
-        model.stats()->setSnapshot(full);
+        model.stats()->setSampler([] { return QtFuture::makeReadyFuture(SystemSnapshot()); });
         model.select(Nav::dashboard());
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
                              {{QStringLiteral("model"), QVariant::fromValue(&model)}},
                              QSize(1200, 800)));
+        // As the app starts: drawn first with nothing measured (no arc), then the first
+        // sample comes in.
+        harness.settle(300);
+        model.stats()->setSampler([full] { return QtFuture::makeReadyFuture(full); });
+        model.stats()->setSnapshot(full);
         harness.settle(300);
         const QSGRendererInterface::GraphicsApi api =
             harness.window()->rendererInterface()->graphicsApi();
@@ -137,8 +142,8 @@ private:
         QQuickItem *sidebarRing = findItem(harness.rootItem(), "healthRing");
         QQuickItem *dashboardRing = nullptr;
         for (QQuickItem *gauge : ScreenQuery::itemsNamed(harness.rootItem(), "ringGauge"))
-            if (gauge->parentItem() && QByteArray(gauge->parentItem()->metaObject()->className())
-                                           .startsWith("HealthRing"))
+            if (gauge->parentItem() &&
+                QByteArray(gauge->parentItem()->metaObject()->className()).startsWith("HealthRing"))
                 dashboardRing = gauge->parentItem();
         QVERIFY(sidebarRing && dashboardRing);
         const QImage image = harness.window()->grabWindow();

@@ -30,8 +30,7 @@ QString nameOf(const QQuickItem *item)
 // Shown: visible all the way up, of some size, and not wholly clipped away by an ancestor.
 bool shown(QQuickItem *item)
 {
-    if (!item->isVisible() || item->width() <= 0 || item->height() <= 0 ||
-        item->opacity() <= 0)
+    if (!item->isVisible() || item->width() <= 0 || item->height() <= 0 || item->opacity() <= 0)
         return false;
     for (QQuickItem *p = item->parentItem(); p; p = p->parentItem())
         if (p->opacity() <= 0)
@@ -55,18 +54,18 @@ QStringList buttonsOutside(QQuickWindow *window, QQuickItem *root)
 {
     QStringList outside;
     const QRectF bounds(0, 0, window->width(), window->height());
-    const QList<QQuickItem *> buttons = ScreenQuery::findItems(root, [](QQuickItem *i) {
-        return i->inherits("QQuickAbstractButton") && shown(i);
-    });
+    const QList<QQuickItem *> buttons = ScreenQuery::findItems(
+        root, [](QQuickItem *i) { return i->inherits("QQuickAbstractButton") && shown(i); });
     for (QQuickItem *button : buttons) {
         const QRectF box = button->mapRectToScene(button->boundingRect());
-        const bool acrossOut = box.left() < bounds.left() - 0.5 || box.right() > bounds.right() + 0.5;
-        const bool upDownOut = box.top() < bounds.top() - 0.5 || box.bottom() > bounds.bottom() + 0.5;
+        const bool acrossOut =
+            box.left() < bounds.left() - 0.5 || box.right() > bounds.right() + 0.5;
+        const bool upDownOut =
+            box.top() < bounds.top() - 0.5 || box.bottom() > bounds.bottom() + 0.5;
         if (acrossOut || (upDownOut && !verticalScroller(button)))
-            outside << nameOf(button) + QStringLiteral(" at ") +
-                           QString::number(box.left()) + u',' + QString::number(box.top()) +
-                           u' ' + QString::number(box.width()) + u'x' +
-                           QString::number(box.height());
+            outside << nameOf(button) + QStringLiteral(" at ") + QString::number(box.left()) +
+                           u',' + QString::number(box.top()) + u' ' + QString::number(box.width()) +
+                           u'x' + QString::number(box.height());
     }
     return outside;
 }
@@ -145,6 +144,14 @@ private slots:
                 faults << page.name + QStringLiteral(": button out of the window: ") + b;
             for (const QString &t : elidedUnder(findItem(root, "sidebar")))
                 faults << page.name + QStringLiteral(": sidebar title cut: ") + t;
+            // A category's header keeps its subtitle a readable column: its action goes under
+            // the text rather than squeezing it to a word a line.
+            if (!page.module) {
+                QQuickItem *subtitle = findItem(topPage(root), "subtitle");
+                if (subtitle && shown(subtitle) && subtitle->width() < 200)
+                    faults << page.name + QStringLiteral(": header subtitle squeezed to ") +
+                                  QString::number(subtitle->width()) + QStringLiteral(" px");
+            }
             if (page.nav == Nav::toolkit() && !page.module) {
                 for (QQuickItem *card : ScreenQuery::itemsOfType(topPage(root), "ToolCard"))
                     for (const QString &t : elidedUnder(card))
@@ -163,7 +170,8 @@ private slots:
                                                              "beyond where the page scrolls");
                 }
             }
-            if (page.name == u"largeFiles" || page.name == u"updates" || page.name == u"dashboard" || page.name == u"privacy")
+            if (page.name == u"largeFiles" || page.name == u"updates" ||
+                page.name == u"dashboard" || page.name == u"privacy")
                 QVERIFY(!harness.savePng(QStringLiteral("largest-text-") + page.name + u'-' + tag)
                              .isEmpty());
         }
@@ -187,8 +195,9 @@ private slots:
                     faults << name + QStringLiteral(": text cut: ") + t;
             for (const QString &b : buttonsOutside(harness.window(), sheetItem))
                 faults << name + QStringLiteral(": button out of the window: ") + b;
-            QVERIFY(!harness.savePng(QStringLiteral("largest-text-settings-") +
-                                     QString::number(page) + u'-' + tag)
+            QVERIFY(!harness
+                         .savePng(QStringLiteral("largest-text-settings-") + QString::number(page) +
+                                  u'-' + tag)
                          .isEmpty());
         }
         model.setShowSettings(false);
@@ -243,8 +252,9 @@ private slots:
             }
             for (const QString &b : buttonsOutside(harness.window(), inside))
                 faults << name + QStringLiteral(": button out of the window: ") + b;
-            QVERIFY(!harness.savePng(QStringLiteral("largest-text-onboarding-") +
-                                     QString::number(step) + QStringLiteral("-980x640"))
+            QVERIFY(!harness
+                         .savePng(QStringLiteral("largest-text-onboarding-") +
+                                  QString::number(step) + QStringLiteral("-980x640"))
                          .isEmpty());
         }
         for (const QString &fault : std::as_const(faults))
