@@ -64,7 +64,8 @@ Item {
         property var values: []
         property int value: 0
         signal picked(int value)
-        Layout.preferredWidth: 70
+        // Two digits and the arrows at any text size.
+        Layout.preferredWidth: Math.round(70 * Theme.fontScale)
         font: Theme.sizedFont(13)
         model: values.map(v => view.twoDigits(v))
         // The list lives in the window's overlay, out of reach of the box's palette, so its

@@ -195,6 +195,17 @@ private slots:
                     faults << name + QStringLiteral(": text cut: ") + t;
             for (const QString &b : buttonsOutside(harness.window(), sheetItem))
                 faults << name + QStringLiteral(": button out of the window: ") + b;
+            // A picker's shown value is an editor that clips rather than elides.
+            for (QQuickItem *box : ScreenQuery::findItems(
+                     sheetItem, [](QQuickItem *i) { return i->inherits("QQuickComboBox"); })) {
+                auto *shownValue = box->property("contentItem").value<QQuickItem *>();
+                if (shown(box) && shownValue &&
+                    shownValue->property("contentWidth").toReal() >
+                        shownValue->width() - shownValue->property("leftPadding").toReal() -
+                            shownValue->property("rightPadding").toReal() + 1)
+                    faults << name + QStringLiteral(": picker value cut: ") +
+                                  box->property("displayText").toString();
+            }
             QVERIFY(!harness
                          .savePng(QStringLiteral("largest-text-settings-") + QString::number(page) +
                                   u'-' + tag)
