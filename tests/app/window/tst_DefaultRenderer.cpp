@@ -66,6 +66,19 @@ private slots:
             drawRings();
             return;
         }
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_INSTRUMENTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANE_INSTRUMENTED 1
+#endif
+#endif
+#ifdef KORVANE_INSTRUMENTED
+        // An instrumented build drawing through Mesa's software rasteriser takes well over ten
+        // minutes for this one window, and the X keyboard library it loads trips the strict
+        // string checks; the ordinary build checks the rings.
+        QSKIP("not checked: an instrumented build draws under the default renderer too slowly");
+#endif
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             QSKIP("not checked: Xvfb is not installed, so there is no display for OpenGL");
