@@ -37,20 +37,11 @@ bool opensAPopup(const QObject *o)
 QList<QObject *> openersUnder(QObject *root)
 {
     QList<QObject *> found;
-    QList<QObject *> queue{root};
-    QSet<QObject *> seen;
-    while (!queue.isEmpty()) {
-        QObject *o = queue.takeFirst();
-        if (!o || seen.contains(o))
-            continue;
-        seen.insert(o);
+    ScreenQuery::walkObjects(root, [&](QObject *o) {
         if (o != root && opensAPopup(o))
             found.append(o);
-        queue.append(o->children());
-        if (auto *item = qobject_cast<QQuickItem *>(o))
-            for (QQuickItem *child : item->childItems())
-                queue.append(child);
-    }
+        return true;
+    });
     return found;
 }
 
@@ -121,10 +112,10 @@ public:
             faults << name + QStringLiteral(": did not take the keyboard focus, ") +
                           nameOf(m_window->activeFocusItem()) + QStringLiteral(" has it");
         // Tab reaches the popup's own controls, when it has some that take it.
-        const bool hasTabStops = !ScreenQuery::findItems(item, [](QQuickItem *i) {
-                                      return i->activeFocusOnTab() && i->isVisible() &&
-                                             i->isEnabled();
-                                  }).isEmpty();
+        const bool hasTabStops =
+            !ScreenQuery::findItems(item, [](QQuickItem *i) {
+                 return i->activeFocusOnTab() && i->isVisible() && i->isEnabled();
+             }).isEmpty();
         bool reachedAControl = false;
         for (int i = 0; i < 12 && focusInside(); ++i) {
             QTest::keyClick(m_window, Qt::Key_Tab);
@@ -139,8 +130,10 @@ public:
         for (QObject *inner : openersUnder(item))
             if (inner != popup)
                 walk(inner, name);
-        if (!QTest::qWaitFor([&] { return !shownPopupItems(m_window).isEmpty() &&
-                                          shownPopupItems(m_window).constLast() == item; }))
+        if (!QTest::qWaitFor([&] {
+                return !shownPopupItems(m_window).isEmpty() &&
+                       shownPopupItems(m_window).constLast() == item;
+            }))
             faults << name + QStringLiteral(": another popup stayed open over it");
         QTest::keyClick(m_window, Qt::Key_Escape);
         if (!QTest::qWaitFor([&] { return !item->isVisible(); })) {

@@ -22,7 +22,8 @@ void collect(QQuickItem *root, const std::function<bool(QQuickItem *)> &pred,
     }
 }
 
-// Calls visit on root and everything below it, once each, until visit returns false.
+} // namespace
+
 void walkObjects(QObject *root, const std::function<bool(QObject *)> &visit)
 {
     QList<QObject *> queue{root};
@@ -42,8 +43,6 @@ void walkObjects(QObject *root, const std::function<bool(QObject *)> &visit)
         }
     }
 }
-
-} // namespace
 
 QList<QQuickItem *> findItems(QQuickItem *root, const std::function<bool(QQuickItem *)> &pred)
 {

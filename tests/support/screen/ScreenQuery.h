@@ -21,6 +21,9 @@ class QWindow;
 namespace ScreenQuery {
 
 // Item tree.
+// Calls visit on root and everything below it (children and child items), once each, breadth
+// first, until visit returns false.
+void walkObjects(QObject *root, const std::function<bool(QObject *)> &visit);
 [[nodiscard]] QList<QQuickItem *> findItems(QQuickItem *root,
                                             const std::function<bool(QQuickItem *)> &pred);
 [[nodiscard]] QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &objectName);
