@@ -4,6 +4,7 @@
 #include "MenuBarItem.h"
 #include "PrivateTemp.h"
 #include "Shell.h"
+#include "TerminationSignals.h"
 #include "UrlRelay.h"
 
 #include <QApplication>
@@ -43,6 +44,11 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { stopAllChildren(5000); });
 
     KorvaneApp *korvane = KorvaneApp::instance();
+    // A signal to end (a logout, `kill`, Ctrl+C) quits as closing the window does, so no
+    // child (a phone backup above all) is left running on its own.
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, korvane,
+                     [korvane](int) { korvane->quitForSignal(); });
     korvane->setDeveloperSwitches([korvane] { DeveloperSwitches::system(korvane->model()).run(); });
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -111,6 +111,13 @@ void KorvaneApp::setOnboardStep(int step)
     emit onboardStepChanged();
 }
 
+void KorvaneApp::quitForSignal()
+{
+    if (DeviceModel *devices = model()->deviceModel(); devices && devices->isBackingUp())
+        devices->stopBackup();
+    QCoreApplication::quit();
+}
+
 bool KorvaneApp::quitsWhenClosed()
 {
     return QGuiApplication::quitOnLastWindowClosed();

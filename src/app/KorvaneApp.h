@@ -62,6 +62,10 @@ public:
     // keeps it running).
     Q_INVOKABLE [[nodiscard]] static bool quitsWhenClosed();
 
+    // A termination signal's quit: what "Stop Backup and Quit" does, without asking, since
+    // nobody is there to answer. Quitting then stops and reaps every child.
+    void quitForSignal();
+
 public slots:
     // The scene-phase hook: becoming active again (not the first state reported) runs the
     // decision of a non-launch.

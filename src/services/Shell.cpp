@@ -393,10 +393,9 @@ QString runShell(const QString &command, qint64 outputCap, bool *truncated,
     process.setProcessEnvironment(processEnvironment());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    // A caller's control stops the whole command line, so the shell leads a group of its own;
-    // every run is registered either way, so quitting can stop it.
-    if (given)
-        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    // The shell leads a group of its own, so that a stop (a caller's control, or quitting)
+    // ends the whole command line, not the shell alone with its pipeline left running.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     const std::shared_ptr<ProcessControl> control =
         given ? given : std::make_shared<ProcessControl>();
     {
@@ -413,7 +412,7 @@ QString runShell(const QString &command, qint64 outputCap, bool *truncated,
         control->markFinished();
         return {};
     }
-    control->markStarted(process.processId(), given != nullptr);
+    control->markStarted(process.processId(), true);
     CappedOutput output(outputCap);
     QByteArray out;
     while (process.state() == QProcess::Running) {
@@ -430,11 +429,19 @@ QString runShell(const QString &command, qint64 outputCap, bool *truncated,
 
 ShellResult runCollected(const QString &executable, const QStringList &arguments, qint64 outputCap)
 {
+    ProcessOptions options;
+    options.outputCap = outputCap;
+    return runCollected(executable, arguments, options);
+}
+
+ShellResult runCollected(const QString &executable, const QStringList &arguments,
+                         const ProcessOptions &options)
+{
     Collector<QString> lines;
     try {
         bool capped = false;
         const int status = runProcess(
-            executable, arguments, [&lines](const QString &line) { lines.append(line); }, outputCap,
+            executable, arguments, [&lines](const QString &line) { lines.append(line); }, options,
             &capped);
         return {status, joinedLines(lines), capped};
     } catch (const LaunchError &error) {
@@ -445,7 +452,11 @@ ShellResult runCollected(const QString &executable, const QStringList &arguments
 
 ShellResult runShellBlocking(const QString &command, qint64 outputCap)
 {
-    return runCollected(kZsh, {QStringLiteral("-lc"), command}, outputCap);
+    // Its own group, as in runShell: quitting ends the whole command line.
+    ProcessOptions options;
+    options.outputCap = outputCap;
+    options.ownProcessGroup = true;
+    return runCollected(kZsh, {QStringLiteral("-lc"), command}, options);
 }
 
 QFuture<ShellResult> runShellAsync(const QString &command, qint64 outputCap)

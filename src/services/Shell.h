@@ -141,6 +141,8 @@ int runProcess(const QString &executable, const QStringList &arguments,
 // that can't be started gives status -1 and, as its output, why (the reason is logged too).
 [[nodiscard]] ShellResult runCollected(const QString &executable, const QStringList &arguments,
                                        qint64 outputCap = kDefaultOutputCap);
+[[nodiscard]] ShellResult runCollected(const QString &executable, const QStringList &arguments,
+                                       const ProcessOptions &options);
 
 // Runs a command line with administrator rights, after the system's password prompt.
 [[nodiscard]] QFuture<ShellResult> runShellAsAdmin(const QString &command,
