@@ -158,7 +158,10 @@ Item {
                     title: view.vm.search.length > 0 ? "No matching apps" : "No apps found"
                     description: view.vm.search.length > 0
                                  ? "No installed app's name contains \u201c" + view.vm.search + "\u201d."
-                                 : "Nothing was found in /Applications, /Applications/Utilities or the Applications folder of your home. Drop an app here to inspect it."
+                                 : Qt.platform.os === "osx"
+                                   ? "Nothing was found in /Applications, /Applications/Utilities or the Applications folder of your home. Drop an app here to inspect it."
+                                   // Other systems install programs as packages, not as bundles in these folders.
+                                   : "No app bundles were found: this system keeps its programs as packages, not in an Applications folder. Drop an app here to inspect it."
                 }
             }
         }

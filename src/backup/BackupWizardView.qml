@@ -287,7 +287,7 @@ Item {
                 contentItem: SwitchLabel {
                     leftPadding: mirrorSwitch.indicator.width + mirrorSwitch.spacing
                     title: "Exact mirror"
-                    detail: "Also remove files from the drive that you deleted on the Mac. Leave this off to only add and update files, which is safer."
+                    detail: "Also remove files from the drive that you deleted on " + (Qt.platform.os === "osx" ? "the Mac" : "this computer") + ". Leave this off to only add and update files, which is safer."
                 }
             }
         }

@@ -54,12 +54,19 @@ Item {
                 RowLayout {
                     width: parent.width
                     spacing: 8
+                    // Full Disk Access is a macOS permission; elsewhere each card names its own cause.
                     Symbol {
+                        visible: Qt.platform.os === "osx"
                         name: "lock.fill"
                         size: 12
                         color: Qt.rgba(1, 1, 1, 0.75)
                     }
+                    Item {
+                        visible: Qt.platform.os !== "osx"
+                        Layout.fillWidth: true
+                    }
                     Text {
+                        visible: Qt.platform.os === "osx"
                         text: "Reading needs Full Disk Access for some stores."
                         color: Qt.rgba(1, 1, 1, 0.75)
                         font: Theme.font(Appearance.Caption)

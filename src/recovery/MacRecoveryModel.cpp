@@ -441,7 +441,11 @@ RestorePointProvider::Listing MacRecoveryModel::listLocalSnapshots() const
 QFuture<void> MacRecoveryModel::scanSnapshots()
 {
     setIsScanningSnapshots(true);
+#ifdef Q_OS_MACOS
     setSnapshotStatus(QStringLiteral("Listing APFS restore points…"));
+#else
+    setSnapshotStatus(QStringLiteral("Listing restore points…"));
+#endif
     const std::shared_ptr<RestorePointProvider> provider = m_restorePoints;
     return Continuation::after(
                QtConcurrent::run(workPool(), [provider] { return provider->list(); }))
@@ -466,7 +470,9 @@ QFuture<void> MacRecoveryModel::scanSnapshots()
             }
             const Snapshot &newest = listing.snapshots.first();
             setSnapshotStatus(QString::number(listing.snapshots.size()) +
-                              QStringLiteral(" restore points, newest ") +
+                              (listing.snapshots.size() == 1
+                                   ? QStringLiteral(" restore point, newest ")
+                                   : QStringLiteral(" restore points, newest ")) +
                               (newest.date ? RecoveryFormat::relativeTime(*newest.date)
                                            : QStringLiteral("unknown time")) +
                               u'.');
@@ -512,8 +518,13 @@ QFuture<void> MacRecoveryModel::mount(const Snapshot &snapshot)
             setMountPoint(snapshot, mountPoint);
             if (m_open)
                 m_open(mountPoint);
+#ifdef Q_OS_MACOS
             setSnapshotStatus(QStringLiteral("Mounted read-only. Browse it in Finder and drag "
                                              "back anything you need, then Unmount."));
+#else
+            setSnapshotStatus(QStringLiteral("Mounted read-only. Browse it in the file manager "
+                                             "and drag back anything you need, then Unmount."));
+#endif
         });
 }
 

@@ -37,9 +37,12 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: 20
                 Layout.rightMargin: 20
-                title: "macOS recovery"
+                // Restore points are APFS snapshots, which only macOS keeps.
+                title: Qt.platform.os === "osx" ? "macOS recovery" : "Recovery on this computer"
                 symbol: "macbook.and.iphone"
-                blurb: "Bring back files you deleted on this Mac: from the Trash, an APFS restore point, or by carving an external drive or disk image."
+                blurb: Qt.platform.os === "osx"
+                       ? "Bring back files you deleted on this Mac: from the Trash, an APFS restore point, or by carving an external drive or disk image."
+                       : "Bring back files you deleted on this computer: from the Trash, or by carving an external drive or disk image."
                 tint: view.tint
             }
             RecoveryTrashCard {

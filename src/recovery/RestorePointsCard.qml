@@ -23,7 +23,7 @@ Card {
             size: 18
         }
         Text {
-            text: "APFS restore points"
+            text: Qt.platform.os === "osx" ? "APFS restore points" : "Restore points"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Title3, Font.DemiBold)
             elide: Text.ElideRight

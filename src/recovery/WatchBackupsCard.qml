@@ -27,7 +27,7 @@ Card {
         }
         Text {
             Layout.fillWidth: true
-            text: "iPhone backups in Finder"
+            text: Qt.platform.os === "osx" ? "iPhone backups in Finder" : "iPhone backups on this computer"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Title3, Font.DemiBold)
             elide: Text.ElideRight

@@ -99,18 +99,30 @@ void WatchRecoveryModel::scan()
         self->setBackups(found);
         self->setScanning(false);
         if (found.isEmpty()) {
+#ifdef Q_OS_MACOS
             self->setStatus(QStringLiteral(
                 "No iPhone backup found automatically. macOS protects the backup folder, so "
                 "either give Korvane Full Disk Access (System Settings › Privacy & Security), "
                 "or just click “Open a backup folder…” and pick your backup. If you haven't "
                 "backed up yet, connect your iPhone and use the iOS tab. Your Watch data comes "
                 "along automatically."));
+#else
+            self->setStatus(QStringLiteral(
+                "No iPhone backup found automatically. Click “Open a backup folder…” and pick "
+                "your backup. If you haven't backed up yet, connect your iPhone and use the iOS "
+                "tab. Your Watch data comes along automatically."));
+#endif
             emit self->finished();
             return;
         }
-        self->setStatus(QStringLiteral("Found %1 iPhone backup%2 in Finder.")
+#ifdef Q_OS_MACOS
+        const QString where = QStringLiteral("in Finder");
+#else
+        const QString where = QStringLiteral("on this computer");
+#endif
+        self->setStatus(QStringLiteral("Found %1 iPhone backup%2 %3.")
                             .arg(found.size())
-                            .arg(found.size() == 1 ? QString() : QStringLiteral("s")));
+                            .arg(found.size() == 1 ? QString() : QStringLiteral("s"), where));
         if (!self->m_selected)
             self->select(found.constFirst());
         else

@@ -71,7 +71,8 @@ Item {
                 title: "Apple Watch"
                 symbol: "applewatch"
                 tint: view.tint
-                blurb: "See what's saved on your Apple Watch: your health, workouts, activity, and app data. Your Watch backs up into your paired iPhone, so we look for that iPhone backup in Finder and show you what's inside."
+                blurb: "See what's saved on your Apple Watch: your health, workouts, activity, and app data. Your Watch backs up into your paired iPhone, so we look for that iPhone backup "
+                       + (Qt.platform.os === "osx" ? "in Finder" : "on this computer") + " and show you what's inside."
             }
             WatchBackupsCard {
                 Layout.fillWidth: true

@@ -614,6 +614,18 @@ void BrewModel::setTerminalLauncherForTesting(TerminalLauncher launcher)
     terminalLauncher() = std::move(launcher);
 }
 
+QString BrewModel::installerOpeningText()
+{
+#ifdef Q_OS_MACOS
+    return QStringLiteral(
+        "Homebrew's installer is opening in Terminal. It will ask for your password.");
+#else
+    // Here the installer opens in whatever terminal the system has, not an app called Terminal.
+    return QStringLiteral(
+        "Homebrew's installer is opening in a terminal window. It will ask for your password.");
+#endif
+}
+
 void BrewModel::installHomebrew()
 {
     const QString command = installerTerminalCommand();
@@ -622,8 +634,7 @@ void BrewModel::installHomebrew()
             setStatus(QStringLiteral("No terminal could be opened. Run this in one: ") +
                       installerShellText());
         else
-            setStatus(QStringLiteral(
-                "Homebrew's installer is opening in Terminal. It will ask for your password."));
+            setStatus(installerOpeningText());
         return;
     }
 #ifndef Q_OS_MACOS
@@ -633,8 +644,7 @@ void BrewModel::installHomebrew()
         return;
     }
 #endif
-    setStatus(QStringLiteral(
-        "Homebrew's installer is opening in Terminal. It will ask for your password."));
+    setStatus(installerOpeningText());
     (void)QtConcurrent::run(processPool(), [command] { (void)runShell(command); });
 }
 

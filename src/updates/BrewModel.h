@@ -123,6 +123,8 @@ public:
     [[nodiscard]] static QString installerShellText();
     [[nodiscard]] static QString installerAppleScript();
     [[nodiscard]] static QString installerTerminalCommand();
+    // What the status says once the installer's terminal is on its way.
+    [[nodiscard]] static QString installerOpeningText();
 
     // The most lines of one command's output kept in the log.
     static constexpr int kLogLinesPerRun = 400;

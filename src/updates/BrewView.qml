@@ -299,7 +299,7 @@ Item {
                         Layout.alignment: Qt.AlignTop
                     }
                     Text {
-                        text: "Korvane opens Homebrew's official installer in Terminal. It asks for your password, because it creates folders the system owns."
+                        text: "Korvane opens Homebrew's official installer in " + (Qt.platform.os === "osx" ? "Terminal" : "a terminal window") + ". It asks for your password, because it creates folders the system owns."
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption)
                         wrapMode: Text.Wrap

@@ -142,7 +142,7 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: "These installs go through Homebrew. Its own installer opens in Terminal and asks for your password."
+                    text: "These installs go through Homebrew. Its own installer opens in " + (Qt.platform.os === "osx" ? "Terminal" : "a terminal window") + " and asks for your password."
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)
                     wrapMode: Text.Wrap

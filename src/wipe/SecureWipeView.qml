@@ -356,6 +356,17 @@ Item {
         width: Math.min(520, view.width - 40)
         title: "Erase \u201c" + (view.confirmErase ? view.confirmErase.name : "") + "\u201d completely?"
         onClosed: view.confirmErase = null
+        // The title holds the drive's own label: shown as written (the default header reads
+        // markup), and wrapped rather than cut.
+        header: Text {
+            objectName: "eraseTitle"
+            text: eraseDialog.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            padding: 12
+            color: Theme.textPrimary
+            font: Theme.font(Appearance.Headline)
+        }
         palette.window: "#262733"
         palette.windowText: Theme.textPrimary
         palette.text: Theme.textPrimary

@@ -490,7 +490,7 @@ private slots:
         QTest::newRow("not on this system")
             << false << QStringList{} << "Restore points are not available on this system.";
         QTest::newRow("one, with a date")
-            << true << QStringList{"dated"} << "1 restore points, newest 2 hours ago.";
+            << true << QStringList{"dated"} << "1 restore point, newest 2 hours ago.";
         QTest::newRow("newest without a date")
             << true << QStringList{"plain", "plain2"} << "2 restore points, newest unknown time.";
     }
@@ -513,7 +513,11 @@ private slots:
                 [&] { said << model.snapshotStatus(); });
         QFuture<void> scan = model.scanSnapshots();
         QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+#ifdef Q_OS_MACOS
         QCOMPARE(said.first(), QStringLiteral("Listing APFS restore points…"));
+#else
+        QCOMPARE(said.first(), QStringLiteral("Listing restore points…"));
+#endif
         QVERIFY(!model.isScanningSnapshots());
         QCOMPARE(model.snapshotStatus(), expected);
         QCOMPARE(model.snapshots().size(), names.size());
@@ -525,9 +529,15 @@ private slots:
         QTest::addColumn<int>("mountStatus");
         QTest::addColumn<QString>("mountOutput");
         QTest::addColumn<QString>("afterMount");
+#ifdef Q_OS_MACOS
         QTest::newRow("mounted") << 0 << QString()
                                  << "Mounted read-only. Browse it in Finder and drag back anything "
                                     "you need, then Unmount.";
+#else
+        QTest::newRow("mounted") << 0 << QString()
+                                 << "Mounted read-only. Browse it in the file manager and drag "
+                                    "back anything you need, then Unmount.";
+#endif
         QTest::newRow("password cancelled")
             << 1 << QString::fromLatin1(kAdminCancelledText)
             << "Mount failed: " + QString::fromLatin1(kAdminCancelledText);

@@ -439,7 +439,11 @@ private slots:
 
         WatchRecoveryModel model;
         QVERIFY(waitFinished(model, [&] { model.scan(); }));
+#ifdef Q_OS_MACOS
         QCOMPARE(model.status(), QStringLiteral("Found 3 iPhone backups in Finder."));
+#else
+        QCOMPARE(model.status(), QStringLiteral("Found 3 iPhone backups on this computer."));
+#endif
         QVERIFY(model.selected());
         // The newest is encrypted: selected, never read.
         QVERIFY(model.selected()->encrypted);

@@ -313,9 +313,14 @@ void TestBrewModel::installerCommands()
     BrewModel model;
     model.installHomebrew();
     QCOMPARE(launched, BrewModel::installerTerminalCommand());
+#ifdef Q_OS_MACOS
     QCOMPARE(model.status(),
              QStringLiteral(
                  "Homebrew's installer is opening in Terminal. It will ask for your password."));
+#else
+    QCOMPARE(model.status(), QStringLiteral("Homebrew's installer is opening in a terminal "
+                                            "window. It will ask for your password."));
+#endif
     BrewModel::setTerminalLauncherForTesting([](const QString &) { return false; });
     model.installHomebrew();
     QVERIFY(model.status().startsWith("No terminal could be opened."));

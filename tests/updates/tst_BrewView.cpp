@@ -141,8 +141,7 @@ void TestBrewView::withoutHomebrew()
     QVERIFY(clickItem(harness.window(), findVisibleItem(root, "confirmButton")));
     QCOMPARE(launched, BrewModel::installerTerminalCommand());
     harness.settle(300);
-    QVERIFY(shownTexts(root).contains(
-        "Homebrew's installer is opening in Terminal. It will ask for your password."));
+    QVERIFY(shownTexts(root).contains(BrewModel::installerOpeningText()));
     BrewModel::setTerminalLauncherForTesting({});
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);
 }

@@ -162,6 +162,30 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // A drive's label is outside text too: markup in it does not break or restyle the erase
+    // confirmation's title.
+    void eraseTitleShowsTheLabelAsWritten()
+    {
+        TempHome home;
+        SecureWipeModel model;
+        DriveEraseModel drives;
+        ScreenHarness harness;
+        QVERIFY(loadView(harness, model, drives));
+        VolumeInfo volume;
+        volume.name = QStringLiteral("USB<br>stick");
+        harness.rootItem()->setProperty("confirmErase", QVariant::fromValue(volume));
+        harness.settle(200);
+        QObject *title = findShownByProperty(harness.window(), "objectName", "eraseTitle");
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Erase \u201c") + volume.name +
+                                                         QStringLiteral("\u201d completely?"));
+        QCOMPARE(title->property("lineCount").toInt(), 1);
+        QVERIFY(!harness.savePng("wipe-erase-confirm").isEmpty());
+        QVERIFY(clickItem(harness.window(),
+                          findShownByProperty(harness.window(), "objectName", "eraseCancel")));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // While a run goes on the list is fixed: nothing can be added, cleared or removed, and the
     // run can be stopped; what it had not reached is kept.
     void duringARun()

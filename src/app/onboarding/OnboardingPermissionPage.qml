@@ -145,7 +145,9 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(520, parent.width)
-            text: qsTr("You're all good. Korvane has what it needs, so tap Continue.")
+            // Nothing is tapped on a desktop without a touch screen.
+            text: Qt.platform.os === "osx" ? qsTr("You're all good. Korvane has what it needs, so tap Continue.")
+                                           : qsTr("You're all good. Korvane has what it needs, so click Continue.")
             color: Qt.rgba(1, 1, 1, 0.8)
             font: Theme.font(Appearance.Title3)
             horizontalAlignment: Text.AlignHCenter

@@ -267,7 +267,8 @@ Item {
             title: qsTr("Full Disk Access")
             status: flow.vm ? flow.statusName(flow.vm.fullDisk) : "unknown"
             description: qsTr("So Korvane can see and clean caches, logs, leftovers, Mail downloads and device backups across your Library. Without it, scans are partial.")
-            note: qsTr("Switch Korvane on in the list that opens. It takes effect after a restart, so tap Quit & Reopen and the app will relaunch itself.")
+            note: Qt.platform.os === "osx" ? qsTr("Switch Korvane on in the list that opens. It takes effect after a restart, so tap Quit & Reopen and the app will relaunch itself.")
+                                           : qsTr("Switch Korvane on in the list that opens. It takes effect after a restart, so click Quit & Reopen and the app will relaunch itself.")
             firstTitle: qsTr("Open Full Disk Access")
             secondTitle: qsTr("Quit & Reopen")
             pulse: flow.badgesPulse
@@ -285,7 +286,9 @@ Item {
             title: qsTr("Automation")
             status: flow.vm ? flow.statusName(flow.vm.automation) : "unknown"
             description: qsTr("This is only used if you choose to list or remove login items and startup services. Korvane never touches these during a normal scan, so it's optional.")
-            note: qsTr("macOS will show a \u201ccontrol System Events\u201d prompt once. Just click OK.")
+            // Only macOS asks before one app controls another; elsewhere no prompt comes.
+            note: Qt.platform.os === "osx" ? qsTr("macOS will show a \u201ccontrol System Events\u201d prompt once. Just click OK.")
+                                           : qsTr("This system has no Automation permission, so no prompt will appear.")
             firstTitle: flow.vm && flow.vm.isTesting ? qsTr("Requesting\u2026") : qsTr("Enable & grant")
             secondTitle: qsTr("Open settings")
             pulse: flow.badgesPulse

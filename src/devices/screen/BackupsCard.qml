@@ -30,7 +30,7 @@ Card {
         }
         Text {
             objectName: "backupsTitle"
-            text: "Backups on this Mac"
+            text: Qt.platform.os === "osx" ? "Backups on this Mac" : "Backups on this computer"
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Headline)
             color: Theme.textPrimary
@@ -86,7 +86,7 @@ Card {
         width: parent.width
         // A backup opened from elsewhere is open all the same: the note says where it shows.
         text: card.page.isSet(card.vm.backupPath) && !card.page.openBackupIsListed
-              ? "No other backups found on this Mac. The backup you opened is shown below."
+              ? "No other backups found on this " + (Qt.platform.os === "osx" ? "Mac" : "computer") + ". The backup you opened is shown below."
               : "No backups found. Use “Open a folder…” to point at one."
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Callout)

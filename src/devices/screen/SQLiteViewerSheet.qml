@@ -143,6 +143,7 @@ Item {
             Layout.fillHeight: true
             spacing: 10
             Text {
+                objectName: "recoveryNote"
                 text: "Text pulled from this database's freed pages and WAL: content that was deleted but not yet overwritten. Fragments are listed in the order they were found: the database file first, then its WAL."
                 font: Theme.font(Appearance.Caption)
                 color: Theme.textSecondary
@@ -199,6 +200,7 @@ Item {
                 visible: !viewer.recovering && viewer.recoveredCount > 0
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                Layout.preferredHeight: 460
                 Layout.maximumHeight: 460
                 clip: true
                 spacing: 4
@@ -227,9 +229,10 @@ Item {
                     }
                 }
             }
-            // Only without the list: beside it, it would take half of the height the list can use.
+            // The height the list can't use, below everything: without it the layout spread it
+            // over the rows and the note sat in the middle of a blank band. The list keeps its
+            // full height beside it, as it prefers the most it may take.
             Item {
-                visible: !fragmentList.visible
                 Layout.fillHeight: true
             }
         }

@@ -285,8 +285,13 @@ private slots:
             "Text pulled from this database's freed pages and WAL: content that was deleted but "
             "not yet overwritten. Fragments are listed in the order they were found: the "
             "database file first, then its WAL.")));
-        // The list takes the sheet's height (up to its own limit), not half of it.
+        // The list takes the sheet's height (up to its own limit), not half of it, and the note
+        // sits right under the title row: no blank band above it.
         QVERIFY(s.item("fragments")->height() > 400);
+        QQuickItem *title = s.item("sheetTitle");
+        const qreal titleBottom = title->mapToItem(s.root(), QPointF(0, title->height())).y();
+        QQuickItem *note = s.item("recoveryNote");
+        QVERIFY(note->mapToItem(s.root(), QPointF(0, 0)).y() - titleBottom < 24);
         s.png(QStringLiteral("database-sheet-recovered"));
         QVERIFY(clickItem(s.window(), s.item("copyAllButton")));
         const QString copied = QGuiApplication::clipboard()->text();
