@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace FolderMirrorPlan {
 
@@ -99,15 +100,81 @@ QStringList rsyncArguments(const QString &source, const QString &target, bool mi
     return args;
 }
 
-QString summary(int ok, int failed)
+QString summary(int ok, int failed, int driveFailed)
 {
     if (failed > 0)
-        return QStringLiteral("Backed up %1, %2 failed. Check the drive has room and is writable.")
-            .arg(ok)
-            .arg(failed);
+        return QStringLiteral("Backed up %1, %2 failed.").arg(ok).arg(failed) +
+               (driveFailed > 0 ? QStringLiteral(" Check the drive has room and is writable.")
+                                : QString());
     return QStringLiteral("Backed up %1 folder%2 to the drive.")
         .arg(ok)
         .arg(ok == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString withNames(QString line, const QList<std::pair<QString, QString>> &names)
+{
+    for (const auto &[given, shown] : names) {
+        // "/proc/self/fd/7" is not the start of "/proc/self/fd/70".
+        const QRegularExpression path(QRegularExpression::escape(given) +
+                                      QStringLiteral("(?![0-9])"));
+        line.replace(path, shown);
+    }
+    return line;
+}
+
+namespace {
+
+enum class Side { None, Source, Destination };
+
+// rsync tags its errors with the part of the copy that met them: the sender reads the
+// source; the generator and the receiver write the copy.
+Side sideOf(const QString &line)
+{
+    if (line.startsWith(QLatin1String("rsync: [sender] ")) ||
+        line.startsWith(QLatin1String("file has vanished: ")))
+        return Side::Source;
+    if (line.startsWith(QLatin1String("rsync: [receiver] ")) ||
+        line.startsWith(QLatin1String("rsync: [Receiver] ")) ||
+        line.startsWith(QLatin1String("rsync: [generator] ")))
+        return Side::Destination;
+    return Side::None;
+}
+
+} // namespace
+
+void RsyncReport::add(const QString &line)
+{
+    const QString text = line.trimmed();
+    if (text.isEmpty())
+        return;
+    if (m_first.isEmpty())
+        m_first = text;
+    switch (sideOf(text)) {
+    case Side::Source:
+        m_source = true;
+        if (m_firstSource.isEmpty())
+            m_firstSource = text;
+        break;
+    case Side::Destination:
+        m_destination = true;
+        break;
+    case Side::None:
+        break;
+    }
+}
+
+QString RsyncReport::reason(int status) const
+{
+    if (fromSource(status) && !m_firstSource.isEmpty())
+        return m_firstSource;
+    if (!m_first.isEmpty())
+        return m_first;
+    return QStringLiteral("rsync stopped with status %1").arg(status);
+}
+
+bool RsyncReport::fromSource(int status) const
+{
+    return (status == 23 || status == 24) && m_source && !m_destination;
 }
 
 QList<QByteArray> mountPoints(const QByteArray &mountinfo)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 // The pure decisions of a folder mirror run, apart from the model so they are tested alone.
 namespace FolderMirrorPlan {
@@ -42,8 +43,33 @@ namespace FolderMirrorPlan {
 // trailing slash, so the folder's contents land in the target.
 [[nodiscard]] QStringList rsyncArguments(const QString &source, const QString &target, bool mirror);
 
-// The run's closing line.
-[[nodiscard]] QString summary(int ok, int failed);
+// The run's closing line. With failures it points at the drive (room, write access) only when
+// driveFailed of them may be the drive's doing; the others say their own reasons after it.
+[[nodiscard]] QString summary(int ok, int failed, int driveFailed);
+
+// A line of rsync's output with the paths it was handed as descriptors ("/proc/self/fd/N")
+// put back as the folders' own names: each pair is the path given and the name to show.
+[[nodiscard]] QString withNames(QString line, const QList<std::pair<QString, QString>> &names);
+
+// What rsync's output says of a copy, read line by line: the reason to show for a failure,
+// and whether it failed because of its source (a file that can't be read, files that vanished
+// while they were copied) rather than the drive.
+class RsyncReport
+{
+public:
+    void add(const QString &line);
+    // The first message about the source when the source is to blame, else the first line.
+    [[nodiscard]] QString reason(int status) const;
+    // Every error named is on the source's side, and the status says only some files were
+    // not copied (23) or vanished (24).
+    [[nodiscard]] bool fromSource(int status) const;
+
+private:
+    QString m_first;
+    QString m_firstSource;
+    bool m_source = false;
+    bool m_destination = false;
+};
 
 // The mount points listed in a /proc/self/mountinfo text (its fifth field, with the table's
 // octal escapes undone), as the file system's bytes.

@@ -17,6 +17,7 @@ struct Setup
     QString root;           // the drive's root, or the backup folder itself on the start-up disk
     QStringList components; // the folders from root down to the backup folder
     QStringList sources;    // every listed folder, in order
+    QString rsync = QStringLiteral("/usr/bin/rsync");
 };
 
 struct Job
@@ -40,14 +41,21 @@ struct Result
     Outcome outcome = Outcome::Failed;
     QString reason;         // for a failure or a refusal
     bool keptEmpty = false; // copied without deleting: the source holds nothing
+    // A failure the drive may be to blame for (full, read-only, gone); false when the reason
+    // lies elsewhere (the source, a folder that changed during the copy) and says so.
+    bool drive = true;
+    // Copied from the folder that was checked, but the source's path no longer leads there
+    // (it was unmounted, moved or replaced while rsync ran).
+    bool sourceReplaced = false;
 };
 
-// Opens (making it where needed) the backup folder below the drive's root, refuses a backup
-// folder inside a folder it backs up, reads the ownership record and chooses each source's
-// folder, writing new owners to the record before anything is copied.
+// Refuses a backup folder inside a folder it backs up, then opens (making it where needed)
+// the backup folder below the drive's root, reads the ownership record and chooses each
+// source's folder, writing new owners to the record before anything is copied.
 [[nodiscard]] Prepared prepare(const Setup &setup);
 
-// Checks one job again and runs rsync for it (mirror adds --delete).
+// Checks one job again and runs rsync for it (mirror adds --delete). rsync is handed the
+// source and the copy's folder that were checked, held open, never their names again.
 [[nodiscard]] Result copy(const Setup &setup, const Job &job, bool mirror);
 
 } // namespace FolderMirrorRun

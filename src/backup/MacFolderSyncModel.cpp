@@ -329,15 +329,18 @@ void MacFolderSyncModel::sync()
     setSyncing(true);
     m_jobs.clear();
     m_keptEmpty.clear();
+    m_replaced.clear();
+    m_failures.clear();
     m_notBackedUp.clear();
     m_next = 0;
     m_ok = 0;
     m_failed = 0;
+    m_driveFailed = 0;
     setSourceProblems({});
 
     // On a drive, the folders below its root are checked one by one; on the start-up disk
     // the backup folder itself is the root (it exists: the mounted test said so).
-    m_setup = FolderMirrorRun::Setup{destination, destination, {}, m_sources};
+    m_setup = FolderMirrorRun::Setup{destination, destination, {}, m_sources, m_rsync};
     if (const auto drive = FolderMirrorPlan::driveRoot(destination, m_mountRoots)) {
         const auto components = FolderMirrorPlan::componentsBelow(destination, *drive);
         if (!components) {
@@ -405,9 +408,16 @@ void MacFolderSyncModel::noteResult(const FolderMirrorRun::Job &job,
         ++m_ok;
         if (result.keptEmpty)
             m_keptEmpty.append(job.name);
+        if (result.sourceReplaced)
+            m_replaced.append(job.name);
         break;
     case FolderMirrorRun::Outcome::Failed:
         ++m_failed;
+        if (result.drive)
+            ++m_driveFailed;
+        else
+            m_failures.append(
+                QStringLiteral("The copy of %1 failed: %2.").arg(job.name, result.reason));
         problems.insert(job.source, QStringLiteral("The copy failed: ") + result.reason);
         break;
     case FolderMirrorRun::Outcome::Refused:
@@ -428,10 +438,16 @@ void MacFolderSyncModel::finishRun(const QString &refusal)
     setProgress(QString());
     QString status = refusal;
     if (refusal.isEmpty()) {
-        status = FolderMirrorPlan::summary(m_ok, m_failed);
+        status = FolderMirrorPlan::summary(m_ok, m_failed, m_driveFailed);
         if (!m_keptEmpty.isEmpty())
             status += QStringLiteral(" %1 was empty, so its copy on the drive was kept as it was.")
                           .arg(m_keptEmpty.join(QStringLiteral(", ")));
+        if (!m_replaced.isEmpty())
+            status += QStringLiteral(" %1 was unmounted, moved or replaced while it was being "
+                                     "copied; its copy holds it as it was when the copy began.")
+                          .arg(m_replaced.join(QStringLiteral(", ")));
+        for (const QString &line : std::as_const(m_failures))
+            status += u' ' + line;
         for (const QString &line : std::as_const(m_notBackedUp))
             status += u' ' + line;
     }

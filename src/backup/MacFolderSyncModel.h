@@ -98,6 +98,9 @@ public:
     // The volume that holds a path ("/Volumes/<name>" or "<mount root>/<name>").
     [[nodiscard]] static QString volumeRoot(const QString &path);
 
+    // The rsync the runs start (tests hand a stand-in).
+    void setRsyncForTesting(const QString &program) { m_rsync = program; }
+
 public slots:
     // A volume was mounted or unmounted somewhere.
     void driveChanged();
@@ -134,6 +137,7 @@ private:
     void setSourceProblems(const QVariantMap &problems);
 
     QStringList m_mountRoots;
+    QString m_rsync = FolderMirrorRun::Setup().rsync;
     QStringList m_sources;
     std::optional<QString> m_destination;
     bool m_autoOnConnect = false;
@@ -155,6 +159,9 @@ private:
     qsizetype m_next = 0;
     int m_ok = 0;
     int m_failed = 0;
+    int m_driveFailed = 0; // failures the drive may be to blame for
     QStringList m_keptEmpty;
+    QStringList m_replaced;
+    QStringList m_failures; // what went wrong, for failures the drive is not to blame for
     QStringList m_notBackedUp;
 };

@@ -10,9 +10,13 @@
 #include <optional>
 
 // Which folder inside the backup folder belongs to which folder of which computer. The record
-// lies in the backup folder itself, so it survives a reinstall and goes with the drive; it is
-// outside data all the same: it can only keep a folder for its owner, never hand another
-// folder to a source, and a folder kept for another computer is never written by this one.
+// lies in the backup folder itself, so it survives a reinstall and goes with the drive. It is
+// outside data all the same, and it is trusted only as far as that allows: an entry naming a
+// source of this computer hands that source the named folder of the backup folder as it is,
+// whatever it already holds (so whoever can write to the drive can point a source at any folder
+// there, and a mirror run then deletes in it what the source lacks); a name that could lead out
+// of the backup folder is ignored, every copy's folder is still checked on the drive before it
+// is written, and a folder kept for another computer is never written by this one.
 namespace MirrorOwners {
 
 // The record's file name inside the backup folder, and the new record's name until it is

@@ -161,24 +161,50 @@ bool liesWithin(const QByteArray &canonicalPath, const QByteArray &canonicalFold
     return false;
 }
 
+std::optional<QByteArray> mountShowing(const QByteArray &canonicalFolder,
+                                       const QByteArray &canonicalOther, bool insideCounts)
+{
+    const auto mounts = MountInfo::read();
+    if (!mounts)
+        return std::nullopt;
+    const std::string folder = canonicalFolder.toStdString();
+    const auto other = placeInFileSystem(canonicalOther.toStdString(), *mounts);
+    if (!other)
+        return std::nullopt;
+    for (const MountInfo::Mount &mount : *mounts) {
+        if (mount.mountPoint == folder || !DescriptorWalk::isSameOrInside(mount.mountPoint, folder))
+            continue;
+        if (mount.device != other->first || mount.root.empty() || mount.root[0] != '/')
+            continue;
+        if (DescriptorWalk::isSameOrInside(other->second, mount.root) ||
+            (insideCounts && DescriptorWalk::isSameOrInside(mount.root, other->second)))
+            return QByteArray::fromStdString(mount.mountPoint);
+    }
+    return std::nullopt;
+}
+
 Opened openChild(const Folder &parent, dev_t device, const QString &name, bool create)
 {
     Opened opened;
     const QByteArray encoded = QFile::encodeName(name);
     if (create && ::mkdirat(parent.fd(), encoded.constData(), 0777) != 0 && errno != EEXIST) {
-        opened.problem = quotedName(name) +
-                         QStringLiteral(" can't be made on the drive (%1)").arg(errorText(errno));
+        opened.error = errno;
+        opened.problem =
+            quotedName(name) +
+            QStringLiteral(" can't be made on the drive (%1)").arg(errorText(opened.error));
         return opened;
     }
     // O_NOFOLLOW: a link where a folder should be is refused, not entered.
     Folder child(::openat(parent.fd(), encoded.constData(), kFolderFlags));
     if (!child.isOpen()) {
-        opened.problem = whyNotAFolder(parent.fd(), encoded, name, errno);
+        opened.error = errno;
+        opened.problem = whyNotAFolder(parent.fd(), encoded, name, opened.error);
         return opened;
     }
     const auto identity = identityOf(child.fd());
     if (!identity) {
-        opened.problem = whyNotAFolder(parent.fd(), encoded, name, errno);
+        opened.error = errno;
+        opened.problem = whyNotAFolder(parent.fd(), encoded, name, opened.error);
         return opened;
     }
     if (identity->device != device) {
@@ -197,8 +223,10 @@ Opened openBelow(const QString &root, const QStringList &components, bool create
     Folder folder(::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const auto rootIdentity = identityOf(folder.fd());
     if (!folder.isOpen() || !rootIdentity) {
-        opened.problem = QStringLiteral("%1 can't be opened (%2)")
-                             .arg(quotedName(QDir::toNativeSeparators(root)), errorText(errno));
+        opened.error = errno;
+        opened.problem =
+            QStringLiteral("%1 can't be opened (%2)")
+                .arg(quotedName(QDir::toNativeSeparators(root)), errorText(opened.error));
         return opened;
     }
     Identity identity = *rootIdentity;
@@ -211,6 +239,25 @@ Opened openBelow(const QString &root, const QStringList &components, bool create
     }
     opened.folder = std::move(folder);
     opened.identity = identity;
+    return opened;
+}
+
+Opened openExistingBelow(const QString &root, const QStringList &components, qsizetype *reached)
+{
+    *reached = 0;
+    Opened opened = openBelow(root, {}, false);
+    if (!opened.problem.isEmpty())
+        return opened;
+    const dev_t device = opened.identity.device;
+    for (const QString &name : components) {
+        Opened next = openChild(opened.folder, device, name, false);
+        if (next.error == ENOENT)
+            break;
+        if (!next.problem.isEmpty())
+            return next;
+        opened = std::move(next);
+        ++*reached;
+    }
     return opened;
 }
 
@@ -243,11 +290,36 @@ bool isClaimable(const Folder &parent, dev_t device, const QString &name)
     return empty;
 }
 
-bool holdsNothingToCopy(const QByteArray &path)
+Folder holdFolder(const QByteArray &canonicalPath, const Identity &identity, int *error)
 {
-    DIR *dir = ::opendir(path.constData());
-    if (!dir)
+    const DescriptorWalk::UniqueFd walked =
+        DescriptorWalk::openFolderNoLinks(canonicalPath.toStdString(), error);
+    if (!walked.valid())
+        return {};
+    // The walk's descriptor can't be read; the folder it reached is opened again for reading.
+    Folder folder(::openat(walked.get(), ".", kFolderFlags));
+    if (!folder.isOpen()) {
+        *error = errno;
+        return {};
+    }
+    if (identityOf(folder.fd()) != identity) {
+        *error = ESTALE;
+        return {};
+    }
+    return folder;
+}
+
+bool holdsNothingToCopy(const Folder &folder)
+{
+    // A descriptor of its own, so reading the entries leaves the held one as it was.
+    const int fd = ::openat(folder.fd(), ".", kFolderFlags);
+    if (fd < 0)
         return false;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
     bool nothing = true;
     while (const dirent *entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
@@ -346,10 +418,9 @@ QByteArray mountTable()
     return bytes;
 }
 
-QString argumentPath(const QByteArray &path, const QString &fallback)
+QString descriptorPath(const Folder &folder)
 {
-    const QString text = QFile::decodeName(path);
-    return QFile::encodeName(text) == path ? text : fallback;
+    return QStringLiteral("/proc/self/fd/%1").arg(folder.fd());
 }
 
 } // namespace MirrorPaths

@@ -47,6 +47,7 @@ struct Opened
     Folder folder;
     Identity identity;
     QString problem; // empty when the folder is usable
+    int error = 0;   // with a problem, the system's error number where there was one
 };
 
 // The path with every link resolved (realpath); none when it doesn't lead anywhere.
@@ -67,6 +68,12 @@ struct Opened
 // refused and named in problem. Missing folders are made when create is set.
 [[nodiscard]] Opened openBelow(const QString &root, const QStringList &components, bool create);
 
+// The same, without making anything: as far down components as the folders exist now. reached
+// tells how many of them were opened; a missing folder is no problem, anything else on the way
+// is.
+[[nodiscard]] Opened openExistingBelow(const QString &root, const QStringList &components,
+                                       qsizetype *reached);
+
 // One more real folder, name, inside an open folder on device.
 [[nodiscard]] Opened openChild(const Folder &parent, dev_t device, const QString &name,
                                bool create);
@@ -75,8 +82,25 @@ struct Opened
 // empty real folder on the same device.
 [[nodiscard]] bool isClaimable(const Folder &parent, dev_t device, const QString &name);
 
-// Whether the folder holds nothing but entries the copy leaves out anyway (.DS_Store).
-[[nodiscard]] bool holdsNothingToCopy(const QByteArray &path);
+// A folder given by its canonical path, held open for reading (no link followed on the way),
+// when it still is the folder identity describes; closed otherwise, with the system's error
+// number in error (ENOTDIR for anything but a folder, ESTALE for another folder).
+[[nodiscard]] Folder holdFolder(const QByteArray &canonicalPath, const Identity &identity,
+                                int *error);
+
+// Whether the open folder holds nothing but entries the copy leaves out anyway (.DS_Store).
+[[nodiscard]] bool holdsNothingToCopy(const Folder &folder);
+
+// The path under which a child process that inherits the descriptor reaches the folder.
+[[nodiscard]] QString descriptorPath(const Folder &folder);
+
+// A file system mounted inside the canonical folder (below it, not the folder itself) that
+// shows a folder which is or holds the canonical path other, or with insideCounts also one
+// that lies inside it: through it, the folder holds (part of) the other one. Its mount point,
+// or none.
+[[nodiscard]] std::optional<QByteArray> mountShowing(const QByteArray &canonicalFolder,
+                                                     const QByteArray &canonicalOther,
+                                                     bool insideCounts);
 
 // A regular file inside an open folder, at most limit bytes; absent is set when nothing is
 // there. none with why in error for a link, anything but a regular file, a larger file or a
@@ -91,10 +115,6 @@ struct Opened
 
 // This process's mount table (/proc/self/mountinfo); empty when it can't be read.
 [[nodiscard]] QByteArray mountTable();
-
-// A path's bytes as an argument for a child process, when they survive the round trip
-// through text; otherwise fallback (the same place as the user wrote it).
-[[nodiscard]] QString argumentPath(const QByteArray &path, const QString &fallback);
 
 // The system's message for an error number.
 [[nodiscard]] QString errorText(int code);

@@ -1,5 +1,6 @@
 #include "WatchBackups.h"
 
+#include "BackupPath.h"
 #include "Plist.h"
 #include "SQLite.h"
 
@@ -149,13 +150,15 @@ QList<WatchItem> itemsFromDomainCounts(const QHash<QString, qint64> &counts)
     return items;
 }
 
-std::optional<QHash<QString, qint64>> domainCounts(const QString &manifestPath)
+std::optional<QHash<QString, qint64>> domainCounts(const QString &backupFolder)
 {
-    if (!QFileInfo(manifestPath).isFile())
+    const auto manifest = BackupPath::realFile(backupFolder, QStringLiteral("Manifest.db"));
+    if (!manifest)
         return std::nullopt;
     // Counted by the database engine: a backup lists up to millions of files.
-    const SQLResult result = SQLite::query(
-        manifestPath, QStringLiteral("SELECT domain, COUNT(*) FROM Files GROUP BY domain"));
+    const SQLResult result = SQLite::untrustedQuery(
+        *manifest, QStringLiteral("SELECT domain, COUNT(*) FROM Files GROUP BY domain"), {},
+        SQLite::Links::Refuse);
     if (!result.ok())
         return std::nullopt;
     QHash<QString, qint64> counts;

@@ -32,8 +32,9 @@ namespace WatchBackups {
 // folder, or a folder of the same name elsewhere (a copy of the same phone's backup).
 [[nodiscard]] bool isOpenedIn(const std::optional<QString> &deviceBackupPath, const QString &path);
 
-// The per-domain file counts of a backup's Manifest.db (one grouped query), or none when it
-// can't be read.
-[[nodiscard]] std::optional<QHash<QString, qint64>> domainCounts(const QString &manifestPath);
+// The per-domain file counts of the Manifest.db in a backup folder (one grouped query), or
+// none when it can't be read. The file is opened beneath the folder like every other file of
+// a backup: a Manifest.db that is a link, or lies behind one, is not read.
+[[nodiscard]] std::optional<QHash<QString, qint64>> domainCounts(const QString &backupFolder);
 
 } // namespace WatchBackups

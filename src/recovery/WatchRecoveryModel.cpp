@@ -152,10 +152,9 @@ void WatchRecoveryModel::select(const WatchBackup &backup)
     }
     setReading(true);
     setStatus(QStringLiteral("Reading Watch data from %1's backup…").arg(backup.deviceName));
-    const QString manifest = backup.path + QStringLiteral("/Manifest.db");
     QPointer<WatchRecoveryModel> self(this);
-    Continuation::after(QtConcurrent::run(workPool(), [manifest] {
-        const auto counts = WatchBackups::domainCounts(manifest);
+    Continuation::after(QtConcurrent::run(workPool(), [folder = backup.path] {
+        const auto counts = WatchBackups::domainCounts(folder);
         return counts ? WatchBackups::itemsFromDomainCounts(*counts) : QList<WatchItem>();
     })).then(this, [self, request, name = backup.deviceName](const QList<WatchItem> &items) {
         // A slower read of a backup selected earlier never shows under a later one.

@@ -19,6 +19,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <algorithm>
 #include <signal.h>
@@ -206,8 +207,19 @@ int runProcess(const QString &executable, const QStringList &arguments,
         process.setStandardErrorFile(QProcess::nullDevice());
     else
         process.setProcessChannelMode(QProcess::MergedChannels);
-    if (options.ownProcessGroup)
-        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    if (options.ownProcessGroup || !options.inheritedDescriptors.isEmpty()) {
+        // Runs in the child between fork and exec: only async-signal-safe calls.
+        process.setChildProcessModifier(
+            [group = options.ownProcessGroup, inherited = options.inheritedDescriptors] {
+                if (group)
+                    ::setpgid(0, 0);
+                for (const int fd : inherited) {
+                    const int flags = ::fcntl(fd, F_GETFD);
+                    if (flags >= 0)
+                        ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+                }
+            });
+    }
     // A tool that prompts must never hang the app.
     process.setStandardInputFile(QProcess::nullDevice());
     const QDeadlineTimer deadline(options.timeLimitMs >= 0 ? qint64(options.timeLimitMs)

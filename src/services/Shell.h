@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QString>
@@ -102,6 +103,10 @@ struct ProcessOptions
     // With 0 or more, a child still running this many milliseconds after its start is killed
     // (its whole group when it leads one); control, when given, then says timedOut().
     int timeLimitMs = -1;
+    // Open descriptors the child keeps under the same numbers (say, a folder it is handed as
+    // /proc/self/fd/N). They stay close-on-exec here, so no other child started meanwhile
+    // gets them; only this child has the flag cleared, after its fork.
+    QList<int> inheritedDescriptors;
 };
 
 // Starts an executable with arguments in the home folder, hands every line of its merged

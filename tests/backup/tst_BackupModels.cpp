@@ -160,18 +160,89 @@ private slots:
     {
         QTest::addColumn<int>("ok");
         QTest::addColumn<int>("failed");
+        QTest::addColumn<int>("driveFailed");
         QTest::addColumn<QString>("text");
-        QTest::newRow("one") << 1 << 0 << "Backed up 1 folder to the drive.";
-        QTest::newRow("none") << 0 << 0 << "Backed up 0 folders to the drive.";
+        QTest::newRow("one") << 1 << 0 << 0 << "Backed up 1 folder to the drive.";
+        QTest::newRow("none") << 0 << 0 << 0 << "Backed up 0 folders to the drive.";
         QTest::newRow("failures")
-            << 2 << 1 << "Backed up 2, 1 failed. Check the drive has room and is writable.";
+            << 2 << 1 << 1 << "Backed up 2, 1 failed. Check the drive has room and is writable.";
+        // Their own reasons follow; the drive is not blamed for them.
+        QTest::newRow("failures of the sources") << 2 << 2 << 0 << "Backed up 2, 2 failed.";
     }
     void summaries()
     {
         QFETCH(int, ok);
         QFETCH(int, failed);
+        QFETCH(int, driveFailed);
         QFETCH(QString, text);
-        QCOMPARE(FolderMirrorPlan::summary(ok, failed), text);
+        QCOMPARE(FolderMirrorPlan::summary(ok, failed, driveFailed), text);
+    }
+
+    // rsync tags each error with the part of the copy that met it: the sender reads the
+    // source, the generator and the receiver write the copy. Only a partial copy whose every
+    // error is the source's is blamed on the source, and the reason shown is its first one.
+    void rsyncOutputSaysWhoIsToBlame_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("fromSource");
+        QTest::addColumn<QString>("reason");
+        const QString unreadable =
+            R"(rsync: [sender] send_files failed to open "/h/Docs/secret": Permission denied (13))";
+        const QString closing = "rsync error: some files/attrs were not transferred (see previous "
+                                "errors) (code 23) at main.c(1338) [sender=3.2.7]";
+        QTest::newRow("a file the user can't read")
+            << QStringList{unreadable, closing} << 23 << true << unreadable;
+        QTest::newRow("files that vanished")
+            << QStringList{R"(file has vanished: "/h/Docs/tmp.swp")",
+                           "rsync warning: some files vanished before they could be transferred "
+                           "(code 24) at main.c(1338) [sender=3.2.7]"}
+            << 24 << true << R"(file has vanished: "/h/Docs/tmp.swp")";
+        QTest::newRow("a drive that is full")
+            << QStringList{R"(rsync: [receiver] write failed on "/d/Docs/big": No space left on )"
+                           "device (28)",
+                           "rsync error: error in file IO (code 11) at receiver.c(381) "
+                           "[receiver=3.2.7]"}
+            << 11 << false
+            << R"(rsync: [receiver] write failed on "/d/Docs/big": No space left on device (28))";
+        QTest::newRow("the source and the drive both")
+            << QStringList{unreadable,
+                           R"(rsync: [generator] delete_file: unlink(old) failed: Read-only )"
+                           "file system (30)",
+                           closing}
+            << 23 << false << unreadable;
+        QTest::newRow("a name only looks like a tag")
+            << QStringList{R"(rsync: [receiver] mkstemp "/d/[sender] x" failed: Permission )"
+                           "denied (13)",
+                           closing}
+            << 23 << false
+            << R"(rsync: [receiver] mkstemp "/d/[sender] x" failed: Permission denied (13))";
+        QTest::newRow("a stop without a word")
+            << QStringList{} << 20 << false << "rsync stopped with status 20";
+    }
+    void rsyncOutputSaysWhoIsToBlame()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(int, status);
+        QFETCH(bool, fromSource);
+        QFETCH(QString, reason);
+        FolderMirrorPlan::RsyncReport report;
+        for (const QString &line : std::as_const(lines))
+            report.add(line + u'\n');
+        QCOMPARE(report.fromSource(status), fromSource);
+        QCOMPARE(report.reason(status), reason);
+    }
+
+    void descriptorPathsAreShownAsTheFoldersNames()
+    {
+        const QList<std::pair<QString, QString>> names{{"/proc/self/fd/7", "/h/Docs"},
+                                                       {"/proc/self/fd/8", "/d/Mac/Docs"}};
+        QCOMPARE(FolderMirrorPlan::withNames(
+                     R"(rsync: [sender] send_files failed to open "/proc/self/fd/7/a": x)", names),
+                 R"(rsync: [sender] send_files failed to open "/h/Docs/a": x)");
+        QCOMPARE(
+            FolderMirrorPlan::withNames("mkstemp /proc/self/fd/8/.b.x /proc/self/fd/70/c", names),
+            "mkstemp /d/Mac/Docs/.b.x /proc/self/fd/70/c");
     }
 
     void firstStartAndStoredSources_data()
@@ -367,7 +438,7 @@ private slots:
     {
         MirrorFixture f;
         f.home.write("Documents/a.txt", "a");
-        // A file listed as a folder: rsync can't enter it, so that copy fails.
+        // A file listed as a folder: there is no folder to copy.
         f.home.write("notes.txt", "b");
         f.home.mkdir("Drive");
         const Decoys decoys(f.home, f.file("Drive"));
@@ -375,14 +446,46 @@ private slots:
         auto model = f.model();
         model->setDestination(f.file("Drive"));
         QVERIFY(runSync(*model));
-        QCOMPARE(model->status(), QStringLiteral("Backed up 1, 1 failed. Check the drive has room "
-                                                 "and is writable."));
-        QVERIFY(model->sourceProblems()
-                    .value(f.file("notes.txt"))
-                    .toString()
-                    .startsWith("The copy failed: rsync"));
+        QCOMPARE(model->status(), QStringLiteral("Backed up 1 folder to the drive. notes.txt was "
+                                                 "not backed up: it is not a folder."));
+        QCOMPARE(model->sourceProblems().value(f.file("notes.txt")).toString(),
+                 QStringLiteral("Not backed up: it is not a folder."));
         QVERIFY(!model->lastRun());
         QCOMPARE(model->lastRunText(), QStringLiteral("Never backed up yet."));
+        QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
+    }
+
+    // A copy that fails because of its source (here a file the user can't read) says the
+    // source's reason, as its row does, instead of sending the user to check the drive.
+    void aCopyThatFailsBecauseOfItsSourceSaysWhy()
+    {
+        MirrorFixture f;
+        f.home.write("Documents/a.txt", "a");
+        const QString secret = f.home.write("Documents/secret.txt", "secret");
+        QFile::setPermissions(secret, {});
+        f.home.mkdir("Drive");
+        const Decoys decoys(f.home, f.file("Drive"));
+        store().setValue("vxSyncSources", QStringList{f.file("Documents")});
+        auto model = f.model();
+        model->setDestination(f.file("Drive"));
+        // The administrator reads every file; rsync runs without that right, as for a user.
+        model->setRsyncForTesting(f.home.installScript(
+            "rsync", "#!/bin/sh\n"
+                     "if [ \"$(id -u)\" = 0 ]; then\n"
+                     "  exec setpriv --bounding-set=-all --inh-caps=-all /usr/bin/rsync \"$@\"\n"
+                     "fi\n"
+                     "exec /usr/bin/rsync \"$@\"\n"));
+        QVERIFY(runSync(*model));
+        const QString reason =
+            "rsync: [sender] send_files failed to open \"" + secret + "\": Permission denied (13)";
+        const QString row = model->sourceProblems().value(f.file("Documents")).toString();
+        if (row.contains("setpriv"))
+            QSKIP(qPrintable("rsync can't be run without the administrator's rights: " + row));
+        QCOMPARE(row, "The copy failed: " + reason);
+        QCOMPARE(model->status(),
+                 "Backed up 0, 1 failed. The copy of Documents failed: " + reason + ".");
+        QVERIFY(!model->lastRun());
+        QCOMPARE(QFile(f.file("Drive/Documents/a.txt")).size(), 1);
         QVERIFY2(decoys.changes().isEmpty(), qPrintable(decoys.changes()));
     }
 

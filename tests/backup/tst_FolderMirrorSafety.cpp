@@ -17,8 +17,12 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <functional>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -208,6 +212,72 @@ QString arrange(Case which, MirrorBench &b)
     return {};
 }
 
+// Holds the stand-in rsync (tests/fakebin/rsync) at its start, after the run's last check and
+// before the copy, while step changes what the checks saw; then lets it go on to the real rsync.
+// The wait is on a thread of its own, so a model's event loop goes on meanwhile.
+class RsyncGate
+{
+public:
+    explicit RsyncGate(const TempHome &home) : m_dir(home.mkdir("rsync-gate"))
+    {
+        ::mkfifo(QFile::encodeName(m_dir + "/started").constData(), 0600);
+        ::mkfifo(QFile::encodeName(m_dir + "/go").constData(), 0600);
+    }
+    ~RsyncGate()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    RsyncGate(const RsyncGate &) = delete;
+    RsyncGate &operator=(const RsyncGate &) = delete;
+
+    void open(std::function<void()> step)
+    {
+        m_thread = std::thread([this, step = std::move(step)] {
+            // Opened without waiting for a writer, so a run that never starts rsync can't
+            // hold the test: the answer is waited for with a generous bound instead.
+            const int started = ::open(QFile::encodeName(m_dir + "/started").constData(),
+                                       O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            pollfd ready{started, POLLIN, 0};
+            if (started < 0 || ::poll(&ready, 1, 120000) != 1) {
+                if (started >= 0)
+                    ::close(started);
+                return;
+            }
+            char buffer[4096];
+            const ssize_t got = ::read(started, buffer, sizeof buffer);
+            ::close(started);
+            m_arguments = QString::fromLocal8Bit(buffer, std::max<ssize_t>(got, 0)).trimmed();
+            step();
+            const int go =
+                ::open(QFile::encodeName(m_dir + "/go").constData(), O_WRONLY | O_CLOEXEC);
+            if (go >= 0) {
+                (void)::write(go, "go\n", 3);
+                ::close(go);
+            }
+        });
+    }
+    // The arguments rsync was started with, once it was let go; empty when it never started.
+    QString arguments()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_arguments;
+    }
+
+private:
+    QString m_dir;
+    std::thread m_thread;
+    QString m_arguments;
+};
+
+// What changes in the gap between the last check and rsync's start.
+enum class Gap {
+    SourceSwappedForAnEmptyFolder,
+    SourceSwappedForALink,
+    CopysFolderSwappedForALink,
+};
+
 // What the file system says of the entry itself (zeroes when there is none).
 struct stat entryStat(const QString &path)
 {
@@ -324,40 +394,80 @@ private slots:
     }
 
     // A bind mount gives a folder a second name elsewhere: the backup folder bound from a
-    // folder inside a source, or a source bound from a folder inside the backup folder, is
-    // still inside it, and nothing is copied there.
+    // folder inside a source, a source bound from a folder inside the backup folder, or a
+    // source holding a bind mount of its own copy, is still inside it, and nothing is copied
+    // there. Nothing is made either: a backup folder that would lie inside a source is refused
+    // before it is created.
     void aBindMountIsTheFolderItShows_data()
     {
-        QTest::addColumn<bool>("backupBound"); // else the second source is the bound one
+        QTest::addColumn<QString>("from");        // bound from, below the home
+        QTest::addColumn<QString>("onto");        // bound onto
+        QTest::addColumn<QString>("destination"); // the backup folder
+        QTest::addColumn<QString>("root");        // its drive's root
+        QTest::addColumn<QStringList>("sources");
         QTest::addColumn<QString>("refusal");
+        const QString inside = "The backup folder is inside \"{home}/data\", which it backs up. "
+                               "Choose a backup folder outside the folders to back up.";
         QTest::newRow("the backup folder bound from inside a source")
-            << true
-            << "The backup folder is inside \"{data}\", which it backs up. Choose a backup "
-               "folder outside the folders to back up.";
+            << "data/inner"
+            << "bound"
+            << "bound"
+            << "bound" << QStringList{"data"} << inside;
+        QTest::newRow("a drive bound from inside a source, its backup folder not made yet")
+            << "data/inner"
+            << "bound"
+            << "bound/Backup"
+            << "bound" << QStringList{"data"} << inside;
         QTest::newRow("a source bound from inside the backup folder")
-            << false << "|it lies inside the backup folder on the drive";
+            << "bk/Mine"
+            << "bound"
+            << "bk"
+            << "bk" << QStringList{"data", "bound"}
+            << "|it lies inside the backup folder on the drive";
+        QTest::newRow("a source holding a bind mount of its own copy")
+            << "bk/data"
+            << "data/mnt"
+            << "bk"
+            << "bk" << QStringList{"data"}
+            << "The backup folder is inside \"{home}/data\", which it backs up, through the mount "
+               "at \u201c{home}/data/mnt\u201d. Choose a backup folder outside the folders to back "
+               "up.";
+        QTest::newRow("a source holding a bind mount of the drive")
+            << "bound"
+            << "data/mnt"
+            << "bound/Backup"
+            << "bound" << QStringList{"data"}
+            << "The backup folder is inside \"{home}/data\", which it backs up, through the mount "
+               "at \u201c{home}/data/mnt\u201d. Choose a backup folder outside the folders to back "
+               "up.";
     }
     void aBindMountIsTheFolderItShows()
     {
-        QFETCH(bool, backupBound);
+        QFETCH(QString, from);
+        QFETCH(QString, onto);
+        QFETCH(QString, destination);
+        QFETCH(QString, root);
+        QFETCH(QStringList, sources);
         QFETCH(QString, refusal);
         TempHome home;
         home.write("data/inner/keep.txt", "keep");
         home.write("data/a.txt", "a");
         home.write("bk/Mine/notes.txt", "notes");
-        const QString data = home.file("data");
-        const QString backup = home.mkdir("bk");
-        const QString bound = home.mkdir("bound");
+        home.mkdir("bk/data"); // an empty folder the copy of data may take
+        home.mkdir("bound");
+        home.mkdir(onto);
         const QMap<QString, QString> before = treeState(home.path(), {".config"});
         const QByteArray answer = inMountNamespace([&]() -> std::string {
-            const QString from = backupBound ? data + "/inner" : backup + "/Mine";
-            if (::mount(QFile::encodeName(from).constData(), QFile::encodeName(bound).constData(),
-                        nullptr, MS_BIND, nullptr) != 0)
+            if (::mount(QFile::encodeName(home.file(from)).constData(),
+                        QFile::encodeName(home.file(onto)).constData(), nullptr, MS_BIND,
+                        nullptr) != 0)
                 return "skip: no bind mount can be made here";
             FolderMirrorRun::Setup setup;
-            setup.destination = backupBound ? bound : backup;
-            setup.root = setup.destination;
-            setup.sources = backupBound ? QStringList{data} : QStringList{data, bound};
+            setup.destination = home.file(destination);
+            setup.root = home.file(root);
+            setup.components = *FolderMirrorPlan::componentsBelow(setup.destination, setup.root);
+            for (const QString &source : sources)
+                setup.sources.append(home.file(source));
             const FolderMirrorRun::Prepared prepared = FolderMirrorRun::prepare(setup);
             QString said = prepared.refusal;
             for (const FolderMirrorRun::Job &job : prepared.jobs) {
@@ -368,10 +478,134 @@ private slots:
         });
         if (answer.startsWith("skip: "))
             QSKIP(answer.constData());
-        QCOMPARE(QString::fromUtf8(answer), QString(refusal).replace("{data}", data));
+        QCOMPARE(QString::fromUtf8(answer), QString(refusal).replace("{home}", home.path()));
         QStringList changed = treeDifferences(before, treeState(home.path(), {".config"}));
         // The record of which folder is whose is the one thing written, in the backup folder.
         changed.removeIf([](const QString &line) { return line.contains("bk/.korvane-mirror"); });
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
+    // rsync is handed the folders that were checked, held open, never their names: whatever
+    // happens to the names after the checks (an unmounted source leaves an empty folder, a
+    // folder becomes a link) changes neither what is read nor where --delete deletes. The
+    // copy and a decoy stay byte for byte, and the status says what happened.
+    void whatWasCheckedIsWhatIsCopied_data()
+    {
+        QTest::addColumn<int>("gap");
+        QTest::addColumn<QString>("copyNow"); // where the copy is afterwards
+        QTest::addColumn<QString>("status");
+        const QString replaced = QStringLiteral(
+            "Backed up 1 folder to the drive. Documents was unmounted, moved or replaced while it "
+            "was being copied; its copy holds it as it was when the copy began.");
+        QTest::newRow("the source swapped for an empty folder, as by an unmount")
+            << int(Gap::SourceSwappedForAnEmptyFolder) << "Documents" << replaced;
+        QTest::newRow("the source swapped for a link to the decoy")
+            << int(Gap::SourceSwappedForALink) << "Documents" << replaced;
+        QTest::newRow("the copy's folder swapped for a link to the decoy")
+            << int(Gap::CopysFolderSwappedForALink) << "Documents.moved"
+            << "Backed up 0, 1 failed. The copy of Documents failed: its folder on the drive was "
+               "moved or replaced while it was being copied; the copy went into the folder that "
+               "was checked.";
+    }
+    void whatWasCheckedIsWhatIsCopied()
+    {
+        QFETCH(int, gap);
+        QFETCH(QString, copyNow);
+        QFETCH(QString, status);
+        MirrorBench b;
+        b.start({b.file("Documents")}, b.dest);
+        QVERIFY(b.run());
+        QCOMPARE(b.model->status(), QStringLiteral("Backed up 1 folder to the drive."));
+        const QMap<QString, QString> copy = treeState(b.dest + "/Documents");
+        const QMap<QString, QString> source = treeState(b.file("Documents"));
+        const QMap<QString, QString> decoy = treeState(b.file("decoy"));
+        const std::optional<QDateTime> lastRun = b.model->lastRun();
+
+        b.model->setRsyncForTesting(b.home.installFakeTool("rsync"));
+        RsyncGate gate(b.home);
+        const QString sourceNow = Gap(gap) == Gap::CopysFolderSwappedForALink
+                                      ? b.file("Documents")
+                                      : b.file("Documents.away");
+        gate.open([&] {
+            switch (Gap(gap)) {
+            case Gap::SourceSwappedForAnEmptyFolder:
+                QDir().rename(b.file("Documents"), sourceNow);
+                QDir().mkdir(b.file("Documents"));
+                break;
+            case Gap::SourceSwappedForALink:
+                QDir().rename(b.file("Documents"), sourceNow);
+                QFile::link(b.file("decoy"), b.file("Documents"));
+                break;
+            case Gap::CopysFolderSwappedForALink:
+                QDir().rename(b.dest + "/Documents", b.dest + "/Documents.moved");
+                QFile::link(b.file("decoy"), b.dest + "/Documents");
+                break;
+            }
+        });
+        QVERIFY(b.run());
+        const QString arguments = gate.arguments();
+        QVERIFY2(!arguments.isEmpty(), "the stand-in rsync never started");
+        QVERIFY2(arguments.contains("--delete /proc/self/fd/"), qPrintable(arguments));
+
+        QCOMPARE(b.model->status(), status);
+        const QStringList copyChanged = treeDifferences(copy, treeState(b.dest + u'/' + copyNow));
+        QVERIFY2(copyChanged.isEmpty(), qPrintable(copyChanged.join(u'\n')));
+        const QStringList sourceChanged = treeDifferences(source, treeState(sourceNow));
+        QVERIFY2(sourceChanged.isEmpty(), qPrintable(sourceChanged.join(u'\n')));
+        const QStringList decoyChanged = treeDifferences(decoy, treeState(b.file("decoy")));
+        QVERIFY2(decoyChanged.isEmpty(), qPrintable(decoyChanged.join(u'\n')));
+        if (Gap(gap) == Gap::CopysFolderSwappedForALink)
+            QCOMPARE(b.model->lastRun(), lastRun);
+    }
+
+    // A source on a file system of its own, unmounted while rsync starts (the drive or the
+    // network folder went away): rsync reads the folder that was checked, not the empty mount
+    // point left behind, and the copy keeps everything.
+    void anUnmountedSourceKeepsItsCopy()
+    {
+        TempHome home;
+        home.write("real/a.txt", "a");
+        home.write("real/sub/deep.txt", "deep");
+        home.write("decoy/keep.txt", "keep");
+        home.write("bk/Kept by hand/keep.txt", "keep");
+        const QString docs = home.mkdir("Docs");
+        const QString backup = home.file("bk");
+        const QString rsync = home.installFakeTool("rsync");
+        const QStringList written{".config", "bk/Docs", "bk/.korvane-mirror.json", "rsync-gate"};
+        const QMap<QString, QString> decoys = treeState(home.path(), written);
+        const QByteArray answer = inMountNamespace([&]() -> std::string {
+            if (::mount(QFile::encodeName(home.file("real")).constData(),
+                        QFile::encodeName(docs).constData(), nullptr, MS_BIND, nullptr) != 0)
+                return "skip: no bind mount can be made here";
+            FolderMirrorRun::Setup setup;
+            setup.destination = backup;
+            setup.root = backup;
+            setup.sources = {docs};
+            const FolderMirrorRun::Prepared prepared = FolderMirrorRun::prepare(setup);
+            if (!prepared.refusal.isEmpty() || prepared.jobs.size() != 1)
+                return "not prepared: " + prepared.refusal.toStdString();
+            const FolderMirrorRun::Job job = prepared.jobs.constFirst();
+            const FolderMirrorRun::Result first = FolderMirrorRun::copy(setup, job, true);
+            if (first.outcome != FolderMirrorRun::Outcome::Copied)
+                return "first copy: " + first.reason.toStdString();
+            const QMap<QString, QString> copy = treeState(backup + "/Docs");
+
+            setup.rsync = rsync;
+            RsyncGate gate(home);
+            gate.open([&] { ::umount2(QFile::encodeName(docs).constData(), MNT_DETACH); });
+            const FolderMirrorRun::Result second = FolderMirrorRun::copy(setup, job, true);
+            if (gate.arguments().isEmpty())
+                return "the stand-in rsync never started";
+            QStringList said{second.outcome == FolderMirrorRun::Outcome::Copied ? "copied"
+                                                                                : "not copied",
+                             second.reason, second.sourceReplaced ? "replaced" : "in place"};
+            said += treeDifferences(copy, treeState(backup + "/Docs"));
+            return said.join(u'|').toStdString();
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QCOMPARE(QString::fromUtf8(answer), QStringLiteral("copied||replaced"));
+        const QStringList changed = treeDifferences(decoys, treeState(home.path(), written));
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
     }
 

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    if (const auto counts = WatchBackups::domainCounts(path)) {
+    if (const auto counts = WatchBackups::domainCounts(FuzzInput::scratch().path())) {
         for (auto it = counts->cbegin(); it != counts->cend(); ++it)
             FUZZ_CHECK(it.value() >= 0);
     }

@@ -498,6 +498,30 @@ private slots:
         QCOMPARE(fromCounts.at(1).value<WatchItem>().files, qint64(2));
     }
 
+    // The backup's file list is opened beneath its folder like every other file of a backup:
+    // a Manifest.db that is a link is not read, wherever it points, and what it points at is
+    // left as it was.
+    void aLinkedFileListIsNotRead()
+    {
+        TempHome home;
+        // A database elsewhere that would read as a list of Watch data.
+        const QString elsewhere = home.file("elsewhere/Manifest.db");
+        QVERIFY(execSql(elsewhere,
+                        "CREATE TABLE Files (fileID TEXT, domain TEXT, relativePath TEXT);"
+                        "INSERT INTO Files VALUES ('a', 'HealthDomain', 'Health/x');"));
+        const auto decoy = TempHome::readNative(QFile::encodeName(elsewhere));
+        QVERIFY(decoy);
+        writeBackup(home, "Backups/Phone", {{"Device Name", "Ben's iPhone"}},
+                    {{"IsEncrypted", false}}, false);
+        QVERIFY(QFile::link(elsewhere, home.file("Backups/Phone/Manifest.db")));
+        WatchRecoveryModel model;
+        QVERIFY(waitFinished(model, [&] { model.openFolder(home.file("Backups/Phone")); }));
+        QVERIFY(model.watchItems().isEmpty());
+        QCOMPARE(model.status(),
+                 QStringLiteral("Read Ben's iPhone's backup. No Watch data found."));
+        QCOMPARE(TempHome::readNative(QFile::encodeName(elsewhere)), decoy);
+    }
+
     void healthSummary()
     {
         TempHome home;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -356,6 +357,49 @@ private slots:
             options);
         QCOMPARE(status, 0);
         QCOMPARE(lines, QStringList{QStringLiteral("a b'c")});
+    }
+
+    // A folder handed to one child as /proc/self/fd/N reaches that child only: another
+    // descriptor stays closed on exec, and so does the handed one for the next child.
+    void childKeepsOnlyTheDescriptorsItIsHanded()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile file(dir.filePath("a.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const int handed =
+            ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int other = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(handed >= 0 && other >= 0);
+        const auto closeBoth = qScopeGuard([&] {
+            ::close(handed);
+            ::close(other);
+        });
+        const auto probe = [&](const ProcessOptions &options) {
+            QStringList lines;
+            QMutex lock;
+            runProcess(
+                QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("for fd in %1 %2; do if [ -d /proc/self/fd/$fd/ ]; then "
+                                "ls /proc/self/fd/$fd/; else echo closed; fi; done")
+                     .arg(handed)
+                     .arg(other)},
+                [&](const QString &line) {
+                    QMutexLocker locker(&lock);
+                    lines.append(line);
+                },
+                options);
+            return lines;
+        };
+        ProcessOptions options;
+        options.inheritedDescriptors = {handed};
+        options.ownProcessGroup = true;
+        QCOMPARE(probe(options), (QStringList{"a.txt", "closed"}));
+        QCOMPARE(probe(ProcessOptions{}), (QStringList{"closed", "closed"}));
+        // The flag is cleared in the child only.
+        QVERIFY(::fcntl(handed, F_GETFD) & FD_CLOEXEC);
     }
 
     void stopEndsOnlyItsOwnChildren()

@@ -3,6 +3,7 @@
 
 #include "DeviceModel.h"
 
+#include "ArchiveFolder.h"
 #include "BackupEnd.h"
 #include "BackupLaunch.h"
 #include "BackupProgress.h"
@@ -56,13 +57,21 @@ QFuture<void> DeviceModel::startBackup(const Device &device)
     // One run at a time: a second one would take over the stop button from the first.
     if (m_run)
         return QtFuture::makeReadyFuture();
-    const QString dest =
-        BackupLaunch::backupFolder(archiveDriveRoot(), device.name, DeviceNames::archiveStamp());
-    // The drive may need to wake up: made off the GUI thread; a failure shows as the tool's.
+    const QString root = archiveDriveRoot();
+    const QString dest = BackupLaunch::backupFolder(root, device.name, DeviceNames::archiveStamp());
+    // The drive may need to wake up: made off the GUI thread, and only as real folders of the
+    // drive (a link on the way is refused, never followed).
     return Continuation::after(
-               QtConcurrent::run(workPool(), [dest] { return QDir().mkpath(dest); }))
+               QtConcurrent::run(workPool(),
+                                 [root, dest] { return ArchiveFolder::make(root, dest); }))
         .then(this,
-              [this, dest, device](bool) {
+              [this, dest, device](const QString &problem) {
+                  if (!problem.isEmpty()) {
+                      setStatus(QStringLiteral("Can't back up to the Storage drive: %1. Nothing "
+                                               "was written.")
+                                    .arg(problem));
+                      return QtFuture::makeReadyFuture();
+                  }
                   setLastDest(dest);
                   setLastDevice(device);
                   return runBackup(dest, device, false);

@@ -2,6 +2,7 @@
 
 #include "DeviceModel.h"
 
+#include "ArchiveFolder.h"
 #include "BackupLaunch.h"
 #include "Continuation.h"
 #include "DeviceNames.h"
@@ -39,21 +40,36 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
         return QtFuture::makeReadyFuture();
     }
     setWorking(true);
+    const QString root = archiveDriveRoot();
     const QString folder =
-        BackupLaunch::crashLogFolder(archiveDriveRoot(), device.name, DeviceNames::archiveStamp());
+        BackupLaunch::crashLogFolder(root, device.name, DeviceNames::archiveStamp());
     const QString tool = toolPath(QStringLiteral("idevicecrashreport"));
     const QStringList arguments = BackupLaunch::crashReportArguments(device.udid, folder);
+    // Made only as real folders of the drive: a link on the way is refused, never followed.
+    auto refusal = std::make_shared<QString>();
     return Continuation::after(
-               QtConcurrent::run(workPool(), [folder] { return QDir().mkpath(folder); }))
+               QtConcurrent::run(workPool(),
+                                 [root, folder] { return ArchiveFolder::make(root, folder); }))
         .then(this,
-              [this, tool, arguments](bool) {
+              [this, tool, arguments, refusal](const QString &problem) {
+                  if (!problem.isEmpty()) {
+                      *refusal = problem;
+                      return QtFuture::makeReadyFuture(ShellResult{});
+                  }
                   setProgress(QStringLiteral("Copying crash and diagnostic logs…"));
                   return DeviceTools::runAsync(tool, arguments, DeviceTools::Errors::Merged,
                                                DeviceTools::kCrashReportLimitMs);
               })
         .unwrap()
         .then(this,
-              [this, folder, tool](const ShellResult &result) -> QFuture<void> {
+              [this, folder, tool, refusal](const ShellResult &result) -> QFuture<void> {
+                  if (!refusal->isEmpty()) {
+                      setStatus(QStringLiteral("Could not copy crash logs: %1. Nothing was "
+                                               "written.")
+                                    .arg(*refusal));
+                      setWorking(false);
+                      return QtFuture::makeReadyFuture();
+                  }
                   appendLogTail(result.output, 8);
                   if (result.timedOut) {
                       setStatus(QStringLiteral("Could not copy crash logs: ") +

@@ -8,6 +8,7 @@
 #include "Shell.h"
 #include "SleepBlocker.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 #include "UsbReset.h"
 #include "Volumes.h"
 
@@ -671,6 +672,52 @@ private slots:
         QCOMPARE(m.status(), QStringLiteral("Connect the Storage drive first."));
         QVERIFY(b.fakes.calls().isEmpty());
         QVERIFY(QDir(b.drive).isEmpty());
+    }
+
+    // The folders made on the archive drive are real folders of the drive: a "DeviceArchives"
+    // (or a file in its place) that is no real folder is refused and named, nothing is written
+    // where a link points, and no tool runs.
+    void archiveFolderIsNeverFollowed_data()
+    {
+        QTest::addColumn<bool>("crashLogs"); // else a backup
+        QTest::addColumn<bool>("asLink");    // else a file stands there
+        QTest::addColumn<QString>("status");
+        const QString link =
+            QStringLiteral("\u201cDeviceArchives\u201d on the drive is a link, not a real folder");
+        const QString file =
+            QStringLiteral("\u201cDeviceArchives\u201d on the drive is a file, not a folder");
+        QTest::newRow("a backup, the folder a link elsewhere")
+            << false << true
+            << "Can't back up to the Storage drive: " + link + ". Nothing was written.";
+        QTest::newRow("crash logs, the folder a link elsewhere")
+            << true << true << "Could not copy crash logs: " + link + ". Nothing was written.";
+        QTest::newRow("a backup, a file in the folder's place")
+            << false << false
+            << "Can't back up to the Storage drive: " + file + ". Nothing was written.";
+    }
+    void archiveFolderIsNeverFollowed()
+    {
+        QFETCH(bool, crashLogs);
+        QFETCH(bool, asLink);
+        QFETCH(QString, status);
+        Bench b;
+        b.script(1, {"Backup Successful.", "@exit 0"});
+        b.home.write(QStringLiteral("fakedevice/crashlogs"), "2");
+        b.home.write(QStringLiteral("decoy/keep.txt"), "keep");
+        if (asLink)
+            QVERIFY(QFile::link(b.home.file(QStringLiteral("decoy")),
+                                b.drive + QStringLiteral("/DeviceArchives")));
+        else
+            b.home.write(QStringLiteral("Storage/DeviceArchives"), "a file");
+        const QMap<QString, QString> before = treeState(b.home.path(), {".config"});
+        DeviceModel &m = *b.model;
+        QVERIFY(waitFor(crashLogs ? m.copyCrashLogs(b.anna) : m.startBackup(b.anna)));
+        QCOMPARE(m.status(), status);
+        QVERIFY(!m.isWorking());
+        QVERIFY(!m.isBackingUp());
+        QVERIFY(b.fakes.calls().isEmpty());
+        const QStringList changed = treeDifferences(before, treeState(b.home.path(), {".config"}));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
     }
 
     void crashLogs_data()
