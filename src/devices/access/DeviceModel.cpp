@@ -549,6 +549,11 @@ void DeviceModel::setThreatScanned(bool value)
     assign(m_threatScanned, value, &DeviceModel::threatScannedChanged);
 }
 
+void DeviceModel::setThreatsNotChecked(const QStringList &value)
+{
+    assign(m_threatsNotChecked, value, &DeviceModel::threatsNotCheckedChanged);
+}
+
 void DeviceModel::setArtifactStates(const QMap<QString, ArtifactState> &value)
 {
     assign(m_artifactStates, value, &DeviceModel::artifactStatesChanged);

@@ -1351,6 +1351,17 @@ private slots:
         QVERIFY(press(harness, findItem(root, "scanDevices")));
         QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
         QCOMPARE(textOf(root, "statusText"), QStringLiteral("1 device(s) connected."));
+        QTRY_VERIFY(shows(root, "Trusted"));
+        // Its values hang: the pairing test is never run, so trust reads as not checked.
+        phones.fakes.setScenario(QStringLiteral("hanging-info"));
+        QVERIFY(press(harness, findItem(root, "scanDevices")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking() && vm->status().contains("couldn't be read"),
+                                 30000);
+        QTRY_VERIFY(shows(root, "Trust not checked"));
+        QVERIFY(!shows(root, "Not trusted"));
+        QVERIFY(!shows(root, "Trusted"));
+        QVERIFY(!findItem(root, "trustBadge")->property("checked").toBool());
+        QVERIFY(!harness.savePng("devices-window-trust-not-checked").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -1479,10 +1490,12 @@ private slots:
         const QString elsewhere = home.file("Elsewhere/copy");
         QVERIFY(PhoneBackupFixture::writePlain(elsewhere));
         QVERIFY(QMetaObject::invokeMethod(
-            root, "openBackupFolder", Q_ARG(QVariant, QUrl::fromLocalFile(home.file("Elsewhere")))));
+            root, "openBackupFolder",
+            Q_ARG(QVariant, QUrl::fromLocalFile(home.file("Elsewhere")))));
         QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == elsewhere && !vm.isWorking(), 30000);
         QTRY_VERIFY(isShown(findItem(root, "section:contents")));
-        QVERIFY(shows(root, "No other backups found on this Mac. The backup you opened is shown below."));
+        QVERIFY(shows(root,
+                      "No other backups found on this Mac. The backup you opened is shown below."));
         QVERIFY(!shows(root, "No backups found. Use “Open a folder…” to point at one."));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
@@ -1790,6 +1803,22 @@ private slots:
         vm.setScanningThreats(false);
         QTRY_VERIFY(isShown(findItem(root, "threatsClean")));
         QVERIFY(shows(root, "No known threats found in this backup."));
+        QVERIFY(!isShown(findItem(root, "threatsNotChecked")));
+
+        // A check that could not run: no clean line, only what was left out and why.
+        vm.setThreatsNotChecked({QStringLiteral("Messages (it couldn't be read)")});
+        QTRY_VERIFY(isShown(findItem(root, "threatsNotChecked")));
+        QVERIFY(!isShown(findItem(root, "threatsClean")));
+        QVERIFY(!shows(root, "No known threats found in this backup."));
+        QCOMPARE(textOf(root, "threatsNotCheckedText"),
+                 QStringLiteral("No known threats found in what could be read. Not checked: "
+                                "Messages (it couldn't be read)."));
+        vm.setThreatFindings(findings.mid(0, 1));
+        QTRY_COMPARE(textOf(root, "threatsNotCheckedText"),
+                     QStringLiteral("Not checked: Messages (it couldn't be read)."));
+        ScreenQuery::scrollIntoView(findItem(root, "section:security"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("devices-security-not-checked").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
