@@ -893,7 +893,8 @@ private:
     // printed) and the last percentage read.
     bool m_etaFromStart = true;
     std::optional<BackupProgress::ProgressPoint> m_etaBase;
-    std::optional<BackupProgress::ProgressPoint> m_etaLast;
+    std::optional<BackupProgress::ProgressPoint> m_etaLast; // where the percentage last rose
+    std::optional<double> m_etaPreviousAt;                  // when it rose before that
     SleepBlocker::Kind m_sleepBlocker = SleepBlocker::Kind::None;
     // What the report describes (an opened backup, or a device backup and when it was made),
     // so that it is built again as more becomes known: the domains and data states after a

@@ -144,7 +144,8 @@ private slots:
         QCOMPARE(BackupProgress::durationText(seconds), text);
     }
 
-    // The estimate from the last known rate, counted down between the tool's lines.
+    // The estimate from the last known rate, counted down between the tool's lines, while no
+    // longer quiet than the last step took; then it waits for the phone, never a falling figure.
     void remainingText_data()
     {
         QTest::addColumn<bool>("hasBase");
@@ -153,23 +154,36 @@ private slots:
         QTest::addColumn<double>("lastFraction");
         QTest::addColumn<double>("lastAt");
         QTest::addColumn<double>("now");
+        QTest::addColumn<double>("previousAt"); // -1: none
         QTest::addColumn<QString>("text");
         const QString estimating = QString::fromUtf16(BackupProgress::kEstimating);
+        const QString waiting = QString::fromUtf16(BackupProgress::kWaiting);
         QTest::newRow("from the launch, as the line arrives")
-            << true << 0.0 << 0.0 << 0.5 << 600.0 << 600.0 << "about 10m 0s left";
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 600.0 << -1.0 << "about 10m 0s left";
         QTest::newRow("a quarter in ten minutes")
-            << true << 0.0 << 0.0 << 0.25 << 600.0 << 600.0 << "about 30m 0s left";
+            << true << 0.0 << 0.0 << 0.25 << 600.0 << 600.0 << -1.0 << "about 30m 0s left";
         QTest::newRow("counted down between lines")
-            << true << 0.0 << 0.0 << 0.5 << 600.0 << 650.0 << "about 9m 10s left";
-        QTest::newRow("the count has run out: no figure")
-            << true << 0.0 << 0.0 << 0.5 << 600.0 << 1300.0 << estimating;
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 650.0 << -1.0 << "about 9m 10s left";
+        QTest::newRow("quiet longer than the step from the launch: waiting")
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 1300.0 << -1.0 << waiting;
+        QTest::newRow("quiet within the last step: counted down")
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 609.0 << 590.0 << "about 9m 51s left";
+        QTest::newRow("quiet longer than the last step: waiting")
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 611.0 << 590.0 << waiting;
+        QTest::newRow("near the end, 9 s without progress after a 5 s step")
+            << true << 0.0 << 0.0 << 0.85 << 85.0 << 94.0 << 80.0 << waiting;
+        QTest::newRow("two rises a moment apart: a second's quiet still counts down")
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 600.9 << 599.99 << "about 9m 59s left";
+        QTest::newRow("the count has run out within the step: no figure")
+            << true << 0.0 << 0.0 << 0.99 << 99.0 << 100.5 << 50.0 << estimating;
         QTest::newRow("a resumed run, rate from its first percentage")
-            << true << 0.29 << 100.0 << 0.39 << 200.0 << 200.0 << "about 10m 10s left";
+            << true << 0.29 << 100.0 << 0.39 << 200.0 << 200.0 << -1.0 << "about 10m 10s left";
         QTest::newRow("a resumed run, one percentage so far")
-            << true << 0.29 << 100.0 << 0.29 << 100.0 << 100.5 << estimating;
-        QTest::newRow("no base") << false << 0.0 << 0.0 << 0.5 << 600.0 << 600.0 << estimating;
+            << true << 0.29 << 100.0 << 0.29 << 100.0 << 100.5 << -1.0 << estimating;
+        QTest::newRow("no base") << false << 0.0 << 0.0 << 0.5 << 600.0 << 600.0 << -1.0
+                                 << estimating;
         QTest::newRow("2 % is too little to tell")
-            << true << 0.0 << 0.0 << 0.02 << 10.0 << 10.0 << estimating;
+            << true << 0.0 << 0.0 << 0.02 << 10.0 << 10.0 << -1.0 << estimating;
     }
 
     void remainingText()
@@ -180,11 +194,15 @@ private slots:
         QFETCH(double, lastFraction);
         QFETCH(double, lastAt);
         QFETCH(double, now);
+        QFETCH(double, previousAt);
         QFETCH(QString, text);
         const auto base = hasBase
                               ? std::optional(BackupProgress::ProgressPoint{baseFraction, baseAt})
                               : std::nullopt;
-        QCOMPARE(BackupProgress::remainingText(base, {lastFraction, lastAt}, now), text);
+        QCOMPARE(BackupProgress::remainingText(base, {lastFraction, lastAt}, now,
+                                               previousAt < 0 ? std::nullopt
+                                                              : std::optional(previousAt)),
+                 text);
     }
 
     void wholePercent()

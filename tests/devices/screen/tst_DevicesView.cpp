@@ -1284,13 +1284,14 @@ private slots:
     }
 
     // The time left is worked out again on every tick from the last known rate, not only when
-    // a percentage arrives; while there is no rate it says it is estimating.
+    // a percentage arrives; while there is no rate it says it is estimating, and once progress
+    // has stopped for longer than its last step took, that it is waiting for the phone.
     void windowEstimateFollowsTheClock()
     {
         Phones phones(QStringLiteral("anna"));
         phones.mountDrive();
         phones.script(1, {"Receiving files", "[          ] 1% (0.0 GB/3.8 GB)", "@wait"});
-        phones.script(2, {"Receiving files", "[=         ] 10% (0.4 GB/3.8 GB)", "@sleep 0.6",
+        phones.script(2, {"Receiving files", "[=         ] 10% (0.4 GB/3.8 GB)", "@sleep 3",
                           "[==        ] 20% (0.8 GB/3.8 GB)", "@wait"});
         AppModel model;
         DeviceModel *vm = model.deviceModel();
@@ -1317,8 +1318,10 @@ private slots:
         const qint64 lines = vm->lineCounter();
         const QString first = textOf(root, "etaLine");
         QVERIFY2(first.startsWith(QStringLiteral("≈ about ")), qPrintable(first));
-        // No line comes any more, yet the estimate moves on with the clock.
-        QTRY_VERIFY_WITH_TIMEOUT(textOf(root, "etaLine") != first, 30000);
+        // No line comes any more: once the quiet is longer than the last step took, the
+        // figure gives way to waiting; it never keeps falling.
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(root, "etaLine"), QStringLiteral("waiting for the phone"),
+                                  30000);
         QCOMPARE(vm->lineCounter(), lines);
         QVERIFY(!harness.savePng("devices-window-backup-estimate").isEmpty());
         QVERIFY(press(harness, findItem(root, "stopBackup")));
