@@ -276,8 +276,8 @@ void DeviceModel::updateETA()
     std::optional<BackupProgress::ProgressPoint> base = m_etaBase;
     if (m_etaFromStart && m_backupStart)
         base = BackupProgress::ProgressPoint{0.0, secondsSinceEpoch(*m_backupStart)};
-    setEtaText(BackupProgress::remainingText(base, *m_etaLast, secondsSinceEpoch(now()),
-                                             m_etaPreviousAt));
+    setEtaText(
+        BackupProgress::remainingText(base, *m_etaLast, secondsSinceEpoch(now()), m_etaPreviousAt));
 }
 
 void DeviceModel::startBackupTicker()

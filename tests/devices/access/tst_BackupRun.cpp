@@ -301,6 +301,50 @@ private slots:
             << "Backup stopped after 2m 5s. See the steps below, or press Resume to continue.";
     }
 
+    // Resume is named only where the run left something to resume from, as the Resume button
+    // is shown only then.
+    void endTextsNameResumeOnlyWhenOffered_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("lastLines");
+        QTest::addColumn<bool>("resumable");
+        QTest::addColumn<QString>("text");
+        const QStringList dropped = {"[==] 42% (1 GB/2 GB)", "error -256"};
+        const QStringList other = {"ERROR: Backup failed: disk full"};
+        QTest::newRow("dropped, something saved")
+            << 1 << dropped << true
+            << "The phone kept dropping the connection (error -256). Unlock it, turn off "
+               "Auto-Lock, then press Resume. Your 42% so far is kept.";
+        QTest::newRow("dropped, nothing saved")
+            << 1 << dropped << false
+            << "The phone kept dropping the connection (error -256). Unlock it, turn off "
+               "Auto-Lock, then try the backup again.";
+        QTest::newRow("other failure, something saved")
+            << 1 << other << true
+            << "Backup stopped after 2m 5s. See the steps below, or press Resume to continue.";
+        QTest::newRow("other failure, nothing saved")
+            << 1 << other << false
+            << "Backup stopped after 2m 5s. See the steps below, then try the backup again.";
+        QTest::newRow("stopped, nothing saved")
+            << 15 << QStringList{} << false
+            << "Backup stopped after 2m 5s before anything was saved, so there is nothing to "
+               "resume. Back up again to start over.";
+    }
+
+    void endTextsNameResumeOnlyWhenOffered()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, lastLines);
+        QFETCH(bool, resumable);
+        QFETCH(QString, text);
+        const QString elapsed = QStringLiteral("2m 5s");
+        const QString shown = status == 15
+                                  ? BackupEnd::stoppedText(elapsed)
+                                  : BackupEnd::failureText(lastLines, 0.4251, elapsed, resumable);
+        QCOMPARE(shown, text);
+        QCOMPARE(shown.contains(QStringLiteral("Resume")), resumable);
+    }
+
     void endAnalysis()
     {
         QFETCH(int, status);
@@ -494,7 +538,7 @@ private slots:
     void retriesTwiceThenGivesUp()
     {
         Bench b;
-        b.script(1, {"[====      ] 42% (1.1 GB/2.7 GB)",
+        b.script(1, {"[====      ] 42% (1.1 GB/2.7 GB)", "@status",
                      "ERROR: Could not receive from device: MobileBackup2 error -256", "@exit 1"});
         DeviceModel &m = *b.model;
         QStringList statuses;
@@ -619,7 +663,7 @@ private slots:
     void stopEndsOnlyItsOwnChild()
     {
         Bench b;
-        b.script(1, {"Receiving files", "@wait"});
+        b.script(1, {"Receiving files", "@status", "@wait"});
         // Another backup tool of this user, which a pattern kill would end too.
         QProcess other;
         other.start(
@@ -641,6 +685,61 @@ private slots:
         QCOMPARE(other.state(), QProcess::Running);
         other.kill();
         other.waitForFinished();
+    }
+
+    // A stopped run promises Resume only when it saved something to resume from: then the
+    // Resume button is there too. A tool that had to be forced to quit is said so as well.
+    void stopNamesResumeOnlyWhenOffered_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("ignoresStop");
+        QTest::addColumn<QString>("stopping");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        const QString kept = QStringLiteral("Stopping: your progress so far is kept for Resume…");
+        const QString paused = QStringLiteral("Press Resume to continue where it stopped.");
+        const QString nothing = QStringLiteral(
+            "before anything was saved, so there is nothing to resume. Back up again to start "
+            "over.");
+        const QString forced =
+            QStringLiteral(" The backup tool didn't stop when asked, so it was forced to quit.");
+        QTest::newRow("saved") << true << false << kept << "Backup paused after " << paused;
+        QTest::newRow("nothing saved") << false << false << "Stopping…"
+                                       << "Backup stopped after " << nothing;
+        QTest::newRow("saved, forced to quit")
+            << true << true << kept << "Backup paused after " << paused + forced;
+        QTest::newRow("nothing saved, forced to quit")
+            << false << true << "Stopping…"
+            << "Backup stopped after " << nothing + forced;
+    }
+
+    void stopNamesResumeOnlyWhenOffered()
+    {
+        QFETCH(bool, saved);
+        QFETCH(bool, ignoresStop);
+        QFETCH(QString, stopping);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        Bench b;
+        QStringList script = {"Receiving files"};
+        if (saved)
+            script << "@status";
+        if (ignoresStop)
+            script << "@ignoreterm";
+        b.script(1, script << "Received it all"
+                           << "@wait");
+        DeviceModel &m = *b.model;
+        const QFuture<void> done = m.startBackup(b.anna);
+        QTRY_COMPARE_WITH_TIMEOUT(m.lineCounter(), 2, 30000);
+        QStringList details;
+        connect(&m, &DeviceModel::backupDetailChanged, &m, [&] { details << m.backupDetail(); });
+        m.stopBackup();
+        QCOMPARE(m.backupDetail(), stopping);
+        QVERIFY(waitFor(done));
+        QVERIFY2(m.status().startsWith(start) && m.status().endsWith(end), qPrintable(m.status()));
+        QCOMPARE(m.canResume(), saved);
+        for (const QString &detail : std::as_const(details))
+            QCOMPARE(detail.contains(QStringLiteral("Resume")), saved);
     }
 
     void newlyConnectedDeviceIsBackedUpByItself()

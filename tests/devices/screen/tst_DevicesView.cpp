@@ -1277,7 +1277,10 @@ private slots:
         QTRY_VERIFY(textOf(root, "statusText")
                         .endsWith(QStringLiteral("The backup tool didn't stop when asked, so it "
                                                  "was forced to quit.")));
-        QVERIFY(textOf(root, "statusText").startsWith(QStringLiteral("Backup paused after ")));
+        // It saved nothing: no Resume is offered, and none is promised.
+        QVERIFY(textOf(root, "statusText").startsWith(QStringLiteral("Backup stopped after ")));
+        QVERIFY(!textOf(root, "statusText").contains(QStringLiteral("Resume")));
+        QVERIFY(!isShown(findItem(root, "resumeBackup")));
         QVERIFY(findItem(root, "backUpDevice")->isEnabled());
         QVERIFY(!harness.savePng("devices-window-backup-forced-stop").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
