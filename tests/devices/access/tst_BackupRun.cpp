@@ -726,9 +726,14 @@ private slots:
             script << "@status";
         if (ignoresStop)
             script << "@ignoreterm";
-        b.script(1, script << "Received it all"
-                           << "@wait");
+        script << "Received it all"
+               << "@wait";
+        b.script(1, script);
         DeviceModel &m = *b.model;
+        DeviceModel::BackupTimings timings = quickTimings();
+        timings.stopGraceMs = 300;
+        timings.stallSeconds = 600;
+        m.setBackupTimings(timings);
         const QFuture<void> done = m.startBackup(b.anna);
         QTRY_COMPARE_WITH_TIMEOUT(m.lineCounter(), 2, 30000);
         QStringList details;
