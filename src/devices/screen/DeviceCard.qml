@@ -40,7 +40,7 @@ Card {
             Layout.fillWidth: true
             Text {
                 objectName: "deviceName"
-                text: card.device.name
+                text: DeviceCardFormat.shownName(card.device.name)
                 textFormat: Text.PlainText
                 font: Theme.font(Appearance.Title3, Font.DemiBold)
                 color: Theme.textPrimary

@@ -690,6 +690,16 @@ private slots:
                 QCOMPARE(call.at(2), FakeDevices::kEve);
         }
 
+        // In a status line that name never breaks the line, nor reorders what follows it.
+        Device eve = model.devices().constFirst();
+        QVERIFY(waitFor(model.listInstalledApps(eve)));
+        QCOMPARE(model.status(), QStringLiteral("3 apps installed on Eve's $(touch $HOME/pwned); "
+                                                "`touch $HOME/pwned`␊second line."));
+        eve.name = QStringLiteral("Eve‮gnp.exe⁧x");
+        QVERIFY(waitFor(model.listInstalledApps(eve)));
+        QCOMPARE(model.status(),
+                 QStringLiteral("3 apps installed on Eve[U+202E]gnp.exe␍[U+2067]x."));
+
         // A device record holding shell text reaches the tool as one argument, unchanged.
         Device hostile;
         hostile.udid =

@@ -485,6 +485,10 @@ private slots:
         QCOMPARE(DeviceCardFormat::storageLine(1'000'000'000, 4'000'000'000),
                  formatBytes(1'000'000'000) + " used of " + formatBytes(4'000'000'000) + "  ·  " +
                      formatBytes(3'000'000'000) + " free");
+        // The name the device gives itself stays on the card's one line, in its own order.
+        QCOMPARE(DeviceCardFormat::shownName(QStringLiteral("Anna's\niPhone\u202Eelif")),
+                 QStringLiteral("Anna's\u240AiPhone[U+202E]elif"));
+        QCOMPARE(DeviceCardFormat::shownName(QString(500, u'a')), QString(400, u'a') + u'\u2026');
         QCOMPARE(DeviceCardFormat::usedFraction(1, 0), 0.0);
         QCOMPARE(DeviceCardFormat::usedFraction(5, 4), 1.0);
     }
