@@ -43,6 +43,7 @@ public:
 
     // What the file's freed space was when nothing was recovered from it.
     enum class FreedSpace { Unread, None, Some };
+    Q_ENUM(FreedSpace)
     // Read from the database header's free-page count and the write-ahead log beside it:
     // Unread when the file is no database (or no regular file), None when it has no free page
     // and no log, Some otherwise. Blocks.
