@@ -694,11 +694,11 @@ private slots:
         Device eve = model.devices().constFirst();
         QVERIFY(waitFor(model.listInstalledApps(eve)));
         QCOMPARE(model.status(), QStringLiteral("3 apps installed on Eve's $(touch $HOME/pwned); "
-                                                "`touch $HOME/pwned`␊second line."));
-        eve.name = QStringLiteral("Eve‮gnp.exe⁧x");
+                                                "`touch $HOME/pwned`\u240Asecond line."));
+        eve.name = QStringLiteral("Eve\u202Egnp.exe\r\u2067x");
         QVERIFY(waitFor(model.listInstalledApps(eve)));
         QCOMPARE(model.status(),
-                 QStringLiteral("3 apps installed on Eve[U+202E]gnp.exe␍[U+2067]x."));
+                 QStringLiteral("3 apps installed on Eve[U+202E]gnp.exe\u240D[U+2067]x."));
 
         // A device record holding shell text reaches the tool as one argument, unchanged.
         Device hostile;
