@@ -663,7 +663,7 @@ private slots:
     void stopEndsOnlyItsOwnChild()
     {
         Bench b;
-        b.script(1, {"Receiving files", "@status", "@wait"});
+        b.script(1, {"@status", "Receiving files", "@wait"});
         // Another backup tool of this user, which a pattern kill would end too.
         QProcess other;
         other.start(

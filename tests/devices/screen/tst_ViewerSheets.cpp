@@ -146,7 +146,7 @@ private slots:
         QTest::newRow("2500 rows")
             << sample(2500) << QStringList{"2500 rows", "CSV", "PDF", "vCard"}
             << QStringList{"Nothing found."} << 2000;
-        QTest::newRow("one row") << sample(1) << QStringList{"1 rows"} << QStringList{} << 1;
+        QTest::newRow("one row") << sample(1) << QStringList{"1 row"} << QStringList{"1 rows"} << 1;
         QTest::newRow("error") << sample(0, "No call history in this backup.")
                                << QStringList{"No call history in this backup."}
                                << QStringList{"CSV", "PDF", "vCard", "0 rows", "Nothing found."}
@@ -374,9 +374,9 @@ private slots:
             QFile out(at);
             return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
         };
-        if (file == u"fresh" || file.endsWith(u"log")) {
+        if (file == u"fresh" || file.contains(u"log")) {
             makeDatabase(dir, false);
-            if (file.endsWith(u"log"))
+            if (file.contains(u"log"))
                 QVERIFY(write(path + QStringLiteral("-wal"),
                               file == u"logged" ? QByteArray(32, '\x37') : QByteArray()));
         } else if (file == u"zeroed") {
