@@ -2420,11 +2420,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(phones.home.file("device-archive-report.md")),
                                  30000);
 
-        // The security scan runs and reaches a verdict.
+        // The security scan runs and reaches a verdict: this backup holds no Safari history, so
+        // that check is named as not run and the clean line is not given.
         QVERIFY(press(harness, shownItem(root, "scanThreats")));
         QTRY_VERIFY_WITH_TIMEOUT(vm->threatScanned() && !vm->isScanningThreats(), 30000);
-        QTRY_VERIFY(isShown(findItem(root, "threatsClean")) ||
-                    !shownNamed(root, "finding").isEmpty());
+        QTRY_VERIFY(isShown(findItem(root, "threatsNotChecked")));
+        QVERIFY(!isShown(findItem(root, "threatsClean")));
+        QVERIFY2(textOf(root, "threatsNotCheckedText")
+                     .contains(QStringLiteral("Not checked: Safari history (not in this backup")),
+                 qPrintable(textOf(root, "threatsNotCheckedText")));
 
         // The deleted messages left in the database's free space, read in the fragments sheet:
         // filtered, then saved whole.
