@@ -11,13 +11,22 @@ int visibleLength(const QString &text)
     return count;
 }
 
+bool isBidiControl(char32_t code)
+{
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) ||
+           code == 0x200E || code == 0x200F || code == 0x061C;
+}
+
 QString visibleText(const QString &text)
 {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u < 0x20)
+        if (isBidiControl(u))
+            out += QStringLiteral("[U+") +
+                   QString::number(u, 16).toUpper().rightJustified(4, u'0') + u']';
+        else if (u < 0x20)
             out += QChar(char16_t(0x2400 + u)); // the control pictures: ␀ … ␊ …
         else if (u == 0x7f)
             out += QChar(char16_t(0x2421)); // ␡

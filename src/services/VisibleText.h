@@ -8,9 +8,15 @@
 // points.
 [[nodiscard]] int visibleLength(const QString &text);
 
+// The invisible characters that reorder the text around them (embeddings, overrides,
+// isolates and the direction marks: U+202A-U+202E, U+2066-U+2069, U+200E, U+200F, U+061C):
+// "photo\u202Egpj.exe" reads as "photoexe.jpg".
+[[nodiscard]] bool isBidiControl(char32_t code);
+
 // A name for a one-line label: line breaks, tabs and other control characters, which a file
 // name may hold, are shown as visible symbols (U+2400 block) instead of breaking the line or
-// vanishing, so the label never reads as a different, shorter name.
+// vanishing, and the direction controls as "[U+202E]", so the label never reads as a
+// different, shorter or reordered name.
 [[nodiscard]] QString visibleText(const QString &text);
 
 // Outside text (a database cell, a message, a line of a file) as a text item may be given it:

@@ -176,6 +176,18 @@ private slots:
         QTest::newRow("an overlong slash")
             << QByteArray("/a\xc0\xaf") << QStringLiteral("/a\\xC0\\xAF");
         QTest::newRow("a line break") << QByteArray("/a/x\ny") << QString::fromUtf8("/a/x␊y");
+        // Direction controls would show the name reordered ("photoexe.jpg"): marked instead.
+        QTest::newRow("a right-to-left override")
+            << QByteArray("/a/photo\xe2\x80\xaegpj.exe") << "/a/photo[U+202E]gpj.exe";
+        QTest::newRow("embeddings, isolates and marks")
+            << QByteArray("/\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x81\xa6"
+                          "\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9\xe2\x80\x8e\xe2\x80\x8f"
+                          "\xd8\x9c")
+            << "/[U+202A][U+202B][U+202C][U+202D][U+2066][U+2067][U+2068][U+2069][U+200E][U+200F]"
+               "[U+061C]";
+        QTest::newRow("a joiner is no direction control") << QByteArray("/a\xe2\x80\x8d"
+                                                                        "b")
+                                                          << QString::fromUtf8("/a\u200db");
     }
     void namesAsBytes()
     {

@@ -77,8 +77,15 @@ QString pausedText(const QString &elapsed)
            QStringLiteral(". Press Resume to continue where it stopped.");
 }
 
+QString stoppedText(const QString &elapsed)
+{
+    return QStringLiteral("Backup stopped after ") + elapsed +
+           QStringLiteral(" before anything was saved, so there is nothing to resume. Back up "
+                          "again to start over.");
+}
+
 QString failureText(const QStringList &lastLines, std::optional<double> fraction,
-                    const QString &elapsed)
+                    const QString &elapsed, bool resumable)
 {
     const QString last = tailText(lastLines, 10, u' ');
     if (connectionDropped(last)) {
@@ -87,13 +94,17 @@ QString failureText(const QStringList &lastLines, std::optional<double> fraction
         if (nothingMoved)
             return QStringLiteral("The backup couldn't start. The phone dropped the connection "
                                   "before any data moved (error -256). See the steps below.");
+        if (!resumable)
+            return QStringLiteral("The phone kept dropping the connection (error -256). Unlock "
+                                  "it, turn off Auto-Lock, then try the backup again.");
         const int percent = fraction ? BackupProgress::wholePercent(*fraction) : 0;
         return QStringLiteral("The phone kept dropping the connection (error -256). Unlock it, "
                               "turn off Auto-Lock, then press Resume. Your ") +
                QString::number(percent) + QStringLiteral("% so far is kept.");
     }
     return QStringLiteral("Backup stopped after ") + elapsed +
-           QStringLiteral(". See the steps below, or press Resume to continue.");
+           (resumable ? QStringLiteral(". See the steps below, or press Resume to continue.")
+                      : QStringLiteral(". See the steps below, then try the backup again."));
 }
 
 QString successText(const QString &elapsed, const QString &dest, qsizetype domains)

@@ -29,9 +29,12 @@ enum class Outcome { Succeeded, Paused, Retry, Failed };
 // after the raise.
 [[nodiscard]] QString retryText(int attempt);
 [[nodiscard]] QString pausedText(const QString &elapsed);
-// The failure sentence, from the last lines and the fraction done so far.
+// A stopped run that left nothing Resume could go on from.
+[[nodiscard]] QString stoppedText(const QString &elapsed);
+// The failure sentence, from the last lines and the fraction done so far; resumable false
+// when the run left nothing Resume could go on from (then Resume is not named).
 [[nodiscard]] QString failureText(const QStringList &lastLines, std::optional<double> fraction,
-                                  const QString &elapsed);
+                                  const QString &elapsed, bool resumable = true);
 [[nodiscard]] QString successText(const QString &elapsed, const QString &dest, qsizetype domains);
 
 } // namespace BackupEnd

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace BackupProgress {
@@ -36,11 +37,17 @@ QString durationText(double seconds)
     return QStringLiteral("%1s").arg(s);
 }
 
-QString remainingText(std::optional<ProgressPoint> base, ProgressPoint last, double now)
+QString remainingText(std::optional<ProgressPoint> base, ProgressPoint last, double now,
+                      std::optional<double> previousAt)
 {
     const QString estimating = QString::fromUtf16(kEstimating);
     if (!base || last.fraction <= 0.02 || last.fraction <= base->fraction || last.at <= base->at)
         return estimating;
+    // Quiet for longer than the last step took: the phone has stopped sending for now. Two rises
+    // a moment apart don't make every short pause a stop.
+    const double interval = std::max(1.0, last.at - previousAt.value_or(base->at));
+    if (now - last.at > interval)
+        return QString::fromUtf16(kWaiting);
     // What is left at the rate from base to last, less the time since last was read.
     const double remaining =
         (1.0 - last.fraction) * (last.at - base->at) / (last.fraction - base->fraction) -

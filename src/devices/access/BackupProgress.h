@@ -16,6 +16,8 @@ namespace BackupProgress {
 
 // The text shown while no estimate can be given.
 inline constexpr auto kEstimating = u"estimating…";
+// The text shown once progress has stopped for longer than it took to come last time.
+inline constexpr auto kWaiting = u"waiting for the phone";
 
 // A point of a run's progress: the fraction done at a time (seconds on any one clock).
 struct ProgressPoint
@@ -24,12 +26,14 @@ struct ProgressPoint
     double at = 0;
 };
 
-// The estimate at time now from the rate between base and last (the last percentage read),
-// counted down since last was read: "about 4m 2s left"; kEstimating when no rate is known yet
+// The estimate at time now from the rate between base and last (where the percentage last
+// rose), counted down since then: "about 4m 2s left"; kEstimating when no rate is known yet
 // (no two points, no progress between them, or last at 2 % or below), or when the count has
-// run out while the tool has not caught up.
+// run out while the tool has not caught up. previousAt is when the percentage rose before last
+// (base's time when not given): once no progress has come for longer than that last interval
+// (and at least a second), the rate no longer holds and it is kWaiting, not a falling figure.
 [[nodiscard]] QString remainingText(std::optional<ProgressPoint> base, ProgressPoint last,
-                                    double now);
+                                    double now, std::optional<double> previousAt = std::nullopt);
 
 // Whether a (trimmed, non-empty) line becomes the shown step: every sixth counted line, and
 // every line with a percentage, about receiving files, or naming the full backup.

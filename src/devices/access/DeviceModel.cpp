@@ -5,6 +5,7 @@
 #include "DeviceTools.h"
 #include "Shell.h"
 #include "StoredList.h"
+#include "VisibleText.h"
 
 #include <QSettings>
 
@@ -351,7 +352,9 @@ void DeviceModel::setSelected(const std::optional<Device> &value)
 
 void DeviceModel::setStatus(const QString &value)
 {
-    assign(m_status, value, &DeviceModel::statusChanged);
+    // A status is one line: a device or app name with line breaks or direction controls
+    // (outside text) is shown with them marked, never broken across lines or reordered.
+    assign(m_status, visibleText(value), &DeviceModel::statusChanged);
 }
 
 void DeviceModel::setWorking(bool value)
@@ -365,7 +368,8 @@ void DeviceModel::setWorking(bool value)
 
 void DeviceModel::setProgress(const QString &value)
 {
-    assign(m_progress, value, &DeviceModel::progressChanged);
+    // One line, outside text marked as in the status.
+    assign(m_progress, visibleText(value), &DeviceModel::progressChanged);
 }
 
 void DeviceModel::setLog(const QStringList &value)
@@ -456,7 +460,8 @@ void DeviceModel::setBackupPercent(const std::optional<double> &value)
 
 void DeviceModel::setBackupDetail(const QString &value)
 {
-    assign(m_backupDetail, value, &DeviceModel::backupDetailChanged);
+    // One line, outside text marked as in the status.
+    assign(m_backupDetail, visibleText(value), &DeviceModel::backupDetailChanged);
 }
 
 void DeviceModel::setElapsedText(const QString &value)
@@ -549,6 +554,11 @@ void DeviceModel::setThreatScanned(bool value)
     assign(m_threatScanned, value, &DeviceModel::threatScannedChanged);
 }
 
+void DeviceModel::setThreatsNotChecked(const QStringList &value)
+{
+    assign(m_threatsNotChecked, value, &DeviceModel::threatsNotCheckedChanged);
+}
+
 void DeviceModel::setArtifactStates(const QMap<QString, ArtifactState> &value)
 {
     assign(m_artifactStates, value, &DeviceModel::artifactStatesChanged);
@@ -625,5 +635,6 @@ void DeviceModel::setArchiveProgress(const QString &value)
 
 void DeviceModel::setArchiveStatus(const QString &value)
 {
-    assign(m_archiveStatus, value, &DeviceModel::archiveStatusChanged);
+    // One line, outside text marked as in the status.
+    assign(m_archiveStatus, visibleText(value), &DeviceModel::archiveStatusChanged);
 }

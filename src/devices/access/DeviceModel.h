@@ -111,6 +111,8 @@ class DeviceModel : public QObject
     Q_PROPERTY(QVariantList threatFindings READ threatFindingsValue NOTIFY threatFindingsChanged)
     Q_PROPERTY(bool isScanningThreats READ isScanningThreats NOTIFY isScanningThreatsChanged)
     Q_PROPERTY(bool threatScanned READ threatScanned NOTIFY threatScannedChanged)
+    // the threat checks that could not run, each with why
+    Q_PROPERTY(QStringList threatsNotChecked READ threatsNotChecked NOTIFY threatsNotCheckedChanged)
     // artifact id -> state raw value
     Q_PROPERTY(QVariantMap artifactStates READ artifactStatesValue NOTIFY artifactStatesChanged)
     // the fourteen known personal-data files, most important first
@@ -321,6 +323,8 @@ public:
     void setScanningThreats(bool value);
     [[nodiscard]] bool threatScanned() const { return m_threatScanned; }
     void setThreatScanned(bool value);
+    [[nodiscard]] QStringList threatsNotChecked() const { return m_threatsNotChecked; }
+    void setThreatsNotChecked(const QStringList &value);
     [[nodiscard]] const QMap<QString, ArtifactState> &artifactStates() const
     {
         return m_artifactStates;
@@ -755,6 +759,7 @@ signals:
     void threatFindingsChanged();
     void isScanningThreatsChanged();
     void threatScannedChanged();
+    void threatsNotCheckedChanged();
     void artifactStatesChanged();
     void installedAppsChanged();
     void isListingAppsChanged();
@@ -838,6 +843,7 @@ private:
     QList<ThreatFinding> m_threatFindings;
     bool m_isScanningThreats = false;
     bool m_threatScanned = false;
+    QStringList m_threatsNotChecked;
     QMap<QString, ArtifactState> m_artifactStates;
     QList<InstalledApp> m_installedApps;
     bool m_isListingApps = false;
@@ -887,7 +893,8 @@ private:
     // printed) and the last percentage read.
     bool m_etaFromStart = true;
     std::optional<BackupProgress::ProgressPoint> m_etaBase;
-    std::optional<BackupProgress::ProgressPoint> m_etaLast;
+    std::optional<BackupProgress::ProgressPoint> m_etaLast; // where the percentage last rose
+    std::optional<double> m_etaPreviousAt;                  // when it rose before that
     SleepBlocker::Kind m_sleepBlocker = SleepBlocker::Kind::None;
     // What the report describes (an opened backup, or a device backup and when it was made),
     // so that it is built again as more becomes known: the domains and data states after a

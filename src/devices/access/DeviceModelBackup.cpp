@@ -97,6 +97,7 @@ QFuture<void> DeviceModel::runBackup(const QString &dest, const Device &device, 
     setStalled(false);
     setEtaText({});
     m_etaLast.reset();
+    m_etaPreviousAt.reset();
     setBackupDetail(resume ? QStringLiteral("Resuming: reconnecting…")
                            : QStringLiteral("Starting…"));
     const QDateTime start = now();
@@ -152,6 +153,7 @@ void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
     m_etaFromStart = full;
     m_etaBase.reset();
     m_etaLast.reset();
+    m_etaPreviousAt.reset();
     const SleepBlocker::Launch launch =
         SleepBlocker::wrapped(m_sleepBlocker, toolPath(QStringLiteral("idevicebackup2")),
                               BackupLaunch::backupArguments(run->device.udid, run->dest, full));
@@ -264,7 +266,11 @@ void DeviceModel::handleBackupLines(const QStringList &lines)
         const BackupProgress::ProgressPoint point{*percent, secondsSinceEpoch(now())};
         if (!m_etaBase)
             m_etaBase = point;
-        m_etaLast = point;
+        // The same figure again is no progress: the quiet since the last rise goes on.
+        if (!m_etaLast || point.fraction != m_etaLast->fraction) {
+            m_etaPreviousAt = m_etaLast ? std::optional(m_etaLast->at) : std::nullopt;
+            m_etaLast = point;
+        }
         updateETA();
     }
     setBackupDetail(detail);
@@ -279,7 +285,8 @@ void DeviceModel::updateETA()
     std::optional<BackupProgress::ProgressPoint> base = m_etaBase;
     if (m_etaFromStart && m_backupStart)
         base = BackupProgress::ProgressPoint{0.0, secondsSinceEpoch(*m_backupStart)};
-    setEtaText(BackupProgress::remainingText(base, *m_etaLast, secondsSinceEpoch(now())));
+    setEtaText(
+        BackupProgress::remainingText(base, *m_etaLast, secondsSinceEpoch(now()), m_etaPreviousAt));
 }
 
 void DeviceModel::startBackupTicker()
@@ -295,7 +302,7 @@ void DeviceModel::tickBackup()
 {
     if (m_backupStart)
         setElapsedText(BackupProgress::durationText(secondsSince(*m_backupStart)));
-    // The estimate goes on from the last rate between the tool's lines.
+    // The estimate goes on from the last rate between the tool's lines, until progress stops.
     if (m_isBackingUp)
         updateETA();
     if (m_lastOutputAt && secondsSince(*m_lastOutputAt) > m_timings.stallSeconds)

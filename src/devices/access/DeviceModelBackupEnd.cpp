@@ -103,7 +103,9 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
         return;
     }
     case BackupEnd::Outcome::Paused:
-        setStatus(BackupEnd::pausedText(elapsed) +
+        // Resume is named only where it is offered: a run stopped before it saved anything
+        // left nothing to go on from.
+        setStatus((canResume() ? BackupEnd::pausedText(elapsed) : BackupEnd::stoppedText(elapsed)) +
                   (run->forced ? QStringLiteral(" The backup tool didn't stop when asked, so it "
                                                 "was forced to quit.")
                                : QString()));
@@ -111,7 +113,7 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
     case BackupEnd::Outcome::Retry:
     case BackupEnd::Outcome::Failed:
         setTroubleshoot(true);
-        setStatus(BackupEnd::failureText(run->tail, m_backupPercent, elapsed));
+        setStatus(BackupEnd::failureText(run->tail, m_backupPercent, elapsed, canResume()));
         break;
     }
     setWorking(false);
@@ -166,7 +168,9 @@ void DeviceModel::stopBackup()
         escalateStop(m_backupProcess, m_run);
     }
     setStalled(false);
-    setBackupDetail(QStringLiteral("Stopping: your progress so far is kept for Resume…"));
+    setBackupDetail(canResume()
+                        ? QStringLiteral("Stopping: your progress so far is kept for Resume…")
+                        : QStringLiteral("Stopping…"));
 }
 
 void DeviceModel::escalateStop(const std::shared_ptr<ProcessControl> &process,
@@ -184,8 +188,10 @@ void DeviceModel::escalateStop(const std::shared_ptr<ProcessControl> &process,
             run->forced = true;
             if (run == m_run)
                 setBackupDetail(QStringLiteral("The backup tool didn't stop when asked, so it "
-                                               "was forced to quit. Your progress so far is kept "
-                                               "for Resume…"));
+                                               "was forced to quit.") +
+                                (canResume() ? QStringLiteral(" Your progress so far is kept "
+                                                              "for Resume…")
+                                             : QString()));
         }
     });
 }

@@ -24,6 +24,7 @@ struct DeviceModelDevice
     Q_PROPERTY(qint64 capacityUsed MEMBER capacityUsed)
     Q_PROPERTY(int batteryPercent MEMBER batteryPercent)
     Q_PROPERTY(bool paired MEMBER paired)
+    Q_PROPERTY(bool trustChecked MEMBER trustChecked)
 
 public:
     QString udid;
@@ -38,6 +39,9 @@ public:
     qint64 capacityUsed = 0;  // bytes, never below 0
     int batteryPercent = -1;  // -1 when not readable
     bool paired = false;
+    // The pairing test ran to an answer; when it didn't (a hung tool, none started), paired
+    // false says nothing about trust.
+    bool trustChecked = false;
 
     friend bool operator==(const DeviceModelDevice &, const DeviceModelDevice &) = default;
 };
@@ -45,5 +49,6 @@ public:
 inline size_t qHash(const DeviceModelDevice &d, size_t seed = 0) noexcept
 {
     return qHashMulti(seed, d.udid, d.name, d.product, d.version, d.build, d.deviceClass, d.serial,
-                      d.wifiMac, d.capacityTotal, d.capacityUsed, d.batteryPercent, d.paired);
+                      d.wifiMac, d.capacityTotal, d.capacityUsed, d.batteryPercent, d.paired,
+                      d.trustChecked);
 }

@@ -86,9 +86,12 @@ DeviceModelDevice DeviceModel::deviceInfo(const QString &udid, const QStringList
     values.available = read(QStringLiteral("TotalDataAvailable"), diskUsage);
     values.battery =
         read(QStringLiteral("BatteryCurrentCapacity"), QStringLiteral("com.apple.mobile.battery"));
-    values.paired = DeviceToolOutput::pairingValidated(ask(
+    const ShellResult pairing = ask(
         DeviceTools::toolPath(QStringLiteral("idevicepair"), toolFolders),
-        DeviceTools::pairArguments(udid, QStringLiteral("validate")), DeviceTools::Errors::Merged));
+        DeviceTools::pairArguments(udid, QStringLiteral("validate")), DeviceTools::Errors::Merged);
+    values.paired = DeviceToolOutput::pairingValidated(pairing);
+    // Skipped after a hang, stopped at its limit or never started: trust is unknown, not refused.
+    values.pairingChecked = pairing.status != -1 && !pairing.timedOut;
     if (unanswered)
         *unanswered = stuck;
     return DeviceToolOutput::deviceFrom(udid, values);

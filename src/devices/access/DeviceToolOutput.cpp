@@ -82,6 +82,7 @@ DeviceModelDevice deviceFrom(const QString &udid, const DeviceValues &values)
     const qint64 battery = parseWholeNumber(values.battery).value_or(-1);
     device.batteryPercent = battery >= 0 && battery <= 100 ? int(battery) : -1;
     device.paired = values.paired;
+    device.trustChecked = values.pairingChecked || values.paired;
     return device;
 }
 

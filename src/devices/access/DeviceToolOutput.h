@@ -47,6 +47,7 @@ struct DeviceValues
     QString available;
     QString battery;
     bool paired = false;
+    bool pairingChecked = false; // the pairing test ran to an answer
 };
 
 // The record: "iOS device" for an empty name, 0 for a capacity that is not a number, used

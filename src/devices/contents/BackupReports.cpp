@@ -1,5 +1,7 @@
 #include "BackupReports.h"
 
+#include "VisibleText.h"
+
 #include <QStringList>
 
 namespace BackupReports {
@@ -28,11 +30,12 @@ QString foundText(Found found)
     return QStringLiteral("not checked (its files can't be read yet)");
 }
 
-bool isLineBreaking(char32_t code)
+// Breaks the line, or reorders the text around it.
+bool isEscaped(char32_t code)
 {
     const QChar::Category category = QChar::category(code);
     return category == QChar::Other_Control || category == QChar::Separator_Line ||
-           category == QChar::Separator_Paragraph;
+           category == QChar::Separator_Paragraph || isBidiControl(code);
 }
 
 } // namespace
@@ -65,7 +68,7 @@ QString oneLine(const QString &text)
         default:
             break;
         }
-        if (isLineBreaking(code))
+        if (isEscaped(code))
             out += QStringLiteral("\\u{") +
                    QString::number(uint(code), 16).toUpper().rightJustified(4, u'0') + u'}';
         else

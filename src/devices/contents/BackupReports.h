@@ -21,7 +21,8 @@ inline constexpr qsizetype kSummaryRows = 500'000;
 [[nodiscard]] QString cutNote();
 
 // Text from outside made one line: a backslash as "\\", a line feed as "\n", a carriage return
-// as "\r", a tab as "\t", any other control or line-separating character as "\u{XXXX}".
+// as "\r", a tab as "\t", any other control or line-separating character, and any direction
+// control (which would reorder what the reader sees), as "\u{XXXX}".
 [[nodiscard]] QString oneLine(const QString &text);
 
 // The sentence for a file list that is there but can't be read, with the reader's reason.

@@ -163,6 +163,7 @@ void DeviceModel::forgetOpenBackup()
     setMediaRequested(false);
     setArtifactStates({});
     setThreatFindings({});
+    setThreatsNotChecked({});
     setThreatScanned(false);
     setScanningThreats(false);
     setGhost(GhostReport{});

@@ -14,6 +14,7 @@ QFuture<void> DeviceModel::scanThreats()
     setScanningThreats(true);
     setThreatScanned(false);
     setThreatFindings({});
+    setThreatsNotChecked({});
     setStatus(QStringLiteral("Scanning backup for threats\u2026"));
     QStringList lowerDomains;
     lowerDomains.reserve(m_domains.size());
@@ -51,7 +52,7 @@ QFuture<void> DeviceModel::scanThreats()
                   });
               })
         .unwrap()
-        .then(this, [this, generation, native](const QList<ThreatFinding> &findings) {
+        .then(this, [this, generation, native](const ThreatScan::Result &result) {
             // Findings of a backup closed or replaced meanwhile are not this one's (nor is the
             // scan that was running: forgetting the backup ended it).
             if (generation != m_backupGeneration)
@@ -59,8 +60,9 @@ QFuture<void> DeviceModel::scanThreats()
             setScanningThreats(false);
             if (m_nativeManifestDB != native)
                 return;
-            setThreatFindings(findings);
+            setThreatFindings(result.findings);
+            setThreatsNotChecked(result.notChecked);
             setThreatScanned(true);
-            setStatus(ThreatScan::statusText(findings.size()));
+            setStatus(ThreatScan::statusText(result.findings.size(), result.notChecked));
         });
 }

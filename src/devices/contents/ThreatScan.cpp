@@ -67,24 +67,33 @@ bool isProfileFile(const QString &relativePath)
             name.endsWith(u".stub", Qt::CaseInsensitive));
 }
 
-bool hasProfileFiles(const BackupSources &sources)
+bool isSystemDomain(const QString &domain)
+{
+    // Apps' containers and groups (AppDomain-, AppDomainGroup-, AppDomainPlugin-) hold what
+    // each app writes for itself; every other domain is the system's own.
+    return !domain.startsWith(u"AppDomain", Qt::CaseInsensitive);
+}
+
+std::optional<bool> hasProfileFiles(const BackupSources &sources)
 {
     // A natively decrypted backup: its decrypted file list, asked for the folder only.
     if (sources.isNative()) {
         const SQLResult rows = SQLite::untrustedQuery(
             *sources.nativeManifestDB,
-            QStringLiteral("SELECT relativePath FROM Files WHERE relativePath LIKE "
+            QStringLiteral("SELECT domain, relativePath FROM Files WHERE relativePath LIKE "
                            "'Library/ConfigurationProfiles/%'"));
+        if (!rows.ok())
+            return std::nullopt;
         return std::any_of(rows.rows.cbegin(), rows.rows.cend(), [](const QStringList &row) {
-            return !row.isEmpty() && isProfileFile(row.constFirst());
+            return row.size() >= 2 && isSystemDomain(row.at(0)) && isProfileFile(row.at(1));
         });
     }
     const BackupFileList *list =
         sources.decryptedPath ? sources.extracted.get() : sources.manifest.get();
     if (!list)
-        return false;
+        return std::nullopt;
     for (qsizetype i = 0; i < list->size(); ++i) {
-        if (isProfileFile(list->relativePath(i)))
+        if (isProfileFile(list->relativePath(i)) && isSystemDomain(list->domain(i)))
             return true;
     }
     return false;
@@ -166,34 +175,64 @@ std::optional<qint64> positiveCount(const SQLResult &result)
     return count;
 }
 
-QList<DeviceModelThreatFinding> scan(const QStringList &lowerDomains, const BackupSources &sources,
-                                     const std::optional<BackupQueries::Database> &safariHistory,
-                                     const std::optional<BackupQueries::Database> &messages)
+Result scan(const QStringList &lowerDomains, const BackupSources &sources,
+            const std::optional<BackupQueries::Database> &safariHistory,
+            const std::optional<BackupQueries::Database> &messages)
 {
-    QList<DeviceModelThreatFinding> findings = domainFindings(lowerDomains);
-    if (hasProfileFiles(sources))
-        findings.append(profileFinding());
-    if (safariHistory) {
-        if (const auto count = positiveCount(BackupQueries::run(*safariHistory, kSafariCountSql)))
-            findings.append(safariFinding(*count));
-    }
-    if (messages) {
-        if (const auto count = positiveCount(BackupQueries::run(*messages, kMessagesCountSql)))
-            findings.append(messagesFinding(*count));
-    }
-    std::stable_sort(findings.begin(), findings.end(),
+    Result result;
+    // Every backup lists some domain: none means the names weren't read.
+    if (lowerDomains.isEmpty())
+        result.notChecked.append(QStringLiteral("Monitoring and jailbreak apps (the backup's "
+                                                "domains weren't read)"));
+    result.findings = domainFindings(lowerDomains);
+    const std::optional<bool> profiles = hasProfileFiles(sources);
+    if (!profiles)
+        result.notChecked.append(QStringLiteral("Configuration profiles (the backup's file list "
+                                                "couldn't be read)"));
+    else if (*profiles)
+        result.findings.append(profileFinding());
+    const auto count = [&](const std::optional<BackupQueries::Database> &db, const QString &sql,
+                           const QString &title) -> std::optional<qint64> {
+        if (!db) {
+            result.notChecked.append(title + QStringLiteral(" (not in this backup, or its file "
+                                                            "couldn't be reached)"));
+            return std::nullopt;
+        }
+        const SQLResult counted = BackupQueries::run(*db, sql);
+        if (!counted.ok()) {
+            result.notChecked.append(title + QStringLiteral(" (it couldn't be read)"));
+            return std::nullopt;
+        }
+        return positiveCount(counted);
+    };
+    if (const auto pages = count(safariHistory, kSafariCountSql, QStringLiteral("Safari history")))
+        result.findings.append(safariFinding(*pages));
+    if (const auto links = count(messages, kMessagesCountSql, QStringLiteral("Messages")))
+        result.findings.append(messagesFinding(*links));
+    std::stable_sort(result.findings.begin(), result.findings.end(),
                      [](const DeviceModelThreatFinding &a, const DeviceModelThreatFinding &b) {
                          return a.severity < b.severity;
                      });
-    return findings;
+    return result;
 }
 
-QString statusText(qsizetype findings)
+QString statusText(qsizetype findings, const QStringList &notChecked)
 {
-    if (findings == 0)
-        return QStringLiteral("No known threats found in this backup.");
+    const QString unread = notChecked.isEmpty() ? QString()
+                                                : QStringLiteral("Not checked: ") +
+                                                      notChecked.join(QStringLiteral(", ")) + u'.';
+    if (findings == 0) {
+        if (unread.isEmpty())
+            return QStringLiteral("No known threats found in this backup.");
+        if (notChecked.size() >= kChecks)
+            return QStringLiteral("Nothing could be checked: ") +
+                   notChecked.join(QStringLiteral(", ")) + u'.';
+        // What wasn't read found nothing: that is no clean result.
+        return QStringLiteral("No known threats found in what could be read. ") + unread;
+    }
     return QString::number(findings) +
-           QStringLiteral(" potential issue(s) found. Review the security scan.");
+           QStringLiteral(" potential issue(s) found. Review the security scan.") +
+           (unread.isEmpty() ? QString() : u' ' + unread);
 }
 
 } // namespace ThreatScan

@@ -25,8 +25,12 @@ namespace ThreatScan {
 // ("Library/ConfigurationProfiles/MDM.plist"), letter case ignored. The folder itself is in
 // every backup, with the settings files it always holds: only these mean a profile.
 [[nodiscard]] bool isProfileFile(const QString &relativePath);
-// Whether the backup holds such a file, in the first form it is open in.
-[[nodiscard]] bool hasProfileFiles(const BackupSources &sources);
+// Whether the backup holds such a file in one of the system's own domains (an app's own
+// folder of that name is the app's business), in the first form it is open in; none when the
+// form's file list couldn't be read.
+[[nodiscard]] std::optional<bool> hasProfileFiles(const BackupSources &sources);
+// Whether a domain is one where the system keeps installed profiles: not an app's own.
+[[nodiscard]] bool isSystemDomain(const QString &domain);
 
 inline const QString kSafariCountSql =
     QStringLiteral("SELECT COUNT(*) FROM history_items WHERE url LIKE '%.mobileconfig%' OR "
@@ -45,12 +49,21 @@ inline const QString kMessagesCountSql =
 // The count in a COUNT(*) result: the first cell of the first row when it is a decimal
 // integer above 0; none otherwise (also for a failed statement).
 [[nodiscard]] std::optional<qint64> positiveCount(const SQLResult &result);
-// Every finding, most serious first (a stable order within one severity).
-[[nodiscard]] QList<DeviceModelThreatFinding>
-scan(const QStringList &lowerDomains, const BackupSources &sources,
-     const std::optional<BackupQueries::Database> &safariHistory,
-     const std::optional<BackupQueries::Database> &messages);
-// The status line after a scan with this many findings.
-[[nodiscard]] QString statusText(qsizetype findings);
+// The checks: app names, installed profiles, Safari history, Messages.
+inline constexpr qsizetype kChecks = 4;
+
+struct Result
+{
+    QList<DeviceModelThreatFinding> findings; // most serious first
+    QStringList notChecked;                   // the checks that could not run, each with why
+};
+// Every finding, most serious first (a stable order within one severity), and the checks
+// that could not run: a database that isn't there or can't be read found nothing, which is
+// no clean result.
+[[nodiscard]] Result scan(const QStringList &lowerDomains, const BackupSources &sources,
+                          const std::optional<BackupQueries::Database> &safariHistory,
+                          const std::optional<BackupQueries::Database> &messages);
+// The status line after a scan with this many findings and these checks not run.
+[[nodiscard]] QString statusText(qsizetype findings, const QStringList &notChecked = {});
 
 } // namespace ThreatScan

@@ -40,7 +40,7 @@ Card {
             Layout.fillWidth: true
             Text {
                 objectName: "deviceName"
-                text: card.device.name
+                text: DeviceCardFormat.shownName(card.device.name)
                 textFormat: Text.PlainText
                 font: Theme.font(Appearance.Title3, Font.DemiBold)
                 color: Theme.textPrimary
@@ -65,18 +65,21 @@ Card {
             Row {
                 objectName: "trustBadge"
                 readonly property bool trusted: card.device.paired
+                // A pairing test that never answered leaves trust unknown, not refused.
+                readonly property bool checked: card.device.paired || card.device.trustChecked
+                readonly property color tint: trusted ? Theme.systemGreen : checked ? Theme.systemOrange : Theme.textSecondary
                 spacing: 4
                 Layout.alignment: Qt.AlignRight
                 Symbol {
-                    name: card.device.paired ? "checkmark.shield" : "shield.slash"
+                    name: parent.trusted ? "checkmark.shield" : parent.checked ? "shield.slash" : "shield"
                     size: Theme.font(Appearance.Caption).pixelSize + 1
-                    color: card.device.paired ? Theme.systemGreen : Theme.systemOrange
+                    color: parent.tint
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
-                    text: card.device.paired ? "Trusted" : "Not trusted"
+                    text: parent.trusted ? "Trusted" : parent.checked ? "Not trusted" : "Trust not checked"
                     font: Theme.font(Appearance.Caption, Font.DemiBold)
-                    color: card.device.paired ? Theme.systemGreen : Theme.systemOrange
+                    color: parent.tint
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }

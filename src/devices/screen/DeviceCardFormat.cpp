@@ -1,8 +1,14 @@
 #include "DeviceCardFormat.h"
 
 #include "Files.h"
+#include "VisibleText.h"
 
 #include <algorithm>
+
+QString DeviceCardFormat::shownName(const QString &name)
+{
+    return visibleText(shownPart(name));
+}
 
 QString DeviceCardFormat::deviceSymbol(const QString &deviceClass)
 {

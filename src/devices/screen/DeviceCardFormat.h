@@ -16,6 +16,9 @@ class DeviceCardFormat : public QObject
 public:
     explicit DeviceCardFormat(QObject *parent = nullptr) : QObject(parent) {}
 
+    // The name a device gives itself, as one label shows it: cut to a label's length, line
+    // breaks and direction controls marked (visibleText).
+    Q_INVOKABLE [[nodiscard]] static QString shownName(const QString &name);
     // "ipad", "appletv" or "iphone" from the device class, ignoring case.
     Q_INVOKABLE [[nodiscard]] static QString deviceSymbol(const QString &deviceClass);
     // The battery symbol for a level; empty when the level is unknown (negative).

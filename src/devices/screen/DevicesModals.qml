@@ -41,7 +41,7 @@ Item {
         property var app: null
         property var device: null
         title: "Delete “" + (app ? app.name : "app") + "” and all its data?"
-        message: "Removes " + (app ? app.name : "the app") + " from " + (device ? device.name : "the iPhone") + " along with all of its files: cache, photos, documents and databases. This frees up the space right away and can't be undone. Back up first if you want to keep any of it."
+        message: "Removes " + (app ? app.name : "the app") + " from " + (device ? DeviceCardFormat.shownName(device.name) : "the iPhone") + " along with all of its files: cache, photos, documents and databases. This frees up the space right away and can't be undone. Back up first if you want to keep any of it."
         actionLabel: "Delete app + all data"
         onConfirmed: {
             if (modals.page.removeDevice)

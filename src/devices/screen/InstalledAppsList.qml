@@ -31,7 +31,7 @@ ColumnLayout {
         }
         Text {
             objectName: "appsHeader"
-            text: "Apps on " + list.device.name + " · " + list.vm.installedApps.length
+            text: "Apps on " + DeviceCardFormat.shownName(list.device.name) + " · " + list.vm.installedApps.length
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Subheadline, Font.DemiBold)
             color: Theme.textPrimary

@@ -47,7 +47,7 @@ Card {
         Text {
             objectName: "rowCount"
             visible: table.offersExports
-            text: table.result.rowCount + " rows"
+            text: table.result.rowCount + (table.result.rowCount === 1 ? " row" : " rows")
             font: Theme.font(Appearance.Caption)
             color: Theme.textSecondary
         }

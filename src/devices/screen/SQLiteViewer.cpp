@@ -1,13 +1,17 @@
 #include "SQLiteViewer.h"
 
 #include "Continuation.h"
+#include "Files.h"
 #include "SQLite.h"
 #include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QtConcurrent>
+#include <QtEndian>
 
 void SQLiteViewer::setPath(const QString &path)
 {
@@ -79,17 +83,61 @@ void SQLiteViewer::startRecovery()
     m_recovering = true;
     emit recoveryChanged();
     const QString path = m_path;
+    struct Recovered
+    {
+        QStringList fragments;
+        QStringList shown;
+        FreedSpace space = FreedSpace::Unread;
+    };
     Continuation::after(QtConcurrent::run(workPool(), [path] {
-        QStringList fragments = SQLite::deletedText(path);
-        QStringList shown = shownParts(fragments);
-        return std::pair(std::move(fragments), std::move(shown));
-    })).then(this, [this](const std::pair<QStringList, QStringList> &found) {
-        m_recovered = found.first;
-        m_shownRecovered = found.second;
+        Recovered found;
+        found.fragments = SQLite::deletedText(path);
+        found.shown = shownParts(found.fragments);
+        found.space = freedSpace(path);
+        return found;
+    })).then(this, [this](const Recovered &found) {
+        m_recovered = found.fragments;
+        m_shownRecovered = found.shown;
+        m_freedSpace = found.space;
         m_hasRecovered = true;
         m_recovering = false;
         emit recoveryChanged();
     });
+}
+
+SQLiteViewer::FreedSpace SQLiteViewer::freedSpace(const QString &path)
+{
+    constexpr qsizetype kHeader = 100;
+    constexpr qsizetype kFreePages = 36; // the header's free-page count, big-endian
+    QFile file;
+    if (!openRegularFile(file, path))
+        return FreedSpace::Unread;
+    const QByteArray header = file.read(kHeader);
+    static const QByteArray magic("SQLite format 3", 16); // with its closing zero byte
+    if (header.size() < kHeader || !header.startsWith(magic))
+        return FreedSpace::Unread;
+    const quint32 freePages = qFromBigEndian<quint32>(header.constData() + kFreePages);
+    // A log may hold freed pages, and a newer header, of its own.
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    if (freePages == 0 && !(log.isFile() && log.size() > 0))
+        return FreedSpace::None;
+    return FreedSpace::Some;
+}
+
+QString SQLiteViewer::nothingRecoveredText(FreedSpace space)
+{
+    switch (space) {
+    case FreedSpace::Unread:
+        return QStringLiteral("No recoverable deleted text found (the file can't be read as a "
+                              "database).");
+    case FreedSpace::None:
+        return QStringLiteral("No recoverable deleted text found (the database has no freed "
+                              "space).");
+    case FreedSpace::Some:
+        break;
+    }
+    return QStringLiteral(
+        "No recoverable deleted text found (the freed space was already overwritten).");
 }
 
 void SQLiteViewer::copyAll() const

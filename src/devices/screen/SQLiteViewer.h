@@ -31,6 +31,8 @@ class SQLiteViewer : public QObject
     Q_PROPERTY(QStringList recovered READ recovered NOTIFY recoveryChanged)
     Q_PROPERTY(QStringList shownRecovered READ shownRecovered NOTIFY recoveryChanged)
     Q_PROPERTY(int recoveredCount READ recoveredCount NOTIFY recoveryChanged)
+    // What an empty recovery means, once it has run.
+    Q_PROPERTY(QString nothingRecoveredText READ nothingRecoveredText NOTIFY recoveryChanged)
 
 public:
     enum class Mode { Tables, Deleted };
@@ -38,6 +40,16 @@ public:
 
     // Rows a preview reads.
     static constexpr int kPreviewLimit = 1000;
+
+    // What the file's freed space was when nothing was recovered from it.
+    enum class FreedSpace { Unread, None, Some };
+    Q_ENUM(FreedSpace)
+    // Read from the database header's free-page count and the write-ahead log beside it:
+    // Unread when the file is no database (or no regular file), None when it has no free page
+    // and no log, Some otherwise. Blocks.
+    [[nodiscard]] static FreedSpace freedSpace(const QString &path);
+    // The sentence for a recovery that found nothing in that space.
+    [[nodiscard]] static QString nothingRecoveredText(FreedSpace space);
 
     explicit SQLiteViewer(QObject *parent = nullptr) : QObject(parent) {}
 
@@ -57,6 +69,10 @@ public:
     [[nodiscard]] QStringList recovered() const { return m_recovered; }
     [[nodiscard]] QStringList shownRecovered() const { return m_shownRecovered; }
     [[nodiscard]] int recoveredCount() const { return int(m_recovered.size()); }
+    [[nodiscard]] QString nothingRecoveredText() const
+    {
+        return nothingRecoveredText(m_freedSpace);
+    }
 
     // Reads the table names, then previews the first.
     Q_INVOKABLE void loadTables();
@@ -90,4 +106,5 @@ private:
     bool m_hasRecovered = false;
     QStringList m_recovered;
     QStringList m_shownRecovered;
+    FreedSpace m_freedSpace = FreedSpace::Unread;
 };

@@ -169,7 +169,7 @@ Item {
             Text {
                 objectName: "nothingRecovered"
                 visible: !viewer.recovering && viewer.hasRecovered && viewer.recoveredCount === 0
-                text: "No recoverable deleted text found (the freed space was already overwritten)."
+                text: viewer.nothingRecoveredText
                 font: Theme.font(Appearance.Body)
                 color: Theme.textSecondary
                 wrapMode: Text.Wrap
@@ -181,7 +181,7 @@ Item {
                 Layout.fillWidth: true
                 Text {
                     objectName: "fragmentCount"
-                    text: viewer.recoveredCount + " fragments"
+                    text: viewer.recoveredCount + (viewer.recoveredCount === 1 ? " fragment" : " fragments")
                     font: Theme.font(Appearance.Caption)
                     color: Theme.textSecondary
                     Layout.fillWidth: true

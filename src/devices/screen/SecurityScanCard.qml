@@ -84,7 +84,7 @@ Card {
     }
     RowLayout {
         objectName: "threatsClean"
-        visible: card.vm.threatScanned && card.vm.threatFindings.length === 0
+        visible: card.vm.threatScanned && card.vm.threatFindings.length === 0 && card.vm.threatsNotChecked.length === 0
         width: parent.width
         spacing: 6
         Symbol {
@@ -97,6 +97,29 @@ Card {
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Callout, Font.DemiBold)
             color: Theme.systemGreen
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+    // Checks that could not run: what they didn't read found nothing, so there is no clean
+    // line, only what was left out and why.
+    RowLayout {
+        objectName: "threatsNotChecked"
+        visible: card.vm.threatScanned && card.vm.threatsNotChecked.length > 0
+        width: parent.width
+        spacing: 6
+        Symbol {
+            name: "questionmark.circle"
+            size: Theme.font(Appearance.Callout).pixelSize + 2
+            color: Theme.systemOrange
+            Layout.alignment: Qt.AlignTop
+        }
+        Text {
+            objectName: "threatsNotCheckedText"
+            text: (card.vm.threatFindings.length === 0 ? "No known threats found in what could be read. " : "") + "Not checked: " + card.vm.threatsNotChecked.join(", ") + "."
+            textFormat: Text.PlainText
+            font: Theme.font(Appearance.Callout)
+            color: Theme.textPrimary
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }

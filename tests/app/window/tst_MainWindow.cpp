@@ -117,8 +117,8 @@ private slots:
         QTRY_VERIFY(question->property("opened").toBool());
         QVERIFY(ScreenQuery::clickItem(harness.window(), button("confirmAction")));
         QTRY_COMPARE(quit.count(), 1);
-        QCOMPARE(vm->backupDetail(),
-                 QStringLiteral("Stopping: your progress so far is kept for Resume…"));
+        // Nothing was saved to resume from, so Resume is not promised.
+        QCOMPARE(vm->backupDetail(), QStringLiteral("Stopping…"));
         vm->setBackingUp(false);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }

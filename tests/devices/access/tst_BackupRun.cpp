@@ -145,7 +145,8 @@ private slots:
         QCOMPARE(BackupProgress::durationText(seconds), text);
     }
 
-    // The estimate from the last known rate, counted down between the tool's lines.
+    // The estimate from the last known rate, counted down between the tool's lines, while no
+    // longer quiet than the last step took; then it waits for the phone, never a falling figure.
     void remainingText_data()
     {
         QTest::addColumn<bool>("hasBase");
@@ -154,23 +155,36 @@ private slots:
         QTest::addColumn<double>("lastFraction");
         QTest::addColumn<double>("lastAt");
         QTest::addColumn<double>("now");
+        QTest::addColumn<double>("previousAt"); // -1: none
         QTest::addColumn<QString>("text");
         const QString estimating = QString::fromUtf16(BackupProgress::kEstimating);
+        const QString waiting = QString::fromUtf16(BackupProgress::kWaiting);
         QTest::newRow("from the launch, as the line arrives")
-            << true << 0.0 << 0.0 << 0.5 << 600.0 << 600.0 << "about 10m 0s left";
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 600.0 << -1.0 << "about 10m 0s left";
         QTest::newRow("a quarter in ten minutes")
-            << true << 0.0 << 0.0 << 0.25 << 600.0 << 600.0 << "about 30m 0s left";
+            << true << 0.0 << 0.0 << 0.25 << 600.0 << 600.0 << -1.0 << "about 30m 0s left";
         QTest::newRow("counted down between lines")
-            << true << 0.0 << 0.0 << 0.5 << 600.0 << 650.0 << "about 9m 10s left";
-        QTest::newRow("the count has run out: no figure")
-            << true << 0.0 << 0.0 << 0.5 << 600.0 << 1300.0 << estimating;
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 650.0 << -1.0 << "about 9m 10s left";
+        QTest::newRow("quiet longer than the step from the launch: waiting")
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 1300.0 << -1.0 << waiting;
+        QTest::newRow("quiet within the last step: counted down")
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 609.0 << 590.0 << "about 9m 51s left";
+        QTest::newRow("quiet longer than the last step: waiting")
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 611.0 << 590.0 << waiting;
+        QTest::newRow("near the end, 9 s without progress after a 5 s step")
+            << true << 0.0 << 0.0 << 0.85 << 85.0 << 94.0 << 80.0 << waiting;
+        QTest::newRow("two rises a moment apart: a second's quiet still counts down")
+            << true << 0.0 << 0.0 << 0.5 << 600.0 << 600.9 << 599.99 << "about 9m 59s left";
+        QTest::newRow("the count has run out within the step: no figure")
+            << true << 0.0 << 0.0 << 0.99 << 99.0 << 100.5 << 50.0 << estimating;
         QTest::newRow("a resumed run, rate from its first percentage")
-            << true << 0.29 << 100.0 << 0.39 << 200.0 << 200.0 << "about 10m 10s left";
+            << true << 0.29 << 100.0 << 0.39 << 200.0 << 200.0 << -1.0 << "about 10m 10s left";
         QTest::newRow("a resumed run, one percentage so far")
-            << true << 0.29 << 100.0 << 0.29 << 100.0 << 100.5 << estimating;
-        QTest::newRow("no base") << false << 0.0 << 0.0 << 0.5 << 600.0 << 600.0 << estimating;
+            << true << 0.29 << 100.0 << 0.29 << 100.0 << 100.5 << -1.0 << estimating;
+        QTest::newRow("no base") << false << 0.0 << 0.0 << 0.5 << 600.0 << 600.0 << -1.0
+                                 << estimating;
         QTest::newRow("2 % is too little to tell")
-            << true << 0.0 << 0.0 << 0.02 << 10.0 << 10.0 << estimating;
+            << true << 0.0 << 0.0 << 0.02 << 10.0 << 10.0 << -1.0 << estimating;
     }
 
     void remainingText()
@@ -181,11 +195,15 @@ private slots:
         QFETCH(double, lastFraction);
         QFETCH(double, lastAt);
         QFETCH(double, now);
+        QFETCH(double, previousAt);
         QFETCH(QString, text);
         const auto base = hasBase
                               ? std::optional(BackupProgress::ProgressPoint{baseFraction, baseAt})
                               : std::nullopt;
-        QCOMPARE(BackupProgress::remainingText(base, {lastFraction, lastAt}, now), text);
+        QCOMPARE(BackupProgress::remainingText(base, {lastFraction, lastAt}, now,
+                                               previousAt < 0 ? std::nullopt
+                                                              : std::optional(previousAt)),
+                 text);
     }
 
     void wholePercent()
@@ -282,6 +300,50 @@ private slots:
         QTest::newRow("retry on the last 25, texts on the last 10")
             << 1 << midway << 2 << 0.6 << int(O::Failed)
             << "Backup stopped after 2m 5s. See the steps below, or press Resume to continue.";
+    }
+
+    // Resume is named only where the run left something to resume from, as the Resume button
+    // is shown only then.
+    void endTextsNameResumeOnlyWhenOffered_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("lastLines");
+        QTest::addColumn<bool>("resumable");
+        QTest::addColumn<QString>("text");
+        const QStringList dropped = {"[==] 42% (1 GB/2 GB)", "error -256"};
+        const QStringList other = {"ERROR: Backup failed: disk full"};
+        QTest::newRow("dropped, something saved")
+            << 1 << dropped << true
+            << "The phone kept dropping the connection (error -256). Unlock it, turn off "
+               "Auto-Lock, then press Resume. Your 42% so far is kept.";
+        QTest::newRow("dropped, nothing saved")
+            << 1 << dropped << false
+            << "The phone kept dropping the connection (error -256). Unlock it, turn off "
+               "Auto-Lock, then try the backup again.";
+        QTest::newRow("other failure, something saved")
+            << 1 << other << true
+            << "Backup stopped after 2m 5s. See the steps below, or press Resume to continue.";
+        QTest::newRow("other failure, nothing saved")
+            << 1 << other << false
+            << "Backup stopped after 2m 5s. See the steps below, then try the backup again.";
+        QTest::newRow("stopped, nothing saved")
+            << 15 << QStringList{} << false
+            << "Backup stopped after 2m 5s before anything was saved, so there is nothing to "
+               "resume. Back up again to start over.";
+    }
+
+    void endTextsNameResumeOnlyWhenOffered()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, lastLines);
+        QFETCH(bool, resumable);
+        QFETCH(QString, text);
+        const QString elapsed = QStringLiteral("2m 5s");
+        const QString shown = status == 15
+                                  ? BackupEnd::stoppedText(elapsed)
+                                  : BackupEnd::failureText(lastLines, 0.4251, elapsed, resumable);
+        QCOMPARE(shown, text);
+        QCOMPARE(shown.contains(QStringLiteral("Resume")), resumable);
     }
 
     void endAnalysis()
@@ -477,7 +539,7 @@ private slots:
     void retriesTwiceThenGivesUp()
     {
         Bench b;
-        b.script(1, {"[====      ] 42% (1.1 GB/2.7 GB)",
+        b.script(1, {"[====      ] 42% (1.1 GB/2.7 GB)", "@status",
                      "ERROR: Could not receive from device: MobileBackup2 error -256", "@exit 1"});
         DeviceModel &m = *b.model;
         QStringList statuses;
@@ -602,7 +664,7 @@ private slots:
     void stopEndsOnlyItsOwnChild()
     {
         Bench b;
-        b.script(1, {"Receiving files", "@wait"});
+        b.script(1, {"@status", "Receiving files", "@wait"});
         // Another backup tool of this user, which a pattern kill would end too.
         QProcess other;
         other.start(
@@ -624,6 +686,66 @@ private slots:
         QCOMPARE(other.state(), QProcess::Running);
         other.kill();
         other.waitForFinished();
+    }
+
+    // A stopped run promises Resume only when it saved something to resume from: then the
+    // Resume button is there too. A tool that had to be forced to quit is said so as well.
+    void stopNamesResumeOnlyWhenOffered_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("ignoresStop");
+        QTest::addColumn<QString>("stopping");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        const QString kept = QStringLiteral("Stopping: your progress so far is kept for Resume…");
+        const QString paused = QStringLiteral("Press Resume to continue where it stopped.");
+        const QString nothing = QStringLiteral(
+            "before anything was saved, so there is nothing to resume. Back up again to start "
+            "over.");
+        const QString forced =
+            QStringLiteral(" The backup tool didn't stop when asked, so it was forced to quit.");
+        QTest::newRow("saved") << true << false << kept << "Backup paused after " << paused;
+        QTest::newRow("nothing saved") << false << false << "Stopping…"
+                                       << "Backup stopped after " << nothing;
+        QTest::newRow("saved, forced to quit")
+            << true << true << kept << "Backup paused after " << paused + forced;
+        QTest::newRow("nothing saved, forced to quit")
+            << false << true << "Stopping…"
+            << "Backup stopped after " << nothing + forced;
+    }
+
+    void stopNamesResumeOnlyWhenOffered()
+    {
+        QFETCH(bool, saved);
+        QFETCH(bool, ignoresStop);
+        QFETCH(QString, stopping);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        Bench b;
+        QStringList script = {"Receiving files"};
+        if (saved)
+            script << "@status";
+        if (ignoresStop)
+            script << "@ignoreterm";
+        script << "Received it all"
+               << "@wait";
+        b.script(1, script);
+        DeviceModel &m = *b.model;
+        DeviceModel::BackupTimings timings = quickTimings();
+        timings.stopGraceMs = 300;
+        timings.stallSeconds = 600;
+        m.setBackupTimings(timings);
+        const QFuture<void> done = m.startBackup(b.anna);
+        QTRY_COMPARE_WITH_TIMEOUT(m.lineCounter(), 2, 30000);
+        QStringList details;
+        connect(&m, &DeviceModel::backupDetailChanged, &m, [&] { details << m.backupDetail(); });
+        m.stopBackup();
+        QCOMPARE(m.backupDetail(), stopping);
+        QVERIFY(waitFor(done));
+        QVERIFY2(m.status().startsWith(start) && m.status().endsWith(end), qPrintable(m.status()));
+        QCOMPARE(m.canResume(), saved);
+        for (const QString &detail : std::as_const(details))
+            QCOMPARE(detail.contains(QStringLiteral("Resume")), saved);
     }
 
     void newlyConnectedDeviceIsBackedUpByItself()

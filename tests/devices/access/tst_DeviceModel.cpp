@@ -427,6 +427,7 @@ private slots:
         QCOMPARE(anna.capacityUsed, Q_INT64_C(255937040384) - Q_INT64_C(101234567168));
         QCOMPARE(anna.batteryPercent, 87);
         QVERIFY(anna.paired);
+        QVERIFY(anna.trustChecked);
 
         // More available than the capacity and a battery level that is not a number.
         const Device ipad = DeviceModel::deviceInfo(FakeDevices::kIpad, folders);
@@ -441,6 +442,7 @@ private slots:
         QCOMPARE(fresh.capacityTotal, 0);
         QCOMPARE(fresh.batteryPercent, -1);
         QVERIFY(!fresh.paired);
+        QVERIFY(fresh.trustChecked);
 
         // Locked: nothing readable; the error text never becomes a value.
         fakes.setScenario(QStringLiteral("locked"));
@@ -451,6 +453,14 @@ private slots:
         QCOMPARE(locked.capacityUsed, 0);
         QCOMPARE(locked.batteryPercent, -1);
         QVERIFY(!locked.paired);
+
+        // The values hang, so the pairing test is never asked: trust is unknown, not refused.
+        fakes.setScenario(QStringLiteral("hanging-info"));
+        QString unanswered;
+        const Device hung = DeviceModel::deviceInfo(FakeDevices::kAnna, folders, 500, &unanswered);
+        QVERIFY(!unanswered.isEmpty());
+        QVERIFY(!hung.paired);
+        QVERIFY(!hung.trustChecked);
     }
 
     void selectionFollowsRefreshes()
@@ -679,6 +689,16 @@ private slots:
             if (call.constFirst() != QStringLiteral("idevice_id"))
                 QCOMPARE(call.at(2), FakeDevices::kEve);
         }
+
+        // In a status line that name never breaks the line, nor reorders what follows it.
+        Device eve = model.devices().constFirst();
+        QVERIFY(waitFor(model.listInstalledApps(eve)));
+        QCOMPARE(model.status(), QStringLiteral("3 apps installed on Eve's $(touch $HOME/pwned); "
+                                                "`touch $HOME/pwned`\u240Asecond line."));
+        eve.name = QStringLiteral("Eve\u202Egnp.exe\r\u2067x");
+        QVERIFY(waitFor(model.listInstalledApps(eve)));
+        QCOMPARE(model.status(),
+                 QStringLiteral("3 apps installed on Eve[U+202E]gnp.exe\u240D[U+2067]x."));
 
         // A device record holding shell text reaches the tool as one argument, unchanged.
         Device hostile;

@@ -791,6 +791,11 @@ private slots:
             << "a\\u{0001}b\\u{0085}c\\u{2028}d\\u{2029}e";
         QTest::newRow("a backslash of its own") << "a\\nb"
                                                 << "a\\\\nb";
+        QTest::newRow("direction controls")
+            << QStringLiteral("photo\u202Egpj.exe \u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069"
+                              "\u200E\u200F\u061C")
+            << "photo\\u{202E}gpj.exe \\u{202A}\\u{202B}\\u{202C}\\u{202D}\\u{2066}\\u{2067}"
+               "\\u{2068}\\u{2069}\\u{200E}\\u{200F}\\u{061C}";
     }
 
     void reportTextStaysOnItsLine()

@@ -241,29 +241,42 @@ private slots:
     }
 
     // An opened backup's profiles: the folder with only the settings every phone keeps is no
-    // finding; a profile's stub in it is.
+    // finding; a profile's stub in it is, in the system's own domains only: an app may keep a
+    // folder of the same name for itself.
     void scanThreatsFindsInstalledProfiles_data()
     {
+        QTest::addColumn<QString>("domain");
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("titles");
+        const QString profiles =
+            QStringLiteral("SysSharedContainerDomain-systemgroup.com.apple.configurationprofiles");
         const QStringList settings = {"Library/ConfigurationProfiles/UserSettings.plist",
                                       "Library/ConfigurationProfiles/ProfileTruth.plist",
                                       "Library/ConfigurationProfiles/PublicInfo/MCMeta.plist"};
-        QTest::newRow("no profile") << settings << QStringList{};
-        QTest::newRow("one installed")
-            << settings + QStringList{"Library/ConfigurationProfiles/profile-6b1d.stub"}
-            << QStringList{QStringLiteral("1 Configuration profile / MDM present")};
+        const QStringList stub =
+            settings + QStringList{"Library/ConfigurationProfiles/profile-6b1d.stub"};
+        const QStringList found = {QStringLiteral("1 Configuration profile / MDM present")};
+        QTest::newRow("no profile") << profiles << settings << QStringList{};
+        QTest::newRow("one installed") << profiles << stub << found;
+        QTest::newRow("one installed, home folder of older systems") << kHome << stub << found;
+        QTest::newRow("an app's own file of that name")
+            << "AppDomain-com.example.notes" << stub << QStringList{};
+        QTest::newRow("an app group's own MDM file")
+            << "AppDomainGroup-group.com.example.notes"
+            << QStringList{"Library/ConfigurationProfiles/MDM.plist"} << QStringList{};
+        QTest::newRow("an app extension's own stub")
+            << "AppDomainPlugin-com.example.notes.share"
+            << QStringList{"Library/ConfigurationProfiles/profile-x.stub"} << QStringList{};
     }
 
     void scanThreatsFindsInstalledProfiles()
     {
+        QFETCH(QString, domain);
         QFETCH(QStringList, files);
         QFETCH(QStringList, titles);
         TempHome home;
         const QString folder = home.file(QStringLiteral("Backup/profiles"));
         PlainBackup backup;
-        const QString domain =
-            QStringLiteral("SysSharedContainerDomain-systemgroup.com.apple.configurationprofiles");
         for (const QString &path : files)
             backup.addFile({domain, path, QByteArray("bplist00")});
         QVERIFY(backup.write(folder));
@@ -271,6 +284,92 @@ private slots:
         QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
         QVERIFY(waitFor(model.scanThreats()));
         QCOMPARE(titlesOf(model.threatFindings()), titles);
+
+        // The same files unpacked by the device tool: the same verdict.
+        const QString unpacked = home.file(QStringLiteral("Backup/unpacked"));
+        QVERIFY(backup.writeUnpacked(unpacked));
+        BackupSources read;
+        read.decryptedPath = unpacked;
+        read.extracted = BackupFileList::fromFolder(unpacked);
+        QVERIFY(read.extracted);
+        QCOMPARE(ThreatScan::hasProfileFiles(read), std::optional<bool>(!titles.isEmpty()));
+    }
+
+    // A check whose database was not read found nothing, which is no clean result: the scan
+    // names it and why, and the clean sentence is never given then.
+    void scanThreatsNamesWhatItCouldNotRead_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("notChecked");
+        QTest::addColumn<QString>("status");
+
+        const QString safariAway =
+            QStringLiteral("Safari history (not in this backup, or its file couldn't be reached)");
+        const QString messagesAway =
+            QStringLiteral("Messages (not in this backup, or its file couldn't be reached)");
+        QTest::newRow("both read")
+            << "" << QStringList{} << "No known threats found in this backup.";
+        QTest::newRow("history listed, its file not stored")
+            << "history unstored" << QStringList{safariAway}
+            << "No known threats found in what could be read. Not checked: " + safariAway + u'.';
+        QTest::newRow("messages behind a linked folder")
+            << "messages linked" << QStringList{messagesAway}
+            << "No known threats found in what could be read. Not checked: " + messagesAway + u'.';
+        QTest::newRow("history that is no database")
+            << "history damaged" << QStringList{"Safari history (it couldn't be read)"}
+            << "No known threats found in what could be read. Not checked: Safari history (it "
+               "couldn't be read).";
+        QTest::newRow("a finding beside a check not run")
+            << "history unstored, stalkerware" << QStringList{safariAway}
+            << "1 potential issue(s) found. Review the security scan. Not checked: " + safariAway +
+                   u'.';
+    }
+
+    void scanThreatsNamesWhatItCouldNotRead()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, notChecked);
+        QFETCH(QString, status);
+        TempHome home;
+        const QString folder = home.file(QStringLiteral("Backup/partly"));
+        PlainBackup backup;
+        const QByteArray history = db("CREATE TABLE history_items(id INTEGER PRIMARY KEY, url "
+                                      "TEXT); INSERT INTO history_items(url) VALUES "
+                                      "('https://example.com/');");
+        if (change.startsWith(u"history unstored"))
+            backup.addRow(
+                SyntheticBackup::fileIdOf(kHome, QStringLiteral("Library/Safari/History.db")),
+                kHome, QStringLiteral("Library/Safari/History.db"));
+        else
+            backup.addFile({kHome, "Library/Safari/History.db",
+                            change == u"history damaged" ? QByteArray(4096, 'x') : history});
+        const QString sms = backup.addFile(
+            {kHome, "Library/SMS/sms.db",
+             db("CREATE TABLE message(ROWID INTEGER PRIMARY KEY, text TEXT);"
+                "INSERT INTO message(text) VALUES ('see https://example.org/a.mobileconfig');"
+                "DELETE FROM message;")});
+        if (change.endsWith(u"stalkerware"))
+            backup.addFiles(QStringLiteral("AppDomain-com.mspy.agent"), 1);
+        QVERIFY(backup.write(folder));
+        if (change == u"messages linked") {
+            // The messages database's folder is a link to one outside the backup.
+            const QString two = sms.left(2);
+            const QString outside = home.mkdir(QStringLiteral("outside"));
+            QVERIFY(QDir().rename(folder + u'/' + two, outside + u'/' + two));
+            QVERIFY(QFile::link(outside + u'/' + two, folder + u'/' + two));
+        }
+        const QStringList before = folderState(folder);
+
+        DeviceModel model;
+        QVERIFY(waitFor(model.openBackup(DeviceModel::readBackupInfo(folder))));
+        QVERIFY(waitFor(model.scanThreats()));
+        QVERIFY(model.threatScanned());
+        QCOMPARE(model.threatsNotChecked(), notChecked);
+        QCOMPARE(model.status(), status);
+        QCOMPARE(folderState(folder), before);
+        // Another backup forgets what this one's scan couldn't read.
+        model.closeBackup();
+        QVERIFY(model.threatsNotChecked().isEmpty());
     }
 
     void threatCount_data()
@@ -352,6 +451,7 @@ private slots:
         QVERIFY(!model.isScanningThreats());
     }
 
+    // Without a backup nothing was read: no clean verdict.
     void scanThreatsWithoutBackup()
     {
         TempHome home;
@@ -359,7 +459,10 @@ private slots:
         QVERIFY(waitFor(model.scanThreats()));
         QVERIFY(model.threatFindings().isEmpty());
         QVERIFY(model.threatScanned());
-        QCOMPARE(model.status(), QStringLiteral("No known threats found in this backup."));
+        QCOMPARE(model.threatsNotChecked().size(), ThreatScan::kChecks);
+        QVERIFY2(model.status().startsWith(QStringLiteral("Nothing could be checked: Monitoring "
+                                                          "and jailbreak apps")),
+                 qPrintable(model.status()));
     }
 
     // --- Deleted-record traces

@@ -485,6 +485,10 @@ private slots:
         QCOMPARE(DeviceCardFormat::storageLine(1'000'000'000, 4'000'000'000),
                  formatBytes(1'000'000'000) + " used of " + formatBytes(4'000'000'000) + "  ·  " +
                      formatBytes(3'000'000'000) + " free");
+        // The name the device gives itself stays on the card's one line, in its own order.
+        QCOMPARE(DeviceCardFormat::shownName(QStringLiteral("Anna's\niPhone\u202Eelif")),
+                 QStringLiteral("Anna's\u240AiPhone[U+202E]elif"));
+        QCOMPARE(DeviceCardFormat::shownName(QString(500, u'a')), QString(400, u'a') + u'\u2026');
         QCOMPARE(DeviceCardFormat::usedFraction(1, 0), 0.0);
         QCOMPARE(DeviceCardFormat::usedFraction(5, 4), 1.0);
     }
@@ -1277,20 +1281,24 @@ private slots:
         QTRY_VERIFY(textOf(root, "statusText")
                         .endsWith(QStringLiteral("The backup tool didn't stop when asked, so it "
                                                  "was forced to quit.")));
-        QVERIFY(textOf(root, "statusText").startsWith(QStringLiteral("Backup paused after ")));
+        // It saved nothing: no Resume is offered, and none is promised.
+        QVERIFY(textOf(root, "statusText").startsWith(QStringLiteral("Backup stopped after ")));
+        QVERIFY(!textOf(root, "statusText").contains(QStringLiteral("Resume")));
+        QVERIFY(!isShown(findItem(root, "resumeBackup")));
         QVERIFY(findItem(root, "backUpDevice")->isEnabled());
         QVERIFY(!harness.savePng("devices-window-backup-forced-stop").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
     // The time left is worked out again on every tick from the last known rate, not only when
-    // a percentage arrives; while there is no rate it says it is estimating.
+    // a percentage arrives; while there is no rate it says it is estimating, and once progress
+    // has stopped for longer than its last step took, that it is waiting for the phone.
     void windowEstimateFollowsTheClock()
     {
         Phones phones(QStringLiteral("anna"));
         phones.mountDrive();
         phones.script(1, {"Receiving files", "[          ] 1% (0.0 GB/3.8 GB)", "@wait"});
-        phones.script(2, {"Receiving files", "[=         ] 10% (0.4 GB/3.8 GB)", "@sleep 0.6",
+        phones.script(2, {"Receiving files", "[=         ] 10% (0.4 GB/3.8 GB)", "@sleep 3",
                           "[==        ] 20% (0.8 GB/3.8 GB)", "@wait"});
         AppModel model;
         DeviceModel *vm = model.deviceModel();
@@ -1317,8 +1325,10 @@ private slots:
         const qint64 lines = vm->lineCounter();
         const QString first = textOf(root, "etaLine");
         QVERIFY2(first.startsWith(QStringLiteral("≈ about ")), qPrintable(first));
-        // No line comes any more, yet the estimate moves on with the clock.
-        QTRY_VERIFY_WITH_TIMEOUT(textOf(root, "etaLine") != first, 30000);
+        // No line comes any more: once the quiet is longer than the last step took, the
+        // figure gives way to waiting; it never keeps falling.
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(root, "etaLine"), QStringLiteral("waiting for the phone"),
+                                  30000);
         QCOMPARE(vm->lineCounter(), lines);
         QVERIFY(!harness.savePng("devices-window-backup-estimate").isEmpty());
         QVERIFY(press(harness, findItem(root, "stopBackup")));
@@ -1351,6 +1361,17 @@ private slots:
         QVERIFY(press(harness, findItem(root, "scanDevices")));
         QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
         QCOMPARE(textOf(root, "statusText"), QStringLiteral("1 device(s) connected."));
+        QTRY_VERIFY(shows(root, "Trusted"));
+        // Its values hang: the pairing test is never run, so trust reads as not checked.
+        phones.fakes.setScenario(QStringLiteral("hanging-info"));
+        QVERIFY(press(harness, findItem(root, "scanDevices")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking() && vm->status().contains("couldn't be read"),
+                                 30000);
+        QTRY_VERIFY(shows(root, "Trust not checked"));
+        QVERIFY(!shows(root, "Not trusted"));
+        QVERIFY(!shows(root, "Trusted"));
+        QVERIFY(!findItem(root, "trustBadge")->property("checked").toBool());
+        QVERIFY(!harness.savePng("devices-window-trust-not-checked").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -1479,10 +1500,12 @@ private slots:
         const QString elsewhere = home.file("Elsewhere/copy");
         QVERIFY(PhoneBackupFixture::writePlain(elsewhere));
         QVERIFY(QMetaObject::invokeMethod(
-            root, "openBackupFolder", Q_ARG(QVariant, QUrl::fromLocalFile(home.file("Elsewhere")))));
+            root, "openBackupFolder",
+            Q_ARG(QVariant, QUrl::fromLocalFile(home.file("Elsewhere")))));
         QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == elsewhere && !vm.isWorking(), 30000);
         QTRY_VERIFY(isShown(findItem(root, "section:contents")));
-        QVERIFY(shows(root, "No other backups found on this Mac. The backup you opened is shown below."));
+        QVERIFY(shows(root,
+                      "No other backups found on this Mac. The backup you opened is shown below."));
         QVERIFY(!shows(root, "No backups found. Use “Open a folder…” to point at one."));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
@@ -1790,6 +1813,22 @@ private slots:
         vm.setScanningThreats(false);
         QTRY_VERIFY(isShown(findItem(root, "threatsClean")));
         QVERIFY(shows(root, "No known threats found in this backup."));
+        QVERIFY(!isShown(findItem(root, "threatsNotChecked")));
+
+        // A check that could not run: no clean line, only what was left out and why.
+        vm.setThreatsNotChecked({QStringLiteral("Messages (it couldn't be read)")});
+        QTRY_VERIFY(isShown(findItem(root, "threatsNotChecked")));
+        QVERIFY(!isShown(findItem(root, "threatsClean")));
+        QVERIFY(!shows(root, "No known threats found in this backup."));
+        QCOMPARE(textOf(root, "threatsNotCheckedText"),
+                 QStringLiteral("No known threats found in what could be read. Not checked: "
+                                "Messages (it couldn't be read)."));
+        vm.setThreatFindings(findings.mid(0, 1));
+        QTRY_COMPARE(textOf(root, "threatsNotCheckedText"),
+                     QStringLiteral("Not checked: Messages (it couldn't be read)."));
+        ScreenQuery::scrollIntoView(findItem(root, "section:security"));
+        harness.settle(100);
+        QVERIFY(!harness.savePng("devices-security-not-checked").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -2381,11 +2420,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(phones.home.file("device-archive-report.md")),
                                  30000);
 
-        // The security scan runs and reaches a verdict.
+        // The security scan runs and reaches a verdict: this backup holds no Safari history, so
+        // that check is named as not run and the clean line is not given.
         QVERIFY(press(harness, shownItem(root, "scanThreats")));
         QTRY_VERIFY_WITH_TIMEOUT(vm->threatScanned() && !vm->isScanningThreats(), 30000);
-        QTRY_VERIFY(isShown(findItem(root, "threatsClean")) ||
-                    !shownNamed(root, "finding").isEmpty());
+        QTRY_VERIFY(isShown(findItem(root, "threatsNotChecked")));
+        QVERIFY(!isShown(findItem(root, "threatsClean")));
+        QVERIFY2(textOf(root, "threatsNotCheckedText")
+                     .contains(QStringLiteral("Not checked: Safari history (not in this backup")),
+                 qPrintable(textOf(root, "threatsNotCheckedText")));
 
         // The deleted messages left in the database's free space, read in the fragments sheet:
         // filtered, then saved whole.

@@ -7,6 +7,7 @@
 #include "PlistItem.h"
 #include "PlistText.h"
 #include "QueryResult.h"
+#include "SQLiteViewer.h"
 #include "ScreenQuery.h"
 #include "VisibleText.h"
 
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using ScreenQuery::clickItem;
 using ScreenQuery::findItem;
@@ -144,7 +146,7 @@ private slots:
         QTest::newRow("2500 rows")
             << sample(2500) << QStringList{"2500 rows", "CSV", "PDF", "vCard"}
             << QStringList{"Nothing found."} << 2000;
-        QTest::newRow("one row") << sample(1) << QStringList{"1 rows"} << QStringList{} << 1;
+        QTest::newRow("one row") << sample(1) << QStringList{"1 row"} << QStringList{"1 rows"} << 1;
         QTest::newRow("error") << sample(0, "No call history in this backup.")
                                << QStringList{"No call history in this backup."}
                                << QStringList{"CSV", "PDF", "vCard", "0 rows", "Nothing found."}
@@ -314,11 +316,91 @@ private slots:
                  QSize(800, 660));
         QVERIFY(s.shows(QStringLiteral("No tables found.")));
         QVERIFY(clickItem(s.window(), s.item("segment:Recover deleted")));
+        // Nothing was read: no word of what its freed space held.
         QTRY_VERIFY(s.shows(QStringLiteral(
-            "No recoverable deleted text found (the freed space was already overwritten).")));
+            "No recoverable deleted text found (the file can't be read as a database).")));
         QVERIFY(!isShown(s.item("copyAllButton")));
         s.png(QStringLiteral("database-sheet-nothing"));
         KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    // A database that never freed a page: its one-row table says "1 row", and an empty
+    // recovery says there was no freed space, not that it was overwritten.
+    void databaseSheetWithoutFreedSpace()
+    {
+        QTemporaryDir dir;
+        const QString path = makeDatabase(dir, false);
+        Screen s("SQLiteViewerSheet {}", {{"path", path}}, QSize(800, 660));
+        QTRY_VERIFY(s.shows(QStringLiteral("2 rows")));
+        QVERIFY(clickItem(s.window(), s.item("table:zeta")));
+        QTRY_VERIFY(s.shows(QStringLiteral("kept message")));
+        QVERIFY(s.shows(QStringLiteral("1 row")));
+        QVERIFY(!s.shows(QStringLiteral("1 rows")));
+        QVERIFY(clickItem(s.window(), s.item("segment:Recover deleted")));
+        QTRY_VERIFY(isShown(s.item("nothingRecovered")));
+        QCOMPARE(s.item("nothingRecovered")->property("text").toString(),
+                 QStringLiteral("No recoverable deleted text found (the database has no freed "
+                                "space)."));
+        s.png(QStringLiteral("database-sheet-no-freed-space"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    // What an empty recovery says, from the header's free-page count and the log beside it.
+    void databaseFreedSpace_data()
+    {
+        using Space = SQLiteViewer::FreedSpace;
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<Space>("space");
+        QTest::addColumn<QString>("text");
+        const QString none =
+            QStringLiteral("No recoverable deleted text found (the database has no freed space).");
+        const QString overwritten = QStringLiteral(
+            "No recoverable deleted text found (the freed space was already overwritten).");
+        const QString unread = QStringLiteral(
+            "No recoverable deleted text found (the file can't be read as a database).");
+        QTest::newRow("no page ever freed") << "fresh" << Space::None << none;
+        QTest::newRow("freed pages, zeroed") << "zeroed" << Space::Some << overwritten;
+        QTest::newRow("a log beside it") << "logged" << Space::Some << overwritten;
+        QTest::newRow("an empty log beside it") << "empty log" << Space::None << none;
+        QTest::newRow("no database") << "text" << Space::Unread << unread;
+        QTest::newRow("a header cut short") << "cut" << Space::Unread << unread;
+        QTest::newRow("missing") << "missing" << Space::Unread << unread;
+        QTest::newRow("a named pipe") << "fifo" << Space::Unread << unread;
+    }
+
+    void databaseFreedSpace()
+    {
+        QFETCH(QString, file);
+        QFETCH(SQLiteViewer::FreedSpace, space);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sms.db"));
+        const auto write = [](const QString &at, const QByteArray &bytes) {
+            QFile out(at);
+            return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+        };
+        if (file == u"fresh" || file.contains(u"log")) {
+            makeDatabase(dir, false);
+            if (file.contains(u"log"))
+                QVERIFY(write(path + QStringLiteral("-wal"),
+                              file == u"logged" ? QByteArray(32, '\x37') : QByteArray()));
+        } else if (file == u"zeroed") {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+            QVERIFY(exec(db, "PRAGMA secure_delete=ON; CREATE TABLE t (body TEXT);"
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 300) INSERT INTO t SELECT printf('%.200c', 'x') FROM n;"
+                             "DELETE FROM t;"));
+            sqlite3_close(db);
+        } else if (file == u"text") {
+            QVERIFY(write(path, QByteArray(4096, 'a')));
+        } else if (file == u"cut") {
+            QVERIFY(write(path, QByteArray("SQLite format 3\0", 16) + QByteArray(20, '\0')));
+        } else if (file == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        QCOMPARE(SQLiteViewer::freedSpace(path), space);
+        QCOMPARE(SQLiteViewer::nothingRecoveredText(space), text);
     }
 
     void plistSheet()
