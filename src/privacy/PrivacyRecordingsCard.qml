@@ -47,7 +47,7 @@ ColumnLayout {
         Rectangle {
             id: row
             required property var modelData
-            readonly property bool playing: card.player.playingPath === modelData.path
+            readonly property bool playing: card.player.playingKey === modelData.key
             objectName: "recordingRow"
             Layout.fillWidth: true
             implicitHeight: rowContent.implicitHeight + 16
@@ -94,7 +94,7 @@ ColumnLayout {
                     small: true
                     ToolTip.text: DesktopActions.revealInFileManagerLabel
                     ToolTip.visible: hovered
-                    onClicked: DesktopActions.reveal(row.modelData.path)
+                    onClicked: DesktopActions.revealFile(row.modelData.url)
                 }
                 GlassButton {
                     objectName: "deleteRecordingButton"

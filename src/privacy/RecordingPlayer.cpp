@@ -17,12 +17,12 @@ RecordingPlayer::~RecordingPlayer()
         m_player->stop();
 }
 
-void RecordingPlayer::setPlayingPath(const QString &path)
+void RecordingPlayer::setPlayingKey(const QString &key)
 {
-    if (m_playingPath == path)
+    if (m_playingKey == key)
         return;
-    m_playingPath = path;
-    emit playingPathChanged();
+    m_playingKey = key;
+    emit playingKeyChanged();
 }
 
 void RecordingPlayer::stop()
@@ -32,17 +32,18 @@ void RecordingPlayer::stop()
         m_player->setSource(QUrl());
     }
     m_held.reset();
-    setPlayingPath(QString());
+    setPlayingKey(QString());
 }
 
 void RecordingPlayer::toggle(const QUrl &file)
 {
     const QByteArray native = NativePath::fromUrl(file);
-    const QString path = NativePath::shown(native);
-    const bool wasPlaying = !m_playingPath.isEmpty() && m_playingPath == path;
+    const QString key = native.isEmpty() ? QString() : NativePath::key(native);
+    const bool wasPlaying = !m_playingKey.isEmpty() && m_playingKey == key;
     stop();
     if (wasPlaying || native.isEmpty())
         return;
+    const QString path = QFile::decodeName(native);
     // A file that can't be read starts nothing and the row stays idle.
     QUrl source;
     if (NativePath::isText(native)) {
@@ -73,10 +74,10 @@ void RecordingPlayer::toggle(const QUrl &file)
         connect(m_player, &QMediaPlayer::errorOccurred, this,
                 [this](QMediaPlayer::Error error, const QString &) {
                     if (error != QMediaPlayer::NoError)
-                        setPlayingPath(QString());
+                        setPlayingKey(QString());
                 });
     }
     m_player->setSource(source);
     m_player->play();
-    setPlayingPath(path);
+    setPlayingKey(key);
 }

@@ -18,16 +18,16 @@ class RecordingPlayer : public QObject
     Q_OBJECT
     QML_ELEMENT
 
-    // The path of the recording that is playing, as the recording's path shows it (bad bytes
-    // written out); empty when idle. The end of the sound leaves it set, so the row keeps its
-    // stop symbol until pressed.
-    Q_PROPERTY(QString playingPath READ playingPath NOTIFY playingPathChanged)
+    // The recording that is playing, as its key (Recording::key, from the bytes of its path:
+    // two names that read alike are still two recordings); empty when idle. The end of the
+    // sound leaves it set, so the row keeps its stop symbol until pressed.
+    Q_PROPERTY(QString playingKey READ playingKey NOTIFY playingKeyChanged)
 
 public:
     explicit RecordingPlayer(QObject *parent = nullptr);
     ~RecordingPlayer() override;
 
-    [[nodiscard]] QString playingPath() const { return m_playingPath; }
+    [[nodiscard]] QString playingKey() const { return m_playingKey; }
 
     // Stops the playing recording; plays the given one when it was not the one playing.
     // file is a local file address that carries every byte of the name (Recording::url).
@@ -35,14 +35,14 @@ public:
     Q_INVOKABLE void stop();
 
 signals:
-    void playingPathChanged();
+    void playingKeyChanged();
 
 private:
-    void setPlayingPath(const QString &path);
+    void setPlayingKey(const QString &key);
 
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
-    QString m_playingPath;
+    QString m_playingKey;
     // A recording whose name is not text, held open while it plays: the player reaches it
     // through this descriptor, never through a text path that would name a look-alike.
     std::unique_ptr<QFile> m_held;
