@@ -90,6 +90,7 @@ ColumnLayout {
                     }
                 }
                 GlassButton {
+                    objectName: "revealRecordingButton"
                     symbol: "folder"
                     small: true
                     ToolTip.text: DesktopActions.revealInFileManagerLabel
@@ -109,6 +110,15 @@ ColumnLayout {
                 }
             }
         }
+    }
+    Text {
+        objectName: "playerNotice"
+        visible: card.player.notice !== ""
+        text: card.player.notice
+        color: Theme.textSecondary
+        font: Theme.font(Appearance.Caption)
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
     }
     GlassButton {
         visible: card.vm.recordingCount >= 7 && !card.showAll

@@ -6,6 +6,8 @@
 #include <QAudioOutput>
 #include <QFile>
 #include <QFileInfo>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -25,9 +27,19 @@ void RecordingPlayer::setPlayingKey(const QString &key)
     emit playingKeyChanged();
 }
 
+void RecordingPlayer::setNotice(const QString &notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = notice;
+    emit noticeChanged();
+}
+
 void RecordingPlayer::stop()
 {
-    if (m_player) {
+    if (m_sound) {
+        m_sound(QUrl());
+    } else if (m_player) {
         m_player->stop();
         m_player->setSource(QUrl());
     }
@@ -61,6 +73,18 @@ void RecordingPlayer::toggle(const QUrl &file)
         return;
 #endif
     }
+    const bool started = m_sound ? m_sound(source) : playThroughBackend(source);
+    if (!started) {
+        m_held.reset();
+        setNotice(QStringLiteral("This system has no sound output to play recordings on."));
+        return;
+    }
+    setNotice(QString());
+    setPlayingKey(key);
+}
+
+bool RecordingPlayer::playThroughBackend(const QUrl &source)
+{
     if (!m_player) {
         // Debian's GStreamer comes without decoders; FFmpeg's backend plays the formats
         // Voice Memos writes. A backend chosen by the user is kept.
@@ -68,6 +92,12 @@ void RecordingPlayer::toggle(const QUrl &file)
         if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
             qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 #endif
+    }
+    // The FFmpeg backend of this Qt writes its sound to a device that isn't there when the
+    // system has no sound output, and the app goes down with it.
+    if (QMediaDevices::audioOutputs().isEmpty())
+        return false;
+    if (!m_player) {
         m_player = new QMediaPlayer(this);
         m_output = new QAudioOutput(this);
         m_player->setAudioOutput(m_output);
@@ -79,5 +109,5 @@ void RecordingPlayer::toggle(const QUrl &file)
     }
     m_player->setSource(source);
     m_player->play();
-    setPlayingKey(key);
+    return true;
 }
