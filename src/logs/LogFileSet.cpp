@@ -47,7 +47,7 @@ QByteArray readAt(int fd, qint64 offset, qint64 size)
 }
 
 // The first count lines, each with its line feed; all of it when it holds fewer.
-QByteArray firstLines(const QByteArray &bytes, int count)
+QByteArray leadingLines(const QByteArray &bytes, int count)
 {
     qsizetype end = 0;
     for (int line = 0; line < count; ++line) {
@@ -60,7 +60,7 @@ QByteArray firstLines(const QByteArray &bytes, int count)
 }
 
 // The last count lines; a last line without a line feed counts as one.
-QByteArray lastLines(const QByteArray &bytes, int count)
+QByteArray trailingLines(const QByteArray &bytes, int count)
 {
     if (count <= 0)
         return {};
@@ -138,8 +138,9 @@ QString LogFileSet::read() const
         const qint64 offset = fromEnd ? std::max<qint64>(0, size - bytesPerFile) : 0;
         const QByteArray part = readAt(fd, offset, std::min(size - offset, bytesPerFile));
         ::close(fd);
-        text += QString::fromUtf8(fromEnd ? lastLines(part, lines) : firstLines(part, lines)) +
-                QLatin1Char('\n');
+        text +=
+            QString::fromUtf8(fromEnd ? trailingLines(part, lines) : leadingLines(part, lines)) +
+            QLatin1Char('\n');
     }
     ::close(dirFd);
     return text;

@@ -535,7 +535,9 @@ QFuture<void> LogsModel::analyze()
                                              QMetaObject::invokeMethod(
                                                  model,
                                                  [self, step] {
-                                                     if (self)
+                                                     // A step that lands after a quick
+                                                     // analysis ended shows nothing.
+                                                     if (self && self->m_scanning)
                                                          self->setScanProgress(step);
                                                  },
                                                  Qt::QueuedConnection);

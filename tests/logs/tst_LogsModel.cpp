@@ -387,10 +387,16 @@ private slots:
             if (!model.scanProgress().isEmpty())
                 steps << model.scanProgress();
         });
+        // The power log's reader waits for the test's word, so the analysis is seen running.
+        home.installScript("pmset",
+                           "#!/bin/sh\nwhile [ ! -e \"$HOME/release\" ]; do sleep 0.05; done\n");
         const QFuture<void> run = model.analyze();
         QVERIFY(model.scanning());
+        QTRY_VERIFY_WITH_TIMEOUT(steps.contains("Reading Power, sleep & battery…"), 20000);
+        home.write("release", "");
         QVERIFY(waitFor(run));
         QVERIFY(model.analyzed() && !model.scanning() && !model.aiParseFailed());
+        QCOMPARE(model.scanProgress(), QString());
         QVERIFY(steps.contains("Reading App crashes & diagnostics…"));
         QCOMPARE(model.highCount(), 1);
         QStringList ids;
