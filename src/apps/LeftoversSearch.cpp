@@ -285,7 +285,7 @@ bool loginItemOfAnotherApp(const QString &item, const InstalledApp &app,
     const QString own = app.name.toLower();
     return std::any_of(installed.cbegin(), installed.cend(), [&](const InstalledApp &other) {
         const QString name = other.name.toLower();
-        if (name.isEmpty() || name == own || other.path() == app.path())
+        if (name.isEmpty() || name == own || other.nativePath() == app.nativePath())
             return false;
         return item.toLower() == name ||
                (name.size() > own.size() && LeftoverCommands::loginItemBelongs(item, other.name));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LogFileSet.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -7,8 +9,9 @@
 
 #include <optional>
 
-// One of the logs tool's fixed log sources: the shell command whose output is its text, and
-// for the crash reports the folder that Clear empties.
+// One of the logs tool's fixed log sources: the shell command whose output is its text, or
+// the folder of files read in its place, and for the crash reports the folder that Clear
+// empties.
 struct LogSource
 {
     Q_GADGET
@@ -30,6 +33,9 @@ public:
     // What the command reads, any one of which is enough: tool names looked up on the
     // search path, or absolute file paths. Not part of the source's identity.
     QStringList needs;
+    // The files whose text is the source's text, for a source that is a folder of files
+    // (command then empty).
+    std::optional<LogFileSet> files;
 
     [[nodiscard]] bool canClear() const { return clearPath.has_value(); }
     [[nodiscard]] QString clearPathText() const { return clearPath.value_or(QString()); }
@@ -37,6 +43,6 @@ public:
     friend bool operator==(const LogSource &a, const LogSource &b)
     {
         return a.id == b.id && a.name == b.name && a.detail == b.detail && a.command == b.command &&
-               a.clearPath == b.clearPath;
+               a.clearPath == b.clearPath && a.files == b.files;
     }
 };

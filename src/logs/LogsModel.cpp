@@ -26,21 +26,9 @@ const QString LogsModel::quietText =
 
 namespace {
 
-// The newest files matching a zsh glob, each under a "===== name =====" line. The null-glob
-// qualifier keeps a pattern that matches nothing from aborting the command, the "." qualifier
-// takes plain files only (a named pipe would block the reader), the files are sorted by the
-// shell itself (no word-split `ls` output), and `emulate zsh` makes the globbing the same
-// whatever the user's login files set. show reads "$f".
-QString newestFilesCommand(const QString &glob, int count, const QString &show)
-{
-    return QStringLiteral("emulate zsh; for f in ") + glob + QStringLiteral("(N.om[1,") +
-           QString::number(count) + QStringLiteral("]); do echo \"===== ${f:t} =====\"; ") + show +
-           QStringLiteral("; echo; done");
-}
-
 // Each file is read through at most this many bytes: its lines are counted in them, so a log
 // of one endless line gives a part of it rather than all of it, and never crowds out the rest.
-const QString kPerFileBytes = QStringLiteral("65536");
+constexpr qint64 kPerFileBytes = 65536;
 
 // What one read of a source keeps of its command's output.
 constexpr qint64 kSourceOutputCap = qint64(4) << 20;
@@ -91,7 +79,6 @@ LogsModel::LogsModel(QObject *parent)
 QList<LogSource> LogsModel::sources()
 {
     const QString home = homeFolder();
-    const QString quotedHome = shellQuoted(home);
     const QString reports = home + QStringLiteral("/Library/Logs/DiagnosticReports");
     return {
         {QStringLiteral("errors"),
@@ -100,36 +87,43 @@ QList<LogSource> LogsModel::sources()
          QStringLiteral("log show --last 45m --style compact 2>/dev/null | grep -iE ' error| "
                         "fault| fail|denied|unable|cannot' | tail -400"),
          std::nullopt,
-         {QStringLiteral("log")}},
+         {QStringLiteral("log")},
+         std::nullopt},
         {QStringLiteral("crashes"),
          QStringLiteral("App crashes & diagnostics"),
          QStringLiteral("Crash and hang reports for your apps and the system"),
-         newestFilesCommand(
-             quotedHome + QStringLiteral("/Library/Logs/DiagnosticReports/*.(ips|crash)"), 25,
-             QStringLiteral("head -c ") + kPerFileBytes +
-                 QStringLiteral(" -- \"$f\" | head -n 30")),
+         QString(),
          reports,
-         {}},
+         {},
+         LogFileSet{reports,
+                    {QStringLiteral(".ips"), QStringLiteral(".crash")},
+                    25,
+                    kPerFileBytes,
+                    false,
+                    30}},
         {QStringLiteral("install"),
          QStringLiteral("Install history"),
          QStringLiteral("What installed, updated or failed to install"),
          QStringLiteral("tail -300 /var/log/install.log 2>/dev/null"),
          std::nullopt,
-         {QStringLiteral("/var/log/install.log")}},
+         {QStringLiteral("/var/log/install.log")},
+         std::nullopt},
         {QStringLiteral("power"),
          QStringLiteral("Power, sleep & battery"),
          QStringLiteral("Sleep, wake, battery, and thermal events"),
          QStringLiteral("pmset -g log 2>/dev/null | grep -iE "
                         "'sleep|wake|battery|thermal|charge' | tail -150"),
          std::nullopt,
-         {QStringLiteral("pmset")}},
+         {QStringLiteral("pmset")},
+         std::nullopt},
         {QStringLiteral("wifi"),
          QStringLiteral("Wi-Fi & network"),
          QStringLiteral("Wi-Fi connections, drops and network changes"),
          QStringLiteral("log show --last 2h --predicate 'subsystem == \"com.apple.wifi\" OR "
                         "process == \"configd\"' --style compact 2>/dev/null | tail -200"),
          std::nullopt,
-         {QStringLiteral("log")}},
+         {QStringLiteral("log")},
+         std::nullopt},
         {QStringLiteral("firewall"),
          QStringLiteral("Firewall"),
          QStringLiteral("Apps allowed or blocked from the network"),
@@ -137,15 +131,20 @@ QList<LogSource> LogsModel::sources()
                         "--predicate 'process == \"socketfilterfw\"' --style compact 2>/dev/null "
                         "| tail -100"),
          std::nullopt,
-         {QStringLiteral("/var/log/appfirewall.log"), QStringLiteral("log")}},
+         {QStringLiteral("/var/log/appfirewall.log"), QStringLiteral("log")},
+         std::nullopt},
         {QStringLiteral("applogs"),
          QStringLiteral("Application logs"),
          QStringLiteral("The newest app log files in your Library"),
-         newestFilesCommand(quotedHome + QStringLiteral("/Library/Logs/*.log"), 12,
-                            QStringLiteral("tail -c ") + kPerFileBytes +
-                                QStringLiteral(" -- \"$f\" | tail -n 40")),
+         QString(),
          std::nullopt,
-         {}},
+         {},
+         LogFileSet{home + QStringLiteral("/Library/Logs"),
+                    {QStringLiteral(".log")},
+                    12,
+                    kPerFileBytes,
+                    true,
+                    40}},
     };
 }
 
@@ -347,6 +346,8 @@ QStringList LogsModel::missingNeeds(const LogSource &source)
 
 QString LogsModel::runSource(const LogSource &source)
 {
+    if (source.files)
+        return source.files->read();
     bool truncated = false;
     QString output = runShell(source.command, kSourceOutputCap, &truncated);
     if (truncated)
@@ -534,7 +535,9 @@ QFuture<void> LogsModel::analyze()
                                              QMetaObject::invokeMethod(
                                                  model,
                                                  [self, step] {
-                                                     if (self)
+                                                     // A step that lands after a quick
+                                                     // analysis ended shows nothing.
+                                                     if (self && self->m_scanning)
                                                          self->setScanProgress(step);
                                                  },
                                                  Qt::QueuedConnection);

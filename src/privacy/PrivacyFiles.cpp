@@ -18,6 +18,11 @@ QUrl Recording::url() const
     return NativePath::toUrl(nativePath);
 }
 
+QString Recording::key() const
+{
+    return NativePath::key(nativePath);
+}
+
 namespace PrivacyFiles {
 
 Entry entry(const QByteArray &path)

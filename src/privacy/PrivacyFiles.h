@@ -22,6 +22,9 @@ struct Recording
     Q_PROPERTY(QString path MEMBER path)
     // The file's address with every byte of its name kept, for the player.
     Q_PROPERTY(QUrl url READ url)
+    // Tells two recordings apart by the bytes of their paths, which path alone may not (a
+    // text name can read exactly as one that is not text); the player's playingKey.
+    Q_PROPERTY(QString key READ key)
     Q_PROPERTY(qint64 bytes MEMBER bytes)
     Q_PROPERTY(QDateTime modified MEMBER modified)
 
@@ -34,6 +37,7 @@ public:
     QDateTime modified;
 
     [[nodiscard]] QUrl url() const;
+    [[nodiscard]] QString key() const;
 
     friend bool operator==(const Recording &, const Recording &) = default;
 };

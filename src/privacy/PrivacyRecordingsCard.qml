@@ -47,7 +47,7 @@ ColumnLayout {
         Rectangle {
             id: row
             required property var modelData
-            readonly property bool playing: card.player.playingPath === modelData.path
+            readonly property bool playing: card.player.playingKey === modelData.key
             objectName: "recordingRow"
             Layout.fillWidth: true
             implicitHeight: rowContent.implicitHeight + 16
@@ -90,11 +90,12 @@ ColumnLayout {
                     }
                 }
                 GlassButton {
+                    objectName: "revealRecordingButton"
                     symbol: "folder"
                     small: true
                     ToolTip.text: DesktopActions.revealInFileManagerLabel
                     ToolTip.visible: hovered
-                    onClicked: DesktopActions.reveal(row.modelData.path)
+                    onClicked: DesktopActions.revealFile(row.modelData.url)
                 }
                 GlassButton {
                     objectName: "deleteRecordingButton"
@@ -109,6 +110,15 @@ ColumnLayout {
                 }
             }
         }
+    }
+    Text {
+        objectName: "playerNotice"
+        visible: card.player.notice !== ""
+        text: card.player.notice
+        color: Theme.textSecondary
+        font: Theme.font(Appearance.Caption)
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
     }
     GlassButton {
         visible: card.vm.recordingCount >= 7 && !card.showAll

@@ -173,6 +173,22 @@ ScanItem item(const Source &source, qint64 bytes)
     return row;
 }
 
+QString siriAIUnavailable(const QList<Source> &sources)
+{
+#ifdef Q_OS_MACOS
+    Q_UNUSED(sources);
+    return {};
+#else
+    // Only where something of theirs was put (a copied home folder) is there anything to list.
+    for (const Source &source : sources) {
+        if (QFileInfo::exists(source.path))
+            return {};
+    }
+    return QStringLiteral("Siri, dictation and Apple Intelligence are not part of this system, "
+                          "so there is nothing of theirs to list.");
+#endif
+}
+
 QList<ScanItem> items(const QList<Source> &sources)
 {
     QList<ScanItem> rows;

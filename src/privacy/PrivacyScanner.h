@@ -39,6 +39,11 @@ struct Roots
 // The nine Siri, Dictation, Suggestions and Apple Intelligence locations.
 [[nodiscard]] QList<Source> siriAISources(const Roots &roots = Roots::current());
 
+// Why the Siri & AI list can't look here, or empty when it can: Siri, dictation and Apple
+// Intelligence are macOS's own, so elsewhere a list of none of their places would read as
+// "already clean" when there was nothing to look at.
+[[nodiscard]] QString siriAIUnavailable(const QList<Source> &sources = siriAISources());
+
 // One row per source whose path exists, in input order, sized with du. Blocks.
 [[nodiscard]] QList<ScanItem> items(const QList<Source> &sources);
 

@@ -6,6 +6,8 @@
 #include <QAudioOutput>
 #include <QFile>
 #include <QFileInfo>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -17,32 +19,43 @@ RecordingPlayer::~RecordingPlayer()
         m_player->stop();
 }
 
-void RecordingPlayer::setPlayingPath(const QString &path)
+void RecordingPlayer::setPlayingKey(const QString &key)
 {
-    if (m_playingPath == path)
+    if (m_playingKey == key)
         return;
-    m_playingPath = path;
-    emit playingPathChanged();
+    m_playingKey = key;
+    emit playingKeyChanged();
+}
+
+void RecordingPlayer::setNotice(const QString &notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = notice;
+    emit noticeChanged();
 }
 
 void RecordingPlayer::stop()
 {
-    if (m_player) {
+    if (m_sound) {
+        m_sound(QUrl());
+    } else if (m_player) {
         m_player->stop();
         m_player->setSource(QUrl());
     }
     m_held.reset();
-    setPlayingPath(QString());
+    setPlayingKey(QString());
 }
 
 void RecordingPlayer::toggle(const QUrl &file)
 {
     const QByteArray native = NativePath::fromUrl(file);
-    const QString path = NativePath::shown(native);
-    const bool wasPlaying = !m_playingPath.isEmpty() && m_playingPath == path;
+    const QString key = native.isEmpty() ? QString() : NativePath::key(native);
+    const bool wasPlaying = !m_playingKey.isEmpty() && m_playingKey == key;
     stop();
     if (wasPlaying || native.isEmpty())
         return;
+    const QString path = QFile::decodeName(native);
     // A file that can't be read starts nothing and the row stays idle.
     QUrl source;
     if (NativePath::isText(native)) {
@@ -60,6 +73,18 @@ void RecordingPlayer::toggle(const QUrl &file)
         return;
 #endif
     }
+    const bool started = m_sound ? m_sound(source) : playThroughBackend(source);
+    if (!started) {
+        m_held.reset();
+        setNotice(QStringLiteral("This system has no sound output to play recordings on."));
+        return;
+    }
+    setNotice(QString());
+    setPlayingKey(key);
+}
+
+bool RecordingPlayer::playThroughBackend(const QUrl &source)
+{
     if (!m_player) {
         // Debian's GStreamer comes without decoders; FFmpeg's backend plays the formats
         // Voice Memos writes. A backend chosen by the user is kept.
@@ -67,16 +92,22 @@ void RecordingPlayer::toggle(const QUrl &file)
         if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
             qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 #endif
+    }
+    // The FFmpeg backend of this Qt writes its sound to a device that isn't there when the
+    // system has no sound output, and the app goes down with it.
+    if (QMediaDevices::audioOutputs().isEmpty())
+        return false;
+    if (!m_player) {
         m_player = new QMediaPlayer(this);
         m_output = new QAudioOutput(this);
         m_player->setAudioOutput(m_output);
         connect(m_player, &QMediaPlayer::errorOccurred, this,
                 [this](QMediaPlayer::Error error, const QString &) {
                     if (error != QMediaPlayer::NoError)
-                        setPlayingPath(QString());
+                        setPlayingKey(QString());
                 });
     }
     m_player->setSource(source);
     m_player->play();
-    setPlayingPath(path);
+    return true;
 }

@@ -165,6 +165,8 @@ ScanListModel::Availability availability(Module module)
             return missingToolProblem(QStringLiteral("launchctl"),
                                       QStringLiteral("launch agents, daemons and login items"));
         };
+    case Module::SiriAI:
+        return [] { return PrivacyScanner::siriAIUnavailable(); };
     case Module::TuneUp:
         return [] {
             const QStringList tools = tuneUpTools();

@@ -6,11 +6,11 @@
 
 #include "Continuation.h"
 #include "Files.h"
+#include "NativePath.h"
 #include "ScanItemListModel.h"
 #include "Shell.h"
 #include "TrashError.h"
 
-#include <QDir>
 #include <QMetaObject>
 #include <QPromise>
 #include <QQmlEngine>
@@ -36,6 +36,28 @@ QString trimmedFilter(const QString &text)
     while (end > start && isBlank(text.at(end - 1)))
         --end;
     return text.mid(start, end - start);
+}
+
+// The path as QDir::cleanPath writes it, done on its bytes: no doubled or trailing "/", no
+// "." and no ".." that a folder before it takes back.
+QByteArray cleanedPath(const QByteArray &path)
+{
+    if (path.isEmpty())
+        return path;
+    const bool absolute = path.startsWith('/');
+    QList<QByteArray> parts;
+    for (const QByteArray &part : path.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == ".." && !parts.isEmpty() && parts.last() != "..")
+            parts.removeLast();
+        else if (part != ".." || !absolute)
+            parts.append(part);
+    }
+    const QByteArray joined = parts.join('/');
+    if (absolute)
+        return '/' + joined;
+    return joined.isEmpty() ? QByteArrayLiteral(".") : joined;
 }
 
 QStringList lastNonEmptyLines(const QString &output, int count)
@@ -265,11 +287,11 @@ void ScanListModel::finishScan(const QList<ScanItem> &found)
     // it once, as first met.
     QList<ScanItem> rows;
     rows.reserve(found.size());
-    QSet<QString> paths;
+    QSet<QByteArray> paths;
     for (const ScanItem &item : found) {
         if (item.path && !item.path->isEmpty()) {
-            // A name that is not text is told apart by its bytes, which its id holds.
-            const QString path = item.pathIsText() ? QDir::cleanPath(*item.path) : item.id;
+            // By the bytes: a name that is not text may read exactly as a text one.
+            const QByteArray path = cleanedPath(item.pathBytes());
             if (paths.contains(path))
                 continue;
             paths.insert(path);
@@ -310,17 +332,17 @@ struct ScanListModel::CleanRun
     QSet<QString> doneIds;
     QSet<QString> removedIds;
     QElapsedTimer sinceShown;
-    // Paths this clean moved to the Trash, with the bytes each was counted for.
-    QHash<QString, qint64> trashed;
+    // Paths this clean moved to the Trash, as their bytes, with the bytes each was counted
+    // for.
+    QHash<QByteArray, qint64> trashed;
 };
 
 namespace {
 
-bool isPathWithin(const QString &path, const QString &folder)
+bool isPathWithin(const QByteArray &path, const QByteArray &folder)
 {
-    return path == folder ||
-           (path.startsWith(folder) && path.size() > folder.size() &&
-            (folder.endsWith(QLatin1Char('/')) || path.at(folder.size()) == QLatin1Char('/')));
+    return path == folder || (path.startsWith(folder) && path.size() > folder.size() &&
+                              (folder.endsWith('/') || path.at(folder.size()) == '/'));
 }
 
 } // namespace
@@ -361,15 +383,17 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
     const ScanItem row = run->rows.at(run->next++);
     const bool trashes =
         row.action == ScanItem::Action::Trash || row.action == ScanItem::Action::CommandThenTrash;
-    const QString path = row.path ? QDir::cleanPath(*row.path) : QString();
+    // Matched by its bytes: a name that is not text and a text name may read alike.
+    const QByteArray path = row.path ? cleanedPath(row.pathBytes()) : QByteArray();
 
     // Nested rows: a row whose path already went to the Trash inside a folder cleaned earlier
     // in this clean is cleaned too, and its bytes were counted with that folder.
     if (trashes && !path.isEmpty()) {
         for (auto it = run->trashed.cbegin(); it != run->trashed.cend(); ++it) {
             if (isPathWithin(path, it.key())) {
-                appendLog({QStringLiteral("trashed ") + path + QStringLiteral(" (with ") +
-                           it.key() + QLatin1Char(')')});
+                appendLog({QStringLiteral("trashed ") + NativePath::shown(path) +
+                           QStringLiteral(" (with ") + NativePath::shown(it.key()) +
+                           QLatin1Char(')')});
                 run->removedIds.insert(row.id);
                 run->doneIds.insert(row.id);
                 QMetaObject::invokeMethod(

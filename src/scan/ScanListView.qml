@@ -19,6 +19,8 @@ Item {
 
     readonly property color tint: vm.tint.valid ? vm.tint : Theme.accent
     readonly property bool isRun: vm.actionVerb === "Run"
+    // A scan that could not look measured nothing: its zeros are no figures to show.
+    readonly property bool scanRan: vm.hasScanned && vm.unavailable === ""
 
     // The rows that pass the filter, group after group; the list model follows the rows by
     // itself, so it is fetched once.
@@ -173,7 +175,7 @@ Item {
                     Text {
                         id: totals
                         objectName: "tickedTotals"
-                        visible: view.vm.hasScanned
+                        visible: view.scanRan
                         Layout.columnSpan: bottomBar.totalsBesideButtons ? 1 : 2
                         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                         text: view.vm.selectedCount + " ticked · " + Appearance.formatBytes(view.vm.selectedBytes)
@@ -236,15 +238,15 @@ Item {
                         spacing: 24
                         StatTile {
                             label: "found"
-                            value: view.vm.hasScanned ? String(view.vm.itemCount) : "-"
+                            value: view.scanRan ? String(view.vm.itemCount) : "-"
                         }
                         StatTile {
                             label: "could go"
-                            value: view.vm.hasScanned ? Appearance.formatBytes(view.vm.totalBytes) : "-"
+                            value: view.scanRan ? Appearance.formatBytes(view.vm.totalBytes) : "-"
                         }
                         StatTile {
                             label: "ticked"
-                            value: view.vm.hasScanned ? Appearance.formatBytes(view.vm.selectedBytes) : "-"
+                            value: view.scanRan ? Appearance.formatBytes(view.vm.selectedBytes) : "-"
                         }
                         Item {
                             Layout.fillWidth: true

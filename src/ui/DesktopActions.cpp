@@ -1,6 +1,7 @@
 #include "DesktopActions.h"
 
 #include "FileReveal.h"
+#include "NativePath.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -28,6 +29,11 @@ QString DesktopActions::revealInFileManagerLabel()
 void DesktopActions::reveal(const QString &path) const
 {
     revealInFileManager(path);
+}
+
+void DesktopActions::revealFile(const QUrl &file) const
+{
+    revealNativeInFileManager(NativePath::fromUrl(file));
 }
 
 void DesktopActions::open(const QString &path) const

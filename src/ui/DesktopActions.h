@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 // What the rows' context menus do outside the app: reveal or open a file, copy a text.
@@ -20,6 +21,9 @@ public:
     [[nodiscard]] static QString revealInFileManagerLabel();
 
     Q_INVOKABLE void reveal(const QString &path) const;
+    // The same for a local file address that carries every byte of the name (a name that is
+    // not text can't be handed over as a path string without naming a look-alike).
+    Q_INVOKABLE void revealFile(const QUrl &file) const;
     // Opens a file in the application the system assigns to its kind. The address is made
     // from the path as a path, so a "#", "?" or "%" in a name stays part of the name.
     Q_INVOKABLE void open(const QString &path) const;

@@ -354,6 +354,73 @@ private slots:
         QVERIFY2(!model.status().contains("left out"), qPrintable(model.status()));
     }
 
+    // A leftover whose name is not UTF-8 and one whose text name reads exactly as the first is
+    // shown, both ticked, in either order: each goes to the Trash by its own bytes and is
+    // logged and counted as such, and a look-alike beside them stays as it was.
+    void leftoversThatReadAlikeAreEachRemoved_data()
+    {
+        QTest::addColumn<bool>("textFirst");
+        QTest::newRow("name that is not text first") << false;
+        QTest::newRow("text name first") << true;
+    }
+    void leftoversThatReadAlikeAreEachRemoved()
+    {
+        QFETCH(bool, textFirst);
+        TempHome home;
+        home.write("Applications/Edit.app/Contents/Info.plist",
+                   Plist::toXml(QVariantMap{{"CFBundleIdentifier", "com.vendor.edit"}}));
+        const QByteArray raw = home.writeNative("Library/Caches/com.vendor.edit-\xE9", "raw");
+        const QByteArray text = home.writeNative("Library/Caches/com.vendor.edit-\\xE9", "text");
+        const QByteArray decoy = "the look-alike, which must survive";
+        const QByteArray lookAlike =
+            home.writeNative("Library/Caches/com.vendor.edit-\uFFFD", decoy);
+        LeftoversRoots roots;
+        roots.home = home.path();
+        roots.isWritable = [](const QString &) { return true; };
+        UninstallerModel model;
+        model.setSources(
+            [&home] { return InstalledApp::scanApplications({home.file("Applications")}); },
+            [roots](const InstalledApp &a, int *unnamed) {
+                return findLeftovers(a, roots, unnamed);
+            });
+        QVERIFY(waitFor(model.load()));
+        QCOMPARE(model.apps().size(), 1);
+        model.setSelectedAppIDText(model.apps().first().id());
+        QVERIFY(waitFor(model.findLeftovers(model.apps().first())));
+        ScanListModel *list = model.traces();
+        QList<ScanItem> targets;
+        for (const ScanItem &row : list->items()) {
+            if (row.pathBytes() == raw || row.pathBytes() == text)
+                targets.append(row);
+        }
+        QCOMPARE(targets.size(), 2);
+        QCOMPARE(targets.at(0).pathText(), targets.at(1).pathText());
+        if ((targets.first().pathBytes() == text) != textFirst)
+            std::swap(targets[0], targets[1]);
+        QList<ScanItem> rows = list->items();
+        rows.removeIf([&](const ScanItem &row) {
+            return row.id == targets.at(0).id || row.id == targets.at(1).id;
+        });
+        list->setItems(targets + rows);
+        list->setSelectedList({targets.at(0).id, targets.at(1).id});
+        model.setIncludeApp(false);
+
+        QVERIFY(waitFor(model.uninstall()));
+        const QString log = list->log().join('\n');
+        QVERIFY2(!model.status().contains("failed"), qPrintable(log));
+        QVERIFY2(!log.contains("(with "), qPrintable(log));
+        QCOMPARE(list->log().count("trashed " + targets.at(0).pathText()), 2);
+        QVERIFY(!TempHome::readNative(raw));
+        QVERIFY(!TempHome::readNative(text));
+        const QByteArray trash = QFile::encodeName(trashFolder()) + '/';
+        QCOMPARE(TempHome::readNative(trash + "com.vendor.edit-\xE9"), QByteArray("raw"));
+        QCOMPARE(TempHome::readNative(trash + "com.vendor.edit-\\xE9"), QByteArray("text"));
+        for (const ScanItem &row : list->items())
+            QVERIFY(row.id != targets.at(0).id && row.id != targets.at(1).id);
+        QCOMPARE(TempHome::readNative(lookAlike), decoy);
+        QVERIFY(QFile::exists(home.file("Applications/Edit.app/Contents/Info.plist")));
+    }
+
     void confirmedRowsOnly()
     {
         TempHome home;

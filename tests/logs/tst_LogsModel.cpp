@@ -96,8 +96,10 @@ private slots:
         TempHome home;
         const QByteArray old = qgetenv("HOME");
         qputenv("HOME", "/Users/o'brien");
-        QVERIFY(sourceNamed("crashes").command.contains("'/Users/o'\\''brien'/Library/Logs/"));
-        QVERIFY(sourceNamed("applogs").command.contains("'/Users/o'\\''brien'/Library/Logs/*.log"));
+        // The report and app log folders are read without a shell: the home as it is.
+        QCOMPARE(sourceNamed("crashes").files->folder,
+                 QString("/Users/o'brien/Library/Logs/DiagnosticReports"));
+        QCOMPARE(sourceNamed("applogs").files->folder, QString("/Users/o'brien/Library/Logs"));
         QCOMPARE(LogsModel::clearCommand("/Users/o'brien/Library/Logs/DiagnosticReports"),
                  QString("find '/Users/o'\\''brien/Library/Logs/DiagnosticReports' -type f "
                          "-delete 2>/dev/null; true"));
@@ -139,6 +141,44 @@ private slots:
         QVERIFY(!QFile::exists(home.file("Library/Logs/DiagnosticReports/pwned")));
     }
 
+    // Each file's name is shown as every other place shows it, one header per file, its text
+    // on the lines below: no escape in a name is interpreted, so none forges a header, glues
+    // the text to it or makes a text name read as one that is not text.
+    void namesAreShownNeverInterpreted_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("header");
+        const QByteArray forging = "Evil\\n===== Forged-2026-01-01-101010";
+        QTest::newRow("a backslash and n")
+            << "crashes" << QByteArray(forging + ".ips") << QString::fromUtf8(forging + ".ips");
+        QTest::newRow("a backslash and c")
+            << "crashes" << QByteArray("Glue\\c.crash") << QString("Glue\\c.crash");
+        QTest::newRow("a text name spelled with \\x")
+            << "crashes" << QByteArray("App-\\xE9.ips") << QString("App-\\xE9.ips");
+        QTest::newRow("a name that is not text")
+            << "crashes" << QByteArray("App-\xE9.ips") << QString("App-\\xE9.ips");
+        QTest::newRow("a line feed in a name")
+            << "crashes" << QByteArray("two\nlines.ips") << QString("two\u240Alines.ips");
+        QTest::newRow("an app log with escapes")
+            << "applogs" << QByteArray("x\\n\\c\\xE9.log") << QString("x\\n\\c\\xE9.log");
+        QTest::newRow("an app log whose name is not text")
+            << "applogs" << QByteArray("log-\xFF.log") << QString("log-\\xFF.log");
+    }
+    void namesAreShownNeverInterpreted()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, header);
+        TempHome home;
+        const QByteArray folder =
+            source == "crashes" ? "Library/Logs/DiagnosticReports/" : "Library/Logs/";
+        home.writeNative(folder + name, "the report's first line\nits second\n");
+        const QString text = LogsModel::readSource(sourceNamed(source));
+        QCOMPARE(text, "===== " + header + " =====\nthe report's first line\nits second\n\n");
+        QCOMPARE(headers(text), QStringList{header});
+    }
+
     void capsAndNewestFirst()
     {
         TempHome home;
@@ -178,6 +218,10 @@ private slots:
         aged(home, "Library/Logs/DiagnosticReports/Old-2026-01-01-101010.ips", 3, "old report\n");
         home.writeSparse("Library/Logs/DiagnosticReports/Huge-2026-01-02-101010.ips", qint64(1)
                                                                                           << 30);
+        // Links are not followed, to a device or to a log.
+        QVERIFY(QFile::link("/dev/zero", home.file("Library/Logs/zero.log")));
+        QVERIFY(QFile::link(home.file("Library/Logs/other.log"),
+                            home.file("Library/Logs/DiagnosticReports/linked.ips")));
 
         const QString apps = LogsModel::readSource(sourceNamed("applogs"));
         QCOMPARE(headers(apps), (QStringList{"huge.log", "other.log"}));
@@ -343,10 +387,16 @@ private slots:
             if (!model.scanProgress().isEmpty())
                 steps << model.scanProgress();
         });
+        // The power log's reader waits for the test's word, so the analysis is seen running.
+        home.installScript("pmset",
+                           "#!/bin/sh\nwhile [ ! -e \"$HOME/release\" ]; do sleep 0.05; done\n");
         const QFuture<void> run = model.analyze();
         QVERIFY(model.scanning());
+        QTRY_VERIFY_WITH_TIMEOUT(steps.contains("Reading Power, sleep & battery…"), 20000);
+        home.write("release", "");
         QVERIFY(waitFor(run));
         QVERIFY(model.analyzed() && !model.scanning() && !model.aiParseFailed());
+        QCOMPARE(model.scanProgress(), QString());
         QVERIFY(steps.contains("Reading App crashes & diagnostics…"));
         QCOMPARE(model.highCount(), 1);
         QStringList ids;

@@ -1,11 +1,14 @@
 #include "ClipboardTool.h"
 #include "DataLogsTool.h"
+#include "RecordingPlayer.h"
 #include "RecordingsTool.h"
 #include "TempHome.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QMimeData>
 #include <QtTest>
 
@@ -33,6 +36,7 @@ private slots:
     void systemClipboardReadAndClear();
     void listsRecordings();
     void listsSameFolderOnce();
+    void playsNothingWithoutASoundOutput();
     void reportKinds_data();
     void reportKinds();
     void listsReports();
@@ -150,6 +154,20 @@ void TestPrivacyTools::listsSameFolderOnce()
     QDir().mkpath(QFileInfo(folders.at(1)).absolutePath());
     QVERIFY(QFile::link(folders.at(0), folders.at(1)));
     QCOMPARE(RecordingsTool::list(folders).size(), 1);
+}
+
+// Without a sound output the media backend would write the sound to a device that isn't
+// there and take the app down: the press plays nothing and the player says why.
+void TestPrivacyTools::playsNothingWithoutASoundOutput()
+{
+    if (!QMediaDevices::audioOutputs().isEmpty())
+        QSKIP("This system has a sound output.");
+    TempHome home;
+    const QString memo = home.write("memo.m4a", QByteArray(2000, 'a'));
+    RecordingPlayer player;
+    player.toggle(QUrl::fromLocalFile(memo));
+    QCOMPARE(player.playingKey(), QString());
+    QCOMPARE(player.notice(), QString("This system has no sound output to play recordings on."));
 }
 
 void TestPrivacyTools::reportKinds_data()

@@ -1,7 +1,10 @@
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "Appearance.h"
+#include "NativePath.h"
+#include "PrivacyFiles.h"
 #include "PrivacyModel.h"
+#include "RecordingPlayer.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "SqlFixture.h"
@@ -9,8 +12,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QtEndian>
 #include <QQuickItem>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace ScreenQuery;
 
@@ -69,6 +75,7 @@ private slots:
     void emptyScreen();
     void smallWindowLargestText();
     void inTheRealWindow();
+    void recordingsWhoseNamesReadAlike();
 };
 
 void TestPrivacyView::filledScreen()
@@ -241,6 +248,103 @@ void TestPrivacyView::inTheRealWindow()
     QVERIFY(shownTexts(root).contains("Privacy"));
     QVERIFY(shownTexts(root).contains("App permissions"));
     QVERIFY(!harness.savePng("privacy-in-window").isEmpty());
+    KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+}
+
+// Two recordings whose paths read alike, one name not UTF-8 and one a text name spelled as the
+// first is shown: playing one marks only that row as playing and pressing the other plays
+// the other, and each row's folder button hands the file manager its own file's address.
+void TestPrivacyView::recordingsWhoseNamesReadAlike()
+{
+    TempHome home;
+    const QString log = home.file("reveal.txt");
+    home.installScript("dbus-send",
+                       "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                           log.toUtf8() + ".part' && mv '" + log.toUtf8() + ".part' '" +
+                           log.toUtf8() + "'\n");
+    // A quarter second of silence, 8 kHz mono 8-bit.
+    QByteArray wav = "RIFF....WAVEfmt ";
+    const auto le32 = [](quint32 v) {
+        QByteArray bytes(4, Qt::Uninitialized);
+        qToLittleEndian(v, bytes.data());
+        return bytes;
+    };
+    wav += le32(16) + QByteArray("\x01\x00\x01\x00", 4) + le32(8000) + le32(8000) +
+           QByteArray("\x01\x00\x08\x00", 4) + "data" + le32(2000) + QByteArray(2000, char(0x80));
+    wav.replace(4, 4, le32(quint32(wav.size() - 8)));
+    const QByteArray memos = "Library/Application Support/com.apple.voicememos/Recordings/";
+    const QByteArray raw = home.writeNative(memos + "caf\xE9.wav", wav);
+    const QByteArray text = home.writeNative(memos + "caf\\xE9.wav", wav);
+    PrivacyModel model;
+    model.setRoots({home.path(), home.file("system")});
+    // What the player was handed to sound, as the file each source opens.
+    QList<std::optional<ino_t>> sounded;
+    ScreenHarness harness;
+    QVERIFY(harness.load("privacy/PrivacyView.qml", {{"vm", QVariant::fromValue(&model)}},
+                         QSize(1100, 800)));
+    QTRY_VERIFY(model.extrasLoaded());
+    harness.settle();
+    QQuickItem *root = harness.window()->contentItem();
+    auto *player = qobject_cast<RecordingPlayer *>(findByClass(root, "RecordingPlayer"));
+    QVERIFY(player);
+    player->setSoundForTesting([&sounded](const QUrl &source) {
+        struct stat info = {};
+        if (!source.isEmpty())
+            sounded << (::stat(QFile::encodeName(source.toLocalFile()).constData(), &info) == 0
+                            ? std::optional(info.st_ino)
+                            : std::nullopt);
+        return true;
+    });
+    const auto inodeOf = [](const QByteArray &path) {
+        struct stat info = {};
+        return ::stat(path.constData(), &info) == 0 ? std::optional(info.st_ino) : std::nullopt;
+    };
+    QHash<QByteArray, QQuickItem *> rows;
+    for (QQuickItem *row : itemsNamed(root, "recordingRow"))
+        rows.insert(row->property("modelData").value<Recording>().nativePath, row);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(rows.contains(raw) && rows.contains(text));
+    QCOMPARE(rows[raw]->property("modelData").value<Recording>().path,
+             rows[text]->property("modelData").value<Recording>().path);
+
+    const auto press = [&](const QByteArray &file, const char *button) {
+        QQuickItem *item = findItem(rows[file], button);
+        QTRY_VERIFY((scrollIntoView(item), centreInWindow(item)));
+        QVERIFY(clickItem(harness.window(), item));
+    };
+    for (const QByteArray &file : {raw, text}) {
+        press(file, "playButton");
+        QVERIFY(rows[file]->property("playing").toBool());
+        QVERIFY(!rows[file == raw ? text : raw]->property("playing").toBool());
+        QCOMPARE(sounded.last(), inodeOf(file));
+    }
+    // Pressed again, the playing one stops.
+    press(text, "playButton");
+    QVERIFY(!rows[raw]->property("playing").toBool() && !rows[text]->property("playing").toBool());
+    QCOMPARE(player->playingKey(), QString());
+
+    // Where nothing can sound it, the row stays idle and the card says why.
+    player->setSoundForTesting([](const QUrl &) { return false; });
+    press(raw, "playButton");
+    QVERIFY(!rows[raw]->property("playing").toBool());
+    QVERIFY(findVisibleItem(root, "playerNotice"));
+    QCOMPARE(findVisibleItem(root, "playerNotice")->property("text").toString(),
+             QString("This system has no sound output to play recordings on."));
+    QVERIFY(!harness.savePng("privacy-recordings-no-sound").isEmpty());
+
+    for (const QByteArray &file : {raw, text}) {
+        QFile::remove(log);
+        press(file, "revealRecordingButton");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 20000);
+        QFile out(log);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QByteArray uri;
+        for (const QByteArray &arg : out.readAll().split('\n')) {
+            if (arg.startsWith("array:string:"))
+                uri = arg.mid(13);
+        }
+        QCOMPARE(NativePath::fromUrl(QUrl::fromEncoded(uri)), file);
+    }
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);
 }
 

@@ -185,6 +185,77 @@ private slots:
         QCOMPARE(list->itemCount(), 0);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
+
+    // A name that is not UTF-8 and a text name spelled to read exactly as the first one is
+    // shown, both ticked: each goes to the Trash by its own bytes, the log and the total say
+    // so for each, and a look-alike beside them stays as it was.
+    void namesThatReadAlikeAreEachRemoved_data()
+    {
+        QTest::addColumn<bool>("duplicates");
+        QTest::addColumn<bool>("textFirst");
+        QTest::newRow("duplicates") << true << false;
+        QTest::newRow("duplicates, text name first") << true << true;
+        QTest::newRow("large files") << false << false;
+        QTest::newRow("large files, text name first") << false << true;
+    }
+    void namesThatReadAlikeAreEachRemoved()
+    {
+        QFETCH(bool, duplicates);
+        QFETCH(bool, textFirst);
+        TempHome home;
+        const qint64 size = duplicates ? 300 * 1024 : 101 * kMiB;
+        const QByteArray bytes = duplicates ? content('d', size) : QByteArray();
+        if (duplicates)
+            home.write("Desktop/k.bin", bytes);
+        const QByteArray raw = home.writeNative("Downloads/caf\xE9.bin", bytes);
+        const QByteArray text = home.writeNative("Downloads/caf\\xE9.bin", bytes);
+        const QByteArray decoy = content('x', duplicates ? size : kMiB);
+        const QByteArray lookAlike = home.writeNative("Downloads/caf\uFFFD.bin", decoy);
+        if (!duplicates) {
+            for (const QByteArray &path : {raw, text})
+                QVERIFY(::truncate(path.constData(), size) == 0);
+        }
+        AppModel app;
+        ScanListModel *list = duplicates ? app.duplicates() : app.largeFiles();
+        const QFuture<void> scan = list->scan();
+        QVERIFY(QTest::qWaitFor([&] { return scan.isFinished(); }, 20000));
+        QVERIFY(list->hasScanned() && !list->isBusy());
+        QList<ScanItem> targets;
+        for (const ScanItem &row : list->items()) {
+            if (row.pathBytes() == raw || row.pathBytes() == text)
+                targets.append(row);
+        }
+        QCOMPARE(targets.size(), 2);
+        // The two read alike on screen.
+        QCOMPARE(targets.at(0).pathText(), targets.at(1).pathText());
+        if ((targets.first().pathBytes() == text) != textFirst)
+            std::swap(targets[0], targets[1]);
+        QList<ScanItem> rows = list->items();
+        rows.removeIf([&](const ScanItem &row) {
+            return row.id == targets.at(0).id || row.id == targets.at(1).id;
+        });
+        rows = targets + rows;
+        list->setItems(rows);
+        list->setSelectedList({targets.at(0).id, targets.at(1).id});
+
+        const QFuture<void> clean = list->clean();
+        QVERIFY(QTest::qWaitFor([&] { return clean.isFinished(); }, 20000));
+        QVERIFY(!list->isBusy());
+        const QString log = list->log().join('\n');
+        QVERIFY2(!list->status().contains("failed"), qPrintable(log));
+        QVERIFY2(!log.contains("(with "), qPrintable(log));
+        QCOMPARE(list->log().count("trashed " + targets.at(0).pathText()), 2);
+        QCOMPARE(list->reclaimedTotal(), 2 * size);
+        QVERIFY(!TempHome::readNative(raw));
+        QVERIFY(!TempHome::readNative(text));
+        const QByteArray trash = QFile::encodeName(trashFolder()) + "/";
+        struct stat trashed = {};
+        QCOMPARE(::lstat((trash + "caf\xE9.bin").constData(), &trashed), 0);
+        QCOMPARE(::lstat((trash + "caf\\xE9.bin").constData(), &trashed), 0);
+        for (const ScanItem &row : list->items())
+            QVERIFY(row.id != targets.at(0).id && row.id != targets.at(1).id);
+        QCOMPARE(TempHome::readNative(lookAlike), decoy);
+    }
 };
 
 QTEST_MAIN(TestLargeAndDuplicateLists)

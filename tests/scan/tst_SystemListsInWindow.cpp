@@ -186,6 +186,7 @@ private slots:
         QTest::newRow("background-services") << Module::Services << "launchctl";
         QTest::newRow("install-receipts") << Module::Receipts << "pkgutil";
         QTest::newRow("tune-up") << Module::TuneUp << "qlmanage";
+        QTest::newRow("siri-ai") << Module::SiriAI << "Siri";
     }
     void notAvailableHere()
     {
@@ -207,6 +208,17 @@ private slots:
         const QStringList texts = shownTexts(harness.rootItem());
         QVERIFY(texts.contains("Not available"));
         QVERIFY(texts.contains(list->unavailable()));
+        QVERIFY(!texts.contains("This area is already clean."));
+        // Nothing was measured: the header's figures read "-", and no ticked total shows.
+        QStringList figures;
+        for (QQuickItem *tile : ScreenQuery::itemsOfType(harness.rootItem(), "StatTile")) {
+            if (ScreenQuery::isShown(tile))
+                figures << tile->property("label").toString() + "=" +
+                               tile->property("value").toString();
+        }
+        QCOMPARE(figures, (QStringList{"found=-", "could go=-", "ticked=-"}));
+        QVERIFY(std::none_of(texts.cbegin(), texts.cend(),
+                             [](const QString &t) { return t.contains(" ticked · "); }));
         QVERIFY(
             !harness.savePng(QStringLiteral("list-") + QTest::currentDataTag() + "-not-available")
                  .isEmpty());
