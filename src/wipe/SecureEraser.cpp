@@ -291,7 +291,7 @@ private:
     {
         ++m_result.tally.foldersKept;
         if (isPermissionError(error) && m_options.adminCanFollow) {
-            ++m_result.tally.needsAdmin;
+            ++m_result.tally.foldersNeedAdmin;
             note(path, Outcome::NeedsAdmin, why, error, true);
         } else {
             note(path, Outcome::Kept, why, error, true);
@@ -605,6 +605,7 @@ Tally &Tally::operator+=(const Tally &other)
     notOverwrittenShared += other.notOverwrittenShared;
     kept += other.kept;
     needsAdmin += other.needsAdmin;
+    foldersNeedAdmin += other.foldersNeedAdmin;
     leftAlone += other.leftAlone;
     foldersRemoved += other.foldersRemoved;
     foldersKept += other.foldersKept;
@@ -618,8 +619,8 @@ Tally &Tally::operator+=(const Tally &other)
 bool TargetResult::fullyRemoved() const
 {
     return state == TargetState::Walked && tally.kept == 0 && tally.needsAdmin == 0 &&
-           tally.leftAlone == 0 && tally.foldersKept == 0 && tally.overwrittenKept == 0 &&
-           tally.notReached == 0;
+           tally.foldersNeedAdmin == 0 && tally.leftAlone == 0 && tally.foldersKept == 0 &&
+           tally.overwrittenKept == 0 && tally.notReached == 0;
 }
 
 TargetResult mergedWithAdmin(const TargetResult &first, const TargetResult &admin)
@@ -852,6 +853,7 @@ std::vector<std::uint64_t *> countFields(TargetResult &r)
             &t.notOverwrittenShared,
             &t.kept,
             &t.needsAdmin,
+            &t.foldersNeedAdmin,
             &t.leftAlone,
             &t.foldersRemoved,
             &t.foldersKept,
@@ -862,7 +864,7 @@ std::vector<std::uint64_t *> countFields(TargetResult &r)
             &r.notesLeftOut};
 }
 // "target", index, state, refusal, error, the counts, the file system.
-constexpr std::size_t kTargetWords = 5 + 16 + 1;
+constexpr std::size_t kTargetWords = 5 + 17 + 1;
 
 std::vector<std::string> words(const std::string &line)
 {

@@ -81,8 +81,10 @@ struct Tally
     std::uint64_t notOverwrittenShared = 0;
     // Files (and other entries but folders) still there, for any reason but rights.
     std::uint64_t kept = 0;
-    // Entries (folders too) still there because only administrator rights could reach them.
+    // Entries still there because only administrator rights could reach them (a folder among
+    // them could not be looked into), and emptied folders only those rights could remove.
     std::uint64_t needsAdmin = 0;
+    std::uint64_t foldersNeedAdmin = 0;
     std::uint64_t leftAlone = 0;
     std::uint64_t foldersRemoved = 0;
     std::uint64_t foldersKept = 0;

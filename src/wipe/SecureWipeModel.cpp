@@ -512,7 +512,7 @@ void SecureWipeModel::afterWalk(const std::vector<SecureEraser::TargetResult> &r
     for (qsizetype i = 0; i < m_run.size(); ++i) {
         const SecureEraser::TargetResult &r = m_run.at(i).result;
         if (r.state == SecureEraser::TargetState::Walked &&
-            r.tally.needsAdmin + r.tally.overwrittenNeedsAdmin > 0)
+            r.tally.needsAdmin + r.tally.foldersNeedAdmin + r.tally.overwrittenNeedsAdmin > 0)
             needAdmin.append(i);
     }
     if (needAdmin.isEmpty() || m_stop->load()) {
