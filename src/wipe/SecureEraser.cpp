@@ -285,6 +285,7 @@ private:
             why = Why::RemoveNeedsAdmin;
         }
         note(entry.path, Outcome::OverwrittenKept, why, error, false);
+        dataOverwritten(entry.stat);
     }
 
     void keptFolder(const std::string &path, Why why, int error)
