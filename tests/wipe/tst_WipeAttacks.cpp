@@ -22,11 +22,14 @@
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <linux/loop.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The secure wipe against what could make it reach more than the user named, or claim more
@@ -261,6 +264,91 @@ bool obstructFolder(const QByteArray &folder, bool on)
     if (fd >= 0)
         ::close(fd);
     return ok;
+}
+
+// Runs body in a child process with a mount namespace of its own, where a small XFS image
+// (which shares blocks between reflinked files) made in folder is mounted at folder/xfs. The
+// answer is what body returned, or "skip: why" where that can't be done here (not the
+// system's administrator, no mkfs.xfs, no loop device). The mount goes with the child.
+QByteArray onXfsImage(const QByteArray &folder,
+                      const std::function<std::string(const std::string &)> &body)
+{
+    if (::geteuid() != 0)
+        return "skip: only the system's administrator can mount an XFS image";
+    const QString mkfs =
+        QStandardPaths::findExecutable("mkfs.xfs", {"/usr/sbin", "/sbin", "/usr/bin"});
+    if (mkfs.isEmpty())
+        return "skip: mkfs.xfs is not installed";
+    const QByteArray image = folder + "/xfs.img";
+    const std::string mountPoint = (folder + "/xfs").toStdString();
+    // XFS wants 300 MB at least; the image is sparse, so it takes a few.
+    const int fd = ::open(image.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::ftruncate(fd, off_t(320) << 20) != 0 ||
+        ::mkdir(mountPoint.c_str(), 0755) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return "skip: the image can't be made here";
+    }
+    ::close(fd);
+    QProcess format;
+    format.start(mkfs, {"-q", "-f", "-m", "reflink=1", QFile::decodeName(image)});
+    if (!format.waitForFinished(60000) || format.exitCode() != 0)
+        return "skip: mkfs.xfs failed: " + format.readAllStandardError().left(200);
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return "skip: no pipe";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "skip: no child process";
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string answer;
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
+        const std::string loop = "/dev/loop" + std::to_string(number);
+        const int device = number < 0 ? -1 : ::open(loop.c_str(), O_RDWR | O_CLOEXEC);
+        const int backing = ::open(image.constData(), O_RDWR | O_CLOEXEC);
+        loop_info64 info = {};
+        info.lo_flags = LO_FLAGS_AUTOCLEAR; // the device goes when its mount does
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            answer = std::string("skip: no mount namespace (") + std::strerror(errno) + ")";
+        else if (device < 0 || backing < 0 || ::ioctl(device, LOOP_SET_FD, backing) != 0 ||
+                 ::ioctl(device, LOOP_SET_STATUS64, &info) != 0)
+            answer = std::string("skip: no loop device (") + std::strerror(errno) + ")";
+        else if (::mount(loop.c_str(), mountPoint.c_str(), "xfs", 0, nullptr) != 0)
+            answer =
+                std::string("skip: the XFS image can't be mounted (") + std::strerror(errno) + ")";
+        else
+            answer = body(mountPoint);
+        if (backing >= 0)
+            ::close(backing);
+        if (device >= 0)
+            ::close(device);
+        ::umount2(mountPoint.c_str(), MNT_DETACH);
+        for (std::size_t done = 0; done < answer.size();) {
+            const ssize_t n = ::write(channel[1], answer.data() + done, answer.size() - done);
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        answer.append(buffer, n);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return answer;
 }
 
 // The first folder in a folder (by the order it lists them), as a path; empty when none.
@@ -1185,6 +1273,63 @@ private slots:
             QCOMPARE(int(tally.notOverwrittenShared), 1);
             QVERIFY(model.steps().at(0).detail.contains("copy.bin (shares its data)"));
         }
+    }
+
+    // The same on a real XFS image, where reflinks share blocks: the reflinked copy is removed
+    // without an overwrite and said to share its data, a plain file beside it is overwritten,
+    // and the original that shares the copy's blocks keeps every byte.
+    void sharedBlocksOnAnXfsImage()
+    {
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray answer = onXfsImage(base, [&](const std::string &xfs) -> std::string {
+            const std::string original = xfs + "/original.bin";
+            const std::string copy = xfs + "/copy.bin";
+            const std::string plain = xfs + "/plain.bin";
+            std::string bytes(64 * 1024, 's');
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = char('a' + i % 26);
+            if (!writeText(original, bytes) || !writeText(plain, "a plain file"))
+                return "fail: the files can't be written";
+            const int from = ::open(original.c_str(), O_RDONLY | O_CLOEXEC);
+            const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const bool cloned = from >= 0 && to >= 0 && ::ioctl(to, FICLONE, from) == 0;
+            ::close(from);
+            ::close(to);
+            if (!cloned)
+                return std::string("skip: this XFS shares no blocks (") + std::strerror(errno) +
+                       ")";
+            ::sync();
+            WipeGuard::Context context;
+            WipeGuard::addHome(context, base.toStdString());
+            WipeGuard::addSystemItems(context);
+            WipeGuard::setMounts(context, MountInfo::read());
+            const auto results =
+                SecureEraser::eraseTargets({targetOf(QByteArray::fromStdString(copy)),
+                                            targetOf(QByteArray::fromStdString(plain))},
+                                           context, SecureEraser::Options());
+            if (readAll(original) != bytes)
+                return "fail: the original that shared the copy's blocks was changed";
+            if (readAll(copy) != "<none>" || readAll(plain) != "<none>")
+                return "fail: the files were not removed";
+            return "ok\n" + SecureEraser::encodeResults(results);
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QVERIFY2(answer.startsWith("ok\n"), answer.constData());
+        const auto results = SecureEraser::decodeResults(answer.mid(3).toStdString(), 2);
+        QVERIFY(results);
+        QCOMPARE(int(results->at(0).tally.overwritten), 0);
+        QCOMPARE(int(results->at(0).tally.notOverwrittenShared), 1);
+        QCOMPARE(int(results->at(1).tally.overwritten), 1);
+        const QList<WipePlan::RunTarget> run{{"copy.bin", results->at(0)},
+                                             {"plain.bin", results->at(1)}};
+        const WipePlan::StepText overwrite = WipePlan::overwriteStep(run);
+        QCOMPARE(overwrite.state, WipeStep::State::Failed);
+        QCOMPARE(overwrite.detail, QStringLiteral("Overwrote 1 file(s) three times; not "
+                                                  "overwritten: copy.bin (shares its data)"));
+        QVERIFY(WipePlan::eraseGaps(run).contains(
+            "1 file(s) shared their data with other files, so it stays reachable through them"));
     }
 
     // What FIEMAP says of a file's extents, page by page: any shared extent makes the file
