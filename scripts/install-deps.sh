@@ -22,6 +22,8 @@ packages=(
   zsh sqlite3 xvfb xauth poppler-utils curl unzip zip desktop-file-utils
   fdupes jdupes python3
   libimobiledevice-utils ideviceinstaller usbmuxd rsync pkexec gmt-gshhg-low libnetcdf-dev testdisk
+  # A small XFS image, where reflinked files share blocks, for the secure wipe's tests.
+  xfsprogs
 )
 
 if [[ "$(uname -s)" == "Darwin" ]]; then

@@ -106,9 +106,9 @@ QString helperPath()
     return {};
 }
 
-QString helperCommand(const QString &helper, const QString &device, const QString &socketPath)
+QStringList helperArguments(const QString &device, const QString &socketPath)
 {
-    return shellQuoted(helper) + u' ' + shellQuoted(device) + u' ' + shellQuoted(socketPath);
+    return {device, socketPath};
 }
 
 bool descriptorMatches(int descriptor, const QString &path)
@@ -144,7 +144,7 @@ std::shared_ptr<Grant> request(const QString &device)
         ::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0 &&
         ::listen(listener, 1) == 0) {
         const ShellResult result =
-            runShellAsAdminBlocking(helperCommand(helper, device, socketPath));
+            runProgramAsAdminBlocking(helper, helperArguments(device, socketPath));
         qCDebug(lcRawDisk) << "helper ended with" << result.status;
         // The helper has sent and gone; its message waits on the socket.
         const int descriptor = result.status == 0 ? receiveDescriptor(listener) : -1;

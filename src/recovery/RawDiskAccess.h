@@ -33,10 +33,9 @@ private:
 // The helper program, beside the app or in its libexec folder; empty when neither has it.
 [[nodiscard]] QString helperPath();
 
-// The administrator command line that runs the helper for a device and a socket: each
-// argument a quoted word, so no device name is ever read as shell text.
-[[nodiscard]] QString helperCommand(const QString &helper, const QString &device,
-                                    const QString &socketPath);
+// The helper's arguments for a device and a socket. The helper is run by argument list with
+// them (no shell between), so no device name is ever read as shell text.
+[[nodiscard]] QStringList helperArguments(const QString &device, const QString &socketPath);
 
 // Whether a received descriptor is what was asked for: open for reading only, and the same
 // disk (or, for an image standing in for one, the same file) as path.

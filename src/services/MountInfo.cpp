@@ -1,5 +1,6 @@
 #include "MountInfo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -127,6 +128,66 @@ std::vector<std::string> mountPoints(const std::vector<Mount> &mounts)
     for (const Mount &mount : mounts)
         points.push_back(mount.mountPoint);
     return points;
+}
+
+namespace {
+
+bool sameOrInside(const std::string &path, const std::string &folder)
+{
+    if (folder == "/")
+        return !path.empty() && path[0] == '/';
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+            path[folder.size()] == '/');
+}
+
+// The mount that shows path: the one with the longest mount point holding it, of equal ones
+// the last (mounted on top); none when no mount holds it.
+const Mount *holderOf(const std::string &path, const std::vector<Mount> &mounts)
+{
+    const Mount *holder = nullptr;
+    for (const Mount &mount : mounts) {
+        if (sameOrInside(path, mount.mountPoint) &&
+            (!holder || mount.mountPoint.size() >= holder->mountPoint.size()))
+            holder = &mount;
+    }
+    return holder;
+}
+
+// folder + rest, where rest is "" or starts with "/".
+std::string joined(const std::string &folder, const std::string &rest)
+{
+    if (rest.empty())
+        return folder;
+    return folder == "/" ? rest : folder + rest;
+}
+
+} // namespace
+
+std::vector<std::string> samePlaceElsewhere(const std::string &path,
+                                            const std::vector<Mount> &mounts)
+{
+    std::vector<std::string> others;
+    const Mount *holder = holderOf(path, mounts);
+    if (!holder || holder->device.empty() || holder->root.empty() || holder->root[0] != '/')
+        return others;
+    // The place within the file system: the mount's own folder of it, then the rest.
+    const std::string rest = holder->mountPoint == "/" ? (path == "/" ? std::string() : path)
+                                                       : path.substr(holder->mountPoint.size());
+    const std::string place = joined(holder->root, rest);
+    for (const Mount &mount : mounts) {
+        if (&mount == holder || mount.device != holder->device || mount.root.empty() ||
+            !sameOrInside(place, mount.root))
+            continue;
+        const std::string inside = mount.root == "/" ? (place == "/" ? std::string() : place)
+                                                     : place.substr(mount.root.size());
+        const std::string other = joined(mount.mountPoint, inside);
+        // Only where this mount is what shows that path (nothing mounted over it there).
+        if (other != path && holderOf(other, mounts) == &mount &&
+            std::find(others.begin(), others.end(), other) == others.end())
+            others.push_back(other);
+    }
+    return others;
 }
 
 } // namespace MountInfo

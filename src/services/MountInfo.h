@@ -37,4 +37,11 @@ inline constexpr const char *kDefaultPath = "/proc/self/mountinfo";
 // Every mount point of the table, in its order.
 [[nodiscard]] std::vector<std::string> mountPoints(const std::vector<Mount> &mounts);
 
+// The other paths at which the item at a canonical path is shown: a bind mount shows a folder
+// of a file system at a second path, so the item lies at the same place of that file system
+// under every other mount of it that reaches the place (and that nothing is mounted over).
+// Bind mounts of /usr/share at /mnt/y make /mnt/y/doc give /usr/share/doc, and back.
+[[nodiscard]] std::vector<std::string> samePlaceElsewhere(const std::string &path,
+                                                          const std::vector<Mount> &mounts);
+
 } // namespace MountInfo

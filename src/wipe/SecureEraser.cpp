@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #ifdef __linux__
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/vfs.h>
 #elif defined(__APPLE__)
@@ -122,12 +125,36 @@ std::vector<std::pair<off_t, off_t>> dataRanges(int fd, off_t size)
 
 using LinkKey = std::pair<std::uint64_t, std::uint64_t>;
 
+// What the targets of one run share: their results, the run's progress, and the names removed
+// while their file had other names, so that a file's names are counted among all targets.
+struct RunState
+{
+    explicit RunState(std::size_t count) : results(count) {}
+
+    // One name removed without its data: the target it was in and its path (a note names it
+    // unless the notes were full).
+    struct LinkedName
+    {
+        std::size_t target = 0;
+        std::string path;
+        bool noted = false;
+    };
+
+    std::vector<TargetResult> results;
+    Progress progress;
+    std::map<LinkKey, std::vector<LinkedName>> linked;
+    std::vector<char> random = randomPattern();
+    std::vector<char> zeros = std::vector<char>(kEraseChunk, '\0');
+};
+
 class EraseVisitor : public DescriptorWalk::Visitor
 {
 public:
-    EraseVisitor(const Options &options, const WipeGuard::Context &context, TargetResult &result)
-        : m_options(options), m_context(context), m_result(result), m_random(randomPattern()),
-          m_zeros(kEraseChunk, '\0')
+    EraseVisitor(const Options &options, const WipeGuard::Context &context, RunState &run,
+                 std::size_t index)
+        : m_options(options), m_context(context), m_run(run), m_index(index),
+          m_result(run.results[index]), m_random(run.random), m_zeros(run.zeros),
+          m_progress(run.progress)
     {
     }
 
@@ -204,10 +231,10 @@ public:
         case DescriptorWalk::Unreached::Vanished:
             return; // someone else removed it: nothing of it is claimed
         case DescriptorWalk::Unreached::TooDeep:
-            keptFolder(path, Why::TooDeep, 0);
+            notReached(path, Why::TooDeep, true);
             return;
         case DescriptorWalk::Unreached::Replaced:
-            keptFolder(path, Why::Replaced, 0);
+            notReached(path, Why::Replaced, true);
             return;
         case DescriptorWalk::Unreached::Unreadable:
             break;
@@ -230,22 +257,42 @@ private:
             m_options.progress(m_progress);
     }
 
-    void note(const std::string &path, Outcome outcome, Why why, int error, bool isFolder,
-              std::optional<LinkKey> key = std::nullopt)
+    // False when the notes are full and it was only counted.
+    bool note(const std::string &path, Outcome outcome, Why why, int error, bool isFolder)
     {
         if (m_result.notes.size() >= m_options.maxNotes) {
             ++m_result.notesLeftOut;
-            return;
+            return false;
         }
         m_result.notes.push_back(Note{path, outcome, why, error, isFolder});
-        m_noteKeys.push_back(key);
+        return true;
+    }
+
+    // Never opened: nothing of it (of a folder, nothing it holds) was overwritten or removed.
+    void notReached(const std::string &path, Why why, bool isFolder)
+    {
+        ++m_result.tally.notReached;
+        note(path, Outcome::NotReached, why, 0, isFolder);
+    }
+
+    // Its data is overwritten, but its name could not be removed.
+    void overwrittenKept(const Entry &entry, Why why, int error, std::uint64_t bytesBefore)
+    {
+        ++m_result.tally.overwrittenKept;
+        m_result.tally.bytesOverwritten += m_progress.bytes - bytesBefore;
+        if (why == Why::RemoveFailed && isPermissionError(error) && m_options.adminCanFollow) {
+            ++m_result.tally.overwrittenNeedsAdmin;
+            why = Why::RemoveNeedsAdmin;
+        }
+        note(entry.path, Outcome::OverwrittenKept, why, error, false);
+        dataOverwritten(entry.stat);
     }
 
     void keptFolder(const std::string &path, Why why, int error)
     {
         ++m_result.tally.foldersKept;
         if (isPermissionError(error) && m_options.adminCanFollow) {
-            ++m_result.tally.needsAdmin;
+            ++m_result.tally.foldersNeedAdmin;
             note(path, Outcome::NeedsAdmin, why, error, true);
         } else {
             note(path, Outcome::Kept, why, error, true);
@@ -279,38 +326,43 @@ private:
         ++m_result.tally.removedNotOverwritten;
         if (why == Why::CopyOnWrite || why == Why::Overlay)
             ++m_result.tally.notOverwrittenCopied;
-        std::optional<LinkKey> key;
+        if (why == Why::SharesData)
+            ++m_result.tally.notOverwrittenShared;
+        const bool noted = note(entry.path, Outcome::RemovedNotOverwritten, why, error, false);
         if (why == Why::OtherNames) {
             ++m_result.tally.notOverwrittenLinked;
-            // If the file's last other name is inside the target too, it is overwritten
-            // there, and this name's data with it.
-            key = LinkKey(std::uint64_t(entry.stat.device), std::uint64_t(entry.stat.inode));
-            ++m_linked[*key];
+            // If the file's last other name is inside this target or a later one, it is
+            // overwritten there, and this name's data with it.
+            const LinkKey key(std::uint64_t(entry.stat.device), std::uint64_t(entry.stat.inode));
+            m_run.linked[key].push_back(RunState::LinkedName{m_index, entry.path, noted});
         }
-        note(entry.path, Outcome::RemovedNotOverwritten, why, error, false, key);
     }
 
-    // The overwrite reached this file's data: its names removed earlier count as overwritten.
+    // The overwrite reached this file's data: its names removed earlier, in any target of the
+    // run, count as overwritten.
     void dataOverwritten(const ItemStat &stat)
     {
         const LinkKey key(std::uint64_t(stat.device), std::uint64_t(stat.inode));
-        const auto found = m_linked.find(key);
-        if (found == m_linked.end())
+        const auto found = m_run.linked.find(key);
+        if (found == m_run.linked.end())
             return;
-        m_result.tally.removedNotOverwritten -= found->second;
-        m_result.tally.notOverwrittenLinked -= found->second;
-        m_result.tally.overwritten += found->second;
-        m_linked.erase(found);
-        std::vector<Note> notes;
-        std::vector<std::optional<LinkKey>> keys;
-        for (std::size_t i = 0; i < m_result.notes.size(); ++i) {
-            if (m_noteKeys[i] == key)
+        for (const RunState::LinkedName &name : found->second) {
+            TargetResult &result = m_run.results[name.target];
+            --result.tally.removedNotOverwritten;
+            --result.tally.notOverwrittenLinked;
+            ++result.tally.overwritten;
+            if (!name.noted) {
+                --result.notesLeftOut;
                 continue;
-            notes.push_back(std::move(m_result.notes[i]));
-            keys.push_back(m_noteKeys[i]);
+            }
+            const auto note =
+                std::find_if(result.notes.begin(), result.notes.end(), [&](const Note &n) {
+                    return n.why == Why::OtherNames && n.path == name.path;
+                });
+            if (note != result.notes.end())
+                result.notes.erase(note);
         }
-        m_result.notes = std::move(notes);
-        m_noteKeys = std::move(keys);
+        m_run.linked.erase(found);
     }
 
     // The file system of the target, asked once: overwriting is pointless where it writes
@@ -442,8 +494,10 @@ private:
         if (!fd.valid()) {
             if (error == ENOENT)
                 return;
-            const bool replaced = error == ESTALE || error == ELOOP || error == ENXIO;
-            kept(entry, replaced ? Why::Replaced : Why::NotWritable, replaced ? 0 : error);
+            if (error == ESTALE || error == ELOOP || error == ENXIO)
+                notReached(entry.path, Why::Replaced, false);
+            else
+                kept(entry, Why::NotWritable, error);
             return;
         }
         const auto restore = [&] {
@@ -454,7 +508,7 @@ private:
         const auto held = DescriptorWalk::statDescriptor(fd.get(), &error);
         if (!held || !held->isRegular() || !held->sameItem(stat)) {
             restore();
-            kept(entry, Why::Replaced, 0);
+            notReached(entry.path, Why::Replaced, false);
             return;
         }
         if (held->links > 1 || held->size == 0) {
@@ -463,6 +517,14 @@ private:
             removeName(entry,
                        held->size == 0 ? Outcome::RemovedNoData : Outcome::RemovedNotOverwritten,
                        held->size == 0 ? Why::None : Why::OtherNames, 0);
+            return;
+        }
+        // Writing a block another file shares gives this file a new block and leaves the
+        // shared one, with the data, to the other file.
+        if (sharesData(fd.get())) {
+            restore();
+            fd.reset();
+            removeName(entry, Outcome::RemovedNotOverwritten, Why::SharesData, 0);
             return;
         }
         bool stopped = false;
@@ -488,7 +550,7 @@ private:
         }
         if (!named || !named->sameItem(*held)) {
             restore();
-            kept(entry, Why::Replaced, 0);
+            overwrittenKept(entry, Why::Replaced, 0, bytesBefore);
             return;
         }
         if (::unlinkat(entry.folderFd, entry.name.c_str(), 0) != 0) {
@@ -498,7 +560,10 @@ private:
                 return;
             }
             restore();
-            kept(entry, Why::RemoveFailed, error);
+            if (m_progress.bytes == bytesBefore)
+                kept(entry, Why::RemoveFailed, error); // all of it a hole: nothing was written
+            else
+                overwrittenKept(entry, Why::RemoveFailed, error, bytesBefore);
             return;
         }
         countOverwritten(*held, bytesBefore);
@@ -518,14 +583,12 @@ private:
 
     const Options &m_options;
     const WipeGuard::Context &m_context;
+    RunState &m_run;
+    std::size_t m_index;
     TargetResult &m_result;
-    std::vector<char> m_random;
-    std::vector<char> m_zeros;
-    Progress m_progress;
-    // Files removed by a name while they had others, by device and inode.
-    std::map<LinkKey, std::uint64_t> m_linked;
-    // Beside each note, the file it names when it is one of those.
-    std::vector<std::optional<LinkKey>> m_noteKeys;
+    const std::vector<char> &m_random;
+    const std::vector<char> &m_zeros;
+    Progress &m_progress;
     bool m_fileSystemKnown = false;
     bool m_overlay = false;
     std::string m_fileSystem;
@@ -540,19 +603,25 @@ Tally &Tally::operator+=(const Tally &other)
     removedNotOverwritten += other.removedNotOverwritten;
     notOverwrittenLinked += other.notOverwrittenLinked;
     notOverwrittenCopied += other.notOverwrittenCopied;
+    notOverwrittenShared += other.notOverwrittenShared;
     kept += other.kept;
     needsAdmin += other.needsAdmin;
+    foldersNeedAdmin += other.foldersNeedAdmin;
     leftAlone += other.leftAlone;
     foldersRemoved += other.foldersRemoved;
     foldersKept += other.foldersKept;
     bytesOverwritten += other.bytesOverwritten;
+    overwrittenKept += other.overwrittenKept;
+    overwrittenNeedsAdmin += other.overwrittenNeedsAdmin;
+    notReached += other.notReached;
     return *this;
 }
 
 bool TargetResult::fullyRemoved() const
 {
     return state == TargetState::Walked && tally.kept == 0 && tally.needsAdmin == 0 &&
-           tally.leftAlone == 0 && tally.foldersKept == 0;
+           tally.foldersNeedAdmin == 0 && tally.leftAlone == 0 && tally.foldersKept == 0 &&
+           tally.overwrittenKept == 0 && tally.notReached == 0;
 }
 
 TargetResult mergedWithAdmin(const TargetResult &first, const TargetResult &admin)
@@ -570,6 +639,7 @@ TargetResult mergedWithAdmin(const TargetResult &first, const TargetResult &admi
     t.removedNotOverwritten += first.tally.removedNotOverwritten;
     t.notOverwrittenLinked += first.tally.notOverwrittenLinked;
     t.notOverwrittenCopied += first.tally.notOverwrittenCopied;
+    t.notOverwrittenShared += first.tally.notOverwrittenShared;
     t.foldersRemoved += first.tally.foldersRemoved;
     t.bytesOverwritten += first.tally.bytesOverwritten;
     merged.notes.clear();
@@ -622,20 +692,21 @@ std::string copyingFileSystem(int folderFd, bool *overlay)
 #endif
 }
 
-TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context,
-                         const Options &options)
+namespace {
+
+void eraseOne(const Target &target, const WipeGuard::Context &context, const Options &options,
+              RunState &run, std::size_t index)
 {
-    TargetResult result;
+    TargetResult &result = run.results[index];
     const auto refuse = [&](WipeGuard::Refusal why) {
         result.state = TargetState::Refused;
         result.refusal = why;
-        return result;
     };
     if (const auto why = WipeGuard::refusalFor(target.path, context))
         return refuse(*why);
     if (options.stop && options.stop->load()) {
         result.state = TargetState::Stopped;
-        return result;
+        return;
     }
     const auto [folder, name] = DescriptorWalk::splitLast(target.path);
     int error = 0;
@@ -647,13 +718,13 @@ TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context
         result.state = error == ENOENT                      ? TargetState::Gone
                        : error == ELOOP || error == ENOTDIR ? TargetState::Changed
                                                             : TargetState::Unreachable;
-        return result;
+        return;
     }
     // Checked again on what the held folder is now.
     if (const auto held = DescriptorWalk::pathOfDescriptor(parent.get())) {
         if (*held != folder) {
             result.state = TargetState::Changed;
-            return result;
+            return;
         }
         if (const auto why =
                 WipeGuard::refusalFor(*held == "/" ? "/" + name : *held + "/" + name, context))
@@ -663,23 +734,91 @@ TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context
     if (!start) {
         result.error = error;
         result.state = error == ENOENT ? TargetState::Gone : TargetState::Unreachable;
-        return result;
+        return;
     }
     // It must still be the item that was added (an item added before it existed is never
     // taken: whatever appeared there since was not seen by the user).
     if (!target.identity || std::uint64_t(start->device) != target.identity->first ||
         std::uint64_t(start->inode) != target.identity->second) {
         result.state = TargetState::Changed;
-        return result;
+        return;
     }
     if (start->mountRoot.value_or(false))
         return refuse(WipeGuard::Refusal::MountPoint);
     if (const auto why = WipeGuard::ownerRefusal(std::uint32_t(start->owner), context))
         return refuse(*why);
-    EraseVisitor visitor(options, context, result);
+    EraseVisitor visitor(options, context, run, index);
     DescriptorWalk::walk(parent.get(), name, target.path, *start, visitor);
     result.state = visitor.stopping() ? TargetState::Stopped : TargetState::Walked;
-    return result;
+}
+
+} // namespace
+
+std::vector<TargetResult> eraseTargets(const std::vector<Target> &targets,
+                                       const WipeGuard::Context &context, const Options &options)
+{
+    RunState run(targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        eraseOne(targets[i], context, options, run, i);
+    return std::move(run.results);
+}
+
+TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context,
+                         const Options &options)
+{
+    return eraseTargets({target}, context, options).front();
+}
+
+ExtentPage readExtentPage(const struct fiemap &page)
+{
+    ExtentPage read;
+#ifdef __linux__
+    read.next = page.fm_start;
+    for (std::uint32_t i = 0; i < page.fm_mapped_extents && i < page.fm_extent_count; ++i) {
+        const fiemap_extent &extent = page.fm_extents[i];
+        read.shared = read.shared || (extent.fe_flags & FIEMAP_EXTENT_SHARED) != 0;
+        read.last = read.last || (extent.fe_flags & FIEMAP_EXTENT_LAST) != 0;
+        read.next = std::max<std::uint64_t>(read.next, extent.fe_logical + extent.fe_length);
+    }
+    // No extent at all: nothing is mapped from the start on.
+    read.last = read.last || page.fm_mapped_extents == 0;
+#else
+    (void)page;
+    read.last = true;
+#endif
+    return read;
+}
+
+bool sharesData(int fd)
+{
+#ifdef __linux__
+    constexpr std::uint32_t kPageExtents = 64;
+    constexpr std::size_t kPageBytes = sizeof(fiemap) + kPageExtents * sizeof(fiemap_extent);
+    std::vector<std::uint64_t> buffer(kPageBytes / sizeof(std::uint64_t) + 1);
+    auto *map = reinterpret_cast<fiemap *>(buffer.data());
+    std::uint64_t start = 0;
+    for (;;) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        map->fm_start = start;
+        map->fm_length = FIEMAP_MAX_OFFSET - start;
+        map->fm_extent_count = kPageExtents;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
+            if (errno == EINTR)
+                continue;
+            // No extent map (tmpfs and the like): such a file system shares no blocks.
+            return false;
+        }
+        const ExtentPage read = readExtentPage(*map);
+        if (read.shared)
+            return true;
+        if (read.last || read.next <= start)
+            return false;
+        start = read.next;
+    }
+#else
+    (void)fd;
+    return false;
+#endif
 }
 
 namespace {
@@ -702,6 +841,31 @@ bool readSmall(const std::string &text, int limit, int *value)
     *value = int(number);
     return true;
 }
+
+// The counts a target's line carries, in its order.
+std::vector<std::uint64_t *> countFields(TargetResult &r)
+{
+    Tally &t = r.tally;
+    return {&t.overwritten,
+            &t.removedNoData,
+            &t.removedNotOverwritten,
+            &t.notOverwrittenLinked,
+            &t.notOverwrittenCopied,
+            &t.notOverwrittenShared,
+            &t.kept,
+            &t.needsAdmin,
+            &t.foldersNeedAdmin,
+            &t.leftAlone,
+            &t.foldersRemoved,
+            &t.foldersKept,
+            &t.bytesOverwritten,
+            &t.overwrittenKept,
+            &t.overwrittenNeedsAdmin,
+            &t.notReached,
+            &r.notesLeftOut};
+}
+// "target", index, state, refusal, error, the counts, the file system.
+constexpr std::size_t kTargetWords = 5 + 17 + 1;
 
 std::vector<std::string> words(const std::string &line)
 {
@@ -789,16 +953,12 @@ std::string encodeResults(const std::vector<TargetResult> &results)
 {
     std::string out = std::string(kResultsHeader) + ' ' + std::to_string(results.size()) + '\n';
     for (std::size_t i = 0; i < results.size(); ++i) {
-        const TargetResult &r = results[i];
-        const Tally &t = r.tally;
+        TargetResult r = results[i];
         out += "target " + std::to_string(i) + ' ' + std::to_string(int(r.state)) + ' ' +
                (r.refusal ? std::to_string(int(*r.refusal)) : std::string("-")) + ' ' +
                std::to_string(r.error < 0 ? 0 : r.error);
-        for (std::uint64_t n :
-             {t.overwritten, t.removedNoData, t.removedNotOverwritten, t.notOverwrittenLinked,
-              t.notOverwrittenCopied, t.kept, t.needsAdmin, t.leftAlone, t.foldersRemoved,
-              t.foldersKept, t.bytesOverwritten, r.notesLeftOut})
-            out += ' ' + std::to_string(n);
+        for (const std::uint64_t *n : countFields(r))
+            out += ' ' + std::to_string(*n);
         out += ' ' + (r.fileSystem.empty() ? std::string("-") : toHex(r.fileSystem)) + '\n';
         for (const Note &note : r.notes) {
             out += "note " + std::to_string(i) + ' ' + std::to_string(int(note.outcome)) + ' ' +
@@ -835,7 +995,7 @@ std::optional<std::vector<TargetResult>> decodeResults(const std::string &text, 
         std::uint64_t index = 0;
         if (w[0] == "end") {
             ended = true;
-        } else if (w[0] == "target" && w.size() == 18) {
+        } else if (w[0] == "target" && w.size() == kTargetWords) {
             if (!readNumber(w[1], &index) || index >= count || seen[index])
                 return std::nullopt;
             TargetResult &r = results[index];
@@ -851,24 +1011,13 @@ std::optional<std::vector<TargetResult>> decodeResults(const std::string &text, 
                     return std::nullopt;
                 r.refusal = WipeGuard::Refusal(refusal);
             }
-            std::uint64_t *fields[] = {&r.tally.overwritten,
-                                       &r.tally.removedNoData,
-                                       &r.tally.removedNotOverwritten,
-                                       &r.tally.notOverwrittenLinked,
-                                       &r.tally.notOverwrittenCopied,
-                                       &r.tally.kept,
-                                       &r.tally.needsAdmin,
-                                       &r.tally.leftAlone,
-                                       &r.tally.foldersRemoved,
-                                       &r.tally.foldersKept,
-                                       &r.tally.bytesOverwritten,
-                                       &r.notesLeftOut};
-            for (std::size_t f = 0; f < std::size(fields); ++f) {
+            const std::vector<std::uint64_t *> fields = countFields(r);
+            for (std::size_t f = 0; f < fields.size(); ++f) {
                 if (!readNumber(w[5 + f], fields[f]))
                     return std::nullopt;
             }
-            if (w[17] != "-") {
-                const auto fileSystem = fromHex(w[17]);
+            if (w[kTargetWords - 1] != "-") {
+                const auto fileSystem = fromHex(w[kTargetWords - 1]);
                 if (!fileSystem || fileSystem->size() > 64)
                     return std::nullopt;
                 r.fileSystem = *fileSystem;

@@ -11,6 +11,8 @@
 
 #include <sys/types.h>
 
+struct fiemap;
+
 // Overwrites and removes what the user named, and tells for every file what became of it. It
 // walks by descriptor (DescriptorWalk): no link is followed, no other file system or mount is
 // entered, and a file is overwritten only through the descriptor that was checked, only when it
@@ -28,26 +30,30 @@ enum class Outcome : std::uint8_t {
     Kept,                  // still there (why says why)
     NeedsAdmin,            // still there: only administrator rights could reach it
     LeftAlone,             // on another file system or mount inside the target: not touched
+    OverwrittenKept,       // overwritten and synced, but its name is still there (why says why)
+    NotReached,            // never opened (why says why): a folder not reached keeps all it holds
 };
-inline constexpr int kOutcomeCount = 6;
+inline constexpr int kOutcomeCount = 8;
 
 enum class Why : std::uint8_t {
     None,
-    OtherNames,      // hard links elsewhere keep the data reachable
-    CopyOnWrite,     // the file system writes changes to new blocks
-    Overlay,         // an overlay keeps the original in a lower layer
-    OverwriteFailed, // the overwrite stopped with an error
-    NotWritable,     // could not be opened for writing
-    RemoveFailed,    // could not be removed
-    Unreadable,      // could not be looked at or into
-    Replaced,        // turned into another item while the wipe ran
-    TooDeep,         // nested deeper than the walk goes
-    OtherFileSystem, // another drive or mount
-    Stopped,         // the wipe was stopped while it was overwritten
-    NotEmpty,        // a folder that still holds something
-    KnownFolder,     // a second name of a folder never wiped (a home, a system folder)
+    OtherNames,       // hard links elsewhere keep the data reachable
+    CopyOnWrite,      // the file system writes changes to new blocks
+    Overlay,          // an overlay keeps the original in a lower layer
+    OverwriteFailed,  // the overwrite stopped with an error
+    NotWritable,      // could not be opened for writing
+    RemoveFailed,     // could not be removed
+    Unreadable,       // could not be looked at or into
+    Replaced,         // turned into another item while the wipe ran
+    TooDeep,          // nested deeper than the walk goes
+    OtherFileSystem,  // another drive or mount
+    Stopped,          // the wipe was stopped while it was overwritten
+    NotEmpty,         // a folder that still holds something
+    KnownFolder,      // a second name of a folder never wiped (a home, a system folder)
+    SharesData,       // its blocks are shared with another file (a reflink copy)
+    RemoveNeedsAdmin, // only administrator rights could remove its name
 };
-inline constexpr int kWhyCount = 14;
+inline constexpr int kWhyCount = 16;
 
 // One entry whose outcome is worth naming (everything but a clean overwrite or a removal of
 // something without data).
@@ -68,18 +74,28 @@ struct Tally
     std::uint64_t overwritten = 0;
     std::uint64_t removedNoData = 0;
     std::uint64_t removedNotOverwritten = 0;
-    // Of those: files whose other names keep the data, and files on a file system that keeps
-    // old copies (copy-on-write, overlay).
+    // Of those: files whose other names keep the data, files on a file system that keeps
+    // old copies (copy-on-write, overlay), and files whose blocks another file shares.
     std::uint64_t notOverwrittenLinked = 0;
     std::uint64_t notOverwrittenCopied = 0;
+    std::uint64_t notOverwrittenShared = 0;
     // Files (and other entries but folders) still there, for any reason but rights.
     std::uint64_t kept = 0;
-    // Entries (folders too) still there because only administrator rights could reach them.
+    // Entries still there because only administrator rights could reach them (a folder among
+    // them could not be looked into), and emptied folders only those rights could remove.
     std::uint64_t needsAdmin = 0;
+    std::uint64_t foldersNeedAdmin = 0;
     std::uint64_t leftAlone = 0;
     std::uint64_t foldersRemoved = 0;
     std::uint64_t foldersKept = 0;
     std::uint64_t bytesOverwritten = 0;
+    // Files overwritten whose names could not be removed afterwards: their data is gone, their
+    // names remain. Of those, the ones only administrator rights could remove.
+    std::uint64_t overwrittenKept = 0;
+    std::uint64_t overwrittenNeedsAdmin = 0;
+    // Entries never opened (too deep, changed before they were opened); a folder among them
+    // stands for everything it holds.
+    std::uint64_t notReached = 0;
 
     [[nodiscard]] std::uint64_t removed() const
     {
@@ -144,6 +160,25 @@ struct Options
 // by the caller), then walks it. Blocks; never call it on the GUI thread.
 [[nodiscard]] TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context,
                                        const Options &options);
+// Wipes the targets of one run in order, as eraseTarget does. A file's names are counted among
+// all of them: a name removed while the file had others is counted overwritten once its last
+// name, in this target or a later one, is overwritten. Progress counts the whole run.
+[[nodiscard]] std::vector<TargetResult> eraseTargets(const std::vector<Target> &targets,
+                                                     const WipeGuard::Context &context,
+                                                     const Options &options);
+
+// One page of the extents FIEMAP reported: whether any is shared with another file, whether
+// the file's last extent was among them, and where the next page starts.
+struct ExtentPage
+{
+    bool shared = false;
+    bool last = false;
+    std::uint64_t next = 0;
+};
+[[nodiscard]] ExtentPage readExtentPage(const struct fiemap &page);
+// Whether any block of the open file is shared with another file (reflink copies on XFS or
+// btrfs, deduplicated blocks), as FIEMAP tells; false where the file system keeps no extent map.
+[[nodiscard]] bool sharesData(int fd);
 
 // A target's result once the helper has walked again what the first walk could not reach:
 // what the first walk removed stays counted, everything still there is as the helper found it.

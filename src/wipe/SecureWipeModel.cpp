@@ -46,11 +46,10 @@ WipeGuard::Context wipeGuardContext(const QString &home, const QString &app,
     WipeGuard::addProgram(context, QFile::encodeName(app).toStdString());
     WipeGuard::addSystemItems(context);
     context.owner = std::uint32_t(::getuid());
-    const auto mounts =
-        MountInfo::read(mountInfoPath.isEmpty() ? std::string(MountInfo::kDefaultPath)
-                                                : QFile::encodeName(mountInfoPath).toStdString());
-    if (mounts)
-        context.mountPoints = MountInfo::mountPoints(*mounts);
+    WipeGuard::setMounts(context,
+                         MountInfo::read(mountInfoPath.isEmpty()
+                                             ? std::string(MountInfo::kDefaultPath)
+                                             : QFile::encodeName(mountInfoPath).toStdString()));
     return context;
 }
 
@@ -75,28 +74,34 @@ Admission admitTargets(const QList<QUrl> &urls, const WipeGuard::Context &contex
         const std::string canonical =
             DescriptorWalk::canonicalItemPath(item).value_or(DescriptorWalk::tidyPath(item));
         const QByteArray canonicalBytes = QByteArray::fromStdString(canonical);
-        const auto refuse = [&](WipeGuard::Refusal why) {
+        const auto refuseWith = [&](const QString &why) {
+            // The path is the user's own text, of any length: cut for the label.
             admission.refusals.append(
                 QStringLiteral("\u201c%1\u201d can't be wiped: %2.")
-                    .arg(NativePath::visible(canonicalBytes), WipePlan::refusalText(why)));
+                    .arg(shownPart(NativePath::visible(canonicalBytes)), why));
         };
+        const auto refuse = [&](WipeGuard::Refusal why) { refuseWith(WipePlan::refusalText(why)); };
         if (const auto why = WipeGuard::refusalFor(canonical, context)) {
+            refuse(*why);
+            continue;
+        }
+        // Only what is there now is taken: a wipe can't be asked for ahead of an item, and a
+        // path the system can't even look up would fail every step of the run.
+        struct stat st = {};
+        if (::lstat(canonicalBytes.constData(), &st) != 0) {
+            refuseWith(WipePlan::lookUpText(errno));
+            continue;
+        }
+        if (const auto why = WipeGuard::ownerRefusal(std::uint32_t(st.st_uid), context)) {
             refuse(*why);
             continue;
         }
         WipeTarget target;
         target.url = url;
         target.canonical = canonicalBytes;
-        struct stat st = {};
-        if (::lstat(canonicalBytes.constData(), &st) == 0) {
-            if (const auto why = WipeGuard::ownerRefusal(std::uint32_t(st.st_uid), context)) {
-                refuse(*why);
-                continue;
-            }
-            target.identity = std::make_pair(quint64(st.st_dev), quint64(st.st_ino));
-            target.isDirectory = S_ISDIR(st.st_mode);
-            target.bytes = diskUsageBytes(QFile::decodeName(canonicalBytes));
-        }
+        target.identity = std::make_pair(quint64(st.st_dev), quint64(st.st_ino));
+        target.isDirectory = S_ISDIR(st.st_mode);
+        target.bytes = diskUsageBytes(QFile::decodeName(canonicalBytes));
         target.volume = VolumeInfo::readContaining(QFile::decodeName(canonicalBytes));
         admission.accepted.append(target);
     }
@@ -478,27 +483,16 @@ void SecureWipeModel::runErase()
             options.stop = stop.get();
             options.beforeEntry = beforeEntry;
             auto lastTold = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-            SecureEraser::Progress total;
-            SecureEraser::Progress previous;
             options.progress = [&](const SecureEraser::Progress &progress) {
                 const auto now = std::chrono::steady_clock::now();
-                SecureEraser::Progress shown = total;
-                shown.files += progress.files;
-                shown.bytes += progress.bytes;
-                previous = progress;
                 if (now - lastTold >= std::chrono::milliseconds(200)) {
                     lastTold = now;
-                    report(shown);
+                    report(progress);
                 }
             };
-            std::vector<SecureEraser::TargetResult> results;
-            for (const SecureEraser::Target &target : targets) {
-                previous = {};
-                results.push_back(SecureEraser::eraseTarget(target, context, options));
-                total.files += previous.files;
-                total.bytes += previous.bytes;
-            }
-            return results;
+            // One walk over all targets, so two names of one file among them count as one
+            // file overwritten.
+            return SecureEraser::eraseTargets(targets, context, options);
         });
     Continuation::after(m_walk).then(
         this, [self](const std::vector<SecureEraser::TargetResult> &results) {
@@ -517,7 +511,8 @@ void SecureWipeModel::afterWalk(const std::vector<SecureEraser::TargetResult> &r
     QList<qsizetype> needAdmin;
     for (qsizetype i = 0; i < m_run.size(); ++i) {
         const SecureEraser::TargetResult &r = m_run.at(i).result;
-        if (r.state == SecureEraser::TargetState::Walked && r.tally.needsAdmin > 0)
+        if (r.state == SecureEraser::TargetState::Walked &&
+            r.tally.needsAdmin + r.tally.foldersNeedAdmin + r.tally.overwrittenNeedsAdmin > 0)
             needAdmin.append(i);
     }
     if (needAdmin.isEmpty() || m_stop->load()) {
@@ -822,7 +817,8 @@ void SecureWipeModel::finishRun()
                     [](const WipeTarget &t) { return t.volume && t.volume->encrypted; });
     const SecureEraser::Tally tally = WipePlan::runTally(m_run);
     const WipePlan::Verdict verdict =
-        WipePlan::verdict(m_gaps, allEncrypted, tally.removed() + tally.foldersRemoved > 0);
+        WipePlan::verdict(m_gaps, allEncrypted, tally.removed() + tally.foldersRemoved > 0,
+                          tally.overwrittenKept > 0);
     setVerdict(verdict.text, verdict.good);
     // What is gone leaves the list (as the walk found it: nothing is looked at again here);
     // anything that was not wiped whole is kept, so nothing claims it went.

@@ -76,6 +76,17 @@ void addProgram(Context &context, const std::string &path)
     addKnownChain(context, context.programs.back());
 }
 
+void setMounts(Context &context, const std::optional<std::vector<MountInfo::Mount>> &mounts)
+{
+    if (!mounts) {
+        context.mountPoints.reset();
+        context.mounts.clear();
+        return;
+    }
+    context.mountPoints = MountInfo::mountPoints(*mounts);
+    context.mounts = *mounts;
+}
+
 void addSystemItems(Context &context)
 {
     addKnownItem(context, "/");
@@ -87,7 +98,8 @@ void addSystemItems(Context &context)
 
 namespace {
 
-std::optional<Refusal> pathRefusal(const std::string &path, const Context &context)
+// What the path names, by its spelling: the whole disk, a home, the system.
+std::optional<Refusal> identityRefusal(const std::string &path, const Context &context)
 {
     if (!DescriptorWalk::hasCanonicalForm(path))
         return Refusal::NotFullPath;
@@ -117,6 +129,12 @@ std::optional<Refusal> pathRefusal(const std::string &path, const Context &conte
                 return Refusal::SystemFolder;
         }
     }
+    return std::nullopt;
+}
+
+// Where the path lies among mounts and running programs.
+std::optional<Refusal> placeRefusal(const std::string &path, const Context &context)
+{
     if (!context.mountPoints)
         return Refusal::MountsUnknown;
     for (const std::string &mount : *context.mountPoints) {
@@ -146,14 +164,16 @@ std::optional<Refusal> ownerRefusal(std::uint32_t itemOwner, const Context &cont
 std::optional<Refusal> refusalFor(const std::string &canonicalPath, const Context &context)
 {
     const std::string &path = canonicalPath;
-    if (const auto why = pathRefusal(path, context))
+    if (const auto why = identityRefusal(path, context))
         return why;
-    if (context.knownItems.empty())
-        return std::nullopt;
-    // Each folder on the way, and the item itself: a known folder met here under another path
-    // (a bind mount of the root, of a system folder, of the folder that holds a home) makes
-    // the rest of the path lie where that folder's own path says.
-    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    // Every other name of the item. A bind mount shows a folder at a second path: the mount
+    // table says where (/mnt/y bound from /usr/share makes /mnt/y/doc /usr/share/doc) ...
+    std::vector<std::string> names = MountInfo::samePlaceElsewhere(path, context.mounts);
+    // ... and each folder on the way, and the item itself, is looked at: a known folder met
+    // under another path (a bind mount of the root, of a system folder, of the folder that
+    // holds a home) makes the rest of the path lie where that folder's own path says.
+    for (std::size_t end = path.find('/', 1); !context.knownItems.empty();
+         end = path.find('/', end + 1)) {
         const std::string prefix = path.substr(0, end);
         struct stat st = {};
         if (::lstat(prefix.c_str(), &st) == 0) {
@@ -164,12 +184,24 @@ std::optional<Refusal> refusalFor(const std::string &canonicalPath, const Contex
                     continue;
                 const std::string alias =
                     item.path == "/" ? (rest.empty() ? std::string("/") : rest) : item.path + rest;
-                if (const auto why = pathRefusal(alias, context))
-                    return why;
+                if (std::find(names.begin(), names.end(), alias) == names.end())
+                    names.push_back(alias);
             }
         }
         if (end == std::string::npos)
             break;
+    }
+    // What it is, under any name, comes first: a system folder bound elsewhere is refused as
+    // the system's, whatever happens to be mounted inside it.
+    for (const std::string &name : names) {
+        if (const auto why = identityRefusal(name, context))
+            return why;
+    }
+    if (const auto why = placeRefusal(path, context))
+        return why;
+    for (const std::string &name : names) {
+        if (const auto why = placeRefusal(name, context))
+            return why;
     }
     return std::nullopt;
 }

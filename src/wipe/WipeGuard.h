@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MountInfo.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,6 +49,9 @@ struct Context
     std::vector<std::string> programs;
     // Every mount point; none when the table could not be read.
     std::optional<std::vector<std::string>> mountPoints;
+    // The mount table itself (set with setMounts), which tells where a bind mount shows a
+    // folder at a second path.
+    std::vector<MountInfo::Mount> mounts;
     // The homes, the programs, every folder holding one of them, "/", the system folders and
     // the mount roots, as the file system identifies them now.
     std::vector<KnownItem> knownItems;
@@ -67,10 +72,14 @@ void addProgram(Context &context, const std::string &path);
 // Adds "/", the system folders and the mount roots by what they are (addHome and addProgram
 // add theirs and the folders holding them).
 void addSystemItems(Context &context);
+// Takes the mount table (none when it could not be read: then nothing is cleared).
+void setMounts(Context &context, const std::optional<std::vector<MountInfo::Mount>> &mounts);
 
 // Why the item at a canonical path must not be wiped, or none. Besides its spelling, each
 // folder on its way (and the item itself) is looked at: one that is a known item under a
-// second name (a bind mount) makes the path be judged as the path it stands for too.
+// second name (a bind mount) makes the path be judged as the path it stands for too, and so
+// does every other path the mount table shows the same folder at. What the item is (the
+// system's, a home) is judged under all its names before where it lies among mounts.
 [[nodiscard]] std::optional<Refusal> refusalFor(const std::string &canonicalPath,
                                                 const Context &context);
 

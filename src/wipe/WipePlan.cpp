@@ -8,6 +8,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 
 namespace WipePlan {
 
@@ -98,6 +100,22 @@ QString refusalText(WipeGuard::Refusal why)
     return QStringLiteral("it can't be checked");
 }
 
+QString lookUpText(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("nothing is there");
+    case ENAMETOOLONG:
+        return QStringLiteral("its path, or a name in it, is longer than this system allows "
+                              "(%1 bytes for a path, %2 for a name)")
+            .arg(PATH_MAX)
+            .arg(NAME_MAX);
+    default:
+        return withError(QStringLiteral("it can't be looked at"), error);
+    }
+}
+
 QString overwriteTitle()
 {
 #ifdef Q_OS_MACOS
@@ -112,6 +130,22 @@ QString noteText(const SecureEraser::Note &note)
     using SecureEraser::Why;
     if (note.outcome == SecureEraser::Outcome::NeedsAdmin)
         return QStringLiteral("needs administrator rights");
+    if (note.outcome == SecureEraser::Outcome::NotReached)
+        return note.why == Why::TooDeep
+                   ? (note.isFolder ? QStringLiteral("not reached: too deep, with all it holds")
+                                    : QStringLiteral("not reached: too deep"))
+                   : QStringLiteral("not reached: changed before it was opened");
+    if (note.outcome == SecureEraser::Outcome::OverwrittenKept) {
+        switch (note.why) {
+        case Why::RemoveNeedsAdmin:
+            return QStringLiteral("overwritten; removing it needs administrator rights");
+        case Why::Replaced:
+            return QStringLiteral("overwritten; its name was changed before it could be removed");
+        default:
+            return QStringLiteral("overwritten; ") +
+                   withError(QStringLiteral("can't be removed"), note.error);
+        }
+    }
     switch (note.why) {
     case Why::OtherNames:
         return QStringLiteral("has other names");
@@ -139,6 +173,10 @@ QString noteText(const SecureEraser::Note &note)
         return QStringLiteral("still holds items");
     case Why::KnownFolder:
         return QStringLiteral("another name of a folder that is never wiped, left alone");
+    case Why::SharesData:
+        return QStringLiteral("shares its data");
+    case Why::RemoveNeedsAdmin:
+        return QStringLiteral("removing it needs administrator rights");
     case Why::None:
         break;
     }
@@ -181,15 +219,25 @@ StepText overwriteStep(const QList<RunTarget> &run)
     const bool stopped = std::any_of(run.begin(), run.end(), [](const RunTarget &r) {
         return r.result.state == SecureEraser::TargetState::Stopped;
     });
-    const bool allReached = t.removedNotOverwritten == 0 && t.kept == 0 && t.needsAdmin == 0;
+    // Every file was reached and had its data overwritten (or held none).
+    const bool allReached =
+        t.removedNotOverwritten == 0 && t.kept == 0 && t.needsAdmin == 0 && t.notReached == 0;
+    // Overwritten, whether or not the name could be removed afterwards.
+    const quint64 overwritten = t.overwritten + t.overwrittenKept;
     if (!stopped && allReached) {
-        if (t.overwritten > 0)
+        if (overwritten > 0 && t.overwrittenKept == 0)
             return {WipeStep::State::Done,
                     QStringLiteral("Overwrote %1 file(s) three times before deleting")
-                        .arg(t.overwritten)};
+                        .arg(overwritten)};
+        if (overwritten > 0)
+            return {WipeStep::State::Done,
+                    QStringLiteral("Overwrote %1 file(s) three times; %2 of them could not be "
+                                   "deleted afterwards")
+                        .arg(overwritten)
+                        .arg(t.overwrittenKept)};
         return {WipeStep::State::Skipped, QStringLiteral("no file held any data to overwrite")};
     }
-    if (!stopped && t.overwritten == 0 && t.kept == 0 && t.needsAdmin == 0 &&
+    if (!stopped && overwritten == 0 && t.kept == 0 && t.needsAdmin == 0 && t.notReached == 0 &&
         t.removedNotOverwritten == t.notOverwrittenCopied) {
 #ifdef Q_OS_MACOS
         return {WipeStep::State::Skipped,
@@ -213,6 +261,7 @@ StepText overwriteStep(const QList<RunTarget> &run)
         leftOut += target.result.notesLeftOut;
         for (const SecureEraser::Note &note : target.result.notes) {
             const bool dataLeft = note.outcome == SecureEraser::Outcome::RemovedNotOverwritten ||
+                                  note.outcome == SecureEraser::Outcome::NotReached ||
                                   ((note.outcome == SecureEraser::Outcome::Kept ||
                                     note.outcome == SecureEraser::Outcome::NeedsAdmin) &&
                                    !note.isFolder);
@@ -220,7 +269,7 @@ StepText overwriteStep(const QList<RunTarget> &run)
                 items.append(shownName(note.path) + QStringLiteral(" (") + noteText(note) + u')');
         }
     }
-    QString detail = QStringLiteral("Overwrote %1 file(s) three times").arg(t.overwritten);
+    QString detail = QStringLiteral("Overwrote %1 file(s) three times").arg(overwritten);
     if (!items.isEmpty())
         detail += QStringLiteral("; not overwritten: ") + nameList(items, leftOut);
     if (stopped)
@@ -245,12 +294,15 @@ StepText deleteStep(const QList<RunTarget> &run, const QString &adminNote)
         for (const SecureEraser::Note &note : r.notes) {
             if (note.outcome == SecureEraser::Outcome::Kept ||
                 note.outcome == SecureEraser::Outcome::NeedsAdmin ||
-                note.outcome == SecureEraser::Outcome::LeftAlone)
+                note.outcome == SecureEraser::Outcome::LeftAlone ||
+                note.outcome == SecureEraser::Outcome::OverwrittenKept ||
+                note.outcome == SecureEraser::Outcome::NotReached)
                 items.append(shownName(note.path) + QStringLiteral(" (") + noteText(note) + u')');
         }
     }
     const bool everything = items.isEmpty() && !stopped && t.kept == 0 && t.needsAdmin == 0 &&
-                            t.leftAlone == 0 && t.foldersKept == 0;
+                            t.leftAlone == 0 && t.foldersKept == 0 && t.overwrittenKept == 0 &&
+                            t.notReached == 0;
     const QString removed = QStringLiteral("Removed %1 file(s) and %2 folder(s)")
                                 .arg(t.removed())
                                 .arg(t.foldersRemoved);
@@ -279,13 +331,25 @@ QStringList eraseGaps(const QList<RunTarget> &run)
                                    "can't reach")
                         .arg(t.notOverwrittenCopied)
                         .arg(copyingFileSystems(run).join(QStringLiteral(", "))));
-    const quint64 otherNotOverwritten =
-        t.removedNotOverwritten - t.notOverwrittenLinked - t.notOverwrittenCopied;
+    if (t.notOverwrittenShared > 0)
+        gaps.append(QStringLiteral("%1 file(s) shared their data with other files, so it stays "
+                                   "reachable through them")
+                        .arg(t.notOverwrittenShared));
+    const quint64 otherNotOverwritten = t.removedNotOverwritten - t.notOverwrittenLinked -
+                                        t.notOverwrittenCopied - t.notOverwrittenShared;
     if (otherNotOverwritten > 0)
         gaps.append(QStringLiteral("%1 file(s) could not be overwritten before they were removed")
                         .arg(otherNotOverwritten));
+    if (t.overwrittenKept > 0)
+        gaps.append(QStringLiteral("%1 file(s) were overwritten, but their names remain")
+                        .arg(t.overwrittenKept));
+    if (t.notReached > 0)
+        gaps.append(QStringLiteral("%1 item(s) were not reached, so nothing in them was "
+                                   "overwritten")
+                        .arg(t.notReached));
     int gone = 0;
-    bool stillThere = t.kept > 0 || t.needsAdmin > 0 || t.leftAlone > 0 || t.foldersKept > 0;
+    bool stillThere =
+        t.kept > 0 || t.needsAdmin > 0 || t.leftAlone > 0 || t.foldersKept > 0 || t.notReached > 0;
     bool stopped = false;
     for (const RunTarget &target : run) {
         switch (target.result.state) {
@@ -370,8 +434,13 @@ QStringList thumbnailFiles(const QString &filePath, const QString &cacheRoot)
     return files;
 }
 
-Verdict verdict(const QStringList &gaps, bool allEncrypted, bool anythingRemoved)
+Verdict verdict(const QStringList &gaps, bool allEncrypted, bool anythingRemoved,
+                bool anythingOverwrittenKept)
 {
+    if (!anythingRemoved && anythingOverwrittenKept && !gaps.isEmpty())
+        return {QStringLiteral("Overwritten, but not removed: ") + gaps.join(QStringLiteral("; ")) +
+                    u'.',
+                false};
     if (!anythingRemoved && !gaps.isEmpty())
         return {QStringLiteral("Nothing was wiped: ") + gaps.join(QStringLiteral("; ")) + u'.',
                 false};

@@ -18,6 +18,9 @@ namespace WipePlan {
 // What follows "“path” can't be wiped: " for a refusal.
 [[nodiscard]] QString refusalText(WipeGuard::Refusal why);
 
+// What follows "“path” can't be wiped: " when the path can't be looked up (errno).
+[[nodiscard]] QString lookUpText(int error);
+
 // The title of the overwrite step: what this system's file systems allow.
 [[nodiscard]] QString overwriteTitle();
 
@@ -67,9 +70,10 @@ struct Verdict
     bool good = false;
 };
 // The closing sentence: all clear only without a gap and with every target on an encrypted
-// volume; when nothing was removed at all it says so instead of "Removed".
+// volume; when nothing was removed at all it says so instead of "Removed" (and when files were
+// overwritten but none removed, says that).
 [[nodiscard]] Verdict verdict(const QStringList &gaps, bool allEncrypted,
-                              bool anythingRemoved = true);
+                              bool anythingRemoved = true, bool anythingOverwrittenKept = false);
 
 // The last n characters of a text (all of it when shorter).
 [[nodiscard]] QString tail(const QString &text, int n);

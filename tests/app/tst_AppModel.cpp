@@ -220,7 +220,7 @@ private slots:
         TempHome home;
         AppModel app;
         // A name holding "#" and "?" must stay one local file, not a URL with a fragment.
-        const QString path = home.file(QStringLiteral("Downloads/old #1?.zip"));
+        const QString path = home.write(QStringLiteral("Downloads/old #1?.zip"), "zip");
         app.wipeForGood(path);
         app.wipeForGood(path);
         QTRY_COMPARE(app.secureWipe()->targets().size(), 1);

@@ -1238,9 +1238,30 @@ private slots:
         QVERIFY(!RawDiskAccess::descriptorMatches(writable, asked));
         ::close(readOnly);
         ::close(writable);
-        QCOMPARE(
-            RawDiskAccess::helperCommand("/opt/k/korvane-rawread", "/dev/sdb1", "/run/user/1/k/s"),
-            QStringLiteral("'/opt/k/korvane-rawread' '/dev/sdb1' '/run/user/1/k/s'"));
+    }
+
+    // The helper runs by argument list, as the wipe helper does: pkexec starts it itself, with
+    // no shell between, so a device name is never read as shell text.
+    void helperRunsByArgumentList_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::newRow("a plain disk") << "/dev/sdb1";
+        QTest::newRow("a name with quotes and shell text") << "/dev/disk'$(touch x)`id`\"; x";
+        QTest::newRow("a name with a line break") << "/dev/a\nb";
+    }
+    void helperRunsByArgumentList()
+    {
+        QFETCH(QString, device);
+        const QString helper = QStringLiteral("/opt/k/korvane-rawread");
+        const QString socket = QStringLiteral("/run/user/1/k/s");
+        const AdminInvocation how = adminProgramInvocation(
+            helper, RawDiskAccess::helperArguments(device, socket), AdminPlatform::Polkit);
+        QCOMPARE(how.program, QStringLiteral("/usr/bin/pkexec"));
+        QCOMPARE(how.arguments, (QStringList{helper, device, socket}));
+        // The macOS dialog takes one line: each word quoted there.
+        const AdminInvocation mac = adminProgramInvocation(
+            helper, RawDiskAccess::helperArguments(device, socket), AdminPlatform::MacOS);
+        QVERIFY(mac.arguments.last().contains(appleScriptEscaped(shellQuoted(device))));
     }
 
     void helperHandsOverAReadOnlyDisk()

@@ -15,16 +15,21 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <linux/loop.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The secure wipe against what could make it reach more than the user named, or claim more
@@ -54,6 +59,7 @@ enum class Attack {
     LinkToOutside,
     LinkAsTarget,
     NonUtf8Target,
+    TwoNamesAsTwoTargets,
 };
 
 QByteArray native(const QString &path)
@@ -243,6 +249,139 @@ bool writeText(const std::string &path, const std::string &text)
     return ok;
 }
 
+// Something this user can't remove without more rights: a folder it may not write to (for the
+// system's administrator, one marked immutable). Undone with on false; false where it can't be
+// made here.
+bool obstructFolder(const QByteArray &folder, bool on)
+{
+    if (::geteuid() != 0)
+        return ::chmod(folder.constData(), on ? 0555 : 0755) == 0;
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+// Runs body in a child process with a mount namespace of its own, where a small XFS image
+// (which shares blocks between reflinked files) made in folder is mounted at folder/xfs. The
+// answer is what body returned, or "skip: why" where that can't be done here (not the
+// system's administrator, no mkfs.xfs, no loop device). The mount goes with the child.
+QByteArray onXfsImage(const QByteArray &folder,
+                      const std::function<std::string(const std::string &)> &body)
+{
+    if (::geteuid() != 0)
+        return "skip: only the system's administrator can mount an XFS image";
+    const QString mkfs =
+        QStandardPaths::findExecutable("mkfs.xfs", {"/usr/sbin", "/sbin", "/usr/bin"});
+    if (mkfs.isEmpty())
+        return "skip: mkfs.xfs is not installed";
+    const QByteArray image = folder + "/xfs.img";
+    const std::string mountPoint = (folder + "/xfs").toStdString();
+    // XFS wants 300 MB at least; the image is sparse, so it takes a few.
+    const int fd = ::open(image.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::ftruncate(fd, off_t(320) << 20) != 0 ||
+        ::mkdir(mountPoint.c_str(), 0755) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return "skip: the image can't be made here";
+    }
+    ::close(fd);
+    QProcess format;
+    format.start(mkfs, {"-q", "-f", "-m", "reflink=1", QFile::decodeName(image)});
+    if (!format.waitForFinished(60000) || format.exitCode() != 0)
+        return "skip: mkfs.xfs failed: " + format.readAllStandardError().left(200);
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return "skip: no pipe";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "skip: no child process";
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string answer;
+        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
+        const std::string loop = "/dev/loop" + std::to_string(number);
+        const int device = number < 0 ? -1 : ::open(loop.c_str(), O_RDWR | O_CLOEXEC);
+        const int backing = ::open(image.constData(), O_RDWR | O_CLOEXEC);
+        loop_info64 info = {};
+        info.lo_flags = LO_FLAGS_AUTOCLEAR; // the device goes when its mount does
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            answer = std::string("skip: no mount namespace (") + std::strerror(errno) + ")";
+        else if (device < 0 || backing < 0 || ::ioctl(device, LOOP_SET_FD, backing) != 0 ||
+                 ::ioctl(device, LOOP_SET_STATUS64, &info) != 0)
+            answer = std::string("skip: no loop device (") + std::strerror(errno) + ")";
+        else if (::mount(loop.c_str(), mountPoint.c_str(), "xfs", 0, nullptr) != 0)
+            answer =
+                std::string("skip: the XFS image can't be mounted (") + std::strerror(errno) + ")";
+        else
+            answer = body(mountPoint);
+        if (backing >= 0)
+            ::close(backing);
+        if (device >= 0)
+            ::close(device);
+        ::umount2(mountPoint.c_str(), MNT_DETACH);
+        for (std::size_t done = 0; done < answer.size();) {
+            const ssize_t n = ::write(channel[1], answer.data() + done, answer.size() - done);
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        answer.append(buffer, n);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return answer;
+}
+
+// The first folder in a folder (by the order it lists them), as a path; empty when none.
+std::string firstFolderIn(const std::string &folder)
+{
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return {};
+    std::string found;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string name(entry->d_name);
+        struct stat st = {};
+        if (name != "." && name != ".." && ::lstat((folder + '/' + name).c_str(), &st) == 0 &&
+            S_ISDIR(st.st_mode)) {
+            found = folder + '/' + name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Whether a file holds only zero bytes (the overwrite's last pass), at least as many as it held
+// before (the overwrite reaches to the end of the last block).
+bool allZeros(const QByteArray &path, qsizetype size)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    return bytes.size() >= size && bytes.count('\0') == bytes.size();
+}
+
 } // namespace
 
 class TestWipeAttacks : public QObject
@@ -285,6 +424,7 @@ private slots:
         row("link to a folder outside", Attack::LinkToOutside, 1, 0, false, true);
         row("a link as the target", Attack::LinkAsTarget, 0, 0, false, true);
         row("a folder named in odd bytes", Attack::NonUtf8Target, 1, 0, false, true);
+        row("both names of a file as two targets", Attack::TwoNamesAsTwoTargets, 2, 0, false, true);
     }
     void attackMatrix()
     {
@@ -506,6 +646,14 @@ private slots:
             targets = {odd};
             break;
         }
+        case Attack::TwoNamesAsTwoTargets:
+            // The first name is removed while the file still has the second; the second is
+            // then overwritten, and with it the data both named.
+            writeBytes(work + "/one", "one file, two names");
+            QVERIFY(::link((work + "/one").constData(), (work + "/two").constData()) == 0);
+            probe(work + "/one");
+            targets = {work + "/one", work + "/two"};
+            break;
         }
 
         QMap<QByteArray, QMap<QByteArray, QByteArray>> before;
@@ -599,6 +747,16 @@ private slots:
         case Attack::OddNames:
             QVERIFY(!exists(base + "/pwned") && !exists(work + "/pwned"));
             break;
+        case Attack::TwoNamesAsTwoTargets: {
+            QString shown = model.verdict().value_or(QString());
+            for (const WipeStep &step : model.steps())
+                shown += u'\n' + step.detail;
+            QVERIFY2(!shown.contains("other names"), qPrintable(shown));
+            QCOMPARE(model.steps().at(0).state, WipeStep::State::Done);
+            for (const WipePlan::RunTarget &run : model.lastRun())
+                QVERIFY(run.result.notes.empty());
+            break;
+        }
         default:
             break;
         }
@@ -618,6 +776,7 @@ private slots:
         QTest::newRow("a file on an overlay") << "overlay";
         QTest::newRow("the home through the folder bound where homes are") << "home alias";
         QTest::newRow("system folders under a bound root") << "root alias";
+        QTest::newRow("a system folder bound outside the home") << "bound system folder";
     }
     void mountsInsideTargets()
     {
@@ -673,7 +832,15 @@ private slots:
                 return "ok";
             }
             if (k == "root alias") {
-                // Only refusals are asked here: nothing is walked under the bound root.
+                // Only refusals are asked here: nothing is walked under the bound root. The
+                // machine may have anything mounted below /usr; here something is, where it
+                // can be, so each folder must be refused for what it is, whatever is mounted
+                // inside it.
+                const std::string share = firstFolderIn("/usr/share");
+                for (const std::string &folder : {std::string("/usr/local"), share}) {
+                    if (!folder.empty())
+                        ::mount("none", folder.c_str(), "tmpfs", MS_RDONLY, nullptr);
+                }
                 const std::string view = base + "/rootview";
                 ::mkdir(view.c_str(), 0755);
                 // Recursive: a user namespace may not bind a root whose mounts are locked alone.
@@ -690,6 +857,41 @@ private slots:
                     return "fail: a system folder under a bound root was not refused";
                 if (WipeGuard::refusalFor(view + "/usr", context) != WipeGuard::Refusal::TopLevel)
                     return "fail: a top-level folder under a bound root was not refused";
+                if (!share.empty() && WipeGuard::refusalFor(view + share, context) !=
+                                          WipeGuard::Refusal::SystemFolder)
+                    return "fail: a system folder with a drive mounted on it under a bound root "
+                           "was not refused as the system's";
+                return "ok";
+            }
+            if (k == "bound system folder") {
+                // /usr/share shown at base/y, outside the home of the user (base/home/me); its
+                // folders are the system's under either name.
+                const std::string y = base + "/y";
+                const std::string sub = firstFolderIn("/usr/share");
+                ::mkdir(y.c_str(), 0755);
+                if (sub.empty() ||
+                    ::mount("/usr/share", y.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+                    ::mount(nullptr, y.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                            nullptr) != 0)
+                    return std::string("skip: /usr/share can't be bound read-only here (") +
+                           std::strerror(errno) + ")";
+                WipeGuard::Context user;
+                const std::string me = base + "/home/me";
+                ::mkdir((base + "/home").c_str(), 0755);
+                ::mkdir(me.c_str(), 0755);
+                WipeGuard::addHome(user, me);
+                WipeGuard::addSystemItems(user);
+                WipeGuard::setMounts(user, MountInfo::read());
+                const std::string inside = y + sub.substr(std::string("/usr/share").size());
+                for (const std::string &path : {inside, y}) {
+                    if (WipeGuard::refusalFor(path, user) != WipeGuard::Refusal::SystemFolder)
+                        return "fail: " + path + " was not refused as the system's folder";
+                }
+                const SecureEraser::TargetResult result = SecureEraser::eraseTarget(
+                    targetOf(QByteArray::fromStdString(inside)), user, options);
+                if (result.state != SecureEraser::TargetState::Refused ||
+                    result.refusal != WipeGuard::Refusal::SystemFolder)
+                    return "fail: the wipe took a system folder through its bound name";
                 return "ok";
             }
             if (k == "holds") {
@@ -844,20 +1046,7 @@ private slots:
         writeBytes(t + "/b.txt", "secret b");
         writeBytes(decoy + "/keep.txt", "the decoy's own");
         const auto decoyBefore = snapshot(decoy);
-        // Something this user can't remove without more rights: a folder it may not write to
-        // (for the system's administrator, one marked immutable).
-        const auto obstruct = [&](bool on) {
-            if (::geteuid() != 0)
-                return ::chmod(t.constData(), on ? 0555 : 0755) == 0;
-            const int fd = ::open(t.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            int flags = 0;
-            bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-            if (fd >= 0)
-                ::close(fd);
-            return ok;
-        };
+        const auto obstruct = [&](bool on) { return obstructFolder(t, on); };
         if (!obstruct(true))
             QSKIP("no folder can be made that this user can't write to here");
         const auto cleanup = qScopeGuard([&] { obstruct(false); });
@@ -905,6 +1094,15 @@ private slots:
             QCOMPARE(asked.size(), answer == "missing" ? 0 : 1);
             QVERIFY(exists(t + "/a.txt") && exists(t + "/b.txt"));
             QCOMPARE(tally.removed(), quint64(0));
+            // The files' data was overwritten before their removal failed, and that is what
+            // the report says: overwritten, names kept.
+            QVERIFY(allZeros(t + "/a.txt", 8) && allZeros(t + "/b.txt", 8));
+            QCOMPARE(int(tally.overwrittenKept), 2);
+            QCOMPARE(model.steps().at(0).state, WipeStep::State::Done);
+            QVERIFY2(!shown.contains("not overwritten"), qPrintable(shown));
+            QVERIFY2(model.verdict().value_or(QString()).contains(
+                         "2 file(s) were overwritten, but their names remain"),
+                     qPrintable(shown));
             QCOMPARE(model.steps().at(1).state, WipeStep::State::Failed);
             const QString why =
                 answer == "dismissed" ? "administrator rights were not given"
@@ -961,6 +1159,286 @@ private slots:
         QVERIFY(!model.isBusy() && !model.stopRequested());
     }
 
+    // A file whose data was overwritten but whose name could not be removed (the user's own
+    // file in a folder they can't write) is told as overwritten and kept, in every step and
+    // in the verdict, never as untouched; the file beside it stays as it was.
+    void overwrittenButNotRemoved()
+    {
+        TempHome home;
+        NoAdmin admin;
+        const QByteArray folder = native(home.path()) + "/locked";
+        QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        writeBytes(folder + "/s.txt", "the secret");
+        writeBytes(folder + "/keep.txt", "the decoy's own");
+        SecureWipeModel model;
+        QVERIFY(waitChecked(model, {NativePath::toUrl(folder + "/s.txt")}));
+        QCOMPARE(model.targetCount(), 1);
+        if (!obstructFolder(folder, true))
+            QSKIP("no folder can be made that this user can't write to here");
+        const auto cleanup = qScopeGuard([&] { obstructFolder(folder, false); });
+        const auto decoyBefore = snapshot(folder + "/keep.txt");
+        QVERIFY(wipeAndWait(model));
+        QVERIFY(allZeros(folder + "/s.txt", 10));
+        QCOMPARE(snapshot(folder + "/keep.txt"), decoyBefore);
+        const SecureEraser::Tally tally = WipePlan::runTally(model.lastRun());
+        QCOMPARE(int(tally.overwritten), 0);
+        QCOMPARE(int(tally.overwrittenKept), 1);
+        const WipeStep &overwrite = model.steps().at(0);
+        const WipeStep &removal = model.steps().at(1);
+        QCOMPARE(overwrite.state, WipeStep::State::Done);
+        QCOMPARE(overwrite.detail,
+                 QStringLiteral("Overwrote 1 file(s) three times; 1 of them could not be deleted "
+                                "afterwards"));
+        QCOMPARE(removal.state, WipeStep::State::Failed);
+        QVERIFY2(removal.detail.contains("s.txt (overwritten; removing it needs administrator "
+                                         "rights)"),
+                 qPrintable(removal.detail));
+        const QString verdict = model.verdict().value_or(QString());
+        QVERIFY2(verdict.startsWith("Overwritten, but not removed: 1 file(s) were overwritten, "
+                                    "but their names remain"),
+                 qPrintable(verdict));
+        QVERIFY(!model.verdictGood());
+        QCOMPARE(model.targetCount(), 1); // its name is still there
+    }
+
+    // A folder deeper than the walk goes is never reached: it is an outcome of its own, the
+    // overwrite step never reads done, and what it holds is left exactly as it was.
+    void tooDeepIsNotReached()
+    {
+        TempHome home;
+        NoAdmin admin;
+        const QByteArray base = native(home.path());
+        const QByteArray t = base + "/t";
+        QVERIFY(::mkdir(t.constData(), 0755) == 0);
+        writeBytes(t + "/top.txt", "near the top");
+        QByteArray level = t;
+        for (int depth = 0; depth < 300; ++depth) {
+            level += "/d";
+            QVERIFY(::mkdir(level.constData(), 0755) == 0);
+        }
+        writeBytes(level + "/deep.txt", "three hundred folders down");
+        const QByteArray decoy = base + "/decoy.txt";
+        writeBytes(decoy, "the decoy's own");
+        const auto decoyBefore = snapshot(decoy);
+        SecureWipeModel model;
+        QVERIFY(waitChecked(model, {NativePath::toUrl(t)}));
+        QVERIFY(wipeAndWait(model));
+        QCOMPARE(snapshot(level + "/deep.txt").value(""),
+                 QByteArray("100644:three hundred folders down"));
+        QVERIFY(!exists(t + "/top.txt"));
+        QCOMPARE(snapshot(decoy), decoyBefore);
+        const SecureEraser::Tally tally = WipePlan::runTally(model.lastRun());
+        QCOMPARE(int(tally.overwritten), 1);
+        QCOMPARE(int(tally.notReached), 1);
+        const WipeStep &overwrite = model.steps().at(0);
+        QCOMPARE(overwrite.state, WipeStep::State::Failed);
+        QVERIFY2(overwrite.detail.startsWith("Overwrote 1 file(s) three times; not overwritten: d "
+                                             "(not reached: too deep, with all it holds)"),
+                 qPrintable(overwrite.detail));
+        QCOMPARE(model.steps().at(1).state, WipeStep::State::Failed);
+        QVERIFY(model.verdict().value_or(QString()).contains(
+            "1 item(s) were not reached, so nothing in them was overwritten"));
+        QCOMPARE(model.targetCount(), 1);
+    }
+
+    // A file whose blocks another file shares (a reflink copy) keeps its data there whatever
+    // is written to it: it is removed, never counted overwritten, and the file it shares with
+    // is left as it was. Needs a file system that shares blocks (XFS, btrfs) under the home.
+    void sharedBlocksAreNotOverwritten()
+    {
+        TempHome home;
+        NoAdmin admin;
+        const QByteArray base = native(home.path());
+        const QByteArray original = base + "/original.bin";
+        const QByteArray copy = base + "/copy.bin";
+        writeBytes(original, QByteArray(64 * 1024, 's'));
+        const int from = ::open(original.constData(), O_RDONLY | O_CLOEXEC);
+        const int to = ::open(copy.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(from >= 0 && to >= 0);
+        const bool cloned = ::ioctl(to, FICLONE, from) == 0;
+        ::close(from);
+        ::close(to);
+        if (!cloned)
+            QSKIP("no file system here shares a file's blocks with another (FICLONE)");
+        const auto originalBefore = snapshot(original);
+        SecureWipeModel model;
+        QVERIFY(waitChecked(model, {NativePath::toUrl(copy)}));
+        QVERIFY(wipeAndWait(model));
+        const SecureEraser::Tally tally = WipePlan::runTally(model.lastRun());
+        QCOMPARE(int(tally.overwritten), 0);
+        QVERIFY(!exists(copy));
+        QCOMPARE(snapshot(original), originalBefore);
+        QVERIFY(!model.verdictGood());
+        if (tally.notOverwrittenCopied == 0) { // btrfs is told as copy-on-write as a whole
+            QCOMPARE(int(tally.notOverwrittenShared), 1);
+            QVERIFY(model.steps().at(0).detail.contains("copy.bin (shares its data)"));
+        }
+    }
+
+    // The same on a real XFS image, where reflinks share blocks: the reflinked copy is removed
+    // without an overwrite and said to share its data, a plain file beside it is overwritten,
+    // and the original that shares the copy's blocks keeps every byte.
+    void sharedBlocksOnAnXfsImage()
+    {
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray answer = onXfsImage(base, [&](const std::string &xfs) -> std::string {
+            const std::string original = xfs + "/original.bin";
+            const std::string copy = xfs + "/copy.bin";
+            const std::string plain = xfs + "/plain.bin";
+            std::string bytes(64 * 1024, 's');
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = char('a' + i % 26);
+            if (!writeText(original, bytes) || !writeText(plain, "a plain file"))
+                return "fail: the files can't be written";
+            const int from = ::open(original.c_str(), O_RDONLY | O_CLOEXEC);
+            const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const bool cloned = from >= 0 && to >= 0 && ::ioctl(to, FICLONE, from) == 0;
+            ::close(from);
+            ::close(to);
+            if (!cloned)
+                return std::string("skip: this XFS shares no blocks (") + std::strerror(errno) +
+                       ")";
+            ::sync();
+            WipeGuard::Context context;
+            WipeGuard::addHome(context, base.toStdString());
+            WipeGuard::addSystemItems(context);
+            WipeGuard::setMounts(context, MountInfo::read());
+            const auto results =
+                SecureEraser::eraseTargets({targetOf(QByteArray::fromStdString(copy)),
+                                            targetOf(QByteArray::fromStdString(plain))},
+                                           context, SecureEraser::Options());
+            if (readAll(original) != bytes)
+                return "fail: the original that shared the copy's blocks was changed";
+            if (readAll(copy) != "<none>" || readAll(plain) != "<none>")
+                return "fail: the files were not removed";
+            return "ok\n" + SecureEraser::encodeResults(results);
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QVERIFY2(answer.startsWith("ok\n"), answer.constData());
+        const auto results = SecureEraser::decodeResults(answer.mid(3).toStdString(), 2);
+        QVERIFY(results);
+        QCOMPARE(int(results->at(0).tally.overwritten), 0);
+        QCOMPARE(int(results->at(0).tally.notOverwrittenShared), 1);
+        QCOMPARE(int(results->at(1).tally.overwritten), 1);
+        const QList<WipePlan::RunTarget> run{{"copy.bin", results->at(0)},
+                                             {"plain.bin", results->at(1)}};
+        const WipePlan::StepText overwrite = WipePlan::overwriteStep(run);
+        QCOMPARE(overwrite.state, WipeStep::State::Failed);
+        QCOMPARE(overwrite.detail, QStringLiteral("Overwrote 1 file(s) three times; not "
+                                                  "overwritten: copy.bin (shares its data)"));
+        QVERIFY(WipePlan::eraseGaps(run).contains(
+            "1 file(s) shared their data with other files, so it stays reachable through them"));
+    }
+
+    // What FIEMAP says of a file's extents, page by page: any shared extent makes the file
+    // one that overwriting can't reach; the last extent ends the reading.
+    void extentPages_data()
+    {
+        QTest::addColumn<QList<quint32>>("flags"); // one per extent, each 4 KiB long
+        QTest::addColumn<quint32>("pageSize");
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<bool>("last");
+        QTest::addColumn<quint64>("next");
+        const quint32 s = FIEMAP_EXTENT_SHARED;
+        const quint32 l = FIEMAP_EXTENT_LAST;
+        QTest::newRow("no extent: nothing mapped")
+            << QList<quint32>{} << 8u << false << true << quint64(0);
+        QTest::newRow("own extents to the last")
+            << QList<quint32>{0, 0, l} << 8u << false << true << quint64(3 * 4096);
+        QTest::newRow("one shared among own") << QList<quint32>{0, s | FIEMAP_EXTENT_ENCODED, l}
+                                              << 8u << true << true << quint64(3 * 4096);
+        QTest::newRow("the last one shared")
+            << QList<quint32>{0, s | l} << 8u << true << true << quint64(2 * 4096);
+        QTest::newRow("a full page: more to read")
+            << QList<quint32>{0, 0, 0, 0} << 4u << false << false << quint64(4 * 4096);
+        QTest::newRow("more mapped than the page holds: only the page is read")
+            << QList<quint32>{0, 0, s} << 2u << false << false << quint64(2 * 4096);
+    }
+    void extentPages()
+    {
+        QFETCH(QList<quint32>, flags);
+        QFETCH(quint32, pageSize);
+        QFETCH(bool, shared);
+        QFETCH(bool, last);
+        QFETCH(quint64, next);
+        const std::size_t count = std::max<std::size_t>(std::size_t(flags.size()), pageSize);
+        std::vector<std::uint64_t> buffer(
+            (sizeof(fiemap) + count * sizeof(fiemap_extent)) / sizeof(std::uint64_t) + 1, 0);
+        auto *page = reinterpret_cast<fiemap *>(buffer.data());
+        page->fm_extent_count = pageSize;
+        page->fm_mapped_extents = quint32(flags.size());
+        for (qsizetype i = 0; i < flags.size(); ++i) {
+            page->fm_extents[i].fe_logical = quint64(i) * 4096;
+            page->fm_extents[i].fe_physical = 1000000 + quint64(i) * 4096;
+            page->fm_extents[i].fe_length = 4096;
+            page->fm_extents[i].fe_flags = flags.at(i);
+        }
+        const SecureEraser::ExtentPage read = SecureEraser::readExtentPage(*page);
+        QCOMPARE(read.shared, shared);
+        QCOMPARE(read.last, last);
+        QCOMPARE(read.next, next);
+        // A plain file here shares nothing (or the file system keeps no extent map).
+        TempHome home;
+        const QByteArray plain = native(home.path()) + "/plain.bin";
+        writeBytes(plain, QByteArray(20000, 'p'));
+        const int fd = ::open(plain.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QVERIFY(!SecureEraser::sharesData(fd));
+        ::close(fd);
+    }
+
+    // Add takes only what is there now, by a path the system can look up; the reason is told.
+    void addRefusesWhatCantBeLookedUp_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("nothing there") << "missing"
+                                       << "nothing is there";
+        QTest::newRow("a folder on the way missing") << "missing folder"
+                                                     << "nothing is there";
+        QTest::newRow("a path longer than the system allows")
+            << "long path"
+            << "is longer than this system allows";
+        QTest::newRow("a name longer than the system allows")
+            << "long name"
+            << "is longer than this system allows";
+        QTest::newRow("a file on the way instead of a folder") << "file on the way"
+                                                               << "nothing is there";
+    }
+    void addRefusesWhatCantBeLookedUp()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        TempHome home;
+        NoAdmin admin;
+        const QByteArray base = native(home.path());
+        writeBytes(base + "/keep.txt", "the decoy's own");
+        const auto before = snapshot(base);
+        QByteArray path;
+        if (kind == "missing")
+            path = base + "/never-made.txt";
+        else if (kind == "missing folder")
+            path = base + "/no-folder/x.txt";
+        else if (kind == "long path")
+            path = base + QByteArray("/a").repeated(PATH_MAX / 2 + 10);
+        else if (kind == "long name")
+            path = base + '/' + QByteArray(NAME_MAX + 1, 'n');
+        else
+            path = base + "/keep.txt/x";
+        SecureWipeModel model;
+        QVERIFY(waitChecked(model, {NativePath::toUrl(path)}));
+        QVERIFY(model.targets().isEmpty());
+        QVERIFY2(model.refusal().contains("can't be wiped") && model.refusal().contains(reason),
+                 qPrintable(model.refusal().left(600)));
+        // The user's own text is cut for the label.
+        QVERIFY(model.refusal().size() < 1000);
+        model.wipe();
+        QVERIFY(!model.isBusy());
+        QCOMPARE(snapshot(base), before);
+    }
+
     // The helper's answer is read only when it is whole and well formed.
     void helperAnswers_data()
     {
@@ -969,6 +1447,9 @@ private slots:
         SecureEraser::TargetResult result;
         result.tally.overwritten = 3;
         result.tally.bytesOverwritten = 12288;
+        result.tally.overwrittenKept = 4;
+        result.tally.notReached = 5;
+        result.tally.notOverwrittenShared = 6;
         result.fileSystem = "btrfs";
         result.notes.push_back({"/t/a\nb\xff", SecureEraser::Outcome::Kept,
                                 SecureEraser::Why::RemoveFailed, EACCES, false});
@@ -1004,6 +1485,9 @@ private slots:
         QCOMPARE(decoded.has_value(), read);
         if (read) {
             QCOMPARE(decoded->at(0).tally.overwritten, quint64(3));
+            QCOMPARE(decoded->at(0).tally.overwrittenKept, quint64(4));
+            QCOMPARE(decoded->at(0).tally.notReached, quint64(5));
+            QCOMPARE(decoded->at(0).tally.notOverwrittenShared, quint64(6));
             QCOMPARE(decoded->at(0).notes.at(0).path, std::string("/t/a\nb\xff"));
             QCOMPARE(decoded->at(0).notes.at(0).error, EACCES);
             QCOMPARE(decoded->at(0).fileSystem, std::string("btrfs"));
@@ -1069,6 +1553,9 @@ private slots:
             << "otherAsker" << int(SecureEraser::TargetState::Refused);
         QTest::newRow("a wrong call") << "garbage" << -1;
         QTest::newRow("an asker that is no user id") << "badAsker" << -1;
+        QTest::newRow("an asker with a blank before its digits") << "blankAsker" << -1;
+        QTest::newRow("an asker with a plus sign") << "plusAsker" << -1;
+        QTest::newRow("an asker beyond 32 bits") << "hugeAsker" << -1;
     }
     void helperChecksForItself()
     {
@@ -1100,7 +1587,7 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The item's owner is never root here (root's items are taken for anyone): run as
         // root, the test hands the item to a user of its own.
-        const bool asked = call == "asker" || call == "otherAsker" || call == "badAsker";
+        const bool asked = call.endsWith("Asker") || call == "asker";
         if (::getuid() == 0 && asked)
             QCOMPARE(::chown(t.constData(), 4242, gid_t(-1)), 0);
         struct stat item = {};
@@ -1111,6 +1598,12 @@ private slots:
             environment.insert("PKEXEC_UID", QString::number(item.st_uid + 1));
         else if (call == "badAsker")
             environment.insert("PKEXEC_UID", QString::number(item.st_uid) + "x");
+        else if (call == "blankAsker")
+            environment.insert("PKEXEC_UID", ' ' + QString::number(item.st_uid));
+        else if (call == "plusAsker")
+            environment.insert("PKEXEC_UID", '+' + QString::number(item.st_uid));
+        else if (call == "hugeAsker")
+            environment.insert("PKEXEC_UID", QString::number(item.st_uid + (quint64(1) << 32)));
         helper.setProcessEnvironment(environment);
         helper.start(helperProgram(), {"--home", hexOf(base), "--", encoded});
         QVERIFY(helper.waitForFinished(30000));

@@ -2,6 +2,7 @@
 #include "DriveEraseModel.h"
 #include "DriveErasePlan.h"
 #include "Plist.h"
+#include "MountInfo.h"
 #include "SecureWipeModel.h"
 #include "TempHome.h"
 #include "VolumeInfo.h"
@@ -295,6 +296,47 @@ private slots:
         QCOMPARE(why ? int(*why) : -1, refusal);
         if (why)
             QVERIFY(!WipePlan::refusalText(*why).isEmpty());
+    }
+
+    // A bind mount shows a folder at a second path: the path is judged as the folder it shows,
+    // read from the mount table, before where it lies among mounts.
+    void boundFoldersJudgedByWhatTheyShow_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("refusal"); // -1: taken
+        using R = WipeGuard::Refusal;
+        const auto row = [](const char *name, const char *path, int refusal) {
+            QTest::newRow(name) << QString::fromUtf8(path) << refusal;
+        };
+        row("inside a system folder bound outside the home", "/mnt/y/doc", int(R::SystemFolder));
+        row("deeper inside it", "/mnt/y/doc/bash/README", int(R::SystemFolder));
+        row("the bound system folder itself", "/mnt/y", int(R::SystemFolder));
+        row("the folder of homes bound elsewhere", "/mnt/homes", int(R::HomeOrHoldsHome));
+        row("the home through that folder", "/mnt/homes/me", int(R::HomeOrHoldsHome));
+        row("a drive's folder bound into the system", "/data/tools/bin", int(R::SystemFolder));
+        row("a user's folder bound outside the home", "/mnt/docs/a.txt", -1);
+        row("a file of the home through the folder of homes", "/mnt/homes/me/a.txt", -1);
+        row("a drive mounted over part of the bound folder", "/mnt/y/cover/x", -1);
+        row("a drive's own folder", "/data/photos/a.jpg", -1);
+    }
+    void boundFoldersJudgedByWhatTheyShow()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, refusal);
+        // Root, home and /usr on one disk (8:1), a data drive (8:2) with its tools folder bound
+        // into /usr/local, and a small drive mounted over part of the bound /usr/share.
+        const std::string table = "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                  "30 22 8:1 /usr/share /mnt/y rw - ext4 /dev/sda1 rw\n"
+                                  "31 22 8:1 /home/me/Docs /mnt/docs rw - ext4 /dev/sda1 rw\n"
+                                  "32 22 8:1 /home /mnt/homes rw - ext4 /dev/sda1 rw\n"
+                                  "33 22 8:2 / /data rw - ext4 /dev/sda2 rw\n"
+                                  "34 22 8:2 /tools /usr/local/tools rw - ext4 /dev/sda2 rw\n"
+                                  "35 30 0:50 / /mnt/y/cover rw - tmpfs none rw\n";
+        WipeGuard::Context context;
+        context.homes = {"/home/me"};
+        WipeGuard::setMounts(context, MountInfo::parse(table));
+        const auto why = WipeGuard::refusalFor(path.toStdString(), context);
+        QCOMPARE(why ? int(*why) : -1, refusal);
     }
 
     void commandsQuoteEveryPath()

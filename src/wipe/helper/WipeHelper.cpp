@@ -15,13 +15,15 @@
 #include "SecureEraser.h"
 #include "WipeGuard.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -43,6 +45,20 @@ int usage(const char *why)
     std::fprintf(stderr, "usage: korvane-wipe [--passes N] [--home HEX]... [--program HEX]... -- "
                          "<device>:<inode>:<hex path>...\n");
     return 2;
+}
+
+// A user id written as pkexec writes one: decimal digits and nothing else (no sign, no blank),
+// below the "no user" value (uid_t -1).
+std::optional<std::uint32_t> userId(const std::string &text)
+{
+    if (text.empty() || text.size() > 10 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value >= 0xffffffffULL)
+        return std::nullopt;
+    return std::uint32_t(value);
 }
 
 // The home folder of a user id from the password database.
@@ -115,34 +131,35 @@ int main(int argc, char **argv)
     // Only the asker's own items (or root's) are taken, whatever the arguments name.
     context.owner = std::uint32_t(::getuid());
     if (const char *asker = std::getenv("PKEXEC_UID")) {
-        char *end = nullptr;
-        errno = 0;
-        const unsigned long uid = std::strtoul(asker, &end, 10);
-        if (errno != 0 || !end || *end != '\0' || end == asker || uid > 0xffffffffUL ||
-            asker[0] == '-')
+        const auto uid = userId(asker);
+        if (!uid)
             return usage("PKEXEC_UID is not a user id");
-        context.owner = std::uint32_t(uid);
-        WipeGuard::addHome(context, homeOf(uid_t(uid)));
+        context.owner = *uid;
+        WipeGuard::addHome(context, homeOf(uid_t(*uid)));
     }
     WipeGuard::addHome(context, homeOf(::getuid()));
     WipeGuard::addProgram(context, "/proc/self/exe");
     WipeGuard::addSystemItems(context);
-    if (const auto mounts = MountInfo::read())
-        context.mountPoints = MountInfo::mountPoints(*mounts);
+    WipeGuard::setMounts(context, MountInfo::read());
 
-    std::vector<SecureEraser::TargetResult> results;
-    for (const SecureEraser::Target &target : targets) {
-        // Only canonical paths are taken: the app made them so, and a path that resolves
-        // elsewhere now is not the item that was added.
-        const auto canonical = DescriptorWalk::canonicalItemPath(target.path);
-        if (canonical && *canonical != target.path) {
-            SecureEraser::TargetResult changed;
-            changed.state = SecureEraser::TargetState::Changed;
-            results.push_back(changed);
+    // Only canonical paths are taken: the app made them so, and a path that resolves
+    // elsewhere now is not the item that was added. The others are walked as one run.
+    std::vector<SecureEraser::TargetResult> results(targets.size());
+    std::vector<SecureEraser::Target> taken;
+    std::vector<std::size_t> takenAt;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const auto canonical = DescriptorWalk::canonicalItemPath(targets[i].path);
+        if (canonical && *canonical != targets[i].path) {
+            results[i].state = SecureEraser::TargetState::Changed;
             continue;
         }
-        results.push_back(SecureEraser::eraseTarget(target, context, options));
+        taken.push_back(targets[i]);
+        takenAt.push_back(i);
     }
+    const std::vector<SecureEraser::TargetResult> walked =
+        SecureEraser::eraseTargets(taken, context, options);
+    for (std::size_t k = 0; k < walked.size(); ++k)
+        results[takenAt[k]] = walked[k];
     const std::string answer = SecureEraser::encodeResults(results);
     std::fwrite(answer.data(), 1, answer.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
