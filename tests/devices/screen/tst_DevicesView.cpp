@@ -1504,8 +1504,13 @@ private slots:
             Q_ARG(QVariant, QUrl::fromLocalFile(home.file("Elsewhere")))));
         QTRY_VERIFY_WITH_TIMEOUT(vm.backupPath() == elsewhere && !vm.isWorking(), 30000);
         QTRY_VERIFY(isShown(findItem(root, "section:contents")));
+#ifdef Q_OS_MACOS
         QVERIFY(shows(root,
                       "No other backups found on this Mac. The backup you opened is shown below."));
+#else
+        QVERIFY(shows(root, "No other backups found on this computer. The backup you opened is "
+                            "shown below."));
+#endif
         QVERIFY(!shows(root, "No backups found. Use “Open a folder…” to point at one."));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
