@@ -36,13 +36,11 @@ std::string namespacedAnswer(uid_t uid, gid_t gid, const std::function<std::stri
 
 } // namespace
 
-QByteArray inMountNamespace(const std::function<std::string()> &body)
+QByteArray answerFromChild(const std::function<std::string()> &body)
 {
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0)
         return "skip: no pipe";
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(channel[0]);
@@ -51,7 +49,7 @@ QByteArray inMountNamespace(const std::function<std::string()> &body)
     }
     if (child == 0) {
         ::close(channel[0]);
-        const std::string answer = namespacedAnswer(uid, gid, body);
+        const std::string answer = body();
         for (std::size_t done = 0; done < answer.size();) {
             const ssize_t n = ::write(channel[1], answer.data() + done, answer.size() - done);
             if (n <= 0)
@@ -62,7 +60,7 @@ QByteArray inMountNamespace(const std::function<std::string()> &body)
     }
     ::close(channel[1]);
     QByteArray answer;
-    char buffer[1024];
+    char buffer[4096];
     for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
         if (n < 0 && errno == EINTR)
             continue;
@@ -75,4 +73,11 @@ QByteArray inMountNamespace(const std::function<std::string()> &body)
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return answer;
+}
+
+QByteArray inMountNamespace(const std::function<std::string()> &body)
+{
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    return answerFromChild([&] { return namespacedAnswer(uid, gid, body); });
 }

@@ -11,3 +11,8 @@
 // where the machine allows no such namespace. The child shares nothing with the test after
 // the fork: body reports through its answer, and whatever it mounted goes with it.
 [[nodiscard]] QByteArray inMountNamespace(const std::function<std::string()> &body);
+
+// Runs body in a forked child and returns what it returned (its answer crosses a pipe), or
+// "skip: why" when no child could be made. For work that must not touch the test's own
+// process: mounts in a namespace of the child's, privileges dropped for good.
+[[nodiscard]] QByteArray answerFromChild(const std::function<std::string()> &body);

@@ -294,14 +294,8 @@ QByteArray onXfsImage(const QByteArray &folder,
     format.start(mkfs, {"-q", "-f", "-m", "reflink=1", QFile::decodeName(image)});
     if (!format.waitForFinished(60000) || format.exitCode() != 0)
         return "skip: mkfs.xfs failed: " + format.readAllStandardError().left(200);
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0)
-        return "skip: no pipe";
-    const pid_t child = ::fork();
-    if (child < 0)
-        return "skip: no child process";
-    if (child == 0) {
-        ::close(channel[0]);
+    // The mount lives in a namespace of a child of its own, so it goes with the child.
+    return answerFromChild([&] {
         std::string answer;
         const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
         const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
@@ -326,29 +320,8 @@ QByteArray onXfsImage(const QByteArray &folder,
         if (device >= 0)
             ::close(device);
         ::umount2(mountPoint.c_str(), MNT_DETACH);
-        for (std::size_t done = 0; done < answer.size();) {
-            const ssize_t n = ::write(channel[1], answer.data() + done, answer.size() - done);
-            if (n <= 0)
-                break;
-            done += std::size_t(n);
-        }
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QByteArray answer;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        answer.append(buffer, n);
-    }
-    ::close(channel[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return answer;
+        return answer;
+    });
 }
 
 // The first folder in a folder (by the order it lists them), as a path; empty when none.
