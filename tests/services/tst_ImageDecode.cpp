@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,6 +39,21 @@ QByteArray jpegDeclaring(int width, int height, bool progressive)
         }
     }
     return {};
+}
+
+// A real JPEG of a small picture with count more scans put before its end, each one
+// component's scan header (the first component, all its AC coefficients) followed by data:
+// none, as in a file padded with thousands of empty scans, or bytes that hold no marker.
+QByteArray withScans(QByteArray jpeg, int count, const QByteArray &data)
+{
+    if (!jpeg.endsWith("\xFF\xD9"))
+        return {};
+    jpeg.chop(2);
+    const QByteArray scan = QByteArray::fromHex("FFDA0008010100013F00") + data;
+    jpeg.reserve(jpeg.size() + count * scan.size() + 2);
+    for (int i = 0; i < count; ++i)
+        jpeg += scan;
+    return jpeg + "\xFF\xD9";
 }
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
@@ -128,6 +144,9 @@ private slots:
         // are forked before any test scales a large picture: Qt's scaling starts threads,
         // which a forked child would not have.)
         QVERIFY(!ImageDecode::fromBytes(jpegDeclaring(64, 48, false), 32).isNull());
+        // The decoder's complaints about the made-up scans below (no data, an unusual order)
+        // are expected.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.jpeg=false"));
     }
 
     // The memory really taken, not only the answer: a small file declaring 20000 x 20000
@@ -185,6 +204,48 @@ private slots:
         QVERIFY(!path.isEmpty());
         for (const QImage &image : {ImageDecode::fromFile(path, largestSide),
                                     ImageDecode::fromBytes(bytes, largestSide)}) {
+            if (size.isEmpty())
+                QVERIFY(image.isNull());
+            else
+                QCOMPARE(image.size(), size);
+        }
+    }
+
+    // Time as well as memory: a progressive picture has each of its scans decoded over all
+    // the blocks of the scan's components, even a scan without data, so 20000 empty scans in
+    // a 500 KB file held a decoder for minutes. Scans are counted first (what lies inside a
+    // scan's data, stuffed 0xFF bytes and restart markers, is no scan), and a picture with too
+    // many, or whose scans together visit too many blocks, is refused before decoding.
+    void scansAgainstTheLimits_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size"); // empty: refused
+
+        const QByteArray small = jpegDeclaring(64, 48, true);
+        // Stuffed bytes, fill bytes and restart markers, as entropy-coded data holds them.
+        const QByteArray busyData = QByteArray::fromHex("12FF0034FFD0FFFF0056FFD7");
+        QTest::newRow("its own scans") << small << QSize(64, 48);
+        QTest::newRow("280 empty scans more") << withScans(small, 280, {}) << QSize(64, 48);
+        QTest::newRow("300 empty scans more") << withScans(small, 300, {}) << QSize();
+        QTest::newRow("20000 empty scans more") << withScans(small, 20000, {}) << QSize();
+        QTest::newRow("280 more, their data full of 0xFF")
+            << withScans(small, 280, busyData) << QSize(64, 48);
+        QTest::newRow("300 more, their data full of 0xFF")
+            << withScans(small, 300, busyData) << QSize();
+        // Few scans, but each over a picture of 6000 x 6000: more blocks than a decode may visit.
+        QTest::newRow("70 empty scans more of a large picture")
+            << withScans(jpegDeclaring(6000, 6000, true), 70, {}) << QSize();
+    }
+    void scansAgainstTheLimits()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QVERIFY(!bytes.isEmpty());
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("scans.jpg"), bytes);
+        QVERIFY(!path.isEmpty());
+        for (const QImage &image :
+             {ImageDecode::fromFile(path, 160), ImageDecode::fromBytes(bytes, 160)}) {
             if (size.isEmpty())
                 QVERIFY(image.isNull());
             else
