@@ -91,7 +91,7 @@ Item {
             Text {
                 objectName: "listCaption"
                 visible: conversationList.count > 0
-                text: conversationList.count + " conversations"
+                text: conversationList.count + (conversationList.count === 1 ? " conversation" : " conversations")
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
             }

@@ -164,7 +164,8 @@ private slots:
 
         model.setSearch("FAM");
         harness.settle();
-        QCOMPARE(textOf(root, "listCaption"), QStringLiteral("1 conversations"));
+        QCOMPARE(textOf(root, "listCaption"), QStringLiteral("1 conversation"));
+        QVERIFY(shownTexts(root).contains(QStringLiteral("1 message \u00b7 SMS")));
         model.setSearch("nobody");
         harness.settle();
         QCOMPARE(textOf(root, "emptyList"), QStringLiteral("No matches."));
@@ -320,7 +321,7 @@ private slots:
         QCOMPARE(field->property("text").toString(), QStringLiteral("omar"));
         QCOMPARE(app.messages()->search(), QStringLiteral("omar"));
         QVERIFY(field->hasActiveFocus());
-        QCOMPARE(textOf(root, "listCaption"), QStringLiteral("1 conversations"));
+        QCOMPARE(textOf(root, "listCaption"), QStringLiteral("1 conversation"));
         QVERIFY(conversationNamed(root, "Omar Haddad"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
