@@ -6,6 +6,7 @@
 #include "HomeFolder.h"
 #include "SQLite.h"
 #include "StoreAccess.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QFileInfo>
@@ -29,7 +30,7 @@ QVariant MessagesModel::loadErrorValue() const
 
 QString MessagesModel::selectedName() const
 {
-    return m_selected ? m_selected->name : QString();
+    return m_selected ? shownPart(m_selected->name) : QString();
 }
 
 int MessagesModel::deletedCount() const

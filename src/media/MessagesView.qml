@@ -206,6 +206,7 @@ Item {
         delegate: MessageRow {
             x: 20
             width: view.pageWidth
+            onCopyWhole: DesktopActions.copyText(view.vm.messages.wholeText(index))
         }
     }
 

@@ -507,6 +507,51 @@ private slots:
         QVERIFY(MessagesReader::readThread(old.path() + "/nowhere", 1, {}).messages.isEmpty());
     }
 
+    // What a message row is given of a text from the database is cut to what a bubble lays
+    // out in a moment (a message of a million characters froze the window for seconds, one of
+    // 200,000 lines for minutes), by code point and by line; the whole stays for copying.
+    void textsAreCutForTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString cut(u'\u2026');
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::newRow("short") << "Hello"
+                               << "Hello";
+        QTest::newRow("at the limit") << QString(2000, u'a') << QString(2000, u'a');
+        QTest::newRow("a million characters")
+            << QString(1000000, u'a') << QString(2000, u'a') + cut;
+        QTest::newRow("emoji across the cut") << emoji.repeated(2500) << emoji.repeated(2000) + cut;
+        QTest::newRow("200,000 lines") << QStringLiteral("line\n").repeated(200000)
+                                       << QStringLiteral("line\n").repeated(59) + "line" + cut;
+        QTest::newRow("60 lines, the last break ending it")
+            << QStringLiteral("line\n").repeated(60) << QStringLiteral("line\n").repeated(60);
+        QTest::newRow("lines ended by carriage returns")
+            << QStringLiteral("l\r").repeated(100)
+            << QStringLiteral("l\r").repeated(59) + "l" + cut;
+        QTest::newRow("Windows line breaks") << QStringLiteral("l\r\n").repeated(100)
+                                             << QStringLiteral("l\r\n").repeated(59) + "l" + cut;
+    }
+    void textsAreCutForTheScreen()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const QString longName(300000, u'n');
+        MessageListModel messages;
+        messages.setMessages({MessageItem{1, text, false, longName, std::nullopt, {}, {}}});
+        const QModelIndex row = messages.index(0);
+        QCOMPARE(row.data(int(MessageListModel::Role::Text)).toString(), shown);
+        QCOMPARE(row.data(int(MessageListModel::Role::TextCut)).toBool(), shown != text);
+        QCOMPARE(messages.wholeText(0), text);
+        QCOMPARE(messages.wholeText(1), QString());
+        QCOMPARE(row.data(int(MessageListModel::Role::Sender)).toString().size(), 401);
+
+        ConversationListModel conversations;
+        conversations.setConversations({MessageConversation{1, longName, "SMS", 1, {}}});
+        QCOMPARE(conversations.index(0).data(int(ConversationListModel::Role::Name)).toString(),
+                 QString(400, u'n') + u'\u2026');
+    }
+
     void longChatsSayTheyWereCut()
     {
         TempHome home;

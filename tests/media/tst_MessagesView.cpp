@@ -7,7 +7,9 @@
 #include "ScreenQuery.h"
 #include "TempHome.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -277,6 +279,75 @@ private slots:
 
     // Typed key by key into the real window: each keystroke narrows the list (a new model
     // for the rows), and the field must keep the focus and every letter.
+    // A message of a million characters, or of 20,000 lines, shows only its start: the
+    // bubble lays out a few thousand characters at most (the whole held the window for
+    // seconds, and minutes for more), says so, and copies the whole message on request.
+    void longMessagesShowTheirStart()
+    {
+        TempHome home;
+        QVERIFY(execSql(home.file("Library/Messages/chat.db"),
+                        schema() +
+                            "INSERT INTO chat VALUES (1, 'Long', 'long', 'SMS');"
+                            "INSERT INTO message VALUES (1, 'Short and sweet', NULL, 0, 100, "
+                            "NULL, 0, 0, 0);"
+                            "INSERT INTO message VALUES (2, replace(hex(zeroblob(20000)), '00', "
+                            "'line' || char(10)), NULL, 0, 200, NULL, 0, 0, 0);"
+                            "INSERT INTO message VALUES (3, replace(hex(zeroblob(500000)), '0', "
+                            "'x'), NULL, 1, 300, NULL, 0, 0, 0);"
+                            "INSERT INTO chat_message_join VALUES (1, 1);"
+                            "INSERT INTO chat_message_join VALUES (1, 2);"
+                            "INSERT INTO chat_message_join VALUES (1, 3);"));
+        const QString lines = QStringLiteral("line\n").repeated(20000);
+        const QString million(1000000, u'x');
+        MessagesModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load("media/MessagesView.qml", {{"vm", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QTRY_VERIFY(!model.isLoading() && model.conversationCount() == 1);
+        QSignalSpy loaded(&model, &MessagesModel::threadLoaded);
+        model.open(qint64(1));
+        QVERIFY(waitForSignal(loaded));
+        QCOMPARE(model.messages()->rowCount(), 3);
+        QCOMPARE(model.messages()->wholeText(1), lines);
+        QCOMPARE(model.messages()->wholeText(2), million);
+        harness.settle(200);
+        QQuickItem *root = harness.rootItem();
+        QObject *thread = findVisibleItem(root, "thread");
+        QVERIFY(thread);
+
+        // Each row in turn, its end in view: only the long ones offer the whole.
+        const QList<QString> wholes{QString(), lines, million};
+        for (int i = 0; i < wholes.size(); ++i) {
+            QMetaObject::invokeMethod(thread, "positionViewAtIndex", Q_ARG(int, i),
+                                      Q_ARG(int, 2 /* ListView.End */));
+            harness.settle(100);
+            QQuickItem *row = nullptr;
+            for (QQuickItem *item : itemsNamed(root, "messageRow")) {
+                if (item->isVisible() && item->property("index").toInt() == i)
+                    row = item;
+            }
+            QVERIFY2(row, qPrintable(QString::number(i)));
+            const QList<QQuickItem *> bubbles = itemsNamed(row, "bubbleText");
+            QCOMPARE(bubbles.size(), 1);
+            const QString shown = bubbles.first()->property("text").toString();
+            QVERIFY2(shown.size() <= MessageListModel::bubbleCodePoints + 1,
+                     qPrintable(QString::number(shown.size())));
+            QVERIFY(shown.count(u'\n') < MessageListModel::bubbleLines);
+            QQuickItem *copy = findVisibleItem(row, "copyWholeMessage");
+            QCOMPARE(copy != nullptr, !wholes.at(i).isEmpty());
+            if (!copy)
+                continue;
+            QVERIFY(shownTexts(row).contains(
+                "This message is too long to show whole: only its start is shown."));
+            QGuiApplication::clipboard()->clear();
+            QVERIFY(clickItem(harness.window(), copy));
+            QTRY_COMPARE(QGuiApplication::clipboard()->text().size(), wholes.at(i).size());
+            QCOMPARE(QGuiApplication::clipboard()->text(), wholes.at(i));
+            QVERIFY(!harness.savePng(QStringLiteral("messages-long-%1").arg(i)).isEmpty());
+        }
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void typingIntoTheSearchInTheRealWindow()
     {
         TempHome home;
