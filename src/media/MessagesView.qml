@@ -45,6 +45,15 @@ Item {
                 width: parent.width
                 vm: view.vm
             }
+            Text {
+                objectName: "newestMissing"
+                width: parent.width
+                visible: view.vm.newestMissing
+                text: "The newest messages could not be read: there is no room for the private copy of the Messages database that reading them needs, neither in the temporary folder nor on disk. Free some space and press Refresh."
+                color: Theme.systemOrange
+                font: Theme.font(Appearance.Caption)
+                wrapMode: Text.Wrap
+            }
             Rectangle {
                 width: parent.width
                 implicitHeight: searchRow.implicitHeight + 20
@@ -177,6 +186,15 @@ Item {
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Title2, Font.Bold)
                 elide: Text.ElideRight
+            }
+            Text {
+                objectName: "newestMissing"
+                width: parent.width
+                visible: view.vm.newestMissing
+                text: "The newest messages could not be read: there is no room for the private copy of the Messages database that reading them needs, neither in the temporary folder nor on disk. Free some space and press Refresh."
+                color: Theme.systemOrange
+                font: Theme.font(Appearance.Caption)
+                wrapMode: Text.Wrap
             }
             Text {
                 objectName: "threadCut"

@@ -405,6 +405,53 @@ private slots:
         QCOMPARE(privateCopies(), before);
     }
 
+    // Where no whole copy of a live database fits (the runtime folder too small, and the disk
+    // too), the messages that exist only in its log can't be read: the model says so rather
+    // than showing 150 of 151 as if that were all; with room on disk, all of them show.
+    void newestMessagesThatCantBeReadAreNamed_data()
+    {
+        QTest::addColumn<qint64>("diskRoom");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("room on disk") << (qint64(100) << 30) << false;
+        QTest::newRow("no room anywhere") << qint64(4096) << true;
+    }
+    void newestMessagesThatCantBeReadAreNamed()
+    {
+        QFETCH(qint64, diskRoom);
+        QFETCH(bool, missing);
+        TempHome home;
+        const QString db = chatDb(home);
+        QByteArray sql = schema() + "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');BEGIN;";
+        for (int i = 1; i <= 150; ++i)
+            sql += messageSql(i, 1, QStringLiteral("m%1").arg(i), false, i, 0);
+        QVERIFY(execSql(db, sql + "COMMIT;"));
+        const QString runtime = privateTempFolder();
+        setRoomProbe([&](const QString &folder) -> std::optional<qint64> {
+            return folder == runtime ? 4096 : diskRoom;
+        });
+        {
+            LiveMessages live(db);
+            QVERIFY(live.exec(messageSql(151, 1, "only in the log", false, 151, 0)));
+            MessagesModel model;
+            QSignalSpy loaded(&model, &MessagesModel::loadFinished);
+            model.load();
+            QVERIFY(waitFor(loaded));
+            QCOMPARE(model.conversationCount(), 1);
+            QCOMPARE(model.newestMissing(), missing);
+            QSignalSpy thread(&model, &MessagesModel::threadLoaded);
+            model.open(qint64(1));
+            QVERIFY(waitFor(thread));
+            QCOMPARE(model.messages()->rowCount(), missing ? 150 : 151);
+            QCOMPARE(model.newestMissing(), missing);
+            QCOMPARE(texts(model.messages()->messages()).contains("only in the log"), !missing);
+        }
+        setRoomProbe({});
+        // The copy on disk goes with the model, as the one in the runtime folder does.
+        QVERIFY(QDir(home.file(".cache/korvane/private"))
+                    .entryList({QStringLiteral("db-*")}, QDir::Dirs)
+                    .isEmpty());
+    }
+
     void unreadableDatabase()
     {
         TempHome home;

@@ -2,6 +2,7 @@
 #include "AppSettings.h"
 #include "MessagesFixture.h"
 #include "MessagesModel.h"
+#include "PrivateTemp.h"
 #include "Module.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
@@ -14,6 +15,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace MessagesFixture;
 using ScreenQuery::clickItem;
@@ -346,6 +349,55 @@ private slots:
             QVERIFY(!harness.savePng(QStringLiteral("messages-long-%1").arg(i)).isEmpty());
         }
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // When the messages only the live log holds can't be read (no room anywhere for the copy
+    // reading them needs), the list and the thread say so.
+    void newestMessagesThatCantBeReadAreSaid()
+    {
+        TempHome home;
+        const QString db = home.file("Library/Messages/chat.db");
+        QVERIFY(execSql(db, schema() +
+                                "INSERT INTO chat VALUES (1, 'Ann', 'ann', 'SMS');"
+                                "INSERT INTO message VALUES (1, 'older', NULL, 0, 100, NULL, 0, "
+                                "0, 0);"
+                                "INSERT INTO chat_message_join VALUES (1, 1);"));
+        // Messages still running: the newest message is in its write-ahead log only.
+        sqlite3 *live = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &live), SQLITE_OK);
+        sqlite3_db_config(live, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        QCOMPARE(sqlite3_exec(live,
+                              "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                              "INSERT INTO message VALUES (2, 'newest', NULL, 0, 200, NULL, 0, 0, "
+                              "0); INSERT INTO chat_message_join VALUES (1, 2);",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        setRoomProbe([](const QString &) -> std::optional<qint64> { return 4096; });
+        const QString sentence =
+            "The newest messages could not be read: there is no room for the private copy of the "
+            "Messages database that reading them needs, neither in the temporary folder nor on "
+            "disk. Free some space and press Refresh.";
+        {
+            MessagesModel model;
+            ScreenHarness harness;
+            QVERIFY(harness.load("media/MessagesView.qml", {{"vm", QVariant::fromValue(&model)}},
+                                 QSize(980, 640)));
+            QTRY_VERIFY(!model.isLoading() && model.conversationCount() == 1);
+            harness.settle();
+            QQuickItem *root = harness.rootItem();
+            QCOMPARE(textOf(root, "newestMissing"), sentence);
+            QSignalSpy loaded(&model, &MessagesModel::threadLoaded);
+            model.open(qint64(1));
+            QVERIFY(waitForSignal(loaded));
+            harness.settle();
+            QCOMPARE(textOf(root, "newestMissing"), sentence);
+            QVERIFY(shownTexts(root).contains("older"));
+            QVERIFY(!shownTexts(root).contains("newest"));
+            QVERIFY(!harness.savePng("messages-newest-missing").isEmpty());
+            KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+        }
+        setRoomProbe({});
+        sqlite3_close(live);
     }
 
     void typingIntoTheSearchInTheRealWindow()
