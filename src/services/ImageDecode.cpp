@@ -285,8 +285,49 @@ qint64 jpegDecodeBytes(const JpegLayout &layout, qint64 targetWidth, qint64 targ
     return bytes;
 }
 
+// Whether every chunk of a PNG fits in the bytes that follow its header. The PNG reader
+// allocates and clears a text, profile or other known chunk whole, at the length it declares,
+// before reading it: a file of 700 bytes declaring a text chunk of 1.7 GB took that memory and
+// seconds of clearing it, only to fail. The picture data (IDAT) is read as it streams, so a
+// file cut short in it is left to the reader. True for what is no PNG. The device is left
+// where it was.
+bool pngChunksFit(QIODevice *device)
+{
+    const qint64 start = device->pos();
+    ByteWalk walk(device);
+    bool fits = true;
+    if (device->peek(8) == QByteArray("\x89PNG\r\n\x1a\n", 8) && walk.skip(8)) {
+        qint64 at = start + 8;
+        const qint64 end = device->size();
+        for (;;) {
+            const int high = walk.word();
+            const int low = walk.word();
+            const int type0 = walk.word();
+            const int type1 = walk.word();
+            if (high < 0 || low < 0 || type0 < 0 || type1 < 0)
+                break; // cut short: the reader says what it makes of it
+            const qint64 length = (qint64(high) << 16) | low;
+            const bool pictureData = type0 == 0x4944 && type1 == 0x4154; // "IDAT"
+            at += 8;
+            if (!pictureData && length > end - at) {
+                fits = false;
+                break;
+            }
+            if (type0 == 0x4945 && type1 == 0x4E44) // "IEND"
+                break;
+            at += length + 4;
+            if (!walk.skip(length + 4))
+                break;
+        }
+    }
+    device->seek(start);
+    return fits;
+}
+
 QImage readScaled(QIODevice *device, int largestSide)
 {
+    if (!pngChunksFit(device))
+        return {};
     const std::optional<JpegLayout> jpeg = jpegLayout(device);
     QImageReader reader(device);
     reader.setAutoTransform(true);

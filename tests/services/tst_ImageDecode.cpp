@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -39,6 +40,30 @@ QByteArray jpegDeclaring(int width, int height, bool progressive)
         }
     }
     return {};
+}
+
+// A real PNG of a small picture.
+QByteArray smallPng()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "png") ? bytes : QByteArray();
+}
+
+// The same with a text chunk after its header that declares length bytes, of which the file
+// holds a few.
+QByteArray pngWithChunk(quint32 length)
+{
+    const QByteArray bytes = smallPng();
+    QByteArray chunk;
+    for (const int shift : {24, 16, 8, 0})
+        chunk += char((length >> shift) & 0xFF);
+    chunk += "iTXtXML:com.adobe.xmp";
+    // The signature (8 bytes), then the header chunk (25 bytes).
+    return bytes.left(33) + chunk + bytes.mid(33);
 }
 
 // A real JPEG of a small picture with count more scans put before its end, each one
@@ -150,21 +175,23 @@ private slots:
     }
 
     // The memory really taken, not only the answer: a small file declaring 20000 x 20000
-    // makes a decoder that plans for it take 2.4 GB for one thumbnail. The smaller row is one
-    // a decoder ignoring the budget could still allocate under the child's cap, so its peak
-    // would show it.
+    // makes a decoder that plans for it take 2.4 GB for one thumbnail. The smaller rows are
+    // ones a decoder ignoring the budget could still allocate under the child's cap, so its
+    // peak would show it: a PNG's text chunk is allocated and cleared whole at the length it
+    // declares, before the reader finds the file holds no such chunk.
     void peakMemoryOfAnOversizedPicture_data()
     {
-        QTest::addColumn<int>("side");
-        QTest::newRow("declares 20000 x 20000") << 20000;
-        QTest::newRow("declares 12000 x 12000") << 12000;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("declares 20000 x 20000") << jpegDeclaring(20000, 20000, true);
+        QTest::newRow("declares 12000 x 12000") << jpegDeclaring(12000, 12000, true);
+        QTest::newRow("PNG declaring a text chunk of 500 MB") << pngWithChunk(500 << 20);
     }
     void peakMemoryOfAnOversizedPicture()
     {
-        QFETCH(int, side);
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!bytes.isEmpty());
         QTemporaryDir dir;
-        const QString path =
-            writeFile(dir, QStringLiteral("huge.jpg"), jpegDeclaring(side, side, true));
+        const QString path = writeFile(dir, QStringLiteral("huge.img"), bytes);
         QVERIFY(!path.isEmpty());
         const ChildDecode result = decodeInChild(path, 160);
         QVERIFY(result.ran);
@@ -251,6 +278,36 @@ private slots:
             else
                 QCOMPARE(image.size(), size);
         }
+    }
+
+    // A PNG is refused only for a chunk that declares more than the file holds after it
+    // (checked above for what that costs); pictures whose chunks fit, and one cut short in
+    // its picture data, which the reader streams, are left to the reader.
+    void pngChunksAgainstTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused");
+        const QByteArray whole = smallPng();
+        QTest::newRow("ordinary") << whole << false;
+        QTest::newRow("a text chunk past the end") << pngWithChunk(4096) << true;
+        QTest::newRow("cut short in its picture data") << whole.left(whole.size() - 20) << false;
+    }
+    void pngChunksAgainstTheFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
+        QVERIFY(bytes.startsWith("\x89PNG"));
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        const QImage own = QImageReader(&buffer).read();
+        const QImage image = ImageDecode::fromBytes(bytes, 160);
+        if (refused)
+            QVERIFY(image.isNull());
+        else
+            QCOMPARE(image.isNull(), own.isNull());
+        if (QTest::currentDataTag() == QByteArray("ordinary"))
+            QCOMPARE(image.size(), QSize(8, 8));
     }
 };
 
