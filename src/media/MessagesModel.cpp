@@ -119,6 +119,7 @@ void MessagesModel::load()
     const StoreAccess::State state = StoreAccess::stateOf(m_databasePath);
     if (state != StoreAccess::State::Readable) {
         setLoading(false);
+        setNewestMissing(false);
         const bool access = state == StoreAccess::State::Unreadable;
         setLoadError(access ? StoreAccess::unreadableText(QStringLiteral("the Messages database"))
                             : QStringLiteral("No Messages database found on this Mac."),
