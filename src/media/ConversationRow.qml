@@ -51,7 +51,7 @@ Item {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: row.count + " messages \u00b7 " + row.service
+                    text: row.count + (row.count === 1 ? " message" : " messages") + " \u00b7 " + row.service
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                     elide: Text.ElideRight

@@ -1,5 +1,7 @@
 #include "MessageListModels.h"
 
+#include "VisibleText.h"
+
 #include <QFileInfo>
 #include <QLocale>
 
@@ -34,7 +36,7 @@ QVariant ConversationListModel::data(const QModelIndex &index, int role) const
     case Role::ConversationId:
         return row.id;
     case Role::Name:
-        return row.name;
+        return shownPart(row.name);
     case Role::Service:
         return row.service;
     case Role::Count:
@@ -89,11 +91,15 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
     case Role::MessageId:
         return row.id;
     case Role::Text:
-        return row.text;
+        return bubbleText(row.text);
+    case Role::TextCut: {
+        const QString shown = bubbleText(row.text);
+        return shown.size() != row.text.size() || shown != row.text;
+    }
     case Role::FromMe:
         return row.fromMe;
     case Role::Sender:
-        return row.sender;
+        return shownPart(row.sender);
     case Role::TimeText:
         return row.date ? QLocale().toString(row.date->toLocalTime(), QLocale::ShortFormat)
                         : QString();
@@ -122,9 +128,20 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> MessageListModel::roleNames() const
 {
     return {{int(Role::MessageId), "messageId"}, {int(Role::Text), "text"},
-            {int(Role::FromMe), "fromMe"},       {int(Role::Sender), "sender"},
-            {int(Role::TimeText), "timeText"},   {int(Role::Pictures), "pictures"},
-            {int(Role::Files), "files"},         {int(Role::State), "state"}};
+            {int(Role::TextCut), "textCut"},     {int(Role::FromMe), "fromMe"},
+            {int(Role::Sender), "sender"},       {int(Role::TimeText), "timeText"},
+            {int(Role::Pictures), "pictures"},   {int(Role::Files), "files"},
+            {int(Role::State), "state"}};
+}
+
+QString MessageListModel::bubbleText(const QString &text)
+{
+    return shownPart(text, bubbleCodePoints, bubbleLines);
+}
+
+QString MessageListModel::wholeText(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).text : QString();
 }
 
 void MessageListModel::setMessages(const QList<MessageItem> &messages)

@@ -5,6 +5,10 @@
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
+// What the screen is given of the database's texts (names, messages) is cut to what a text
+// item can lay out at once, in the model: a message of a few megabytes, or of thousands of
+// lines, held the window for minutes. The whole text stays here for copying.
+
 // The conversations the Messages screen lists (the current search's matches).
 class ConversationListModel : public QAbstractListModel
 {
@@ -45,7 +49,8 @@ class MessageListModel : public QAbstractListModel
 public:
     enum class Role {
         MessageId = Qt::UserRole + 1,
-        Text,
+        Text,    // the bubble's part of the text
+        TextCut, // whether Text leaves part of the message out
         FromMe,
         Sender,
         TimeText, // empty without a date
@@ -63,6 +68,15 @@ public:
 
     void setMessages(const QList<MessageItem> &messages);
     [[nodiscard]] const QList<MessageItem> &messages() const { return m_rows; }
+
+    // The whole text of a message, for copying; empty past the end.
+    Q_INVOKABLE [[nodiscard]] QString wholeText(int row) const;
+
+    // A bubble shows at most this much of a message: ample for a long message, a moment of
+    // layout at most.
+    static constexpr qsizetype bubbleCodePoints = 2000;
+    static constexpr qsizetype bubbleLines = 60;
+    [[nodiscard]] static QString bubbleText(const QString &text);
 
     // Attachments with these extensions (in any case) are shown as pictures.
     [[nodiscard]] static bool isPicture(const QString &path);

@@ -35,10 +35,12 @@ struct MessageItem
     friend bool operator==(const MessageItem &, const MessageItem &) = default;
 };
 
-// A thread as read: oldest first, and whether a pass stopped at its row limit with more rows
-// in the chat than it read.
+// A thread as read: oldest first, whether a pass stopped at its row limit with more rows in
+// the chat than it read, and whether the newest messages could not be read.
 struct MessageThread
 {
     QList<MessageItem> messages;
     bool truncated = false;
+    // Read without the database's write-ahead log: the newest messages are missing.
+    bool newestMissed = false;
 };

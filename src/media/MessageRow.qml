@@ -4,9 +4,13 @@ import Korvane
 
 // One message of a thread: the owner's on the right, others' on the left with the sender,
 // pictures above the text bubble, other files as chips below it, then the badges and time.
+// A long message shows its start (the model cuts it) and offers the whole for copying.
 Item {
     id: row
+    objectName: "messageRow"
+    required property int index
     required property string text
+    required property bool textCut
     required property bool fromMe
     required property string sender
     required property string timeText
@@ -16,6 +20,9 @@ Item {
     readonly property bool deleted: state === "deleted"
     readonly property color toolColor: Qt.rgba(0.3, 0.68, 1.0, 1)
     readonly property real columnWidth: Math.max(80, width - 40)
+
+    // The whole of a cut message was asked for.
+    signal copyWhole()
 
     implicitHeight: column.implicitHeight + 8
 
@@ -52,6 +59,7 @@ Item {
             color: row.deleted ? Theme.alpha(Theme.systemRed, 0.12) : row.fromMe ? Theme.alpha(row.toolColor, 0.3) : Qt.rgba(1, 1, 1, 0.08)
             TextEdit {
                 id: bubbleText
+                objectName: "bubbleText"
                 x: 12
                 y: 8
                 width: parent.width - 24
@@ -67,6 +75,31 @@ Item {
                     return f;
                 }
                 selectionColor: Theme.alpha(Theme.accent, 0.5)
+            }
+        }
+        Column {
+            objectName: "cutNote"
+            visible: row.textCut
+            anchors.right: row.fromMe ? parent.right : undefined
+            width: Math.min(Math.max(cutText.implicitWidth, copyWholeButton.implicitWidth), row.columnWidth)
+            spacing: 4
+            Text {
+                id: cutText
+                width: parent.width
+                horizontalAlignment: row.fromMe ? Text.AlignRight : Text.AlignLeft
+                text: "This message is too long to show whole: only its start is shown."
+                color: Theme.textTertiary
+                font: Theme.font(Appearance.Caption2)
+                wrapMode: Text.Wrap
+            }
+            GlassButton {
+                id: copyWholeButton
+                objectName: "copyWholeMessage"
+                anchors.right: row.fromMe ? parent.right : undefined
+                text: "Copy whole message"
+                symbol: "doc.on.doc"
+                small: true
+                onClicked: row.copyWhole()
             }
         }
         Repeater {

@@ -6,6 +6,7 @@
 #include "HomeFolder.h"
 #include "SQLite.h"
 #include "StoreAccess.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QFileInfo>
@@ -29,7 +30,7 @@ QVariant MessagesModel::loadErrorValue() const
 
 QString MessagesModel::selectedName() const
 {
-    return m_selected ? m_selected->name : QString();
+    return m_selected ? shownPart(m_selected->name) : QString();
 }
 
 int MessagesModel::deletedCount() const
@@ -93,6 +94,14 @@ void MessagesModel::setLoadingThread(bool loading)
     emit isLoadingThreadChanged();
 }
 
+void MessagesModel::setNewestMissing(bool missing)
+{
+    if (missing == m_newestMissing)
+        return;
+    m_newestMissing = missing;
+    emit newestMissingChanged();
+}
+
 void MessagesModel::loadIfNeeded()
 {
     if (m_conversations.isEmpty() && !m_loadError)
@@ -110,6 +119,7 @@ void MessagesModel::load()
     const StoreAccess::State state = StoreAccess::stateOf(m_databasePath);
     if (state != StoreAccess::State::Readable) {
         setLoading(false);
+        setNewestMissing(false);
         const bool access = state == StoreAccess::State::Unreadable;
         setLoadError(access ? StoreAccess::unreadableText(QStringLiteral("the Messages database"))
                             : QStringLiteral("No Messages database found on this Mac."),
@@ -137,11 +147,17 @@ void MessagesModel::readConversations()
     const QString home = homeFolder();
     const MessageContacts::Map contacts = m_contacts;
     QPointer<MessagesModel> self(this);
+    using Read = std::pair<std::variant<QList<MessageConversation>, QString>, bool>;
     Continuation::after(QtConcurrent::run(workPool(), [home, contacts] {
-        return MessagesReader::readConversations(home, contacts);
-    })).then(this, [self](const std::variant<QList<MessageConversation>, QString> &result) {
+        bool newestMissed = false;
+        auto result = MessagesReader::readConversations(home, contacts, &newestMissed);
+        return Read{std::move(result), newestMissed};
+    })).then(this, [self](const Read &read) {
         if (!self)
             return;
+        const auto &result = read.first;
+        self->setNewestMissing(read.second &&
+                               std::holds_alternative<QList<MessageConversation>>(result));
         if (const auto *list = std::get_if<QList<MessageConversation>>(&result)) {
             if (*list != self->m_conversations) {
                 self->m_conversations = *list;
@@ -184,6 +200,7 @@ void MessagesModel::open(const MessageConversation &conversation)
         if (!self || request != self->m_threadRequest)
             return;
         self->setThread(thread);
+        self->setNewestMissing(thread.newestMissed);
         self->setLoadingThread(false);
         emit self->threadLoaded();
     });

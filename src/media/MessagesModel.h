@@ -36,6 +36,9 @@ class MessagesModel : public QObject
     // The open thread stopped at its row limit: older or newer messages are not shown
     Q_PROPERTY(bool threadTruncated READ threadTruncated NOTIFY messagesChanged)
     Q_PROPERTY(int deletedCount READ deletedCount NOTIFY messagesChanged)
+    // The last read had to do without the database's write-ahead log (no room anywhere for
+    // the private copy reading it needs): the newest messages are missing from what is shown.
+    Q_PROPERTY(bool newestMissing READ newestMissing NOTIFY newestMissingChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
 
 public:
@@ -59,6 +62,7 @@ public:
     [[nodiscard]] bool isLoadingThread() const { return m_isLoadingThread; }
     [[nodiscard]] bool threadTruncated() const { return m_threadTruncated; }
     [[nodiscard]] int deletedCount() const;
+    [[nodiscard]] bool newestMissing() const { return m_newestMissing; }
     [[nodiscard]] QString search() const { return m_search; }
     void setSearch(const QString &search);
     [[nodiscard]] const MessageContacts::Map &contacts() const { return m_contacts; }
@@ -86,6 +90,7 @@ signals:
     void messagesChanged();
     void isLoadingThreadChanged();
     void searchChanged();
+    void newestMissingChanged();
     // A load or a thread read has written its result.
     void loadFinished();
     void threadLoaded();
@@ -96,6 +101,7 @@ private:
     void setLoadError(const std::optional<QString> &error, bool needsAccess = false);
     void setLoadingThread(bool loading);
     void setThread(const MessageThread &thread);
+    void setNewestMissing(bool missing);
     void refilter();
     void readConversations();
 
@@ -108,6 +114,7 @@ private:
     MessageListModel m_messages;
     bool m_isLoadingThread = false;
     bool m_threadTruncated = false;
+    bool m_newestMissing = false;
     QString m_search;
     MessageContacts::Map m_contacts;
     // The database the last load read, whose kept private copy goes with the model.

@@ -38,8 +38,8 @@ const QString kNotRecoverable = QStringLiteral("(deleted, content not recoverabl
 std::optional<bool> hasTable(sqlite3 *db, const char *name)
 {
     sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?;",
-                           -1, &statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?;", -1,
+                           &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
         return std::nullopt;
     }
@@ -159,9 +159,9 @@ std::optional<QDateTime> messageDate(qint64 value)
 }
 
 std::variant<QList<MessageConversation>, QString>
-readConversations(const QString &home, const MessageContacts::Map &contacts)
+readConversations(const QString &home, const MessageContacts::Map &contacts, bool *newestMissed)
 {
-    sqlite3 *db = SQLite::openReusingCopy(databasePath(home));
+    sqlite3 *db = SQLite::openReusingCopy(databasePath(home), newestMissed);
     if (!db)
         return QStringLiteral("Couldn't open the Messages database.");
     static const char *sql =
@@ -253,7 +253,7 @@ bool tableExists(sqlite3 *db, const QString &name)
 MessageThread readThread(const QString &home, qint64 chatId, const MessageContacts::Map &contacts)
 {
     MessageThread thread;
-    sqlite3 *db = SQLite::openReusingCopy(databasePath(home));
+    sqlite3 *db = SQLite::openReusingCopy(databasePath(home), &thread.newestMissed);
     if (!db)
         return thread;
     const QString retracted =

@@ -45,6 +45,15 @@ Item {
                 width: parent.width
                 vm: view.vm
             }
+            Text {
+                objectName: "newestMissing"
+                width: parent.width
+                visible: view.vm.newestMissing
+                text: "The newest messages could not be read: there is no room for the private copy of the Messages database that reading them needs, neither in the temporary folder nor on disk. Free some space and press Refresh."
+                color: Theme.systemOrange
+                font: Theme.font(Appearance.Caption)
+                wrapMode: Text.Wrap
+            }
             Rectangle {
                 width: parent.width
                 implicitHeight: searchRow.implicitHeight + 20
@@ -91,7 +100,7 @@ Item {
             Text {
                 objectName: "listCaption"
                 visible: conversationList.count > 0
-                text: conversationList.count + " conversations"
+                text: conversationList.count + (conversationList.count === 1 ? " conversation" : " conversations")
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
             }
@@ -179,6 +188,15 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                objectName: "newestMissing"
+                width: parent.width
+                visible: view.vm.newestMissing
+                text: "The newest messages could not be read: there is no room for the private copy of the Messages database that reading them needs, neither in the temporary folder nor on disk. Free some space and press Refresh."
+                color: Theme.systemOrange
+                font: Theme.font(Appearance.Caption)
+                wrapMode: Text.Wrap
+            }
+            Text {
                 objectName: "threadCut"
                 width: parent.width
                 visible: view.vm.threadTruncated && !view.vm.isLoadingThread
@@ -206,6 +224,7 @@ Item {
         delegate: MessageRow {
             x: 20
             width: view.pageWidth
+            onCopyWhole: DesktopActions.copyText(view.vm.messages.wholeText(index))
         }
     }
 

@@ -173,9 +173,11 @@ void PicturesModel::scan()
         m_searches.finished(control);
         setPictures(found);
         setHasScanned(true);
-        setStatus(QStringLiteral("%1 pictures · %2")
-                      .arg(found.size())
-                      .arg(sharedByteFormatter().string(m_totalBytes)));
+        setStatus(
+            QStringLiteral("%1 %2 · %3")
+                .arg(found.size())
+                .arg(found.size() == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"))
+                .arg(sharedByteFormatter().string(m_totalBytes)));
         setIsBusy(false);
     });
 }

@@ -157,7 +157,7 @@ Item {
                             spacing: 16
                             StatTile {
                                 objectName: "picturesTile"
-                                label: "pictures"
+                                label: view.vm.hasScanned && view.vm.pictureCount === 1 ? "picture" : "pictures"
                                 value: view.vm.hasScanned ? String(view.vm.pictureCount) : "-"
                             }
                             StatTile {
@@ -356,7 +356,7 @@ Item {
         modal: true
         visible: view.confirm
         width: Math.min(460, view.width - 40)
-        title: "Move " + view.vm.selectedCount + " pictures (" + Appearance.formatBytes(view.vm.selectedBytes) + ") to the Trash?"
+        title: "Move " + view.vm.selectedCount + (view.vm.selectedCount === 1 ? " picture (" : " pictures (") + Appearance.formatBytes(view.vm.selectedBytes) + ") to the Trash?"
         onClosed: view.confirm = false
 
         palette.window: "#262733"

@@ -219,12 +219,19 @@ std::optional<Series> weeklyTotalSeries(const QString &dbPath, qint64 type, doub
     return series;
 }
 
-std::optional<Series> weeklyAverageSeries(const QString &dbPath, qint64 type, const QDateTime &now)
+std::optional<Series> weeklyAverageSeries(const QString &dbPath, qint64 type, const QDateTime &now,
+                                          bool percentFromFractions)
 {
+    // Converted sample by sample: one stored 97.0 among hundreds of fractions must not turn
+    // a week's average, or the decision of what the whole series holds, into nonsense.
+    const QString value = percentFromFractions
+                              ? QStringLiteral("CASE WHEN q.quantity <= 1 THEN q.quantity * 100.0 "
+                                               "ELSE q.quantity END")
+                              : QStringLiteral("q.quantity");
     const SQLResult weeks = SQLite::query(
-        dbPath, QStringLiteral("SELECT CAST(s.start_date/604800 AS INT) AS wk, "
-                               "AVG(q.quantity)\nFROM samples s JOIN quantity_samples q ON "
-                               "q.data_id = s.data_id\nWHERE s.data_type = ") +
+        dbPath, QStringLiteral("SELECT CAST(s.start_date/604800 AS INT) AS wk, AVG(") + value +
+                    QStringLiteral(")\nFROM samples s JOIN quantity_samples q ON "
+                                   "q.data_id = s.data_id\nWHERE s.data_type = ") +
                     QString::number(type) + QStringLiteral(" AND s.start_date > ") +
                     pastYearCutoff(now) + QStringLiteral("\nGROUP BY wk ORDER BY wk"));
     if (!weeks.ok() || weeks.rows.isEmpty())
@@ -340,13 +347,6 @@ QList<MetricSeries> metricSeries(const QString &dbPath, const HealthSummary &sum
     auto add = [&](const Metric &metric, std::optional<Series> read, qint64 id) {
         if (!read)
             return;
-        if (metric.percentStoredAsFraction &&
-            std::all_of(read->points.cbegin(), read->points.cend(),
-                        [](const MetricPoint &point) { return point.avg <= 1.0; })) {
-            for (MetricPoint &point : read->points)
-                point.avg *= 100.0;
-            read->overall *= 100.0;
-        }
         const auto [label, rating] = metric.rate(read->overall);
         all.append({id, metric.name, metric.unit, read->points, read->overall, label, rating});
     };
@@ -358,7 +358,9 @@ QList<MetricSeries> metricSeries(const QString &dbPath, const HealthSummary &sum
     }
     for (const Metric &metric : averageMetrics()) {
         if (present.contains(metric.type))
-            add(metric, weeklyAverageSeries(dbPath, metric.type, now), metric.type);
+            add(metric,
+                weeklyAverageSeries(dbPath, metric.type, now, metric.percentStoredAsFraction),
+                metric.type);
     }
     return all;
 }

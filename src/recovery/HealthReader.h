@@ -30,8 +30,11 @@ struct Series
 // Weekly averages of daily totals (divided by divisor), and of all samples.
 [[nodiscard]] std::optional<Series> weeklyTotalSeries(const QString &dbPath, qint64 type,
                                                       double divisor, const QDateTime &now);
+// percentFromFractions: each sample of at most 1 is a fraction of one and counts as that many
+// hundred percent, each larger one is percent already, before any average is taken.
 [[nodiscard]] std::optional<Series> weeklyAverageSeries(const QString &dbPath, qint64 type,
-                                                        const QDateTime &now);
+                                                        const QDateTime &now,
+                                                        bool percentFromFractions = false);
 
 // One catalogued metric and its plain-words rating.
 struct Metric
@@ -40,8 +43,8 @@ struct Metric
     QString name;
     QString unit;
     std::function<std::pair<QString, int>(double)> rate;
-    // Shown and rated in percent, while the phone stores a fraction of one (0.97 for 97 %):
-    // a series whose every week is at most 1 is such a fraction and is scaled by 100.
+    // Shown and rated in percent, while the phone stores a fraction of one (0.97 for 97 %);
+    // a store may hold some samples in percent among them, so each is read by its own value.
     bool percentStoredAsFraction = false;
 };
 [[nodiscard]] const QList<Metric> &dailyTotalMetrics();

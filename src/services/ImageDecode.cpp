@@ -8,6 +8,8 @@
 #include <QList>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 #include <optional>
 
 #ifdef KORVANE_HAVE_HEIF
@@ -29,18 +31,119 @@ QImage bounded(QImage image, int largestSide)
 }
 
 // What a JPEG's decoder needs to know before it starts: the frame's size, each component's
-// sampling, and whether it must hold every coefficient of the picture at once (a progressive
-// picture, or one whose components come in separate scans).
+// sampling, whether it must hold every coefficient of the picture at once (a progressive
+// picture, or one whose components come in separate scans), and then how much work its scans
+// make.
 struct JpegLayout
 {
     qint64 width = 0;
     qint64 height = 0;
     QList<std::pair<int, int>> sampling; // horizontal and vertical, per component
+    QList<int> componentIds;
     bool wholePicture = false;
+    // Counted only for a picture the decoder holds whole, which decodes every scan: one that
+    // is read as it streams decodes its first scan only.
+    qint64 scans = 0;
+    qint64 scanBlocks = 0; // the 8 x 8 blocks its scans visit, all scans together
+    bool tooManyScans = false;
 };
 
-// Reads the markers up to the first scan; none when the bytes are no JPEG or its frame can't
-// be read there. The device is left where it was.
+// Reads a device through a buffer of its own, for walking a whole file's markers and
+// entropy-coded data without a call per byte.
+class ByteWalk
+{
+public:
+    explicit ByteWalk(QIODevice *device) : m_device(device), m_buffer(64 * 1024, Qt::Uninitialized)
+    {
+    }
+
+    int byte()
+    {
+        if (m_at == m_end && !fill())
+            return -1;
+        return quint8(m_buffer.at(m_at++));
+    }
+    int word()
+    {
+        const int high = byte();
+        const int low = byte();
+        return high < 0 || low < 0 ? -1 : (high << 8) | low;
+    }
+    bool skip(qint64 count)
+    {
+        if (count < 0)
+            return false;
+        const qint64 buffered = m_end - m_at;
+        if (count <= buffered) {
+            m_at += qsizetype(count);
+            return true;
+        }
+        m_at = m_end = 0;
+        const qint64 target = m_device->pos() + (count - buffered);
+        return target <= m_device->size() && m_device->seek(target);
+    }
+    // Past entropy-coded data to the marker that ends it: 0xFF then 0x00 is a data byte,
+    // more 0xFF are fill, a restart marker (0xD0-0xD7) belongs to the data. The marker's code,
+    // or -1 at the end of the bytes.
+    int markerAfterData()
+    {
+        for (;;) {
+            if (m_at == m_end && !fill())
+                return -1;
+            const char *from = m_buffer.constData() + m_at;
+            const auto *found =
+                static_cast<const char *>(std::memchr(from, 0xFF, size_t(m_end - m_at)));
+            if (!found) {
+                m_at = m_end;
+                continue;
+            }
+            m_at += qsizetype(found - from) + 1;
+            int code = byte();
+            while (code == 0xFF)
+                code = byte();
+            if (code < 0)
+                return -1;
+            if (code != 0x00 && (code < 0xD0 || code > 0xD7))
+                return code;
+        }
+    }
+
+private:
+    bool fill()
+    {
+        const qint64 got = m_device->read(m_buffer.data(), m_buffer.size());
+        m_at = 0;
+        m_end = got > 0 ? qsizetype(got) : 0;
+        return m_end > 0;
+    }
+
+    QIODevice *m_device;
+    QByteArray m_buffer;
+    qsizetype m_at = 0;
+    qsizetype m_end = 0;
+};
+
+// The 8 x 8 blocks of each component of a frame, padded to whole blocks.
+QList<qint64> componentBlocks(const JpegLayout &layout)
+{
+    int maxH = 1;
+    int maxV = 1;
+    for (const auto &[h, v] : layout.sampling) {
+        maxH = std::max(maxH, h);
+        maxV = std::max(maxV, v);
+    }
+    QList<qint64> blocks;
+    for (const auto &[h, v] : layout.sampling) {
+        const qint64 across = ((layout.width * h + maxH - 1) / maxH + 7) / 8;
+        const qint64 down = ((layout.height * v + maxV - 1) / maxV + 7) / 8;
+        blocks.append(across * down);
+    }
+    return blocks;
+}
+
+// Reads the markers up to the first scan and, for a picture the decoder holds whole, on
+// through every scan to the end of the picture; none when the bytes are no JPEG or its frame
+// can't be read there. The device is left where it was.
 std::optional<JpegLayout> jpegLayout(QIODevice *device)
 {
     const qint64 start = device->pos();
@@ -48,49 +151,59 @@ std::optional<JpegLayout> jpegLayout(QIODevice *device)
         device->seek(start);
         return layout;
     };
-    const auto byte = [device]() -> int {
-        char c = 0;
-        return device->getChar(&c) ? int(quint8(c)) : -1;
-    };
-    const auto word = [&byte]() -> int {
-        const int high = byte();
-        const int low = byte();
-        return high < 0 || low < 0 ? -1 : (high << 8) | low;
-    };
-    if (byte() != 0xFF || byte() != 0xD8)
+    ByteWalk walk(device);
+    if (walk.byte() != 0xFF || walk.byte() != 0xD8)
         return done(std::nullopt);
     std::optional<JpegLayout> frame;
+    QList<qint64> blocks;
     bool progressive = false;
+    // A scan's header, given its length: the scan is counted with the blocks of its
+    // components, which decoding it visits. The number of its components; -1 when the header
+    // can't be read.
+    const auto readScan = [&walk, &frame, &blocks](int length) {
+        const int inScan = walk.byte();
+        const qint64 rest = length - 3 - 2 * qint64(inScan);
+        if (inScan < 0 || rest < 0)
+            return -1;
+        for (int i = 0; i < inScan; ++i) {
+            const qsizetype index = frame->componentIds.indexOf(walk.byte());
+            (void)walk.byte(); // entropy tables
+            if (index >= 0)
+                frame->scanBlocks += blocks.at(index);
+        }
+        ++frame->scans;
+        // The rest: spectral selection and successive approximation.
+        return walk.skip(rest) ? inScan : -1;
+    };
     // A segment is at most 64 KiB; pictures put a handful before their frame. The bound only
     // keeps a hostile file from walking for ever.
-    for (int segments = 0; segments < 100000; ++segments) {
-        if (byte() != 0xFF)
+    for (int segments = 0;; ++segments) {
+        if (segments >= 100000 || walk.byte() != 0xFF)
             return done(std::nullopt);
-        int marker = byte();
+        int marker = walk.byte();
         while (marker == 0xFF) // fill bytes
-            marker = byte();
+            marker = walk.byte();
         if (marker < 0 || marker == 0xD9)
             return done(std::nullopt);
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
             continue; // no length follows
-        const int length = word();
+        const int length = walk.word();
         if (length < 2)
             return done(std::nullopt);
-        const qint64 next = device->pos() + length - 2;
         const bool isFrame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (isFrame && !frame) {
             JpegLayout layout;
-            (void)byte(); // sample precision
-            layout.height = word();
-            layout.width = word();
-            const int components = byte();
+            (void)walk.byte(); // sample precision
+            layout.height = walk.word();
+            layout.width = walk.word();
+            const int components = walk.byte();
             if (layout.height <= 0 || layout.width <= 0 || components <= 0)
                 return done(std::nullopt);
             for (int i = 0; i < components; ++i) {
-                (void)byte(); // component id
-                const int factors = byte();
-                (void)byte(); // quantisation table
+                layout.componentIds.append(walk.byte());
+                const int factors = walk.byte();
+                (void)walk.byte(); // quantisation table
                 if (factors < 0)
                     return done(std::nullopt);
                 layout.sampling.append(
@@ -98,17 +211,47 @@ std::optional<JpegLayout> jpegLayout(QIODevice *device)
             }
             progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
             frame = layout;
-        } else if (marker == 0xDA) {
+            blocks = componentBlocks(layout);
+            if (!walk.skip(length - 8 - 3 * qint64(components)))
+                return done(std::nullopt);
+            continue;
+        }
+        if (marker == 0xDA) {
             if (!frame)
                 return done(std::nullopt);
-            const int inScan = byte();
-            frame->wholePicture = progressive || inScan < frame->sampling.size();
-            return done(frame);
+            const int inFirst = readScan(length);
+            if (inFirst < 0)
+                return done(std::nullopt);
+            frame->wholePicture = progressive || inFirst < frame->sampling.size();
+            break;
         }
-        if (!device->seek(next))
+        if (!walk.skip(length - 2))
             return done(std::nullopt);
     }
-    return done(std::nullopt);
+    // A picture read as it streams decodes its first scan only.
+    if (!frame->wholePicture)
+        return done(frame);
+    // Every scan of a picture held whole is decoded over all the blocks of its components,
+    // also a scan without data: a small file of thousands of empty scans holds a decoder for
+    // minutes. The walk stops as soon as there are too many.
+    for (;;) {
+        if (frame->scans > maxJpegScans || frame->scanBlocks > maxJpegScanBlocks) {
+            frame->tooManyScans = true;
+            return done(frame);
+        }
+        // After a scan's data and after any other segment alike, the next marker (the decoder
+        // too passes over stray bytes to it).
+        const int marker = walk.markerAfterData();
+        if (marker < 0 || marker == 0xD9)
+            return done(frame); // the end of the picture, where the decoder stops too
+        if (marker == 0x01 || marker == 0xD8)
+            continue; // no length follows
+        const int length = walk.word();
+        if (length < 2)
+            return done(frame);
+        if (marker == 0xDA ? readScan(length) < 0 : !walk.skip(length - 2))
+            return done(frame);
+    }
 }
 
 // The decoder's working memory for a JPEG read at least targetWidth x targetHeight: the
@@ -142,8 +285,49 @@ qint64 jpegDecodeBytes(const JpegLayout &layout, qint64 targetWidth, qint64 targ
     return bytes;
 }
 
+// Whether every chunk of a PNG fits in the bytes that follow its header. The PNG reader
+// allocates and clears a text, profile or other known chunk whole, at the length it declares,
+// before reading it: a file of 700 bytes declaring a text chunk of 1.7 GB took that memory and
+// seconds of clearing it, only to fail. The picture data (IDAT) is read as it streams, so a
+// file cut short in it is left to the reader. True for what is no PNG. The device is left
+// where it was.
+bool pngChunksFit(QIODevice *device)
+{
+    const qint64 start = device->pos();
+    ByteWalk walk(device);
+    bool fits = true;
+    if (device->peek(8) == QByteArray("\x89PNG\r\n\x1a\n", 8) && walk.skip(8)) {
+        qint64 at = start + 8;
+        const qint64 end = device->size();
+        for (;;) {
+            const int high = walk.word();
+            const int low = walk.word();
+            const int type0 = walk.word();
+            const int type1 = walk.word();
+            if (high < 0 || low < 0 || type0 < 0 || type1 < 0)
+                break; // cut short: the reader says what it makes of it
+            const qint64 length = (qint64(high) << 16) | low;
+            const bool pictureData = type0 == 0x4944 && type1 == 0x4154; // "IDAT"
+            at += 8;
+            if (!pictureData && length > end - at) {
+                fits = false;
+                break;
+            }
+            if (type0 == 0x4945 && type1 == 0x4E44) // "IEND"
+                break;
+            at += length + 4;
+            if (!walk.skip(length + 4))
+                break;
+        }
+    }
+    device->seek(start);
+    return fits;
+}
+
 QImage readScaled(QIODevice *device, int largestSide)
 {
+    if (!pngChunksFit(device))
+        return {};
     const std::optional<JpegLayout> jpeg = jpegLayout(device);
     QImageReader reader(device);
     reader.setAutoTransform(true);
@@ -158,6 +342,9 @@ QImage readScaled(QIODevice *device, int largestSide)
         reader.setScaledSize(target);
     }
     if (jpeg) {
+        // Too many scans to decode in a moment: refused like a picture too large.
+        if (jpeg->tooManyScans)
+            return {};
         if (jpegDecodeBytes(*jpeg, target.isValid() ? target.width() : jpeg->width,
                             target.isValid() ? target.height() : jpeg->height) > decodeBudget)
             return {};

@@ -15,10 +15,21 @@
 // JPEG of 20000 x 20000 makes the decoder hold every coefficient of it, 2.4 GB, even for a
 // thumbnail), and such a picture is refused (a null image) instead. What a reader can't tell
 // beforehand is bounded by the reader's own allocation limit.
+//
+// Time is bounded the same way: a JPEG the decoder holds whole (progressive, or with its
+// components in separate scans) has every one of its scans decoded over all the blocks of the
+// scan's components, even a scan that carries no data, so a file of 500 KB with 20000 empty
+// scans kept a decoder busy for minutes. Its scans are counted before decoding, and a picture
+// with more than maxJpegScans of them, or whose scans together visit more than
+// maxJpegScanBlocks blocks of 8 x 8 pixels, is refused (a null image, shown as unreadable).
+// Ordinary pictures have about ten scans, together a few dozen passes over a picture of up to
+// the decode budget's size at most.
 namespace ImageDecode {
 
 constexpr qint64 maxFileBytes = qint64(512) * 1024 * 1024;
 constexpr qint64 decodeBudget = qint64(256) * 1024 * 1024;
+constexpr qint64 maxJpegScans = 300;
+constexpr qint64 maxJpegScanBlocks = qint64(40) * 1000 * 1000;
 
 [[nodiscard]] QImage fromFile(const QString &path, int largestSide);
 [[nodiscard]] QImage fromBytes(const QByteArray &bytes, int largestSide);

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QSet>
 #include <QSize>
+#include <QStringDecoder>
 #include <QSysInfo>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -98,6 +99,67 @@ QVariant listOrSingle(const QVariantList &list)
     return list;
 }
 
+// The value's bytes as stored.
+QByteArray storedBytes(const Exiv2::Value &value)
+{
+    if (value.size() <= 0)
+        return QByteArray();
+    Exiv2::DataBuf buffer(value.size());
+    value.copy(buffer.pData_, Exiv2::bigEndian);
+    return QByteArray(reinterpret_cast<const char *>(buffer.pData_), buffer.size_);
+}
+
+// Text meant to be read: valid UTF-8 without control characters other than tab and line
+// breaks.
+std::optional<QString> readableText(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    for (const QChar c : decoded) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u < 0xA0))
+            return std::nullopt;
+    }
+    return decoded;
+}
+
+// A comment (the user comment, the GPS processing method): eight bytes naming its character
+// set, then the text in it. Text in a set it can be read in comes back as text; anything else
+// (control bytes, bytes that are no text in the named set, an unknown set) as the stored
+// bytes, which read as binary rather than as a row of control characters.
+QVariant commentOf(const Exiv2::CommentValue &comment)
+{
+    const QByteArray stored = storedBytes(comment);
+    if (stored.size() <= 8)
+        return QString();
+    std::optional<QString> text;
+    switch (comment.charsetId()) {
+    case Exiv2::CommentValue::unicode: {
+        // UCS-2 in the file's byte order (or as its byte-order mark says): exiv2 converts it.
+        const std::string converted = comment.comment();
+        text = readableText(QByteArray(converted.data(), qsizetype(converted.size())));
+        break;
+    }
+    case Exiv2::CommentValue::ascii:
+    case Exiv2::CommentValue::jis:
+    case Exiv2::CommentValue::undefined: {
+        // Writers pad with zero bytes or blanks.
+        QByteArray body = stored.mid(8);
+        while (body.endsWith('\0') || body.endsWith(' '))
+            body.chop(1);
+        text = readableText(body);
+        break;
+    }
+    default:
+        break;
+    }
+    if (!text)
+        return stored;
+    return *text;
+}
+
 // One exiv2 value the way the dictionary holds it.
 QVariant variantOf(const Exiv2::Value &value)
 {
@@ -137,7 +199,7 @@ QVariant variantOf(const Exiv2::Value &value)
     }
     case Exiv2::comment:
         if (const auto *comment = dynamic_cast<const Exiv2::CommentValue *>(&value))
-            return text(comment->comment());
+            return commentOf(*comment);
         return text(value.toString());
     case Exiv2::xmpBag:
     case Exiv2::xmpSeq:
@@ -153,16 +215,12 @@ QVariant variantOf(const Exiv2::Value &value)
         // Comment-like values are undefined bytes too: a character-code prefix, then the
         // text (the user comment, the GPS processing method).
         if (const auto *comment = dynamic_cast<const Exiv2::CommentValue *>(&value))
-            return text(comment->comment());
+            return commentOf(*comment);
         break;
     default:
         return text(value.toString());
     }
-    if (value.size() <= 0)
-        return QByteArray();
-    Exiv2::DataBuf buffer(value.size());
-    value.copy(buffer.pData_, Exiv2::bigEndian);
-    return QByteArray(reinterpret_cast<const char *>(buffer.pData_), buffer.size_);
+    return storedBytes(value);
 }
 
 // Degrees, minutes and seconds as degrees; the raw text when a part can't be read.
@@ -181,6 +239,32 @@ QVariant degrees(const Exiv2::Value &value)
         scale *= 60;
     }
     return result;
+}
+
+// The GPS time of day, stored as hours, minutes and seconds in UTC, as a clock reads it
+// ("13:03:42.79 UTC"); the numbers as they are when they make no time of day.
+QVariant gpsTime(const QVariant &parts)
+{
+    const QVariantList list = parts.toList();
+    if (parts.typeId() != QMetaType::QVariantList || list.size() != 3)
+        return parts;
+    const double hours = list.at(0).toDouble();
+    const double minutes = list.at(1).toDouble();
+    const double seconds = list.at(2).toDouble();
+    const bool wholeClock = hours == std::floor(hours) && minutes == std::floor(minutes);
+    if (!wholeClock || hours < 0 || hours >= 24 || minutes < 0 || minutes >= 60 || seconds < 0 ||
+        seconds >= 61 || !std::isfinite(seconds))
+        return parts;
+    // Seconds as stored (42.79 stays 42.79), two digits before the point.
+    QString secondsText = QString::number(seconds, 'g', 15);
+    if (secondsText.contains(u'e'))
+        return parts;
+    if (seconds < 10)
+        secondsText.prepend(u'0');
+    return QStringLiteral("%1:%2:%3 UTC")
+        .arg(int(hours), 2, 10, QChar(u'0'))
+        .arg(int(minutes), 2, 10, QChar(u'0'))
+        .arg(secondsText);
 }
 
 bool isPointer(const std::string &tag)
@@ -290,8 +374,10 @@ void addExif(QVariantMap &map, const Exiv2::ExifData &exif)
             const bool position =
                 key == QStringLiteral("Latitude") || key == QStringLiteral("Longitude") ||
                 key == QStringLiteral("DestLatitude") || key == QStringLiteral("DestLongitude");
-            groups.insertOnce(kGps, key,
-                              position ? degrees(datum.value()) : exifValue(tag, datum.value()));
+            QVariant value = position ? degrees(datum.value()) : exifValue(tag, datum.value());
+            if (key == QStringLiteral("TimeStamp"))
+                value = gpsTime(value);
+            groups.insertOnce(kGps, key, value);
         } else if (group == "Thumbnail" || group.rfind("SubImage", 0) == 0 ||
                    group.rfind("SubThumb", 0) == 0 || group.rfind("Image", 0) == 0) {
             continue; // other pictures in the file, not this one

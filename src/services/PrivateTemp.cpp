@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +65,54 @@ QString resolveFolder()
     return {};
 }
 
+QMutex probeLock;
+RoomProbe roomProbe;
+
+std::optional<qint64> statvfsRoom(const QString &folder)
+{
+    struct statvfs info
+    {
+    };
+    if (statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return std::nullopt;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
+}
+
+std::optional<qint64> roomIn(const QString &folder)
+{
+    RoomProbe probe;
+    {
+        QMutexLocker lock(&probeLock);
+        probe = roomProbe;
+    }
+    return probe ? probe(folder) : statvfsRoom(folder);
+}
+
+void clearFolder(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    QDir dir(folder);
+    const auto entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}
+
+std::optional<QString> makeFolderIn(const QString &folder, const QString &prefix)
+{
+    if (folder.isEmpty())
+        return std::nullopt;
+    QByteArray pattern = QFile::encodeName(folder + u'/' + prefix + QStringLiteral("XXXXXX"));
+    if (!mkdtemp(pattern.data()))
+        return std::nullopt;
+    return QFile::decodeName(pattern);
+}
+
 } // namespace
 
 QString privateTempFolder()
@@ -83,31 +134,54 @@ QString privateTempFolder()
     return folder;
 }
 
+QString privateDiskFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        return {};
+    // The cache folder and ours in it may not exist yet; each part is made closed to others.
+    const QString app = cache + QStringLiteral("/korvane");
+    for (const QString &part : {cache, app}) {
+        const QByteArray encoded = QFile::encodeName(part);
+        if (mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+            return {};
+    }
+    return makeFolder(app + QStringLiteral("/private"));
+}
+
 void clearPrivateTempFolder()
 {
-    const QString folder = privateTempFolder();
-    if (folder.isEmpty())
-        return;
-    QDir dir(folder);
-    const auto entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && !entry.isSymLink())
-            QDir(entry.filePath()).removeRecursively();
-        else
-            QFile::remove(entry.filePath());
-    }
+    clearFolder(privateTempFolder());
+    // Only a folder that is there already: a start makes none on disk.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString disk = cache + QStringLiteral("/korvane/private");
+    if (!cache.isEmpty() && isOwnPrivateFolder(QFile::encodeName(disk)))
+        clearFolder(disk);
 }
 
 std::optional<QString> makePrivateTempFolder(const QString &prefix)
 {
-    const QString folder = privateTempFolder();
-    if (folder.isEmpty())
-        return std::nullopt;
-    QByteArray pattern = QFile::encodeName(folder + u'/' + prefix + QStringLiteral("XXXXXX"));
-    if (!mkdtemp(pattern.data()))
-        return std::nullopt;
-    return QFile::decodeName(pattern);
+    return makeFolderIn(privateTempFolder(), prefix);
+}
+
+std::optional<QString> makePrivateTempFolder(const QString &prefix, qint64 bytes)
+{
+    // Besides the bytes themselves: the index SQLite makes beside a copied log, and a margin
+    // so the copy never fills a file system others use too.
+    const qint64 needed = bytes + std::max<qint64>(qint64(8) << 20, bytes / 32);
+    const QString runtime = privateTempFolder();
+    if (!runtime.isEmpty() && roomIn(runtime).value_or(0) >= needed)
+        return makeFolderIn(runtime, prefix);
+    const QString disk = privateDiskFolder();
+    if (!disk.isEmpty() && roomIn(disk).value_or(0) >= needed)
+        return makeFolderIn(disk, prefix);
+    return std::nullopt;
+}
+
+void setRoomProbe(RoomProbe probe)
+{
+    QMutexLocker lock(&probeLock);
+    roomProbe = std::move(probe);
 }
 
 std::optional<QString> makePrivateTempFile(const QString &prefix, const QString &suffix)

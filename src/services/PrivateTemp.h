@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The app's one private temporary folder: decrypted copies, thumbnails, playback copies,
@@ -13,13 +14,29 @@
 // Empty when no such folder can be made.
 [[nodiscard]] QString privateTempFolder();
 
-// Removes everything inside the private folder (not the folder itself). The running app calls
-// it once at start, after it knows it is the only copy running.
+// The private folder on disk, for copies too large for the runtime folder (often a small
+// memory file system): "korvane/private" in the user's cache folder, made and checked like
+// the other (0700, a real folder of ours). Empty when no such folder can be made.
+[[nodiscard]] QString privateDiskFolder();
+
+// Removes everything inside the private folder and the one on disk (not the folders
+// themselves). The running app calls it once at start, after it knows it is the only copy
+// running.
 void clearPrivateTempFolder();
 
 // A new folder inside the private one ("<prefix>" and six random characters, mode 0700);
 // none when it cannot be made.
 [[nodiscard]] std::optional<QString> makePrivateTempFolder(const QString &prefix);
+
+// The same for something of about `bytes` bytes: in the private folder when its file system
+// has room for them (and a margin), otherwise in the private folder on disk when that has
+// room; none when neither has, so a copy is never begun that can't be finished.
+[[nodiscard]] std::optional<QString> makePrivateTempFolder(const QString &prefix, qint64 bytes);
+
+// The bytes free to us on the file system that holds a folder (statvfs); none when unknown.
+// Tests stand in for it to play a full disk; an empty function puts statvfs back.
+using RoomProbe = std::function<std::optional<qint64>(const QString &folder)>;
+void setRoomProbe(RoomProbe probe);
 
 // A new file inside the private folder ("<prefix>", six random characters, then suffix),
 // created empty with mode 0600 and never replacing anything; none when it cannot be made.

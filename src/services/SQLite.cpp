@@ -125,12 +125,21 @@ sqlite3 *openCopyIn(const QString &folder, const QString &source)
 // The database and its log copied into a new folder of our own (0700) inside the private
 // temp folder, opened there: reading the log in place would make its shared-memory index
 // (-shm) beside the owner's files, or write into the one the owner keeps, and the immutable
-// form would silently miss the log's rows. The folder and the handle; no handle (and no
-// folder left) when any of it fails.
-std::pair<QString, sqlite3 *> copyAndOpen(const QString &path,
-                                           SQLite::Links links = SQLite::Links::Follow)
+// form would silently miss the log's rows. A copy too large for the runtime folder goes to
+// the private folder on disk, and none is begun where it can't fit. The folder and the
+// handle; no handle (and no folder left) when any of it fails, and then whether a copy was
+// begun at all.
+struct Copied
 {
-    const std::optional<QString> made = makePrivateTempFolder(QStringLiteral("db-"));
+    QString folder;
+    sqlite3 *db = nullptr;
+    bool begun = false;
+};
+
+Copied copyAndOpen(const QString &path, SQLite::Links links = SQLite::Links::Follow)
+{
+    const qint64 bytes = QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size();
+    const std::optional<QString> made = makePrivateTempFolder(QStringLiteral("db-"), bytes);
     if (!made)
         return {};
     const QString folder = *made;
@@ -141,20 +150,20 @@ std::pair<QString, sqlite3 *> copyAndOpen(const QString &path,
         db = openCopyIn(folder, path);
     if (!db) {
         QDir(folder).removeRecursively();
-        return {};
+        return {{}, nullptr, true};
     }
-    return {folder, db};
+    return {folder, db, true};
 }
 
 // A private copy that goes when its handle closes.
 sqlite3 *openPrivateCopy(const QString &path, SQLite::Links links = SQLite::Links::Follow)
 {
-    const auto [folder, db] = copyAndOpen(path, links);
-    if (!db)
+    const Copied copied = copyAndOpen(path, links);
+    if (!copied.db)
         return nullptr;
     QMutexLocker lock(&copiesLock);
-    copyFolders.insert(folder);
-    return db;
+    copyFolders.insert(copied.folder);
+    return copied.db;
 }
 
 // What says a file is still the one that was copied: the same file (device and inode) with
@@ -194,6 +203,11 @@ struct KeptCopy
 // By the folder that holds the copy; guarded by copiesLock.
 QHash<QString, KeptCopy> keptCopies;
 
+// Sources whose copy was begun and could not be finished, with the database and log as they
+// were then: the next read of the same state goes straight to what can be read without the
+// log instead of copying again. Guarded by copiesLock.
+QHash<QString, std::pair<FileStamp, FileStamp>> failedCopies;
+
 void removeKeptCopyLocked(const QString &folder)
 {
     keptCopies.remove(folder);
@@ -213,6 +227,12 @@ void retireKeptCopiesLocked(const QString &source)
     }
     for (const QString &folder : unused)
         removeKeptCopyLocked(folder);
+}
+
+// The database file alone, without its log: creates and writes nothing.
+sqlite3 *openImmutable(const QString &path)
+{
+    return tryOpen(immutableUri(path), kReadOnlyUri);
 }
 
 sqlite3 *openReadOnly(const QString &path)
@@ -420,8 +440,10 @@ void close(sqlite3 *db)
         removeKeptCopyLocked(folder);
 }
 
-sqlite3 *openReusingCopy(const QString &path)
+sqlite3 *openReusingCopy(const QString &path, bool *logMissed)
 {
+    if (logMissed)
+        *logMissed = false;
     if (!QFileInfo(path).isFile())
         return nullptr;
     if (!hasLiveLog(path))
@@ -432,8 +454,20 @@ sqlite3 *openReusingCopy(const QString &path)
     const auto log = stampOf(logPath);
     if (!database || !log)
         return openReadOnly(path);
+    // Without its log: the rows only the log holds, the newest, are missing.
+    const auto withoutLog = [&path, logMissed] {
+        sqlite3 *db = openImmutable(path);
+        if (db && logMissed)
+            *logMissed = true;
+        return db;
+    };
     {
         QMutexLocker lock(&copiesLock);
+        const auto failed = failedCopies.constFind(source);
+        if (failed != failedCopies.cend() && failed->first == *database && failed->second == *log) {
+            lock.unlock();
+            return withoutLog();
+        }
         for (auto it = keptCopies.begin(); it != keptCopies.end(); ++it) {
             if (it->source != source || it->stale)
                 continue;
@@ -453,13 +487,21 @@ sqlite3 *openReusingCopy(const QString &path)
         }
         retireKeptCopiesLocked(source);
     }
-    const auto [folder, db] = copyAndOpen(path);
-    if (!db)
-        return openReadOnly(path);
+    const auto [folder, db, begun] = copyAndOpen(path);
+    if (!db) {
+        // Room is looked for again at the next read (a cheap question, and space may have been
+        // freed); a copy that was begun and failed is not tried again for the same state.
+        if (begun) {
+            QMutexLocker lock(&copiesLock);
+            failedCopies.insert(source, {*database, *log});
+        }
+        return withoutLog();
+    }
     // Written to while it was copied: this copy serves this read only, the next one copies
     // again.
     const bool unchanged = stampOf(path) == database && stampOf(logPath) == log;
     QMutexLocker lock(&copiesLock);
+    failedCopies.remove(source);
     keptCopies.insert(folder, KeptCopy{source, *database, *log, 1, !unchanged});
     return db;
 }
@@ -467,7 +509,9 @@ sqlite3 *openReusingCopy(const QString &path)
 void dropKeptCopies(const QString &path)
 {
     QMutexLocker lock(&copiesLock);
-    retireKeptCopiesLocked(QFileInfo(path).absoluteFilePath());
+    const QString source = QFileInfo(path).absoluteFilePath();
+    retireKeptCopiesLocked(source);
+    failedCopies.remove(source);
 }
 
 sqlite3 *open(const QString &path, bool readWrite)

@@ -30,8 +30,12 @@ enum class Links { Follow, Refuse };
 // live chat store): the private copy made for a live write-ahead log is kept and read again
 // while the database and its log are unchanged (same device, inode, size and modification
 // time of each), instead of copying the whole database for every read. A change makes a
-// fresh copy, and the old one goes once no handle reads it. Close with close().
-[[nodiscard]] sqlite3 *openReusingCopy(const QString &path);
+// fresh copy, and the old one goes once no handle reads it. When no whole copy can be made
+// (no room for it in the runtime folder nor on disk), the database is read without its log
+// and logMissed says so: the log's rows, the newest, are missing. No copy is begun where it
+// can't fit; one that was begun and failed is not tried again until the database or its log
+// changes. Close with close().
+[[nodiscard]] sqlite3 *openReusingCopy(const QString &path, bool *logMissed = nullptr);
 // Lets go of the copies openReusingCopy() keeps of path: each goes once no handle reads it.
 void dropKeptCopies(const QString &path);
 

@@ -69,6 +69,25 @@ QString shownPart(const QString &text, qsizetype codePoints)
     return shownPart(QStringView(text), codePoints);
 }
 
+QString shownPart(QStringView text, qsizetype codePoints, qsizetype lines)
+{
+    qsizetype end = codePointsEnd(text, codePoints);
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        const char16_t c = text[i].unicode();
+        const bool lineBreak = c == u'\n' || c == 0x2028 || c == 0x2029 ||
+                               (c == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'));
+        // A break that ends the text leaves nothing out.
+        if (lineBreak && ++breaks >= lines && i + 1 < text.size()) {
+            end = c == u'\n' && i > 0 && text[i - 1] == u'\r' ? i - 1 : i;
+            break;
+        }
+    }
+    if (end >= text.size())
+        return text.toString();
+    return text.first(end).toString() + u'\u2026';
+}
+
 QStringList shownParts(const QStringList &texts, qsizetype codePoints)
 {
     QStringList out;

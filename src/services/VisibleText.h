@@ -28,5 +28,8 @@ inline constexpr qsizetype kShownCodePoints = 400;
 [[nodiscard]] QString shownPart(QStringView text, qsizetype codePoints = kShownCodePoints);
 // Where such a cut ends: the number of UTF-16 units of the first codePoints code points.
 [[nodiscard]] qsizetype codePointsEnd(QStringView text, qsizetype codePoints);
+// The same for a text of many lines (a message): cut also after its first `lines` lines, so
+// thousands of short lines make no item thousands of lines tall.
+[[nodiscard]] QString shownPart(QStringView text, qsizetype codePoints, qsizetype lines);
 [[nodiscard]] QStringList shownParts(const QStringList &texts,
                                      qsizetype codePoints = kShownCodePoints);

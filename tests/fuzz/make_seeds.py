@@ -112,10 +112,9 @@ def rational(*pairs):
     return b''.join(struct.pack('<II', a, b) for a, b in pairs)
 
 
-def exif_tiff():
+def exif_tiff(comment=b'ASCII\0\0\0A walk by the river', gps_time=()):
     make = b'OLYMPUS IMAGING CORP.  \0'
     model = b'E-M1    \0'
-    comment = b'ASCII\0\0\0A walk by the river'
     ifd0_at = 8
     # Sizes are computed in two passes: lay out with placeholder offsets first.
     def build(exif_at, gps_at):
@@ -132,7 +131,8 @@ def exif_tiff():
     gps_at = exif_at + len(exif)
     gps = ifd([(0x0000, 1, 4, b'\2\3\0\0'), (0x0001, 2, 2, b'N\0'),
                (0x0002, 5, 3, rational((48, 1), (51, 1), (2988, 100))), (0x0003, 2, 2, b'E\0'),
-               (0x0004, 5, 3, rational((2, 1), (17, 1), (4020, 100)))], gps_at)
+               (0x0004, 5, 3, rational((2, 1), (17, 1), (4020, 100)))] +
+              ([(0x0007, 5, 3, rational(*gps_time))] if gps_time else []), gps_at)
     return b'II*\0' + struct.pack('<I', ifd0_at) + build(exif_at, gps_at) + exif + gps
 
 
@@ -148,6 +148,22 @@ jpeg = (b'\xff\xd8' + b'\xff\xe1' + struct.pack('>H', len(app1) + 2) + app1 +
         b'\xff\xe1' + struct.pack('>H', len(xmp_app1) + 2) + xmp_app1 +
         b'\xff\xc0' + struct.pack('>H', len(sof0) + 2) + sof0 + b'\xff\xd9')
 put('imagemeta', 'camera.jpg', jpeg)
+
+# A comment of binary bytes in no named character set, and a GPS time of day.
+odd_app1 = b'Exif\0\0' + exif_tiff(b'\0' * 8 + b'\x01\x02\xfe\0\x10\x7f',
+                                       ((13, 1), (3, 1), (4279, 100)))
+put('imagemeta', 'comment-gps.jpg',
+    b'\xff\xd8' + b'\xff\xe1' + struct.pack('>H', len(odd_app1) + 2) + odd_app1 +
+    b'\xff\xc0' + struct.pack('>H', len(sof0) + 2) + sof0 + b'\xff\xd9')
+
+# A progressive frame followed by more scans than a decode may take: most without data, some
+# with stuffed bytes and restart markers in theirs.
+sof2 = b'\x08' + struct.pack('>HH', 24, 32) + b'\x01\x01\x11\x00'
+empty_scan = b'\xff\xda' + struct.pack('>H', 8) + b'\x01\x01\x00\x00\x3f\x00'
+put('imagemeta', 'progressive-scans.jpg',
+    b'\xff\xd8' + b'\xff\xc2' + struct.pack('>H', len(sof2) + 2) + sof2 +
+    empty_scan * 300 + (empty_scan + b'\x12\xff\x00\x34\xff\xd0\xff\xff\x00\x56') * 5 +
+    b'\xff\xd9')
 
 
 def chunk(kind, data):

@@ -405,6 +405,53 @@ private slots:
         QCOMPARE(privateCopies(), before);
     }
 
+    // Where no whole copy of a live database fits (the runtime folder too small, and the disk
+    // too), the messages that exist only in its log can't be read: the model says so rather
+    // than showing 150 of 151 as if that were all; with room on disk, all of them show.
+    void newestMessagesThatCantBeReadAreNamed_data()
+    {
+        QTest::addColumn<qint64>("diskRoom");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("room on disk") << (qint64(100) << 30) << false;
+        QTest::newRow("no room anywhere") << qint64(4096) << true;
+    }
+    void newestMessagesThatCantBeReadAreNamed()
+    {
+        QFETCH(qint64, diskRoom);
+        QFETCH(bool, missing);
+        TempHome home;
+        const QString db = chatDb(home);
+        QByteArray sql = schema() + "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');BEGIN;";
+        for (int i = 1; i <= 150; ++i)
+            sql += messageSql(i, 1, QStringLiteral("m%1").arg(i), false, i, 0);
+        QVERIFY(execSql(db, sql + "COMMIT;"));
+        const QString runtime = privateTempFolder();
+        setRoomProbe([&](const QString &folder) -> std::optional<qint64> {
+            return folder == runtime ? 4096 : diskRoom;
+        });
+        {
+            LiveMessages live(db);
+            QVERIFY(live.exec(messageSql(151, 1, "only in the log", false, 151, 0)));
+            MessagesModel model;
+            QSignalSpy loaded(&model, &MessagesModel::loadFinished);
+            model.load();
+            QVERIFY(waitFor(loaded));
+            QCOMPARE(model.conversationCount(), 1);
+            QCOMPARE(model.newestMissing(), missing);
+            QSignalSpy thread(&model, &MessagesModel::threadLoaded);
+            model.open(qint64(1));
+            QVERIFY(waitFor(thread));
+            QCOMPARE(model.messages()->rowCount(), missing ? 150 : 151);
+            QCOMPARE(model.newestMissing(), missing);
+            QCOMPARE(texts(model.messages()->messages()).contains("only in the log"), !missing);
+        }
+        setRoomProbe({});
+        // The copy on disk goes with the model, as the one in the runtime folder does.
+        QVERIFY(QDir(home.file(".cache/korvane/private"))
+                    .entryList({QStringLiteral("db-*")}, QDir::Dirs)
+                    .isEmpty());
+    }
+
     void unreadableDatabase()
     {
         TempHome home;
@@ -505,6 +552,51 @@ private slots:
         QCOMPARE(texts(plain.messages), QStringList{"hi"});
         QCOMPARE(plain.messages.at(0).state, MessageState::Normal);
         QVERIFY(MessagesReader::readThread(old.path() + "/nowhere", 1, {}).messages.isEmpty());
+    }
+
+    // What a message row is given of a text from the database is cut to what a bubble lays
+    // out in a moment (a message of a million characters froze the window for seconds, one of
+    // 200,000 lines for minutes), by code point and by line; the whole stays for copying.
+    void textsAreCutForTheScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString cut(u'\u2026');
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::newRow("short") << "Hello"
+                               << "Hello";
+        QTest::newRow("at the limit") << QString(2000, u'a') << QString(2000, u'a');
+        QTest::newRow("a million characters")
+            << QString(1000000, u'a') << QString(2000, u'a') + cut;
+        QTest::newRow("emoji across the cut") << emoji.repeated(2500) << emoji.repeated(2000) + cut;
+        QTest::newRow("200,000 lines") << QStringLiteral("line\n").repeated(200000)
+                                       << QStringLiteral("line\n").repeated(59) + "line" + cut;
+        QTest::newRow("60 lines, the last break ending it")
+            << QStringLiteral("line\n").repeated(60) << QStringLiteral("line\n").repeated(60);
+        QTest::newRow("lines ended by carriage returns")
+            << QStringLiteral("l\r").repeated(100)
+            << QStringLiteral("l\r").repeated(59) + "l" + cut;
+        QTest::newRow("Windows line breaks") << QStringLiteral("l\r\n").repeated(100)
+                                             << QStringLiteral("l\r\n").repeated(59) + "l" + cut;
+    }
+    void textsAreCutForTheScreen()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const QString longName(300000, u'n');
+        MessageListModel messages;
+        messages.setMessages({MessageItem{1, text, false, longName, std::nullopt, {}, {}}});
+        const QModelIndex row = messages.index(0);
+        QCOMPARE(row.data(int(MessageListModel::Role::Text)).toString(), shown);
+        QCOMPARE(row.data(int(MessageListModel::Role::TextCut)).toBool(), shown != text);
+        QCOMPARE(messages.wholeText(0), text);
+        QCOMPARE(messages.wholeText(1), QString());
+        QCOMPARE(row.data(int(MessageListModel::Role::Sender)).toString().size(), 401);
+
+        ConversationListModel conversations;
+        conversations.setConversations({MessageConversation{1, longName, "SMS", 1, {}}});
+        QCOMPARE(conversations.index(0).data(int(ConversationListModel::Role::Name)).toString(),
+                 QString(400, u'n') + u'\u2026');
     }
 
     void longChatsSayTheyWereCut()

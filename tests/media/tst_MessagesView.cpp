@@ -2,16 +2,21 @@
 #include "AppSettings.h"
 #include "MessagesFixture.h"
 #include "MessagesModel.h"
+#include "PrivateTemp.h"
 #include "Module.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace MessagesFixture;
 using ScreenQuery::clickItem;
@@ -164,7 +169,8 @@ private slots:
 
         model.setSearch("FAM");
         harness.settle();
-        QCOMPARE(textOf(root, "listCaption"), QStringLiteral("1 conversations"));
+        QCOMPARE(textOf(root, "listCaption"), QStringLiteral("1 conversation"));
+        QVERIFY(shownTexts(root).contains(QStringLiteral("1 message \u00b7 SMS")));
         model.setSearch("nobody");
         harness.settle();
         QCOMPARE(textOf(root, "emptyList"), QStringLiteral("No matches."));
@@ -276,6 +282,124 @@ private slots:
 
     // Typed key by key into the real window: each keystroke narrows the list (a new model
     // for the rows), and the field must keep the focus and every letter.
+    // A message of a million characters, or of 20,000 lines, shows only its start: the
+    // bubble lays out a few thousand characters at most (the whole held the window for
+    // seconds, and minutes for more), says so, and copies the whole message on request.
+    void longMessagesShowTheirStart()
+    {
+        TempHome home;
+        QVERIFY(execSql(home.file("Library/Messages/chat.db"),
+                        schema() +
+                            "INSERT INTO chat VALUES (1, 'Long', 'long', 'SMS');"
+                            "INSERT INTO message VALUES (1, 'Short and sweet', NULL, 0, 100, "
+                            "NULL, 0, 0, 0);"
+                            "INSERT INTO message VALUES (2, replace(hex(zeroblob(20000)), '00', "
+                            "'line' || char(10)), NULL, 0, 200, NULL, 0, 0, 0);"
+                            "INSERT INTO message VALUES (3, replace(hex(zeroblob(500000)), '0', "
+                            "'x'), NULL, 1, 300, NULL, 0, 0, 0);"
+                            "INSERT INTO chat_message_join VALUES (1, 1);"
+                            "INSERT INTO chat_message_join VALUES (1, 2);"
+                            "INSERT INTO chat_message_join VALUES (1, 3);"));
+        const QString lines = QStringLiteral("line\n").repeated(20000);
+        const QString million(1000000, u'x');
+        MessagesModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load("media/MessagesView.qml", {{"vm", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QTRY_VERIFY(!model.isLoading() && model.conversationCount() == 1);
+        QSignalSpy loaded(&model, &MessagesModel::threadLoaded);
+        model.open(qint64(1));
+        QVERIFY(waitForSignal(loaded));
+        QCOMPARE(model.messages()->rowCount(), 3);
+        QCOMPARE(model.messages()->wholeText(1), lines);
+        QCOMPARE(model.messages()->wholeText(2), million);
+        harness.settle(200);
+        QQuickItem *root = harness.rootItem();
+        QObject *thread = findVisibleItem(root, "thread");
+        QVERIFY(thread);
+
+        // Each row in turn, its end in view: only the long ones offer the whole.
+        const QList<QString> wholes{QString(), lines, million};
+        for (int i = 0; i < wholes.size(); ++i) {
+            QMetaObject::invokeMethod(thread, "positionViewAtIndex", Q_ARG(int, i),
+                                      Q_ARG(int, 2 /* ListView.End */));
+            harness.settle(100);
+            QQuickItem *row = nullptr;
+            for (QQuickItem *item : itemsNamed(root, "messageRow")) {
+                if (item->isVisible() && item->property("index").toInt() == i)
+                    row = item;
+            }
+            QVERIFY2(row, qPrintable(QString::number(i)));
+            const QList<QQuickItem *> bubbles = itemsNamed(row, "bubbleText");
+            QCOMPARE(bubbles.size(), 1);
+            const QString shown = bubbles.first()->property("text").toString();
+            QVERIFY2(shown.size() <= MessageListModel::bubbleCodePoints + 1,
+                     qPrintable(QString::number(shown.size())));
+            QVERIFY(shown.count(u'\n') < MessageListModel::bubbleLines);
+            QQuickItem *copy = findVisibleItem(row, "copyWholeMessage");
+            QCOMPARE(copy != nullptr, !wholes.at(i).isEmpty());
+            if (!copy)
+                continue;
+            QVERIFY(shownTexts(row).contains(
+                "This message is too long to show whole: only its start is shown."));
+            QGuiApplication::clipboard()->clear();
+            QVERIFY(clickItem(harness.window(), copy));
+            QTRY_COMPARE(QGuiApplication::clipboard()->text().size(), wholes.at(i).size());
+            QCOMPARE(QGuiApplication::clipboard()->text(), wholes.at(i));
+            QVERIFY(!harness.savePng(QStringLiteral("messages-long-%1").arg(i)).isEmpty());
+        }
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // When the messages only the live log holds can't be read (no room anywhere for the copy
+    // reading them needs), the list and the thread say so.
+    void newestMessagesThatCantBeReadAreSaid()
+    {
+        TempHome home;
+        const QString db = home.file("Library/Messages/chat.db");
+        QVERIFY(execSql(db, schema() +
+                                "INSERT INTO chat VALUES (1, 'Ann', 'ann', 'SMS');"
+                                "INSERT INTO message VALUES (1, 'older', NULL, 0, 100, NULL, 0, "
+                                "0, 0);"
+                                "INSERT INTO chat_message_join VALUES (1, 1);"));
+        // Messages still running: the newest message is in its write-ahead log only.
+        sqlite3 *live = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(db).constData(), &live), SQLITE_OK);
+        sqlite3_db_config(live, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        QCOMPARE(sqlite3_exec(live,
+                              "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                              "INSERT INTO message VALUES (2, 'newest', NULL, 0, 200, NULL, 0, 0, "
+                              "0); INSERT INTO chat_message_join VALUES (1, 2);",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        setRoomProbe([](const QString &) -> std::optional<qint64> { return 4096; });
+        const QString sentence =
+            "The newest messages could not be read: there is no room for the private copy of the "
+            "Messages database that reading them needs, neither in the temporary folder nor on "
+            "disk. Free some space and press Refresh.";
+        {
+            MessagesModel model;
+            ScreenHarness harness;
+            QVERIFY(harness.load("media/MessagesView.qml", {{"vm", QVariant::fromValue(&model)}},
+                                 QSize(980, 640)));
+            QTRY_VERIFY(!model.isLoading() && model.conversationCount() == 1);
+            harness.settle();
+            QQuickItem *root = harness.rootItem();
+            QCOMPARE(textOf(root, "newestMissing"), sentence);
+            QSignalSpy loaded(&model, &MessagesModel::threadLoaded);
+            model.open(qint64(1));
+            QVERIFY(waitForSignal(loaded));
+            harness.settle();
+            QCOMPARE(textOf(root, "newestMissing"), sentence);
+            QVERIFY(shownTexts(root).contains("older"));
+            QVERIFY(!shownTexts(root).contains("newest"));
+            QVERIFY(!harness.savePng("messages-newest-missing").isEmpty());
+            KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+        }
+        setRoomProbe({});
+        sqlite3_close(live);
+    }
+
     void typingIntoTheSearchInTheRealWindow()
     {
         TempHome home;
@@ -320,7 +444,7 @@ private slots:
         QCOMPARE(field->property("text").toString(), QStringLiteral("omar"));
         QCOMPARE(app.messages()->search(), QStringLiteral("omar"));
         QVERIFY(field->hasActiveFocus());
-        QCOMPARE(textOf(root, "listCaption"), QStringLiteral("1 conversations"));
+        QCOMPARE(textOf(root, "listCaption"), QStringLiteral("1 conversation"));
         QVERIFY(conversationNamed(root, "Omar Haddad"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }

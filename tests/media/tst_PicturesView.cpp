@@ -103,6 +103,7 @@ private slots:
     void metadataSheet();
     void externalSwitch_data();
     void externalSwitch();
+    void onePictureInTheSingular();
     void largestTextAtTheSmallestWindow();
     void inTheRealWindow();
 };
@@ -369,6 +370,41 @@ void TestPicturesView::externalSwitch()
     QCOMPARE(option->property("text").toString(), title);
     QCOMPARE(option->property("help").toString(), help);
     QCOMPARE(option->isEnabled(), enabled);
+    KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+}
+
+// One picture is "1 picture" in the figures, the status line and the question before the
+// move, not "1 pictures".
+void TestPicturesView::onePictureInTheSingular()
+{
+    TempHome home;
+    const QString only = writePicture(home.file("Pictures/only.jpg"), "JPG");
+    QVERIFY(!only.isEmpty());
+    PicturesModel model;
+    model.setMinKB(0);
+    ScreenHarness harness;
+    QVERIFY(harness.load("media/PicturesView.qml", {{"vm", QVariant::fromValue(&model)}},
+                         QSize(1000, 600)));
+    QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), 30000);
+    QCOMPARE(model.pictureCount(), 1);
+    harness.settle();
+    QQuickItem *root = harness.window()->contentItem();
+    QCOMPARE(findItem(root, "picturesTile")->property("label").toString(),
+             QStringLiteral("picture"));
+    QCOMPARE(findItem(root, "picturesStatus")->property("text").toString(),
+             "1 picture · " + formatBytes(QFileInfo(only).size()));
+    model.setSelected(only, true);
+    harness.settle();
+    QVERIFY(clickItem(harness.window(), findItem(root, "deleteTickedButton")));
+    QObject *dialog =
+        findByProperty(harness.window()->contentItem(), "objectName", "trashConfirmation");
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QCOMPARE(dialog->property("title").toString(),
+             "Move 1 picture (" + formatBytes(model.selectedBytes()) + ") to the Trash?");
+    QMetaObject::invokeMethod(dialog, "close");
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(QFileInfo::exists(only));
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);
 }
 

@@ -598,29 +598,41 @@ private slots:
 
     // The phone stores blood oxygen as a fraction of one; the card speaks percent, so 0.97
     // reads 97 % and "Normal", not 1.0 % and "Very low". A store that already holds percent
-    // reads the same.
+    // reads the same, and so does one whose samples mix the two: each is read by its own
+    // value (one 97.0 among fractions once made a week of 33 and the series "1.3 %").
     void bloodOxygenInPercent_data()
     {
-        QTest::addColumn<double>("first");
-        QTest::addColumn<double>("second");
+        QTest::addColumn<QList<double>>("firstWeek");
+        QTest::addColumn<QList<double>>("secondWeek");
         QTest::addColumn<double>("overall");
         QTest::addColumn<QString>("label");
-        QTest::newRow("fractions") << 0.96 << 0.98 << 97.0 << "Normal";
-        QTest::newRow("percent") << 96.0 << 98.0 << 97.0 << "Normal";
-        QTest::newRow("low fractions") << 0.91 << 0.93 << 92.0 << "Low";
-        QTest::newRow("a full week") << 1.0 << 1.0 << 100.0 << "Normal";
+        QTest::newRow("fractions")
+            << QList<double>{0.96} << QList<double>{0.98} << 97.0 << "Normal";
+        QTest::newRow("percent") << QList<double>{96.0} << QList<double>{98.0} << 97.0 << "Normal";
+        QTest::newRow("low fractions")
+            << QList<double>{0.91} << QList<double>{0.93} << 92.0 << "Low";
+        QTest::newRow("a full week")
+            << QList<double>{1.0} << QList<double>{1.0} << 100.0 << "Normal";
+        QTest::newRow("one percent value among fractions")
+            << QList<double>{0.97, 97.0, 0.97} << QList<double>{0.98, 0.98} << 97.5 << "Normal";
+        QTest::newRow("fractions among percent values")
+            << QList<double>{90.0, 0.9} << QList<double>{91.0, 91.0, 0.91} << 90.5 << "Low";
     }
     void bloodOxygenInPercent()
     {
-        QFETCH(double, first);
-        QFETCH(double, second);
+        QFETCH(QList<double>, firstWeek);
+        QFETCH(QList<double>, secondWeek);
         QFETCH(double, overall);
         QFETCH(QString, label);
         TempHome home;
         const QString db = home.file("health.sqlite");
         QByteArray sql = healthSchema();
-        sql += sample(1, 16, 3, first);
-        sql += sample(2, 16, 10, second);
+        int id = 1;
+        for (const auto &[daysAgo, week] : {std::pair{3, firstWeek}, std::pair{10, secondWeek}}) {
+            int hour = 8;
+            for (const double value : week)
+                sql += sample(id++, 16, daysAgo, value, hour++);
+        }
         QVERIFY(execSql(db, "BEGIN;" + sql + "COMMIT;"));
         const auto all = HealthReader::metricSeries(db, HealthReader::summary(db, kNow), kNow);
         QCOMPARE(all.size(), 1);
@@ -631,7 +643,7 @@ private slots:
                  qPrintable(QString::number(oxygen.overall)));
         QCOMPARE(oxygen.ratingLabel, label);
         for (const MetricPoint &point : oxygen.points)
-            QVERIFY(point.avg > 90 && point.avg <= 100);
+            QVERIFY(point.avg >= 90 && point.avg <= 100);
         QCOMPARE(WatchFormat::metricValueText(oxygen.overall) + " " + oxygen.unit,
                  QString::number(qRound(overall)) + " %");
     }

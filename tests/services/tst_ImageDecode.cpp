@@ -3,7 +3,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,6 +40,45 @@ QByteArray jpegDeclaring(int width, int height, bool progressive)
         }
     }
     return {};
+}
+
+// A real PNG of a small picture.
+QByteArray smallPng()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "png") ? bytes : QByteArray();
+}
+
+// The same with a text chunk after its header that declares length bytes, of which the file
+// holds a few.
+QByteArray pngWithChunk(quint32 length)
+{
+    const QByteArray bytes = smallPng();
+    QByteArray chunk;
+    for (const int shift : {24, 16, 8, 0})
+        chunk += char((length >> shift) & 0xFF);
+    chunk += "iTXtXML:com.adobe.xmp";
+    // The signature (8 bytes), then the header chunk (25 bytes).
+    return bytes.left(33) + chunk + bytes.mid(33);
+}
+
+// A real JPEG of a small picture with count more scans put before its end, each one
+// component's scan header (the first component, all its AC coefficients) followed by data:
+// none, as in a file padded with thousands of empty scans, or bytes that hold no marker.
+QByteArray withScans(QByteArray jpeg, int count, const QByteArray &data)
+{
+    if (!jpeg.endsWith("\xFF\xD9"))
+        return {};
+    jpeg.chop(2);
+    const QByteArray scan = QByteArray::fromHex("FFDA0008010100013F00") + data;
+    jpeg.reserve(jpeg.size() + count * scan.size() + 2);
+    for (int i = 0; i < count; ++i)
+        jpeg += scan;
+    return jpeg + "\xFF\xD9";
 }
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
@@ -128,24 +169,29 @@ private slots:
         // are forked before any test scales a large picture: Qt's scaling starts threads,
         // which a forked child would not have.)
         QVERIFY(!ImageDecode::fromBytes(jpegDeclaring(64, 48, false), 32).isNull());
+        // The decoder's complaints about the made-up scans below (no data, an unusual order)
+        // are expected.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.jpeg=false"));
     }
 
     // The memory really taken, not only the answer: a small file declaring 20000 x 20000
-    // makes a decoder that plans for it take 2.4 GB for one thumbnail. The smaller row is one
-    // a decoder ignoring the budget could still allocate under the child's cap, so its peak
-    // would show it.
+    // makes a decoder that plans for it take 2.4 GB for one thumbnail. The smaller rows are
+    // ones a decoder ignoring the budget could still allocate under the child's cap, so its
+    // peak would show it: a PNG's text chunk is allocated and cleared whole at the length it
+    // declares, before the reader finds the file holds no such chunk.
     void peakMemoryOfAnOversizedPicture_data()
     {
-        QTest::addColumn<int>("side");
-        QTest::newRow("declares 20000 x 20000") << 20000;
-        QTest::newRow("declares 12000 x 12000") << 12000;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("declares 20000 x 20000") << jpegDeclaring(20000, 20000, true);
+        QTest::newRow("declares 12000 x 12000") << jpegDeclaring(12000, 12000, true);
+        QTest::newRow("PNG declaring a text chunk of 500 MB") << pngWithChunk(500 << 20);
     }
     void peakMemoryOfAnOversizedPicture()
     {
-        QFETCH(int, side);
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!bytes.isEmpty());
         QTemporaryDir dir;
-        const QString path =
-            writeFile(dir, QStringLiteral("huge.jpg"), jpegDeclaring(side, side, true));
+        const QString path = writeFile(dir, QStringLiteral("huge.img"), bytes);
         QVERIFY(!path.isEmpty());
         const ChildDecode result = decodeInChild(path, 160);
         QVERIFY(result.ran);
@@ -190,6 +236,78 @@ private slots:
             else
                 QCOMPARE(image.size(), size);
         }
+    }
+
+    // Time as well as memory: a progressive picture has each of its scans decoded over all
+    // the blocks of the scan's components, even a scan without data, so 20000 empty scans in
+    // a 500 KB file held a decoder for minutes. Scans are counted first (what lies inside a
+    // scan's data, stuffed 0xFF bytes and restart markers, is no scan), and a picture with too
+    // many, or whose scans together visit too many blocks, is refused before decoding.
+    void scansAgainstTheLimits_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size"); // empty: refused
+
+        const QByteArray small = jpegDeclaring(64, 48, true);
+        // Stuffed bytes, fill bytes and restart markers, as entropy-coded data holds them.
+        const QByteArray busyData = QByteArray::fromHex("12FF0034FFD0FFFF0056FFD7");
+        QTest::newRow("its own scans") << small << QSize(64, 48);
+        QTest::newRow("280 empty scans more") << withScans(small, 280, {}) << QSize(64, 48);
+        QTest::newRow("300 empty scans more") << withScans(small, 300, {}) << QSize();
+        QTest::newRow("20000 empty scans more") << withScans(small, 20000, {}) << QSize();
+        QTest::newRow("280 more, their data full of 0xFF")
+            << withScans(small, 280, busyData) << QSize(64, 48);
+        QTest::newRow("300 more, their data full of 0xFF")
+            << withScans(small, 300, busyData) << QSize();
+        // Few scans, but each over a picture of 6000 x 6000: more blocks than a decode may visit.
+        QTest::newRow("70 empty scans more of a large picture")
+            << withScans(jpegDeclaring(6000, 6000, true), 70, {}) << QSize();
+    }
+    void scansAgainstTheLimits()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QVERIFY(!bytes.isEmpty());
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, QStringLiteral("scans.jpg"), bytes);
+        QVERIFY(!path.isEmpty());
+        for (const QImage &image :
+             {ImageDecode::fromFile(path, 160), ImageDecode::fromBytes(bytes, 160)}) {
+            if (size.isEmpty())
+                QVERIFY(image.isNull());
+            else
+                QCOMPARE(image.size(), size);
+        }
+    }
+
+    // A PNG is refused only for a chunk that declares more than the file holds after it
+    // (checked above for what that costs); pictures whose chunks fit, and one cut short in
+    // its picture data, which the reader streams, are left to the reader.
+    void pngChunksAgainstTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused");
+        const QByteArray whole = smallPng();
+        QTest::newRow("ordinary") << whole << false;
+        QTest::newRow("a text chunk past the end") << pngWithChunk(4096) << true;
+        QTest::newRow("cut short in its picture data") << whole.left(whole.size() - 20) << false;
+    }
+    void pngChunksAgainstTheFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
+        QVERIFY(bytes.startsWith("\x89PNG"));
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        const QImage own = QImageReader(&buffer).read();
+        const QImage image = ImageDecode::fromBytes(bytes, 160);
+        if (refused)
+            QVERIFY(image.isNull());
+        else
+            QCOMPARE(image.isNull(), own.isNull());
+        if (QTest::currentDataTag() == QByteArray("ordinary"))
+            QCOMPARE(image.size(), QSize(8, 8));
     }
 };
 

@@ -403,6 +403,79 @@ private slots:
         QVERIFY2(rows.contains("Exif/FlashpixVersion=0100"), qPrintable(rows.join('|')));
     }
 
+    // A comment names its character set in its first eight bytes: text in that set reads
+    // as text, anything else (control bytes, bytes that are no text) as binary, never as a
+    // row of control characters.
+    void commentsByTheirCharacterSet_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("shown");
+        const QByteArray ascii("ASCII\0\0\0", 8);
+        const QByteArray undefined(8, '\0');
+        QByteArray unicode("UNICODE\0", 8);
+        for (const QChar c : QStringLiteral("Grüße aus Köln"))
+            unicode += QByteArray(1, char(c.unicode() & 0xFF)) + char(c.unicode() >> 8);
+        QTest::newRow("ASCII text") << ascii + "A walk by the river"
+                                    << "A walk by the river";
+        QTest::newRow("ASCII padded with zero bytes and blanks")
+            << ascii + QByteArray("Hi\0\0  \0", 7) << "Hi";
+        QTest::newRow("Unicode text") << unicode << "Grüße aus Köln";
+        QTest::newRow("text in no named set") << undefined + "Hello"
+                                              << "Hello";
+        QTest::newRow("nothing in no named set") << undefined + QByteArray(8, '\0') << "";
+        QTest::newRow("binary in no named set")
+            << undefined + QByteArray("\x01\x02\xFE\0\x10\x7F", 6) << "14 bytes";
+        QTest::newRow("control bytes said to be ASCII") << ascii + "ab\x1B[31mred\x07"
+                                                        << "19 bytes";
+        QTest::newRow("bytes that are no UTF-8 said to be ASCII") << ascii + "caf\xE9"
+                                                                  << "12 bytes";
+    }
+    void commentsByTheirCharacterSet()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, shown);
+        const QString path = writeImage("usercomment.jpg", picture(8, 8));
+        QVERIFY(!path.isEmpty());
+        auto file = Exiv2::ImageFactory::open(path.toStdString());
+        file->readMetadata();
+        Exiv2::ExifData exif;
+        Exiv2::CommentValue comment;
+        comment.read(reinterpret_cast<const Exiv2::byte *>(stored.constData()), long(stored.size()),
+                     Exiv2::littleEndian);
+        exif["Exif.Photo.UserComment"].setValue(&comment);
+        file->setExifData(exif);
+        file->writeMetadata();
+        const QStringList rows = allRows(path);
+        QVERIFY2(rows.contains("Exif/UserComment=" + shown), qPrintable(rows.join('|')));
+    }
+
+    // The GPS time of day is hours, minutes and seconds in UTC: shown as a clock shows it;
+    // numbers that make no time of day stay as they are.
+    void gpsTimeAsAClock_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("with hundredths") << "13/1 3/1 4279/100"
+                                         << "13:03:42.79 UTC";
+        QTest::newRow("whole seconds") << "9/1 5/1 7/1"
+                                       << "09:05:07 UTC";
+        QTest::newRow("minutes as a fraction of whole minutes") << "23/1 118/2 595/100"
+                                                                << "23:59:05.95 UTC";
+        QTest::newRow("no hour of a day") << "25/1 0/1 0/1"
+                                          << "25, 0, 0";
+        QTest::newRow("part of a minute") << "13/1 31/2 0/1"
+                                          << "13, 15.5, 0";
+    }
+    void gpsTimeAsAClock()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        const QString path =
+            writeImage("gpstime.jpg", picture(8, 8), {{"Exif.GPSInfo.GPSTimeStamp", stored}});
+        const QStringList rows = allRows(path);
+        QVERIFY2(rows.contains("GPS/TimeStamp=" + shown), qPrintable(rows.join('|')));
+    }
+
     // The full listing shows what the file stores, not six significant digits of it.
     void numbersAsStored()
     {

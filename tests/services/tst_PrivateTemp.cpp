@@ -140,6 +140,77 @@ private slots:
         QVERIFY(QFileInfo::exists(keep));
     }
 
+    // A copy goes where it fits: the runtime folder (often a small memory file system) when
+    // it has room, otherwise a private folder in the cache folder on disk, and nowhere when
+    // neither has room, so no copy is begun that can't be finished. The folder on disk is
+    // emptied with the other at start, and nothing beside it is touched.
+    void roomDecidesWhereACopyGoes_data()
+    {
+        QTest::addColumn<qint64>("runtimeRoom");
+        QTest::addColumn<qint64>("diskRoom");
+        QTest::addColumn<QString>("where"); // "runtime", "disk" or "" (none)
+        const qint64 copy = qint64(451) << 20;
+        const qint64 plenty = qint64(100) << 30;
+        QTest::newRow("room in the runtime folder") << plenty << plenty << "runtime";
+        QTest::newRow("runtime folder too small") << qint64(100) << plenty << "disk";
+        QTest::newRow("just the copy's bytes, no margin") << copy << copy << "";
+        QTest::newRow("no room anywhere") << qint64(100) << qint64(100) << "";
+    }
+    void roomDecidesWhereACopyGoes()
+    {
+        QFETCH(qint64, runtimeRoom);
+        QFETCH(qint64, diskRoom);
+        QFETCH(QString, where);
+        TempHome home;
+        RuntimeFolder runtime;
+        const QString decoy = home.write(".cache/other-app/keep", "theirs");
+        QStringList asked;
+        setRoomProbe([&](const QString &folder) -> std::optional<qint64> {
+            asked.append(folder);
+            return folder.startsWith(runtime.path() + '/') ? runtimeRoom : diskRoom;
+        });
+        const auto made = makePrivateTempFolder(QStringLiteral("db-"), qint64(451) << 20);
+        setRoomProbe({});
+        const QString disk = home.file(".cache/korvane/private");
+        if (where.isEmpty()) {
+            QVERIFY(!made);
+            QVERIFY(QDir(disk).isEmpty());
+        } else {
+            QVERIFY(made);
+            const QString folder = where == "runtime" ? privateTempFolder() : disk;
+            QCOMPARE(QFileInfo(*made).path(), folder);
+            QVERIFY(QFileInfo(*made).fileName().startsWith("db-"));
+            QCOMPARE(modeOf(*made), 0700);
+            QCOMPARE(modeOf(folder), 0700);
+            QVERIFY(writePrivateFile(*made + "/chat.db", "copy"));
+        }
+        if (where != "disk")
+            QVERIFY(!QFileInfo::exists(disk) || QDir(disk).isEmpty());
+        clearPrivateTempFolder();
+        QVERIFY(!QFileInfo::exists(disk) ||
+                QDir(disk).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                   QDir::NoDotAndDotDot));
+        QVERIFY(
+            QDir(privateTempFolder())
+                .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(QFile(decoy).size(), qint64(6));
+        QVERIFY(!asked.isEmpty());
+    }
+
+    // A link in the place of the folder on disk is never followed.
+    void linkInPlaceOfTheDiskFolderIsNeverFollowed()
+    {
+        TempHome home;
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir().mkpath(home.file(".cache/korvane")));
+        const QString keep = elsewhere.filePath(QStringLiteral("keep"));
+        QVERIFY(writePrivateFile(keep, "theirs"));
+        QVERIFY(QFile::link(elsewhere.path(), home.file(".cache/korvane/private")));
+        QVERIFY(privateDiskFolder().isEmpty());
+        clearPrivateTempFolder();
+        QVERIFY(QFileInfo::exists(keep));
+    }
+
     void volumesMapToThisSystemsMountRoots()
     {
         TempHome home;

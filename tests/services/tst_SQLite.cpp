@@ -1,6 +1,7 @@
 #include "SQLite.h"
 
 #include "PrivateTemp.h"
+#include "TempHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -517,6 +518,111 @@ private slots:
         QVERIFY(QFileInfo::exists(freshFolder));
         SQLite::dropKeptCopies(live);
         QVERIFY(!QFileInfo::exists(freshFolder));
+    }
+
+    // The private copy a live database needs goes where it fits (the cache folder on disk
+    // when the runtime folder is too small). Where no whole copy can be made, the database is
+    // read without its log, the caller is told the log's rows are missing, and the same state
+    // is not copied again at every read; a change tries again.
+    void copyWhereItFitsOrSayWhatIsMissing_data()
+    {
+        QTest::addColumn<qint64>("runtimeRoom");
+        QTest::addColumn<qint64>("diskRoom");
+        QTest::addColumn<bool>("logReadable");
+        QTest::addColumn<QString>("copy");    // "runtime", "disk" or "" (read without the log)
+        QTest::addColumn<bool>("askedAgain"); // the same state looks for room again
+        const qint64 plenty = qint64(100) << 30;
+        const qint64 small = 4096;
+        QTest::newRow("room in the runtime folder")
+            << plenty << plenty << true << "runtime" << false;
+        QTest::newRow("runtime folder too small") << small << plenty << true << "disk" << false;
+        // Looking for room is cheap and space may be freed: the next read looks again.
+        QTest::newRow("no room anywhere") << small << small << true << "" << true;
+        // A copy begun and failed is not begun again for the same state.
+        QTest::newRow("a log that can't be copied") << plenty << plenty << false << "" << false;
+    }
+    void copyWhereItFitsOrSayWhatIsMissing()
+    {
+        QFETCH(qint64, runtimeRoom);
+        QFETCH(qint64, diskRoom);
+        QFETCH(bool, logReadable);
+        QFETCH(QString, copy);
+        QFETCH(bool, askedAgain);
+        TempHome home;
+        QTemporaryDir dir;
+        const QString live = dir.filePath(QStringLiteral("live.db"));
+        Owner owner(live);
+        owner.exec("CREATE TABLE t(a); INSERT INTO t VALUES('old');"
+                   "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                   "INSERT INTO t VALUES('in the log');");
+        if (!logReadable) {
+            QVERIFY(QFile::setPermissions(live + "-wal", QFileDevice::WriteOwner));
+            if (QFileInfo(live + "-wal").isReadable())
+                QSKIP("not checked: this user (root) may read any file");
+        }
+        const QString runtime = privateTempFolder();
+        const QString disk = home.file(".cache/korvane/private");
+        int asked = 0;
+        setRoomProbe([&](const QString &folder) -> std::optional<qint64> {
+            ++asked;
+            return folder == runtime ? runtimeRoom : diskRoom;
+        });
+        const auto copies = [&] {
+            QStringList found;
+            for (const QString &folder : {runtime, disk}) {
+                for (const QString &name :
+                     QDir(folder).entryList({QStringLiteral("db-*")}, QDir::Dirs))
+                    found.append(folder + '/' + name);
+            }
+            return found;
+        };
+        const auto count = [](sqlite3 *db) {
+            sqlite3_stmt *statement = nullptr;
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &statement, nullptr);
+            const int rows =
+                sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+            sqlite3_finalize(statement);
+            return rows;
+        };
+        const QStringList before = copies();
+
+        bool missed = true;
+        sqlite3 *db = SQLite::openReusingCopy(live, &missed);
+        QVERIFY(db);
+        QCOMPARE(missed, copy.isEmpty());
+        QCOMPARE(count(db), copy.isEmpty() ? 1 : 2);
+        const QString read = QFileInfo(QFile::decodeName(sqlite3_db_filename(db, "main"))).path();
+        SQLite::close(db);
+        if (copy.isEmpty()) {
+            QCOMPARE(read, dir.path());
+            QCOMPARE(copies(), before);
+        } else {
+            QCOMPARE(copies().size(), before.size() + 1);
+            QCOMPARE(QFileInfo(read).path(), copy == "runtime" ? runtime : disk);
+        }
+
+        // The same state again: the same answer, and no copy begun again.
+        const int askedOnce = asked;
+        db = SQLite::openReusingCopy(live, &missed);
+        QVERIFY(db);
+        QCOMPARE(missed, copy.isEmpty());
+        SQLite::close(db);
+        QCOMPARE(asked > askedOnce, askedAgain);
+        QCOMPARE(copies().size(), before.size() + (copy.isEmpty() ? 0 : 1));
+
+        // The owner writes, and there is room: a whole copy with every row.
+        QVERIFY(
+            QFile::setPermissions(live + "-wal", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        owner.exec("INSERT INTO t VALUES('newer');");
+        runtimeRoom = qint64(100) << 30;
+        db = SQLite::openReusingCopy(live, &missed);
+        QVERIFY(db);
+        QVERIFY(!missed);
+        QCOMPARE(count(db), 3);
+        SQLite::close(db);
+        setRoomProbe({});
+        SQLite::dropKeptCopies(live);
+        QCOMPARE(copies(), before);
     }
 
     void namedPipeIsNoDatabase()

@@ -17,7 +17,7 @@
 
 TempHome::TempHome()
     : m_oldHome(qgetenv("HOME")), m_oldDataHome(qgetenv("XDG_DATA_HOME")),
-      m_oldConfigHome(qgetenv("XDG_CONFIG_HOME"))
+      m_oldConfigHome(qgetenv("XDG_CONFIG_HOME")), m_oldCacheHome(qgetenv("XDG_CACHE_HOME"))
 {
     // Using it here links it into every test that makes a home: the folder is made at start.
     static_cast<void>(processRuntimeFolder());
@@ -25,6 +25,7 @@ TempHome::TempHome()
     qputenv("HOME", home);
     qputenv("XDG_DATA_HOME", home + "/.local/share");
     qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_CACHE_HOME", home + "/.cache");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + "/.config");
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path() + "/.config");
 }
@@ -40,6 +41,7 @@ TempHome::~TempHome()
     restore("HOME", m_oldHome);
     restore("XDG_DATA_HOME", m_oldDataHome);
     restore("XDG_CONFIG_HOME", m_oldConfigHome);
+    restore("XDG_CACHE_HOME", m_oldCacheHome);
     // Removed by the names' own bytes: QTemporaryDir goes through QString and leaves a name
     // that is not text (and so the whole folder) behind.
     std::error_code ignored;

@@ -50,4 +50,5 @@ private:
     QByteArray m_oldHome;
     QByteArray m_oldDataHome;
     QByteArray m_oldConfigHome;
+    QByteArray m_oldCacheHome;
 };
