@@ -62,9 +62,10 @@ QtObject {
         return key === Qt.Key_Return || key === Qt.Key_Enter || key === Qt.Key_Space
     }
 
-    // A key handler's shared step: runs press and takes the key when it is one of those.
+    // A key handler's shared step: runs press and takes the key when it is one of those,
+    // pressed alone (Shift+Return and the like are shortcuts, not a press).
     function pressOnActivationKey(event, press) {
-        if (!isActivationKey(event.key))
+        if (!isActivationKey(event.key) || (event.modifiers & ~Qt.KeypadModifier) !== Qt.NoModifier)
             return
         event.accepted = true
         press()
