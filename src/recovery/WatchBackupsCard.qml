@@ -30,7 +30,7 @@ Card {
             text: "iPhone backups in Finder"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Title3, Font.DemiBold)
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
         Spinner {
             objectName: "scanSpinner"

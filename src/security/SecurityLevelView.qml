@@ -182,11 +182,23 @@ Item {
                     id: cards
                     width: parent.width
                     spacing: 10
+                    // The cards stand as tall as the one whose words take the most lines.
+                    readonly property real cardHeight: {
+                        let tallest = 0
+                        for (let i = 0; i < levelCards.count; ++i) {
+                            const card = levelCards.itemAt(i)
+                            if (card)
+                                tallest = Math.max(tallest, card.implicitHeight)
+                        }
+                        return tallest
+                    }
                     Repeater {
+                        id: levelCards
                         model: 5
                         delegate: PostureLevelCard {
                             required property int index
                             level: index
+                            height: Math.max(implicitHeight, cards.cardHeight)
                             width: (cards.width - 4 * cards.spacing) / 5
                             selected: view.vm.selected === index
                             current: view.vm.currentLevel === index
@@ -415,6 +427,10 @@ Item {
                     width: parent.width
                     height: advancedLabel.implicitHeight + 8
                     onClicked: view.showAdvanced = !view.showAdvanced
+                    FocusRing {
+                        shown: advancedToggle.visualFocus
+                        cornerRadius: 6
+                    }
                     contentItem: Item {}
                     background: Row {
                         id: advancedLabel

@@ -13,6 +13,7 @@
 #include "ScanListModel.h"
 #include "WatchRecords.h"
 #include "WatchRecoveryModel.h"
+#include "WindowPages.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -153,6 +154,23 @@ bool showPictures(ScreenHarness &harness, AppModel &app)
         QTest::qWaitFor([&] { return model.hasScanned() && !model.isBusy(); }, 30000);
     harness.settle();
     return scanned && model.pictures().size() == 2;
+}
+
+// Whether the focused item shows that it holds the keyboard: a ring around it or around its
+// marked row, or a text field's caret.
+bool drawsFocus(QQuickItem *item)
+{
+    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+        return true;
+    const auto ringShown = [](QQuickItem *i) {
+        if (i->objectName() != u"focusRing" || !i->isVisible() || i->width() <= 0)
+            return false;
+        for (QQuickItem *p = i; p; p = p->parentItem())
+            if (p->opacity() <= 0)
+                return false;
+        return true;
+    };
+    return ringShown(item) || !ScreenQuery::findItems(item, ringShown).isEmpty();
 }
 
 } // namespace
@@ -641,6 +659,63 @@ private slots:
         QVERIFY2(moved, "Page Down moved nothing by a page");
         QTest::keyClick(harness.window(), Qt::Key_PageUp);
         QCOMPARE(offsets(), top);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Every control Tab reaches on every page, in the settings sheet and in every sheet a
+    // page declares, draws its focus.
+    void everyFocusStopDrawsItsFocus()
+    {
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model, QSize(1200, 800)));
+        QQuickItem *root = harness.rootItem();
+        QStringList faults;
+        // Tabs from start round the controls once, checking each.
+        const auto walk = [&](QQuickItem *start, const QString &where) {
+            start->forceActiveFocus(Qt::TabFocusReason);
+            QSet<QQuickItem *> seen;
+            for (int i = 0; i < 150; ++i) {
+                QTest::keyClick(harness.window(), Qt::Key_Tab);
+                QQuickItem *focused = harness.window()->activeFocusItem();
+                if (!focused || focused == start || seen.contains(focused))
+                    break;
+                seen.insert(focused);
+                if (!drawsFocus(focused))
+                    faults << where + QStringLiteral(": ") + nameOf(focused) +
+                                  QStringLiteral(" takes the focus with no ring");
+            }
+        };
+        for (const WindowPages::Page &page : WindowPages::all()) {
+            QVERIFY2(WindowPages::show(model, root, page), qPrintable(page.name));
+            harness.settle(100);
+            walk(WindowPages::topPage(root), page.name);
+            for (QObject *sheet : WindowPages::sheetsOf(WindowPages::topPage(root))) {
+                QMetaObject::invokeMethod(sheet, "open");
+                if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
+                    continue;
+                walk(sheet->property("contentItem").value<QQuickItem *>(),
+                     page.name + QStringLiteral(" sheet ") + nameOf(sheet));
+                QMetaObject::invokeMethod(sheet, "close");
+                QTRY_VERIFY(!sheet->property("visible").toBool());
+            }
+        }
+        model.select(Nav::dashboard());
+        model.setShowSettings(true);
+        QObject *settings = harness.root()->findChild<QObject *>(QStringLiteral("settingsPopup"));
+        QTRY_VERIFY(settings->property("opened").toBool());
+        QQuickItem *sheetItem = settings->property("contentItem").value<QQuickItem *>();
+        for (int page = 0; page < 3; ++page) {
+            sheetItem->property("item").value<QObject *>()->setProperty("page", page);
+            harness.settle(100);
+            walk(sheetItem, QStringLiteral("settings page ") + QString::number(page));
+        }
+        model.setShowSettings(false);
+        faults.removeDuplicates();
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join(u'\n')));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };
