@@ -1,4 +1,5 @@
 #include "AppModel.h"
+#include "ControlKeys.h"
 #include "DeveloperSwitches.h"
 #include "KorvaneApp.h"
 #include "MenuBarItem.h"
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
     QApplication::setApplicationName(QStringLiteral("Korvane"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    ControlKeys::install();
 
     // A second start hands its link to the running app and ends.
     UrlRelay relay;

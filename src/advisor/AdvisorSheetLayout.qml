@@ -90,8 +90,6 @@ Item {
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Callout)
                     wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
                 }
                 ModelPicker {
                     objectName: "modelPicker"

@@ -126,8 +126,9 @@ Item {
                 cellHeight: 52 + 6 + 28 * Theme.fontScale + 6 + 20 + 10
                 model: view.vm.filteredApps
                 // One Tab stop: the arrows move the mark, Return or Space picks the marked
-                // app, the Menu key or Shift+F10 opens its menu.
-                activeFocusOnTab: true
+                // app, the Menu key or Shift+F10 opens its menu. An empty grid has no mark to
+                // show the focus by, so it is no stop then.
+                activeFocusOnTab: count > 0
                 keyNavigationEnabled: true
                 Keys.onPressed: event => {
                     if (!grid.currentItem)

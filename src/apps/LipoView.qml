@@ -114,6 +114,10 @@ Item {
                                 padding: 0
                                 Layout.topMargin: 3
                                 Layout.bottomMargin: 3
+                                FocusRing {
+                                    shown: parent.visualFocus
+                                    cornerRadius: 4
+                                }
                             }
                             SizePill {
                                 bytes: row.modelData.foreignBytes
@@ -159,39 +163,55 @@ Item {
                 anchors.fill: parent
                 cornerRadius: 0
             }
-            RowLayout {
+            // Large text in a small window: the button goes under the status rather than
+            // squeezing it to a word a line.
+            GridLayout {
                 id: barRow
+                // Read from the items' own widths (the log's as it asks): a layout's own is
+                // settled only while it lays out, and reading it here would lay the bar out
+                // again and again.
+                readonly property bool stacked: lipoStatus.implicitWidth + 30 + 270 + stripButton.implicitWidth + columnSpacing > width
                 x: 20
                 y: 10
                 width: parent.width - 40
-                spacing: 10
+                columns: stacked ? 1 : 2
+                columnSpacing: 10
+                rowSpacing: 8
 
-                Spinner {
-                    visible: view.vm.isBusy
-                    running: visible && !Theme.renderMode
-                    implicitWidth: 18
-                    implicitHeight: 18
-                }
-                Text {
-                    objectName: "status"
-                    text: view.vm.status
-                    color: Theme.textSecondary
-                    font: Theme.font(Appearance.Callout)
-                    elide: Text.ElideRight
+                RowLayout {
+                    id: statusGroup
                     Layout.fillWidth: true
-                    // Rounded up: the layout rounds a fractional maximum down, eliding the last letter.
-                    Layout.maximumWidth: Math.ceil(implicitWidth)
-                    Layout.minimumWidth: 60
-                }
-                LogDisclosure {
-                    lines: view.vm.log
-                    Layout.preferredWidth: 260
-                }
-                Item {
-                    Layout.fillWidth: true
+                    spacing: 10
+                    Spinner {
+                        visible: view.vm.isBusy
+                        running: visible && !Theme.renderMode
+                        implicitWidth: 18
+                        implicitHeight: 18
+                    }
+                    Text {
+                        id: lipoStatus
+                        objectName: "status"
+                        text: view.vm.status
+                        color: Theme.textSecondary
+                        font: Theme.font(Appearance.Callout)
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                        // Rounded up: the layout rounds a fractional maximum down, wrapping the last word.
+                        Layout.maximumWidth: Math.ceil(implicitWidth)
+                        Layout.minimumWidth: 60
+                    }
+                    LogDisclosure {
+                        lines: view.vm.log
+                        Layout.preferredWidth: 260
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
                 }
                 BigButton {
+                    id: stripButton
                     objectName: "stripButton"
+                    Layout.alignment: Qt.AlignRight
                     title: "Strip ticked"
                     symbol: "scissors"
                     role: "destructive"

@@ -81,58 +81,79 @@ Item {
                 anchors.fill: parent
                 cornerRadius: 0
             }
-            RowLayout {
+            // Large text in a small window: the total and the button go under the status
+            // rather than squeezing it to a word a line.
+            GridLayout {
                 id: barRow
+                // Read from the items' own widths (the log's least): a layout's own is settled
+                // only while it lays out, and reading it here would lay the bar out again and again.
+                readonly property bool stacked: traceStatus.implicitWidth + 30 + 120 + tickedTotal.implicitWidth
+                                                + removeButton.implicitWidth + 12 + columnSpacing > width
                 x: 20
                 y: 10
                 width: parent.width - 40
-                spacing: 12
+                columns: stacked ? 1 : 2
+                columnSpacing: 12
+                rowSpacing: 8
 
-                Spinner {
-                    visible: view.vm.isBusy
-                    running: visible && !Theme.renderMode
-                    implicitWidth: 18
-                    implicitHeight: 18
-                }
-                // The status and the log give way first on a narrow window; the total and
-                // the button always stay whole.
-                Text {
-                    objectName: "statusText"
-                    text: view.vm.status
-                    color: Theme.textSecondary
-                    font: Theme.font(Appearance.Callout)
-                    elide: Text.ElideRight
+                RowLayout {
+                    id: statusGroup
                     Layout.fillWidth: true
-                    Layout.minimumWidth: 40
-                    // Rounded up: the layout rounds a fractional maximum down, eliding the last letter.
-                    Layout.maximumWidth: Math.ceil(implicitWidth)
+                    spacing: 12
+                    Spinner {
+                        visible: view.vm.isBusy
+                        running: visible && !Theme.renderMode
+                        implicitWidth: 18
+                        implicitHeight: 18
+                    }
+                    // The status and the log give way first on a narrow window; the total
+                    // and the button always stay whole.
+                    Text {
+                        id: traceStatus
+                        objectName: "statusText"
+                        text: view.vm.status
+                        color: Theme.textSecondary
+                        font: Theme.font(Appearance.Callout)
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 40
+                        // Rounded up: the layout rounds a fractional maximum down, wrapping the last word.
+                        Layout.maximumWidth: Math.ceil(implicitWidth)
+                    }
+                    LogDisclosure {
+                        lines: view.results.log
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: Math.min(implicitWidth, 110)
+                        Layout.preferredWidth: 300
+                        Layout.maximumWidth: 300
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 0
+                    }
                 }
-                LogDisclosure {
-                    lines: view.results.log
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: Math.min(implicitWidth, 110)
-                    Layout.preferredWidth: 300
-                    Layout.maximumWidth: 300
-                }
-                Item {
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 0
-                }
-                Text {
-                    objectName: "tickedTotal"
-                    Layout.minimumWidth: implicitWidth
-                    text: view.results.selectedCount + " ticked · " + Appearance.formatBytes(view.results.selectedBytes)
-                    color: Theme.textSecondary
-                    font: Theme.sizedFont(13)
-                }
-                BigButton {
-                    objectName: "removeButton"
-                    Layout.minimumWidth: implicitWidth
-                    title: "Remove ticked"
-                    symbol: "trash"
-                    role: "destructive"
-                    enabled: view.results.selectedCount > 0 && !view.vm.isBusy
-                    onClicked: view.confirm = true
+                RowLayout {
+                    id: actionsGroup
+                    Layout.alignment: Qt.AlignRight
+                    spacing: 12
+                    Text {
+                        id: tickedTotal
+                        objectName: "tickedTotal"
+                        Layout.minimumWidth: implicitWidth
+                        text: view.results.selectedCount + " ticked · " + Appearance.formatBytes(view.results.selectedBytes)
+                        color: Theme.textSecondary
+                        font: Theme.sizedFont(13)
+                    }
+                    BigButton {
+                        id: removeButton
+                        objectName: "removeButton"
+                        Layout.minimumWidth: implicitWidth
+                        title: "Remove ticked"
+                        symbol: "trash"
+                        role: "destructive"
+                        enabled: view.results.selectedCount > 0 && !view.vm.isBusy
+                        onClicked: view.confirm = true
+                    }
                 }
             }
         }
@@ -159,14 +180,22 @@ Item {
                 blurb: "Type in a company, app, or bundle name, and Korvane checks every spot a program could leave a mark: Library folders, Spotlight, installer receipts, background services, login items, preference domains, shell profiles, hosts, cron, and keychain labels. Nothing gets ticked for you, you choose what to remove."
                 tint: view.tint
 
-                RowLayout {
+                // The field keeps room for its hint whole: when the buttons beside it would
+                // leave it less, they go under it.
+                GridLayout {
+                    id: queryRow
+                    readonly property bool stacked: queryField.implicitWidth + searchButton.implicitWidth
+                                                    + saveReport.implicitWidth + 2 * columnSpacing > width
                     width: parent.width
-                    spacing: 10
+                    columns: stacked ? 2 : 3
+                    columnSpacing: 10
+                    rowSpacing: 10
                     TextField {
                         id: queryField
                         objectName: "queryField"
+                        Layout.columnSpan: queryRow.stacked ? 2 : 1
                         Layout.fillWidth: true
-                        Layout.minimumWidth: 120
+                        Layout.minimumWidth: Math.min(implicitWidth, queryRow.width)
                         placeholderText: "acme, com.acme, Acme Studio"
                         text: view.vm.query
                         onTextEdited: view.vm.query = text
@@ -194,6 +223,7 @@ Item {
                         }
                     }
                     BigButton {
+                        id: searchButton
                         objectName: "searchButton"
                         Layout.minimumWidth: implicitWidth
                         title: "Search"
@@ -202,6 +232,7 @@ Item {
                         onClicked: view.vm.startSearch()
                     }
                     GlassButton {
+                        id: saveReport
                         objectName: "saveReport"
                         Layout.minimumWidth: implicitWidth
                         text: "Save report"

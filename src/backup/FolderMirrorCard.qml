@@ -27,7 +27,7 @@ Card {
             text: "Folder backup to a drive"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Title3, Font.DemiBold)
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
         Spinner {
             visible: card.sync.isSyncing
@@ -187,8 +187,7 @@ Card {
             text: card.sync.progress.length > 0 ? card.sync.progress : card.sync.status
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption)
-            elide: Text.ElideRight
-            maximumLineCount: 1
+            wrapMode: Text.Wrap
         }
     }
 

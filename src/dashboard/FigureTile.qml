@@ -30,7 +30,7 @@ Item {
             text: tile.value
             color: Theme.textPrimary
             font: Theme.font(Appearance.Body, Font.DemiBold, Appearance.Rounded)
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
     }
 }

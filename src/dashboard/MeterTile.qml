@@ -47,8 +47,7 @@ Item {
             text: tile.caption
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption2)
-            elide: Text.ElideRight
-            maximumLineCount: 1
+            wrapMode: Text.Wrap
         }
     }
 }

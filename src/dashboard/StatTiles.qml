@@ -7,8 +7,10 @@ Grid {
     id: grid
     property var snapshot
 
-    readonly property real cellWidth: AdaptiveColumns.width(width, 150, 100000, 10)
-    columns: AdaptiveColumns.count(width, 150, 10)
+    // Larger text asks for wider tiles, so a caption keeps to its line.
+    readonly property real minimumCell: 150 * Theme.fontScale
+    readonly property real cellWidth: AdaptiveColumns.width(width, minimumCell, 100000, 10)
+    columns: AdaptiveColumns.count(width, minimumCell, 10)
     spacing: 10
 
     MeterTile {

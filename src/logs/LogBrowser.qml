@@ -112,16 +112,14 @@ Item {
                             text: row.modelData.name
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Body, Font.Medium)
-                            elide: Text.ElideRight
+                            wrapMode: Text.Wrap
                         }
                         Text {
                             width: parent.width
                             text: row.modelData.detail
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Caption)
-                            wrapMode: Text.WordWrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
+                            wrapMode: Text.Wrap
                         }
                     }
                 }
@@ -141,7 +139,7 @@ Item {
 
             // The source's name and, at the trailing end, the busy spinner and the buttons. A
             // Row lays the controls out again whenever one shows or hides; the name takes the
-            // room they leave and ends in an ellipsis, so nothing is drawn over it.
+            // room they leave and wraps, so nothing is drawn over it.
             Item {
                 Layout.fillWidth: true
                 implicitHeight: Math.max(sourceName.implicitHeight, controls.implicitHeight) + 20
@@ -157,7 +155,7 @@ Item {
                     text: browser.vm.selected.name
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                 }
                 Row {
                     id: controls

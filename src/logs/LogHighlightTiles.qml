@@ -87,7 +87,7 @@ Item {
                     wrapMode: Text.WrapAnywhere
                     maximumLineCount: 2
                     fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: Math.round(font.pixelSize * 0.7)
+                    minimumPixelSize: Theme.smallestFit(font.pixelSize, Math.round(font.pixelSize * 0.7))
                     elide: Text.ElideRight
                 }
                 Text {

@@ -62,7 +62,7 @@ Item {
                         text: "Runs entirely on this Mac. Nothing is uploaded."
                         color: Qt.rgba(1, 1, 1, 0.75)
                         font: Theme.font(Appearance.Caption)
-                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
                     }
                     GlassButton {
                         objectName: "analyseButton"
@@ -105,7 +105,7 @@ Item {
                                                                   : "Reading errors, crashes, power, Wi-Fi and firewall logs."
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Callout)
-                            elide: Text.ElideRight
+                            wrapMode: Text.Wrap
                         }
                     }
                 }

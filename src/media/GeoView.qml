@@ -104,7 +104,7 @@ Item {
                         textFormat: Text.PlainText
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption)
-                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
                 }
@@ -196,7 +196,8 @@ Item {
                     anchors.margins: 8
                     width: Math.min(noteText.implicitWidth + 12, parent.width - 16)
                     height: noteText.implicitHeight + 12
-                    radius: height / 2
+                    // A pill on one line; a rounded box when large text wraps it.
+                    radius: Math.min(height / 2, 12)
                     color: Qt.rgba(0.1, 0.1, 0.14, 0.8)
                     Text {
                         id: noteText
@@ -206,7 +207,7 @@ Item {
                         text: "Offline map. Your photo coordinates never leave this Mac."
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption2)
-                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
                     }
                 }
             }

@@ -27,6 +27,9 @@ Item {
     activeFocusOnTab: true
     onActiveFocusChanged: if (activeFocus) Theme.reveal(tile)
     Keys.onPressed: event => {
+        // A key the info button let through is not the tile's to act on.
+        if (!tile.activeFocus)
+            return
         Theme.openMenuOnContextKey(event, () => {
             menu.active = true
             menu.item.popupUnder(tile)

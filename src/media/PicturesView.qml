@@ -81,40 +81,15 @@ Item {
         function onSelectedChanged() { view.tickRevision += 1 }
     }
 
-    component OptionSwitch: Switch {
-        id: option
-        padding: 0
+    component OptionSwitch: KitSwitch {
+        labelFirst: true
+        trackWidth: 30
+        trackHeight: 18
         spacing: 6
-        LayoutMirroring.enabled: false
-        indicator: Rectangle {
-            implicitWidth: 30
-            implicitHeight: 18
-            x: option.width - width
-            y: (option.height - height) / 2
-            radius: height / 2
-            opacity: option.enabled ? 1 : 0.4
-            color: option.checked ? Theme.accent : Qt.rgba(1, 1, 1, 0.15)
-            FocusRing {
-                shown: option.visualFocus
-                cornerRadius: parent.radius
-            }
-            Rectangle {
-                width: 14
-                height: 14
-                radius: 7
-                y: 2
-                x: option.checked ? parent.width - width - 2 : 2
-                color: "white"
-            }
-        }
-        contentItem: Text {
-            rightPadding: option.indicator.width + option.spacing
-            text: option.text
-            color: option.enabled ? "white" : Qt.rgba(1, 1, 1, 0.5)
-            font: Theme.font(Appearance.Caption)
-            horizontalAlignment: Text.AlignRight
-            verticalAlignment: Text.AlignVCenter
-        }
+        offColor: Qt.rgba(1, 1, 1, 0.15)
+        labelColor: enabled ? "white" : Qt.rgba(1, 1, 1, 0.5)
+        labelFont: Theme.font(Appearance.Caption)
+        labelAlignment: Text.AlignRight
     }
 
     ColumnLayout {
@@ -304,45 +279,66 @@ Item {
                 anchors.fill: parent
                 cornerRadius: 0
             }
-            RowLayout {
+            // Large text in a small window: the total and the button go under the status
+            // rather than squeezing it to a word a line.
+            GridLayout {
                 id: barRow
+                // Read from the items' own widths: a layout's own is settled only while it lays
+                // out, and reading it here would lay the bar out again and again.
+                readonly property bool stacked: picturesStatus.implicitWidth + 30 + tickedSummary.implicitWidth
+                                                + deleteTicked.implicitWidth + 12 + columnSpacing > width
                 x: 20
                 y: 10
                 width: parent.width - 40
-                spacing: 12
+                columns: stacked ? 1 : 2
+                columnSpacing: 12
+                rowSpacing: 8
 
-                Spinner {
-                    objectName: "bottomSpinner"
-                    visible: view.vm.isBusy
-                    running: visible
-                    Layout.preferredWidth: 18
-                    Layout.preferredHeight: 18
-                }
-                Text {
-                    objectName: "picturesStatus"
-                    text: view.vm.status
-                    textFormat: Text.PlainText
-                    color: Theme.textSecondary
-                    font: Theme.font(Appearance.Callout)
-                    elide: Text.ElideRight
+                RowLayout {
+                    id: statusRow
                     Layout.fillWidth: true
-                    Layout.minimumWidth: 40
+                    spacing: 12
+                    Spinner {
+                        objectName: "bottomSpinner"
+                        visible: view.vm.isBusy
+                        running: visible
+                        Layout.preferredWidth: 18
+                        Layout.preferredHeight: 18
+                    }
+                    Text {
+                        id: picturesStatus
+                        objectName: "picturesStatus"
+                        text: view.vm.status
+                        textFormat: Text.PlainText
+                        color: Theme.textSecondary
+                        font: Theme.font(Appearance.Callout)
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 40
+                    }
                 }
-                Text {
-                    objectName: "tickedSummary"
-                    text: view.vm.selectedCount + " ticked · " + Appearance.formatBytes(view.vm.selectedBytes)
-                    color: Theme.textSecondary
-                    font: Theme.font(Appearance.Callout, Font.Normal, Appearance.Monospaced)
-                    Layout.minimumWidth: implicitWidth
-                }
-                BigButton {
-                    objectName: "deleteTickedButton"
-                    title: "Delete ticked"
-                    symbol: "trash"
-                    role: "destructive"
-                    enabled: view.vm.selectedCount > 0 && !view.vm.isBusy
-                    Layout.minimumWidth: implicitWidth
-                    onClicked: view.confirm = true
+                RowLayout {
+                    id: actionsRow
+                    Layout.alignment: Qt.AlignRight
+                    spacing: 12
+                    Text {
+                        id: tickedSummary
+                        objectName: "tickedSummary"
+                        text: view.vm.selectedCount + " ticked · " + Appearance.formatBytes(view.vm.selectedBytes)
+                        color: Theme.textSecondary
+                        font: Theme.font(Appearance.Callout, Font.Normal, Appearance.Monospaced)
+                        Layout.minimumWidth: implicitWidth
+                    }
+                    BigButton {
+                        id: deleteTicked
+                        objectName: "deleteTickedButton"
+                        title: "Delete ticked"
+                        symbol: "trash"
+                        role: "destructive"
+                        enabled: view.vm.selectedCount > 0 && !view.vm.isBusy
+                        Layout.minimumWidth: implicitWidth
+                        onClicked: view.confirm = true
+                    }
                 }
             }
         }

@@ -37,7 +37,7 @@ Item {
             text: header.title
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             anchors.verticalCenter: parent.verticalCenter
         }
         Rectangle {

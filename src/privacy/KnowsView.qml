@@ -70,7 +70,7 @@ Item {
                         text: "Reading needs Full Disk Access for some stores."
                         color: Qt.rgba(1, 1, 1, 0.75)
                         font: Theme.font(Appearance.Caption)
-                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
                         Layout.fillWidth: true
                     }
                     GlassButton {

@@ -32,10 +32,8 @@ ColumnLayout {
             text: card.vm.permissionStatus
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption)
-            // Wrapped, so a failure keeps its first words ("Could not revoke it…").
+            // Wrapped, so a failure keeps all its words ("Could not revoke it…").
             wrapMode: Text.Wrap
-            maximumLineCount: 3
-            elide: Text.ElideRight
             horizontalAlignment: Text.AlignRight
             Layout.maximumWidth: card.width * 0.6
         }
@@ -83,44 +81,22 @@ ColumnLayout {
             }
             Repeater {
                 model: block.modelData.grants.filter(grant => grant.allowed)
-                Switch {
-                    id: grantSwitch
+                KitSwitch {
                     required property var modelData
                     objectName: "grantSwitch"
                     // Always drawn on: turning it off asks the system to reset the grant, and
                     // the reload that follows decides whether the row stays.
                     checked: true
                     text: modelData.clientName
-                    padding: 0
+                    trackWidth: 30
+                    trackHeight: 18
                     spacing: 8
+                    labelFont: Theme.font(Appearance.Callout)
                     Layout.fillWidth: true
                     onToggled: {
                         if (!checked)
                             card.vm.startRevoke(modelData)
                         checked = true
-                    }
-                    indicator: Rectangle {
-                        implicitWidth: 30
-                        implicitHeight: 18
-                        y: (grantSwitch.height - height) / 2
-                        radius: height / 2
-                        color: Theme.accent
-                        Rectangle {
-                            width: 14
-                            height: 14
-                            radius: 7
-                            y: 2
-                            x: parent.width - width - 2
-                            color: "white"
-                        }
-                    }
-                    contentItem: Text {
-                        leftPadding: grantSwitch.indicator.width + grantSwitch.spacing
-                        text: grantSwitch.text
-                        color: Theme.textPrimary
-                        font: Theme.font(Appearance.Callout)
-                        elide: Text.ElideRight
-                        verticalAlignment: Text.AlignVCenter
                     }
                 }
             }

@@ -84,7 +84,7 @@ Item {
                                 text: view.inventory.status.length > 0 ? view.inventory.status : "Not scanned yet"
                                 color: Qt.rgba(1, 1, 1, 0.8)
                                 font: Theme.font(Appearance.Callout)
-                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap
                                 Layout.fillWidth: true
                             }
                             GlassButton {
@@ -198,34 +198,50 @@ Item {
                 anchors.fill: parent
                 cornerRadius: 0
             }
-            RowLayout {
+            // Large text in a small window: the total and the button go under the status
+            // rather than squeezing it to a word a line.
+            GridLayout {
                 id: barRow
+                // Read from the items' own widths: a layout's own is settled only while it lays
+                // out, and reading it here would lay the bar out again and again.
+                readonly property bool stacked: barStatus.implicitWidth + tickedText.implicitWidth
+                                                + removeTicked.implicitWidth + 12 + columnSpacing > width
                 x: 20
                 y: 10
                 width: parent.width - 40
-                spacing: 12
+                columns: stacked ? 1 : 2
+                columnSpacing: 12
+                rowSpacing: 8
 
                 Text {
+                    id: barStatus
                     text: view.inventory.status
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
-                Text {
-                    visible: view.inventory.hasScanned
-                    text: view.inventory.selectedCount + " ticked · " + Appearance.formatBytes(view.inventory.selectedBytes)
-                    color: Theme.textSecondary
-                    font: Theme.sizedFont(13)
-                }
-                BigButton {
-                    objectName: "removeTickedButton"
-                    visible: view.inventory.hasScanned
-                    title: "Remove ticked"
-                    symbol: "trash"
-                    role: "destructive"
-                    enabled: view.inventory.selectedCount > 0 && !view.inventory.isBusy
-                    onClicked: view.confirm = true
+                RowLayout {
+                    id: actionsGroup
+                    Layout.alignment: Qt.AlignRight
+                    spacing: 12
+                    Text {
+                        id: tickedText
+                        visible: view.inventory.hasScanned
+                        text: view.inventory.selectedCount + " ticked · " + Appearance.formatBytes(view.inventory.selectedBytes)
+                        color: Theme.textSecondary
+                        font: Theme.sizedFont(13)
+                    }
+                    BigButton {
+                        id: removeTicked
+                        objectName: "removeTickedButton"
+                        visible: view.inventory.hasScanned
+                        title: "Remove ticked"
+                        symbol: "trash"
+                        role: "destructive"
+                        enabled: view.inventory.selectedCount > 0 && !view.inventory.isBusy
+                        onClicked: view.confirm = true
+                    }
                 }
             }
         }

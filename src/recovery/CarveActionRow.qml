@@ -42,7 +42,5 @@ RowLayout {
         font: Theme.font(Appearance.Caption)
         // The final sentence may give counts and a reason; it wraps rather than losing them.
         wrapMode: Text.Wrap
-        elide: Text.ElideRight
-        maximumLineCount: 3
     }
 }

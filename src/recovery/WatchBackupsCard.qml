@@ -30,7 +30,7 @@ Card {
             text: Qt.platform.os === "osx" ? "iPhone backups in Finder" : "iPhone backups on this computer"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Title3, Font.DemiBold)
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
         Spinner {
             objectName: "scanSpinner"

@@ -47,7 +47,7 @@ Column {
             width: parent.width - 26
             horizontalAlignment: Text.AlignHCenter
             fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 8
+            minimumPixelSize: Theme.smallestFit(font.pixelSize, 8)
             text: cell.stat ? WatchFormat.countText(cell.stat.count) : ""
             color: Theme.textPrimary
             font: Theme.font(Appearance.Callout, Font.Bold)

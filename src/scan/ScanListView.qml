@@ -269,40 +269,23 @@ Item {
 
                             Repeater {
                                 model: view.vm.options
-                                Switch {
-                                    id: optionSwitch
+                                KitSwitch {
                                     required property var modelData
                                     width: Math.min(implicitWidth, optionFlow.width)
                                     text: modelData.label
                                     checked: modelData.isOn
-                                    padding: 0
-                                    spacing: 6
                                     onToggled: view.vm.setOptionOn(modelData.id, checked)
-                                    indicator: Rectangle {
-                                        implicitWidth: 30
-                                        implicitHeight: 18
-                                        y: (optionSwitch.height - height) / 2
-                                        radius: height / 2
-                                        color: optionSwitch.checked ? Qt.rgba(1, 1, 1, 0.85) : Qt.rgba(0, 0, 0, 0.3)
-                                        border.width: 1
-                                        border.color: Qt.rgba(1, 1, 1, 0.5)
-                                        Rectangle {
-                                            width: 14
-                                            height: 14
-                                            radius: 7
-                                            y: 2
-                                            x: optionSwitch.checked ? parent.width - width - 2 : 2
-                                            color: optionSwitch.checked ? view.tint : "white"
-                                        }
-                                    }
-                                    contentItem: Text {
-                                        leftPadding: optionSwitch.indicator.width + optionSwitch.spacing
-                                        text: optionSwitch.text
-                                        color: "white"
-                                        font: Theme.font(Appearance.Callout)
-                                        elide: Text.ElideRight
-                                        verticalAlignment: Text.AlignVCenter
-                                    }
+                                    trackWidth: 30
+                                    trackHeight: 18
+                                    spacing: 6
+                                    // On the tinted banner the track goes white when on.
+                                    tint: Qt.rgba(1, 1, 1, 0.85)
+                                    knobColor: view.tint
+                                    offColor: Qt.rgba(0, 0, 0, 0.3)
+                                    trackBorder: Qt.rgba(1, 1, 1, 0.5)
+                                    disabledOpacity: 1
+                                    labelColor: "white"
+                                    labelFont: Theme.font(Appearance.Callout)
                                 }
                             }
                         }
@@ -350,6 +333,14 @@ Item {
                 id: emptyState
                 readonly property bool unavailable: view.vm.unavailable !== ""
                 visible: view.vm.hasScanned && view.vm.itemCount === 0
+                // The outcome of the scan: under the tall header of a short window it would
+                // start below the fold, so it scrolls itself into view as it appears.
+                function showWhole() {
+                    if (visible && !view.renderMode)
+                        Theme.reveal(emptyState)
+                }
+                onVisibleChanged: Qt.callLater(showWhole)
+                onHeightChanged: Qt.callLater(showWhole)
                 Layout.fillWidth: true
                 Layout.topMargin: 40
                 Layout.bottomMargin: 40
@@ -367,6 +358,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                 }
                 Text {
+                    objectName: "emptyDescription"
                     width: emptyState.width - 80
                     text: emptyState.unavailable ? view.vm.unavailable : "This area is already clean."
                     color: Theme.textSecondary

@@ -26,37 +26,10 @@ Item {
     Component.onCompleted: if (visible) vm.load()
     onVisibleChanged: if (visible) vm.load()
 
-    component ScheduleSwitch: Switch {
-        id: toggle
+    component ScheduleSwitch: KitSwitch {
         Layout.fillWidth: true
-        font: Theme.sizedFont(13)
-        padding: 0
-        spacing: 10
-        indicator: Rectangle {
-            x: toggle.leftPadding
-            y: (toggle.height - height) / 2
-            implicitWidth: 38
-            implicitHeight: 22
-            radius: height / 2
-            opacity: toggle.enabled ? 1 : 0.4
-            color: toggle.checked ? view.tint : Theme.alpha(Theme.textPrimary, 0.2)
-            Rectangle {
-                x: toggle.checked ? parent.width - width - 2 : 2
-                y: 2
-                width: parent.height - 4
-                height: width
-                radius: width / 2
-                color: "white"
-            }
-        }
-        contentItem: Text {
-            leftPadding: toggle.indicator.width + toggle.spacing
-            text: toggle.text
-            font: toggle.font
-            color: toggle.enabled ? Theme.textPrimary : Theme.textTertiary
-            wrapMode: Text.Wrap
-            verticalAlignment: Text.AlignVCenter
-        }
+        tint: view.tint
+        labelColor: enabled ? Theme.textPrimary : Theme.textTertiary
     }
 
     component TimePicker: KitComboBox {

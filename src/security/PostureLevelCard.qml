@@ -47,6 +47,10 @@ AbstractButton {
                         : card.level === 2 ? Theme.alpha(Theme.systemGreen, 0.45)
                         : Theme.dark ? "transparent" : Qt.rgba(0, 0, 0, 0.1)
         }
+        FocusRing {
+            shown: card.visualFocus
+            cornerRadius: 14
+        }
     }
     contentItem: Column {
         id: content
@@ -66,9 +70,8 @@ AbstractButton {
             text: PostureStyle.title(card.level)
             color: card.selected ? "white" : Theme.textPrimary
             font: Theme.sizedFont(12, Font.DemiBold, Appearance.Rounded)
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 9
-            elide: Text.ElideRight
+            // A narrow card at a large text size takes more lines, never a smaller size.
+            wrapMode: Text.Wrap
         }
         Text {
             objectName: "subtitle"
@@ -80,9 +83,7 @@ AbstractButton {
                  : card.level === 2 ? (Theme.dark ? Theme.systemGreen : Theme.shade(Theme.systemGreen, 0.4))
                  : Theme.textSecondary
             font: Theme.sizedFont(9, card.current ? Font.Bold : Font.Medium)
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 7
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
     }
 }

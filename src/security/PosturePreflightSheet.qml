@@ -117,13 +117,12 @@ Item {
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                 }
-                Switch {
+                KitSwitch {
                     id: tick
                     anchors.right: parent.right
                     objectName: "tick-" + row.modelData.id
                     visible: row.modelData.isAuto && !row.leftOff
                     checked: row.included
-                    padding: 0
                     spacing: 0
                     implicitWidth: 38
                     implicitHeight: 22
@@ -131,23 +130,6 @@ Item {
                         checked = Qt.binding(() => row.included)
                         sheet.vm.toggleExcluded(row.modelData.id)
                     }
-                    indicator: Rectangle {
-                        x: 0
-                        y: 0
-                        implicitWidth: 38
-                        implicitHeight: 22
-                        radius: 11
-                        color: tick.checked ? Theme.accent : Theme.alpha(Theme.textPrimary, 0.2)
-                        Rectangle {
-                            x: tick.checked ? parent.width - width - 2 : 2
-                            y: 2
-                            width: 18
-                            height: 18
-                            radius: 9
-                            color: "white"
-                        }
-                    }
-                    contentItem: Item {}
                 }
                 GlassButton {
                     anchors.right: parent.right

@@ -223,40 +223,22 @@ Item {
                             wrapMode: Text.Wrap
                         }
                     }
-                    Switch {
+                    KitSwitch {
                         id: toggle
                         objectName: "switch-" + switchRow.modelData.id
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         checked: switchRow.modelData.isOn
                         enabled: !switchRow.modelData.busy && !view.vm.isLockingDown && !view.vm.isBusy
-                        padding: 0
                         spacing: 0
                         implicitWidth: 38
                         implicitHeight: 22
+                        disabledOpacity: 0.45
                         onToggled: {
                             // The model's reading decides the state, not the click.
                             checked = Qt.binding(() => switchRow.modelData.isOn)
                             view.vm.toggle(switchRow.modelData.id)
                         }
-                        indicator: Rectangle {
-                            x: 0
-                            y: 0
-                            implicitWidth: 38
-                            implicitHeight: 22
-                            radius: 11
-                            opacity: toggle.enabled ? 1 : 0.45
-                            color: toggle.checked ? Theme.accent : Theme.alpha(Theme.textPrimary, 0.2)
-                            Rectangle {
-                                x: toggle.checked ? parent.width - width - 2 : 2
-                                y: 2
-                                width: 18
-                                height: 18
-                                radius: 9
-                                color: "white"
-                            }
-                        }
-                        contentItem: Item {}
                     }
                 }
             }

@@ -178,16 +178,31 @@ Item {
             Column {
                 width: parent.width
                 spacing: 8
-                Row {
+                // Five in a row while a tile has room for its words; larger text in a narrow
+                // window puts them on two rows rather than breaking words.
+                Grid {
                     id: cards
                     width: parent.width
                     spacing: 10
+                    columns: Math.max(1, Math.min(5, Math.floor((width + spacing) / (100 * Theme.fontScale + spacing))))
+                    // The cards stand as tall as the one whose words take the most lines.
+                    readonly property real cardHeight: {
+                        let tallest = 0
+                        for (let i = 0; i < levelCards.count; ++i) {
+                            const card = levelCards.itemAt(i)
+                            if (card)
+                                tallest = Math.max(tallest, card.implicitHeight)
+                        }
+                        return tallest
+                    }
                     Repeater {
+                        id: levelCards
                         model: 5
                         delegate: PostureLevelCard {
                             required property int index
                             level: index
-                            width: (cards.width - 4 * cards.spacing) / 5
+                            height: Math.max(implicitHeight, cards.cardHeight)
+                            width: (cards.width - (cards.columns - 1) * cards.spacing) / cards.columns
                             selected: view.vm.selected === index
                             current: view.vm.currentLevel === index
                             onPicked: view.vm.choose(index)
@@ -415,6 +430,10 @@ Item {
                     width: parent.width
                     height: advancedLabel.implicitHeight + 8
                     onClicked: view.showAdvanced = !view.showAdvanced
+                    FocusRing {
+                        shown: advancedToggle.visualFocus
+                        cornerRadius: 6
+                    }
                     contentItem: Item {}
                     background: Row {
                         id: advancedLabel

@@ -13,6 +13,15 @@ Item {
     implicitWidth: 320
     implicitHeight: column.implicitHeight + 40
 
+    // What it says is the outcome the user waits for: under a tall header in a short window
+    // it would start below the fold, so it scrolls itself into view as it appears or grows.
+    function showWhole() {
+        if (visible && !Theme.renderMode)
+            Theme.reveal(state)
+    }
+    onVisibleChanged: Qt.callLater(showWhole)
+    onHeightChanged: Qt.callLater(showWhole)
+
     Column {
         id: column
         anchors.centerIn: parent

@@ -20,4 +20,15 @@ Rectangle {
     border.color: Theme.accent
     visible: shown
     z: 10
+
+    // A dark hairline inside the accent: the ring still stands out around a control filled
+    // with the accent or glowing in it.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: ring.border.width
+        radius: Math.max(0, ring.radius - ring.border.width)
+        color: "transparent"
+        border.width: 1
+        border.color: Qt.rgba(0, 0, 0, 0.55)
+    }
 }

@@ -23,9 +23,6 @@ Button {
     topPadding: small ? 3 : 7
     bottomPadding: small ? 3 : 7
     opacity: enabled ? 1 : 0.4
-    // Space presses a button by itself; Return and Enter do the same here.
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
 
     contentItem: Row {
         spacing: 6

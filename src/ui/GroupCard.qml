@@ -37,7 +37,7 @@ Card {
             text: header.title
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
         Text {

@@ -74,7 +74,7 @@ Item {
                     text: header.title
                     color: "white"
                     font: Theme.sizedFont(17, Font.ExtraBold, Appearance.Rounded)
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                 }
                 Text {
                     width: parent.width

@@ -22,6 +22,11 @@ ComboBox {
     palette.highlightedText: Theme.textPrimary
     palette.brightText: Theme.textPrimary
 
+    FocusRing {
+        shown: control.visualFocus
+        cornerRadius: 3
+    }
+
     delegate: KitComboEntry {
         required property var modelData
         required property int index

@@ -164,9 +164,6 @@ Item {
                 implicitWidth: Math.round(28 * Theme.fontScale)
                 implicitHeight: implicitWidth
                 focusPolicy: Qt.TabFocus
-                // Return and Enter press it as Space does.
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 onClicked: surface.zoomAround(modelData.steps, surface.width / 2, surface.height / 2)
                 Accessible.name: modelData.steps > 0 ? "Zoom in" : "Zoom out"
                 contentItem: Text {

@@ -49,6 +49,12 @@ QtObject {
     function sizedFont(pixelSize, weight, design) {
         return fixedFont(Math.round(pixelSize * fontScale), weight, design)
     }
+    // The smallest size a text that shrinks to fit its room may take: floor at the standard
+    // text size; at a larger one never below its font's standard size, so choosing larger
+    // text never draws it smaller.
+    function smallestFit(pixelSize, floor) {
+        return fontScale > 1 ? Math.max(floor, Math.round(pixelSize / fontScale)) : floor
+    }
     // A fixed-size system font that ignores the text scale.
     function fixedFont(pixelSize, weight, design) {
         return Qt.font({
@@ -62,9 +68,10 @@ QtObject {
         return key === Qt.Key_Return || key === Qt.Key_Enter || key === Qt.Key_Space
     }
 
-    // A key handler's shared step: runs press and takes the key when it is one of those.
+    // A key handler's shared step: runs press and takes the key when it is one of those,
+    // pressed alone (Shift+Return and the like are shortcuts, not a press).
     function pressOnActivationKey(event, press) {
-        if (!isActivationKey(event.key))
+        if (!isActivationKey(event.key) || (event.modifiers & ~Qt.KeypadModifier) !== Qt.NoModifier)
             return
         event.accepted = true
         press()

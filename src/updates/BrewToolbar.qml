@@ -67,37 +67,17 @@ RowLayout {
         enabled: bar.vm.query.length >= 2 && !bar.vm.isSearching
         onClicked: bar.vm.startSearch()
     }
-    Switch {
-        id: outdatedSwitch
+    KitSwitch {
         objectName: "onlyOutdatedSwitch"
         text: "Only out of date"
         checked: bar.vm.showOnlyOutdated
         onToggled: bar.vm.showOnlyOutdated = checked
-        padding: 0
+        trackWidth: 30
+        trackHeight: 18
         spacing: 6
-        indicator: Rectangle {
-            implicitWidth: 30
-            implicitHeight: 18
-            y: (outdatedSwitch.height - height) / 2
-            radius: height / 2
-            color: outdatedSwitch.checked ? Theme.accent
-                 : Theme.dark ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(0, 0, 0, 0.2)
-            Rectangle {
-                width: 14
-                height: 14
-                radius: 7
-                y: 2
-                x: outdatedSwitch.checked ? parent.width - width - 2 : 2
-                color: "white"
-            }
-        }
-        contentItem: Text {
-            leftPadding: outdatedSwitch.indicator.width + outdatedSwitch.spacing
-            text: outdatedSwitch.text
-            color: Theme.textPrimary
-            font: Theme.font(Appearance.Callout)
-            verticalAlignment: Text.AlignVCenter
-        }
+        offColor: Theme.dark ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(0, 0, 0, 0.2)
+        disabledOpacity: 1
+        labelFont: Theme.font(Appearance.Callout)
     }
     GlassButton {
         objectName: "updateHomebrewButton"

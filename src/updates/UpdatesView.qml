@@ -270,7 +270,7 @@ Item {
                     text: view.vm.status
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Callout)
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
                 LogDisclosure {

@@ -109,10 +109,8 @@ Item {
                 color: "white"
                 font: Theme.sizedFont(34, Font.ExtraBold, Appearance.Rounded)
                 // A narrow window at the largest text size leaves the title less room than it
-                // asks: it is drawn smaller rather than cut to a few letters.
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: 20
-                elide: Text.ElideRight
+                // asks: it takes a second line rather than a smaller size or an ellipsis.
+                wrapMode: Text.Wrap
             }
             Text {
                 objectName: "subtitle"

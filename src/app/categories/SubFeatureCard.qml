@@ -108,8 +108,6 @@ Item {
             color: Theme.dark ? Qt.rgba(1, 1, 1, 0.68) : Theme.textSecondary
             font: Theme.sizedFont(12.5)
             wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
         }
     }
 

@@ -15,11 +15,6 @@ Item {
     // slide, nothing can reach past the sheet's edges. Only then: a layer is redrawn whole for
     // every change inside it, and the breathing badges would redraw all of the sheet each step.
     layer.enabled: GraphicsInfo.api === GraphicsInfo.Software && pages.busy
-    // A host that shows the flow scaled says by how much, so the layer is drawn at the size
-    // it is seen at and its text stays sharp.
-    property real shownScale: 1
-    layer.textureSize: shownScale === 1 ? Qt.size(0, 0)
-                                         : Qt.size(Math.ceil(width * shownScale), Math.ceil(height * shownScale))
 
     // The shared permissions model.
     property var vm: null

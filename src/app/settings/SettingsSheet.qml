@@ -75,26 +75,37 @@ Item {
                 objectName: "appearancePage"
             }
 
-            Item {
+            // Below its minimum the flow keeps its size and the page scrolls: scaled down
+            // whole, its words were drawn smaller than the size the user chose.
+            Flickable {
                 id: permissionsPage
                 objectName: "permissionsPage"
                 clip: true
-                // Only as large as its page when shown: the flow tests permissions as it
-                // appears, which it should do when the user opens the page.
+                contentWidth: onboarding.width
+                contentHeight: onboarding.height
+                boundsBehavior: Flickable.StopAtBounds
+                interactive: contentHeight > height + 0.5 || contentWidth > width + 0.5
+                // The software renderer does not hold the badges' glows to the clip: scrolled,
+                // they were drawn over the sheet around the page. One layer holds them in.
+                layer.enabled: interactive && GraphicsInfo.api === GraphicsInfo.Software
+                ScrollBar.vertical: ScrollBar {
+                    policy: permissionsPage.contentHeight > permissionsPage.height + 0.5
+                            ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
+                ScrollBar.horizontal: ScrollBar {
+                    policy: permissionsPage.contentWidth > permissionsPage.width + 0.5
+                            ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                }
+                // Only made when shown: the flow tests permissions as it appears, which it
+                // should do when the user opens the page.
                 Loader {
                     id: onboarding
                     active: sheet.page === 2
-                    // Below its minimum the flow is scaled down whole rather than cut off.
-                    readonly property real fit: Math.min(1, permissionsPage.width / sheet.onboardingMinimum.width,
-                                                         permissionsPage.height / sheet.onboardingMinimum.height)
-                    width: permissionsPage.width / fit
-                    height: permissionsPage.height / fit
-                    scale: fit
-                    transformOrigin: Item.TopLeft
+                    width: Math.max(permissionsPage.width, sheet.onboardingMinimum.width)
+                    height: Math.max(permissionsPage.height, sheet.onboardingMinimum.height)
                     sourceComponent: OnboardingView {
                         vm: sheet.model.permissions
                         initialStep: 0
-                        shownScale: onboarding.fit
                         // Finishing here only closes the sheet; the onboarded version is the
                         // app's own onboarding sheet's business.
                         onDone: sheet.dismissed()

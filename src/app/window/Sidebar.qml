@@ -35,6 +35,21 @@ Rectangle {
         sidebar.model.select(all[index].nav)
     }
 
+    // The list's keyboard focus stays on the selected row: a link elsewhere that moves the
+    // destination takes the focus along, so the ring and the highlight never mark two rows.
+    Connections {
+        target: sidebar.model
+        function onNavChanged() {
+            const all = sidebar.rows()
+            const focused = all.find(row => row.activeFocus)
+            if (!focused || sidebar.isCurrent(focused.nav))
+                return
+            const chosen = all.find(row => sidebar.isCurrent(row.nav))
+            if (chosen)
+                chosen.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+
     // Scrolls the list just enough for a row that took the keyboard focus to show whole.
     function reveal(row) {
         const top = row.mapToItem(column, 0, 0).y + column.y

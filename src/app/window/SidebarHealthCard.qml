@@ -50,7 +50,7 @@ Rectangle {
                 width: 26 * Theme.fontScale
                 horizontalAlignment: Text.AlignHCenter
                 fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: Math.round(10 * Theme.fontScale)
+                minimumPixelSize: Theme.smallestFit(font.pixelSize, 10)
                 text: card.measured ? card.score : "–"
                 color: card.measured ? Theme.textPrimary : Theme.textSecondary
                 font: Theme.sizedFont(15, Font.Black)

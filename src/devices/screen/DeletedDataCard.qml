@@ -42,8 +42,7 @@ Card {
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Title3, Font.DemiBold)
             color: Theme.textPrimary
-            elide: Text.ElideRight
-            maximumLineCount: 1
+            wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
         Spinner {

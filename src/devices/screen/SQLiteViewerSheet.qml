@@ -43,8 +43,7 @@ Item {
                 textFormat: Text.PlainText
                 font: Theme.font(Appearance.Headline)
                 color: Theme.textPrimary
-                elide: Text.ElideMiddle
-                maximumLineCount: 1
+                wrapMode: Text.Wrap
                 Layout.fillWidth: true
             }
             SegmentedPicker {

@@ -33,7 +33,13 @@ Item {
                 textFormat: Text.PlainText
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
+                // A long path keeps its end in sight; the tooltip gives it whole.
                 elide: Text.ElideLeft
+                HoverHandler {
+                    id: pathHover
+                }
+                ToolTip.visible: pathHover.hovered && truncated
+                ToolTip.text: text
             }
             Spinner {
                 objectName: "listing"
@@ -59,9 +65,9 @@ Item {
             }
             // Keyboard choice works like a click: Tab reaches the list, the arrows move the
             // marked row, Return, Enter or Space choose it, the Menu key or Shift+F10 opens
-            // its menu.
+            // its menu. An empty list has no row to show the focus by, so it is no stop then.
             keyNavigationEnabled: true
-            activeFocusOnTab: true
+            activeFocusOnTab: count > 0
             focus: true
             // A fresh listing marks no row; the keyboard starts on the first.
             onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0

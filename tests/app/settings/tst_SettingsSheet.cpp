@@ -73,26 +73,20 @@ private slots:
                               {QStringLiteral("page"), 2}}));
         auto *sheet = qobject_cast<QQuickItem *>(harness.root());
         QVERIFY(sheet->implicitWidth() <= 700);
-        // Drawn into a layer on the software renderer while its pages slide: the layer has
-        // the size the scaled flow is seen at, not its unscaled size shrunk afterwards, which
-        // blurs its text. At rest there is no layer, so the breathing badges redraw only
-        // themselves.
+        // The flow keeps its own size, so its words keep the size the user chose: the page
+        // scrolls to the rest instead of shrinking the flow whole.
         const QList<QQuickItem *> flows =
             ScreenQuery::itemsOfType(harness.rootItem(), "OnboardingView");
         QCOMPARE(flows.size(), 1);
         QQuickItem *flow = flows.first();
         const QRectF shown = flow->mapRectToScene(QRectF(0, 0, flow->width(), flow->height()));
-        QVERIFY(shown.width() < flow->width());
+        QCOMPARE(shown.size(), QSizeF(flow->width(), flow->height()));
+        QVERIFY(flow->width() >= 820 && flow->height() >= 560);
+        QQuickItem *area = findItem(harness.rootItem(), QStringLiteral("permissionsPage"));
+        QVERIFY(area->width() < flow->width());
+        QVERIFY(area->property("interactive").toBool());
+        // At rest there is no layer, so the breathing badges redraw only themselves.
         QVERIFY(!flow->property("layer").value<QObject *>()->property("enabled").toBool());
-        const QSize texture =
-            flow->property("layer").value<QObject *>()->property("textureSize").toSize();
-        QVERIFY2(qAbs(texture.width() - shown.width()) <= 1 &&
-                     qAbs(texture.height() - shown.height()) <= 1,
-                 qPrintable(QStringLiteral("layer %1 x %2, shown %3 x %4")
-                                .arg(texture.width())
-                                .arg(texture.height())
-                                .arg(shown.width())
-                                .arg(shown.height())));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

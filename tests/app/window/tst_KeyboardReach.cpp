@@ -13,6 +13,7 @@
 #include "ScanListModel.h"
 #include "WatchRecords.h"
 #include "WatchRecoveryModel.h"
+#include "WindowPages.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -127,6 +128,49 @@ QString hiddenIn(QQuickItem *item)
             return nameOf(item) + QStringLiteral(" out of sight in ") + nameOf(p);
     }
     return {};
+}
+
+// Two small pictures in the fixture home's Pictures folder, and a decoy file beside them,
+// whose path is returned.
+QString writePictures(const TempHome &home)
+{
+    home.mkdir(QStringLiteral("Pictures"));
+    for (const char *name : {"one.png", "two.png"}) {
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        image.save(home.file(QStringLiteral("Pictures/") + QLatin1String(name)));
+    }
+    return home.write(QStringLiteral("Pictures/notes.txt"), "keep");
+}
+
+// The pictures tool in the real window, its first scan done.
+bool showPictures(ScreenHarness &harness, AppModel &app)
+{
+    PicturesModel &model = *app.pictures();
+    model.setMinKB(0);
+    if (!loadWindow(harness, app, QSize(1200, 800)) || !openTool(harness, app, Module::Pictures))
+        return false;
+    const bool scanned =
+        QTest::qWaitFor([&] { return model.hasScanned() && !model.isBusy(); }, 30000);
+    harness.settle();
+    return scanned && model.pictures().size() == 2;
+}
+
+// Whether the focused item shows that it holds the keyboard: a ring around it or around its
+// marked row, or a text field's caret.
+bool drawsFocus(QQuickItem *item)
+{
+    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+        return true;
+    const auto ringShown = [](QQuickItem *i) {
+        if (i->objectName() != u"focusRing" || !i->isVisible() || i->width() <= 0)
+            return false;
+        for (QQuickItem *p = i; p; p = p->parentItem())
+            if (p->opacity() <= 0)
+                return false;
+        return true;
+    };
+    return ringShown(item) || !ScreenQuery::findItems(item, ringShown).isEmpty();
 }
 
 } // namespace
@@ -409,23 +453,11 @@ private slots:
     void pictureTiles()
     {
         TempHome home;
-        home.mkdir(QStringLiteral("Pictures"));
-        for (const char *name : {"one.png", "two.png"}) {
-            QImage image(40, 40, QImage::Format_RGB32);
-            image.fill(Qt::darkCyan);
-            QVERIFY(image.save(home.file(QStringLiteral("Pictures/") + QLatin1String(name))));
-        }
-        const QString decoy = home.write(QStringLiteral("Pictures/notes.txt"), "keep");
+        const QString decoy = writePictures(home);
         AppModel app;
         PicturesModel &model = *app.pictures();
-        model.setMinKB(0);
         ScreenHarness harness;
-        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
-                             {{QStringLiteral("model"), QVariant::fromValue(&app)}},
-                             QSize(1200, 800)));
-        QVERIFY(openTool(harness, app, Module::Pictures));
-        QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), 30000);
-        harness.settle();
+        QVERIFY(showPictures(harness, app));
         QStringList chain;
         QQuickItem *tile =
             tabTo(harness.window(), screenOf(harness.rootItem()), ofType("PictureTile"), chain);
@@ -441,6 +473,249 @@ private slots:
         QTRY_COMPARE(harness.window()->activeFocusItem(), tile);
         QVERIFY(QFile::exists(path));
         QVERIFY(QFile::exists(decoy));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A picture's info button: Return, Enter and Space all open the picture's info, and none
+    // of them goes on to tick the picture under the button.
+    void pictureInfoButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << 0;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << 0;
+    }
+    void pictureInfoButton()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TempHome home;
+        const QString decoy = writePictures(home);
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(showPictures(harness, app));
+        QStringList chain;
+        QQuickItem *button = tabTo(
+            harness.window(), screenOf(harness.rootItem()),
+            [](QQuickItem *i) { return i->objectName() == u"infoButton"; }, chain);
+        QVERIFY2(button, qPrintable(chain.join(QStringLiteral(", "))));
+        QVERIFY(findItem(button, "focusRing")->isVisible());
+        QQuickItem *tile = button;
+        while (tile && !ofType("PictureTile")(tile))
+            tile = tile->parentItem();
+        QVERIFY(tile);
+        const QString path = tile->property("picture").value<PicturesModelPicture>().path;
+        QTest::keyClick(harness.window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QObject *sheet = ScreenQuery::findByProperty(harness.window()->contentItem(), "objectName",
+                                                     QStringLiteral("metadataPopup"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QVERIFY(!app.pictures()->isSelected(path));
+        QVERIFY(!harness.savePng(QStringLiteral("pictures-keyboard-info")).isEmpty());
+        QTest::keyClick(harness.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QVERIFY(!app.pictures()->isSelected(path));
+        QVERIFY(QFile::exists(path));
+        QVERIFY(QFile::exists(decoy));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The settings sheet's segmented pickers: Return on a segment picks it, as Space does.
+    void settingsSegments_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("picker");
+        QTest::addColumn<QString>("segment");
+        QTest::addColumn<int>("key");
+        for (const auto &[name, key] :
+             {std::pair{"Return", int(Qt::Key_Return)}, std::pair{"Space", int(Qt::Key_Space)}}) {
+            QTest::addRow("pages, %s", name)
+                << 0 << QStringLiteral("pagePicker") << QStringLiteral("Appearance") << key;
+            QTest::addRow("appearance, %s", name)
+                << 1 << QStringLiteral("appearancePicker") << QStringLiteral("Light") << key;
+        }
+    }
+    void settingsSegments()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, picker);
+        QFETCH(QString, segment);
+        QFETCH(int, key);
+        TempHome home;
+        const auto defaultScheme = qScopeGuard([] { AppSettings::instance()->setAppearance(0); });
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model, QSize(1200, 800)));
+        model.setShowSettings(true);
+        QObject *popup = harness.root()->findChild<QObject *>(QStringLiteral("settingsPopup"));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        auto *sheetItem = popup->property("contentItem").value<QQuickItem *>();
+        QObject *settings = sheetItem->property("item").value<QObject *>();
+        QVERIFY(settings);
+        settings->setProperty("page", page);
+        harness.settle();
+        QQuickItem *bar = findItem(sheetItem, picker);
+        QVERIFY(bar);
+        QStringList chain;
+        QQuickItem *focused = tabTo(
+            harness.window(), sheetItem,
+            [&](QQuickItem *i) {
+                return bar->isAncestorOf(i) && i->property("text").toString() == segment;
+            },
+            chain);
+        QVERIFY2(focused, qPrintable(chain.join(QStringLiteral(", "))));
+        QVERIFY(findItem(focused, "focusRing")->isVisible());
+        QVERIFY(bar->property("currentIndex").toInt() != 1);
+        QTest::keyClick(harness.window(), Qt::Key(key));
+        QTRY_COMPARE(bar->property("currentIndex").toInt(), 1);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The folder chooser's own "Add" button: Return on it adds the folder, as Space does.
+    void folderDialogAdd_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void folderDialogAdd()
+    {
+        QFETCH(int, key);
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model, QSize(1200, 800)));
+        QVERIFY(openTool(harness, model, Module::Backup));
+        const qsizetype before = model.macSync()->sources().size();
+        QStringList chain;
+        QQuickItem *addFolder = tabTo(
+            harness.window(), screenOf(harness.rootItem()),
+            [](QQuickItem *i) { return i->objectName() == u"addFolder"; }, chain);
+        QVERIFY2(addFolder, qPrintable(chain.join(QStringLiteral(", "))));
+        QTest::keyClick(harness.window(), Qt::Key(key));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = ScreenQuery::findShownByProperty(harness.window()->contentItem(),
+                                                               "text", QStringLiteral("Add"))));
+        auto *add = qobject_cast<QQuickItem *>(dialog);
+        add->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(add->hasActiveFocus());
+        QTest::keyClick(harness.window(), Qt::Key(key));
+        QTRY_COMPARE(model.macSync()->sources().size(), before + 1);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Page Down and Page Up scroll the page a page at a time: from a control on it, and with
+    // the keyboard on nothing in particular.
+    void pageKeysScrollThePage_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<bool>("focusOnAControl");
+        QTest::newRow("workbench, from a tile") << -1 << true;
+        QTest::newRow("workbench, from nothing") << -1 << false;
+        QTest::newRow("secure wipe, from a control") << int(Module::SecureWipe) << true;
+    }
+    void pageKeysScrollThePage()
+    {
+        QFETCH(int, module);
+        QFETCH(bool, focusOnAControl);
+        TempHome home;
+        AppSettings::instance()->setTextScale(4);
+        const auto plainText = qScopeGuard([] { AppSettings::instance()->setTextScale(0); });
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model, QSize(980, 640)));
+        QQuickItem *page = nullptr;
+        if (module < 0) {
+            model.select(Nav::toolkit());
+            QTRY_VERIFY(topPage(harness.rootItem()));
+            harness.settle();
+            page = topPage(harness.rootItem());
+        } else {
+            QVERIFY(openTool(harness, model, Module(module)));
+            page = screenOf(harness.rootItem());
+        }
+        if (focusOnAControl) {
+            QStringList chain;
+            QVERIFY2(tabTo(harness.window(), page, within(page), chain),
+                     qPrintable(chain.join(QStringLiteral(", "))));
+        } else {
+            harness.window()->contentItem()->forceActiveFocus();
+        }
+        const QList<QQuickItem *> scrollers = ScreenQuery::findItems(
+            page, [](QQuickItem *i) { return i->inherits("QQuickFlickable") && i->isVisible(); });
+        const auto offsets = [&] {
+            QList<qreal> ys;
+            for (QQuickItem *s : scrollers)
+                ys << s->property("contentY").toReal();
+            return ys;
+        };
+        const QList<qreal> top = offsets();
+        QTest::keyClick(harness.window(), Qt::Key_PageDown);
+        const QList<qreal> down = offsets();
+        bool moved = false;
+        for (int i = 0; i < top.size(); ++i)
+            moved = moved || down[i] > top[i] + harness.window()->height() / 4;
+        QVERIFY2(moved, "Page Down moved nothing by a page");
+        QTest::keyClick(harness.window(), Qt::Key_PageUp);
+        QCOMPARE(offsets(), top);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Every control Tab reaches on every page, in the settings sheet and in every sheet a
+    // page declares, draws its focus.
+    void everyFocusStopDrawsItsFocus()
+    {
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model, QSize(1200, 800)));
+        QQuickItem *root = harness.rootItem();
+        QStringList faults;
+        // Tabs from start round the controls once, checking each.
+        const auto walk = [&](QQuickItem *start, const QString &where) {
+            start->forceActiveFocus(Qt::TabFocusReason);
+            QSet<QQuickItem *> seen;
+            for (int i = 0; i < 150; ++i) {
+                QTest::keyClick(harness.window(), Qt::Key_Tab);
+                QQuickItem *focused = harness.window()->activeFocusItem();
+                if (!focused || focused == start || seen.contains(focused))
+                    break;
+                seen.insert(focused);
+                if (!drawsFocus(focused))
+                    faults << where + QStringLiteral(": ") + nameOf(focused) +
+                                  QStringLiteral(" takes the focus with no ring");
+            }
+        };
+        for (const WindowPages::Page &page : WindowPages::all()) {
+            QVERIFY2(WindowPages::show(model, root, page), qPrintable(page.name));
+            harness.settle(100);
+            walk(WindowPages::topPage(root), page.name);
+            for (QObject *sheet : WindowPages::sheetsOf(WindowPages::topPage(root))) {
+                QMetaObject::invokeMethod(sheet, "open");
+                if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
+                    continue;
+                walk(sheet->property("contentItem").value<QQuickItem *>(),
+                     page.name + QStringLiteral(" sheet ") + nameOf(sheet));
+                QMetaObject::invokeMethod(sheet, "close");
+                QTRY_VERIFY(!sheet->property("visible").toBool());
+            }
+        }
+        model.select(Nav::dashboard());
+        model.setShowSettings(true);
+        QObject *settings = harness.root()->findChild<QObject *>(QStringLiteral("settingsPopup"));
+        QTRY_VERIFY(settings->property("opened").toBool());
+        QQuickItem *sheetItem = settings->property("contentItem").value<QQuickItem *>();
+        for (int page = 0; page < 3; ++page) {
+            sheetItem->property("item").value<QObject *>()->setProperty("page", page);
+            harness.settle(100);
+            walk(sheetItem, QStringLiteral("settings page ") + QString::number(page));
+        }
+        model.setShowSettings(false);
+        faults.removeDuplicates();
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 10).join(u'\n')));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };

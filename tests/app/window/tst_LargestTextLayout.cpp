@@ -4,7 +4,11 @@
 #include "Navigation.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "SqlFixture.h"
 #include "TempHome.h"
+#include "TextFit.h"
+#include "TextScaleCheck.h"
+#include "WindowPages.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -13,10 +17,7 @@ using ScreenQuery::findItem;
 
 namespace {
 
-QQuickItem *topPage(QQuickItem *root)
-{
-    return findItem(root, "stack")->property("currentItem").value<QQuickItem *>();
-}
+using WindowPages::topPage;
 
 QString nameOf(const QQuickItem *item)
 {
@@ -84,23 +85,54 @@ QStringList elidedUnder(QQuickItem *root)
     return elided;
 }
 
-struct Page
-{
-    QString name;
-    Nav nav;
-    std::optional<Module> module;
-};
+// The deliberate cuts, by name: a path in a row keeps its end in sight and gives itself whole
+// in a tooltip. Every other text wraps or reflows.
+const QStringList deliberateCuts{QStringLiteral("currentPath")};
 
-QList<Page> everyPage()
+// The texts under root that are cut, each as a fault of where; a deliberate cut only when it
+// gives no tooltip with its whole text.
+QStringList cutsIn(QQuickItem *root, const QString &where)
 {
-    QList<Page> pages{{QStringLiteral("dashboard"), Nav::dashboard(), std::nullopt},
-                      {QStringLiteral("toolkit"), Nav::toolkit(), std::nullopt}};
-    for (const Category category : Categories::allCases())
-        pages.append({Categories::toRaw(category), Nav::forCategory(category), std::nullopt});
-    for (const Module module : Modules::allCases())
-        if (!ModuleRoutes::moduleUrl(module).isEmpty())
-            pages.append({Modules::toRaw(module), Nav::toolkit(), module});
-    return pages;
+    QStringList faults;
+    for (const TextFit::Cut &cut : TextFit::cutTexts(root)) {
+        if (!deliberateCuts.contains(cut.item->objectName()))
+            faults << where + QStringLiteral(": text cut: ") + TextFit::describe(cut);
+        else if (!TextFit::toldWhole(cut))
+            faults << where + QStringLiteral(": cut with no tooltip giving it whole: ") +
+                          TextFit::describe(cut);
+    }
+    return faults;
+}
+
+// Whether the item lies whole inside the part of every scrolling area around it that is
+// shown, and inside the window.
+bool inSight(QQuickItem *item)
+{
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        const QRectF box = item->mapRectToItem(p, item->boundingRect());
+        if (box.top() < -1 || box.bottom() > p->height() + 1)
+            return false;
+    }
+    const QRectF box = item->mapRectToScene(item->boundingRect());
+    return box.top() >= -1 && box.bottom() <= item->window()->height() + 1;
+}
+
+// The texts under root, read at the standard size and again at the largest, that the largest
+// size draws smaller; the size is back at the standard one afterwards.
+QStringList drawnSmallerAtLargest(ScreenHarness &harness, QQuickItem *root)
+{
+    TextScaleCheck::setTextScale(0);
+    harness.settle(100);
+    const QList<TextScaleCheck::ShownText> base = TextScaleCheck::shownTexts(root);
+    TextScaleCheck::setTextScale(4);
+    harness.settle(100);
+    QStringList smaller = TextScaleCheck::drawnSmaller(base);
+    TextScaleCheck::setTextScale(0);
+    if (base.isEmpty())
+        smaller << QStringLiteral("no text on screen to check");
+    return smaller;
 }
 
 } // namespace
@@ -133,15 +165,34 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QStringList faults;
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        for (const Page &page : everyPage()) {
-            model.select(page.nav);
-            if (page.module)
-                model.open(*page.module);
-            QTRY_VERIFY(topPage(root)->property("module").toInt() ==
-                        (page.module ? int(*page.module) : -1));
+        const QString database = home.file(QStringLiteral("Databases/sms.db"));
+        QVERIFY(execSql(database, "CREATE TABLE message (text TEXT);"
+                                  "INSERT INTO message VALUES ('hello');"));
+        for (const WindowPages::Page &page : WindowPages::all()) {
+            QVERIFY2(WindowPages::show(model, root, page), qPrintable(page.name));
             harness.settle(100);
             for (const QString &b : buttonsOutside(harness.window(), root))
                 faults << page.name + QStringLiteral(": button out of the window: ") + b;
+            faults << cutsIn(root, page.name);
+            // Every sheet the page declares, opened over it.
+            for (QObject *sheet : WindowPages::sheetsOf(topPage(root))) {
+                // The database sheet shows something only for a database: a small one, under a
+                // name as long as a phone's own.
+                if (sheet->objectName() == u"databaseSheet")
+                    sheet->setProperty("record",
+                                       QVariantMap{{QStringLiteral("id"), 1},
+                                                   {QStringLiteral("path"), database},
+                                                   {QStringLiteral("name"),
+                                                    QStringLiteral("CallHistory.storedata")}});
+                QMetaObject::invokeMethod(sheet, "open");
+                if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
+                    continue;
+                harness.settle(100);
+                faults << cutsIn(sheet->property("contentItem").value<QQuickItem *>(),
+                                 page.name + QStringLiteral(" sheet ") + sheet->objectName());
+                QMetaObject::invokeMethod(sheet, "close");
+                QTRY_VERIFY(!sheet->property("visible").toBool());
+            }
             for (const QString &t : elidedUnder(findItem(root, "sidebar")))
                 faults << page.name + QStringLiteral(": sidebar title cut: ") + t;
             // A category's header keeps its subtitle a readable column: its action goes under
@@ -189,10 +240,7 @@ private slots:
             settings->setProperty("page", page);
             harness.settle(100);
             const QString name = QStringLiteral("settings page ") + QString::number(page);
-            // The permissions page is the onboarding flow, scaled down whole when it must be.
-            if (page < 2)
-                for (const QString &t : elidedUnder(sheetItem))
-                    faults << name + QStringLiteral(": text cut: ") + t;
+            faults << cutsIn(sheetItem, name);
             for (const QString &b : buttonsOutside(harness.window(), sheetItem))
                 faults << name + QStringLiteral(": button out of the window: ") + b;
             // A picker's shown value is an editor that clips rather than elides.
@@ -215,7 +263,110 @@ private slots:
 
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u'\n') +
+                                              QStringLiteral("\n(%1 in all)").arg(faults.size())));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // No text is drawn smaller at the largest text size than at the standard one, on any
+    // page or in the settings sheet, in the smallest and a large window: nothing around a text
+    // scales it down, and no text shrinks itself to fit.
+    void noTextDrawnSmaller_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("980x640") << QSize(980, 640);
+        QTest::newRow("1600x1000") << QSize(1600, 1000);
+    }
+    void noTextDrawnSmaller()
+    {
+        QFETCH(QSize, size);
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}}, size));
+        QQuickItem *root = harness.rootItem();
+        QStringList faults;
+        for (const WindowPages::Page &page : WindowPages::all()) {
+            QVERIFY2(WindowPages::show(model, root, page), qPrintable(page.name));
+            for (const QString &smaller : drawnSmallerAtLargest(harness, root))
+                faults << page.name + QStringLiteral(": ") + smaller;
+        }
+        model.select(Nav::dashboard());
+        model.setShowSettings(true);
+        QObject *sheet = harness.root()->findChild<QObject *>(QStringLiteral("settingsPopup"));
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QQuickItem *sheetItem = sheet->property("contentItem").value<QQuickItem *>();
+        for (int page = 0; page < 3; ++page) {
+            sheetItem->property("item").value<QObject *>()->setProperty("page", page);
+            for (const QString &smaller : drawnSmallerAtLargest(harness, sheetItem))
+                faults << QStringLiteral("settings page %1: ").arg(page) + smaller;
+        }
+        model.setShowSettings(false);
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u'\n')));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // The same on every step of the onboarding sheet in the smallest window.
+    void onboardingTextNeverSmaller()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(980, 640)));
+        QObject *sheet = harness.window()->findChild<QObject *>(QStringLiteral("onboardingSheet"));
+        QVERIFY(sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 30000);
+        QQuickItem *inside = sheet->property("contentItem").value<QQuickItem *>();
+        QStringList faults;
+        for (int step = 0; step <= 4; ++step) {
+            if (step > 0)
+                QTest::keyClick(harness.window(), Qt::Key_Return);
+            QObject *bar = inside->findChild<QObject *>(QStringLiteral("navBar"));
+            QTRY_COMPARE(bar->property("step").toInt(), step);
+            QObject *pages = inside->findChild<QObject *>(QStringLiteral("pages"));
+            QTRY_VERIFY(!pages->property("busy").toBool());
+            for (const QString &smaller : drawnSmallerAtLargest(harness, inside))
+                faults << QStringLiteral("onboarding step %1: ").arg(step) + smaller;
+        }
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u'\n')));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // What a tool says when it has nothing to show (a cleaning list's reason, Updates' "Not
+    // checked" line) is in sight when the tool opens in the smallest window with the largest
+    // text, not below the fold under the footer.
+    void emptyStateInSight_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::newRow("large files") << int(Module::LargeFiles);
+        QTest::newRow("developer caches") << int(Module::DevCaches);
+        QTest::newRow("system junk") << int(Module::System);
+        QTest::newRow("updates") << int(Module::Updates);
+    }
+    void emptyStateInSight()
+    {
+        QFETCH(int, module);
+        TempHome home;
+        AppSettings::instance()->setTextScale(4);
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        model.open(Module(module));
+        QQuickItem *line = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((line = ScreenQuery::findVisibleItem(topPage(harness.rootItem()),
+                                                                      "emptyDescription")) &&
+                                     !line->property("text").toString().isEmpty(),
+                                 30000);
+        QTRY_VERIFY2(inSight(line), qPrintable(line->property("text").toString()));
+        QVERIFY(
+            !harness.savePng(QStringLiteral("largest-text-empty-") + Modules::toRaw(Module(module)))
+                 .isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -263,6 +414,7 @@ private slots:
             }
             for (const QString &b : buttonsOutside(harness.window(), inside))
                 faults << name + QStringLiteral(": button out of the window: ") + b;
+            faults << cutsIn(inside, name);
             QVERIFY(!harness
                          .savePng(QStringLiteral("largest-text-onboarding-") +
                                   QString::number(step) + QStringLiteral("-980x640"))

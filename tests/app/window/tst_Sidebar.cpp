@@ -211,15 +211,65 @@ private slots:
         QVERIFY(child(harness.root(), QStringLiteral("row-dashboard"))->hasActiveFocus());
         QCOMPARE(model.nav(), Nav::dashboard());
 
-        // Return and Space on a row whose destination is not the current one.
-        model.open(Module::Storage);
+        // Return and Space press the focused row: with a tool open, back to its root page.
+        model.select(Nav::dashboard());
+        model.setPath({Module::Storage});
         QTest::keyClick(harness.window(), Qt::Key_Return);
         QCOMPARE(model.nav(), Nav::dashboard());
         QVERIFY(model.path().isEmpty());
-        model.select(Nav::toolkit());
+        model.setPath({Module::Logs});
         QTest::keyClick(harness.window(), Qt::Key_Space);
         QCOMPARE(model.nav(), Nav::dashboard());
+        QVERIFY(model.path().isEmpty());
         QVERIFY(!harness.savePng(QStringLiteral("sidebar-keyboard-focus")).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A link elsewhere that moves the destination while a row holds the keyboard leaves one
+    // row marked: the focus goes along to the newly selected row, so its ring and the
+    // highlight are on the same row, and Return there presses that row.
+    void oneRowMarkedAfterALink_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("a tool opened") << QStringLiteral("open");
+        QTest::newRow("a korvane link") << QStringLiteral("url");
+        QTest::newRow("Smart Sweep's action") << QStringLiteral("dashboard");
+    }
+    void oneRowMarkedAfterALink()
+    {
+        QFETCH(QString, link);
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(loadSidebar(harness, model));
+        QQuickItem *first = child(harness.root(), QStringLiteral("row-smartSweep"));
+        first->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(first->hasActiveFocus());
+        if (link == u"open")
+            model.open(Module::Storage);
+        else if (link == u"url")
+            model.handle(QUrl(QStringLiteral("korvane://module/updates")));
+        else
+            model.select(Nav::dashboard());
+        QVERIFY(model.nav() != Nav::forCategory(Category::SmartSweep));
+        harness.settle();
+        const QList<QQuickItem *> rows = ScreenQuery::findItems(
+            harness.rootItem(), [](QQuickItem *i) { return i->objectName().startsWith("row-"); });
+        QStringList marked;
+        for (QQuickItem *row : rows) {
+            const QQuickItem *ring = ScreenQuery::findItem(row, QStringLiteral("focusRing"));
+            if (row->property("selected").toBool() || (ring && ring->isVisible()))
+                marked << row->objectName();
+        }
+        QVERIFY2(marked.size() == 1, qPrintable(marked.join(QStringLiteral(", "))));
+        QQuickItem *selected = child(harness.root(), marked.constFirst());
+        QVERIFY(selected->property("selected").toBool());
+        QVERIFY(selected->hasActiveFocus());
+        const Nav there = model.nav();
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QCOMPARE(model.nav(), there);
+        QVERIFY(model.path().isEmpty());
+        QVERIFY(!harness.savePng(QStringLiteral("sidebar-after-link-") + link).isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };

@@ -1,5 +1,6 @@
 #include "ScreenHarness.h"
 
+#include "ControlKeys.h"
 #include "ProcessRuntimeFolder.h"
 
 #include <QDir>
@@ -23,6 +24,8 @@ ScreenHarness::ScreenHarness() : m_engine(std::make_unique<QQmlEngine>())
 {
     // Using it here links it into every screen test: the folder is made at start.
     static_cast<void>(processRuntimeFolder());
+    // The keys every window of the app answers, as the app installs them.
+    ControlKeys::install();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setOutputWarningsToStandardError(false);
     connect(m_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &errors) {

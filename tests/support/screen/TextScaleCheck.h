@@ -16,6 +16,9 @@ struct ShownText
     QPointer<QQuickItem> item;
     QString text;
     int pixelSize = 0;
+    // The size it is drawn at: smaller than pixelSize where something around it is scaled
+    // down or the text shrinks itself to fit its width.
+    qreal drawnSize = 0;
 };
 
 // Every text item on screen under root (Text, TextEdit, TextInput with some text), with its
@@ -33,5 +36,13 @@ void setTextScale(int raw);
 // Reads the texts under root at the standard scale, switches to raw, and returns those that
 // did not follow; the scale is back at the standard one afterwards.
 [[nodiscard]] QStringList textsNotFollowing(QQuickItem *root, int raw);
+
+// The size a text item is drawn at, in window pixels (see ShownText::drawnSize).
+[[nodiscard]] qreal drawnSize(const QQuickItem *item);
+
+// The texts of base (read at the standard size), read again, now drawn smaller than the
+// standard size of their font: shrunk to fit, or scaled down with what holds them. One line
+// per text; texts gone since are left out.
+[[nodiscard]] QStringList drawnSmaller(const QList<ShownText> &base);
 
 } // namespace TextScaleCheck

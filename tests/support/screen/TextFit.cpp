@@ -1,0 +1,123 @@
+#include "TextFit.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace TextFit {
+
+namespace {
+
+// Visible all the way up and not faded out; a collapsed section (no height) shows nothing.
+bool onScreen(const QQuickItem *item)
+{
+    if (!item->isVisible() || item->height() <= 0)
+        return false;
+    for (const QQuickItem *p = item; p; p = p->parentItem())
+        if (p->opacity() <= 0 || !p->isVisible())
+            return false;
+    return true;
+}
+
+bool scrollsAcross(const QQuickItem *item)
+{
+    return item->inherits("QQuickFlickable") &&
+           item->property("contentWidth").toReal() > item->width() + 0.5;
+}
+
+// Where the text runs past something that clips it, or past the window; empty when nowhere.
+QString clippedBy(QQuickItem *text)
+{
+    const QRectF drawn = text->mapRectToScene(text->boundingRect());
+    if (drawn.isEmpty())
+        return {};
+    bool inScroller = false;
+    for (QQuickItem *p = text->parentItem(); p; p = p->parentItem()) {
+        const bool flickable = p->inherits("QQuickFlickable");
+        if (p->clip()) {
+            const QRectF room = p->mapRectToScene(p->clipRect());
+            // Wholly outside: not shown here (another page of a strip, a closed section).
+            if (!room.intersects(drawn))
+                return {};
+            const bool across = drawn.left() < room.left() - 1 || drawn.right() > room.right() + 1;
+            const bool upDown = drawn.top() < room.top() - 1 || drawn.bottom() > room.bottom() + 1;
+            if (across && !scrollsAcross(p))
+                return QStringLiteral("clipped at the side");
+            // A scrolling area shows the rest when scrolled.
+            if (upDown && !flickable && !inScroller)
+                return QStringLiteral("clipped at the top or bottom");
+        }
+        inScroller = inScroller || flickable;
+    }
+    if (QQuickWindow *window = text->window()) {
+        const QRectF room(QPointF(0, 0), window->size());
+        if (drawn.left() < room.left() - 1 || drawn.right() > room.right() + 1)
+            return QStringLiteral("past the window's side");
+        if (!inScroller && (drawn.top() < room.top() - 1 || drawn.bottom() > room.bottom() + 1))
+            return QStringLiteral("past the window's top or bottom");
+    }
+    return {};
+}
+
+QString cutOf(QQuickItem *text)
+{
+    if (text->property("truncated").toBool())
+        return QStringLiteral("elided");
+    const qreal padX =
+        text->property("leftPadding").toReal() + text->property("rightPadding").toReal();
+    const qreal padY =
+        text->property("topPadding").toReal() + text->property("bottomPadding").toReal();
+    if (text->property("contentWidth").toReal() > text->width() - padX + 1)
+        return QStringLiteral("wider than its room");
+    if (text->property("contentHeight").toReal() > text->height() - padY + 1)
+        return QStringLiteral("taller than its room");
+    return clippedBy(text);
+}
+
+} // namespace
+
+QList<Cut> cutTexts(QQuickItem *root)
+{
+    QList<Cut> cuts;
+    const auto walk = [&](auto &&self, QQuickItem *item) -> void {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return;
+        if (item->inherits("QQuickText") && onScreen(item)) {
+            const QString text = item->property("text").toString();
+            if (!text.trimmed().isEmpty()) {
+                const QString how = cutOf(item);
+                if (!how.isEmpty())
+                    cuts.append({item, text, how});
+            }
+        }
+        const QList<QQuickItem *> children = item->childItems();
+        for (QQuickItem *child : children)
+            self(self, child);
+    };
+    if (root)
+        walk(walk, root);
+    return cuts;
+}
+
+bool toldWhole(const Cut &cut)
+{
+    int steps = 0;
+    for (QQuickItem *p = cut.item; p && steps < 6; p = p->parentItem(), ++steps) {
+        const QObjectList children = p->children();
+        for (const QObject *child : children)
+            if (child->inherits("QQuickToolTipAttached") &&
+                child->property("text").toString().contains(cut.text))
+                return true;
+    }
+    return false;
+}
+
+QString describe(const Cut &cut)
+{
+    QString text = cut.text.left(80);
+    text.replace(u'\n', u' ');
+    QString name = cut.item ? cut.item->objectName() : QString();
+    return cut.how + QStringLiteral(": \"") + text + u'"' +
+           (name.isEmpty() ? QString() : QStringLiteral(" (") + name + u')');
+}
+
+} // namespace TextFit

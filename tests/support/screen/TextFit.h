@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class QQuickItem;
+
+// Finds the texts a screen shows cut: ended in an ellipsis, stopped short of their lines, or
+// running past the room they were given or past an ancestor that clips them.
+namespace TextFit {
+
+struct Cut
+{
+    QPointer<QQuickItem> item;
+    QString text;
+    // How it is cut: "elided", "wider than its room", ...
+    QString how;
+};
+
+// Every text item on screen under root (root included) whose content is cut. A text scrolled
+// part out of a scrolling area's view is not cut: scrolling shows the rest.
+[[nodiscard]] QList<Cut> cutTexts(QQuickItem *root);
+
+// Whether a tooltip on the item or on one of its nearest ancestors gives the whole text.
+[[nodiscard]] bool toldWhole(const Cut &cut);
+
+// "<how>: <text>" with the text's first 80 characters, for a test's message.
+[[nodiscard]] QString describe(const Cut &cut);
+
+} // namespace TextFit

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Module.h"
+#include "Nav.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class AppModel;
+class QQuickItem;
+
+// Every page the main window can show: the Vitals and Workbench pages, each category's page
+// and every tool that has a screen, for tests that walk them all in the real window.
+namespace WindowPages {
+
+struct Page
+{
+    QString name;
+    Nav nav;
+    std::optional<Module> module;
+};
+
+[[nodiscard]] QList<Page> all();
+
+// The page the window's stack shows on top, under root (the window's content).
+[[nodiscard]] QQuickItem *topPage(QQuickItem *root);
+
+// Makes the window over model show page; false when it did not come.
+[[nodiscard]] bool show(AppModel &model, QQuickItem *root, const Page &page);
+
+// The sheets and dialogs a page declares (its popups, menus and tooltips left out), in the
+// order they are declared; those made on demand by a loader count once they are made.
+[[nodiscard]] QList<QObject *> sheetsOf(QQuickItem *page);
+
+} // namespace WindowPages
