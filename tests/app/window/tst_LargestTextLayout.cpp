@@ -11,6 +11,7 @@
 #include "WindowPages.h"
 
 #include <QQuickItem>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 using ScreenQuery::findItem;
@@ -93,6 +94,9 @@ const QStringList deliberateCuts{QStringLiteral("currentPath")};
 // gives no tooltip with its whole text.
 QStringList cutsIn(QQuickItem *root, const QString &where)
 {
+    // Measured at rest: a text whose content just changed (a status answered late) keeps its
+    // old height until its layout's next pass.
+    QQuickTest::qWaitForPolish(root->window());
     QStringList faults;
     for (const TextFit::Cut &cut : TextFit::cutTexts(root)) {
         if (!deliberateCuts.contains(cut.item->objectName()))
