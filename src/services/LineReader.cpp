@@ -2,8 +2,13 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 LineReader::LineReader(LineHandler onLine) : m_onLine(std::move(onLine)) {}
 
@@ -37,16 +42,42 @@ void findTerminators(const char *data, qsizetype size, std::vector<qsizetype> &o
     }
 }
 
+// Widens the ASCII bytes at the start of [bytes, bytes + size) into out: how many there were.
+qsizetype widenAscii(const char *bytes, qsizetype size, char16_t *out)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time: most tools print ASCII only.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        if (_mm_movemask_epi8(v) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; i < size && uchar(bytes[i]) < 0x80; ++i)
+        out[i] = char16_t(uchar(bytes[i]));
+    return i;
+}
+
 // Decodes one line into line, reusing its buffer when the handler kept no copy of the last
 // one: most lines then cost no allocation. Decodes as QString::fromUtf8 does.
 void decodeInto(QString &line, QStringDecoder &decoder, const char *bytes, qsizetype size)
 {
-    const qsizetype space = decoder.requiredSpace(size);
+    const qsizetype space = std::max(size, decoder.requiredSpace(size));
     if (!line.isDetached() || line.capacity() > kReusedCapacity || line.capacity() < space)
         line = QString(space, Qt::Uninitialized);
     else
         line.resize(space);
     QChar *start = line.data();
+    if (widenAscii(bytes, size, reinterpret_cast<char16_t *>(start)) == size) {
+        line.truncate(size);
+        return;
+    }
+    // Any other byte: the whole line through the decoder, which treats a byte order mark at
+    // its start as fromUtf8 does.
     line.truncate(decoder.appendToBuffer(start, QByteArrayView(bytes, size)) - start);
 }
 

@@ -47,6 +47,10 @@ private slots:
             << QStringList{QString::fromUtf8("\xef\xbb\xbf"
                                              "a"),
                            QString::fromUtf8("b\xef\xbb\xbf")};
+        QTest::newRow("byte order mark inside a line is kept")
+            << QList<QByteArray>{"abcdefghijklmnopqrst\xef\xbb\xbf"
+                                 "uv\n"}
+            << QStringList{QStringLiteral("abcdefghijklmnopqrst\uFEFFuv")};
         QTest::newRow("long line between short ones")
             << QList<QByteArray>{"ab\n" + QByteArray(100000, 'x') + "\ncd\n\xf0\x9f\x98\x80\n"}
             << QStringList{"ab", QString(100000, u'x'), "cd", QStringLiteral("\U0001F600")};
