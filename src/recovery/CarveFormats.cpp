@@ -34,10 +34,11 @@ quint32 littleEndian32(const unsigned char *p)
     return quint32(littleEndian16(p)) | (quint32(littleEndian16(p + 2)) << 16);
 }
 
-// The file from start up to where its structure broke off or the source ended.
-CarveEnd cutAt(qint64 start, qint64 position)
+// The file from start up to where its structure broke off or the source ended, its structure
+// confirmed up to confirmed.
+CarveEnd cutAt(qint64 start, qint64 position, qint64 confirmed)
 {
-    return {position - start, false, true};
+    return {position - start, false, true, std::clamp(confirmed, start, position) - start};
 }
 
 // Markers that open a segment with a length: frames, tables, a scan, restart interval,
@@ -79,10 +80,25 @@ std::optional<qint64> pdfNumber(const unsigned char *data, qint64 size, qint64 &
     return value;
 }
 
+// Whether "<number> <generation> obj" begins at data[j].
+bool objectHeaderAt(const unsigned char *data, qint64 size, qint64 j)
+{
+    if (!pdfNumber(data, size, j) || j >= size || !isPdfSpace(data[j]))
+        return false;
+    while (j < size && isPdfSpace(data[j]))
+        ++j;
+    if (!pdfNumber(data, size, j))
+        return false;
+    while (j < size && isPdfSpace(data[j]))
+        ++j;
+    return j + 3 <= size && std::memcmp(data + j, "obj", 3) == 0;
+}
+
 // Whether the "startxref" before the end marker at marker leads to a cross-reference table or
-// stream of the file that begins at start: the file is then whole up to that marker, and not
-// the head of one file glued to the tail of another.
-bool crossReferenceLeadsHome(CarveSource &source, qint64 start, qint64 marker)
+// stream of the file that begins at start, at notBefore or later: the file is then whole up to
+// that marker, and not the head of one file glued to the tail of another.
+bool crossReferenceLeadsHome(CarveSource &source, qint64 start, qint64 marker,
+                             qint64 notBefore = -1)
 {
     const qint64 from = std::max(start, marker - 96);
     const CarveSource::Span tail = source.at(from, marker - from);
@@ -98,23 +114,42 @@ bool crossReferenceLeadsHome(CarveSource &source, qint64 start, qint64 marker)
     const std::optional<qint64> offset = pdfNumber(tail.data, text.size(), i);
     while (i < text.size() && isPdfSpace(tail.data[i]))
         ++i;
-    if (!offset || i != text.size() || *offset <= 0 || start + *offset >= marker)
+    if (!offset || i != text.size() || *offset <= 0 || start + *offset >= marker ||
+        start + *offset < notBefore)
         return false;
     const CarveSource::Span target = source.at(start + *offset, 32);
     if (target.size >= 4 && std::memcmp(target.data, "xref", 4) == 0)
         return true;
-    // A cross-reference stream: "<number> <generation> obj".
-    qint64 j = 0;
-    const qint64 size = std::min<qint64>(target.size, 32);
-    if (!pdfNumber(target.data, size, j) || j >= size || !isPdfSpace(target.data[j]))
-        return false;
-    while (j < size && isPdfSpace(target.data[j]))
-        ++j;
-    if (!pdfNumber(target.data, size, j))
-        return false;
-    while (j < size && isPdfSpace(target.data[j]))
-        ++j;
-    return j + 3 <= size && std::memcmp(target.data + j, "obj", 3) == 0;
+    // A cross-reference stream.
+    return objectHeaderAt(target.data, std::min<qint64>(target.size, 32), 0);
+}
+
+// Just past the line break (CR, LF or both) at position, which belongs to the file before it;
+// position itself without one.
+qint64 pastLineBreak(CarveSource &source, qint64 position)
+{
+    const CarveSource::Span after = source.at(position, 2);
+    if (after.size >= 1 && after.data[0] == '\r')
+        return position + (after.size >= 2 && after.data[1] == '\n' ? 2 : 1);
+    if (after.size >= 1 && after.data[0] == '\n')
+        return position + 1;
+    return position;
+}
+
+// Whether an update section begins at position, after a few blanks: the objects it changes or
+// its cross-reference section. Zeros are no blanks here: they are the empty space a file ends
+// in.
+bool updateFollows(CarveSource &source, qint64 position)
+{
+    constexpr qint64 kLook = 64;
+    const CarveSource::Span head = source.at(position, kLook);
+    const qint64 size = std::min(head.size, kLook);
+    qint64 i = 0;
+    while (i < size && head.data[i] != 0 && isPdfSpace(head.data[i]))
+        ++i;
+    if (size - i >= 4 && std::memcmp(head.data + i, "xref", 4) == 0)
+        return true;
+    return objectHeaderAt(head.data, size, i);
 }
 
 // A linearized file names its whole length (/L) in its first object; an end marker must lie
@@ -245,12 +280,13 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
 {
     CarveCursor cursor(source, start + 2); // past the start-of-image marker
     bool scanning = false;                 // a scan has begun: the picture data
+    qint64 confirmed = cursor.position();  // past the last marker and segment read
     // Before any picture data nothing says a JPEG begins here; after it, the file is cut short
     // where its structure breaks off or the source ends.
     const auto brokenAt = [&](qint64 position) -> std::optional<CarveEnd> {
         if (!scanning)
             return std::nullopt;
-        return cutAt(start, position);
+        return cutAt(start, position, confirmed);
     };
     for (;;) {
         if (cursor.position() - start > maxLength)
@@ -277,6 +313,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         if (length < 2)
             return brokenAt(cursor.position());
         cursor.skip(2 + length);
+        confirmed = cursor.position();
         if (marker != 0xDA)
             continue;
         // Entropy-coded data: a 0xFF in it is followed by a zero, a restart marker or more
@@ -312,11 +349,12 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
 {
     CarveCursor cursor(source, start + 8); // past the signature
     bool first = true;
+    qint64 confirmed = cursor.position(); // past the last chunk header that read as one
     for (;;) {
         if (!cursor.need(8)) {
             if (first)
                 return std::nullopt;
-            return cutAt(start, cursor.position() + cursor.size());
+            return cutAt(start, cursor.position() + cursor.size(), confirmed);
         }
         const unsigned char *chunk = cursor.data();
         const quint32 length = bigEndian32(chunk);
@@ -325,13 +363,14 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
         if (first && (length != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0))
             return std::nullopt;
         if (length > 0x7FFFFFFF || !named)
-            return cutAt(start, cursor.position());
+            return cutAt(start, cursor.position(), confirmed);
         first = false;
+        confirmed = cursor.position() + 8;
         if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
             if (!cursor.need(12))
-                return cutAt(start, cursor.position() + cursor.size());
+                return cutAt(start, cursor.position() + cursor.size(), confirmed);
             if (length != 0 || bigEndian32(cursor.data() + 8) != 0xAE426082)
-                return cutAt(start, cursor.position());
+                return cutAt(start, cursor.position(), confirmed);
             return CarveEnd{cursor.position() + 12 - start, true, false};
         }
         cursor.skip(12 + qint64(length));
@@ -355,6 +394,7 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
     const unsigned char screenFlags = cursor.data()[10];
     cursor.skip(13);
     skipColourTable(screenFlags);
+    qint64 confirmed = cursor.position(); // at the last block's introducer that read as one
     enum class Blocks { Done, Ended, TooLong };
     const auto subBlocks = [&]() {
         for (;;) {
@@ -372,34 +412,36 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
         if (cursor.position() - start > maxLength)
             return std::nullopt;
         if (!cursor.need(1))
-            return cutAt(start, cursor.position());
+            return cutAt(start, cursor.position(), confirmed);
         const unsigned char introducer = cursor.data()[0];
+        if (introducer == 0x21 || introducer == 0x2C)
+            confirmed = cursor.position() + 1;
         if (introducer == 0x3B)
             return CarveEnd{cursor.position() + 1 - start, true, false};
         if (introducer == 0x21) { // an extension: label, then sub-blocks
             if (!cursor.need(2))
-                return cutAt(start, cursor.position() + cursor.size());
+                return cutAt(start, cursor.position() + cursor.size(), confirmed);
             cursor.skip(2);
         } else if (introducer == 0x2C) { // an image: descriptor, colours, code size, data
             if (!cursor.need(10))
-                return cutAt(start, cursor.position() + cursor.size());
+                return cutAt(start, cursor.position() + cursor.size(), confirmed);
             const unsigned char flags = cursor.data()[9];
             cursor.skip(10);
             skipColourTable(flags);
             if (!cursor.need(1))
-                return cutAt(start, cursor.position());
+                return cutAt(start, cursor.position(), confirmed);
             const unsigned char codeSize = cursor.data()[0];
             if (codeSize < 1 || codeSize > 11)
-                return cutAt(start, cursor.position());
+                return cutAt(start, cursor.position(), confirmed);
             cursor.skip(1);
         } else {
-            return cutAt(start, cursor.position());
+            return cutAt(start, cursor.position(), confirmed);
         }
         switch (subBlocks()) {
         case Blocks::Done:
             break;
         case Blocks::Ended:
-            return cutAt(start, cursor.position());
+            return cutAt(start, cursor.position(), confirmed);
         case Blocks::TooLong:
             return std::nullopt;
         }
@@ -408,31 +450,46 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
 
 std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
 {
-    if (const std::optional<qint64> length = linearizedLength(source, start, maxLength))
-        return CarveEnd{*length, true, false};
-    const std::optional<qint64> marker = findEnd(source, start, QByteArray("%%EOF"), maxLength);
-    if (!marker)
-        return std::nullopt;
-    // The line break after the marker belongs to the file: CR, LF or both.
-    qint64 end = *marker;
-    const CarveSource::Span after = source.at(end, 2);
-    if (after.size >= 1 && after.data[0] == '\r') {
-        ++end;
-        if (after.size >= 2 && after.data[1] == '\n')
-            ++end;
-    } else if (after.size >= 1 && after.data[0] == '\n') {
-        ++end;
+    const QByteArray endMarker("%%EOF");
+    qint64 end = 0;
+    bool whole = false;
+    if (const std::optional<qint64> length = linearizedLength(source, start, maxLength)) {
+        end = start + *length;
+        whole = true;
+    } else {
+        const std::optional<qint64> marker = findEnd(source, start, endMarker, maxLength);
+        if (!marker)
+            return std::nullopt;
+        end = pastLineBreak(source, *marker);
+        whole = crossReferenceLeadsHome(source, start, *marker - endMarker.size());
     }
-    const qint64 length = end - start;
-    if (length < 1 || length > maxLength)
+    if (end - start < 1 || end - start > maxLength)
         return std::nullopt;
-    return CarveEnd{length, crossReferenceLeadsHome(source, start, *marker - 5), false};
+    // A file saved with incremental updates goes on after its first end marker, one section
+    // per save, each ending in a marker of its own.
+    bool cutShort = false;
+    while (updateFollows(source, end)) {
+        const std::optional<qint64> marker =
+            findEnd(source, end, endMarker, maxLength - (end - start));
+        if (!marker || !crossReferenceLeadsHome(source, start, *marker - endMarker.size(), end)) {
+            cutShort = true;
+            break;
+        }
+        const qint64 next = pastLineBreak(source, *marker);
+        if (next - start > maxLength) {
+            cutShort = true;
+            break;
+        }
+        end = next;
+    }
+    return CarveEnd{end - start, whole && !cutShort, cutShort};
 }
 
 std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
 {
     // The local entries, each with its data, one after the other.
     qint64 position = start;
+    qint64 confirmed = start; // past the last header or record that read as one
     bool first = true;
     for (;;) {
         if (position - start > maxLength)
@@ -441,17 +498,19 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
         if (entry.size >= 4 && std::memcmp(entry.data, "PK\1\2", 4) == 0 && !first)
             break;
         if (entry.size < 4 || std::memcmp(entry.data, "PK\3\4", 4) != 0)
-            return first ? std::nullopt : std::optional(cutAt(start, position));
+            return first ? std::nullopt : std::optional(cutAt(start, position, confirmed));
         if (entry.size < 30)
-            return first ? std::nullopt : std::optional(cutAt(start, position + entry.size));
+            return first ? std::nullopt
+                         : std::optional(cutAt(start, position + entry.size, confirmed));
         const quint16 flags = littleEndian16(entry.data + 6);
         const quint32 compressed = littleEndian32(entry.data + 18);
         // A size given only after the data (streamed) or in a 64-bit field: the entries can't
         // be walked, and the end record is searched for instead.
         if (((flags & 8) && compressed == 0) || compressed == 0xFFFFFFFF)
             return zipByEndRecord(source, start, maxLength);
-        position += 30 + qint64(littleEndian16(entry.data + 26)) + littleEndian16(entry.data + 28) +
-                    compressed;
+        confirmed = position + 30 + qint64(littleEndian16(entry.data + 26)) +
+                    littleEndian16(entry.data + 28);
+        position = confirmed + compressed;
         if (flags & 8) { // a data descriptor follows, with or without its signature
             const CarveSource::Span descriptor = source.at(position, 4);
             position +=
@@ -468,18 +527,19 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
         if (record.size < 4 || std::memcmp(record.data, "PK\1\2", 4) != 0)
             break;
         if (record.size < 46)
-            return cutAt(start, position + record.size);
+            return cutAt(start, position + record.size, confirmed);
         position += 46 + qint64(littleEndian16(record.data + 28)) +
                     littleEndian16(record.data + 30) + littleEndian16(record.data + 32);
+        confirmed = position;
     }
     // The end record right after it; an archive with 64-bit end records is left to the search.
     const CarveSource::Span end = source.at(position, 22);
     if (end.size >= 4 && std::memcmp(end.data, "PK\6\6", 4) == 0)
         return zipByEndRecord(source, start, maxLength);
     if (end.size < 4 || std::memcmp(end.data, "PK\5\6", 4) != 0)
-        return cutAt(start, position);
+        return cutAt(start, position, confirmed);
     if (end.size < 22)
-        return cutAt(start, position + end.size);
+        return cutAt(start, position + end.size, confirmed);
     const qint64 length = position + 22 + littleEndian16(end.data + 20) - start;
     if (length > maxLength)
         return std::nullopt;

@@ -16,6 +16,10 @@ struct CarveEnd
     // It stops before its format says it should: its structure breaks off (something else was
     // written over the rest) or the source ends first.
     bool cutShort = false;
+    // Of a file cut short, how far from its first byte its structure was confirmed; -1: all of
+    // it. A file found before that point lies inside it (a thumbnail in a segment); the first
+    // one found past it was written over the rest, and this file ends where that one begins.
+    qint64 confirmed = -1;
 
     friend bool operator==(const CarveEnd &, const CarveEnd &) = default;
 };
@@ -31,9 +35,11 @@ namespace CarveFormats {
 [[nodiscard]] std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength);
 // Blocks and their sub-blocks to the trailer byte: a 00 3B inside the picture data is no end.
 [[nodiscard]] std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength);
-// To the first end marker and the line break after it; whole when its cross-reference offset
-// leads to a cross-reference section of this file. A linearized file ends where its first
-// object says.
+// To the end marker and the line break after it; whole when its cross-reference offset leads
+// to a cross-reference section of this file. A linearized file ends where its first object
+// says. Each update section that follows at once (objects or a cross-reference section, then
+// its own end marker whose cross-reference offset leads home) moves the end to its marker; one
+// that begins but doesn't end so leaves the file cut short after the last whole revision.
 [[nodiscard]] std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength);
 // Local entries, then the central directory, then the end record and its comment. Entries
 // whose sizes come only after their data can't be walked: then to the first end record, whole

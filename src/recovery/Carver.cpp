@@ -367,6 +367,40 @@ ScanResult Run::scan(const Hooks &hooks)
     // A file cut short, or whose end is a guess, covers nothing: a file that begins inside it
     // may be whole.
     qint64 wholeUntil = 0;
+    // Files found and not written yet, in the order they begin. A file cut short waits at their
+    // head until it is known where it ends: where the next file found past what its structure
+    // confirmed begins (that one was written over its rest), or where its structure broke off
+    // when none is found before. Files found meanwhile inside it wait behind it.
+    std::vector<Found> held;
+    // Writes one file: false once the file limit is reached.
+    const auto writeOne = [&](const Found &found) {
+        const Written written = write(found);
+        if (written.error != 0) {
+            ++result.unwritten[written.error];
+            if (hooks.notWritten)
+                hooks.notWritten(written.error);
+            return true;
+        }
+        if (!written.file)
+            return true;
+        result.files.append(*written.file);
+        if (hooks.found)
+            hooks.found(*written.file);
+        return result.files.size() < kMaxFiles;
+    };
+    const auto writeHeld = [&] {
+        std::vector<Found> files;
+        files.swap(held);
+        for (const Found &found : files) {
+            if (!writeOne(found))
+                return false;
+        }
+        return true;
+    };
+    const auto capped = [&result] {
+        result.end = ScanEnd::Capped;
+        return result;
+    };
     for (;;) {
         if (carved == launched)
             readAhead();
@@ -380,29 +414,30 @@ ScanResult Run::scan(const Hooks &hooks)
         }
 
         for (const Candidate &candidate : candidates(chunk)) {
+            if (!held.empty() && candidate.offset >= held.front().start + held.front().end.length &&
+                !writeHeld())
+                return capped();
             if (candidate.offset < wholeUntil)
                 continue;
-            const std::optional<Found> found = carve(candidate);
+            std::optional<Found> found = carve(candidate);
             if (!found)
                 continue;
+            if (!held.empty()) {
+                Found &open = held.front();
+                if (found->start > open.start && found->start >= open.start + open.end.confirmed) {
+                    open.end.length = found->start - open.start;
+                    if (!writeHeld())
+                        return capped();
+                }
+            }
             if (found->end.exact)
                 wholeUntil = found->start + found->end.length;
-            const Written written = write(*found);
-            if (written.error != 0) {
-                ++result.unwritten[written.error];
-                if (hooks.notWritten)
-                    hooks.notWritten(written.error);
-                continue;
-            }
-            if (!written.file)
-                continue;
-            result.files.append(*written.file);
-            if (hooks.found)
-                hooks.found(*written.file);
-            if (result.files.size() >= kMaxFiles) {
-                result.end = ScanEnd::Capped;
-                return result;
-            }
+            const bool settled = !found->end.cutShort || found->end.confirmed < 0 ||
+                                 found->end.confirmed >= found->end.length;
+            if (!held.empty() || !settled)
+                held.push_back(std::move(*found));
+            else if (!writeOne(*found))
+                return capped();
         }
 
         consumed += chunk.got;
@@ -421,6 +456,8 @@ ScanResult Run::scan(const Hooks &hooks)
         if (worthReadingAhead())
             readAhead();
     }
+    if (!writeHeld())
+        return capped();
     return result;
 }
 

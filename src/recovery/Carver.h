@@ -98,7 +98,8 @@ struct Hooks
 // created when missing. limit is the source's size, 0 or less to take it from the source.
 // Never overwrites anything in output: a taken name moves the numbering on. A file whose
 // structure was followed to its end is taken whole, and what lies inside it is not looked at
-// again; anything inside a file that was cut short or whose end is a guess is still carved.
+// again; anything inside a file that was cut short or whose end is a guess is still carved. A
+// file cut short ends where the next file found past what its structure confirmed begins.
 // Blocks; call it off the GUI thread. The hooks run on the calling thread.
 // outputSpace stands in a drive that holds only so many bytes (tests); -1: the real one.
 ScanResult scan(const Source &source, const QString &output, const Categories &enabled,

@@ -286,7 +286,7 @@ std::vector<bool> freePages(QFile &file, qint64 fileSize, quint32 pageSize, quin
 // Hands the unallocated gap, then each freeblock, of one b-tree page (a leaf or interior page
 // of a table or an index; others have neither) to the given callables as [begin, end); a
 // callable that returns false ends the walk, and so does the walk's own false.
-template <typename OnGap, typename OnFreeblock>
+template<typename OnGap, typename OnFreeblock>
 bool walkBtreePage(const uchar *page, quint32 pageSize, bool firstPage, OnGap onGap,
                    OnFreeblock onFreeblock)
 {
@@ -400,6 +400,7 @@ struct RecordRead
 {
     QStringList texts; // the text fields, in column order
     const uchar *end = nullptr;
+    std::optional<qint64> rowId; // when the cell's own was read with it
 };
 
 // A record's columns from its serial types [types, typesEnd), the body right after them and
@@ -460,20 +461,25 @@ std::optional<RecordRead> recordAt(const uchar *header, const uchar *end)
 std::optional<RecordRead> cellAt(const uchar *p, const uchar *end, bool withRowId)
 {
     const auto payload = readVarint(p, end);
-    if (!payload || payload->value < 2 || qint64(payload->value) > end - p)
+    if (!payload || payload->value < 2)
         return std::nullopt;
     const uchar *header = p + payload->length;
+    std::optional<qint64> rowIdValue;
     if (withRowId) {
         const auto rowId = readVarint(header, end);
         if (!rowId)
             return std::nullopt;
         header += rowId->length;
+        // Stored as the 64 bits of a signed number.
+        rowIdValue = qint64(rowId->value);
     }
-    if (qint64(payload->value) > end - header)
+    // Compared unsigned: a length of 2^63 or more read as signed would pass as negative.
+    if (payload->value > quint64(end - header))
         return std::nullopt;
     auto record = recordAt(header, header + payload->value);
     if (!record || record->end != header + payload->value)
         return std::nullopt;
+    record->rowId = rowIdValue;
     return record;
 }
 
@@ -484,15 +490,22 @@ class RecordCollector
 public:
     bool full() const { return m_pieces.size() >= kMaxRecords || m_loose.full(); }
 
-    void addRecord(const QStringList &texts)
+    void addRecord(const QStringList &texts, std::optional<qint64> rowId = std::nullopt)
     {
         if (full())
             return;
         const QString key = texts.join(QChar(0x1F));
-        if (m_seen.contains(key))
+        const auto seen = m_seen.constFind(key);
+        if (seen != m_seen.constEnd()) {
+            // The same texts under another row id: the caller tells copies of a live row
+            // from a deleted one by every row id it was read with.
+            if (rowId)
+                m_rowIds[*seen].insert(*rowId);
             return;
-        m_seen.insert(key);
+        }
+        m_seen.insert(key, m_pieces.size());
         m_pieces.append(texts);
+        m_rowIds.append(rowId ? QSet<qint64>{*rowId} : QSet<qint64>{});
     }
     void addLoose(const uchar *data, qsizetype size)
     {
@@ -516,7 +529,7 @@ public:
             }
             if (p > looseFrom)
                 addBetween(looseFrom, p);
-            addRecord(record->texts);
+            addRecord(record->texts, record->rowId);
             p = looseFrom = record->end;
         }
         if (looseFrom < end && !full())
@@ -527,6 +540,21 @@ public:
     // took them back into its gap, read as a freeblock's are; otherwise loose.
     void addBetween(const uchar *begin, const uchar *end)
     {
+        // A page's gap holds what its header once pointed to, then bytes never written, and
+        // the cells freed last at its end: the split is tried from where writing resumes
+        // after the first run of zeros (or up to three bytes before, since a freeblock that
+        // was the last of its chain starts with zeros), then from the start.
+        const uchar *zeros = std::search_n(begin, end, 4, uchar(0));
+        if (zeros != end) {
+            const uchar *written = std::find_if(zeros, end, [](uchar b) { return b != 0; });
+            for (qsizetype back = std::min<qsizetype>(3, written - zeros); back >= 0; --back) {
+                const uchar *start = written - back;
+                if (end - start >= 8 && addSegmented(start, end)) {
+                    addLoose(begin, start - begin);
+                    return;
+                }
+            }
+        }
         if (end - begin < 8 || !addSegmented(begin, end))
             addLoose(begin, end - begin);
     }
@@ -560,6 +588,11 @@ public:
         out.read = read;
         out.cut = full();
         out.pieces = std::move(m_pieces);
+        for (const QSet<qint64> &rowIds : std::as_const(m_rowIds)) {
+            QList<qint64> sorted(rowIds.cbegin(), rowIds.cend());
+            std::sort(sorted.begin(), sorted.end());
+            out.rowIds.append(sorted);
+        }
         const auto copies = recordedFields(out.pieces);
         for (const QString &text : m_loose.finish()) {
             if (isCopyOfRecords(text, copies))
@@ -569,6 +602,7 @@ public:
                 break;
             }
             out.pieces.append(QStringList{text});
+            out.rowIds.append(QList<qint64>());
         }
         return out;
     }
@@ -588,7 +622,8 @@ private:
     }
 
     // Whether a loose text is only a copy of records read elsewhere with bytes of their
-    // headers around them: fewer than five letters are left once their fields are taken out.
+    // headers around them, the last perhaps cut where the rest was overwritten: fewer than
+    // five letters are left once their fields are taken out.
     static bool isCopyOfRecords(const QString &text,
                                 const QHash<QStringView, QList<QStringView>> &fields)
     {
@@ -601,9 +636,12 @@ private:
             if (text.size() - i >= 8) {
                 const auto it = fields.constFind(QStringView(text).sliced(i, 8));
                 if (it != fields.constEnd()) {
+                    const QStringView rest = QStringView(text).sliced(i);
                     for (const QStringView field : *it) {
-                        if (QStringView(text).sliced(i).startsWith(field))
+                        if (rest.startsWith(field))
                             taken = std::max(taken, field.size());
+                        else if (field.startsWith(rest))
+                            taken = rest.size();
                     }
                 }
             }
@@ -643,42 +681,48 @@ private:
     }
 
     // Splits [begin, end) into clobbered cells, allowing up to 3 bytes of slack at its end
-    // (fragments the page absorbed); false when it can't be done within the budget.
+    // (fragments the page absorbed) only when no split ends exactly: a reading that takes a
+    // header to end one serial type early puts every field a byte off (a number without its
+    // last digit) and always ends short. False when it can't be done within the budget.
     static bool segmentFreeblock(const uchar *begin, const uchar *end, QList<QStringList> &out,
                                  qint64 &budget)
     {
-        // Offsets known to lead nowhere, so that no offset is tried twice.
-        std::vector<bool> dead(size_t(end - begin) + 1, false);
-        QList<QStringList> path;
-        std::function<bool(const uchar *)> from = [&](const uchar *p) -> bool {
-            if (end - p <= 3)
-                return true;
-            if (dead[size_t(p - begin)] || path.size() > 4096 || budget <= 0)
-                return false;
-            bool done = false;
-            clobberedCells(p, end, budget, [&](const RecordRead &record) {
-                if (record.end <= p + 4)
+        for (const qsizetype slack : {0, 3}) {
+            // Offsets known to lead nowhere, so that no offset is tried twice.
+            std::vector<bool> dead(size_t(end - begin) + 1, false);
+            QList<QStringList> path;
+            std::function<bool(const uchar *)> from = [&](const uchar *p) -> bool {
+                if (end - p <= slack)
                     return true;
-                path.append(record.texts);
-                if (from(record.end)) {
-                    done = true;
+                if (dead[size_t(p - begin)] || path.size() > 4096 || budget <= 0)
                     return false;
-                }
-                path.removeLast();
+                bool done = false;
+                clobberedCells(p, end, budget, [&](const RecordRead &record) {
+                    if (record.end <= p + 4)
+                        return true;
+                    path.append(record.texts);
+                    if (from(record.end)) {
+                        done = true;
+                        return false;
+                    }
+                    path.removeLast();
+                    return true;
+                });
+                if (!done)
+                    dead[size_t(p - begin)] = true;
+                return done;
+            };
+            if (from(begin)) {
+                out = std::move(path);
                 return true;
-            });
-            if (!done)
-                dead[size_t(p - begin)] = true;
-            return done;
-        };
-        if (!from(begin))
-            return false;
-        out = std::move(path);
-        return true;
+            }
+        }
+        return false;
     }
 
     QList<QStringList> m_pieces;
-    QSet<QString> m_seen;
+    QList<QSet<qint64>> m_rowIds;     // per piece
+    QHash<QString, qsizetype> m_seen; // a piece's texts, to its index
     PrintableScanner m_loose;
     // Candidate cells a file's freeblocks may try in all: a crafted file can't make the
     // search run for long, it only leaves its freeblocks read as loose text.

@@ -24,8 +24,7 @@ public:
 
 private:
     QMutex m_lock;
+    // The unterminated rest of what was fed.
     QByteArray m_buffer;
-    // Bytes of m_buffer already known to hold no terminator.
-    qsizetype m_scanned = 0;
     LineHandler m_onLine;
 };

@@ -94,11 +94,15 @@ inline constexpr qsizetype kDeletedTextCap = 4000;
 // bytes of its header or its neighbours), then one piece per printable run of the bytes no
 // record was read from. read is false when the file is missing, no regular file (reached
 // through a link when links are refused) or no database. At most 20000 pieces (cut says the
-// list stopped there); records seen twice are kept once.
+// list stopped there); records seen twice are kept once. rowIds has one entry per piece: the
+// row ids its record was read with (none for loose text, a record of an index or one whose
+// first bytes the page overwrote), so that a caller can tell an older copy of a row that is
+// still live from a deleted one.
 struct DeletedFragments
 {
     bool read = false;
     QList<QStringList> pieces;
+    QList<QList<qint64>> rowIds;
     bool cut = false;
 };
 [[nodiscard]] DeletedFragments deletedFragments(const QString &path, Links links = Links::Follow);

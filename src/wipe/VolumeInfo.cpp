@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <limits>
 
 #include <sys/stat.h>
@@ -99,17 +100,17 @@ std::optional<bool> jsonBool(const QJsonObject &object, const char *key)
     return std::nullopt;
 }
 
-// A size from findmnt's JSON: a number, or digits in a text; 0 when it is neither or does not
-// fit a signed 64-bit count (JSON numbers are doubles, and converting one out of range is
-// undefined).
+// A size from findmnt's JSON: a number, or digits in a text; 0 when it is neither, is negative
+// or does not fit a signed 64-bit count (JSON numbers are doubles, and converting one out of
+// range is undefined).
 qint64 jsonNumber(const QJsonValue &value)
 {
     if (value.isDouble())
-        return wholeCount(value.toDouble()).value_or(0);
+        return std::max<qint64>(wholeCount(value.toDouble()).value_or(0), 0);
     if (value.isString()) {
         bool ok = false;
         const qint64 n = value.toString().trimmed().toLongLong(&ok);
-        return ok ? n : 0;
+        return ok && n >= 0 ? n : 0;
     }
     return 0;
 }
@@ -172,9 +173,14 @@ std::optional<VolumeInfo> VolumeInfo::fromDiskutilPlist(const QByteArray &output
     const QString bus =
         textOf(map, "BusProtocol").value_or(textOf(map, "Protocol").value_or(QString()));
     info.isDiskImage = bus == QStringLiteral("Disk Image");
-    info.totalBytes = numberOf(map, "TotalSize").value_or(numberOf(map, "Size").value_or(0));
+    // A size is never negative: a negative number is none.
+    const auto sizeOf = [&map](const char *key) -> std::optional<qint64> {
+        const auto n = numberOf(map, key);
+        return n && *n >= 0 ? n : std::nullopt;
+    };
+    info.totalBytes = sizeOf("TotalSize").value_or(sizeOf("Size").value_or(0));
     const auto free = numberOf(map, "FreeSpace");
-    info.freeBytes = free && *free > 0 ? *free : numberOf(map, "APFSContainerFree").value_or(0);
+    info.freeBytes = free && *free > 0 ? *free : sizeOf("APFSContainerFree").value_or(0);
     return info;
 }
 

@@ -60,10 +60,25 @@ QByteArray sqliteHeader(quint16 pageSizeField, quint32 pageCount)
 }
 
 // A JPEG whose picture data stops after scanKept bytes: what follows was written over.
-QByteArray jpegCutShort(int scanKept)
+QByteArray jpegCutShort(int scanKept, const QByteArray &segments = {})
 {
-    const QByteArray whole = jpeg(400);
-    return whole.left(whole.indexOf(QByteArray::fromHex("FFDA")) + 14 + scanKept);
+    const QByteArray whole = jpeg(400, segments);
+    return whole.left(whole.lastIndexOf(QByteArray::fromHex("FFDA")) + 14 + scanKept);
+}
+
+// A document saved once more with an incremental update: a changed object, a cross-reference
+// section for it and a trailer whose offset leads to that section, and its own end marker.
+QByteArray pdfUpdated(const QByteArray &document = pdf())
+{
+    QByteArray bytes = document;
+    const qsizetype object = bytes.size();
+    bytes += "2 0 obj\n<< /Type /Pages /Count 0 >>\nendobj\n";
+    const qsizetype table = bytes.size();
+    bytes += "xref\n2 1\n" + QByteArray::number(object).rightJustified(10, '0') + " 00000 n \n";
+    bytes += "trailer\n<< /Size 3 /Root 1 0 R /Prev " +
+             QByteArray::number(document.indexOf("xref")) + " >>\nstartxref\n" +
+             QByteArray::number(table) + "\n%%EOF\n";
+    return bytes;
 }
 
 struct Expected
@@ -363,6 +378,22 @@ private slots:
         QTest::newRow("PDF with two end markers is cut after the first and its line break")
             << (QByteArray(3, '\0') + updated) << all()
             << QList<Expected>{{"PDF", "pdf", 3, qint64(updated.indexOf("%%EOF") + 6)}};
+        // A document saved with incremental updates runs to the end marker of its last one; one
+        // whose update begins but never ends is taken up to its last whole revision, and marked.
+        const QByteArray twice = pdfUpdated(pdfUpdated());
+        QTest::newRow("PDF saved with updates runs to its last end marker")
+            << (QByteArray(512, '\0') + twice + QByteArray(1024 - twice.size(), '\0') + png(9))
+            << all()
+            << QList<Expected>{{"PDF", "pdf", 512, twice.size()},
+                               {"PNG", "png", 1536, png(9).size()}};
+        const QByteArray once = pdfUpdated();
+        QTest::newRow("PDF whose update never ends is cut short after its last whole revision")
+            << (once + "3 0 obj\n<< /Length 900 >>\nstream\n" + QByteArray(100, 'z')) << all()
+            << QList<Expected>{{"PDF", "pdf", 0, once.size(), true}};
+        QTest::newRow("PDF whose update leads elsewhere is cut short before it")
+            << (pdf() + once.mid(pdf().size()).replace("startxref\n", "startxref\n1") +
+                QByteArray(8, '\0'))
+            << all() << QList<Expected>{{"PDF", "pdf", 0, pdf().size(), true}};
 
         const QByteArray archive = zip({{"a.txt", "hello"}, {"b.txt", "world!"}}, "0123456789");
         QTest::newRow("ZIP length takes in the end record and its comment")
@@ -452,16 +483,35 @@ private slots:
             << (png(4) + QByteArray::fromHex("89504E470D0A1A0A") + QByteArray(3, 'x')) << all()
             << QList<Expected>{{"PNG", "png", 0, png(4).size()}};
 
-        // Files written over in part: each is taken up to where its structure breaks off and
-        // marked, and a whole file that begins inside what it seemed to cover is found too.
+        // Files written over in part: each ends where the next file found begins (or where its
+        // structure breaks off, when that comes first) and is marked, and the files that begin
+        // inside what it seemed to cover are found too.
         QByteArray pngCut = png(1000).left(8 + 25 + 8 + 50);
         const qint64 pngBreak = 8 + 25 + 12 + 1000; // where the walk looks for the next chunk
         QByteArray pngSource = pngCut + png(30);
         pngSource += QByteArray(pngBreak + 20 - pngSource.size(), '\0');
         QTest::newRow("a PNG cut short, and one that begins inside what it claimed")
             << pngSource << all()
-            << QList<Expected>{{"PNG", "png", 0, pngBreak, true},
+            << QList<Expected>{{"PNG", "png", 0, pngCut.size(), true},
                                {"PNG", "png", pngCut.size(), png(30).size()}};
+        const QByteArray archived = zip({{"a.txt", QByteArray(300, 'a')}});
+        const QByteArray cutByOthers = jpegCutShort(40);
+        QTest::newRow("a JPEG cut short ends where the PNG written over it begins")
+            << (cutByOthers + png(600) + archived + QByteArray(16, '\0')) << all()
+            << QList<Expected>{
+                   {"JPEG", "jpg", 0, cutByOthers.size(), true},
+                   {"PNG", "png", cutByOthers.size(), png(600).size()},
+                   {"ZIP/Office", "zip", cutByOthers.size() + png(600).size(), archived.size()}};
+        // Its thumbnail lies in a segment the walk followed: it is a file of its own, inside the
+        // picture, and ends nothing.
+        const QByteArray thumbnail = jpeg(12);
+        const QByteArray cutWithThumbnail =
+            jpegCutShort(40, jpegSegment(0xE1, QByteArray("Exif\0\0", 6) + thumbnail));
+        QTest::newRow("a JPEG cut short keeps the thumbnail it holds")
+            << (cutWithThumbnail + png(600) + QByteArray(16, '\0')) << all()
+            << QList<Expected>{{"JPEG", "jpg", 0, cutWithThumbnail.size(), true},
+                               {"JPEG", "jpg", 2 + 4 + 6, thumbnail.size()},
+                               {"PNG", "png", cutWithThumbnail.size(), png(600).size()}};
 
         const QByteArray jpegCut = jpegCutShort(40);
         QTest::newRow("a JPEG cut short where the next one begins")
@@ -475,7 +525,7 @@ private slots:
         zipSource += QByteArray(zipBreak + 10 - zipSource.size(), '\0');
         QTest::newRow("a ZIP cut short, and a PDF written over its data")
             << zipSource << all()
-            << QList<Expected>{{"ZIP/Office", "zip", 0, zipBreak, true},
+            << QList<Expected>{{"ZIP/Office", "zip", 0, archiveCut.size(), true},
                                {"PDF", "pdf", archiveCut.size(), pdf().size()}};
 
         QTest::newRow("nothing wanted: nothing found")

@@ -53,6 +53,23 @@ void putFreeblock(QByteArray &bytes, qsizetype at, quint16 next, quint16 size)
     put16(bytes, at + 2, size);
 }
 
+// A freed cell of a table (a row id alias, a one-byte integer, a text, a one-byte integer)
+// whose first four bytes the page overwrote with a freeblock's head.
+QByteArray clobberedCell(quint16 next, const QByteArray &text)
+{
+    const qsizetype size = 4 + 3 + 1 + text.size() + 1;
+    QByteArray cell;
+    cell += char(next >> 8);
+    cell += char(next);
+    cell += char(size >> 8);
+    cell += char(size);
+    cell += '\x01';
+    cell += char(13 + 2 * text.size());
+    cell += '\x01';
+    cell += ' ' + text + '\x0b';
+    return cell;
+}
+
 class Files
 {
 public:
@@ -515,6 +532,62 @@ private slots:
         // only a few texts are left that no record could be read from.
         QVERIFY2(numbers.size() * 100 >= deleted * 95, qPrintable(QString::number(numbers.size())));
         QVERIFY2(withStrays * 100 <= numbers.size(), qPrintable(QString::number(withStrays)));
+    }
+
+    // Records read from freed cells, whole: a freeblock's cell is split so that it ends where
+    // the block ends (a reading that leaves bytes over puts every field a byte off), cells
+    // freed into a page's gap are found behind the bytes never written, a loose text that is
+    // only a recorded field cut short is no piece of its own, and an intact cell's row id
+    // comes with its record.
+    void recordsOfFreedCells_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QStringList>>("pieces");
+        QTest::addColumn<QList<QList<qint64>>>("rowIds");
+
+        QByteArray bytes = handMadeFile(2);
+        putBtreeHeader(bytes, 2, 13, 200, 0, 200);
+        putText(bytes, 512 + 200, clobberedCell(0, "+4915112345678"));
+        QTest::newRow("a freeblock's number keeps its last digit")
+            << bytes << QList<QStringList>{{"+4915112345678"}} << QList<QList<qint64>>{{}};
+
+        bytes = handMadeFile(2);
+        putBtreeHeader(bytes, 2, 13, 0, 0, 400);
+        putText(bytes, 512 + 8, "\x01\xf0\x01\xd0"); // pointers of cells since deleted
+        putText(bytes, 512 + 400 - 46, clobberedCell(0, "+4915100000001"));
+        putText(bytes, 512 + 400 - 23, clobberedCell(0x1d1, "+4915100000002"));
+        QTest::newRow("cells freed into the gap, behind bytes never written")
+            << bytes << QList<QStringList>{{"+4915100000001"}, {"+4915100000002"}}
+            << QList<QList<qint64>>{{}, {}};
+
+        bytes = handMadeFile(3);
+        put32(bytes, 32, 2); // the trunk, whose one leaf is page 3
+        put32(bytes, 512 + 4, 1);
+        put32(bytes, 512 + 8, 3);
+        // payload 37, row id 5, a header of 3 bytes: texts of 8 and 26 bytes
+        putText(bytes, 1024 + 100,
+                "\x25\x05\x03\x1d\x41"
+                "dead-845Deleted secret message 845");
+        putText(bytes, 1024 + 300, "dead-845Deleted secr");
+        putText(bytes, 1024 + 400, "another deleted text");
+        QTest::newRow("a loose copy of a field cut short")
+            << bytes
+            << QList<QStringList>{{"dead-845", "Deleted secret message 845"},
+                                  {"another deleted text"}}
+            << QList<QList<qint64>>{{5}, {}};
+    }
+
+    void recordsOfFreedCells()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QStringList>, pieces);
+        QFETCH(QList<QList<qint64>>, rowIds);
+        Files files;
+        const SQLite::DeletedFragments found =
+            SQLite::deletedFragments(files.write(QStringLiteral("x.db"), bytes));
+        QVERIFY(found.read);
+        QCOMPARE(found.pieces, pieces);
+        QCOMPARE(found.rowIds, rowIds);
     }
 
     void writeAheadLogTextsComeLast()

@@ -35,18 +35,46 @@ private slots:
             << QList<QByteArray>{"x\n  "} << QStringList{"x", "  "};
         QTest::newRow("terminator alone in a chunk")
             << QList<QByteArray>{"a", "\n", "\r", "b"} << QStringList{"a", "", "b"};
+        // Lines are decoded one after another: what one line leaves unfinished never reaches
+        // the next, and a long line between short ones changes neither.
+        QTest::newRow("sequence cut by the terminator stays in its line")
+            << QList<QByteArray>{"caf\xc3\n\xa9t\xe2\x82\n\xacx\n"}
+            << QStringList{QString::fromUtf8("caf\xc3"), QString::fromUtf8("\xa9t\xe2\x82"),
+                           QString::fromUtf8("\xacx")};
+        QTest::newRow("byte order mark at a line's start, as fromUtf8 reads it")
+            << QList<QByteArray>{"\xef\xbb\xbf"
+                                 "a\nb\xef\xbb\xbf\n"}
+            << QStringList{QString::fromUtf8("\xef\xbb\xbf"
+                                             "a"),
+                           QString::fromUtf8("b\xef\xbb\xbf")};
+        QTest::newRow("byte order mark inside a line is kept")
+            << QList<QByteArray>{"abcdefghijklmnopqrst\xef\xbb\xbf"
+                                 "uv\n"}
+            << QStringList{QStringLiteral("abcdefghijklmnopqrst\uFEFFuv")};
+        QTest::newRow("long line between short ones")
+            << QList<QByteArray>{"ab\n" + QByteArray(100000, 'x') + "\ncd\n\xf0\x9f\x98\x80\n"}
+            << QStringList{"ab", QString(100000, u'x'), "cd", QStringLiteral("\U0001F600")};
+        QTest::newRow("line begun in earlier chunks ends mid-chunk")
+            << QList<QByteArray>{"on", "e", "\ntwo\nthr", "ee\nfour"}
+            << QStringList{"one", "two", "three", "four"};
     }
 
     void cutsLines()
     {
         QFETCH(QList<QByteArray>, chunks);
         QFETCH(QStringList, expected);
-        QStringList lines;
-        LineReader reader([&lines](const QString &line) { lines.append(line); });
-        for (const QByteArray &chunk : chunks)
-            reader.feed(chunk);
-        reader.flush();
-        QCOMPARE(lines, expected);
+        // A handler that keeps each line as given, and one that only reads it (copying its
+        // characters), which lets the reader reuse the line's memory.
+        for (const bool share : {true, false}) {
+            QStringList lines;
+            LineReader reader([&lines, share](const QString &line) {
+                lines.append(share ? line : QString(line.constData(), line.size()));
+            });
+            for (const QByteArray &chunk : chunks)
+                reader.feed(chunk);
+            reader.flush();
+            QCOMPARE(lines, expected);
+        }
     }
 
     void flushTwiceDeliversOnce()

@@ -215,6 +215,8 @@ private slots:
         QTest::newRow("huge as text") << QByteArray("\"99999999999999999999\"") << qint64(0);
         QTest::newRow("not a number") << QByteArray("\"big\"") << qint64(0);
         QTest::newRow("a fraction") << QByteArray("12.75") << qint64(12);
+        QTest::newRow("negative") << QByteArray("-5") << qint64(0);
+        QTest::newRow("negative as text") << QByteArray("\"-6000000000\"") << qint64(0);
     }
     void outOfRangeSizes()
     {
@@ -233,6 +235,12 @@ private slots:
             plist({{"TotalSize", 1e300}, {"Size", 7}, {"FreeSpace", -1e300}}), "/x");
         QCOMPARE(mac->totalBytes, qint64(7));
         QCOMPARE(mac->freeBytes, qint64(0));
+        // A negative size is none either.
+        const auto negative = VolumeInfo::fromDiskutilPlist(
+            plist({{"TotalSize", qint64(-5)}, {"Size", 9}, {"APFSContainerFree", qint64(-3)}}),
+            "/x");
+        QCOMPARE(negative->totalBytes, qint64(9));
+        QCOMPARE(negative->freeBytes, qint64(0));
     }
 
     void linuxEncryptedRecordNamesItsMapping()

@@ -739,6 +739,101 @@ private slots:
             QVERIFY2(exact.match(trace).hasMatch(), qPrintable(trace));
     }
 
+    // Each deleted record is one trace, whole, and nothing else is: the older copies that the
+    // live rows leave in pages the database freed while it grew and shrank are no traces, and
+    // a field read from a freeblock keeps its last byte.
+    void ghostTracesAreTheDeletedRecordsWhole_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<QStringList>("deleted"); // the traces expected, one per deleted row
+
+        QByteArray sql = "PRAGMA secure_delete=OFF; PRAGMA page_size=4096; CREATE TABLE "
+                         "message(ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT "
+                         "NULL, text TEXT, handle_id INTEGER DEFAULT 0, service TEXT, date "
+                         "INTEGER); BEGIN;";
+        QStringList deleted;
+        const auto message = [&sql](const QByteArray &guid, const QByteArray &text) {
+            sql += "INSERT INTO message(guid, text, service, date) VALUES ('" + guid + "', '" +
+                   text + "', 'iMessage', 700000000);";
+        };
+        for (int i = 0; i < 2000; ++i) {
+            if (i == 1000) {
+                for (int live = 0; live < 5; ++live)
+                    message("live-" + QByteArray::number(live),
+                            "Live message number " + QByteArray::number(live) + " stays");
+            }
+            message("dead-" + QByteArray::number(i),
+                    "Deleted secret message " + QByteArray::number(i));
+            deleted << QStringLiteral("Deleted secret message %1").arg(i);
+        }
+        sql += "COMMIT; DELETE FROM message WHERE guid LIKE 'dead-%';";
+        QTest::newRow("2000 deleted messages beside 5 live ones") << sql << deleted;
+
+        // Voicemails of varied shapes (a token or none, a call-back number or none, dates and
+        // durations of every width), one in six deleted one by one into freeblocks.
+        sql = "PRAGMA secure_delete=OFF; PRAGMA page_size=4096; CREATE TABLE voicemail(ROWID "
+              "INTEGER PRIMARY KEY AUTOINCREMENT, remote_uid INTEGER, date INTEGER, token TEXT, "
+              "sender TEXT, callback_num TEXT, duration INTEGER, expiration INTEGER, "
+              "trashed_date INTEGER, flags INTEGER); BEGIN;";
+        deleted.clear();
+        QRandomGenerator random(5);
+        QList<int> gone;
+        for (int i = 1; i <= 120; ++i) {
+            const QByteArray number =
+                "+49151" + QByteArray::number(random.bounded(100000000)).rightJustified(8, '0');
+            const QByteArray token =
+                QList<QByteArray>{"'Complete'", "'Partial'", "NULL"}.at(random.bounded(3));
+            const QByteArray callback =
+                QList<QByteArray>{"NULL", "'" + number + "'", "''"}.at(random.bounded(3));
+            const QByteArray date = QByteArray::number(
+                QList<qint64>{0, 700000000 + i, 1700000000 + i}.at(random.bounded(3)));
+            sql += "INSERT INTO voicemail(remote_uid, date, token, sender, callback_num, "
+                   "duration, expiration, trashed_date, flags) VALUES (" +
+                   QByteArray::number(random.bounded(1, 5000)) + ", " + date + ", " + token +
+                   ", '" + number + "', " + callback + ", " +
+                   QByteArray::number(random.bounded(300)) + ", " +
+                   (random.bounded(2) ? "0" : "1800000000") + ", " +
+                   (random.bounded(3) ? "0" : "1700000000") + ", " +
+                   QByteArray::number(QList<int>{0, 1, 11, 75}.at(random.bounded(4))) + ");";
+            if (i % 6 == 0) {
+                gone << i;
+                deleted << QString::fromLatin1(number);
+            }
+        }
+        sql += "COMMIT;";
+        for (const int rowId : std::as_const(gone))
+            sql += "DELETE FROM voicemail WHERE ROWID = " + QByteArray::number(rowId) + ";";
+        QTest::newRow("deleted voicemails keep their whole numbers") << sql << deleted;
+    }
+
+    void ghostTracesAreTheDeletedRecordsWhole()
+    {
+        QFETCH(QByteArray, sql);
+        QFETCH(QStringList, deleted);
+        TempHome home;
+        const QByteArray bytes = db(sql);
+        const QString path = home.write(QStringLiteral("dbs/store.db"), bytes);
+        // Rows the database moved while it shrank overwrote some deleted ones: what is still in
+        // the file must come back.
+        deleted.removeIf([&bytes](const QString &text) { return !bytes.contains(text.toUtf8()); });
+        QVERIFY(deleted.size() >= 15);
+        const DeviceModel::GhostReport report =
+            DeviceModel::buildGhostReport(std::nullopt, std::nullopt, at(path));
+        QStringList traces = report.messagesText;
+        traces.sort();
+        deleted.sort();
+        const auto missing = QSet<QString>(deleted.cbegin(), deleted.cend()) -
+                             QSet<QString>(traces.cbegin(), traces.cend());
+        const auto extra = QSet<QString>(traces.cbegin(), traces.cend()) -
+                           QSet<QString>(deleted.cbegin(), deleted.cend());
+        QVERIFY2(missing.isEmpty() && extra.isEmpty(),
+                 qPrintable(QStringLiteral("missing: %1; not deleted: %2")
+                                .arg(QStringList(missing.values()).mid(0, 10).join(u'|'),
+                                     QStringList(extra.values()).mid(0, 10).join(u'|'))));
+        QCOMPARE(traces, deleted);
+        QCOMPARE(report.messages, deleted.size());
+    }
+
     // --- App domains and sizes
 
     void appLists_data()
