@@ -42,6 +42,7 @@ struct BackupLineRelay;
 struct BackupRun;
 struct BackupFileCache;
 class BackupCopies;
+struct DomainLists;
 struct DecryptRun;
 namespace BackupDecryption {
 struct NativeResult;
@@ -234,7 +235,8 @@ public:
     [[nodiscard]] QVariantList domainsValue() const;
     [[nodiscard]] bool domainsCut() const { return m_domainsCut; }
     void setDomainsCut(bool value);
-    [[nodiscard]] QString report() const { return m_report; }
+    // Built when read: the report runs to a line per domain, and is read only to be saved.
+    [[nodiscard]] QString report() const;
     void setReport(const QString &value);
     [[nodiscard]] bool currentEncrypted() const { return m_currentEncrypted; }
     void setCurrentEncrypted(bool value);
@@ -627,6 +629,9 @@ public:
     [[nodiscard]] QList<AppEntry> appEntries() const;
     [[nodiscard]] QVariantList appEntriesValue() const;
     [[nodiscard]] QList<AppCacheRow> appCacheRows() const;
+    // The whole domain of the app entry that the apps list shows as shown (its domain cut to
+    // what a label holds); shown itself when no entry is shown so, none when several are.
+    [[nodiscard]] std::optional<QString> appDomainShownAs(const QString &shown) const;
     [[nodiscard]] QVariantList appCacheRowsValue() const;
     // Sums the stored files of each app's domains into appBytes, off the GUI thread; does
     // nothing while a measurement runs or without a manifest.
@@ -680,10 +685,8 @@ public:
         (void)findMedia(domain, name,
                         folder.isEmpty() ? std::nullopt : std::optional<QString>(folder));
     }
-    Q_INVOKABLE void startDeepScan(const QString &domain, const QString &name)
-    {
-        (void)deepScan(domain, name);
-    }
+    // domain: as the apps list shows it.
+    Q_INVOKABLE void startDeepScan(const QString &domain, const QString &name);
     Q_INVOKABLE void startDeepScanAllApps() { (void)deepScanAllApps(); }
     // The whole file of a gathered record: read where it lies, or decrypted in memory from a
     // natively decrypted backup; none when it can't be.
@@ -803,7 +806,9 @@ private:
     std::optional<QString> m_backupPath;
     QList<DomainSummary> m_domains;
     bool m_domainsCut = false;
-    QString m_report;
+    mutable QString m_report;
+    // Makes the report when it is next read; empty when m_report is up to date.
+    mutable std::function<QString()> m_reportMaker;
     bool m_currentEncrypted = false;
     std::optional<QString> m_decryptedPath;
     bool m_isDecrypting = false;
@@ -895,6 +900,7 @@ private:
     std::optional<BackupRef> m_reportBackup;
     std::optional<Device> m_reportDevice;
     QString m_reportBackedUpAt;
+    // The report is made again from what it describes when it is next read.
     void rebuildReport();
     // The open backup's file lists, read once (devices/contents/).
     BackupFileCache &fileCache();
@@ -936,6 +942,12 @@ private:
     mutable std::optional<QVariantList> m_domainsValue;
     mutable std::optional<QVariantList> m_appEntriesValue;
     mutable std::optional<QVariantList> m_appCacheRowsValue;
+    mutable std::optional<QList<AppEntry>> m_appEntries;
+    mutable std::optional<QList<AppCacheRow>> m_appCacheRows;
+    // The domains with the lists made from them off the GUI thread (DomainLists).
+    void setDomainLists(DomainLists lists);
+    // Sizes measured off the GUI thread, with the space rows made there from the domains.
+    void setAppBytes(const QMap<QString, qint64> &value, DomainLists made);
     // The unpacked folder the device road of this session made (removed on closing).
     std::optional<QString> m_unpackedMade;
     std::shared_ptr<BackupFileCache> m_fileCache;

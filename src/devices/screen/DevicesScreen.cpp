@@ -94,8 +94,13 @@ void DevicesScreen::extractApp(const QString &domain, const QString &name, const
 {
     if (!m_vm || !folder.isLocalFile())
         return;
+    // The apps list gives the domain as it shows it: its own domain is extracted, and nothing
+    // when the list can't tell which one that is.
+    const std::optional<QString> whole = m_vm->appDomainShownAs(domain);
+    if (!whole)
+        return;
     const QString destination = DeviceModel::appDataDestination(folder.toLocalFile(), name);
-    Continuation::after(m_vm->extractAppData(domain, destination)).then(this, [this, destination] {
+    Continuation::after(m_vm->extractAppData(*whole, destination)).then(this, [this, destination] {
         // A refused extraction (a folder inside the backup, one that can't be used) made no
         // folder: there is nothing to show, and the file manager's fallback would open the
         // folder around it instead.
