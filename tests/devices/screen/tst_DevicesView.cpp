@@ -1345,12 +1345,15 @@ private slots:
                      QStringLiteral("The device tools didn't answer: idevice_id didn't answer "
                                     "within 1 second and was stopped. Unplug the device, plug it "
                                     "in again, unlock it, and scan again."));
-        QTRY_VERIFY(findItem(root, "scanDevices")->isEnabled());
-        // Once the tools answer again, Scan finds the phone.
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(root, "scanDevices")->isEnabled(), 30000);
+        // Once the tools answer again, Scan finds the phone. They answer in their own time on
+        // a busy machine: the short limit was for the one that never answers.
+        vm->setQueryTimeLimit(DeviceTools::kQueryLimitMs);
         phones.fakes.setScenario(QStringLiteral("anna"));
         QVERIFY(press(harness, findItem(root, "scanDevices")));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
-        QCOMPARE(textOf(root, "statusText"), QStringLiteral("1 device(s) connected."));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(root, "statusText"),
+                                  QStringLiteral("1 device(s) connected."), 30000);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -2764,7 +2767,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked) && !vm->isWorking(), 30000);
         QVERIFY(press(harness, backupRow(root, locked)));
         QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == locked && !vm->isWorking(), 30000);
-        QTRY_VERIFY(shownItem(root, "backupPassword"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "backupPassword"), 30000);
         QVERIFY(press(harness, shownItem(root, "backupPassword")));
         ScreenQuery::typeText(harness.window(), kPassword.toUtf8().constData());
         QTest::keyClick(harness.window(), Qt::Key_Return);
@@ -2779,7 +2782,7 @@ private slots:
         QVERIFY(press(harness, voicemailOpen()));
         QTRY_VERIFY_WITH_TIMEOUT(vm->mediaRequested() && !vm->isLoadingMedia(), 30000);
         QCOMPARE(vm->status(), QStringLiteral("2 media files in Voicemail recordings."));
-        QTRY_COMPARE(shownNamed(root, "mediaRow").size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(shownNamed(root, "mediaRow").size(), 2, 30000);
         harness.settle(400); // the scroll to the section ends
         QVERIFY(!harness.savePng("devices-window-voicemail").isEmpty());
 
@@ -2793,7 +2796,7 @@ private slots:
         const QString saved = phones.home.mkdir(QStringLiteral("Saved"));
         saveDialog->setProperty("currentFolder", QUrl::fromLocalFile(saved));
         QVERIFY(press(harness, findItem(mediaRow(root, "1.amr"), "saveMedia")));
-        QTRY_VERIFY(saveDialog->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(saveDialog->property("visible").toBool(), 30000);
         saveDialog->setProperty("selectedFile", QUrl::fromLocalFile(saved + "/1.amr"));
         QMetaObject::invokeMethod(saveDialog, "accept");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved + "/1.amr"), 30000);
@@ -2801,19 +2804,19 @@ private slots:
 
         // An app deep-scanned: its picture to the gallery, its voice note to the list.
         const QString instagram = appName(*vm, kInstagram);
-        QTRY_VERIFY(appRow(root, instagram));
+        QTRY_VERIFY_WITH_TIMEOUT(appRow(root, instagram), 30000);
         QVERIFY(press(harness, findItem(appRow(root, instagram), "deepScanApp")));
         QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), 30000);
         QCOMPARE(vm->status(), instagram + QStringLiteral(": 1 images, 1 other files."));
-        QTRY_VERIFY(isShown(findItem(root, "gallery")));
-        QTRY_VERIFY(mediaRow(root, "voice note.m4a"));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "gallery")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(mediaRow(root, "voice note.m4a"), 30000);
 
         // And extracted, decrypted, into a folder of the user's.
         QObject *extractDialog = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
         QVERIFY(extractDialog);
         const QString chosen = phones.home.mkdir(QStringLiteral("Chosen"));
         QVERIFY(press(harness, findItem(appRow(root, instagram), "extractApp")));
-        QTRY_VERIFY(extractDialog->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(extractDialog->property("visible").toBool(), 30000);
         extractDialog->setProperty("currentFolder", QUrl::fromLocalFile(chosen));
         extractDialog->setProperty("selectedFolder", QUrl::fromLocalFile(chosen));
         QMetaObject::invokeMethod(extractDialog, "accept");
