@@ -40,6 +40,7 @@ class QTimer;
 class BackupLineQueue;
 struct BackupLineRelay;
 struct BackupRun;
+struct CrashLogRun;
 struct BackupFileCache;
 class BackupCopies;
 struct DomainLists;
@@ -74,6 +75,8 @@ class DeviceModel : public QObject
     Q_PROPERTY(QString progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
     Q_PROPERTY(bool troubleshoot READ troubleshoot WRITE setTroubleshoot NOTIFY troubleshootChanged)
+    // The device's crash logs are being copied (it can be stopped).
+    Q_PROPERTY(bool isCopyingCrashLogs READ isCopyingCrashLogs NOTIFY isCopyingCrashLogsChanged)
 
     // Open backup (optional texts read as undefined when none)
     Q_PROPERTY(QVariant backupPath READ backupPathValue NOTIFY backupPathChanged)
@@ -449,11 +452,17 @@ public:
     void setBackupTimings(const BackupTimings &timings);
 
     // --- Crash logs (DeviceModelCrashLogs.cpp)
+    // The tool is stopped when it prints nothing and copies no file for the silence limit, as
+    // well as past its total time, or when stopCrashLogs() asks.
     QFuture<void> copyCrashLogs(const Device &device);
     Q_INVOKABLE void startCopyCrashLogs(const DeviceModelDevice &device)
     {
         (void)copyCrashLogs(device);
     }
+    [[nodiscard]] bool isCopyingCrashLogs() const { return m_crashLogRun != nullptr; }
+    // Stops the copy that runs (the tool and what it started); the logs copied so far stay.
+    Q_INVOKABLE void stopCrashLogs();
+    void setCrashLogSilenceLimit(int ms) { m_crashLogSilenceMs = ms; }
     // --- Backups on this computer and the open backup (devices/contents/)
     // One backup folder's record from its property lists; any thread.
     [[nodiscard]] static BackupRef readBackupInfo(const QString &folder);
@@ -721,6 +730,7 @@ signals:
     void progressChanged();
     void logChanged();
     void troubleshootChanged();
+    void isCopyingCrashLogsChanged();
     void backupPathChanged();
     void domainsChanged();
     void domainsCutChanged();
@@ -884,6 +894,9 @@ private:
     void escalateStop(const std::shared_ptr<ProcessControl> &process,
                       const std::shared_ptr<BackupRun> &run);
     std::shared_ptr<BackupRun> m_run;
+    std::shared_ptr<CrashLogRun> m_crashLogRun;
+    int m_crashLogSilenceMs = DeviceTools::kCrashReportSilenceMs;
+    void watchCrashLogs(const std::shared_ptr<CrashLogRun> &run);
     std::shared_ptr<BackupLineRelay> m_lineRelay;
     QTimer *m_ticker = nullptr;
     BackupTimings m_timings;

@@ -1283,6 +1283,41 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // A crash-log copy whose tool hangs holds the device's buttons only until Stop: the card
+    // offers it while the copy runs, and pressing it gives every button back.
+    void windowCrashLogCopyStops()
+    {
+        Phones phones(QStringLiteral("anna"));
+        phones.mountDrive();
+        phones.home.write(QStringLiteral("fakedevice/crashlogs"), "hang");
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        QVERIFY(!isShown(findItem(root, "stopCrashLogs")));
+
+        QVERIFY(press(harness, findItem(root, "pullCrashLogs")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(phones.home.file(QStringLiteral("fakedevice/crashreport.pid"))), 30000);
+        QTRY_VERIFY(isShown(findItem(root, "stopCrashLogs")));
+        for (const char *name : {"scanDevices", "backUpDevice", "pullCrashLogs", "manageApps"})
+            QVERIFY2(!findItem(root, name)->isEnabled(), name);
+        QVERIFY(!harness.savePng("devices-window-crash-logs-copying").isEmpty());
+        QVERIFY(press(harness, findItem(root, "stopCrashLogs")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking(), 30000);
+        QTRY_COMPARE(textOf(root, "statusText"),
+                     QStringLiteral("Stopped copying crash logs. Saved 1 crash/diagnostic log "
+                                    "before it stopped."));
+        QTRY_VERIFY(!isShown(findItem(root, "stopCrashLogs")));
+        for (const char *name : {"scanDevices", "backUpDevice", "pullCrashLogs", "manageApps"})
+            QVERIFY2(findItem(root, name)->isEnabled(), name);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // The time left is worked out again on every tick from the last known rate, not only when
     // a percentage arrives; while there is no rate it says it is estimating.
     void windowEstimateFollowsTheClock()
