@@ -1,8 +1,8 @@
 # Shared part of the idle-CPU scripts (sourced, not run): checks what they need, measures a
 # process's share of a core, and starts the built app under an Xvfb of its own with a fresh
-# home. A script sets app and secs, defines steps (run in the app's environment with $apid,
-# $wid and $backend set, printing its figures) and may define prepare_home (given the fresh
-# home), then calls idle_cpu_main.
+# home. A script sets app and secs (and app_args, the app's arguments, if it needs any),
+# defines steps (run in the app's environment with $apid, $wid and $backend set, printing its
+# figures) and may define prepare_home (given the fresh home), then calls idle_cpu_main.
 
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "not checked: $tool is not installed"; exit 0; }
@@ -40,10 +40,11 @@ run() { # backend: software | default
       XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run"
     unset QT_QPA_PLATFORM
     if [[ $backend == software ]]; then export QT_QUICK_BACKEND=software; else unset QT_QUICK_BACKEND; fi
-    "$app" >"$home/log.txt" 2>&1 &
+    "$app" ${app_args[@]+"${app_args[@]}"} >"$home/log.txt" 2>&1 &
     apid=$!
     sleep 8
-    wid=$(xdotool search --name '^Korvane$' | head -1)
+    # The main window: the app's other top-level windows (a hidden one of its own) are not shown.
+    wid=$(xdotool search --onlyvisible --name '^Korvane$' | head -1)
     if [[ -z $wid ]]; then echo "not checked: the $backend window did not show"; kill "$apid"; exit 0; fi
     steps
     kill "$apid" 2>/dev/null

@@ -3,6 +3,7 @@
 #include "BackupRunState.h"
 #include "DeviceNames.h"
 #include "DeviceTools.h"
+#include "DomainLists.h"
 #include "Shell.h"
 #include "StoredList.h"
 #include "VisibleText.h"
@@ -207,7 +208,7 @@ QVariant DeviceModel::backupPathValue() const
 QVariantList DeviceModel::domainsValue() const
 {
     if (!m_domainsValue)
-        m_domainsValue = variantList(m_domains);
+        m_domainsValue = DomainLists::shown(m_domains);
     return *m_domainsValue;
 }
 
@@ -403,8 +404,29 @@ void DeviceModel::setDomains(const QList<DomainSummary> &value)
         return;
     m_domains = value;
     m_domainsValue.reset();
+    m_appEntries.reset();
     m_appEntriesValue.reset();
+    m_appCacheRows.reset();
     m_appCacheRowsValue.reset();
+    emit domainsChanged();
+}
+
+void DeviceModel::setDomainLists(DomainLists lists)
+{
+    if (m_domains == lists.domains)
+        return;
+    m_domains = std::move(lists.domains);
+    m_domainsValue = std::move(lists.domainsValue);
+    m_appEntries = std::move(lists.appEntries);
+    m_appEntriesValue = std::move(lists.appEntriesValue);
+    // Sizes measured meanwhile make the rows again, when they are next read.
+    if (lists.appBytes == m_appBytes) {
+        m_appCacheRows = std::move(lists.appCacheRows);
+        m_appCacheRowsValue = std::move(lists.appCacheRowsValue);
+    } else {
+        m_appCacheRows.reset();
+        m_appCacheRowsValue.reset();
+    }
     emit domainsChanged();
 }
 
@@ -415,6 +437,7 @@ void DeviceModel::setDomainsCut(bool value)
 
 void DeviceModel::setReport(const QString &value)
 {
+    m_reportMaker = nullptr;
     assign(m_report, value, &DeviceModel::reportChanged);
 }
 
@@ -584,8 +607,21 @@ void DeviceModel::setAppBytes(const QMap<QString, qint64> &value)
     if (m_appBytes == value)
         return;
     m_appBytes = value;
+    m_appCacheRows.reset();
     m_appCacheRowsValue.reset();
     emit appBytesChanged();
+}
+
+void DeviceModel::setAppBytes(const QMap<QString, qint64> &value, DomainLists made)
+{
+    if (m_appBytes == value)
+        return;
+    setAppBytes(value);
+    // Rows made from other domains than the open backup's now are not its rows.
+    if (made.domains == m_domains && made.appBytes == value) {
+        m_appCacheRows = std::move(made.appCacheRows);
+        m_appCacheRowsValue = std::move(made.appCacheRowsValue);
+    }
 }
 
 void DeviceModel::setSizingApps(bool value)

@@ -40,8 +40,10 @@ class QTimer;
 class BackupLineQueue;
 struct BackupLineRelay;
 struct BackupRun;
+struct CrashLogRun;
 struct BackupFileCache;
 class BackupCopies;
+struct DomainLists;
 struct DecryptRun;
 namespace BackupDecryption {
 struct NativeResult;
@@ -73,6 +75,8 @@ class DeviceModel : public QObject
     Q_PROPERTY(QString progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(QStringList log READ log NOTIFY logChanged)
     Q_PROPERTY(bool troubleshoot READ troubleshoot WRITE setTroubleshoot NOTIFY troubleshootChanged)
+    // The device's crash logs are being copied (it can be stopped).
+    Q_PROPERTY(bool isCopyingCrashLogs READ isCopyingCrashLogs NOTIFY isCopyingCrashLogsChanged)
 
     // Open backup (optional texts read as undefined when none)
     Q_PROPERTY(QVariant backupPath READ backupPathValue NOTIFY backupPathChanged)
@@ -236,7 +240,8 @@ public:
     [[nodiscard]] QVariantList domainsValue() const;
     [[nodiscard]] bool domainsCut() const { return m_domainsCut; }
     void setDomainsCut(bool value);
-    [[nodiscard]] QString report() const { return m_report; }
+    // Built when read: the report runs to a line per domain, and is read only to be saved.
+    [[nodiscard]] QString report() const;
     void setReport(const QString &value);
     [[nodiscard]] bool currentEncrypted() const { return m_currentEncrypted; }
     void setCurrentEncrypted(bool value);
@@ -451,11 +456,17 @@ public:
     void setBackupTimings(const BackupTimings &timings);
 
     // --- Crash logs (DeviceModelCrashLogs.cpp)
+    // The tool is stopped when it prints nothing and copies no file for the silence limit, as
+    // well as past its total time, or when stopCrashLogs() asks.
     QFuture<void> copyCrashLogs(const Device &device);
     Q_INVOKABLE void startCopyCrashLogs(const DeviceModelDevice &device)
     {
         (void)copyCrashLogs(device);
     }
+    [[nodiscard]] bool isCopyingCrashLogs() const { return m_crashLogRun != nullptr; }
+    // Stops the copy that runs (the tool and what it started); the logs copied so far stay.
+    Q_INVOKABLE void stopCrashLogs();
+    void setCrashLogSilenceLimit(int ms) { m_crashLogSilenceMs = ms; }
     // --- Backups on this computer and the open backup (devices/contents/)
     // One backup folder's record from its property lists; any thread.
     [[nodiscard]] static BackupRef readBackupInfo(const QString &folder);
@@ -631,6 +642,9 @@ public:
     [[nodiscard]] QList<AppEntry> appEntries() const;
     [[nodiscard]] QVariantList appEntriesValue() const;
     [[nodiscard]] QList<AppCacheRow> appCacheRows() const;
+    // The whole domain of the app entry that the apps list shows as shown (its domain cut to
+    // what a label holds); shown itself when no entry is shown so, none when several are.
+    [[nodiscard]] std::optional<QString> appDomainShownAs(const QString &shown) const;
     [[nodiscard]] QVariantList appCacheRowsValue() const;
     // Sums the stored files of each app's domains into appBytes, off the GUI thread; does
     // nothing while a measurement runs or without a manifest.
@@ -684,10 +698,8 @@ public:
         (void)findMedia(domain, name,
                         folder.isEmpty() ? std::nullopt : std::optional<QString>(folder));
     }
-    Q_INVOKABLE void startDeepScan(const QString &domain, const QString &name)
-    {
-        (void)deepScan(domain, name);
-    }
+    // domain: as the apps list shows it.
+    Q_INVOKABLE void startDeepScan(const QString &domain, const QString &name);
     Q_INVOKABLE void startDeepScanAllApps() { (void)deepScanAllApps(); }
     // The whole file of a gathered record: read where it lies, or decrypted in memory from a
     // natively decrypted backup; none when it can't be.
@@ -722,6 +734,7 @@ signals:
     void progressChanged();
     void logChanged();
     void troubleshootChanged();
+    void isCopyingCrashLogsChanged();
     void backupPathChanged();
     void domainsChanged();
     void domainsCutChanged();
@@ -808,7 +821,9 @@ private:
     std::optional<QString> m_backupPath;
     QList<DomainSummary> m_domains;
     bool m_domainsCut = false;
-    QString m_report;
+    mutable QString m_report;
+    // Makes the report when it is next read; empty when m_report is up to date.
+    mutable std::function<QString()> m_reportMaker;
     bool m_currentEncrypted = false;
     std::optional<QString> m_decryptedPath;
     bool m_isDecrypting = false;
@@ -885,6 +900,9 @@ private:
     void escalateStop(const std::shared_ptr<ProcessControl> &process,
                       const std::shared_ptr<BackupRun> &run);
     std::shared_ptr<BackupRun> m_run;
+    std::shared_ptr<CrashLogRun> m_crashLogRun;
+    int m_crashLogSilenceMs = DeviceTools::kCrashReportSilenceMs;
+    void watchCrashLogs(const std::shared_ptr<CrashLogRun> &run);
     std::shared_ptr<BackupLineRelay> m_lineRelay;
     QTimer *m_ticker = nullptr;
     BackupTimings m_timings;
@@ -902,6 +920,7 @@ private:
     std::optional<BackupRef> m_reportBackup;
     std::optional<Device> m_reportDevice;
     QString m_reportBackedUpAt;
+    // The report is made again from what it describes when it is next read.
     void rebuildReport();
     // The open backup's file lists, read once (devices/contents/).
     BackupFileCache &fileCache();
@@ -943,6 +962,12 @@ private:
     mutable std::optional<QVariantList> m_domainsValue;
     mutable std::optional<QVariantList> m_appEntriesValue;
     mutable std::optional<QVariantList> m_appCacheRowsValue;
+    mutable std::optional<QList<AppEntry>> m_appEntries;
+    mutable std::optional<QList<AppCacheRow>> m_appCacheRows;
+    // The domains with the lists made from them off the GUI thread (DomainLists).
+    void setDomainLists(DomainLists lists);
+    // Sizes measured off the GUI thread, with the space rows made there from the domains.
+    void setAppBytes(const QMap<QString, qint64> &value, DomainLists made);
     // The unpacked folder the device road of this session made (removed on closing).
     std::optional<QString> m_unpackedMade;
     std::shared_ptr<BackupFileCache> m_fileCache;

@@ -13,22 +13,53 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QtConcurrent>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFuture>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+// One copy while it runs: the tool's control, and when it was last heard from (a line of its
+// output, or a change in what the folder holds). A tool that hangs (a phone gone half away)
+// would otherwise hold every device button for the copy's whole time limit.
+struct CrashLogRun
+{
+    std::shared_ptr<ProcessControl> control = std::make_shared<ProcessControl>();
+    QString folder;
+    QElapsedTimer clock;                    // from the tool's start
+    std::atomic<qint64> lastLineMs{0};      // on clock; written by the thread that runs the tool
+    qint64 lastChangeMs = 0;                // on clock
+    std::pair<qint64, qint64> seen{-1, -1}; // the folder's files and bytes at the last look
+    bool looking = false;                   // a look at the folder is under way
+    bool stopped = false;                   // the user stopped it
+    bool silent = false;                    // it went quiet past the limit and was stopped
+    QTimer *watch = nullptr;
+};
 
 namespace {
 
-// Regular files below folder, at any depth; links are not followed.
-qint64 countFiles(const QString &folder)
+// Regular files below folder, at any depth, and their bytes; links are not followed.
+std::pair<qint64, qint64> filesIn(const QString &folder)
 {
-    qint64 count = 0;
+    std::pair<qint64, qint64> found{0, 0};
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        ++count;
+        ++found.first;
+        found.second += it.fileInfo().size();
     }
-    return count;
+    return found;
+}
+
+QString logsText(qint64 count)
+{
+    return QString::number(count) + QStringLiteral(" crash/diagnostic log") +
+           (count == 1 ? QString() : QStringLiteral("s"));
 }
 
 } // namespace
@@ -39,6 +70,9 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
         setStatus(QStringLiteral("Connect the Storage drive first."));
         return QtFuture::makeReadyFuture();
     }
+    // One copy at a time: Stop and the watch belong to it.
+    if (m_crashLogRun)
+        return QtFuture::makeReadyFuture();
     setWorking(true);
     const QString root = archiveDriveRoot();
     const QString folder =
@@ -47,22 +81,40 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
     const QStringList arguments = BackupLaunch::crashReportArguments(device.udid, folder);
     // Made only as real folders of the drive: a link on the way is refused, never followed.
     auto refusal = std::make_shared<QString>();
+    auto run = std::make_shared<CrashLogRun>();
+    run->folder = folder;
+    m_crashLogRun = run;
+    emit isCopyingCrashLogsChanged();
     return Continuation::after(
                QtConcurrent::run(workPool(),
                                  [root, folder] { return ArchiveFolder::make(root, folder); }))
         .then(this,
-              [this, tool, arguments, refusal](const QString &problem) {
+              [this, tool, arguments, refusal, run](const QString &problem) {
                   if (!problem.isEmpty()) {
                       *refusal = problem;
                       return QtFuture::makeReadyFuture(ShellResult{});
                   }
                   setProgress(QStringLiteral("Copying crash and diagnostic logs…"));
-                  return DeviceTools::runAsync(tool, arguments, DeviceTools::Errors::Merged,
-                                               DeviceTools::kCrashReportLimitMs);
+                  run->clock.start();
+                  watchCrashLogs(run);
+                  // A stop asked for meanwhile ends the tool as soon as it starts.
+                  return QtConcurrent::run(processPool(), [tool, arguments, run] {
+                      return DeviceTools::run(
+                          tool, arguments, DeviceTools::Errors::Merged,
+                          DeviceTools::kCrashReportLimitMs, run->control,
+                          [run] { run->lastLineMs.store(run->clock.elapsed()); });
+                  });
               })
         .unwrap()
         .then(this,
-              [this, folder, tool, refusal](const ShellResult &result) -> QFuture<void> {
+              [this, folder, tool, refusal, run](const ShellResult &result) -> QFuture<void> {
+                  if (run->watch) {
+                      run->watch->stop();
+                      run->watch->deleteLater();
+                      run->watch = nullptr;
+                  }
+                  m_crashLogRun.reset();
+                  emit isCopyingCrashLogsChanged();
                   if (!refusal->isEmpty()) {
                       setStatus(QStringLiteral("Could not copy crash logs: %1. Nothing was "
                                                "written.")
@@ -71,6 +123,28 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                       return QtFuture::makeReadyFuture();
                   }
                   appendLogTail(result.output, 8);
+                  if (run->stopped || run->silent) {
+                      // What was copied before the stop stays, and is counted.
+                      return Continuation::after(
+                                 QtConcurrent::run(workPool(),
+                                                   [folder] { return filesIn(folder).first; }))
+                          .then(this, [this, tool, run](qint64 count) {
+                              const QString saved = QStringLiteral("Saved ") + logsText(count) +
+                                                    QStringLiteral(" before it stopped.");
+                              if (run->stopped)
+                                  setStatus(QStringLiteral("Stopped copying crash logs. ") + saved);
+                              else
+                                  setStatus(QStringLiteral("Could not copy crash logs: ") +
+                                            QFileInfo(tool).fileName() +
+                                            QStringLiteral(" printed nothing and copied no file "
+                                                           "for ") +
+                                            DeviceTools::spanText(m_crashLogSilenceMs) +
+                                            QStringLiteral(", so it was stopped. ") + saved +
+                                            QStringLiteral(" Keep the phone unlocked and "
+                                                           "trusted, then try again."));
+                              setWorking(false);
+                          });
+                  }
                   if (result.timedOut) {
                       setStatus(QStringLiteral("Could not copy crash logs: ") +
                                 DeviceTools::timedOutText(tool, DeviceTools::kCrashReportLimitMs) +
@@ -86,11 +160,10 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                       return QtFuture::makeReadyFuture();
                   }
                   return Continuation::after(
-                             QtConcurrent::run(workPool(), [folder] { return countFiles(folder); }))
+                             QtConcurrent::run(workPool(),
+                                               [folder] { return filesIn(folder).first; }))
                       .then(this, [this, folder](qint64 count) {
-                          setStatus(QStringLiteral("Saved ") + QString::number(count) +
-                                    QStringLiteral(" crash/diagnostic log") +
-                                    (count == 1 ? QString() : QStringLiteral("s")) +
+                          setStatus(QStringLiteral("Saved ") + logsText(count) +
                                     QStringLiteral(". Opening the folder: double-click a "
                                                    ".ips/.crash file to read it (they're text; "
                                                    "Console.app also opens them)."));
@@ -99,4 +172,53 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                       });
               })
         .unwrap();
+}
+
+void DeviceModel::stopCrashLogs()
+{
+    const std::shared_ptr<CrashLogRun> run = m_crashLogRun;
+    if (!run || run->stopped || run->silent)
+        return;
+    run->stopped = true;
+    // Only the tool this copy started (and what it started); killed if it ignores the ask.
+    run->control->terminate();
+    escalateStop(run->control, nullptr);
+    setProgress(QStringLiteral("Stopping the crash log copy…"));
+}
+
+void DeviceModel::watchCrashLogs(const std::shared_ptr<CrashLogRun> &run)
+{
+    const int limit = m_crashLogSilenceMs;
+    run->watch = new QTimer(this);
+    // Looked at a few times within the limit, at most once a second.
+    run->watch->setInterval(std::clamp(limit / 4, 10, 1000));
+    const std::weak_ptr<CrashLogRun> watched = run;
+    connect(run->watch, &QTimer::timeout, this, [this, watched, limit] {
+        const std::shared_ptr<CrashLogRun> run = watched.lock();
+        if (!run || run->looking || run->stopped || run->silent)
+            return;
+        // The folder is walked off the GUI thread: a phone can hold thousands of reports.
+        run->looking = true;
+        Continuation::after(QtConcurrent::run(workPool(), [folder = run->folder] {
+            return filesIn(folder);
+        })).then(this, [this, watched, limit](const std::pair<qint64, qint64> &found) {
+            const std::shared_ptr<CrashLogRun> run = watched.lock();
+            if (!run)
+                return;
+            run->looking = false;
+            const qint64 now = run->clock.elapsed();
+            if (found != run->seen) {
+                run->seen = found;
+                run->lastChangeMs = now;
+            }
+            const qint64 heard = std::max(run->lastChangeMs, run->lastLineMs.load());
+            if (run->stopped || run->silent || run->control->hasFinished() || now - heard < limit)
+                return;
+            run->silent = true;
+            run->control->terminate();
+            escalateStop(run->control, nullptr);
+            setProgress(QStringLiteral("Stopping the crash log copy…"));
+        });
+    });
+    run->watch->start();
 }

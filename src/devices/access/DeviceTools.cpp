@@ -51,6 +51,12 @@ QString toolPath(const QString &name, const QStringList &folders)
 
 ShellResult run(const QString &path, const QStringList &arguments, Errors errors, int timeLimitMs)
 {
+    return run(path, arguments, errors, timeLimitMs, std::make_shared<ProcessControl>(), {});
+}
+
+ShellResult run(const QString &path, const QStringList &arguments, Errors errors, int timeLimitMs,
+                const std::shared_ptr<ProcessControl> &control, const std::function<void()> &onLine)
+{
     QStringList lines;
     qsizetype kept = 0;
     QMutex lock;
@@ -59,11 +65,13 @@ ShellResult run(const QString &path, const QStringList &arguments, Errors errors
     options.timeLimitMs = timeLimitMs;
     // Its own group: a tool that is killed takes what it started with it.
     options.ownProcessGroup = true;
-    options.control = std::make_shared<ProcessControl>();
+    options.control = control;
     try {
         const int status = runProcess(
             path, arguments,
             [&](const QString &line) {
+                if (onLine)
+                    onLine();
                 QMutexLocker locker(&lock);
                 if (kept + line.size() > kOutputCap)
                     return;
@@ -87,16 +95,20 @@ QFuture<ShellResult> runAsync(const QString &path, const QStringList &arguments,
     });
 }
 
-QString timedOutText(const QString &path, int timeLimitMs)
+QString spanText(int ms)
 {
-    const int seconds = std::max(1, (timeLimitMs + 500) / 1000);
+    const int seconds = std::max(1, (ms + 500) / 1000);
     const auto count = [](int n, const char *unit) {
         return QString::number(n) + u' ' + QString::fromLatin1(unit) + (n == 1 ? "" : "s");
     };
-    const QString span = seconds >= 120 && seconds % 60 == 0 ? count(seconds / 60, "minute")
-                                                             : count(seconds, "second");
-    return QFileInfo(path).fileName() + QStringLiteral(" didn't answer within ") + span +
-           QStringLiteral(" and was stopped.");
+    return seconds >= 120 && seconds % 60 == 0 ? count(seconds / 60, "minute")
+                                               : count(seconds, "second");
+}
+
+QString timedOutText(const QString &path, int timeLimitMs)
+{
+    return QFileInfo(path).fileName() + QStringLiteral(" didn't answer within ") +
+           spanText(timeLimitMs) + QStringLiteral(" and was stopped.");
 }
 
 QStringList listArguments()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // The phone tools (libimobiledevice's command-line programs): where they are, how they are
@@ -35,6 +37,8 @@ inline constexpr int kQueryLimitMs = 15'000;          // listing, one value, a p
 inline constexpr int kPairLimitMs = 120'000;          // the user answers on the phone meanwhile
 inline constexpr int kInstallerLimitMs = 180'000;     // listing or removing apps
 inline constexpr int kCrashReportLimitMs = 1'800'000; // copying every crash log
+// A crash-log copy that prints nothing and copies no file for this long has hung.
+inline constexpr int kCrashReportSilenceMs = 60'000;
 
 enum class Errors { Merged, Discarded };
 
@@ -46,9 +50,17 @@ enum class Errors { Merged, Discarded };
 [[nodiscard]] QFuture<ShellResult> runAsync(const QString &path, const QStringList &arguments,
                                             Errors errors = Errors::Merged,
                                             int timeLimitMs = kQueryLimitMs);
+// The same for a run another thread may stop through control; onLine (when given) is told of
+// each line as it comes, from the thread that runs the tool.
+[[nodiscard]] ShellResult run(const QString &path, const QStringList &arguments, Errors errors,
+                              int timeLimitMs, const std::shared_ptr<ProcessControl> &control,
+                              const std::function<void()> &onLine);
 
 // "<tool> didn't answer within N seconds and was stopped." for a run that timed out.
 [[nodiscard]] QString timedOutText(const QString &path, int timeLimitMs);
+// A span as those sentences say it: "1 second", "40 seconds", "2 minutes" (whole minutes from
+// two on).
+[[nodiscard]] QString spanText(int ms);
 
 // Argument lists.
 [[nodiscard]] QStringList listArguments();

@@ -3,6 +3,7 @@
 #include "BackupPath.h"
 #include "HomeFolder.h"
 #include "Plist.h"
+#include "VisibleText.h"
 #include "Volumes.h"
 
 #include <QDir>
@@ -63,12 +64,14 @@ std::optional<QVariantMap> readDictionary(const QString &folder, const QString &
     return root->toMap();
 }
 
+// A name of the backup's own, as far as a list row holds it: the property list is outside
+// text, and a text item lays out all it is given.
 std::optional<QString> text(const QVariantMap &dict, const char *key)
 {
     const QVariant value = dict.value(QString::fromLatin1(key));
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
-    return value.toString();
+    return shownPart(value.toString());
 }
 
 } // namespace
@@ -147,6 +150,7 @@ QString mediumDate(const QDate &date)
 
 QString DeviceModelBackupRef::subtitle() const
 {
+    // Each piece is cut already; the line is cut as a whole to what a row holds.
     QStringList pieces;
     if (!product.isEmpty())
         pieces.append(product);
@@ -156,5 +160,5 @@ QString DeviceModelBackupRef::subtitle() const
         pieces.append(date);
     if (encrypted)
         pieces.append(QStringLiteral("encrypted"));
-    return pieces.join(QStringLiteral("  \u00b7  "));
+    return shownPart(pieces.join(QStringLiteral("  \u00b7  ")));
 }

@@ -8,6 +8,7 @@
 #include "BackupRunState.h"
 #include "Continuation.h"
 #include "DecryptRun.h"
+#include "DomainLists.h"
 #include "Shell.h"
 #include "WorkPool.h"
 
@@ -238,14 +239,22 @@ QFuture<void> DeviceModel::summarizeNativeDomains()
     if (!m_nativeManifestDB)
         return QtFuture::makeReadyFuture();
     const QString database = *m_nativeManifestDB;
+    using Read = std::pair<bool, DomainLists>;
     return Continuation::after(
                QtConcurrent::run(workPool(),
-                                 [database] { return BackupFileList::fromManifest(database); }))
-        .then(this, [this, database](const std::shared_ptr<const BackupFileList> &list) {
+                                 [database, appBytes = m_appBytes] {
+                                     const auto list = BackupFileList::fromManifest(database);
+                                     return Read(
+                                         list && list->cutAt(BackupReports::kSummaryRows),
+                                         DomainLists::of(
+                                             list ? list->domainCounts(BackupReports::kSummaryRows)
+                                                  : QList<DomainSummary>(),
+                                             appBytes));
+                                 }))
+        .then(this, [this, database](const Read &read) {
             if (m_nativeManifestDB != database)
                 return;
-            setDomains(list ? list->domainCounts(BackupReports::kSummaryRows)
-                            : QList<DomainSummary>());
-            setDomainsCut(list && list->cutAt(BackupReports::kSummaryRows));
+            setDomainLists(read.second);
+            setDomainsCut(read.first);
         });
 }

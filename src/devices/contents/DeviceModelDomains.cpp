@@ -6,6 +6,7 @@
 #include "BackupFileCache.h"
 #include "BackupReports.h"
 #include "Continuation.h"
+#include "DomainLists.h"
 #include "WorkPool.h"
 
 #include <QDateTime>
@@ -32,42 +33,60 @@ QFuture<void> DeviceModel::summarizeDomainsOnly()
         (!m_backupPath || QDir::cleanPath(*m_decryptedPath) ==
                               QDir::cleanPath(BackupDecryption::unpackedFolderOf(*m_backupPath)))) {
         const QString folder = *m_decryptedPath;
+        using Walked = std::pair<std::shared_ptr<const BackupFileList>, DomainLists>;
         return Continuation::after(
                    QtConcurrent::run(workPool(),
-                                     [folder] { return BackupFileList::fromFolder(folder); }))
-            .then(this, [this, folder](const std::shared_ptr<const BackupFileList> &list) {
+                                     [folder, appBytes = m_appBytes] {
+                                         auto list = BackupFileList::fromFolder(folder);
+                                         DomainLists lists = DomainLists::of(
+                                             list ? list->domainCounts() : QList<DomainSummary>(),
+                                             appBytes);
+                                         return Walked(std::move(list), std::move(lists));
+                                     }))
+            .then(this, [this, folder](const Walked &walked) {
+                const std::shared_ptr<const BackupFileList> &list = walked.first;
                 BackupFileCache &cache = fileCache();
                 cache.extractedFolder = folder;
                 cache.extractedRead = true;
                 cache.extracted = list;
                 if (m_decryptedPath != folder)
                     return;
-                setDomains(list ? list->domainCounts() : QList<DomainSummary>());
+                setDomainLists(walked.second);
                 setDomainsCut(list && !list->complete());
             });
     }
     if (!m_backupPath)
         return QtFuture::makeReadyFuture();
     const QString folder = *m_backupPath;
-    using Read = std::pair<std::shared_ptr<const BackupFileList>, QString>;
-    return Continuation::after(QtConcurrent::run(workPool(),
-                                                 [folder] {
-                                                     QString why;
-                                                     auto list = BackupFileList::fromBackupFolder(
-                                                         folder, &why);
-                                                     return Read(std::move(list), why);
-                                                 }))
+    struct Read
+    {
+        std::shared_ptr<const BackupFileList> list;
+        QString why;
+        DomainLists lists;
+    };
+    return Continuation::after(
+               QtConcurrent::run(workPool(),
+                                 [folder, appBytes = m_appBytes] {
+                                     Read read;
+                                     read.list =
+                                         BackupFileList::fromBackupFolder(folder, &read.why);
+                                     read.lists = DomainLists::of(
+                                         read.list
+                                             ? read.list->domainCounts(BackupReports::kSummaryRows)
+                                             : QList<DomainSummary>(),
+                                         appBytes);
+                                     return read;
+                                 }))
         .then(this, [this, folder](const Read &read) {
-            const std::shared_ptr<const BackupFileList> &list = read.first;
+            const std::shared_ptr<const BackupFileList> &list = read.list;
             BackupFileCache &cache = fileCache();
             cache.manifestFolder = folder;
             cache.manifestRead = true;
             cache.manifest = list;
-            cache.manifestError = read.second;
+            cache.manifestError = read.why;
             if (m_backupPath != folder)
                 return;
-            setDomains(list ? list->domainCounts(BackupReports::kSummaryRows)
-                            : QList<DomainSummary>());
+            setDomainLists(read.lists);
             setDomainsCut(list && list->cutAt(BackupReports::kSummaryRows));
         });
 }
@@ -110,8 +129,11 @@ void DeviceModel::rebuildReport()
     if (m_reportBackup) {
         // An encrypted backup's own list is no database until it is decrypted.
         const bool listOwn = m_backupPath == m_reportBackup->folder && !m_reportBackup->encrypted;
-        setReport(BackupReports::openedReport(*m_reportBackup, m_domains, m_domainsCut,
-                                              listOwn ? fileCache().manifestError : QString()));
+        m_reportMaker = [backup = *m_reportBackup, domains = m_domains, cut = m_domainsCut,
+                         error = listOwn ? fileCache().manifestError : QString()] {
+            return BackupReports::openedReport(backup, domains, cut, error);
+        };
+        emit reportChanged();
         return;
     }
     if (!m_reportDevice)
@@ -126,6 +148,18 @@ void DeviceModel::rebuildReport()
         if (!real.isEmpty())
             writtenTo = real;
     }
-    setReport(BackupReports::archiveReport(*m_reportDevice, m_reportBackedUpAt, m_backupPath,
-                                           writtenTo, m_domains, m_domainsCut, located));
+    m_reportMaker = [device = *m_reportDevice, at = m_reportBackedUpAt, location = m_backupPath,
+                     writtenTo, domains = m_domains, cut = m_domainsCut, located] {
+        return BackupReports::archiveReport(device, at, location, writtenTo, domains, cut, located);
+    };
+    emit reportChanged();
+}
+
+QString DeviceModel::report() const
+{
+    if (m_reportMaker) {
+        m_report = m_reportMaker();
+        m_reportMaker = nullptr;
+    }
+    return m_report;
 }

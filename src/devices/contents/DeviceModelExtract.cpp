@@ -4,6 +4,7 @@
 
 #include "AppDataExtraction.h"
 #include "Continuation.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QtConcurrent>
@@ -35,7 +36,8 @@ QFuture<void> DeviceModel::extractAppData(const QString &domain, const QString &
         }
     }
     setWorking(true);
-    setProgress(QStringLiteral("Extracting ") + domain + QStringLiteral("…"));
+    // The domain comes from the backup: the lines say as much of it as a label shows.
+    setProgress(QStringLiteral("Extracting ") + shownPart(domain) + QStringLiteral("…"));
 
     QFuture<Tally> work;
     if (native) {
@@ -62,7 +64,7 @@ QFuture<void> DeviceModel::extractAppData(const QString &domain, const QString &
                    .unwrap();
     }
     return Continuation::after(work).then(this, [this, domain, destination](const Tally &tally) {
-        setStatus(statusText(tally, domain, destination));
+        setStatus(statusText(tally, shownPart(domain), destination));
         setWorking(false);
     });
 }

@@ -8,6 +8,7 @@
 #include "BackupMediaKind.h"
 #include "BackupMediaScan.h"
 #include "Continuation.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QtConcurrent>
@@ -37,9 +38,11 @@ QString DeviceModel::viewabilityNote(const QString &app)
     return BackupMediaKind::viewabilityNote(app);
 }
 
-QFuture<void> DeviceModel::findMedia(const QString &domain, const QString &name,
+QFuture<void> DeviceModel::findMedia(const QString &domain, const QString &wholeName,
                                      const std::optional<QString> &folder)
 {
+    // An app's name comes from the backup: the titles and the status hold what a label shows.
+    const QString name = shownPart(wholeName);
     const quint64 run = ++m_mediaRun;
     setLoadingMedia(true);
     setMediaRequested(true);
@@ -65,8 +68,9 @@ QFuture<void> DeviceModel::findMedia(const QString &domain, const QString &name,
         });
 }
 
-QFuture<void> DeviceModel::deepScan(const QString &domain, const QString &name)
+QFuture<void> DeviceModel::deepScan(const QString &domain, const QString &wholeName)
 {
+    const QString name = shownPart(wholeName);
     const quint64 photosRun = ++m_photosRun;
     const quint64 mediaRun = ++m_mediaRun;
     setLoadingPhotos(true);

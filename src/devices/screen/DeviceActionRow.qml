@@ -42,6 +42,15 @@ Flow {
         enabled: !row.vm.isWorking
         onClicked: row.vm.startCopyCrashLogs(row.device)
     }
+    // While the logs are copied: the way to end a copy whose tool hangs.
+    GlassButton {
+        objectName: "stopCrashLogs"
+        visible: row.vm.isCopyingCrashLogs
+        destructive: true
+        symbol: "xmark.circle"
+        text: "Stop copying logs"
+        onClicked: row.vm.stopCrashLogs()
+    }
     GlassButton {
         objectName: "manageApps"
         symbol: "trash.square"

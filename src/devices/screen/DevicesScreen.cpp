@@ -53,14 +53,39 @@ void DevicesScreen::setVm(DeviceModel *vm)
     if (vm) {
         connect(vm, &DeviceModel::queryAnswered, this,
                 [this](const QString &view, const SQLResult &result) {
-                    emit dataViewLoaded(view, QueryResult(result));
+                    const QueryResult answer(result);
+                    // Only an answer for the view asked for last is shown (the page drops
+                    // others): it takes the place of the table shown before.
+                    if (view == m_asked) {
+                        releaseShown();
+                        m_shown = answer;
+                    }
+                    emit dataViewLoaded(view, answer);
                 });
+        connect(vm, &DeviceModel::backupForgotten, this, [this] {
+            m_asked.clear();
+            releaseShown();
+        });
     }
     emit vmChanged();
 }
 
+DevicesScreen::~DevicesScreen()
+{
+    releaseShown();
+}
+
+void DevicesScreen::releaseShown()
+{
+    m_shown.release();
+    m_shown = {};
+}
+
 void DevicesScreen::loadDataView(const QString &view)
 {
+    // The page clears the table it showed as it asks for another.
+    m_asked = view;
+    releaseShown();
     if (m_vm)
         m_vm->startQuery(view);
 }
@@ -94,8 +119,13 @@ void DevicesScreen::extractApp(const QString &domain, const QString &name, const
 {
     if (!m_vm || !folder.isLocalFile())
         return;
+    // The apps list gives the domain as it shows it: its own domain is extracted, and nothing
+    // when the list can't tell which one that is.
+    const std::optional<QString> whole = m_vm->appDomainShownAs(domain);
+    if (!whole)
+        return;
     const QString destination = DeviceModel::appDataDestination(folder.toLocalFile(), name);
-    Continuation::after(m_vm->extractAppData(domain, destination)).then(this, [this, destination] {
+    Continuation::after(m_vm->extractAppData(*whole, destination)).then(this, [this, destination] {
         // A refused extraction (a folder inside the backup, one that can't be used) made no
         // folder: there is nothing to show, and the file manager's fallback would open the
         // folder around it instead.
@@ -237,7 +267,7 @@ QString DevicesScreen::exportText(const QString &kind, const SQLResult &result)
 void DevicesScreen::saveText(const QString &kind, const QueryResult &result, const QUrl &file)
 {
     const QString path = file.toLocalFile();
-    const SQLResult table = result.result;
+    const SQLResult table = result.table();
     if (m_exporting++ == 0)
         emit exportingChanged();
     Continuation::after(QtConcurrent::run(workPool(), [kind, table, path] {

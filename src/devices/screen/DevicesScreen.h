@@ -51,6 +51,7 @@ public:
     Q_ENUM(DataView)
 
     explicit DevicesScreen(QObject *parent = nullptr) : QObject(parent) {}
+    ~DevicesScreen() override;
 
     [[nodiscard]] DeviceModel *vm() const { return m_vm; }
     void setVm(DeviceModel *vm);
@@ -124,6 +125,12 @@ signals:
     void extracted(const QString &destination);
 
 private:
+    // Lets go of the last data view's table (QueryResult::release): its view has closed.
+    void releaseShown();
+
     QPointer<DeviceModel> m_vm;
+    // The data view the page asked for last, and the last table it was answered with.
+    QString m_asked;
+    QueryResult m_shown;
     int m_exporting = 0;
 };

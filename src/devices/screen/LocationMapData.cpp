@@ -8,7 +8,7 @@ void LocationMapData::setResult(const QueryResult &result)
     if (result == m_result && !m_region.isEmpty())
         return;
     m_result = result;
-    const QList<LocationPins::Pin> all = LocationPins::pins(result.result);
+    const QList<LocationPins::Pin> all = LocationPins::pins(result.table());
     m_count = int(all.size());
     m_pins.clear();
     for (qsizetype i = 0; i < std::min<qsizetype>(all.size(), LocationPins::kShownPins); ++i)

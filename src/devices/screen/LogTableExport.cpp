@@ -48,14 +48,14 @@ bool LogTableExport::writePdf(const QString &title, const SQLResult &result, con
 void LogTableExport::saveCsv(const QueryResult &result, const QUrl &file)
 {
     const QString path = file.toLocalFile();
-    const SQLResult table = result.result;
+    const SQLResult table = result.table();
     track(file, QtConcurrent::run(workPool(), [table, path] { return writeCsv(table, path); }));
 }
 
 void LogTableExport::savePdf(const QString &title, const QueryResult &result, const QUrl &file)
 {
     const QString path = file.toLocalFile();
-    const SQLResult table = result.result;
+    const SQLResult table = result.table();
     track(file, QtConcurrent::run(workPool(),
                                   [title, table, path] { return writePdf(title, table, path); }));
 }

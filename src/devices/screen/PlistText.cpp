@@ -145,3 +145,35 @@ QString plistText(const QByteArray &bytes)
     text.truncate(end);
     return text + QStringLiteral("\n…");
 }
+
+std::optional<QString> plistTextStart(const QByteArray &bytes, int lines)
+{
+    // A screenful's worth of bytes, with room for long lines.
+    constexpr qsizetype kStartBytes = 64 * 1024;
+    if (bytes.size() <= kStartBytes || lines <= 0)
+        return std::nullopt;
+    // libplist reads the binary form by its magic and anything else as XML: whatever opens
+    // with a tag may be a plist, and only the whole of it says.
+    QByteArrayView head = QByteArrayView(bytes).first(kStartBytes);
+    if (head.startsWith("bplist"))
+        return std::nullopt;
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head = head.sliced(3);
+    const qsizetype first =
+        std::find_if(head.begin(), head.end(), [](char c) { return !QChar::isSpace(uchar(c)); }) -
+        head.begin();
+    if (first < head.size() && head.at(first) == '<')
+        return std::nullopt;
+    // Stateful: a character cut at the end of the bytes is left out, not taken as an error.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(QByteArrayView(bytes).first(kStartBytes));
+    if (utf8.hasError())
+        return std::nullopt;
+    qsizetype end = -1;
+    for (int line = 0; line < lines; ++line) {
+        end = text.indexOf(u'\n', end + 1);
+        if (end < 0)
+            return text;
+    }
+    return text.first(end);
+}

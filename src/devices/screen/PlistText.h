@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 // A property list as indented plain text, for the property-list viewer.
 
 // The text the viewer shows for a file's bytes: the plist printed by prettyPlist when the
@@ -17,3 +19,10 @@
 // its plain text. Blocks are joined by line feeds, with none at the end. Nesting deeper than
 // any real plist is cut with "…", and so is text past a few million characters.
 [[nodiscard]] QString prettyPlist(const QVariant &value, int indent = 0);
+
+// The start of what plistText shows for bytes, found without reading them all, so a long file
+// shows its first screenful at once: for more bytes than a screenful holds that are no plist
+// by their first bytes (neither the binary nor the XML form), the text of at most the first
+// lines lines of them. None for a plist, for bytes few enough to show whole at once, and when
+// those first bytes are no text. Any thread.
+[[nodiscard]] std::optional<QString> plistTextStart(const QByteArray &bytes, int lines);

@@ -1,6 +1,5 @@
 #include "PlistViewer.h"
 
-#include "Continuation.h"
 #include "PlistText.h"
 #include "VisibleText.h"
 #include "WorkPool.h"
@@ -9,10 +8,15 @@
 #include <QGuiApplication>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 PlistViewer::PlistViewer(QObject *parent) : QAbstractListModel(parent)
 {
     const QString reading = QStringLiteral("Reading…");
-    show(reading, lineStarts(reading));
+    show({reading, lineStarts(reading), false});
+    // Each part as it comes, in the order the worker made them: the first lines, then all.
+    connect(&m_reading, &QFutureWatcherBase::resultReadyAt, this,
+            [this](int index) { show(m_reading.resultAt(index)); });
 }
 
 QList<qsizetype> PlistViewer::lineStarts(const QString &text)
@@ -23,11 +27,30 @@ QList<qsizetype> PlistViewer::lineStarts(const QString &text)
     return starts;
 }
 
-void PlistViewer::show(const QString &text, QList<qsizetype> starts)
+void PlistViewer::show(const Shown &shown)
 {
+    // The whole after its first lines: those stay listed as they are (the view keeps its rows
+    // and its place), the rest are added after them, and the last of them may have grown.
+    const qsizetype listed = m_starts.size();
+    if (!m_complete && shown.complete && listed > 0 && shown.starts.size() >= listed &&
+        shown.text.startsWith(m_text) &&
+        std::equal(m_starts.cbegin(), m_starts.cend(), shown.starts.cbegin())) {
+        const bool more = shown.starts.size() > listed;
+        if (more)
+            beginInsertRows({}, int(listed), int(shown.starts.size()) - 1);
+        m_text = shown.text;
+        m_starts = shown.starts;
+        m_complete = true;
+        if (more)
+            endInsertRows();
+        emit dataChanged(index(int(listed) - 1), index(int(listed) - 1));
+        emit textChanged();
+        return;
+    }
     beginResetModel();
-    m_text = text;
-    m_starts = std::move(starts);
+    m_text = shown.text;
+    m_starts = shown.starts;
+    m_complete = shown.complete;
     endResetModel();
     emit textChanged();
 }
@@ -37,17 +60,21 @@ void PlistViewer::load(const QByteArray &data)
     if (m_started)
         return;
     m_started = true;
-    Continuation::after(QtConcurrent::run(workPool(), [data] {
+    m_reading.setFuture(QtConcurrent::run(workPool(), [data](QPromise<Shown> &promise) {
+        if (std::optional<QString> start = plistTextStart(data, kFirstLines)) {
+            QList<qsizetype> starts = lineStarts(*start);
+            promise.addResult(Shown{std::move(*start), std::move(starts), false});
+        }
         QString text = plistText(data);
         QList<qsizetype> starts = lineStarts(text);
-        return std::pair(std::move(text), std::move(starts));
-    })).then(this, [this](const std::pair<QString, QList<qsizetype>> &read) {
-        show(read.first, read.second);
-    });
+        promise.addResult(Shown{std::move(text), std::move(starts), true});
+    }));
 }
 
 void PlistViewer::copy() const
 {
+    if (!m_complete)
+        return;
     if (QClipboard *clipboard = QGuiApplication::clipboard()) {
         clipboard->clear();
         clipboard->setText(m_text);

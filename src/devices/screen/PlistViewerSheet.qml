@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Korvane
 
 // One property list as indented plain text, decoded off the GUI thread and listed line by
-// line; "Copy" puts the whole text on the clipboard, "Done" emits close().
+// line (a long text file's first screenful first); "Copy" puts the whole text on the
+// clipboard, "Done" emits close().
 Item {
     id: sheet
 
@@ -17,7 +18,8 @@ Item {
     PlistViewer {
         id: viewer
     }
-    Component.onCompleted: viewer.load(sheet.item.data)
+    // The item itself: its bytes reach the viewer without passing through QML.
+    Component.onCompleted: viewer.load(sheet.item)
 
     ColumnLayout {
         anchors.fill: parent
@@ -46,6 +48,7 @@ Item {
                 small: true
                 text: "Copy"
                 symbol: "doc.on.doc"
+                enabled: viewer.complete
                 onClicked: viewer.copy()
             }
             GlassButton {

@@ -8,11 +8,16 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <algorithm>
+#include <memory>
 
 // One query result as QML holds it: what the result table, the map card and the exports are
 // given. Rows are read one at a time, so a screen copies only those it shows; what a screen
 // shows of a cell or a column name is cut to a few hundred characters (shownRow,
 // shownColumns), while the exports and copies take the whole value.
+//
+// Copies share one table, which the one that made the result lets go of when its view closes
+// (release): QML keeps a copy for every binding that read a result until its garbage collector
+// runs, and each view of a table with a long cell held the cell's size again until then.
 struct QueryResult
 {
     Q_GADGET
@@ -24,20 +29,32 @@ struct QueryResult
     Q_PROPERTY(bool failed READ failed)
 
 public:
-    SQLResult result;
-
     QueryResult() = default;
-    explicit QueryResult(SQLResult r) : result(std::move(r)) {}
+    explicit QueryResult(SQLResult r) : m_table(std::make_shared<SQLResult>(std::move(r))) {}
 
-    [[nodiscard]] QStringList columns() const { return result.columns; }
-    [[nodiscard]] QStringList shownColumns() const { return shownParts(result.columns); }
-    [[nodiscard]] int rowCount() const { return int(result.rows.size()); }
-    [[nodiscard]] QString error() const { return result.error; }
-    [[nodiscard]] bool failed() const { return !result.ok(); }
+    // The table; empty once released.
+    [[nodiscard]] const SQLResult &table() const
+    {
+        static const SQLResult none;
+        return m_table ? *m_table : none;
+    }
+    // Empties the table for every copy of this result.
+    void release() const
+    {
+        if (m_table)
+            *m_table = SQLResult();
+    }
+
+    [[nodiscard]] QStringList columns() const { return table().columns; }
+    [[nodiscard]] QStringList shownColumns() const { return shownParts(table().columns); }
+    [[nodiscard]] int rowCount() const { return int(table().rows.size()); }
+    [[nodiscard]] QString error() const { return table().error; }
+    [[nodiscard]] bool failed() const { return !table().ok(); }
     // The cells of one row (as many as it holds); empty past the end.
     Q_INVOKABLE [[nodiscard]] QStringList row(int index) const
     {
-        return index >= 0 && index < result.rows.size() ? result.rows[index] : QStringList();
+        const SQLResult &t = table();
+        return index >= 0 && index < t.rows.size() ? t.rows[index] : QStringList();
     }
 
     // The cells of one row as a text item may show them.
@@ -54,11 +71,18 @@ public:
     // The most cells any of the first rows holds.
     Q_INVOKABLE [[nodiscard]] int widestRow(int rows) const
     {
+        const SQLResult &t = table();
         qsizetype widest = 0;
-        for (qsizetype i = 0; i < std::min<qsizetype>(rows, result.rows.size()); ++i)
-            widest = std::max(widest, result.rows[i].size());
+        for (qsizetype i = 0; i < std::min<qsizetype>(rows, t.rows.size()); ++i)
+            widest = std::max(widest, t.rows[i].size());
         return int(widest);
     }
 
-    friend bool operator==(const QueryResult &, const QueryResult &) = default;
+    friend bool operator==(const QueryResult &a, const QueryResult &b)
+    {
+        return a.m_table == b.m_table || a.table() == b.table();
+    }
+
+private:
+    std::shared_ptr<SQLResult> m_table;
 };

@@ -52,9 +52,12 @@ void SQLiteViewer::select(const QString &table)
         emit selectedChanged();
     }
     if (m_hasResult) {
+        const QueryResult shown = m_result;
         m_hasResult = false;
         m_result = {};
         emit resultChanged();
+        // Gone from the sheet: gone from the copies QML still holds of it too.
+        shown.release();
     }
     const QString path = m_path;
     Continuation::after(QtConcurrent::run(workPool(), [path, table] {

@@ -52,6 +52,8 @@ public:
     [[nodiscard]] static QString nothingRecoveredText(FreedSpace space);
 
     explicit SQLiteViewer(QObject *parent = nullptr) : QObject(parent) {}
+    // The sheet closes: the preview QML still holds copies of goes with it.
+    ~SQLiteViewer() override { m_result.release(); }
 
     [[nodiscard]] QString path() const { return m_path; }
     void setPath(const QString &path);

@@ -13,12 +13,16 @@
 #include "Volumes.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <cerrno>
+#include <signal.h>
 
 using Device = DeviceModel::Device;
 
@@ -898,6 +902,91 @@ private slots:
         if (copied != QStringLiteral("fail")) {
             QTRY_VERIFY(QFile::exists(reveal));
         }
+    }
+
+    // A copy whose tool hangs ends by itself once the tool has printed nothing and copied no
+    // file for the limit, or at once with Stop; either way the tool is stopped and reaped (and
+    // no other process of its name), the device buttons come back and the reports copied so
+    // far stay. A tool that is slow but goes on printing, or on copying, is not stopped.
+    void crashLogCopyThatHangsEnds_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("pressStop");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("copied");
+
+        const QString open = QStringLiteral(
+            ". Opening the folder: double-click a .ips/.crash file to read it (they're text; "
+            "Console.app also opens them).");
+        QTest::newRow("silent past the limit")
+            << "hang" << false
+            << "Could not copy crash logs: idevicecrashreport printed nothing and copied no file "
+               "for 2 seconds, so it was stopped. Saved 1 crash/diagnostic log before it "
+               "stopped. Keep the phone unlocked and trusted, then try again."
+            << 1;
+        QTest::newRow("stopped")
+            << "hang" << true
+            << "Stopped copying crash logs. Saved 1 crash/diagnostic log before it stopped." << 1;
+        QTest::newRow("printing all along")
+            << "talking" << false << "Saved 1 crash/diagnostic log" + open << 1;
+        QTest::newRow("copying all along")
+            << "copying" << false << "Saved 60 crash/diagnostic logs" + open << 60;
+    }
+
+    void crashLogCopyThatHangsEnds()
+    {
+        QFETCH(QString, tool);
+        QFETCH(bool, pressStop);
+        QFETCH(QString, status);
+        QFETCH(int, copied);
+        Bench b;
+        b.home.write(QStringLiteral("fakedevice/crashlogs"), tool.toUtf8());
+        b.home.installScript(QStringLiteral("dbus-send"), "#!/bin/sh\n");
+        // Another copy of the tool, which stopping by name would end too.
+        QProcess other;
+        other.start(
+            QStringLiteral("/bin/bash"),
+            {QStringLiteral("-c"),
+             QStringLiteral("exec -a 'idevicecrashreport -u 0000 -e /tmp/other' sleep 300")});
+        QVERIFY(other.waitForStarted());
+        DeviceModel &m = *b.model;
+        // Half the run of the tools that are slow but alive.
+        m.setCrashLogSilenceLimit(1500);
+        QSignalSpy copying(&m, &DeviceModel::isCopyingCrashLogsChanged);
+        const QFuture<void> done = m.copyCrashLogs(b.anna);
+        QVERIFY(m.isCopyingCrashLogs());
+        QVERIFY(m.isWorking());
+        const QString pidFile = b.home.file(QStringLiteral("fakedevice/crashreport.pid"));
+        if (pressStop) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 30000);
+            m.stopCrashLogs();
+        }
+        QVERIFY(waitFor(done));
+        QCOMPARE(m.status(), status);
+        QVERIFY(!m.isWorking());
+        QVERIFY(!m.isCopyingCrashLogs());
+        QCOMPARE(copying.count(), 2);
+        const QStringList folders = QDir(b.drive + QStringLiteral("/DeviceArchives"))
+                                        .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(folders.size(), 1);
+        QDirIterator reports(b.drive + QStringLiteral("/DeviceArchives/") + folders.constFirst(),
+                             QDir::Files, QDirIterator::Subdirectories);
+        int found = 0;
+        while (reports.hasNext()) {
+            reports.next();
+            ++found;
+        }
+        QCOMPARE(found, copied);
+        if (QFile::exists(pidFile)) {
+            const pid_t pid = pid_t(
+                b.home.lines(QStringLiteral("fakedevice/crashreport.pid")).constFirst().toInt());
+            QVERIFY(pid > 0);
+            QCOMPARE(::kill(pid, 0), -1);
+            QCOMPARE(errno, ESRCH);
+        }
+        QCOMPARE(other.state(), QProcess::Running);
+        other.kill();
+        other.waitForFinished();
     }
 
     void resetUsb_data()

@@ -10,10 +10,12 @@
 #include "SqlFixture.h"
 #include "SyntheticBackup.h"
 #include "TempHome.h"
+#include "VisibleText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaProperty>
 #include <QSettings>
 #include <QtTest>
 
@@ -71,6 +73,21 @@ int modeOf(const QString &path)
     if (lstat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 0777);
+}
+
+// The longest text any record of a list QML is given holds, in code points.
+qsizetype longestText(const QVariantList &records)
+{
+    qsizetype longest = 0;
+    for (const QVariant &record : records) {
+        const QMetaObject *meta = record.metaType().metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QVariant value = meta->property(i).readOnGadget(record.constData());
+            if (value.typeId() == QMetaType::QString)
+                longest = std::max(longest, value.toString().toUcs4().size());
+        }
+    }
+    return longest;
 }
 
 class EnglishLocale
@@ -218,6 +235,65 @@ private slots:
                               "Last backup: Dec 1, 2025", "Encrypted: false", "Folder: " + folder,
                               "", "## Contents by domain", "- CameraRollDomain: 5 files",
                               "- HomeDomain: 3 files", "- AppDomain-com.example.app: 1 files"}));
+    }
+
+    // A backup whose names run to a megabyte (crafted, or broken): every list and line the
+    // screen is given holds them cut to what a label shows, while the model keeps them whole
+    // for the work they start. An app shown by its cut domain is scanned in its own domain,
+    // and not at all when another app's domain is shown alike.
+    void namesFromTheBackupReachTheScreenCut_data()
+    {
+        QTest::addColumn<bool>("lookAlike");
+        QTest::newRow("names of a megabyte") << false;
+        QTest::newRow("two app domains alike as far as they are shown") << true;
+    }
+
+    void namesFromTheBackupReachTheScreenCut()
+    {
+        QFETCH(bool, lookAlike);
+        TempHome home;
+        const QString mega(1'000'000, u'n');
+        PlainBackup backup;
+        backup.deviceName = QStringLiteral("Phone ") + mega;
+        backup.productName.reset();
+        backup.productType = QStringLiteral("iPhone") + mega;
+        backup.productVersion = QStringLiteral("17.") + mega;
+        const QString domain = QStringLiteral("HomeDomain-") + mega;
+        const QString app = QStringLiteral("AppDomain-com.example.") + mega;
+        backup.addFiles(domain, 1);
+        backup.addFile({app, QStringLiteral("Documents/") + mega + QStringLiteral(".m4a"),
+                        QByteArray(1500, 'v')});
+        if (lookAlike)
+            backup.addFiles(app + QStringLiteral("-other"), 1);
+        QVERIFY(backup.write(home.file(kSystemRoot + QStringLiteral("/00008110-LONG"))));
+
+        DeviceModel model;
+        QVERIFY(waitFor(model.refreshBackups()));
+        QCOMPARE(model.existingBackups().size(), 1);
+        QVERIFY(waitFor(model.openBackup(model.existingBackups().constFirst())));
+        const qsizetype label = kShownCodePoints + 1;
+        QVERIFY(longestText(model.existingBackupsValue()) <= label);
+        QVERIFY(longestText(model.domainsValue()) <= label);
+        QVERIFY(longestText(model.appEntriesValue()) <= label);
+        QVERIFY(longestText(model.appCacheRowsValue()) <= label);
+        QVERIFY(model.status().size() < 200);
+        QVERIFY(model.status().startsWith(QStringLiteral("Opened \u201cPhone nnn")));
+        QVERIFY(domainLines(model.domains()).contains(domain + QStringLiteral("=1/0")));
+        QCOMPARE(model.appEntries().constFirst().domain, app);
+
+        const auto shown = model.appEntriesValue().constFirst().value<DeviceModel::AppEntry>();
+        model.startDeepScan(shown.domain, shown.name);
+        if (lookAlike) {
+            QVERIFY(!model.appDomainShownAs(shown.domain));
+            QVERIFY(!model.mediaRequested());
+            QVERIFY(!model.photosRequested());
+            return;
+        }
+        QCOMPARE(model.appDomainShownAs(shown.domain), std::optional<QString>(app));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoadingMedia() && !model.isLoadingPhotos(), 30000);
+        QCOMPARE(model.otherMedia().size(), 1);
+        QCOMPARE(model.status(), shown.name + QStringLiteral(": 0 images, 1 other files."));
+        QVERIFY(model.status().size() < 500);
     }
 
     void openEncryptedBackup()

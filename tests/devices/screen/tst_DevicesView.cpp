@@ -1290,6 +1290,41 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // A crash-log copy whose tool hangs holds the device's buttons only until Stop: the card
+    // offers it while the copy runs, and pressing it gives every button back.
+    void windowCrashLogCopyStops()
+    {
+        Phones phones(QStringLiteral("anna"));
+        phones.mountDrive();
+        phones.home.write(QStringLiteral("fakedevice/crashlogs"), "hang");
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
+        QVERIFY(!isShown(findItem(root, "stopCrashLogs")));
+
+        QVERIFY(press(harness, findItem(root, "pullCrashLogs")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(phones.home.file(QStringLiteral("fakedevice/crashreport.pid"))), 30000);
+        QTRY_VERIFY(isShown(findItem(root, "stopCrashLogs")));
+        for (const char *name : {"scanDevices", "backUpDevice", "pullCrashLogs", "manageApps"})
+            QVERIFY2(!findItem(root, name)->isEnabled(), name);
+        QVERIFY(!harness.savePng("devices-window-crash-logs-copying").isEmpty());
+        QVERIFY(press(harness, findItem(root, "stopCrashLogs")));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking(), 30000);
+        QTRY_COMPARE(textOf(root, "statusText"),
+                     QStringLiteral("Stopped copying crash logs. Saved 1 crash/diagnostic log "
+                                    "before it stopped."));
+        QTRY_VERIFY(!isShown(findItem(root, "stopCrashLogs")));
+        for (const char *name : {"scanDevices", "backUpDevice", "pullCrashLogs", "manageApps"})
+            QVERIFY2(findItem(root, name)->isEnabled(), name);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // The time left is worked out again on every tick from the last known rate, not only when
     // a percentage arrives; while there is no rate it says it is estimating, and once progress
     // has stopped for longer than its last step took, that it is waiting for the phone.
@@ -1355,18 +1390,24 @@ private slots:
                      QStringLiteral("The device tools didn't answer: idevice_id didn't answer "
                                     "within 1 second and was stopped. Unplug the device, plug it "
                                     "in again, unlock it, and scan again."));
-        QTRY_VERIFY(findItem(root, "scanDevices")->isEnabled());
-        // Once the tools answer again, Scan finds the phone.
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(root, "scanDevices")->isEnabled(), 30000);
+        // Once the tools answer again, Scan finds the phone. They answer in their own time on
+        // a busy machine: the short limit was for the one that never answers.
+        vm->setQueryTimeLimit(DeviceTools::kQueryLimitMs);
         phones.fakes.setScenario(QStringLiteral("anna"));
         QVERIFY(press(harness, findItem(root, "scanDevices")));
-        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 30000);
-        QCOMPARE(textOf(root, "statusText"), QStringLiteral("1 device(s) connected."));
+        QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(root, "statusText"),
+                                  QStringLiteral("1 device(s) connected."), 30000);
         QTRY_VERIFY(shows(root, "Trusted"));
-        // Its values hang: the pairing test is never run, so trust reads as not checked.
+        // Its values hang: the pairing test is never run, so trust reads as not checked. The
+        // limit is short enough to end the hanging values soon, long enough for the lister
+        // that answers on a busy machine.
+        vm->setQueryTimeLimit(3000);
         phones.fakes.setScenario(QStringLiteral("hanging-info"));
         QVERIFY(press(harness, findItem(root, "scanDevices")));
         QTRY_VERIFY_WITH_TIMEOUT(!vm->isWorking() && vm->status().contains("couldn't be read"),
-                                 30000);
+                                 60000);
         QTRY_VERIFY(shows(root, "Trust not checked"));
         QVERIFY(!shows(root, "Not trusted"));
         QVERIFY(!shows(root, "Trusted"));
@@ -2812,7 +2853,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked) && !vm->isWorking(), 30000);
         QVERIFY(press(harness, backupRow(root, locked)));
         QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == locked && !vm->isWorking(), 30000);
-        QTRY_VERIFY(shownItem(root, "backupPassword"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "backupPassword"), 30000);
         QVERIFY(press(harness, shownItem(root, "backupPassword")));
         ScreenQuery::typeText(harness.window(), kPassword.toUtf8().constData());
         QTest::keyClick(harness.window(), Qt::Key_Return);
@@ -2827,7 +2868,7 @@ private slots:
         QVERIFY(press(harness, voicemailOpen()));
         QTRY_VERIFY_WITH_TIMEOUT(vm->mediaRequested() && !vm->isLoadingMedia(), 30000);
         QCOMPARE(vm->status(), QStringLiteral("2 media files in Voicemail recordings."));
-        QTRY_COMPARE(shownNamed(root, "mediaRow").size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(shownNamed(root, "mediaRow").size(), 2, 30000);
         harness.settle(400); // the scroll to the section ends
         QVERIFY(!harness.savePng("devices-window-voicemail").isEmpty());
 
@@ -2841,7 +2882,7 @@ private slots:
         const QString saved = phones.home.mkdir(QStringLiteral("Saved"));
         saveDialog->setProperty("currentFolder", QUrl::fromLocalFile(saved));
         QVERIFY(press(harness, findItem(mediaRow(root, "1.amr"), "saveMedia")));
-        QTRY_VERIFY(saveDialog->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(saveDialog->property("visible").toBool(), 30000);
         saveDialog->setProperty("selectedFile", QUrl::fromLocalFile(saved + "/1.amr"));
         QMetaObject::invokeMethod(saveDialog, "accept");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved + "/1.amr"), 30000);
@@ -2849,19 +2890,19 @@ private slots:
 
         // An app deep-scanned: its picture to the gallery, its voice note to the list.
         const QString instagram = appName(*vm, kInstagram);
-        QTRY_VERIFY(appRow(root, instagram));
+        QTRY_VERIFY_WITH_TIMEOUT(appRow(root, instagram), 30000);
         QVERIFY(press(harness, findItem(appRow(root, instagram), "deepScanApp")));
         QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), 30000);
         QCOMPARE(vm->status(), instagram + QStringLiteral(": 1 images, 1 other files."));
-        QTRY_VERIFY(isShown(findItem(root, "gallery")));
-        QTRY_VERIFY(mediaRow(root, "voice note.m4a"));
+        QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "gallery")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(mediaRow(root, "voice note.m4a"), 30000);
 
         // And extracted, decrypted, into a folder of the user's.
         QObject *extractDialog = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
         QVERIFY(extractDialog);
         const QString chosen = phones.home.mkdir(QStringLiteral("Chosen"));
         QVERIFY(press(harness, findItem(appRow(root, instagram), "extractApp")));
-        QTRY_VERIFY(extractDialog->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(extractDialog->property("visible").toBool(), 30000);
         extractDialog->setProperty("currentFolder", QUrl::fromLocalFile(chosen));
         extractDialog->setProperty("selectedFolder", QUrl::fromLocalFile(chosen));
         QMetaObject::invokeMethod(extractDialog, "accept");

@@ -2,13 +2,17 @@
 #include "Appearance.h"
 #include "FlowLayout.h"
 #include "GhostDetail.h"
+#include "HeapInUse.h"
 #include "../../ui/KitFixture.h"
 #include "Plist.h"
 #include "PlistItem.h"
 #include "PlistText.h"
+#include "DeviceModel.h"
+#include "DevicesScreen.h"
 #include "QueryResult.h"
 #include "SQLiteViewer.h"
 #include "ScreenQuery.h"
+#include "TempHome.h"
 #include "VisibleText.h"
 
 #include <QClipboard>
@@ -271,6 +275,108 @@ private slots:
         QTRY_COMPARE(QGuiApplication::clipboard()->text().size(), body.size());
         QCOMPARE(QGuiApplication::clipboard()->text(), body);
         KORVANE_VERIFY_NO_QML_WARNINGS(s.harness);
+    }
+
+    // A long cell's table is let go of as soon as the view that showed it closes, also by the
+    // copies QML keeps of it until its garbage collector runs (held stands for them): nothing
+    // but the test holds the cell's text any more.
+    void longCellIsLetGoWhenItsViewCloses_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("the database sheet closes") << "sheet";
+        QTest::newRow("the sheet shows another table") << "table";
+        QTest::newRow("the phone screen asks for another data view") << "view";
+        QTest::newRow("the backup is closed") << "backup";
+        QTest::newRow("the phone screen goes") << "screen";
+    }
+
+    void longCellIsLetGoWhenItsViewCloses()
+    {
+        QFETCH(QString, closing);
+        TempHome home;
+        QueryResult held;
+        QString cell;
+        if (closing == u"sheet" || closing == u"table") {
+            const QString path = home.file(QStringLiteral("notes.db"));
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+            QVERIFY(exec(db,
+                         "CREATE TABLE note (title TEXT, body TEXT);"
+                         "CREATE TABLE other (n INTEGER);"
+                         "INSERT INTO note VALUES ('long one', printf('%.*c', 2000000, 'x'));"));
+            sqlite3_close(db);
+            auto viewer = std::make_unique<SQLiteViewer>();
+            viewer->setPath(path);
+            viewer->loadTables();
+            QTRY_VERIFY_WITH_TIMEOUT(viewer->hasResult(), 30000);
+            QCOMPARE(viewer->selected(), QStringLiteral("note"));
+            held = viewer->result();
+            cell = held.cell(0, 1);
+            if (closing == u"sheet")
+                viewer.reset();
+            else
+                viewer->select(QStringLiteral("other"));
+        } else {
+            DeviceModel model;
+            auto screen = std::make_unique<DevicesScreen>();
+            screen->setVm(&model);
+            connect(screen.get(), &DevicesScreen::dataViewLoaded, this,
+                    [&](const QString &, const QueryResult &result) { held = result; });
+            screen->loadDataView(QStringLiteral("messages"));
+            SQLResult messages;
+            messages.columns = {QStringLiteral("Text")};
+            messages.rows = {{QString(2'000'000, u'x')}};
+            emit model.queryAnswered(QStringLiteral("messages"), messages);
+            messages = {};
+            cell = held.cell(0, 0);
+            if (closing == u"view")
+                screen->loadDataView(QStringLiteral("calls"));
+            else if (closing == u"backup")
+                model.closeBackup();
+            else
+                screen.reset();
+        }
+        QCOMPARE(cell.size(), 2'000'000);
+        QCOMPARE(held.rowCount(), 0);
+        QVERIFY(cell.isDetached());
+    }
+
+    // The same seen from the heap, with one QML engine for all, as in the app: views of a
+    // cell of 20 million characters, one after another, don't each keep its 40 MB.
+    void databaseSheetViewsDontAddUp()
+    {
+        if (!heapInUse())
+            QSKIP("not checked: the C library doesn't say how big its heap is");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.db"));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        QVERIFY(exec(db, "CREATE TABLE note (title TEXT, body TEXT);"
+                         "INSERT INTO note VALUES ('long one', printf('%.*c', 20000000, 'x'));"));
+        sqlite3_close(db);
+        ScreenHarness harness;
+        QQmlComponent component(harness.engine());
+        component.setData(
+            "import QtQuick\nimport Korvane\nSQLiteViewerSheet {}",
+            QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/devices/screen/Inline.qml")));
+        qint64 before = 0;
+        for (int view = 0; view < 3; ++view) {
+            {
+                const KitFixture::Shown shown =
+                    KitFixture::show(harness, component, {{"path", path}}, QSize(800, 660));
+                QVERIFY(shown.item);
+                QTRY_VERIFY_WITH_TIMEOUT(itemsNamed(shown.item, "gridCell").size() == 2, 30000);
+                QVERIFY(ScreenQuery::keepsDrawing(shown.window.get()));
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // The first view also leaves what is made once (the sheet's compiled code).
+            if (view == 0)
+                before = *heapInUse();
+        }
+        const qint64 grown = *heapInUse() - before;
+        qInfo() << "heap after two more views of the cell:" << grown / 1000000 << "MB more";
+        QVERIFY2(grown < 40'000'000, qPrintable(QString::number(grown)));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
     void databaseSheetRecovery()

@@ -4,7 +4,9 @@
 #include "LocationPins.h"
 #include "LogTableExport.h"
 #include "Plist.h"
+#include "PlistItem.h"
 #include "PlistText.h"
+#include "PlistViewer.h"
 #include "SQLite.h"
 #include "Shell.h"
 #include "TextFileSaver.h"
@@ -262,6 +264,76 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(::plistText(bytes), text);
+    }
+
+    // The first lines of a long text file, found from its first bytes alone, are the start of
+    // what the whole shows; a plist, a file small enough to show at once, and bytes that are
+    // no text have none.
+    void plistTextStart_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("hasStart");
+        QTest::addColumn<QString>("start");
+        const QByteArray more(100'000, 'x');
+        QTest::newRow("a small file")
+            << QByteArray("a\nb\nc\nd\n").repeated(1000) << false << QString();
+        QTest::newRow("many short lines")
+            << QByteArray("line\n").repeated(20000) << true << QStringLiteral("line\nline\nline");
+        QTest::newRow("one long line") << more << true << QString(65536, u'x');
+        QTest::newRow("a binary plist") << QByteArray("bplist00") + more << false << QString();
+        QTest::newRow("XML after blank lines")
+            << QByteArray(" \n\t<?xml version=\"1.0\"?>") + more << false << QString();
+        QTest::newRow("XML after a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF<plist>") + more << false << QString();
+        QTest::newRow("a character cut by the first bytes' end")
+            << QByteArray(65535, 'a') + QByteArray("\xC3\xA9") + more << true
+            << QString(65535, u'a');
+        QTest::newRow("no text") << QByteArray("\xff\xfe\x00\x80", 4) + more << false << QString();
+    }
+
+    void plistTextStart()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, hasStart);
+        QFETCH(QString, start);
+        const std::optional<QString> found = ::plistTextStart(bytes, 3);
+        QCOMPARE(found.has_value(), hasStart);
+        if (!found)
+            return;
+        QCOMPARE(*found, start);
+        QVERIFY(::plistText(bytes).startsWith(*found));
+    }
+
+    // A long text file in the viewer: its first lines are listed before the whole is decoded,
+    // then the rest are added after them, the listed ones left as they are. Each change is
+    // seen as it happens.
+    void plistViewerListsTheFirstLinesFirst()
+    {
+        const QByteArray bytes =
+            QByteArray("The quick brown fox jumps over the lazy dog, again and again.\n")
+                .repeated(260'000);
+        PlistViewer viewer;
+        QCOMPARE(viewer.rowCount(), 1);
+        QVERIFY(!viewer.complete());
+        // (change, rows after it, whole)
+        QList<std::tuple<QString, int, bool>> shown;
+        connect(&viewer, &QAbstractItemModel::modelReset, this, [&] {
+            shown.append({"reset", viewer.rowCount(), viewer.complete()});
+        });
+        connect(&viewer, &QAbstractItemModel::rowsInserted, this, [&] {
+            shown.append({"added", viewer.rowCount(), viewer.complete()});
+        });
+        PlistItem item;
+        item.data = bytes;
+        viewer.load(item);
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.complete(), 60000);
+        const QString whole = ::plistText(bytes);
+        const int lines = int(PlistViewer::lineStarts(whole).size());
+        QCOMPARE(shown, (QList<std::tuple<QString, int, bool>>{
+                            {"reset", PlistViewer::kFirstLines, false}, {"added", lines, true}}));
+        QCOMPARE(viewer.text(), whole);
+        QCOMPARE(viewer.data(viewer.index(0), int(PlistViewer::Role::Line)).toString(),
+                 QStringLiteral("The quick brown fox jumps over the lazy dog, again and again."));
     }
 
     // Both modes of the database viewer over a file with freed pages and a live log: the rows
