@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FolderBelow.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -13,70 +15,23 @@
 // seen, never followed. Everything here blocks on the file system: call it off the GUI thread.
 namespace MirrorPaths {
 
-struct Identity
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-
-    friend bool operator==(const Identity &, const Identity &) = default;
-};
-
-// An open folder, closed when it goes.
-class Folder
-{
-public:
-    Folder() = default;
-    explicit Folder(int fd) : m_fd(fd) {}
-    Folder(Folder &&other) noexcept : m_fd(other.release()) {}
-    Folder &operator=(Folder &&other) noexcept;
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
-    ~Folder();
-
-    [[nodiscard]] int fd() const { return m_fd; }
-    [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
-    int release();
-
-private:
-    int m_fd = -1;
-};
-
-// A folder opened for the mirror, or why it can't be used.
-struct Opened
-{
-    Folder folder;
-    Identity identity;
-    QString problem; // empty when the folder is usable
-    int error = 0;   // with a problem, the system's error number where there was one
-};
+using Identity = FolderBelow::Identity;
+using Folder = FolderBelow::Folder;
+using Opened = FolderBelow::Opened;
+using FolderBelow::errorText;
+using FolderBelow::identityOf;
+using FolderBelow::openBelow;
+using FolderBelow::openChild;
+using FolderBelow::openExistingBelow;
 
 // The path with every link resolved (realpath); none when it doesn't lead anywhere.
 [[nodiscard]] std::optional<QByteArray> canonical(const QByteArray &path);
-
-// The device and inode at path (links followed), or of an open descriptor.
-[[nodiscard]] std::optional<Identity> identityOf(const QByteArray &path);
-[[nodiscard]] std::optional<Identity> identityOf(int fd);
 
 // Whether the canonical path is the folder or lies inside it: by the text of the two
 // canonical paths, or because the path itself or a folder above it is that very folder
 // (same device and inode; a bind mount shows a folder under a second name).
 [[nodiscard]] bool liesWithin(const QByteArray &canonicalPath, const QByteArray &canonicalFolder,
                               const Identity &folder);
-
-// Opens root (links in root's own path are the system's layout and are followed), then each
-// of components below it as a real folder: a link, a file or another file system on the way is
-// refused and named in problem. Missing folders are made when create is set.
-[[nodiscard]] Opened openBelow(const QString &root, const QStringList &components, bool create);
-
-// The same, without making anything: as far down components as the folders exist now. reached
-// tells how many of them were opened; a missing folder is no problem, anything else on the way
-// is.
-[[nodiscard]] Opened openExistingBelow(const QString &root, const QStringList &components,
-                                       qsizetype *reached);
-
-// One more real folder, name, inside an open folder on device.
-[[nodiscard]] Opened openChild(const Folder &parent, dev_t device, const QString &name,
-                               bool create);
 
 // Whether name inside the open folder may become a copy's folder: nothing is there, or an
 // empty real folder on the same device.
@@ -115,8 +70,5 @@ struct Opened
 
 // This process's mount table (/proc/self/mountinfo); empty when it can't be read.
 [[nodiscard]] QByteArray mountTable();
-
-// The system's message for an error number.
-[[nodiscard]] QString errorText(int code);
 
 } // namespace MirrorPaths
