@@ -80,12 +80,14 @@ QList<LogSource> LogsModel::sources()
 {
     const QString home = homeFolder();
     const QString reports = home + QStringLiteral("/Library/Logs/DiagnosticReports");
+    // "command log": zsh has a builtin named log, which would answer instead of the tool.
     return {
         {QStringLiteral("errors"),
          QStringLiteral("System errors & faults"),
          QStringLiteral("Recent error and fault messages from your whole system"),
-         QStringLiteral("log show --last 45m --style compact 2>/dev/null | grep -iE ' error| "
-                        "fault| fail|denied|unable|cannot' | tail -400"),
+         QStringLiteral(
+             "command log show --last 45m --style compact 2>/dev/null | grep -iE ' error| "
+             "fault| fail|denied|unable|cannot' | tail -400"),
          std::nullopt,
          {QStringLiteral("log")},
          std::nullopt},
@@ -119,17 +121,19 @@ QList<LogSource> LogsModel::sources()
         {QStringLiteral("wifi"),
          QStringLiteral("Wi-Fi & network"),
          QStringLiteral("Wi-Fi connections, drops and network changes"),
-         QStringLiteral("log show --last 2h --predicate 'subsystem == \"com.apple.wifi\" OR "
-                        "process == \"configd\"' --style compact 2>/dev/null | tail -200"),
+         QStringLiteral(
+             "command log show --last 2h --predicate 'subsystem == \"com.apple.wifi\" OR "
+             "process == \"configd\"' --style compact 2>/dev/null | tail -200"),
          std::nullopt,
          {QStringLiteral("log")},
          std::nullopt},
         {QStringLiteral("firewall"),
          QStringLiteral("Firewall"),
          QStringLiteral("Apps allowed or blocked from the network"),
-         QStringLiteral("tail -200 /var/log/appfirewall.log 2>/dev/null; log show --last 1h "
-                        "--predicate 'process == \"socketfilterfw\"' --style compact 2>/dev/null "
-                        "| tail -100"),
+         QStringLiteral(
+             "tail -200 /var/log/appfirewall.log 2>/dev/null; command log show --last 1h "
+             "--predicate 'process == \"socketfilterfw\"' --style compact 2>/dev/null "
+             "| tail -100"),
          std::nullopt,
          {QStringLiteral("/var/log/appfirewall.log"), QStringLiteral("log")},
          std::nullopt},

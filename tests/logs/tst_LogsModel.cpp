@@ -254,6 +254,22 @@ private slots:
         QCOMPARE(LogsModel::readSource(source), QString("kept\n\n"));
     }
 
+    // zsh has a builtin named log; every source that reads the unified log reaches the tool.
+    void unifiedLogSourcesReachTheLogTool()
+    {
+        TempHome home;
+        home.installScript("log", "#!/bin/sh\necho \"log tool error: $1\"\n");
+        QStringList reached;
+        for (const LogSource &source : LogsModel::sources()) {
+            if (!source.needs.contains("log"))
+                continue;
+            reached << source.id;
+            QVERIFY2(LogsModel::readSource(source).contains("log tool error: show"),
+                     qPrintable(source.id));
+        }
+        QCOMPARE(reached, (QStringList{"errors", "wifi", "firewall"}));
+    }
+
     void anOvertakenReadNeverLands()
     {
         TempHome home;
