@@ -75,9 +75,8 @@ Item {
         objectName: "appMenu"
         MenuItem {
             text: DesktopActions.showInFileManagerLabel
-            // A path that is not text would reveal a look-alike, or nothing.
-            enabled: tile.app ? tile.app.pathIsText : false
-            onTriggered: DesktopActions.reveal(tile.app.path)
+            // By the bundle's bytes: a path that is not text would reveal a look-alike.
+            onTriggered: DesktopActions.revealFile(tile.app.url)
         }
     }
 }

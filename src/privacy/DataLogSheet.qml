@@ -72,11 +72,13 @@ Popup {
                 }
             }
             GlassButton {
+                objectName: "revealButton"
                 text: "Reveal"
                 symbol: "folder"
+                // By the report's bytes: its path only shows a name that is not text.
                 onClicked: {
                     if (sheet.log)
-                        DesktopActions.reveal(sheet.log.path)
+                        DesktopActions.revealFile(sheet.log.url)
                 }
             }
             GlassButton {

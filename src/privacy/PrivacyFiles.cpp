@@ -23,6 +23,11 @@ QString Recording::key() const
     return NativePath::key(nativePath);
 }
 
+QUrl DataLog::url() const
+{
+    return NativePath::toUrl(nativePath);
+}
+
 namespace PrivacyFiles {
 
 Entry entry(const QByteArray &path)

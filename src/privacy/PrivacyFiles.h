@@ -51,6 +51,8 @@ struct DataLog
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString name MEMBER name)
     Q_PROPERTY(QString path MEMBER path)
+    // The file's address with every byte of its name kept, for showing it in the file manager.
+    Q_PROPERTY(QUrl url READ url)
     Q_PROPERTY(QString app MEMBER app)
     Q_PROPERTY(QString kind MEMBER kind)
     Q_PROPERTY(qint64 bytes MEMBER bytes)
@@ -65,6 +67,8 @@ public:
     QString kind;
     qint64 bytes = 0;
     QDateTime modified;
+
+    [[nodiscard]] QUrl url() const;
 
     friend bool operator==(const DataLog &, const DataLog &) = default;
 };

@@ -60,6 +60,12 @@ QByteArray ScanItem::pathBytes() const
     return path ? QFile::encodeName(*path) : QByteArray();
 }
 
+QUrl ScanItem::url() const
+{
+    const QByteArray bytes = pathBytes();
+    return bytes.startsWith('/') ? NativePath::toUrl(bytes) : QUrl();
+}
+
 void ScanItem::setFoundPath(const QByteArray &native)
 {
     path = NativePath::shown(native);

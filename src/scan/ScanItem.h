@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -21,6 +22,9 @@ struct ScanItem
     Q_PROPERTY(bool hasPath READ hasPath)
     // Whether path names the item exactly (it does unless the name is not text).
     Q_PROPERTY(bool pathIsText READ pathIsText)
+    // The path as a local file address with every byte of the name kept, for revealing and
+    // copying it; empty without a path.
+    Q_PROPERTY(QUrl url READ url)
     Q_PROPERTY(qint64 bytes MEMBER bytes)
     Q_PROPERTY(QString group MEMBER group)
     Q_PROPERTY(Action action MEMBER action)
@@ -67,6 +71,7 @@ public:
     [[nodiscard]] bool pathIsText() const { return nativePath.isEmpty(); }
     // What acting on the row's path acts on: nativePath, else the bytes of path.
     [[nodiscard]] QByteArray pathBytes() const;
+    [[nodiscard]] QUrl url() const;
     // Sets id and path (and nativePath where needed) for an item found by its bytes. The id
     // of a name that is not text can't be any text path, so it never joins another row.
     void setFoundPath(const QByteArray &native);

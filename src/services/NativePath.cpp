@@ -138,6 +138,22 @@ QUrl toUrl(const QByteArray &native)
     return url;
 }
 
+QString pastable(const QByteArray &native)
+{
+    if (isText(native))
+        return QFile::decodeName(native);
+    QString word = QStringLiteral("$'");
+    for (const char c : native) {
+        if (c == '\\' || c == '\'')
+            word += u'\\';
+        if (c >= 0x20 && c < 0x7F)
+            word += QLatin1Char(c);
+        else
+            appendEscaped(word, quint8(c));
+    }
+    return word + u'\'';
+}
+
 QString leftOutText(qsizetype count)
 {
     return count == 1

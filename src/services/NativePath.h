@@ -42,6 +42,12 @@ namespace NativePath {
 // A local file URL for path bytes, every byte kept.
 [[nodiscard]] QUrl toUrl(const QByteArray &native);
 
+// The path as text to copy, naming this file where it is pasted: the path itself where it is
+// text. A path that is not text has no such text (its shown form names another file), so it
+// becomes one $'...' word that zsh and bash read back as its bytes: each byte outside
+// printable ASCII written \xHH, a backslash or a quote escaped.
+[[nodiscard]] QString pastable(const QByteArray &native);
+
 // What a tool that could not keep such names says of them: "1 file with a name that can't be
 // shown was left out", "N files with names that can't be shown were left out".
 [[nodiscard]] QString leftOutText(qsizetype count);

@@ -49,3 +49,10 @@ void DesktopActions::copyText(const QString &text) const
         clipboard->setText(text);
     }
 }
+
+void DesktopActions::copyPath(const QUrl &file) const
+{
+    const QByteArray native = NativePath::fromUrl(file);
+    if (!native.isEmpty())
+        copyText(NativePath::pastable(native));
+}

@@ -29,4 +29,8 @@ public:
     Q_INVOKABLE void open(const QString &path) const;
     // Replaces whatever the clipboard held with the text.
     Q_INVOKABLE void copyText(const QString &text) const;
+    // Copies the path of a local file address that carries every byte of the name, as text
+    // that names that file where it is pasted (NativePath::pastable): a name that is not text
+    // would otherwise be copied as its shown form, the name of another file.
+    Q_INVOKABLE void copyPath(const QUrl &file) const;
 };

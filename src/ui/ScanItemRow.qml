@@ -20,6 +20,8 @@ Item {
     readonly property bool tickable: item ? item.tickable : false
     readonly property bool hasPath: item ? item.hasPath === true : false
     readonly property string path: hasPath ? item.path : ""
+    // The file by its bytes: path only shows a name that is not text, and names another file.
+    readonly property url fileUrl: hasPath && item.url ? item.url : ""
     // The wipe takes a path as text: a name that is not text would name a look-alike there.
     readonly property bool canWipe: hasPath && item.actionRaw === "trash" && item.pathIsText !== false
 
@@ -138,11 +140,11 @@ Item {
         KitMenu {
             MenuItem {
                 text: DesktopActions.showInFileManagerLabel
-                onTriggered: DesktopActions.reveal(row.path)
+                onTriggered: DesktopActions.revealFile(row.fileUrl)
             }
             MenuItem {
                 text: qsTr("Copy path")
-                onTriggered: DesktopActions.copyText(row.path)
+                onTriggered: DesktopActions.copyPath(row.fileUrl)
             }
             MenuSeparator {
                 visible: row.canWipe

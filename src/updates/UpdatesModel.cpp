@@ -5,6 +5,7 @@
 #include "Homebrew.h"
 #include "Shell.h"
 #include "VariantList.h"
+#include "VisibleText.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -29,6 +30,28 @@ QString reasonOf(const QString &output)
     return last.isEmpty() ? QStringLiteral("it failed") : last.first().trimmed();
 }
 
+// Why a listing run read nothing, in the words of what ran ("brew outdated").
+QString failureOf(const QString &what, const ShellResult &run)
+{
+    if (run.status < 0)
+        return what + QStringLiteral(" could not be started");
+    if (run.status == 127)
+        return what + QStringLiteral(" was not found");
+    const QStringList last = UpdatesModel::lastLines(run.output, 1);
+    if (!last.isEmpty() && !last.first().trimmed().isEmpty())
+        return what + QStringLiteral(" failed: ") + shownPart(last.first().trimmed(), 200);
+    return what + QStringLiteral(" ended with status ") + QString::number(run.status);
+}
+
+// "a", "a and b", "a, b and c".
+QString joinedNames(const QStringList &names)
+{
+    if (names.size() <= 1)
+        return names.value(0);
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") +
+           names.last();
+}
+
 // Whether a listing run gave an answer: it ran and succeeded, or it listed something (some
 // tools end with a non-zero status when there is something outdated). A run that could not
 // start, or failed without listing anything, read nothing.
@@ -51,6 +74,7 @@ void UpdatesModel::setUpdates(const QList<Update> &updates)
         return;
     m_updates = updates;
     emit updatesChanged();
+    emit summaryChanged();
 }
 
 QVariantList UpdatesModel::updatesVariant() const
@@ -245,12 +269,15 @@ UpdatesModel::Gathered UpdatesModel::gather(const std::optional<QString> &brew,
                                             const QString &softwareUpdate)
 {
     Gathered found;
-    const auto source = [&found](const QString &name, bool read) {
+    // An empty reason: the source was read.
+    const auto source = [&found](const QString &name, const QString &unread) {
         found.asked << name;
-        if (!read)
+        if (!unread.isEmpty()) {
             found.notChecked << name;
+            found.reasons << unread;
+        }
     };
-    bool brewRead = false;
+    QString brewUnread = QStringLiteral("brew isn't installed");
     if (brew) {
         const QString quoted = shellQuoted(*brew);
         const ShellResult formulae =
@@ -260,49 +287,96 @@ UpdatesModel::Gathered UpdatesModel::gather(const std::optional<QString> &brew,
         const QList<Update> outdatedFormulae = parseBrewOutdated(formulae.output, false, *brew);
         const QList<Update> outdatedCasks = parseBrewOutdated(casks.output, true, *brew);
         found.updates += outdatedFormulae + outdatedCasks;
-        brewRead = answered(formulae, outdatedFormulae) && answered(casks, outdatedCasks);
+        if (!answered(formulae, outdatedFormulae))
+            brewUnread = failureOf(QStringLiteral("brew outdated --formula"), formulae);
+        else if (!answered(casks, outdatedCasks))
+            brewUnread = failureOf(QStringLiteral("brew outdated --cask"), casks);
+        else
+            brewUnread.clear();
     }
-    source(QStringLiteral("Homebrew"), brewRead);
-    bool masRead = false;
+    source(QStringLiteral("Homebrew"), brewUnread);
+    QString masUnread = QStringLiteral("mas isn't installed");
     if (mas) {
         const ShellResult outdated =
             runShellBlocking(shellQuoted(*mas) + QStringLiteral(" outdated 2>/dev/null"));
         const QList<Update> pending = parseMasOutdated(outdated.output, *mas);
         found.updates += pending;
-        masRead = answered(outdated, pending);
+        masUnread = answered(outdated, pending)
+                        ? QString()
+                        : failureOf(QStringLiteral("mas outdated"), outdated);
     }
-    source(QStringLiteral("App Store"), masRead);
+    source(QStringLiteral("App Store"), masUnread);
     if (includeSystem) {
-        bool systemRead = false;
+        QString systemUnread = QStringLiteral("softwareupdate isn't on this system");
         if (QFileInfo::exists(softwareUpdate)) {
             const ShellResult listed =
                 runShellBlocking(shellQuoted(softwareUpdate) + QStringLiteral(" -l 2>&1"));
             const QList<Update> pending = parseSoftwareUpdate(listed.output);
             found.updates += pending;
-            systemRead = answered(listed, pending);
+            systemUnread = answered(listed, pending)
+                               ? QString()
+                               : failureOf(QStringLiteral("softwareupdate -l"), listed);
         }
-        source(QStringLiteral("macOS"), systemRead);
+        source(QStringLiteral("macOS"), systemUnread);
     }
     return found;
 }
 
-QString UpdatesModel::statusFor(const QList<Update> &updates, const QStringList &notChecked,
-                                int sourcesAsked)
+UpdatesModel::Summary UpdatesModel::summaryFor(const QList<Update> &updates,
+                                               const QStringList &notChecked,
+                                               const QStringList &reasons, int sourcesAsked)
 {
-    const QString unread = notChecked.join(QStringLiteral(", "));
-    if (updates.isEmpty()) {
-        if (notChecked.isEmpty())
-            return QStringLiteral("Everything is up to date.");
-        if (int(notChecked.size()) >= sourcesAsked)
-            return QStringLiteral("Updates could not be checked: ") + unread +
-                   QStringLiteral(" can't be read on this system.");
-        return QStringLiteral("No updates found; not checked: ") + unread + u'.';
+    Summary summary;
+    if (!notChecked.isEmpty()) {
+        QStringList named;
+        for (qsizetype i = 0; i < notChecked.size(); ++i) {
+            const QString reason = reasons.value(i);
+            named << (reason.isEmpty() ? notChecked.at(i)
+                                       : notChecked.at(i) + QStringLiteral(" (") + reason + u')');
+        }
+        summary.detail = QStringLiteral("Not checked: ") + joinedNames(named) + u'.';
     }
-    const auto count = std::count_if(updates.cbegin(), updates.cend(),
-                                     [](const Update &u) { return u.command.has_value(); });
-    return QString::number(count) + QStringLiteral(" update") +
-           (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" available.") +
-           (notChecked.isEmpty() ? QString() : QStringLiteral(" Not checked: ") + unread + u'.');
+    if (!updates.isEmpty()) {
+        const auto count = std::count_if(updates.cbegin(), updates.cend(),
+                                         [](const Update &u) { return u.command.has_value(); });
+        summary.title = QString::number(count) + QStringLiteral(" update") +
+                        (count == 1 ? QString() : QStringLiteral("s")) +
+                        QStringLiteral(" available");
+    } else if (notChecked.isEmpty()) {
+        summary.title = QStringLiteral("Everything is up to date");
+    } else if (int(notChecked.size()) >= sourcesAsked) {
+        // Nothing pending where nothing could be read says nothing about what is pending.
+        summary.title = QStringLiteral("Nothing could be checked");
+    } else {
+        summary.title = QStringLiteral("No updates found in what could be checked");
+    }
+    return summary;
+}
+
+QString UpdatesModel::statusFor(const QList<Update> &updates, const QStringList &notChecked,
+                                const QStringList &reasons, int sourcesAsked)
+{
+    const Summary summary = summaryFor(updates, notChecked, reasons, sourcesAsked);
+    return summary.title + u'.' + (summary.detail.isEmpty() ? QString() : u' ' + summary.detail);
+}
+
+bool UpdatesModel::nothingChecked() const
+{
+    return m_sourcesAsked > 0 && int(m_notChecked.size()) >= m_sourcesAsked;
+}
+
+QString UpdatesModel::summary() const
+{
+    return m_hasChecked
+               ? summaryFor(m_updates, m_notChecked, m_notCheckedReasons, m_sourcesAsked).title
+               : QString();
+}
+
+QString UpdatesModel::summaryDetail() const
+{
+    return m_hasChecked
+               ? summaryFor(m_updates, m_notChecked, m_notCheckedReasons, m_sourcesAsked).detail
+               : QString();
 }
 
 // Operations
@@ -326,16 +400,20 @@ QFuture<void> UpdatesModel::check(bool includeSystem)
             if (check != m_checks)
                 return;
             setUpdates(found.updates);
-            if (m_sourcesAsked != found.asked.size() || m_notChecked != found.notChecked) {
+            if (m_sourcesAsked != found.asked.size() || m_notChecked != found.notChecked ||
+                m_notCheckedReasons != found.reasons) {
                 m_sourcesAsked = int(found.asked.size());
                 m_notChecked = found.notChecked;
+                m_notCheckedReasons = found.reasons;
                 emit coverageChanged();
+                emit summaryChanged();
             }
             if (!m_hasChecked) {
                 m_hasChecked = true;
                 emit hasCheckedChanged();
+                emit summaryChanged();
             }
-            setStatus(statusFor(m_updates, m_notChecked, m_sourcesAsked));
+            setStatus(statusFor(m_updates, m_notChecked, m_notCheckedReasons, m_sourcesAsked));
             setBusy(false);
         });
 }

@@ -32,6 +32,14 @@ class UpdatesModel : public QObject
     // could not read (tool missing or failed): nothing pending there proves nothing.
     Q_PROPERTY(int sourcesAsked READ sourcesAsked NOTIFY coverageChanged)
     Q_PROPERTY(QStringList notChecked READ notChecked NOTIFY coverageChanged)
+    // Why each of notChecked could not be read, in the same order ("mas isn't installed").
+    Q_PROPERTY(QStringList notCheckedReasons READ notCheckedReasons NOTIFY coverageChanged)
+    // No source asked could be read: how many updates are pending is unknown.
+    Q_PROPERTY(bool nothingChecked READ nothingChecked NOTIFY coverageChanged)
+    // What the last check found, as a headline and the sources it could not read (empty when
+    // it read them all); empty before the first check.
+    Q_PROPERTY(QString summary READ summary NOTIFY summaryChanged)
+    Q_PROPERTY(QString summaryDetail READ summaryDetail NOTIFY summaryChanged)
     // Derived from updates.
     Q_PROPERTY(QVariantList actionable READ actionableVariant NOTIFY updatesChanged)
     Q_PROPERTY(int actionableCount READ actionableCount NOTIFY updatesChanged)
@@ -53,6 +61,10 @@ public:
     [[nodiscard]] bool masInstalled() const { return m_masInstalled; }
     [[nodiscard]] int sourcesAsked() const { return m_sourcesAsked; }
     [[nodiscard]] QStringList notChecked() const { return m_notChecked; }
+    [[nodiscard]] QStringList notCheckedReasons() const { return m_notCheckedReasons; }
+    [[nodiscard]] bool nothingChecked() const;
+    [[nodiscard]] QString summary() const;
+    [[nodiscard]] QString summaryDetail() const;
 
     [[nodiscard]] QList<Update> actionable() const;
     [[nodiscard]] QVariantList actionableVariant() const;
@@ -75,12 +87,14 @@ public:
     // brew from the Homebrew locator; mas beside it, else at the usual places.
     [[nodiscard]] static std::optional<QString> findBrew();
     [[nodiscard]] static std::optional<QString> findMas();
-    // What one check found: the pending updates, the sources asked and those not read.
+    // What one check found: the pending updates, the sources asked, those not read and why
+    // (reasons follows notChecked).
     struct Gathered
     {
         QList<Update> updates;
         QStringList asked;
         QStringList notChecked;
+        QStringList reasons;
     };
     // Every pending update the tools report. A source counts as read only when its tool is
     // there and every one of its runs succeeded. Blocks.
@@ -95,10 +109,22 @@ public:
     // A line whose store id is not all digits is skipped: the id goes into a command bare.
     [[nodiscard]] static QList<Update> parseMasOutdated(const QString &output, const QString &mas);
     [[nodiscard]] static QList<Update> parseSoftwareUpdate(const QString &output);
-    // "Everything is up to date." only when nothing is pending and no source went unread.
+    // A check's outcome for the user. It is all clear ("Everything is up to date") only when
+    // nothing is pending and every source asked was read; with none read it says nothing could
+    // be checked, with some read that nothing was found in those. detail names each source
+    // not read, with its reason where one is given.
+    struct Summary
+    {
+        QString title;
+        QString detail;
+    };
+    [[nodiscard]] static Summary summaryFor(const QList<Update> &updates,
+                                            const QStringList &notChecked = {},
+                                            const QStringList &reasons = {}, int sourcesAsked = 0);
+    // The status line of a check: the summary's title and its detail.
     [[nodiscard]] static QString statusFor(const QList<Update> &updates,
                                            const QStringList &notChecked = {},
-                                           int sourcesAsked = 0);
+                                           const QStringList &reasons = {}, int sourcesAsked = 0);
     // The last count non-empty lines of an output.
     [[nodiscard]] static QStringList lastLines(const QString &output, int count);
 
@@ -111,6 +137,7 @@ signals:
     void brewInstalledChanged();
     void masInstalledChanged();
     void coverageChanged();
+    void summaryChanged();
 
 private:
     struct Run;
@@ -134,4 +161,5 @@ private:
     int m_checks = 0;
     int m_sourcesAsked = 0;
     QStringList m_notChecked;
+    QStringList m_notCheckedReasons;
 };

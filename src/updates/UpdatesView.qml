@@ -70,7 +70,7 @@ Item {
                             objectName: "availableTile"
                             label: "available"
                             // Nothing could be read: the count is unknown, not 0.
-                            readonly property bool nothingRead: view.vm.notChecked.length >= view.vm.sourcesAsked && view.vm.actionableCount === 0
+                            readonly property bool nothingRead: view.vm.nothingChecked && view.vm.actionableCount === 0
                             value: view.vm.hasChecked && !nothingRead ? String(view.vm.actionableCount) : "-"
                         }
                         // Trailing, and onto another line where the text is too large for
@@ -155,11 +155,12 @@ Item {
                     visible: view.vm.hasChecked && view.vm.updates.length === 0
                     Layout.fillWidth: true
                     Layout.topMargin: 20
-                    // Up to date only when every source asked could be read.
+                    // Up to date only when every source asked could be read; the model says
+                    // what could not be, and why.
                     readonly property bool partial: view.vm.notChecked.length > 0
-                    symbol: view.vm.isBusy ? "arrow.clockwise" : partial ? "questionmark.circle" : "checkmark.seal.fill"
-                    title: view.vm.isBusy ? "Checking for updates…" : partial ? "No updates found" : "Everything is up to date"
-                    description: view.vm.isBusy || !partial ? "" : "Not checked: " + view.vm.notChecked.join(", ") + " (their tools are missing here or did not answer)."
+                    symbol: view.vm.isBusy ? "arrow.clockwise" : view.vm.nothingChecked ? "exclamationmark.triangle" : partial ? "questionmark.circle" : "checkmark.seal.fill"
+                    title: view.vm.isBusy ? "Checking for updates…" : view.vm.summary
+                    description: view.vm.isBusy ? "" : view.vm.summaryDetail
                 }
 
                 Repeater {

@@ -3,6 +3,7 @@
 #include "DesktopActions.h"
 #include "LeftoversSearch.h"
 #include "Plist.h"
+#include "RevealRecorder.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
@@ -204,6 +205,55 @@ private slots:
         // Closing the pane clears the selection.
         QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "closePane")));
         QTRY_VERIFY(!model.selectedAppID());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Two bundles whose paths read alike, one name not UTF-8 and one a text name spelled as
+    // the first is shown: each tile's "Show in file manager" names its own bundle by its bytes
+    // (it was offered only for a text path, and revealed by the shown path).
+    void tileMenuRevealsTheBundleByItsBytes()
+    {
+        TempHome home;
+        const RevealRecorder recorder(home);
+        const QByteArray info = Plist::toXml(QVariantMap{{"CFBundleIdentifier", "com.vendor.odd"}});
+        QList<QByteArray> bundles;
+        for (const QByteArray &name : {QByteArray("Odd\xE9.app"), QByteArray("Odd\\xE9.app")}) {
+            const QByteArray plist =
+                home.writeNative("Applications/" + name + "/Contents/Info.plist", info);
+            bundles << plist.left(plist.lastIndexOf("/Contents/"));
+        }
+        const QByteArray decoy =
+            home.writeNative("Applications/Odd\uFFFD.app/Contents/Info.plist", info);
+        UninstallerModel model;
+        model.setSources(
+            [&home] { return InstalledApp::scanApplications({home.file("Applications")}); },
+            [](const InstalledApp &, int *) { return QList<ScanItem>(); });
+        ScreenHarness harness;
+        QVERIFY(harness.load("apps/AppGridView.qml", {{"vm", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QTRY_COMPARE(model.apps().size(), 3);
+        harness.settle(300);
+        QQuickItem *root = harness.window()->contentItem();
+        for (const QByteArray &bundle : bundles) {
+            QQuickItem *tile = nullptr;
+            for (QQuickItem *candidate : ScreenQuery::itemsOfType(root, "AppTile")) {
+                if (ScreenQuery::isShown(candidate) &&
+                    candidate->property("app").value<InstalledApp>().nativePath() == bundle)
+                    tile = candidate;
+            }
+            QVERIFY(tile);
+            recorder.clear();
+            QVERIFY(ScreenQuery::clickItem(harness.window(), tile, Qt::RightButton));
+            QObject *menu = ScreenQuery::findByProperty(tile, "objectName", "appMenu");
+            QVERIFY(menu);
+            QTRY_VERIFY(menu->property("opened").toBool());
+            QVERIFY(ScreenQuery::clickItem(
+                harness.window(), ScreenQuery::findByProperty(
+                                      menu, "text", DesktopActions::showInFileManagerLabel())));
+            QCOMPARE(recorder.revealed(), std::optional(bundle));
+            QTRY_VERIFY(!menu->property("visible").toBool());
+        }
+        QCOMPARE(TempHome::readNative(decoy), info);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

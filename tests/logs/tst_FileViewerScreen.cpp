@@ -2,6 +2,8 @@
 #include "AppSettings.h"
 #include "DesktopActions.h"
 #include "InspectorModel.h"
+#include "NativePath.h"
+#include "RevealRecorder.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
@@ -213,6 +215,36 @@ private slots:
 
     // Going into a folder and back: every row shows an entry of the folder now shown (a
     // reused row would keep the name of the folder before).
+    // A name that is not UTF-8 beside a text name spelled as the first is shown: the listing
+    // leaves the first out and says so, and the row of the second reveals that file itself.
+    void rowMenuRevealsTheRowsOwnFile()
+    {
+        TempHome home;
+        const RevealRecorder recorder(home);
+        const QByteArray raw = home.writeNative("Library/Logs/caf\xE9.log", "not text\n");
+        const QByteArray text = home.writeNative("Library/Logs/caf\\xE9.log", "text\n");
+        InspectorModel vm;
+        ScreenHarness harness;
+        QVERIFY(harness.load("logs/inspector/InspectorView.qml", {{"vm", QVariant::fromValue(&vm)}},
+                             QSize(1100, 700)));
+        QTRY_VERIFY(vm.entries().size() == 1 && !vm.isBusy());
+        harness.settle();
+        QQuickItem *root = harness.window()->contentItem();
+        QCOMPARE(vm.status(), "1 items · " + NativePath::leftOutText(1));
+        QQuickItem *row = findVisibleItem(root, QStringLiteral("row:caf\\xE9.log"));
+        QVERIFY(row);
+        QVERIFY(clickItem(harness.window(), row, Qt::RightButton));
+        QObject *menu = ScreenQuery::findByProperty(row, "objectName", "fileMenu");
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QVERIFY(clickItem(
+            harness.window(),
+            ScreenQuery::findByProperty(menu, "text", DesktopActions::showInFileManagerLabel())));
+        QCOMPARE(recorder.revealed(), std::optional(text));
+        QCOMPARE(TempHome::readNative(raw), QByteArray("not text\n"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void rowsFollowTheFolderShown()
     {
         TempHome home;

@@ -5,6 +5,7 @@
 #include "PrivacyFiles.h"
 #include "PrivacyModel.h"
 #include "RecordingPlayer.h"
+#include "RevealRecorder.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "SqlFixture.h"
@@ -76,6 +77,7 @@ private slots:
     void smallWindowLargestText();
     void inTheRealWindow();
     void recordingsWhoseNamesReadAlike();
+    void reportsWhoseNamesReadAlike();
 };
 
 void TestPrivacyView::filledScreen()
@@ -345,6 +347,49 @@ void TestPrivacyView::recordingsWhoseNamesReadAlike()
         }
         QCOMPARE(NativePath::fromUrl(QUrl::fromEncoded(uri)), file);
     }
+    KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+}
+
+// Two diagnostic reports whose paths read alike, one name not UTF-8 and one a text name
+// spelled as the first is shown: the report sheet's Reveal names the report it shows by its
+// bytes, not the file its shown path spells.
+void TestPrivacyView::reportsWhoseNamesReadAlike()
+{
+    TempHome home;
+    const RevealRecorder recorder(home);
+    const QByteArray reports = "Library/Logs/DiagnosticReports/";
+    const QByteArray raw = home.writeNative(reports + "caf\xE9.ips", "the first report\n");
+    const QByteArray text = home.writeNative(reports + "caf\\xE9.ips", "the second report\n");
+    const QByteArray lookAlike = home.writeNative(reports + "caf\uFFFD.ips", "a decoy\n");
+    PrivacyModel model;
+    model.setRoots({home.path(), home.file("system")});
+    ScreenHarness harness;
+    QVERIFY(harness.load("privacy/PrivacyView.qml", {{"vm", QVariant::fromValue(&model)}},
+                         QSize(1100, 800)));
+    QTRY_VERIFY(model.extrasLoaded());
+    harness.settle();
+    QQuickItem *root = harness.window()->contentItem();
+    QHash<QByteArray, QQuickItem *> rows;
+    for (QQuickItem *row : itemsNamed(root, "dataLogRow"))
+        rows.insert(row->property("modelData").value<DataLog>().nativePath, row);
+    QVERIFY(rows.contains(raw) && rows.contains(text));
+    QCOMPARE(rows[raw]->property("modelData").value<DataLog>().path,
+             rows[text]->property("modelData").value<DataLog>().path);
+
+    for (const QByteArray &file : {raw, text}) {
+        QQuickItem *view = findItem(rows[file], "viewReportButton");
+        QTRY_VERIFY((scrollIntoView(view), centreInWindow(view)));
+        QVERIFY(clickItem(harness.window(), view));
+        QObject *sheet = findByClass(root, "DataLogSheet");
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        recorder.clear();
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "revealButton")));
+        QCOMPARE(recorder.revealed(), std::optional(file));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "doneButton")));
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+    }
+    QCOMPARE(TempHome::readNative(lookAlike), QByteArray("a decoy\n"));
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);
 }
 

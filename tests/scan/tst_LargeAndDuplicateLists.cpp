@@ -1,12 +1,17 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "DesktopActions.h"
 #include "Files.h"
+#include "NativePath.h"
 #include "ScanListModel.h"
 #include "ScreenHarness.h"
+#include "RevealRecorder.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -14,6 +19,8 @@
 #include <unistd.h>
 
 using ScreenQuery::clickItem;
+using ScreenQuery::findByClass;
+using ScreenQuery::findByProperty;
 using ScreenQuery::findShownByProperty;
 using ScreenQuery::shownTexts;
 
@@ -255,6 +262,63 @@ private slots:
         for (const ScanItem &row : list->items())
             QVERIFY(row.id != targets.at(0).id && row.id != targets.at(1).id);
         QCOMPARE(TempHome::readNative(lookAlike), decoy);
+    }
+
+    // A row's menu acts on the row's own file: "Show in file manager" hands over an address
+    // with every byte of the name, and "Copy path" copies text that names that file where it
+    // is pasted. The two rows read alike, so the shown path would name the text one for both.
+    void rowMenuNamesTheFileByItsBytes_data()
+    {
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("show in file manager") << false;
+        QTest::newRow("copy path") << true;
+    }
+    void rowMenuNamesTheFileByItsBytes()
+    {
+        QFETCH(bool, copy);
+        TempHome home;
+        const RevealRecorder recorder(home);
+        const QByteArray raw = home.writeNative("Downloads/caf\xE9.bin", "");
+        const QByteArray text = home.writeNative("Downloads/caf\\xE9.bin", "");
+        for (const QByteArray &path : {raw, text})
+            QVERIFY(::truncate(path.constData(), 101 * kMiB) == 0);
+        const QByteArray decoy = content('x', kMiB);
+        const QByteArray lookAlike = home.writeNative("Downloads/caf\uFFFD.bin", decoy);
+        AppModel app;
+        ScreenHarness harness;
+        QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
+                             QSize(1200, 800)));
+        app.open(Module::LargeFiles);
+        ScanListModel *list = app.largeFiles();
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasScanned() && !list->isBusy(), 20000);
+        harness.settle(200);
+        QHash<QByteArray, QQuickItem *> rows;
+        for (QQuickItem *row : ScreenQuery::itemsOfType(harness.rootItem(), "ScanItemRow")) {
+            if (ScreenQuery::isShown(row))
+                rows.insert(row->property("item").value<ScanItem>().pathBytes(), row);
+        }
+        QVERIFY(rows.contains(raw) && rows.contains(text));
+        QCOMPARE(rows[raw]->property("path").toString(), rows[text]->property("path").toString());
+
+        const QString entry =
+            copy ? QStringLiteral("Copy path") : DesktopActions::showInFileManagerLabel();
+        for (const QByteArray &target : {raw, text}) {
+            recorder.clear();
+            QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+            QVERIFY(clickItem(harness.window(), rows[target], Qt::RightButton));
+            harness.settle();
+            QObject *menu = findByClass(rows[target], "KitMenu");
+            QVERIFY(menu);
+            QTRY_VERIFY(menu->property("opened").toBool());
+            QVERIFY(clickItem(harness.window(), findByProperty(menu, "text", entry)));
+            if (copy)
+                QCOMPARE(QGuiApplication::clipboard()->text(), NativePath::pastable(target));
+            else
+                QCOMPARE(recorder.revealed(), std::optional(target));
+            QTRY_VERIFY(!menu->property("visible").toBool());
+        }
+        QCOMPARE(TempHome::readNative(lookAlike), decoy);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 };
 

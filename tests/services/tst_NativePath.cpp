@@ -4,6 +4,7 @@
 #include "TrashError.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -132,6 +133,50 @@ private slots:
         QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
         QVERIFY(NativePath::namesIn(pipe).isEmpty());
         QVERIFY(NativePath::namesIn(folder + "/missing").isEmpty());
+    }
+
+    // Copied as text, a path must name its own file where it is pasted. Each name not text
+    // becomes a word zsh and bash read back as its bytes (the login shell is zsh); the text
+    // name spelled as the first one is shown stays a decoy whose content no word reaches.
+    void pastedIntoAShellReachesTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("a byte outside UTF-8") << QByteArray("caf\xE9") << "caf\\xE9";
+        QTest::newRow("hex letters after the byte") << QByteArray("caf\xE9"
+                                                                  "ab")
+                                                    << "caf\\xE9ab";
+        QTest::newRow("quote, backslash and space")
+            << QByteArray("it's a\\b \xFF") << "it\\'s a\\\\b \\xFF";
+        QTest::newRow("a line break and a tab")
+            << QByteArray("two\nlines\t\xFE") << "two\\x0Alines\\x09\\xFE";
+        QTest::newRow("valid text around a bad byte")
+            << QByteArray("\xC3\xA9\xFF\xC3\xA9") << "\\xC3\\xA9\\xFF\\xC3\\xA9";
+    }
+    void pastedIntoAShellReachesTheFile()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, pasted);
+        TempHome home;
+        const QByteArray file = home.writeNative("odd/" + name, "the file itself");
+        const QByteArray decoy =
+            home.writeNative("odd/" + QFile::encodeName(NativePath::shown(name)), "the decoy");
+        const QString word = NativePath::pastable(file);
+        QCOMPARE(word, "$'" + home.path() + "/odd/" + pasted + "'");
+        for (const char *shell : {"/bin/zsh", "/bin/bash"}) {
+            QProcess cat;
+            cat.start(QString::fromLatin1(shell), {"-c", "cat -- " + word});
+            QVERIFY(cat.waitForFinished(30000));
+            QCOMPARE(cat.readAllStandardOutput(), QByteArray("the file itself"));
+        }
+        QCOMPARE(TempHome::readNative(decoy), QByteArray("the decoy"));
+    }
+
+    void textPathsAreCopiedAsTheyAre()
+    {
+        QCOMPARE(NativePath::pastable("/a/caf\xC3\xA9 it's.txt"),
+                 QStringLiteral("/a/caf\u00e9 it's.txt"));
+        QCOMPARE(NativePath::pastable("/a/caf\\xE9"), QStringLiteral("/a/caf\\xE9"));
     }
 
     void textBytesGoTheUsualWay()

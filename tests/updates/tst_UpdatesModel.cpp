@@ -70,7 +70,10 @@ private slots:
     void masOutdated();
     void softwareUpdate_data();
     void softwareUpdate();
-    void statusText();
+    void summary_data();
+    void summary();
+    void summaryAfterACheck_data();
+    void summaryAfterACheck();
     void sourcesThatCouldNotBeRead();
     void maintenanceRows();
     void checksAStandInHomebrew();
@@ -135,27 +138,126 @@ void TestUpdatesModel::softwareUpdate()
         QVERIFY(!u.command);
 }
 
-void TestUpdatesModel::statusText()
+void TestUpdatesModel::summary_data()
 {
-    Update macos;
-    macos.id = "macos:x";
-    Update brew;
-    brew.id = "brewf:a";
-    brew.command = "c";
-    QCOMPARE(UpdatesModel::statusFor({}), QStringLiteral("Everything is up to date."));
-    QCOMPARE(UpdatesModel::statusFor({macos}), QStringLiteral("0 updates available."));
-    QCOMPARE(UpdatesModel::statusFor({brew, macos}), QStringLiteral("1 update available."));
-    QCOMPARE(UpdatesModel::statusFor({brew, brew}), QStringLiteral("2 updates available."));
+    QTest::addColumn<int>("withCommand");
+    QTest::addColumn<int>("withoutCommand");
+    QTest::addColumn<QStringList>("notChecked");
+    QTest::addColumn<QStringList>("reasons");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("detail");
+    const QStringList none;
+    QTest::newRow("every source read, nothing pending")
+        << 0 << 0 << none << none << 3 << "Everything is up to date"
+        << "";
+    QTest::newRow("only macOS updates: none to run here")
+        << 0 << 1 << none << none << 3 << "0 updates available"
+        << "";
+    QTest::newRow("one update found") << 1 << 1 << none << none << 3 << "1 update available"
+                                      << "";
+    QTest::newRow("two updates found") << 2 << 0 << none << none << 3 << "2 updates available"
+                                       << "";
+    QTest::newRow("one update found, a source not read")
+        << 1 << 0 << QStringList{"macOS"} << QStringList{"softwareupdate isn't on this system"} << 3
+        << "1 update available"
+        << "Not checked: macOS (softwareupdate isn't on this system).";
+    // Nothing pending is all clear only when every source asked could be read.
+    QTest::newRow("some sources not read, nothing pending")
+        << 0 << 0 << QStringList{"App Store", "macOS"}
+        << QStringList{"mas isn't installed", "softwareupdate isn't on this system"} << 3
+        << "No updates found in what could be checked"
+        << "Not checked: App Store (mas isn't installed) and macOS (softwareupdate isn't on this "
+           "system).";
+    QTest::newRow("no source read")
+        << 0 << 0 << QStringList{"Homebrew", "App Store"}
+        << QStringList{"brew outdated --formula ended with status 1", "mas isn't installed"} << 2
+        << "Nothing could be checked"
+        << "Not checked: Homebrew (brew outdated --formula ended with status 1) and App Store "
+           "(mas isn't installed).";
+    QTest::newRow("three not read, no reasons given")
+        << 0 << 0 << QStringList{"Homebrew", "App Store", "macOS"} << none << 3
+        << "Nothing could be checked"
+        << "Not checked: Homebrew, App Store and macOS.";
+}
 
-    // Nothing pending is "up to date" only when every source asked could be read.
-    QCOMPARE(UpdatesModel::statusFor({}, {}, 3), QStringLiteral("Everything is up to date."));
-    QCOMPARE(UpdatesModel::statusFor({}, {"App Store", "macOS"}, 3),
-             QStringLiteral("No updates found; not checked: App Store, macOS."));
-    QCOMPARE(UpdatesModel::statusFor({}, {"Homebrew", "App Store"}, 2),
-             QStringLiteral("Updates could not be checked: Homebrew, App Store can't be read on "
-                            "this system."));
-    QCOMPARE(UpdatesModel::statusFor({brew}, {"macOS"}, 3),
-             QStringLiteral("1 update available. Not checked: macOS."));
+void TestUpdatesModel::summary()
+{
+    QFETCH(int, withCommand);
+    QFETCH(int, withoutCommand);
+    QFETCH(QStringList, notChecked);
+    QFETCH(QStringList, reasons);
+    QFETCH(int, asked);
+    QFETCH(QString, title);
+    QFETCH(QString, detail);
+    QList<Update> updates;
+    for (int i = 0; i < withCommand + withoutCommand; ++i) {
+        Update u;
+        u.id = QString::number(i);
+        if (i < withCommand)
+            u.command = "c";
+        updates << u;
+    }
+    const UpdatesModel::Summary summary =
+        UpdatesModel::summaryFor(updates, notChecked, reasons, asked);
+    QCOMPARE(summary.title, title);
+    QCOMPARE(summary.detail, detail);
+    // The status line says both.
+    QCOMPARE(UpdatesModel::statusFor(updates, notChecked, reasons, asked),
+             title + '.' + (detail.isEmpty() ? QString() : ' ' + detail));
+}
+
+// What a check of the tools on hand finds, as the model sums it up: no tool at all, brew alone
+// (the App Store not read), brew and mas with nothing pending, and brew with one update.
+void TestUpdatesModel::summaryAfterACheck_data()
+{
+    QTest::addColumn<bool>("withBrew");
+    QTest::addColumn<bool>("withMas");
+    QTest::addColumn<QByteArray>("outdated");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<bool>("nothingChecked");
+    QTest::newRow("no source could be checked")
+        << false << false << QByteArray() << "Nothing could be checked"
+        << "Not checked: Homebrew (brew isn't installed) and App Store (mas isn't installed)."
+        << true;
+    QTest::newRow("some sources not checked")
+        << true << false << QByteArray() << "No updates found in what could be checked"
+        << "Not checked: App Store (mas isn't installed)." << false;
+    QTest::newRow("every source checked, nothing found")
+        << true << true << QByteArray() << "Everything is up to date"
+        << "" << false;
+    QTest::newRow("one update found")
+        << true << true << QByteArray("wget (1.21.3) < 1.21.4") << "1 update available"
+        << "" << false;
+}
+
+void TestUpdatesModel::summaryAfterACheck()
+{
+    QFETCH(bool, withBrew);
+    QFETCH(bool, withMas);
+    QFETCH(QByteArray, outdated);
+    QFETCH(QString, summary);
+    QFETCH(QString, detail);
+    QFETCH(bool, nothingChecked);
+    TempHome home;
+    HomebrewPrefix prefix(home.file("prefix"));
+    if ((!withBrew && UpdatesModel::findBrew()) || (!withMas && UpdatesModel::findMas()))
+        QSKIP("This machine has a Homebrew or mas of its own");
+    if (withBrew)
+        prefix.installTool("brew", "#!/bin/sh\n[ \"$*\" = \"outdated --formula --verbose\" ] && "
+                                   "printf '%s' '" +
+                                       outdated + "'\nexit 0\n");
+    if (withMas)
+        prefix.installTool("mas", "#!/bin/sh\nexit 0\n");
+    UpdatesModel model;
+    QVERIFY(model.summary().isEmpty());
+    const QFuture<void> check = model.check(false);
+    QTRY_VERIFY_WITH_TIMEOUT(check.isFinished(), 30000);
+    QCOMPARE(model.summary(), summary);
+    QCOMPARE(model.summaryDetail(), detail);
+    QCOMPARE(model.nothingChecked(), nothingChecked);
+    QCOMPARE(model.status(), summary + '.' + (detail.isEmpty() ? QString() : ' ' + detail));
 }
 
 void TestUpdatesModel::sourcesThatCouldNotBeRead()
@@ -166,6 +268,8 @@ void TestUpdatesModel::sourcesThatCouldNotBeRead()
         UpdatesModel::gather(std::nullopt, std::nullopt, true, home.file("no-softwareupdate"));
     QCOMPARE(none.asked, (QStringList{"Homebrew", "App Store", "macOS"}));
     QCOMPARE(none.notChecked, none.asked);
+    QCOMPARE(none.reasons, (QStringList{"brew isn't installed", "mas isn't installed",
+                                        "softwareupdate isn't on this system"}));
     QVERIFY(none.updates.isEmpty());
 
     // Every tool there: all read, whatever they list.
@@ -176,6 +280,7 @@ void TestUpdatesModel::sourcesThatCouldNotBeRead()
         f.home.file("prefix/bin/brew"), f.home.file("prefix/bin/mas"), true, softwareUpdate);
     QCOMPARE(all.asked, (QStringList{"Homebrew", "App Store", "macOS"}));
     QCOMPARE(all.notChecked, QStringList());
+    QCOMPARE(all.reasons, QStringList());
     QCOMPARE(all.updates.size(), 4);
 
     // A tool that fails without listing anything read nothing.
@@ -183,6 +288,14 @@ void TestUpdatesModel::sourcesThatCouldNotBeRead()
     UpdatesModel::Gathered failed = UpdatesModel::gather(failing, std::nullopt, false);
     QCOMPARE(failed.asked, (QStringList{"Homebrew", "App Store"}));
     QCOMPARE(failed.notChecked, (QStringList{"Homebrew", "App Store"}));
+    // Each with its own reason: the failing run by what it ended with.
+    QCOMPARE(failed.reasons,
+             (QStringList{"brew outdated --formula ended with status 3", "mas isn't installed"}));
+    const QString unreachable = f.home.installScript(
+        "unreachable",
+        "#!/bin/sh\necho 'Software Update Tool'\necho 'Error: no network'\nexit 1\n");
+    QCOMPARE(UpdatesModel::gather(std::nullopt, std::nullopt, true, unreachable).reasons.value(2),
+             QStringLiteral("softwareupdate -l failed: Error: no network"));
 
     // The model keeps what the check could not read.
     UpdatesModel model;

@@ -65,7 +65,8 @@ void TestUpdatesView::states()
     harness.settle();
     QCOMPARE(itemsNamed(root, "updateGroup").size(), 2);
     // No mas here: the App Store could not be checked, and the status says so.
-    QVERIFY(shownTexts(root).contains("3 updates available. Not checked: App Store."));
+    QVERIFY(shownTexts(root).contains(
+        "3 updates available. Not checked: App Store (mas isn't installed)."));
     QVERIFY(shownTexts(root).contains("Add App Store update checking with “mas”."));
     QVERIFY(!harness.savePng("updates-available").isEmpty());
 
@@ -91,11 +92,11 @@ void TestUpdatesView::states()
     QTRY_VERIFY(!model.isBusy());
     harness.settle();
     // Homebrew was read, but neither the App Store (no mas) nor macOS (no softwareupdate):
-    // nothing pending among what was read is not "up to date".
+    // nothing pending among what was read is not "up to date", and each says why.
     QCOMPARE(findVisibleItem(root, "emptyState")->property("title").toString(),
-             QStringLiteral("No updates found"));
-    QVERIFY(shownTexts(root).contains(
-        "Not checked: App Store, macOS (their tools are missing here or did not answer)."));
+             QStringLiteral("No updates found in what could be checked"));
+    QVERIFY(shownTexts(root).contains("Not checked: App Store (mas isn't installed) and macOS "
+                                      "(softwareupdate isn't on this system)."));
     QVERIFY(!harness.savePng("updates-not-all-checked").isEmpty());
 
     // With mas beside brew and macOS not asked, every source asked was read.
@@ -146,7 +147,11 @@ void TestUpdatesView::withoutHomebrew()
         if (!model.masInstalled()) {
             QCOMPARE(findItem(root, "availableTile")->property("value").toString(),
                      QStringLiteral("-"));
-            QVERIFY(texts.contains("No updates found"));
+            QCOMPARE(findVisibleItem(root, "emptyState")->property("title").toString(),
+                     QStringLiteral("Nothing could be checked"));
+            QVERIFY(!texts.contains("No updates found"));
+            QVERIFY(texts.contains("Not checked: Homebrew (brew isn't installed) and App Store "
+                                   "(mas isn't installed)."));
         }
     }
     QVERIFY(!harness.savePng("updates-no-homebrew-huge-text").isEmpty());

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QMetaType>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -15,6 +16,8 @@ struct InspectorEntry
     QML_VALUE_TYPE(inspectorEntry)
 
     Q_PROPERTY(QString path MEMBER path)
+    // The item's local file address, for showing it in the file manager.
+    Q_PROPERTY(QUrl url READ url)
     Q_PROPERTY(QString name READ name)
     Q_PROPERTY(bool isDir MEMBER isDir)
     Q_PROPERTY(qint64 bytes MEMBER bytes)
@@ -23,12 +26,14 @@ struct InspectorEntry
     Q_PROPERTY(QString icon READ icon)
 
 public:
+    // Names the item exactly: the listing leaves out names that are not text.
     QString path;
     bool isDir = false;
     qint64 bytes = 0;
     std::optional<QDateTime> modified;
 
     [[nodiscard]] QString id() const { return path; }
+    [[nodiscard]] QUrl url() const { return QUrl::fromLocalFile(path); }
     // The last path component.
     [[nodiscard]] QString name() const;
     // The lower-cased extension: what follows the last dot of the name, empty for a name

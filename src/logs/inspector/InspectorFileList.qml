@@ -157,7 +157,7 @@ Item {
                     objectName: "fileMenu"
                     MenuItem {
                         text: DesktopActions.showInFileManagerLabel
-                        onTriggered: DesktopActions.reveal(row.path)
+                        onTriggered: DesktopActions.revealFile(row.entry.url)
                     }
                     MenuItem {
                         visible: !row.isDir
