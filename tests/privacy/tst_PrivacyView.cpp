@@ -259,11 +259,7 @@ void TestPrivacyView::inTheRealWindow()
 void TestPrivacyView::recordingsWhoseNamesReadAlike()
 {
     TempHome home;
-    const QString log = home.file("reveal.txt");
-    home.installScript("dbus-send",
-                       "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                           log.toUtf8() + ".part' && mv '" + log.toUtf8() + ".part' '" +
-                           log.toUtf8() + "'\n");
+    const RevealRecorder recorder(home);
     // A quarter second of silence, 8 kHz mono 8-bit.
     QByteArray wav = "RIFF....WAVEfmt ";
     const auto le32 = [](quint32 v) {
@@ -335,17 +331,9 @@ void TestPrivacyView::recordingsWhoseNamesReadAlike()
     QVERIFY(!harness.savePng("privacy-recordings-no-sound").isEmpty());
 
     for (const QByteArray &file : {raw, text}) {
-        QFile::remove(log);
+        recorder.clear();
         press(file, "revealRecordingButton");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(log), 20000);
-        QFile out(log);
-        QVERIFY(out.open(QIODevice::ReadOnly));
-        QByteArray uri;
-        for (const QByteArray &arg : out.readAll().split('\n')) {
-            if (arg.startsWith("array:string:"))
-                uri = arg.mid(13);
-        }
-        QCOMPARE(NativePath::fromUrl(QUrl::fromEncoded(uri)), file);
+        QCOMPARE(recorder.revealed(), std::optional(file));
     }
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);
 }
