@@ -1,5 +1,6 @@
 #include "Checkups.h"
 
+#include "Counted.h"
 #include "Files.h"
 #include "MalwareSummary.h"
 
@@ -8,12 +9,6 @@ namespace Checkups {
 namespace {
 
 using Overview::Status;
-
-// Counts are written plainly (1234, never 1,234); the ending goes unless the count is one.
-QString counted(qint64 count, const QString &noun, const QString &ending = QStringLiteral("s"))
-{
-    return QString::number(count) + u' ' + noun + (count == 1 ? QString() : ending);
-}
 
 } // namespace
 

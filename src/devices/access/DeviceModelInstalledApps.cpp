@@ -3,6 +3,7 @@
 #include "DeviceModel.h"
 
 #include "Continuation.h"
+#include "Counted.h"
 #include "DeviceTools.h"
 #include "InstalledAppsOutput.h"
 #include "Shell.h"
@@ -46,8 +47,8 @@ QFuture<void> DeviceModel::listInstalledApps(const Device &device)
             setStatus(apps.isEmpty()
                           ? QStringLiteral(
                                 "No installed apps found (is the device unlocked and trusted?).")
-                          : QString::number(apps.size()) + QStringLiteral(" apps installed on ") +
-                                device.name + u'.');
+                          : counted(apps.size(), QStringLiteral("app")) +
+                                QStringLiteral(" installed on ") + device.name + u'.');
         });
 }
 

@@ -3,6 +3,7 @@
 #include "BackupFiles.h"
 #include "BackupPath.h"
 #include "ConfinedFolder.h"
+#include "Counted.h"
 
 #include <QFile>
 
@@ -46,12 +47,6 @@ bool openDestination(const ConfinedFolder &out, Tally &tally)
     if (!out.ok())
         tally.destinationError = out.error();
     return out.ok();
-}
-
-QString pluralFiles(qint64 count)
-{
-    return QString::number(count) +
-           (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
 }
 
 } // namespace
@@ -212,18 +207,18 @@ QString statusText(const Tally &tally, const QString &domain, const QString &des
                QStringLiteral(": the folder ") + destination +
                QStringLiteral(" could not be created (") + tally.destinationError +
                QStringLiteral(").");
-    QString text = QStringLiteral("Extracted ") + QString::number(tally.copied) +
-                   QStringLiteral(" files from ") + domain + QStringLiteral(" to ") + destination;
+    QString text = QStringLiteral("Extracted ") + counted(tally.copied, QStringLiteral("file")) +
+                   QStringLiteral(" from ") + domain + QStringLiteral(" to ") + destination;
     if (tally.existing > 0)
         text +=
             tally.existing == 1
                 ? QStringLiteral(" · kept 1 file that was already there")
                 : QStringLiteral(" · kept %1 files that were already there").arg(tally.existing);
     if (tally.unsafe > 0)
-        text += QStringLiteral(" · left out ") + pluralFiles(tally.unsafe) +
+        text += QStringLiteral(" · left out ") + counted(tally.unsafe, QStringLiteral("file")) +
                 QStringLiteral(" whose path leads outside the folder");
     if (tally.failed > 0)
-        text += QStringLiteral(" · ") + pluralFiles(tally.failed) +
+        text += QStringLiteral(" · ") + counted(tally.failed, QStringLiteral("file")) +
                 QStringLiteral(" could not be written");
     return text;
 }

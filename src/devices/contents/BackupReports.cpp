@@ -1,5 +1,6 @@
 #include "BackupReports.h"
 
+#include "Counted.h"
 #include "VisibleText.h"
 
 #include <QStringList>
@@ -10,7 +11,7 @@ namespace {
 QString domainLine(const DeviceModelDomainSummary &domain)
 {
     return QStringLiteral("- ") + oneLine(domain.domain) + QStringLiteral(": ") +
-           QString::number(domain.files) + QStringLiteral(" files");
+           counted(domain.files, QStringLiteral("file"));
 }
 
 QString foundText(Found found)

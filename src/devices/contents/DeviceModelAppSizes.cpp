@@ -5,6 +5,7 @@
 #include "AppDomains.h"
 #include "BackupPath.h"
 #include "Continuation.h"
+#include "Counted.h"
 #include "DomainLists.h"
 #include "VisibleText.h"
 #include "WorkPool.h"
@@ -116,7 +117,7 @@ QFuture<void> DeviceModel::measureAppSizes()
             setAppBytes(bytes, measured.second);
             setAppSizesReady(true);
             setSizingApps(false);
-            setStatus(QStringLiteral("Measured ") + QString::number(bytes.size()) +
-                      QStringLiteral(" apps."));
+            setStatus(QStringLiteral("Measured ") + counted(bytes.size(), QStringLiteral("app")) +
+                      u'.');
         });
 }

@@ -9,6 +9,7 @@
 #include "BackupPhotoListing.h"
 #include "ConfinedFolder.h"
 #include "Continuation.h"
+#include "Counted.h"
 #include "DeviceNames.h"
 #include "FileReveal.h"
 #include "WorkPool.h"
@@ -177,8 +178,9 @@ void archivePhotos(DeviceModel *model, const std::shared_ptr<ArchiveRunState> &r
             if (counts.first < counts.second)
                 run->failed.append(info.title + QStringLiteral(" (") +
                                    QString::number(counts.second - counts.first) +
-                                   QStringLiteral(" of ") + QString::number(counts.second) +
-                                   QStringLiteral(" files could not be copied)"));
+                                   QStringLiteral(" of ") +
+                                   counted(counts.second, QStringLiteral("file")) +
+                                   QStringLiteral(" could not be copied)"));
             else if (counts.second == 0)
                 run->empty.append(info.title);
             else

@@ -8,6 +8,7 @@
 #include "BackupMediaKind.h"
 #include "BackupMediaScan.h"
 #include "Continuation.h"
+#include "Counted.h"
 #include "VisibleText.h"
 #include "WorkPool.h"
 
@@ -102,9 +103,10 @@ QFuture<void> DeviceModel::deepScan(const QString &domain, const QString &wholeN
             if (latestMedia)
                 setLoadingMedia(false);
             if (latestPhotos && latestMedia)
-                setStatus(name + QStringLiteral(": ") + QString::number(scan.photos.size()) +
-                          QStringLiteral(" images, ") + QString::number(scan.others.size()) +
-                          QStringLiteral(" other files."));
+                setStatus(name + QStringLiteral(": ") +
+                          counted(scan.photos.size(), QStringLiteral("image")) +
+                          QStringLiteral(", ") +
+                          counted(scan.others.size(), QStringLiteral("other file")) + u'.');
         });
 }
 
@@ -144,9 +146,10 @@ QFuture<void> DeviceModel::deepScanAllApps()
             if (latestMedia)
                 setLoadingMedia(false);
             if (latestPhotos && latestMedia)
-                setStatus(QStringLiteral("Whole backup: ") + QString::number(scan.photos.size()) +
-                          QStringLiteral(" images, ") + QString::number(scan.others.size()) +
-                          QStringLiteral(" other media files."));
+                setStatus(QStringLiteral("Whole backup: ") +
+                          counted(scan.photos.size(), QStringLiteral("image")) +
+                          QStringLiteral(", ") +
+                          counted(scan.others.size(), QStringLiteral("other media file")) + u'.');
         });
 }
 

@@ -93,7 +93,7 @@ Card {
                 }
                 Text {
                     objectName: "appDataDetail"
-                    text: appRow.note.length > 0 ? appRow.note : appRow.modelData.files + " files"
+                    text: appRow.note.length > 0 ? appRow.note : appRow.modelData.files + (appRow.modelData.files === 1 ? " file" : " files")
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Caption2)
                     color: appRow.note.length > 0 ? Theme.systemOrange : Theme.textSecondary

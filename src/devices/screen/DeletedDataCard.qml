@@ -154,7 +154,7 @@ Card {
                     }
                     Text {
                         objectName: "ghostStatus"
-                        text: ghostRow.hasTraces ? ghostRow.modelData.count + " traces recovered" : ghostRow.modelData.read ? "clean" : "not checked"
+                        text: ghostRow.hasTraces ? ghostRow.modelData.count + (ghostRow.modelData.count === 1 ? " trace recovered" : " traces recovered") : ghostRow.modelData.read ? "clean" : "not checked"
                         font: Theme.font(Appearance.Caption, Font.DemiBold)
                         color: ghostRow.rowTint
                     }

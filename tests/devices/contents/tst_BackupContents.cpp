@@ -234,7 +234,7 @@ private slots:
                  (QStringList{"# Backup: Test Phone", "iPhone 15 Pro iOS 17.4",
                               "Last backup: Dec 1, 2025", "Encrypted: false", "Folder: " + folder,
                               "", "## Contents by domain", "- CameraRollDomain: 5 files",
-                              "- HomeDomain: 3 files", "- AppDomain-com.example.app: 1 files"}));
+                              "- HomeDomain: 3 files", "- AppDomain-com.example.app: 1 file"}));
     }
 
     // A backup whose names run to a megabyte (crafted, or broken): every list and line the
@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(model.appDomainShownAs(shown.domain), std::optional<QString>(app));
         QTRY_VERIFY_WITH_TIMEOUT(!model.isLoadingMedia() && !model.isLoadingPhotos(), 30000);
         QCOMPARE(model.otherMedia().size(), 1);
-        QCOMPARE(model.status(), shown.name + QStringLiteral(": 0 images, 1 other files."));
+        QCOMPARE(model.status(), shown.name + QStringLiteral(": 0 images, 1 other file."));
         QVERIFY(model.status().size() < 500);
     }
 
@@ -519,7 +519,7 @@ private slots:
             QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                      before);
         } else {
-            QVERIFY2(model.status().startsWith(QStringLiteral("Extracted 1 file")),
+            QVERIFY2(model.status().startsWith(QStringLiteral("Extracted 1 file from ")),
                      qPrintable(model.status()));
         }
     }

@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(model.domains().first().files, 4);
         // The report is built again with what the decryption made readable.
         QVERIFY2(model.report().endsWith(QStringLiteral(
-                     "## Contents by domain\n- HomeDomain: 4 files\n- CameraRollDomain: 1 files")),
+                     "## Contents by domain\n- HomeDomain: 4 files\n- CameraRollDomain: 1 file")),
                  qPrintable(model.report()));
         QVERIFY(fake.calls().isEmpty()); // no device was asked
         // The states follow without being awaited.

@@ -1909,6 +1909,8 @@ private slots:
         for (int i = 0; i < 3000; ++i)
             report.photosText << QStringLiteral("IMG_%1.HEIC deleted").arg(i);
         report.photosCut = true;
+        report.messages = 1;
+        report.messagesText << QStringLiteral("one deleted message");
         report.voicemailRead = report.photosRead = report.messagesRead = true;
         vm.setGhost(report);
         QTRY_VERIFY(isShown(findItem(root, "ghostRows")));
@@ -1919,6 +1921,8 @@ private slots:
         QCOMPARE(textOf(voicemail, "ghostStatus"), QStringLiteral("clean"));
         QVERIFY(!voicemail->isEnabled());
         QCOMPARE(textOf(photos, "ghostStatus"), QStringLiteral("12345 traces recovered"));
+        QCOMPARE(textOf(findItem(root, "ghostRow:Messages"), "ghostStatus"),
+                 QStringLiteral("1 trace recovered"));
         QVERIFY(photos->isEnabled());
         QVERIFY(isShown(findItem(root, "ghostCut")));
         ScreenQuery::scrollIntoView(findItem(root, "section:deleted"));
@@ -2020,6 +2024,16 @@ private slots:
 
         vm.setAppSizesReady(true);
         QTRY_VERIFY(!isShown(findItem(root, "measureSizes")));
+
+        // One file is one file, in both lists.
+        vm.setDomains(
+            {DeviceModel::DomainSummary{QStringLiteral("AppDomain-com.example.one"), 1, 0}});
+        QTRY_COMPARE(shownNamed(root, "cleanupRow").size(), 1);
+        QCOMPARE(textOf(shownNamed(root, "cleanupRow").constFirst(), "cleanupDetail"),
+                 QStringLiteral("1 file"));
+        QTRY_COMPARE(shownNamed(root, "appDataRow").size(), 1);
+        QCOMPARE(textOf(shownNamed(root, "appDataRow").constFirst(), "appDataDetail"),
+                 QStringLiteral("1 file"));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -2118,7 +2132,7 @@ private slots:
 
         QVERIFY(press(harness, findItem(appRow(root, instagram), "deepScanApp")));
         QTRY_VERIFY_WITH_TIMEOUT(!vm.isLoadingPhotos() && !vm.isLoadingMedia(), 30000);
-        QCOMPARE(vm.status(), instagram + QStringLiteral(": 1 images, 1 other files."));
+        QCOMPARE(vm.status(), instagram + QStringLiteral(": 1 image, 1 other file."));
         QCOMPARE(vm.photosTitle(), instagram + QStringLiteral(" media"));
         QTRY_VERIFY(isShown(findItem(root, "gallery")));
         QTRY_VERIFY(isShown(findItem(root, "media")));
@@ -2151,7 +2165,7 @@ private slots:
         QMetaObject::invokeMethod(dialog, "accept");
         const QString destination =
             DeviceModel::appDataDestination(home.file(QStringLiteral("Downloads")), tracker);
-        QTRY_VERIFY_WITH_TIMEOUT(vm.status().startsWith(u"Extracted 1 file"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm.status().startsWith(u"Extracted 1 file from "), 30000);
         QCOMPARE(fileBytes(destination + QStringLiteral("/Library/Preferences/t.plist")),
                  QByteArray(512, 't'));
         // Shown in the file manager afterwards.
@@ -2893,7 +2907,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(appRow(root, instagram), 30000);
         QVERIFY(press(harness, findItem(appRow(root, instagram), "deepScanApp")));
         QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), 30000);
-        QCOMPARE(vm->status(), instagram + QStringLiteral(": 1 images, 1 other files."));
+        QCOMPARE(vm->status(), instagram + QStringLiteral(": 1 image, 1 other file."));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "gallery")), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(mediaRow(root, "voice note.m4a"), 30000);
 
