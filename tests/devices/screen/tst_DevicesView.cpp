@@ -133,6 +133,15 @@ bool press(ScreenHarness &harness, QObject *item)
     return ScreenQuery::clickItem(harness.window(), item);
 }
 
+// Whether the item's own tip is open now (the attached ToolTip answers for its item only).
+bool attachedToolTipShown(QQuickItem *item)
+{
+    for (const QObject *child : item->children())
+        if (child->inherits("QQuickToolTipAttached"))
+            return child->property("visible").toBool();
+    return false;
+}
+
 // A button of the dialog that is open (dialogs live in the window's overlay).
 QQuickItem *dialogButton(ScreenHarness &harness, const char *dialog, const char *button)
 {
@@ -2915,8 +2924,13 @@ private slots:
         QObject *extractDialog = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
         QVERIFY(extractDialog);
         const QString chosen = phones.home.mkdir(QStringLiteral("Chosen"));
-        QVERIFY(press(harness, findItem(appRow(root, instagram), "extractApp")));
+        // As a mouse user meets it: the pointer rests on the button, so its tip opens over the
+        // folder panel and is still open when the extraction ends and the rows change under it.
+        QQuickItem *extract = findItem(appRow(root, instagram), "extractApp");
+        extract->setProperty("hoverEnabled", true);
+        QVERIFY(press(harness, extract));
         QTRY_VERIFY_WITH_TIMEOUT(extractDialog->property("visible").toBool(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(attachedToolTipShown(extract), 30000);
         extractDialog->setProperty("currentFolder", QUrl::fromLocalFile(chosen));
         extractDialog->setProperty("selectedFolder", QUrl::fromLocalFile(chosen));
         QMetaObject::invokeMethod(extractDialog, "accept");
