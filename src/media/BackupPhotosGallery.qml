@@ -88,7 +88,11 @@ Card {
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Headline)
             color: Theme.textPrimary
+            // Beside its buttons at the largest text the title wraps; an app's name grown
+            // from outside text still stops at three lines.
+            wrapMode: Text.Wrap
             elide: Text.ElideRight
+            maximumLineCount: 3
             Layout.fillWidth: true
         }
         Spinner {

@@ -65,8 +65,11 @@ Column {
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Caption)
                     color: Theme.textSecondary
+                    // Model, system and date: wraps at the largest text rather than losing
+                    // the date; a caption grown from outside text still stops at three lines.
+                    wrapMode: Text.Wrap
                     elide: Text.ElideRight
-                    maximumLineCount: 1
+                    maximumLineCount: 3
                     Layout.fillWidth: true
                 }
             }

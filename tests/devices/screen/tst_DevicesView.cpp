@@ -16,6 +16,7 @@
 #include "PrivateTemp.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "TextFit.h"
 #include "Shell.h"
 #include "Sub.h"
 #include "TempHome.h"
@@ -2956,6 +2957,13 @@ private slots:
         ScreenQuery::scrollIntoView(findItem(root, "section:apps"));
         harness.settle(200);
         QVERIFY(!harness.savePng("devices-window-largest-text-apps").isEmpty());
+        // With a backup open, every card's text wraps rather than ending in "…"; a cut that
+        // gives its whole text in a tooltip is a deliberate one.
+        QStringList cut;
+        for (const TextFit::Cut &c : TextFit::cutTexts(root))
+            if (!TextFit::toldWhole(c))
+                cut << TextFit::describe(c);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         AppSettings::instance()->setTextScale(0);
 
         QCOMPARE(folderHash(locked), before);
