@@ -1,5 +1,6 @@
 #include "LogFileSet.h"
 
+#include "Files.h"
 #include "NativePath.h"
 
 #include <QFile>
@@ -29,20 +30,11 @@ bool newerFirst(const LogFileEntry &a, const LogFileEntry &b)
     return a.name < b.name;
 }
 
-// Up to size bytes from offset, again after an interrupted or partial read.
-QByteArray readAt(int fd, qint64 offset, qint64 size)
+// Up to size bytes from offset; none after a read error.
+QByteArray bytesAt(int fd, qint64 offset, qint64 size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(size - done), offset + done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    bytes.truncate(done);
+    bytes.truncate(std::max<qint64>(readAt(fd, bytes.data(), size, offset), 0));
     return bytes;
 }
 
@@ -136,7 +128,7 @@ QString LogFileSet::read() const
         }
         const qint64 size = qint64(info.st_size);
         const qint64 offset = fromEnd ? std::max<qint64>(0, size - bytesPerFile) : 0;
-        const QByteArray part = readAt(fd, offset, std::min(size - offset, bytesPerFile));
+        const QByteArray part = bytesAt(fd, offset, std::min(size - offset, bytesPerFile));
         ::close(fd);
         text +=
             QString::fromUtf8(fromEnd ? trailingLines(part, lines) : leadingLines(part, lines)) +

@@ -141,8 +141,7 @@ class Walk
 public:
     Walk(qint64 minBytes, QString excluded, const DuplicateCancel &cancel, int threads)
         : m_minBytes(minBytes), m_excluded(QFile::encodeName(excluded).toStdString()),
-          m_cancel(cancel),
-          m_threads(threads > 0 ? threads : QThread::idealThreadCount())
+          m_cancel(cancel), m_threads(threads > 0 ? threads : QThread::idealThreadCount())
     {
     }
 
@@ -362,17 +361,7 @@ int openCandidate(const Candidate &c, int folderFd)
 
 bool readFully(int fd, char *into, size_t size, off_t at)
 {
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, into, size, at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        into += got;
-        at += got;
-        size -= size_t(got);
-    }
-    return true;
+    return readAt(fd, into, qint64(size), qint64(at)) == qint64(size);
 }
 
 // The quick hash of a file's first and last 4 KiB, or of all of it when it is small.

@@ -119,8 +119,8 @@ QString madeHomeTrash()
     const QString trash = QFileInfo(files).path();
     if (!QDir().mkpath(files) || !QDir().mkpath(trash + QStringLiteral("/info")) ||
         !QFileInfo(files).isWritable())
-        throw TrashError(
-            QStringLiteral("Could not create the Trash folder in %1.").arg(QFileInfo(trash).path()));
+        throw TrashError(QStringLiteral("Could not create the Trash folder in %1.")
+                             .arg(QFileInfo(trash).path()));
     return files;
 }
 
@@ -131,8 +131,8 @@ QByteArray percentEncoded(const QByteArray &bytes)
     QByteArray out;
     for (const char c : bytes) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                           c == '~' || c == '/';
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                           c == '/';
         if (plain) {
             out += c;
         } else {
@@ -539,4 +539,20 @@ QString trimmedBlanks(const QString &text)
     while (end > start && blank(text.at(end - 1)))
         --end;
     return text.mid(start, end - start);
+}
+
+qint64 readAt(int fd, char *into, qint64 length, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd, into + done, size_t(length - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
 }

@@ -80,6 +80,10 @@ public:
 [[nodiscard]] bool openRegularFileNoFollow(QFile &file, const QString &path,
                                            QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
+// Up to length bytes of an open file from offset into into, read again after an interrupted
+// or partial read: fewer only where the file ends; -1 on a read error.
+[[nodiscard]] qint64 readAt(int fd, char *into, qint64 length, qint64 offset);
+
 // The last maxBytes of a regular file (all of it when it is smaller); none when path is no
 // regular file (checked on the opened descriptor, so a pipe or a device never blocks) or
 // can't be read. fromStart tells whether what was read begins at the file's first byte.

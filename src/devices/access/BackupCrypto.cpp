@@ -112,23 +112,6 @@ void preferHugePages(char *data, qsizetype length)
 #endif
 }
 
-// Bytes read at offset, up to length: fewer only at the end of the file; -1 on an error.
-qint64 readAt(int fd, char *into, qint64 length, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t got = ::pread(fd, into + done, size_t(length - done), off_t(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
-
 // Large files are decrypted in stretches on several threads: CBC decryption of a block needs
 // only that block and the ciphertext block before it, so each stretch starts from the
 // preceding ciphertext block as its initial value.

@@ -158,16 +158,7 @@ std::optional<QByteArray> decryptPrefix(int fd, const FileInfo &info, const Keyb
     // Never ask for more than the file holds: a huge count must not reserve huge memory.
     QByteArray head(qsizetype(std::min(wanted, std::max<qint64>(storedSize(fd), 0))),
                     Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < head.size()) {
-        const ssize_t got = ::pread(fd, head.data() + done, size_t(head.size() - done), done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    head.truncate(done);
+    head.truncate(std::max<qint64>(readAt(fd, head.data(), head.size(), 0), 0));
     std::optional<QByteArray> plain;
     if (head.size() > 15 && head.size() % 16 == 0)
         plain = aesDecrypt(head, *key);
