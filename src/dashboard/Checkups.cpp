@@ -53,7 +53,7 @@ QList<OverviewCheckup> build(const Inputs &in)
                                      ? QStringLiteral("Updates could not be checked")
                                      : QStringLiteral("Not checked: ") +
                                            joinedNames(sources.notChecked) +
-                                           QStringLiteral(" can't be read on this system");
+                                           QStringLiteral(" could not be read");
             else
                 updates.detail =
                     QStringLiteral("No updates found in ") + QString::number(sources.checked) +

@@ -221,7 +221,7 @@ private slots:
                    in.updateSources = {0, 3, {"Homebrew", "App Store", "macOS"}};
                })
             << "updates" << unchecked
-            << "Not checked: Homebrew, App Store and macOS can't be read on this system";
+            << "Not checked: Homebrew, App Store and macOS could not be read";
         QTest::newRow("updates: no source asked")
             << with([](auto &in) { in.actionableUpdates = 0; }) << "updates" << unchecked
             << "Updates could not be checked";
