@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModelDevice.h"
+#include "FolderBelow.h"
 
 #include <QFuture>
 #include <QMutex>
@@ -71,7 +72,11 @@ struct BackupLineRelay
 // and the future its caller waits on.
 struct BackupRun
 {
-    QString dest;
+    QString dest; // as the user knows it
+    // The folder that was checked, held open for the whole run (retries included): the tool is
+    // handed heldPath, never the folder's name again.
+    std::shared_ptr<FolderBelow::Folder> held;
+    QString heldPath;
     DeviceModelDevice device;
     bool resume = false;
     int attempt = 0;

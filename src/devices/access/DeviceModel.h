@@ -40,6 +40,9 @@ class QTimer;
 class BackupLineQueue;
 struct BackupLineRelay;
 struct BackupRun;
+namespace FolderBelow {
+class Folder;
+}
 struct CrashLogRun;
 struct BackupFileCache;
 class BackupCopies;
@@ -422,7 +425,11 @@ public:
     // A full backup into a new dated folder on the archive drive; ends when the run has
     // (after any automatic retries), at once when the drive is absent or a run is going on.
     QFuture<void> startBackup(const Device &device);
-    QFuture<void> runBackup(const QString &dest, const Device &device, bool resume);
+    // Makes and holds dest, a folder of the archive drive, then runs the backup into it; a
+    // folder that can't be used is named in the status and nothing runs.
+    QFuture<void> backUpInto(const QString &dest, const Device &device, bool resume);
+    QFuture<void> runBackup(const QString &dest, const std::shared_ptr<FolderBelow::Folder> &held,
+                            const Device &device, bool resume);
     // Starts a child with extra environment variables, hands its merged output lines to
     // onLine (from a pool thread) and ends with its status, -1 when it cannot start. The
     // child leads its own process group and is kept in backupProcess for stopping.

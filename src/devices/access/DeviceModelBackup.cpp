@@ -57,32 +57,44 @@ QFuture<void> DeviceModel::startBackup(const Device &device)
     // One run at a time: a second one would take over the stop button from the first.
     if (m_run)
         return QtFuture::makeReadyFuture();
+    const QString dest =
+        BackupLaunch::backupFolder(archiveDriveRoot(), device.name, DeviceNames::archiveStamp());
+    return backUpInto(dest, device, false);
+}
+
+QFuture<void> DeviceModel::backUpInto(const QString &dest, const Device &device, bool resume)
+{
     const QString root = archiveDriveRoot();
-    const QString dest = BackupLaunch::backupFolder(root, device.name, DeviceNames::archiveStamp());
     // The drive may need to wake up: made off the GUI thread, and only as real folders of the
     // drive (a link on the way is refused, never followed).
     return Continuation::after(
                QtConcurrent::run(workPool(),
-                                 [root, dest] { return ArchiveFolder::make(root, dest); }))
+                                 [root, dest] { return ArchiveFolder::hold(root, dest); }))
         .then(this,
-              [this, dest, device](const QString &problem) {
-                  if (!problem.isEmpty()) {
+              [this, dest, device, resume](const ArchiveFolder::Held &held) {
+                  if (!held.problem.isEmpty()) {
                       setStatus(QStringLiteral("Can't back up to the Storage drive: %1. Nothing "
                                                "was written.")
-                                    .arg(problem));
+                                    .arg(held.problem));
                       return QtFuture::makeReadyFuture();
                   }
-                  setLastDest(dest);
-                  setLastDevice(device);
-                  return runBackup(dest, device, false);
+                  if (!resume) {
+                      setLastDest(dest);
+                      setLastDevice(device);
+                  }
+                  return runBackup(dest, held.folder, device, resume);
               })
         .unwrap();
 }
 
-QFuture<void> DeviceModel::runBackup(const QString &dest, const Device &device, bool resume)
+QFuture<void> DeviceModel::runBackup(const QString &dest,
+                                     const std::shared_ptr<FolderBelow::Folder> &held,
+                                     const Device &device, bool resume)
 {
     auto run = std::make_shared<BackupRun>();
     run->dest = dest;
+    run->held = held;
+    run->heldPath = ArchiveFolder::heldPath(*held);
     run->device = device;
     run->resume = resume;
     run->done.start();
@@ -156,7 +168,7 @@ void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
     m_etaPreviousAt.reset();
     const SleepBlocker::Launch launch =
         SleepBlocker::wrapped(m_sleepBlocker, toolPath(QStringLiteral("idevicebackup2")),
-                              BackupLaunch::backupArguments(run->device.udid, run->dest, full));
+                              BackupLaunch::backupArguments(run->device.udid, run->heldPath, full));
 
     if (!run->lines) {
         const std::shared_ptr<BackupLineRelay> relay = m_lineRelay;
@@ -177,9 +189,12 @@ void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
         *queue = run->lines;
     }
     const std::shared_ptr<BackupLineQueue> lines = run->lines;
-    Continuation::after(stream(launch.program, launch.arguments, {}, [lines](const QString &line) {
-        lines->push(line);
-    })).then(this, [this, run](int status) { backupLaunchEnded(run, status); });
+    // The tool names the folder as it was handed it; the user knows it by its path.
+    Continuation::after(stream(launch.program, launch.arguments, {},
+                               [lines, held = run->heldPath, dest = run->dest](QString line) {
+                                   lines->push(line.replace(held, dest));
+                               }))
+        .then(this, [this, run](int status) { backupLaunchEnded(run, status); });
 }
 
 QFuture<int> DeviceModel::stream(const QString &program, const QStringList &arguments,

@@ -127,7 +127,7 @@ QFuture<void> DeviceModel::resumeBackup()
     const QString dest = *m_lastDest;
     const Device device = *m_lastDevice;
     if (!m_isBackingUp)
-        return runBackup(dest, device, true);
+        return backUpInto(dest, device, true);
     // Stop the running child, then continue in the same folder; the old run's end, whenever
     // it comes, no longer writes anything.
     if (m_run) {
@@ -141,7 +141,7 @@ QFuture<void> DeviceModel::resumeBackup()
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QTimer::singleShot(m_timings.reconnectPauseMs, this, [this, dest, device, promise] {
-        Continuation::after(runBackup(dest, device, true)).then(this, [promise] {
+        Continuation::after(backUpInto(dest, device, true)).then(this, [promise] {
             promise->finish();
         });
     });

@@ -29,7 +29,11 @@
 struct CrashLogRun
 {
     std::shared_ptr<ProcessControl> control = std::make_shared<ProcessControl>();
-    QString folder;
+    QString folder; // as the user knows it
+    // The folder that was checked, held open for the copy; the tool writes, and the app
+    // counts, through heldPath, never through the folder's name again.
+    std::shared_ptr<FolderBelow::Folder> held;
+    QString heldPath;
     QElapsedTimer clock;                    // from the tool's start
     std::atomic<qint64> lastLineMs{0};      // on clock; written by the thread that runs the tool
     qint64 lastChangeMs = 0;                // on clock
@@ -78,7 +82,7 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
     const QString folder =
         BackupLaunch::crashLogFolder(root, device.name, DeviceNames::archiveStamp());
     const QString tool = toolPath(QStringLiteral("idevicecrashreport"));
-    const QStringList arguments = BackupLaunch::crashReportArguments(device.udid, folder);
+    const QString udid = device.udid;
     // Made only as real folders of the drive: a link on the way is refused, never followed.
     auto refusal = std::make_shared<QString>();
     auto run = std::make_shared<CrashLogRun>();
@@ -87,13 +91,17 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
     emit isCopyingCrashLogsChanged();
     return Continuation::after(
                QtConcurrent::run(workPool(),
-                                 [root, folder] { return ArchiveFolder::make(root, folder); }))
+                                 [root, folder] { return ArchiveFolder::hold(root, folder); }))
         .then(this,
-              [this, tool, arguments, refusal, run](const QString &problem) {
-                  if (!problem.isEmpty()) {
-                      *refusal = problem;
+              [this, tool, udid, refusal, run](const ArchiveFolder::Held &held) {
+                  if (!held.problem.isEmpty()) {
+                      *refusal = held.problem;
                       return QtFuture::makeReadyFuture(ShellResult{});
                   }
+                  run->held = held.folder;
+                  run->heldPath = ArchiveFolder::heldPath(*held.folder);
+                  const QStringList arguments =
+                      BackupLaunch::crashReportArguments(udid, run->heldPath);
                   setProgress(QStringLiteral("Copying crash and diagnostic logs…"));
                   run->clock.start();
                   watchCrashLogs(run);
@@ -122,12 +130,16 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                       setWorking(false);
                       return QtFuture::makeReadyFuture();
                   }
-                  appendLogTail(result.output, 8);
+                  // The tool names the folder as it was handed it; the user knows its path.
+                  QString output = result.output;
+                  if (!run->heldPath.isEmpty())
+                      output.replace(run->heldPath, folder);
+                  appendLogTail(output, 8);
                   if (run->stopped || run->silent) {
                       // What was copied before the stop stays, and is counted.
                       return Continuation::after(
                                  QtConcurrent::run(workPool(),
-                                                   [folder] { return filesIn(folder).first; }))
+                                                   [run] { return filesIn(run->heldPath).first; }))
                           .then(this, [this, tool, run](qint64 count) {
                               const QString saved = QStringLiteral("Saved ") + logsText(count) +
                                                     QStringLiteral(" before it stopped.");
@@ -161,7 +173,7 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                   }
                   return Continuation::after(
                              QtConcurrent::run(workPool(),
-                                               [folder] { return filesIn(folder).first; }))
+                                               [run] { return filesIn(run->heldPath).first; }))
                       .then(this, [this, folder](qint64 count) {
                           setStatus(QStringLiteral("Saved ") + logsText(count) +
                                     QStringLiteral(". Opening the folder: double-click a "
@@ -199,7 +211,7 @@ void DeviceModel::watchCrashLogs(const std::shared_ptr<CrashLogRun> &run)
             return;
         // The folder is walked off the GUI thread: a phone can hold thousands of reports.
         run->looking = true;
-        Continuation::after(QtConcurrent::run(workPool(), [folder = run->folder] {
+        Continuation::after(QtConcurrent::run(workPool(), [folder = run->heldPath] {
             return filesIn(folder);
         })).then(this, [this, watched, limit](const std::pair<qint64, qint64> &found) {
             const std::shared_ptr<CrashLogRun> run = watched.lock();

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -27,6 +28,20 @@
 using Device = DeviceModel::Device;
 
 namespace {
+
+// How the app hands a tool a folder it checked and holds open: by its own descriptor.
+bool isHeldFolder(const QString &argument)
+{
+    static const QRegularExpression held(QStringLiteral("^/proc/(\\d+)/fd/\\d+$"));
+    const QRegularExpressionMatch match = held.match(argument);
+    return match.hasMatch() && match.captured(1).toLongLong() == QCoreApplication::applicationPid();
+}
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 template<typename T> bool waitFor(const QFuture<T> &future, int ms = 60000)
 {
@@ -493,14 +508,18 @@ private slots:
 
         const QList<QStringList> calls = b.backupCalls();
         QCOMPARE(calls.size(), 1);
-        const QString dest = b.drive + QStringLiteral("/DeviceArchives/Anna-s-iPhone-");
-        QVERIFY2(calls.constFirst().constLast().startsWith(dest),
+        // The tool is handed the folder that was checked, by the app's open descriptor.
+        QVERIFY2(isHeldFolder(calls.constFirst().constLast()),
                  qPrintable(calls.constFirst().constLast()));
-        // The stamp of the start minute (or the next one, when the minute turned meanwhile).
-        QVERIFY(calls.constFirst().constLast().mid(dest.size()) >= stamp);
         QCOMPARE(calls.constFirst().mid(0, 4),
                  (QStringList{"-u", FakeDevices::kAnna, "backup", "--full"}));
-        const QString folder = calls.constFirst().constLast();
+        const QString folder = QFileInfo(m.backupPath().value_or(QString())).path();
+        const QString dest = b.drive + QStringLiteral("/DeviceArchives/Anna-s-iPhone-");
+        QVERIFY2(folder.startsWith(dest), qPrintable(folder));
+        // The stamp of the start minute (or the next one, when the minute turned meanwhile).
+        QVERIFY(folder.mid(dest.size()) >= stamp);
+        // What the tool wrote through the descriptor is in that folder.
+        QVERIFY(QFile::exists(folder + u'/' + FakeDevices::kAnna + QStringLiteral("/Manifest.db")));
 
         QCOMPARE(m.backupPercent(), 1.0);
         // As printed, never going back.
@@ -846,6 +865,47 @@ private slots:
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
     }
 
+    // The folder checked is the folder written: when a link to elsewhere takes its place
+    // between the check and the tool's start, the tool still writes into the folder that was
+    // checked (moved aside meanwhile), and nothing reaches where the link points.
+    void aFolderSwappedAfterItsCheckIsStillTheOneWritten_data()
+    {
+        QTest::addColumn<bool>("crashLogs"); // else a backup
+        QTest::newRow("a backup") << false;
+        QTest::newRow("crash logs") << true;
+    }
+    void aFolderSwappedAfterItsCheckIsStillTheOneWritten()
+    {
+        QFETCH(bool, crashLogs);
+        Bench b;
+        b.script(1, {"@status", "Backup Successful.", "@exit 0"});
+        b.home.write(QStringLiteral("fakedevice/crashlogs"), "2");
+        b.home.installScript(QStringLiteral("dbus-send"), "#!/bin/sh\n");
+        b.home.write(QStringLiteral("decoy/keep.txt"), "keep");
+        const QString archives = b.drive + QStringLiteral("/DeviceArchives");
+        const QString moved = b.drive + QStringLiteral("/Moved");
+        b.home.write(QStringLiteral("fakedevice/before-writing"),
+                     ("mv '" + archives + "' '" + moved + "' && ln -s '" +
+                      b.home.file(QStringLiteral("decoy")) + "' '" + archives + "'\n")
+                         .toUtf8());
+        const QMap<QString, QString> decoy = treeState(b.home.file(QStringLiteral("decoy")), {});
+        DeviceModel &m = *b.model;
+        QVERIFY(waitFor(crashLogs ? m.copyCrashLogs(b.anna) : m.startBackup(b.anna)));
+        QVERIFY(QFileInfo(archives).isSymLink()); // the swap happened
+        const QStringList changed =
+            treeDifferences(decoy, treeState(b.home.file(QStringLiteral("decoy")), {}));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+        const QStringList made = QDir(moved).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(made.size(), 1);
+        const QString written = moved + u'/' + made.constFirst() + u'/' +
+                                (crashLogs ? QStringLiteral("App-1.ips")
+                                           : FakeDevices::kAnna + QStringLiteral("/Status.plist"));
+        QVERIFY2(QFile::exists(written), qPrintable(written));
+        if (crashLogs)
+            QVERIFY2(m.status().startsWith(QStringLiteral("Saved 2 crash/diagnostic logs")),
+                     qPrintable(m.status()));
+    }
+
     void crashLogs_data()
     {
         QTest::addColumn<QString>("copied");
@@ -897,10 +957,14 @@ private slots:
         const QStringList args = calls.constFirst();
         QCOMPARE(args.mid(0, 4),
                  (QStringList{"idevicecrashreport", "-u", FakeDevices::kAnna, "-e"}));
-        QVERIFY(args.at(4).startsWith(b.drive +
-                                      QStringLiteral("/DeviceArchives/Anna-s-iPhone-crashlogs-")));
+        QVERIFY2(isHeldFolder(args.at(4)), qPrintable(args.at(4)));
         if (copied != QStringLiteral("fail")) {
             QTRY_VERIFY(QFile::exists(reveal));
+            // The folder shown is the one the tool wrote into.
+            const QString shown = fileText(reveal);
+            QVERIFY2(shown.contains(b.drive +
+                                    QStringLiteral("/DeviceArchives/Anna-s-iPhone-crashlogs-")),
+                     qPrintable(shown));
         }
     }
 
