@@ -1,7 +1,7 @@
 #include "WatchBackups.h"
 
+#include "BackupDiscovery.h"
 #include "BackupPath.h"
-#include "Plist.h"
 #include "SQLite.h"
 
 #include <QDir>
@@ -34,14 +34,6 @@ const WatchKind kWatchKinds[] = {
     {"carousel", "Watch layout", "Your app grid and complications", "square.grid.3x3.fill"},
 };
 
-std::optional<QVariantMap> watchPlistDictionary(const QString &path)
-{
-    const auto root = Plist::readFile(path);
-    if (!root || root->typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return root->toMap();
-}
-
 std::optional<QString> watchTextKey(const std::optional<QVariantMap> &map, const char *key)
 {
     if (!map)
@@ -64,8 +56,9 @@ std::optional<QDateTime> watchDateKey(const std::optional<QVariantMap> &map, con
 
 bool holdsBackupPlists(const QString &folder)
 {
-    return QFileInfo::exists(folder + QStringLiteral("/Info.plist")) ||
-           QFileInfo::exists(folder + QStringLiteral("/Manifest.plist"));
+    return BackupPath::entry(folder, QStringLiteral("Info.plist")) == BackupPath::Entry::Regular ||
+           BackupPath::entry(folder, QStringLiteral("Manifest.plist")) ==
+               BackupPath::Entry::Regular;
 }
 
 } // namespace
@@ -77,8 +70,10 @@ QString backupRoot(const QString &home)
 
 std::optional<WatchBackup> record(const QString &folder)
 {
-    const auto info = watchPlistDictionary(folder + QStringLiteral("/Info.plist"));
-    const auto manifest = watchPlistDictionary(folder + QStringLiteral("/Manifest.plist"));
+    // Read beneath the backup folder: a link there never sends the read elsewhere.
+    const auto info = BackupDiscovery::plistDictionary(folder, QStringLiteral("Info.plist"));
+    const auto manifest =
+        BackupDiscovery::plistDictionary(folder, QStringLiteral("Manifest.plist"));
     if (!info && !manifest)
         return std::nullopt;
     WatchBackup backup;
@@ -124,10 +119,11 @@ std::optional<QString> locate(const QString &picked)
     const QString folder = QDir::cleanPath(picked);
     if (holdsBackupPlists(folder))
         return folder;
-    const QStringList names =
-        QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    const QStringList names = QDir(folder).entryList(
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
     for (const QString &name : names) {
-        if (QFileInfo::exists(folder + u'/' + name + QStringLiteral("/Manifest.plist")))
+        if (BackupPath::entry(folder + u'/' + name, QStringLiteral("Manifest.plist")) ==
+            BackupPath::Entry::Regular)
             return folder + u'/' + name;
     }
     return std::nullopt;

@@ -522,6 +522,26 @@ private slots:
         QCOMPARE(TempHome::readNative(QFile::encodeName(elsewhere)), decoy);
     }
 
+    // The backup's property lists are read beneath its folder too: one that is a link to a
+    // list elsewhere is not read, and a folder holding only links is no backup.
+    void linkedPropertyListsAreNotRead()
+    {
+        TempHome home;
+        writeBackup(home, "elsewhere", {{"Device Name", "Elsewhere Phone"}},
+                    {{"IsEncrypted", true}}, false);
+        writeBackup(home, "Backups/Phone", {{"Device Name", "Ben's iPhone"}}, {}, false);
+        QVERIFY(QFile::link(home.file("elsewhere/Manifest.plist"),
+                            home.file("Backups/Phone/Manifest.plist")));
+        const auto phone = WatchBackups::record(home.file("Backups/Phone"));
+        QVERIFY(phone);
+        QCOMPARE(phone->deviceName, QStringLiteral("Ben's iPhone"));
+        QVERIFY(!phone->encrypted); // what the linked list says is not taken
+        QVERIFY(QDir().mkpath(home.file("Backups/Links")));
+        QVERIFY(
+            QFile::link(home.file("elsewhere/Info.plist"), home.file("Backups/Links/Info.plist")));
+        QVERIFY(!WatchBackups::record(home.file("Backups/Links")));
+    }
+
     void healthSummary()
     {
         TempHome home;

@@ -53,17 +53,6 @@ void collect(const QString &folder, int depth, int maxDepth, QStringList &found)
         collect(folder + u'/' + name, depth + 1, maxDepth, found);
 }
 
-std::optional<QVariantMap> readDictionary(const QString &folder, const QString &name)
-{
-    const auto bytes = BackupPath::read(folder, name, kMaxPlistBytes);
-    if (!bytes)
-        return std::nullopt;
-    const auto root = Plist::parse(*bytes);
-    if (!root || root->typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return root->toMap();
-}
-
 // A name of the backup's own, as far as a list row holds it: the property list is outside
 // text, and a text item lays out all it is given.
 std::optional<QString> text(const QVariantMap &dict, const char *key)
@@ -98,13 +87,24 @@ std::optional<QString> backupFolderIn(const QString &folder)
     return found.first();
 }
 
+std::optional<QVariantMap> plistDictionary(const QString &folder, const QString &name)
+{
+    const auto bytes = BackupPath::read(folder, name, kMaxPlistBytes);
+    if (!bytes)
+        return std::nullopt;
+    const auto root = Plist::parse(*bytes);
+    if (!root || root->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return root->toMap();
+}
+
 Found read(const QString &folder)
 {
     Found found;
     DeviceModelBackupRef &ref = found.ref;
     ref.folder = folder;
     ref.name = QFileInfo(folder).fileName();
-    if (const auto info = readDictionary(folder, QStringLiteral("Info.plist"))) {
+    if (const auto info = plistDictionary(folder, QStringLiteral("Info.plist"))) {
         if (const auto name = text(*info, "Device Name"))
             ref.name = *name;
         else if (const auto display = text(*info, "Display Name"))
@@ -118,7 +118,7 @@ Found read(const QString &folder)
             ref.date = mediumDate(date.toDateTime().toLocalTime().date());
         }
     }
-    if (const auto manifest = readDictionary(folder, QStringLiteral("Manifest.plist"))) {
+    if (const auto manifest = plistDictionary(folder, QStringLiteral("Manifest.plist"))) {
         const QVariant encrypted = manifest->value(QStringLiteral("IsEncrypted"));
         ref.encrypted = encrypted.typeId() == QMetaType::Bool && encrypted.toBool();
     }

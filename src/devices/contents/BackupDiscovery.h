@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -34,6 +35,12 @@ struct Found
 // The first backup folder of a folder the user chose: the folder itself, else the first of
 // its immediate subfolders (by name) that holds "Manifest.db"; none otherwise.
 [[nodiscard]] std::optional<QString> backupFolderIn(const QString &folder);
+
+// The dictionary at the root of the property list name directly inside a backup folder, read
+// beneath the folder (no link followed, only a regular file, at most 128 MB); none when it
+// can't be read or holds something else.
+[[nodiscard]] std::optional<QVariantMap> plistDictionary(const QString &folder,
+                                                         const QString &name);
 
 // The record of one backup folder. Missing or malformed property lists leave fields empty.
 [[nodiscard]] Found read(const QString &folder);
