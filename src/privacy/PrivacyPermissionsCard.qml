@@ -24,18 +24,18 @@ ColumnLayout {
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
         }
-        Item {
-            Layout.fillWidth: true
-        }
         Text {
             objectName: "permissionStatus"
             text: card.vm.permissionStatus
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption)
-            // Wrapped, so a failure keeps all its words ("Could not revoke it…").
+            // Wrapped, so a failure keeps all its words ("Could not revoke it…"). It takes the
+            // rest of the row and sets its words at the right: its place never waits on how
+            // wide its text measured last, which could leave a status that just arrived
+            // hanging past the card's edge.
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignRight
-            Layout.maximumWidth: card.width * 0.6
+            Layout.fillWidth: true
         }
     }
     Text {
