@@ -1,5 +1,6 @@
 #include "Files.h"
 #include "LeftoversSearch.h"
+#include "LookAlikeRows.h"
 #include "NativePath.h"
 #include "Plist.h"
 #include "TempHome.h"
@@ -388,21 +389,9 @@ private slots:
         model.setSelectedAppIDText(model.apps().first().id());
         QVERIFY(waitFor(model.findLeftovers(model.apps().first())));
         ScanListModel *list = model.traces();
-        QList<ScanItem> targets;
-        for (const ScanItem &row : list->items()) {
-            if (row.pathBytes() == raw || row.pathBytes() == text)
-                targets.append(row);
-        }
+        const QList<ScanItem> targets = tickLookAlikesFirst(*list, raw, text, textFirst);
         QCOMPARE(targets.size(), 2);
         QCOMPARE(targets.at(0).pathText(), targets.at(1).pathText());
-        if ((targets.first().pathBytes() == text) != textFirst)
-            std::swap(targets[0], targets[1]);
-        QList<ScanItem> rows = list->items();
-        rows.removeIf([&](const ScanItem &row) {
-            return row.id == targets.at(0).id || row.id == targets.at(1).id;
-        });
-        list->setItems(targets + rows);
-        list->setSelectedList({targets.at(0).id, targets.at(1).id});
         model.setIncludeApp(false);
 
         QVERIFY(waitFor(model.uninstall()));

@@ -2,6 +2,7 @@
 #include "AppSettings.h"
 #include "DesktopActions.h"
 #include "Files.h"
+#include "LookAlikeRows.h"
 #include "NativePath.h"
 #include "ScanListModel.h"
 #include "ScreenHarness.h"
@@ -158,11 +159,15 @@ private slots:
         const QByteArray bytes = duplicates ? content('d', 307 * 1024) : QByteArray();
         if (duplicates)
             home.write("Desktop/dup.bin", bytes);
-        const QByteArray named = home.writeNative("Downloads/dup-\xFF" "c.bin", bytes);
+        const QByteArray named = home.writeNative("Downloads/dup-\xFF"
+                                                  "c.bin",
+                                                  bytes);
         if (!duplicates)
             QVERIFY(::truncate(named.constData(), 101 * kMiB) == 0);
         const QByteArray decoy = content('x', duplicates ? bytes.size() : kMiB);
-        const QByteArray lookAlike = home.writeNative("Downloads/dup-\uFFFD" "c.bin", decoy);
+        const QByteArray lookAlike = home.writeNative("Downloads/dup-\uFFFD"
+                                                      "c.bin",
+                                                      decoy);
         AppModel app;
         ScreenHarness harness;
         QVERIFY(harness.load("app/window/ContentView.qml", {{"model", QVariant::fromValue(&app)}},
@@ -184,7 +189,9 @@ private slots:
         QVERIFY2(!list->status().contains("failed"), qPrintable(list->log().join('\n')));
         QVERIFY(!TempHome::readNative(named));
         struct stat trashed = {};
-        QCOMPARE(::lstat((QFile::encodeName(trashFolder()) + "/dup-\xFF" "c.bin").constData(),
+        QCOMPARE(::lstat((QFile::encodeName(trashFolder()) + "/dup-\xFF"
+                                                             "c.bin")
+                             .constData(),
                          &trashed),
                  0);
         QCOMPARE(qint64(trashed.st_size), duplicates ? bytes.size() : 101 * kMiB);
@@ -227,23 +234,10 @@ private slots:
         const QFuture<void> scan = list->scan();
         QVERIFY(QTest::qWaitFor([&] { return scan.isFinished(); }, 20000));
         QVERIFY(list->hasScanned() && !list->isBusy());
-        QList<ScanItem> targets;
-        for (const ScanItem &row : list->items()) {
-            if (row.pathBytes() == raw || row.pathBytes() == text)
-                targets.append(row);
-        }
+        const QList<ScanItem> targets = tickLookAlikesFirst(*list, raw, text, textFirst);
         QCOMPARE(targets.size(), 2);
         // The two read alike on screen.
         QCOMPARE(targets.at(0).pathText(), targets.at(1).pathText());
-        if ((targets.first().pathBytes() == text) != textFirst)
-            std::swap(targets[0], targets[1]);
-        QList<ScanItem> rows = list->items();
-        rows.removeIf([&](const ScanItem &row) {
-            return row.id == targets.at(0).id || row.id == targets.at(1).id;
-        });
-        rows = targets + rows;
-        list->setItems(rows);
-        list->setSelectedList({targets.at(0).id, targets.at(1).id});
 
         const QFuture<void> clean = list->clean();
         QVERIFY(QTest::qWaitFor([&] { return clean.isFinished(); }, 20000));
