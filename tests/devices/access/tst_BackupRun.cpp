@@ -959,12 +959,11 @@ private slots:
                  (QStringList{"idevicecrashreport", "-u", FakeDevices::kAnna, "-e"}));
         QVERIFY2(isHeldFolder(args.at(4)), qPrintable(args.at(4)));
         if (copied != QStringLiteral("fail")) {
-            QTRY_VERIFY(QFile::exists(reveal));
-            // The folder shown is the one the tool wrote into.
-            const QString shown = fileText(reveal);
-            QVERIFY2(shown.contains(b.drive +
-                                    QStringLiteral("/DeviceArchives/Anna-s-iPhone-crashlogs-")),
-                     qPrintable(shown));
+            // The folder shown is the one the tool wrote into (the stand-in file manager may
+            // still be writing what it was handed).
+            const QString folder =
+                b.drive + QStringLiteral("/DeviceArchives/Anna-s-iPhone-crashlogs-");
+            QTRY_VERIFY2(fileText(reveal).contains(folder), qPrintable(fileText(reveal)));
         }
     }
 
