@@ -49,7 +49,9 @@ Item {
                 title: "What your Mac knows about you"
                 symbol: "eye.trianglebadge.exclamationmark"
                 tint: Qt.rgba(0.85, 0.35, 0.85, 1)
-                blurb: "macOS quietly records a lot: files you download and where they came from, what Spotlight has indexed, which apps you use and for how long, Wi-Fi networks you've joined, commands you've typed and sites you've visited. Here it is in plain language. Read-only, and nothing leaves this Mac."
+                blurb: Qt.platform.os === "osx"
+                       ? "macOS quietly records a lot: files you download and where they came from, what Spotlight has indexed, which apps you use and for how long, Wi-Fi networks you've joined, commands you've typed and sites you've visited. Here it is in plain language. Read-only, and nothing leaves this Mac."
+                       : "Your system and your apps quietly record a lot: files you download, which apps you use, commands you've typed and sites you've visited. Here it is in plain language. Read-only, and nothing leaves this computer."
 
                 RowLayout {
                     width: parent.width

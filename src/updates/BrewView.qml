@@ -268,7 +268,9 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: "Homebrew installs and updates apps and command line tools from one place. It is free and open source, and it is the easiest way to keep software current on a Mac that no longer gets them from the App Store."
+                    text: Qt.platform.os === "osx"
+                          ? "Homebrew installs and updates apps and command line tools from one place. It is free and open source, and it is the easiest way to keep software current on a Mac that no longer gets them from the App Store."
+                          : "Homebrew installs and updates apps and command line tools from one place. It is free and open source, and it keeps software current beside what your system's package manager offers."
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Body)
                     wrapMode: Text.Wrap
