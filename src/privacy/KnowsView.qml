@@ -102,7 +102,7 @@ Item {
                         implicitHeight: 18
                     }
                     Text {
-                        text: "Reading what your Mac has recorded…"
+                        text: Qt.platform.os === "osx" ? "Reading what your Mac has recorded…" : "Reading what your computer has recorded…"
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Body)
                     }
@@ -225,7 +225,7 @@ Item {
         objectName: "clearDownloadsDialog"
         title: "Clear the record of every file you've downloaded?"
         action: "Clear download history"
-        message: "Removes the “where from” history macOS keeps. Your files are not touched."
+        message: Qt.platform.os === "osx" ? "Removes the “where from” history macOS keeps. Your files are not touched." : "Removes the “where from” history kept for your downloads. Your files are not touched."
         onClosed: view.confirmClearDownloads = false
         onConfirmed: view.vm.startClearDownloadHistory()
     }

@@ -3,6 +3,7 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "Shell.h"
+#include "SystemWords.h"
 
 #include <QFileInfo>
 
@@ -33,8 +34,10 @@ QList<Source> sources(const Roots &roots)
         source(QStringLiteral("Significant Locations & routine learning"),
                home + QStringLiteral("/Library/Caches/com.apple.routined"),
                QStringLiteral("Location"),
-               QStringLiteral("A history of the places you visit often and when. Your Mac uses "
+               onThisSystem(QStringLiteral("A history of the places you visit often and when. Your Mac uses "
                               "it for predictions. Clearing this resets Significant Locations."),
+                 QStringLiteral("A history of the places you visit often and when, used for "
+                              "predictions. Clearing this resets Significant Locations.")),
                Risk::Caution),
         source(QStringLiteral("Location client list"),
                system + QStringLiteral("/private/var/db/locationd/clients.plist"),

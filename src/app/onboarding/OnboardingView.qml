@@ -33,7 +33,7 @@ Item {
 
     readonly property var features: [
         { icon: "sparkles", color: Qt.rgba(0.3, 0.8, 0.55, 1), title: qsTr("Reclaim gigabytes"),
-          desc: qsTr("Sweep out caches, logs and leftovers your Mac can rebuild on its own. Safe to remove.") },
+          desc: Qt.platform.os === "osx" ? qsTr("Sweep out caches, logs and leftovers your Mac can rebuild on its own. Safe to remove.") : qsTr("Sweep out caches, logs and leftovers your computer can rebuild on its own. Safe to remove.") },
         { icon: "ladybug.fill", color: Qt.rgba(1.0, 0.4, 0.4, 1), title: qsTr("Local malware scan"),
           desc: qsTr("A downloadable hash database plus a signature audit, all offline.") },
         { icon: "eye.trianglebadge.exclamationmark", color: Qt.rgba(0.85, 0.35, 0.85, 1),

@@ -23,22 +23,41 @@ const QRegularExpression macWords(
 
 // The design's own names, which stay: a tool's and a card's title.
 const QStringList names{QStringLiteral("Mac Health"), QStringLiteral("set to trust this Mac"),
-                        QStringLiteral("What your Mac knows about you")};
+                        QStringLiteral("What your Mac knows about you"),
+                        QStringLiteral("See what your Mac knows")};
 
-QString withoutNames(QString text)
+// Whether a sentence names what only a Mac has, as if this system had it. One that sets it
+// against this system ("… not available on this system") or says it was not checked is true.
+bool claimsAMac(const QString &sentence)
 {
+    QString rest = sentence;
     for (const QString &name : names)
-        text.remove(name);
-    return text;
+        rest.remove(name);
+    if (!rest.contains(macWords))
+        return false;
+    return !rest.contains(QStringLiteral("this system")) &&
+           !rest.contains(QStringLiteral("this computer")) &&
+           !rest.contains(QStringLiteral("Not checked"));
 }
 
-// The texts of a list that say they are on a Mac, each prefixed by where.
+// The texts of a list that say they are on a Mac, each prefixed by where. A tool's own name
+// (the sidebar's and the toolkit's "macOS" for recovering files) stays as designed.
 QStringList macTexts(const QStringList &texts, const QString &where)
 {
+    static const QRegularExpression sentenceEnd(QStringLiteral("(?<=[.!?])\\s+"));
     QStringList faults;
-    for (const QString &text : texts)
-        if (withoutNames(text).contains(macWords))
-            faults << where + QStringLiteral(": ") + text.left(200);
+    for (const QString &text : texts) {
+        bool toolName = false;
+        for (const Module module : Modules::allCases())
+            toolName = toolName || text == Modules::title(module);
+        if (toolName)
+            continue;
+        for (const QString &sentence : text.split(sentenceEnd))
+            if (claimsAMac(sentence)) {
+                faults << where + QStringLiteral(": ") + text.left(200);
+                break;
+            }
+    }
     return faults;
 }
 
@@ -102,6 +121,8 @@ private slots:
             }
         }
         faults.removeDuplicates();
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
