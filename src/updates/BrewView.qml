@@ -61,7 +61,7 @@ Item {
                 Layout.fillWidth: true
                 title: "Apps & Packages"
                 symbol: "mug.fill"
-                blurb: "Everything Homebrew manages on this Mac. Install new things, update what is out of date, and remove what you do not use."
+                blurb: Qt.platform.os === "osx" ? "Everything Homebrew manages on this Mac. Install new things, update what is out of date, and remove what you do not use." : "Everything Homebrew manages on this computer. Install new things, update what is out of date, and remove what you do not use."
                 tint: view.tint
 
                 RowLayout {
@@ -152,7 +152,7 @@ Item {
                         color: Theme.systemOrange
                     }
                     Text {
-                        text: "Building this from source, which can take several minutes. Homebrew has no ready-made copy for your Mac."
+                        text: Qt.platform.os === "osx" ? "Building this from source, which can take several minutes. Homebrew has no ready-made copy for your Mac." : "Building this from source, which can take several minutes. Homebrew has no ready-made copy for this computer."
                         color: Theme.systemOrange
                         font: Theme.font(Appearance.Caption)
                         wrapMode: Text.Wrap

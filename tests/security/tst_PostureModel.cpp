@@ -364,8 +364,10 @@ private slots:
         QVERIFY(f.settled());
         QCOMPARE(f.mac->state.value(QStringLiteral("autologin")), Status::On);
         QVERIFY(f.model.statusMessage().endsWith(
-            QStringLiteral("Automatic login off left on because undoing them would make your Mac "
-                           "less safe.")));
+            onThisSystem("Automatic login off left on because undoing them would make your Mac "
+                         "less safe.",
+                         "Automatic login off left on because undoing them would make your "
+                         "computer less safe.")));
     }
 
     void singleSwitch_data()
