@@ -166,7 +166,7 @@ QString heroHeadline(HeroState state, qint64 safeTotal)
         return QStringLiteral("Cleaning…");
     case HeroState::Scanning:
         return onThisSystem(QStringLiteral("Scanning your Mac…"),
-                 QStringLiteral("Scanning your computer…"));
+                            QStringLiteral("Scanning your computer…"));
     case HeroState::Results:
         return safeTotal > 0 ? formatBytes(safeTotal) + QStringLiteral(" can go right now")
                              : QStringLiteral("Nothing safe left to clean");

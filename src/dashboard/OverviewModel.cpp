@@ -31,8 +31,9 @@ QList<OverviewScanStep> freshSteps()
     return {
         {QStringLiteral("cleanup"), QStringLiteral("Cleanup: caches, junk & leftovers"),
          QStringLiteral("sparkles"), Overview::StepState::Running},
-        {QStringLiteral("updates"), onThisSystem(QStringLiteral("App, Homebrew & macOS updates"),
-                 QStringLiteral("App & Homebrew updates")),
+        {QStringLiteral("updates"),
+         onThisSystem(QStringLiteral("App, Homebrew & macOS updates"),
+                      QStringLiteral("App & Homebrew updates")),
          QStringLiteral("arrow.triangle.2.circlepath"), Overview::StepState::Running},
         {QStringLiteral("security"), QStringLiteral("Security & protections"),
          QStringLiteral("checkmark.shield.fill"), Overview::StepState::Running},
@@ -268,7 +269,7 @@ QFuture<void> OverviewModel::smartScan()
     setIsScanning(true);
     setSteps(freshSteps());
     setProgress(onThisSystem(QStringLiteral("Checking your Mac…"),
-                 QStringLiteral("Checking your computer…")));
+                             QStringLiteral("Checking your computer…")));
 
     const auto marking = [this](QFuture<void> work, const QString &step) {
         return Continuation::after(work)

@@ -94,7 +94,7 @@ QString WidgetModel::protectionLine() const
         OverviewSources::protectionCoverage(m_app->protection());
     if (checks.complete())
         return onThisSystem(QStringLiteral("All macOS protections are on."),
-                 QStringLiteral("All protections are on."));
+                            QStringLiteral("All protections are on."));
     if (checks.checked == 0)
         return QStringLiteral("The protection checks can't run on this system.");
     return QString::number(checks.checked) + QStringLiteral(" of ") +

@@ -55,8 +55,8 @@ QStringList architectureReport(const ArchitectureFacts &facts)
         QStringLiteral("brew prefix  : ") + facts.brewPrefix.value_or(notInstalled),
         QStringLiteral("brew binary  : ") +
             (facts.brewPrefix ? *facts.brewPrefix + QStringLiteral("/bin/brew") : notInstalled),
-        onThisSystem(QStringLiteral("macOS        : "),
-                 QStringLiteral("system       : ")) + facts.systemVersion,
+        onThisSystem(QStringLiteral("macOS        : "), QStringLiteral("system       : ")) +
+            facts.systemVersion,
     };
 }
 

@@ -122,10 +122,11 @@ void MessagesModel::load()
         setLoading(false);
         setNewestMissing(false);
         const bool access = state == StoreAccess::State::Unreadable;
-        setLoadError(access ? StoreAccess::unreadableText(QStringLiteral("the Messages database"))
-                            : onThisSystem(QStringLiteral("No Messages database found on this Mac."),
-                 QStringLiteral("No Messages database found on this computer.")),
-                     access && StoreAccess::hasFullDiskAccess());
+        setLoadError(
+            access ? StoreAccess::unreadableText(QStringLiteral("the Messages database"))
+                   : onThisSystem(QStringLiteral("No Messages database found on this Mac."),
+                                  QStringLiteral("No Messages database found on this computer.")),
+            access && StoreAccess::hasFullDiskAccess());
         emit loadFinished();
         return;
     }

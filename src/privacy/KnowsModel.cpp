@@ -338,7 +338,7 @@ QString KnowsModel::appUsageNote(StoreAccess::State state, const SQLResult &resu
     switch (state) {
     case StoreAccess::State::Missing:
         return onThisSystem(QStringLiteral("No app-usage database was found on this Mac."),
-                 QStringLiteral("No app-usage database was found on this computer."));
+                            QStringLiteral("No app-usage database was found on this computer."));
     case StoreAccess::State::Unreadable:
         return StoreAccess::unreadableText(QStringLiteral("the app-usage database"));
     case StoreAccess::State::Readable:
@@ -359,7 +359,7 @@ QString KnowsModel::historyNote(StoreAccess::State safari, StoreAccess::State ch
         return StoreAccess::unreadableText(QStringLiteral("Chrome's history"));
     if (safari == StoreAccess::State::Missing && chrome == StoreAccess::State::Missing)
         return onThisSystem(QStringLiteral("No browser history was found on this Mac."),
-                 QStringLiteral("No browser history was found on this computer."));
+                            QStringLiteral("No browser history was found on this computer."));
     return QStringLiteral("No browser history recorded.");
 }
 

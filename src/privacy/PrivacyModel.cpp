@@ -57,13 +57,15 @@ PrivacyModel::PrivacyModel(QObject *parent) : QObject(parent)
 {
     m_inventory = new ScanListModel(
         Module::Privacy,
-        onThisSystem(QStringLiteral("Where macOS and apps keep information about you: location history, "
-                       "advertising, analytics, behavioral activity, and recent-item trails. "
-                       "Nothing is checked off automatically, since this is your data. Reading "
-                       "it needs Full Disk Access."),
-                 QStringLiteral("Where your system and apps keep information about you: location "
-                       "history, advertising, analytics, behavioral activity, and recent-item "
-                       "trails. Nothing is checked off automatically, since this is your data.")),
+        onThisSystem(
+            QStringLiteral("Where macOS and apps keep information about you: location history, "
+                           "advertising, analytics, behavioral activity, and recent-item trails. "
+                           "Nothing is checked off automatically, since this is your data. Reading "
+                           "it needs Full Disk Access."),
+            QStringLiteral(
+                "Where your system and apps keep information about you: location "
+                "history, advertising, analytics, behavioral activity, and recent-item "
+                "trails. Nothing is checked off automatically, since this is your data.")),
         {},
         [this](const ScanOptionsMap &) {
             const PrivacyScanner::Roots roots = m_roots;

@@ -96,7 +96,7 @@ QString PostureStyle::headline(int level)
     switch (levelOf(level)) {
     case PostureLevel::Baseline:
         return onThisSystem(QStringLiteral("Your Mac is as it came"),
-                 QStringLiteral("Your computer is as it came"));
+                            QStringLiteral("Your computer is as it came"));
     case PostureLevel::Safe:
         return QStringLiteral("Covered on the basics");
     case PostureLevel::Safer:

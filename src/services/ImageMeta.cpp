@@ -294,8 +294,9 @@ QList<ImageMeta::Section> ImageMeta::propertySections(const QVariantMap &propert
     QList<Row> imageRows;
     if (!typeIdentifier.isEmpty())
         // Type identifiers are a Mac's own words; elsewhere the format is named.
-        imageRows.append({QStringLiteral("Format"),
-                          onThisSystem(typeIdentifier, ImageProperties::formatName(typeIdentifier))});
+        imageRows.append(
+            {QStringLiteral("Format"),
+             onThisSystem(typeIdentifier, ImageProperties::formatName(typeIdentifier))});
     QList<Section> sections;
     for (const QString &key : sortedKeys(properties)) {
         const QString name = withoutBraces(key);

@@ -612,8 +612,9 @@ void SecureWipeModel::runSnapshots()
         return;
     }
     if (m_environment.localSnapshots->isEmpty()) {
-        setStep(id, WipeStep::State::Skipped, onThisSystem(QStringLiteral("no local snapshots on this Mac"),
-                 QStringLiteral("no local snapshots on this computer")));
+        setStep(id, WipeStep::State::Skipped,
+                onThisSystem(QStringLiteral("no local snapshots on this Mac"),
+                             QStringLiteral("no local snapshots on this computer")));
         runBackups();
         return;
     }

@@ -143,7 +143,8 @@ private slots:
         QVERIFY(!vm.smartScan().isFinished());
         QTRY_VERIFY(vm.steps().size() == 5 && vm.steps().at(2).isDone());
         harness.settle();
-        QCOMPARE(textOf(root, "heroHeadline"), onThisSystem("Scanning your Mac…", "Scanning your computer…"));
+        QCOMPARE(textOf(root, "heroHeadline"),
+                 onThisSystem("Scanning your Mac…", "Scanning your computer…"));
         QVERIFY(!findVisibleItem(root, "heroButton"));
         QVERIFY(!harness.savePng(QStringLiteral("dashboard-scanning-") + tag).isEmpty());
 
@@ -341,10 +342,12 @@ private slots:
         QTest::addColumn<bool>("everythingChecked");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("protection");
-        QTest::newRow("all clear") << false << true << "All clear"
-                                   << onThisSystem("All macOS protections are on.", "All protections are on.");
-        QTest::newRow("needs attention") << true << true << "Needs attention"
-                                         << onThisSystem("All macOS protections are on.", "All protections are on.");
+        QTest::newRow("all clear")
+            << false << true << "All clear"
+            << onThisSystem("All macOS protections are on.", "All protections are on.");
+        QTest::newRow("needs attention")
+            << true << true << "Needs attention"
+            << onThisSystem("All macOS protections are on.", "All protections are on.");
         // Nothing ran yet but the figures: no alarm, and no "All clear" either.
         QTest::newRow("not everything checked")
             << false << false << "1 of 5 checked"

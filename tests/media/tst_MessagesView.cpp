@@ -112,7 +112,7 @@ private slots:
         QTest::newRow("no database at all")
             << QByteArray() << QStringLiteral("Messages can't be read")
             << onThisSystem("No Messages database found on this Mac.",
-                           "No Messages database found on this computer.");
+                            "No Messages database found on this computer.");
         QTest::newRow("a database without a chat table")
             << QByteArray("CREATE TABLE message (ROWID INTEGER PRIMARY KEY, text TEXT);")
             << QStringLiteral("Messages can't be read")

@@ -94,7 +94,7 @@ void TestPrivacyScanner::inventoryOverFixtureHome()
                           "A history of the places you visit often and when, used for "
                           "predictions. Clearing this resets Significant Locations.") +
                  QStringLiteral("  ·  "
-                            "~/Library/Caches/com.apple.routined"));
+                                "~/Library/Caches/com.apple.routined"));
 
     // Admin and view only: no removal at all, both endings in that order.
     const ScanItem *clients = find(rows, "Location client list");

@@ -168,8 +168,8 @@ private slots:
     void startsAsDesigned()
     {
         MacRecoveryModel model;
-        QVERIFY(model.status().startsWith(onThisSystem("Recover deleted files from this Mac",
-                                                       "Recover deleted files from this computer")));
+        QVERIFY(model.status().startsWith(onThisSystem(
+            "Recover deleted files from this Mac", "Recover deleted files from this computer")));
         QVERIFY(model.carveStatus().startsWith(QStringLiteral("Point this at a disk image")));
         QCOMPARE(model.carveEnabled().size(), 6);
         QVERIFY(model.carveSource().isEmpty() && model.carveOutput().isEmpty());

@@ -17,9 +17,8 @@
 
 namespace {
 
-const QString deviceBackupsGroup = onThisSystem("Device backups on this Mac",
-                                          "Device backups on this computer");
-
+const QString deviceBackupsGroup =
+    onThisSystem("Device backups on this Mac", "Device backups on this computer");
 
 struct Fixture
 {
@@ -126,8 +125,8 @@ private slots:
         }
         QCOMPARE(groups,
                  (QStringList{"Application caches", "Logs & diagnostics", "Sandboxed app caches",
-                              "Mail", deviceBackupsGroup,
-                              "Installer leftovers in Downloads", "System caches", "Trash"}));
+                              "Mail", deviceBackupsGroup, "Installer leftovers in Downloads",
+                              "System caches", "Trash"}));
         QCOMPARE(sorted(titles(rows, "Application caches")),
                  (QStringList{"big", "com.apple.QuickLook.thumbnailcache"}));
         QCOMPARE(titles(rows, "Logs & diagnostics"),

@@ -167,7 +167,8 @@ private slots:
         QTest::addColumn<bool>("ringMeasured");
         // Every tool there: the rules stand as they are (no extension counted reads as none).
         QTest::newRow("every tool there")
-            << QStringList{} << onThisSystem("Your Mac is as it came", "Your computer is as it came")
+            << QStringList{}
+            << onThisSystem("Your Mac is as it came", "Your computer is as it came")
             << "21 of 30 settings could be read here; the rest show as not checked." << 1 << true;
         QTest::newRow("some unknown")
             << QStringList{"/usr/bin/systemextensionsctl",

@@ -145,7 +145,8 @@ private slots:
         QCOMPARE(file.at(2).key, QStringLiteral("Size"));
         QVERIFY(file.at(2).value.contains(u' '));
         QCOMPARE(file.last().key, QStringLiteral("Modified"));
-        QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"Format", onThisSystem("public.jpeg", "JPEG")}));
+        QVERIFY(sections.at(1).rows.contains(
+            ImageMeta::Row{"Format", onThisSystem("public.jpeg", "JPEG")}));
         QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"PixelHeight", "48"}));
         QVERIFY(sections.at(2).rows.contains(ImageMeta::Row{"ISOSpeedRatings", "125"}));
         QVERIFY(sections.at(3).rows.contains(ImageMeta::Row{"LatitudeRef", "S"}));
@@ -345,7 +346,8 @@ private slots:
         QCOMPARE(meta.longitude, -70.5);
         QVERIFY(ImageMeta::coordinate(QUrl::fromLocalFile(path)).has_value());
         const auto sections = ImageMeta::fullSections(QUrl::fromLocalFile(path));
-        QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"Format", onThisSystem("public.heic", "HEIC")}));
+        QVERIFY(sections.at(1).rows.contains(
+            ImageMeta::Row{"Format", onThisSystem("public.heic", "HEIC")}));
 
         // Cut inside the image data at the end: the size still comes from the metadata that
         // precedes it.
@@ -530,9 +532,10 @@ private slots:
         const auto still = ImageMeta::fullSections(jxl, "photo.jxl");
         QCOMPARE(still.size(), 2);
         QCOMPARE(still.at(1).section, QStringLiteral("Image"));
-        QCOMPARE(still.at(1).rows.first(),
-                 (ImageMeta::Row{QStringLiteral("Format"),
-                                 onThisSystem(QStringLiteral("public.jpeg-xl"), QStringLiteral("JPEG XL"))}));
+        QCOMPARE(
+            still.at(1).rows.first(),
+            (ImageMeta::Row{QStringLiteral("Format"), onThisSystem(QStringLiteral("public.jpeg-xl"),
+                                                                   QStringLiteral("JPEG XL"))}));
     }
 
     void truncatedPngKeepsItsMetadataAndSize()

@@ -25,12 +25,11 @@ class TestOnboarding : public QObject
     bool open(ScreenHarness &harness, PermissionsModel &vm, int initialStep,
               bool permissionsExist = true)
     {
-        if (!harness.load(
-                QStringLiteral("app/onboarding/OnboardingView.qml"),
-                {{"vm", QVariant::fromValue<QObject *>(&vm)},
-                 {"initialStep", initialStep},
-                 {"permissionsExist", permissionsExist}},
-                QSize(900, 620)))
+        if (!harness.load(QStringLiteral("app/onboarding/OnboardingView.qml"),
+                          {{"vm", QVariant::fromValue<QObject *>(&vm)},
+                           {"initialStep", initialStep},
+                           {"permissionsExist", permissionsExist}},
+                          QSize(900, 620)))
             return false;
         harness.settle();
         return true;

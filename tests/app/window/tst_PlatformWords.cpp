@@ -103,7 +103,8 @@ private slots:
             // The titles of the file and folder choosers the page opens.
             for (QObject *chooser : WindowPages::topPage(root)->findChildren<QObject *>()) {
                 const QString type = QString::fromLatin1(chooser->metaObject()->className());
-                if (type.contains(QStringLiteral("Dialog")) || type.contains(QStringLiteral("Chooser")))
+                if (type.contains(QStringLiteral("Dialog")) ||
+                    type.contains(QStringLiteral("Chooser")))
                     faults << macTexts({chooser->property("title").toString()},
                                        page.name + QStringLiteral(" chooser"));
             }
