@@ -66,3 +66,15 @@ bool writeGeoTaggedJpeg(const QString &path, const std::optional<PhotoPosition> 
 }
 
 #pragma GCC diagnostic pop
+
+QByteArray paddedJpeg(const QByteArray &jpeg, int padding)
+{
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && uchar(jpeg.at(at)) == 0xFF &&
+           (uchar(jpeg.at(at + 1)) & 0xF0) == 0xE0)
+        at += 2 + ((uchar(jpeg.at(at + 2)) << 8) | uchar(jpeg.at(at + 3)));
+    QByteArray segment("\xFF\xFE", 2);
+    segment.append(char((padding + 2) >> 8)).append(char((padding + 2) & 0xFF));
+    segment.append(QByteArray(padding, ' '));
+    return jpeg.left(at) + segment + jpeg.mid(at);
+}

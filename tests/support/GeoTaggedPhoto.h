@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -18,3 +19,8 @@ struct PhotoPosition
 // it could not be written.
 bool writeGeoTaggedJpeg(const QString &path, const std::optional<PhotoPosition> &position,
                         int side = 16);
+
+// The JPEG's bytes with a comment segment of padding bytes after its application segments: a
+// small picture made as large as a real one (a gallery takes a picture under 30,000 bytes for
+// an app's icon), a valid file all the same.
+[[nodiscard]] QByteArray paddedJpeg(const QByteArray &jpeg, int padding = 36000);

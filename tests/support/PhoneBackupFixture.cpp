@@ -44,20 +44,6 @@ QByteArray messagesDatabase()
     return PlainBackup::databaseBytes(sql);
 }
 
-// The gallery takes pictures under 30,000 bytes for app icons: a comment segment after the
-// JPEG's application segments brings a small picture over that, a valid file all the same.
-QByteArray paddedJpeg(const QByteArray &jpeg, int padding = 36000)
-{
-    qsizetype at = 2;
-    while (at + 4 <= jpeg.size() && uchar(jpeg.at(at)) == 0xFF &&
-           (uchar(jpeg.at(at + 1)) & 0xF0) == 0xE0)
-        at += 2 + ((uchar(jpeg.at(at + 2)) << 8) | uchar(jpeg.at(at + 3)));
-    QByteArray segment("\xFF\xFE", 2);
-    segment.append(char((padding + 2) >> 8)).append(char((padding + 2) & 0xFF));
-    segment.append(QByteArray(padding, ' '));
-    return jpeg.left(at) + segment + jpeg.mid(at);
-}
-
 } // namespace
 
 QList<PlainBackup::File> files()

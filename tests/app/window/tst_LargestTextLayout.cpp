@@ -1,18 +1,23 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "DeviceModel.h"
 #include "ModuleRoutes.h"
 #include "Navigation.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "SeededHome.h"
 #include "SqlFixture.h"
 #include "TempHome.h"
 #include "TextFit.h"
 #include "TextScaleCheck.h"
 #include "WindowPages.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
+
+#include <memory>
 
 using ScreenQuery::findItem;
 
@@ -86,9 +91,28 @@ QStringList elidedUnder(QQuickItem *root)
     return elided;
 }
 
-// The deliberate cuts, by name: a path in a row keeps its end in sight and gives itself whole
-// in a tooltip. Every other text wraps or reflows.
-const QStringList deliberateCuts{QStringLiteral("currentPath")};
+// The deliberate cuts, by name, and why each is one line: every other text wraps or reflows.
+// Each of these gives its whole text in a tooltip.
+const QHash<QString, QString> deliberateCuts{
+    {QStringLiteral("currentPath"),
+     QStringLiteral("the Inspector's folder: a path keeps its end in sight above the list")},
+};
+
+
+// What the seeded walk presses on a page before reading it: the page's own scans, previews
+// and views, never anything that changes the home.
+const QHash<QString, QStringList> seededPresses{
+    {QStringLiteral("lipo"), {QStringLiteral("scanButton")}},
+    {QStringLiteral("models"), {QStringLiteral("text:Preview")}},
+    {QStringLiteral("privacy"), {QStringLiteral("scanButton")}},
+    {QStringLiteral("malware"),
+     {QStringLiteral("quickScanButton"), QStringLiteral("updateMenuButton")}},
+    {QStringLiteral("logs"), {QStringLiteral("analyseButton"), QStringLiteral("source:applogs")}},
+    {QStringLiteral("geo"), {QStringLiteral("scanLocations")}},
+    {QStringLiteral("updates"), {QStringLiteral("checkButton")}},
+    {QStringLiteral("devices"), {QStringLiteral("source:photos")}},
+    {QStringLiteral("recoveryWatch"), {QStringLiteral("backupRow@1")}},
+};
 
 // The texts under root that are cut, each as a fault of where; a deliberate cut only when it
 // gives no tooltip with its whole text.
@@ -106,6 +130,129 @@ QStringList cutsIn(QQuickItem *root, const QString &where)
                           TextFit::describe(cut);
     }
     return faults;
+}
+
+
+// Nothing is at work: no model of the app says it is busy, and no busy spinner turns on the
+// window's content (a tool reading its sources says so only by its spinner).
+bool atRest(const AppModel &model, QQuickItem *root)
+{
+    return !model.isWorkRunning() &&
+           ScreenQuery::findItems(root, [](QQuickItem *i) {
+               return i->inherits("QQuickBusyIndicator") && shown(i) &&
+                      i->property("running").toBool();
+           }).isEmpty();
+}
+
+// The popups open in the window (sheets, menus, pickers' lists), tooltips left out.
+QList<QObject *> openPopups(QQuickWindow *window)
+{
+    QList<QObject *> open;
+    ScreenQuery::walkObjects(window->contentItem(), [&](QObject *o) {
+        if (o->inherits("QQuickPopup") && !o->inherits("QQuickToolTip") &&
+            o->property("opened").toBool() && !open.contains(o))
+            open.append(o);
+        return true;
+    });
+    return open;
+}
+
+// The cuts under root and under every scrolling area's every stretch: each area that scrolls
+// up and down is stepped from its top to its end, and put back at its top.
+QStringList cutsThroughout(QQuickItem *root, const QString &where)
+{
+    QStringList faults = cutsIn(root, where);
+    const QList<QQuickItem *> scrollers = ScreenQuery::findItems(root, [](QQuickItem *i) {
+        return i->inherits("QQuickFlickable") && shown(i) &&
+               i->property("contentHeight").toReal() > i->height() + 1;
+    });
+    for (QQuickItem *scroller : scrollers) {
+        if (!scroller || !shown(scroller))
+            continue;
+        const qreal top = scroller->property("originY").toReal();
+        const qreal step = std::max(scroller->height() * 0.8, 40.0);
+        for (qreal y = step;; y += step) {
+            const qreal end = top + scroller->property("contentHeight").toReal() -
+                              scroller->height();
+            scroller->setProperty("contentY", std::min(top + y, end));
+            faults << cutsIn(root, where);
+            if (top + y >= end)
+                break;
+        }
+        scroller->setProperty("contentY", top);
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+
+// The cuts in every sheet the page declares, each opened over it in turn and closed again.
+// The database sheet shows something only for a database: it is given the one at database,
+// under a name as long as a phone's own.
+QStringList sheetCuts(ScreenHarness &harness, QQuickItem *page, const QString &where,
+                      const QString &database)
+{
+    QStringList faults;
+    for (QObject *sheet : WindowPages::sheetsOf(page)) {
+        if (sheet->objectName() == u"databaseSheet")
+            sheet->setProperty("record",
+                               QVariantMap{{QStringLiteral("id"), 1},
+                                           {QStringLiteral("path"), database},
+                                           {QStringLiteral("name"),
+                                            QStringLiteral("CallHistory.storedata")}});
+        QMetaObject::invokeMethod(sheet, "open");
+        if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
+            continue;
+        harness.settle(100);
+        faults << cutsThroughout(sheet->property("contentItem").value<QQuickItem *>(),
+                                 where + QStringLiteral(" sheet ") + sheet->objectName());
+        QMetaObject::invokeMethod(sheet, "close");
+        if (!QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }))
+            faults << where + QStringLiteral(" sheet ") + sheet->objectName() +
+                          QStringLiteral(": does not close");
+    }
+    return faults;
+}
+
+// Presses the shown item of that name (or, for "text:…", the button of that text) under root,
+// once it is in sight: the first one, or for "…@n" the one of index n. False when there is none
+// or it is off.
+bool pressShown(ScreenHarness &harness, QQuickItem *root, const QString &name)
+{
+    const bool byText = name.startsWith(u"text:");
+    const qsizetype at = name.lastIndexOf(u'@');
+    const QString wanted = (at > 0 ? name.left(at) : name).mid(byText ? 5 : 0);
+    const int index = at > 0 ? name.mid(at + 1).toInt() : 0;
+    const QList<QQuickItem *> found = ScreenQuery::findItems(root, [&](QQuickItem *i) {
+        return shown(i) && i->isEnabled() &&
+               (byText ? i->inherits("QQuickAbstractButton") &&
+                             i->property("text").toString() == wanted
+                       : i->objectName() == wanted);
+    });
+    if (found.size() <= index)
+        return false;
+    QPointer<QQuickItem> button = found.at(index);
+    // Every scrolling area around it scrolled to it, the innermost first; what scrolls may
+    // take the item away with it (a list's row).
+    for (int i = 0; i < 3 && button && !ScreenQuery::centreInWindow(button); ++i) {
+        QList<QPointer<QQuickItem>> scrollers;
+        for (QQuickItem *p = button->parentItem(); p; p = p->parentItem())
+            if (p->inherits("QQuickFlickable"))
+                scrollers << p;
+        for (const QPointer<QQuickItem> &p : std::as_const(scrollers)) {
+            if (!p || !button)
+                break;
+            auto *content = p->property("contentItem").value<QQuickItem *>();
+            const qreal y = button->mapToItem(content, QPointF(0, 0)).y();
+            const qreal top = p->property("originY").toReal();
+            const qreal most = top + p->property("contentHeight").toReal() - p->height();
+            p->setProperty("contentY", std::clamp(y - 100, top, std::max(top, most)));
+        }
+        harness.settle(50);
+    }
+    if (!button)
+        return false;
+    return ScreenQuery::centreInWindow(button) && ScreenQuery::clickItem(harness.window(), button);
 }
 
 // Whether the item lies whole inside the part of every scrolling area around it that is
@@ -145,8 +292,80 @@ class TestLargestTextLayout : public QObject
 {
     Q_OBJECT
 
+    // Made once for the program: writing it is most of a seeded test's setting up.
+    std::unique_ptr<SeededHome> m_seeded;
+    SeededHome &seeded()
+    {
+        if (!m_seeded)
+            m_seeded = std::make_unique<SeededHome>();
+        return *m_seeded;
+    }
+
 private slots:
     void cleanup() { AppSettings::instance()->setTextScale(0); }
+    void cleanupTestCase() { m_seeded.reset(); }
+
+    // A home full of data, read in the smallest window at the largest text size: every page
+    // after its own scans (and the dashboard after a Smart Sweep), with a phone backup open,
+    // scrolled from top to end, each sheet and menu its scans leave open. No text is cut
+    // unless it is one of the deliberate cuts, and those give themselves whole in a tooltip;
+    // no button leaves the window.
+    void seededPagesHoldTheirText()
+    {
+        SeededHome &home = seeded();
+        QVERIFY(home.isComplete());
+        AppSettings::instance()->setTextScale(4);
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QQuickItem *root = harness.rootItem();
+        DeviceModel *phone = model.deviceModel();
+        (void)phone->openBackup(DeviceModel::readBackupInfo(home.phoneBackup()));
+        QTRY_VERIFY_WITH_TIMEOUT(phone->backupPath() == home.phoneBackup() &&
+                                     !phone->domains().isEmpty() && !phone->isWorking(),
+                                 60000);
+        model.startSmartScan();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isWorkRunning(), 120000);
+        const QString database = home.phoneBackup() + QStringLiteral("/Manifest.db");
+        QStringList faults;
+        for (const WindowPages::Page &page : WindowPages::all()) {
+            QVERIFY2(WindowPages::show(model, root, page), qPrintable(page.name));
+            QTRY_VERIFY2_WITH_TIMEOUT(atRest(model, root), qPrintable(page.name), 120000);
+            // The page's own scans and previews, each awaited; what one leaves open (a menu,
+            // a sheet) is read and closed.
+            for (const QString &press : seededPresses.value(page.name)) {
+                QVERIFY2(QTest::qWaitFor(
+                             [&] { return pressShown(harness, topPage(root), press); }, 30000),
+                         qPrintable(page.name + u' ' + press));
+                QTRY_VERIFY2_WITH_TIMEOUT(atRest(model, root), qPrintable(page.name + u' ' + press),
+                                          120000);
+                harness.settle(100);
+                QVERIFY(!harness
+                             .savePng(QStringLiteral("seeded-") + page.name +
+                                      QStringLiteral("-after-") + QString(press).replace(u':', u'-'))
+                             .isEmpty());
+                for (QObject *popup : openPopups(harness.window())) {
+                    faults << cutsThroughout(popup->property("contentItem").value<QQuickItem *>(),
+                                             page.name + QStringLiteral(" after ") + press);
+                    QMetaObject::invokeMethod(popup, "close");
+                    QTRY_VERIFY(!popup->property("visible").toBool());
+                }
+            }
+            harness.settle(100);
+            for (const QString &b : buttonsOutside(harness.window(), root))
+                faults << page.name + QStringLiteral(": button out of the window: ") + b;
+            QVERIFY(!harness.savePng(QStringLiteral("seeded-") + page.name).isEmpty());
+            faults << cutsThroughout(root, page.name);
+            faults << sheetCuts(harness, topPage(root), page.name, database);
+        }
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u'\n') +
+                                              QStringLiteral("\n(%1 in all)").arg(faults.size())));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
 
     // With the largest text size, in the smallest and a large window, on every page: no
     // button leaves the window, and no title of the sidebar, the Workbench tiles or the
@@ -178,25 +397,7 @@ private slots:
             for (const QString &b : buttonsOutside(harness.window(), root))
                 faults << page.name + QStringLiteral(": button out of the window: ") + b;
             faults << cutsIn(root, page.name);
-            // Every sheet the page declares, opened over it.
-            for (QObject *sheet : WindowPages::sheetsOf(topPage(root))) {
-                // The database sheet shows something only for a database: a small one, under a
-                // name as long as a phone's own.
-                if (sheet->objectName() == u"databaseSheet")
-                    sheet->setProperty("record",
-                                       QVariantMap{{QStringLiteral("id"), 1},
-                                                   {QStringLiteral("path"), database},
-                                                   {QStringLiteral("name"),
-                                                    QStringLiteral("CallHistory.storedata")}});
-                QMetaObject::invokeMethod(sheet, "open");
-                if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
-                    continue;
-                harness.settle(100);
-                faults << cutsIn(sheet->property("contentItem").value<QQuickItem *>(),
-                                 page.name + QStringLiteral(" sheet ") + sheet->objectName());
-                QMetaObject::invokeMethod(sheet, "close");
-                QTRY_VERIFY(!sheet->property("visible").toBool());
-            }
+            faults << sheetCuts(harness, topPage(root), page.name, database);
             for (const QString &t : elidedUnder(findItem(root, "sidebar")))
                 faults << page.name + QStringLiteral(": sidebar title cut: ") + t;
             // A category's header keeps its subtitle a readable column: its action goes under
