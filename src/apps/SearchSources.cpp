@@ -1,6 +1,8 @@
 #include "SearchSources.h"
 
+#include "DescriptorWalk.h"
 #include "Files.h"
+#include "LinkFreePath.h"
 #include "NativePath.h"
 
 #include <QDir>
@@ -10,14 +12,21 @@
 
 namespace SearchSources {
 
-QStringList entriesOf(const QString &folder, bool hidden, QList<QByteArray> *leftOut)
+QStringList entriesOf(const QString &folder, bool hidden, QList<QByteArray> *leftOut,
+                      QString *refused)
 {
-    if (!QFileInfo(folder).isDir())
-        return {};
     // Read as bytes: QDir would hand over a name that is not text with U+FFFD in it.
+    const LinkFreePath::Opened opened = LinkFreePath::openFolder(QFile::encodeName(folder));
+    if (refused)
+        *refused = opened.refusal;
+    std::vector<std::string> names;
+    int error = 0;
+    if (!opened.usable() || !DescriptorWalk::readNames(opened.fd.get(), names, &error))
+        return {};
     const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     QStringList paths;
-    for (const QByteArray &name : NativePath::namesIn(QFile::encodeName(folder))) {
+    for (const std::string &raw : names) {
+        const QByteArray name = QByteArray::fromStdString(raw);
         if (!hidden && name.startsWith('.'))
             continue;
         if (!NativePath::isText(name)) {

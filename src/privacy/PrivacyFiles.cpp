@@ -1,6 +1,8 @@
 #include "PrivacyFiles.h"
 
+#include "DescriptorWalk.h"
 #include "Files.h"
+#include "LinkFreePath.h"
 #include "NativePath.h"
 
 #include <QFile>
@@ -70,19 +72,29 @@ bool sameFolder(const QString &a, const QString &b)
 
 } // namespace
 
-QList<QByteArray> entriesOf(const QStringList &folders)
+QList<QByteArray> entriesOf(const QStringList &folders, QStringList *refused)
 {
     QStringList seen;
     QList<QByteArray> paths;
     for (const QString &folder : folders) {
         if (!QFileInfo(folder).isDir())
             continue;
+        const LinkFreePath::Opened opened = LinkFreePath::openFolder(QFile::encodeName(folder));
+        if (!opened.refusal.isEmpty() && refused)
+            refused->append(opened.refusal);
+        if (!opened.usable())
+            continue;
         if (std::any_of(seen.cbegin(), seen.cend(),
                         [&](const QString &other) { return sameFolder(folder, other); }))
             continue;
         seen.append(folder);
+        std::vector<std::string> names;
+        int error = 0;
+        if (!DescriptorWalk::readNames(opened.fd.get(), names, &error))
+            continue;
         const QByteArray prefix = QFile::encodeName(folder) + '/';
-        for (const QByteArray &name : NativePath::namesIn(QFile::encodeName(folder))) {
+        for (const std::string &raw : names) {
+            const QByteArray name = QByteArray::fromStdString(raw);
             if (!name.startsWith('.'))
                 paths.append(prefix + name);
         }

@@ -339,16 +339,25 @@ QFuture<void> PrivacyModel::loadExtras()
     {
         QList<Recording> recordings;
         QList<DataLog> logs;
+        QStringList refused;
     };
     return Continuation::after(QtConcurrent::run(workPool(),
                                                  [recordingFolders, logFolders] {
-                                                     return Found{
-                                                         RecordingsTool::list(recordingFolders),
-                                                         DataLogsTool::list(logFolders)};
+                                                     Found found;
+                                                     found.recordings = RecordingsTool::list(
+                                                         recordingFolders, &found.refused);
+                                                     found.logs = DataLogsTool::list(
+                                                         logFolders, &found.refused);
+                                                     return found;
                                                  }))
         .then(this, [this, load](const Found &found) {
             if (load != m_extrasLoads)
                 return;
+            // A folder left unread for a link in its place is said, not shown as empty.
+            if (!found.refused.isEmpty())
+                setFileStatus(found.refused.join(QStringLiteral(". ")) +
+                              QStringLiteral(", so nothing in it is listed or moved to the "
+                                             "Trash."));
             m_recordings = found.recordings;
             emit recordingsChanged();
             m_dataLogs = found.logs;
