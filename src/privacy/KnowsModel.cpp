@@ -498,7 +498,7 @@ QFuture<void> KnowsModel::clearDownloadHistory()
                                                          QFile::encodeName(path));
                                                  }))
         .then(this,
-              [this, path](const QString &refused) {
+              [this, path](const QString &refused) -> QFuture<void> {
                   if (!refused.isEmpty()) {
                       setClearStatus(refused +
                                      QStringLiteral(", so the download history was not cleared."));

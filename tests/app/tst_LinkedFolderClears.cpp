@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <functional>
@@ -88,7 +89,7 @@ QStringList runList(ScanListModel::Scanner scanner, const Swap &late)
 
 template<typename Scan> ScanListModel::Scanner blocking(Scan scan)
 {
-    return [scan](const ScanOptionsMap &) { return QtFuture::makeReadyFuture(scan()); };
+    return [scan](const ScanOptionsMap &) { return QtConcurrent::run(scan); };
 }
 
 struct Case
@@ -204,6 +205,7 @@ QMap<QString, Case> cases()
         "Library/Preferences",
         [](const TempHome &home) {
             home.mkdir("Applications");
+            home.installScript("launchctl", "#!/bin/sh\nexit 0\n");
             home.write("Library/Preferences/com.gone.vendor.app.plist", "prefs\n");
         },
         [](const TempHome &home, const Swap &late) {
@@ -348,7 +350,7 @@ QMap<QString, Case> cases()
                        "backup\n");
         },
         [](const TempHome &home, const Swap &) {
-            const QFuture<void> move = moveBytesToTrash(QFile::encodeName(
+            QFuture<void> move = moveBytesToTrash(QFile::encodeName(
                 home.file("Library/Application Support/MobileSync/Backup/0123abcd")));
             if (!waitFor(move))
                 return QStringList{"the move did not end"};
@@ -454,7 +456,7 @@ private slots:
         const QStringList shown = subject.run(home, late ? swap : Swap());
         QVERIFY2(!before.isEmpty(), "the decoy holds nothing");
         const QStringList changed = treeDifferences(before, treeState(home.file("decoy")));
-        QVERIFY2(changed.isEmpty(), qPrintable(changed.join('\n')));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join('\n') + "\n" + shown.join('\n')));
         // What the tool shows names the link and where it leads.
         const QString why = QStringLiteral("“~/%1” is a link to “~/decoy”").arg(linked);
         QVERIFY2(shown.join('\n').contains(why), qPrintable(shown.join('\n')));
