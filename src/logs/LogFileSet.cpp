@@ -126,9 +126,8 @@ LogFileSet::Files LogFileSet::readFiles() const
         const qint64 offset = fromEnd ? std::max<qint64>(0, size - bytesPerFile) : 0;
         const QByteArray part = bytesAt(fd, offset, std::min(size - offset, bytesPerFile));
         ::close(fd);
-        read.files.append(
-            {entry.name,
-             QString::fromUtf8(fromEnd ? trailingLines(part, lines) : leadingLines(part, lines))});
+        read.files.append({entry.name, QString::fromUtf8(fromEnd ? trailingLines(part, lines)
+                                                                 : leadingLines(part, lines))});
     }
     return read;
 }

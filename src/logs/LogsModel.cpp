@@ -254,8 +254,7 @@ QString LogsModel::notCheckedText() const
     // was looked at, and no verdict may read as one.
     if (readCount() > 0)
         return {};
-    QString text =
-        QStringLiteral("No log could be read on this system, so nothing was looked at.");
+    QString text = QStringLiteral("No log could be read on this system, so nothing was looked at.");
     if (!m_missing.isEmpty()) {
         QStringList named;
         for (const QString &need : m_missing)
@@ -428,16 +427,17 @@ QFuture<void> LogsModel::clear()
                   weak = std::weak_ptr<Step>(first)](qsizetype i) {
             const std::shared_ptr<Step> next = weak.lock();
             if (i >= files.size()) {
-                setClearStatus(clearSummary(tally->moved, tally->failed + unreached,
-                                            tally->firstError));
+                setClearStatus(
+                    clearSummary(tally->moved, tally->failed + unreached, tally->firstError));
                 Continuation::after(load()).then(this, [promise] { promise->finish(); });
                 return;
             }
             Continuation::after(moveBytesToTrash(files.at(i)))
-                .then(this, [next, tally, i] {
-                    ++tally->moved;
-                    (*next)(i + 1);
-                })
+                .then(this,
+                      [next, tally, i] {
+                          ++tally->moved;
+                          (*next)(i + 1);
+                      })
                 .onFailed(this,
                           [next, tally, i](const TrashError &error) {
                               if (tally->failed++ == 0)
@@ -533,8 +533,8 @@ QList<LogFinding> LogsModel::findingsFrom(const QList<LogSourceStat> &stats,
             continue;
         LogFinding finding;
         finding.title = QStringLiteral("“") + NativePath::visible(app) +
-                        QStringLiteral("” crashed or hung ") +
-                        QString::number(count) + QStringLiteral(" times");
+                        QStringLiteral("” crashed or hung ") + QString::number(count) +
+                        QStringLiteral(" times");
         finding.severity = count >= 3 ? LogSeverity::Level::High : LogSeverity::Level::Medium;
         finding.category = QStringLiteral("Crashes");
         finding.detail = QString::number(count) +

@@ -89,7 +89,9 @@ public:
     QFuture<void> load();
     Q_INVOKABLE void startLoad();
     // Moves the files of the selected source's folder to the Trash (the screen asks first),
-    // then reads it again. Nothing for a source that has no folder.
+    // then reads it again. Nothing for a source that has no folder. The folder is walked by
+    // descriptor with no link followed: one that is a link, or lies below one, is refused and
+    // clearStatus says why.
     QFuture<void> clear();
     Q_INVOKABLE void startClear();
     [[nodiscard]] QString clearStatus() const { return m_clearStatus; }

@@ -492,11 +492,9 @@ QFuture<void> KnowsModel::clearDownloadHistory()
     // Looked at again first: a record whose folder is a link now, or lies below one, is not
     // this home's, and sqlite3 would empty whatever database the link leads to.
     const QString path = m_paths.downloads;
-    return Continuation::after(QtConcurrent::run(workPool(),
-                                                 [path] {
-                                                     return LinkFreePath::refusal(
-                                                         QFile::encodeName(path));
-                                                 }))
+    return Continuation::after(
+               QtConcurrent::run(workPool(),
+                                 [path] { return LinkFreePath::refusal(QFile::encodeName(path)); }))
         .then(this,
               [this, path](const QString &refused) -> QFuture<void> {
                   if (!refused.isEmpty()) {
@@ -507,9 +505,9 @@ QFuture<void> KnowsModel::clearDownloadHistory()
                   setClearStatus(QString());
                   // Only an existing record is touched: sqlite3 would otherwise create an
                   // empty database.
-                  QFuture<ShellResult> cleared =
-                      QFileInfo::exists(path) ? runShellAsync(clearDownloadsCommand(path))
-                                              : QtFuture::makeReadyFuture(ShellResult{});
+                  QFuture<ShellResult> cleared = QFileInfo::exists(path)
+                                                     ? runShellAsync(clearDownloadsCommand(path))
+                                                     : QtFuture::makeReadyFuture(ShellResult{});
                   return Continuation::after(cleared)
                       .then(this, [this](const ShellResult &) { return reload(); })
                       .unwrap();

@@ -29,7 +29,7 @@ struct Recording
     Q_PROPERTY(QDateTime modified MEMBER modified)
 
 public:
-    QString id; // fresh for every listing
+    QString id;            // fresh for every listing
     QString name;          // for one line, bad bytes written out
     QString path;          // for display: bad bytes written out (see NativePath::shown)
     QByteArray nativePath; // the path's own bytes, which every action on the file uses
@@ -59,7 +59,7 @@ struct DataLog
     Q_PROPERTY(QDateTime modified MEMBER modified)
 
 public:
-    QString id; // fresh for every listing
+    QString id;            // fresh for every listing
     QString name;          // for one line, bad bytes written out
     QString path;          // for display: bad bytes written out (see NativePath::shown)
     QByteArray nativePath; // the path's own bytes, which every action on the file uses

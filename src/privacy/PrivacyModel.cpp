@@ -341,15 +341,15 @@ QFuture<void> PrivacyModel::loadExtras()
         QList<DataLog> logs;
         QStringList refused;
     };
-    return Continuation::after(QtConcurrent::run(workPool(),
-                                                 [recordingFolders, logFolders] {
-                                                     Found found;
-                                                     found.recordings = RecordingsTool::list(
-                                                         recordingFolders, &found.refused);
-                                                     found.logs = DataLogsTool::list(
-                                                         logFolders, &found.refused);
-                                                     return found;
-                                                 }))
+    return Continuation::after(
+               QtConcurrent::run(workPool(),
+                                 [recordingFolders, logFolders] {
+                                     Found found;
+                                     found.recordings =
+                                         RecordingsTool::list(recordingFolders, &found.refused);
+                                     found.logs = DataLogsTool::list(logFolders, &found.refused);
+                                     return found;
+                                 }))
         .then(this, [this, load](const Found &found) {
             if (load != m_extrasLoads)
                 return;

@@ -417,19 +417,19 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
     }
     // Looked at again just before it is acted on: a row's folder that is a link now, or lies
     // below one, leads to another folder than the one listed, and nothing there is touched.
-    Continuation::after(
-        QtConcurrent::run(workPool(), [path] { return LinkFreePath::refusal(path); }))
-        .then(this, [this, run, row, trashes, path](const QString &refused) {
-            if (refused.isEmpty())
-                return cleanChecked(run, row, trashes, path);
-            appendLog({QStringLiteral("refused ") + NativePath::shown(path) + QStringLiteral(": ") +
-                       refused + QStringLiteral(", so it was left alone")});
-            if (run->refused++ == 0)
-                run->firstRefusal = refused;
-            run->doneIds.insert(row.id);
-            QMetaObject::invokeMethod(
-                this, [this, run] { cleanNext(run); }, Qt::QueuedConnection);
-        });
+    Continuation::after(QtConcurrent::run(workPool(), [path] {
+        return LinkFreePath::refusal(path);
+    })).then(this, [this, run, row, trashes, path](const QString &refused) {
+        if (refused.isEmpty())
+            return cleanChecked(run, row, trashes, path);
+        appendLog({QStringLiteral("refused ") + NativePath::shown(path) + QStringLiteral(": ") +
+                   refused + QStringLiteral(", so it was left alone")});
+        if (run->refused++ == 0)
+            run->firstRefusal = refused;
+        run->doneIds.insert(row.id);
+        QMetaObject::invokeMethod(
+            this, [this, run] { cleanNext(run); }, Qt::QueuedConnection);
+    });
 }
 
 void ScanListModel::cleanChecked(const std::shared_ptr<CleanRun> &run, const ScanItem &row,

@@ -195,7 +195,8 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
 
     // Device backups, named after the device when the backup says which one it is.
     qsizetype backupsLeftOut = 0;
-    const QString backups = library.filePath(QStringLiteral("Application Support/MobileSync/Backup"));
+    const QString backups =
+        library.filePath(QStringLiteral("Application Support/MobileSync/Backup"));
     for (const QString &backup : shallowEntries(backups, &backupsLeftOut, &refused)) {
         const BackupInfo info = readBackupInfo(backup);
         addLocation(rows, {backup,

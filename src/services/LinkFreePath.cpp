@@ -71,7 +71,8 @@ Opened openComponents(const QByteArray &path, qsizetype count, int lastFlags)
     const QByteArray clean = tidied(path);
     const QByteArray root = rootOf(clean);
     if (!clean.startsWith('/')) {
-        opened.refusal = quoted(NativePath::visible(clean)) + QStringLiteral(" is not a whole path");
+        opened.refusal =
+            quoted(NativePath::visible(clean)) + QStringLiteral(" is not a whole path");
         return opened;
     }
     const QByteArray below = clean.mid(root.size());
@@ -89,17 +90,17 @@ Opened openComponents(const QByteArray &path, qsizetype count, int lastFlags)
     }
     if (count < 0)
         count = names.size();
-    DescriptorWalk::UniqueFd fd(::open(root.constData(), (count == 0 ? (lastFlags & ~O_NOFOLLOW)
-                                                                     : O_RDONLY | O_DIRECTORY) |
-                                                             O_CLOEXEC));
+    DescriptorWalk::UniqueFd fd(
+        ::open(root.constData(),
+               (count == 0 ? (lastFlags & ~O_NOFOLLOW) : O_RDONLY | O_DIRECTORY) | O_CLOEXEC));
     if (!fd.valid()) {
         if (errno == ENOENT) {
             opened.missing = true;
             return opened;
         }
         opened.refusal =
-            quoted(shownPath(root)) +
-            QStringLiteral(" can't be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            quoted(shownPath(root)) + QStringLiteral(" can't be opened (%1)")
+                                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return opened;
     }
     QByteArray reached = root == "/" ? QByteArray() : root;
@@ -223,8 +224,8 @@ Files regularFilesBelow(const QByteArray &folder, int maxDepth)
         return files;
     }
     FileCollector collector(files);
-    DescriptorWalk::walk(parent.fd.get(), name.toStdString(), path.toStdString(), *start,
-                         collector, maxDepth);
+    DescriptorWalk::walk(parent.fd.get(), name.toStdString(), path.toStdString(), *start, collector,
+                         maxDepth);
     return files;
 }
 

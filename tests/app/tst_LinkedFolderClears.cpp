@@ -130,8 +130,7 @@ QMap<QString, Case> cases()
             sized(home, "Library/Caches/com.example.big", 6000);
             home.write("Library/Caches/com.example.big/blob", "cache\n");
         },
-        [junk](const TempHome &home, const Swap &late) { return runList(junk(home), late); },
-        true};
+        [junk](const TempHome &home, const Swap &late) { return runList(junk(home), late); }, true};
     all["system junk: saved application state"] = {
         "Library/Saved Application State",
         [](const TempHome &home) {
@@ -142,8 +141,7 @@ QMap<QString, Case> cases()
     all["system junk: installers in Downloads"] = {
         "Downloads",
         [](const TempHome &home) { agedFile(home, "Downloads/old.dmg", 60, "installer\n"); },
-        [junk](const TempHome &home, const Swap &late) { return runList(junk(home), late); },
-        true};
+        [junk](const TempHome &home, const Swap &late) { return runList(junk(home), late); }, true};
     all["system junk: device backups"] = {
         "Library/Application Support/MobileSync/Backup",
         [](const TempHome &home) {
@@ -154,8 +152,7 @@ QMap<QString, Case> cases()
     all["emptying the Trash"] = {
         ".local/share/Trash/files",
         [](const TempHome &home) { home.write(".local/share/Trash/files/old.txt", "old\n"); },
-        [junk](const TempHome &home, const Swap &late) { return runList(junk(home), late); },
-        true};
+        [junk](const TempHome &home, const Swap &late) { return runList(junk(home), late); }, true};
     all["AI caches: model hub"] = {
         ".cache/huggingface/hub",
         [](const TempHome &home) {
@@ -163,11 +160,11 @@ QMap<QString, Case> cases()
             home.write(".cache/huggingface/hub/models--org--tiny/weights.bin", "w\n");
         },
         [](const TempHome &home, const Swap &late) {
-            return runList(blocking([roots = AICachesRoots{home.path(), {},
-                                                           QDateTime::currentDateTimeUtc()}] {
-                               return scanAICaches(false, roots);
-                           }),
-                           late);
+            return runList(
+                blocking([roots = AICachesRoots{home.path(), {}, QDateTime::currentDateTimeUtc()}] {
+                    return scanAICaches(false, roots);
+                }),
+                late);
         }};
     all["developer tool caches: npm"] = {
         ".npm/_cacache",
@@ -195,11 +192,11 @@ QMap<QString, Case> cases()
             home.write("Documents/b.txt", QByteArray(4096, 'd'));
         },
         [](const TempHome &home, const Swap &late) {
-            return runList(blocking([roots = DuplicateRoots{home.path(), home.file("shared"),
-                                                            trashFolder()}] {
-                               return scanDuplicates(0, roots);
-                           }),
-                           late);
+            return runList(
+                blocking([roots = DuplicateRoots{home.path(), home.file("shared"), trashFolder()}] {
+                    return scanDuplicates(0, roots);
+                }),
+                late);
         }};
     all["library leftovers of removed apps"] = {
         "Library/Preferences",
@@ -209,10 +206,11 @@ QMap<QString, Case> cases()
             home.write("Library/Preferences/com.gone.vendor.app.plist", "prefs\n");
         },
         [](const TempHome &home, const Swap &late) {
-            return runList(blocking([roots = OrphansRoots{home.path(), {home.file("Applications")}}] {
-                               return scanOrphans(roots);
-                           }),
-                           late);
+            return runList(
+                blocking([roots = OrphansRoots{home.path(), {home.file("Applications")}}] {
+                    return scanOrphans(roots);
+                }),
+                late);
         }};
     all["startup items"] = {
         "Library/LaunchAgents",
