@@ -1,6 +1,5 @@
 #include "SearchSources.h"
 
-#include "DescriptorWalk.h"
 #include "Files.h"
 #include "LinkFreePath.h"
 #include "NativePath.h"
@@ -16,17 +15,9 @@ QStringList entriesOf(const QString &folder, bool hidden, QList<QByteArray> *lef
                       QString *refused)
 {
     // Read as bytes: QDir would hand over a name that is not text with U+FFFD in it.
-    const LinkFreePath::Opened opened = LinkFreePath::openFolder(QFile::encodeName(folder));
-    if (refused)
-        *refused = opened.refusal;
-    std::vector<std::string> names;
-    int error = 0;
-    if (!opened.usable() || !DescriptorWalk::readNames(opened.fd.get(), names, &error))
-        return {};
     const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     QStringList paths;
-    for (const std::string &raw : names) {
-        const QByteArray name = QByteArray::fromStdString(raw);
+    for (const QByteArray &name : LinkFreePath::namesIn(QFile::encodeName(folder), refused)) {
         if (!hidden && name.startsWith('.'))
             continue;
         if (!NativePath::isText(name)) {

@@ -1,6 +1,5 @@
 #include "PrivacyFiles.h"
 
-#include "DescriptorWalk.h"
 #include "Files.h"
 #include "LinkFreePath.h"
 #include "NativePath.h"
@@ -79,22 +78,16 @@ QList<QByteArray> entriesOf(const QStringList &folders, QStringList *refused)
     for (const QString &folder : folders) {
         if (!QFileInfo(folder).isDir())
             continue;
-        const LinkFreePath::Opened opened = LinkFreePath::openFolder(QFile::encodeName(folder));
-        if (!opened.refusal.isEmpty() && refused)
-            refused->append(opened.refusal);
-        if (!opened.usable())
-            continue;
         if (std::any_of(seen.cbegin(), seen.cend(),
                         [&](const QString &other) { return sameFolder(folder, other); }))
             continue;
         seen.append(folder);
-        std::vector<std::string> names;
-        int error = 0;
-        if (!DescriptorWalk::readNames(opened.fd.get(), names, &error))
-            continue;
+        QString why;
+        const QList<QByteArray> names = LinkFreePath::namesIn(QFile::encodeName(folder), &why);
+        if (!why.isEmpty() && refused)
+            refused->append(why);
         const QByteArray prefix = QFile::encodeName(folder) + '/';
-        for (const std::string &raw : names) {
-            const QByteArray name = QByteArray::fromStdString(raw);
+        for (const QByteArray &name : names) {
             if (!name.startsWith('.'))
                 paths.append(prefix + name);
         }

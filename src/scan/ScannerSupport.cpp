@@ -1,6 +1,5 @@
 #include "ScannerSupport.h"
 
-#include "DescriptorWalk.h"
 #include "Files.h"
 #include "LinkFreePath.h"
 #include "NativePath.h"
@@ -12,16 +11,8 @@
 
 QStringList shallowEntries(const QString &folder, qsizetype *leftOut, QString *refused)
 {
-    const LinkFreePath::Opened opened = LinkFreePath::openFolder(QFile::encodeName(folder));
-    if (refused)
-        *refused = opened.refusal;
-    std::vector<std::string> names;
-    int error = 0;
-    if (!opened.usable() || !DescriptorWalk::readNames(opened.fd.get(), names, &error))
-        return {};
     QStringList paths;
-    for (const std::string &raw : names) {
-        const QByteArray name = QByteArray::fromStdString(raw);
+    for (const QByteArray &name : LinkFreePath::namesIn(QFile::encodeName(folder), refused)) {
         if (name.startsWith('.'))
             continue;
         if (!NativePath::isText(name)) {

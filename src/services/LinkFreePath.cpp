@@ -172,6 +172,22 @@ Opened openFolder(const QByteArray &folder)
     return openComponents(folder, -1, kReadFlags);
 }
 
+QList<QByteArray> namesIn(const QByteArray &folder, QString *refused)
+{
+    const Opened opened = openFolder(folder);
+    if (refused)
+        *refused = opened.refusal;
+    std::vector<std::string> names;
+    int error = 0;
+    if (!opened.usable() || !DescriptorWalk::readNames(opened.fd.get(), names, &error))
+        return {};
+    QList<QByteArray> list;
+    list.reserve(qsizetype(names.size()));
+    for (const std::string &name : names)
+        list.append(QByteArray::fromStdString(name));
+    return list;
+}
+
 Opened openParent(const QByteArray &path, QByteArray *name)
 {
     const QByteArray clean = tidied(path);

@@ -33,6 +33,10 @@ struct Opened
 // itself included) a real folder on the root's file system.
 [[nodiscard]] Opened openFolder(const QByteArray &folder);
 
+// The names in a folder opened as openFolder() does, each its own bytes ("." and ".." left
+// out); none when it can't be opened or read, and refused (when given) gets the refusal.
+[[nodiscard]] QList<QByteArray> namesIn(const QByteArray &folder, QString *refused = nullptr);
+
 // Opens the folder that holds path the same way and gives path's last name in *name; the
 // item itself is not looked at. The descriptor serves the *at() calls only.
 [[nodiscard]] Opened openParent(const QByteArray &path, QByteArray *name);

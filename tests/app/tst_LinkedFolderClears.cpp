@@ -69,9 +69,8 @@ QStringList listTexts(const ScanListModel &list)
 
 // A cleaning list's own run: scan, tick every row that does something (for good too), clean.
 // late swaps the folder for the link after the scan, before the clean.
-QStringList runList(ScanListModel::Scanner scanner, const Swap &late)
+QStringList cleanAll(ScanListModel &list, const Swap &late)
 {
-    ScanListModel list(Module::System, QString(), {}, std::move(scanner));
     if (!waitFor(list.scan()))
         return {"the scan did not end"};
     if (late)
@@ -85,6 +84,12 @@ QStringList runList(ScanListModel::Scanner scanner, const Swap &late)
     if (!waitFor(list.clean()))
         return {"the clean did not end"};
     return listTexts(list);
+}
+
+QStringList runList(ScanListModel::Scanner scanner, const Swap &late)
+{
+    ScanListModel list(Module::System, QString(), {}, std::move(scanner));
+    return cleanAll(list, late);
 }
 
 template<typename Scan> ScanListModel::Scanner blocking(Scan scan)
@@ -241,21 +246,10 @@ QMap<QString, Case> cases()
             sized(home, "Library/Caches/com.apple.ap.adprivacyd", 20);
             home.write("Library/Caches/com.apple.ap.adprivacyd/attribution.db", "ads\n");
         },
-        [](const TempHome &home, const Swap &) {
+        [](const TempHome &home, const Swap &late) {
             PrivacyModel model;
             model.setRoots({home.path(), home.file("sys")});
-            ScanListModel *list = model.inventory();
-            if (!waitFor(list->scan()))
-                return QStringList{"the scan did not end"};
-            QStringList ids;
-            for (const ScanItem &row : list->items()) {
-                if (row.isTickable())
-                    ids << row.id;
-            }
-            list->setSelectedList(ids);
-            if (!waitFor(list->clean()))
-                return QStringList{"the clean did not end"};
-            return listTexts(*list);
+            return cleanAll(*model.inventory(), late);
         }};
     all["privacy: diagnostic reports"] = {
         "Library/Logs/DiagnosticReports",
