@@ -3,15 +3,20 @@
 #include "Files.h"
 #include "PlistShape.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QStringList>
+#include <QThread>
 
 #include <plist/plist.h>
 
 #include <cstdlib>
 #include <limits>
 #include <memory>
+
+Q_LOGGING_CATEGORY(lcPlist, "korvane.plist")
 
 namespace Plist {
 namespace {
@@ -86,14 +91,29 @@ std::optional<QVariant> toVariant(plist_t node, int depth)
     }
     case PLIST_ARRAY: {
         QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        list.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            auto item = toVariant(plist_array_get_item(node, i), depth + 1);
-            if (!item)
-                return std::nullopt;
+        list.reserve(plist_array_get_size(node));
+        // Walked with an iterator: libplist finds an item by its index by counting from the
+        // first one, so reading a parsed array of 40,000 items by index took 4 s.
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        if (!iter)
+            return std::nullopt;
+        bool ok = true;
+        for (;;) {
+            plist_t value = nullptr;
+            plist_array_next_item(node, iter, &value);
+            if (!value)
+                break;
+            auto item = toVariant(value, depth + 1);
+            if (!item) {
+                ok = false;
+                break;
+            }
             list.append(std::move(*item));
         }
+        std::free(iter);
+        if (!ok)
+            return std::nullopt;
         return QVariant(list);
     }
     case PLIST_DICT: {
@@ -226,10 +246,21 @@ plist_t fromVariant(const QVariant &value, int depth)
     }
 }
 
+// The window's thread of a graphical app. A parse there holds every frame for as long as
+// the bytes make it work, so any caller found there is told of (the screen tests fail on it).
+bool onGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && app->inherits("QGuiApplication") && QThread::currentThread() == app->thread();
+}
+
 } // namespace
 
 std::optional<QVariant> parse(const QByteArray &bytes)
 {
+    if (onGuiThread())
+        qCWarning(lcPlist) << "a property list of" << bytes.size()
+                           << "bytes was parsed on the GUI thread; parse it on a worker";
     if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
         return std::nullopt;
     // libplist recurses without a limit and asserts on some bytes: what it must not see is
@@ -253,9 +284,9 @@ std::optional<QVariant> readFile(const QString &path)
 std::optional<QVariant> readFile(const QByteArray &nativePath)
 {
     QFile file;
-    if (!openRegularFile(file, nativePath))
+    if (!openRegularFile(file, nativePath) || file.size() > maxFileBytes)
         return std::nullopt;
-    return parse(file.readAll());
+    return parse(file.read(maxFileBytes));
 }
 
 QByteArray toBinary(const QVariant &root)
