@@ -8,7 +8,13 @@
 #include <QImageWriter>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+
+#ifdef KORVANE_HAVE_HEIF
+#include <libheif/heif.h>
+#endif
 
 // One thumbnail (160 pixels) of a progressive 7000 x 7000 JPEG, as the pictures grid asks for
 // it, through the shared decoder, beside Qt's own reader decoding the same picture with no
@@ -18,6 +24,11 @@
 //   whole picture by the decoder, 95 s of processor time for one thumbnail before the scans
 //   were counted): the file is refused after the count, far sooner than the ordinary picture
 //   decodes.
+// And a phone's 48-megapixel picture (8064 x 6048) as HEIC with the thumbnail phones write
+// into the file (320 pixels), beside the same picture as a JPEG, both through the shared
+// decoder for one 160-pixel tile: the HEIC decoder takes the file's own thumbnail, the JPEG
+// decoder reads an eighth of the picture (HEVC can't be decoded scaled: the whole picture
+// took 9 to 13 s of processor time).
 namespace {
 
 constexpr int kSide = 7000;
@@ -91,6 +102,127 @@ void decodeWith(benchmark::State &state, const QByteArray &bytes, bool shared, b
     state.SetItemsProcessed(state.iterations());
 }
 
+constexpr int kPhoneWidth = 8064;
+constexpr int kPhoneHeight = 6048;
+
+struct PhonePicture
+{
+    QByteArray heic;
+    QByteArray jpeg;
+};
+
+QImage phoneImage()
+{
+    QImage image(kPhoneWidth, kPhoneHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kPhoneHeight; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < kPhoneWidth; ++x)
+            line[x] = qRgb(x * 255 / kPhoneWidth, y * 255 / kPhoneHeight,
+                           ((x / 50 + y / 50) % 2) ? 190 : 70);
+    }
+    return image;
+}
+
+#ifdef KORVANE_HAVE_HEIF
+// The picture as a phone's HEIC: the picture and its own 320-pixel thumbnail.
+QByteArray heicOf(const QImage &picture)
+{
+    QByteArray bytes;
+    heif_context *context = heif_context_alloc();
+    heif_encoder *encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code) {
+        heif_context_free(context);
+        return bytes;
+    }
+    heif_encoder_set_lossy_quality(encoder, 60);
+    heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    heif_image *image = nullptr;
+    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB,
+                      heif_chroma_interleaved_RGB, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+    int stride = 0;
+    uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(plane + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    heif_image_handle *handle = nullptr;
+    heif_image_handle *thumbnail = nullptr;
+    bool ok = heif_context_encode_image(context, image, encoder, nullptr, &handle).code ==
+                  heif_error_Ok &&
+              heif_context_encode_thumbnail(context, image, handle, encoder, nullptr, 320,
+                                            &thumbnail)
+                      .code == heif_error_Ok;
+    if (ok) {
+        heif_writer writer = {};
+        writer.writer_api_version = 1;
+        writer.write = [](heif_context *, const void *data, size_t size, void *out) {
+            static_cast<QByteArray *>(out)->append(static_cast<const char *>(data),
+                                                   qsizetype(size));
+            return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+        };
+        ok = heif_context_write(context, &writer, &bytes).code == heif_error_Ok;
+    }
+    if (!ok)
+        bytes.clear();
+    if (thumbnail)
+        heif_image_handle_release(thumbnail);
+    if (handle)
+        heif_image_handle_release(handle);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    return bytes;
+}
+#endif
+
+const PhonePicture &phonePicture()
+{
+    static const PhonePicture made = [] {
+        PhonePicture p;
+        const QImage picture = phoneImage();
+        QBuffer buffer(&p.jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(85);
+        if (!writer.write(picture))
+            p.jpeg.clear();
+#ifdef KORVANE_HAVE_HEIF
+        p.heic = heicOf(picture);
+#endif
+        return p;
+    }();
+    return made;
+}
+
+void decodePhone(benchmark::State &state, const QByteArray &bytes)
+{
+    if (bytes.isEmpty()) {
+        state.SkipWithError("no sample picture (no HEVC encoder?)");
+        return;
+    }
+    const CpuClock cpu;
+    for (auto _ : state) {
+        const QImage image = ImageDecode::fromBytes(bytes, kThumbnail);
+        if (image.isNull() || std::max(image.width(), image.height()) != kThumbnail) {
+            state.SkipWithError("the tile was not made");
+            return;
+        }
+        benchmark::DoNotOptimize(image);
+    }
+    cpu.report(state, 1);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SharedDecoderPhoneHeic(benchmark::State &state)
+{
+    decodePhone(state, phonePicture().heic);
+}
+
+void BM_SharedDecoderPhoneJpeg(benchmark::State &state)
+{
+    decodePhone(state, phonePicture().jpeg);
+}
+
 void BM_QtReaderOrdinary(benchmark::State &state)
 {
     decodeWith(state, samples().ordinary, false, true);
@@ -111,6 +243,8 @@ void BM_SharedDecoderManyScans(benchmark::State &state)
 BENCHMARK(BM_QtReaderOrdinary)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SharedDecoderOrdinary)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SharedDecoderManyScans)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SharedDecoderPhoneHeic)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SharedDecoderPhoneJpeg)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -121,7 +255,12 @@ int main(int argc, char **argv)
                 "bytes\n",
                 kSide, kSide, qint64(samples().ordinary.size()), kEmptyScans,
                 qint64(samples().manyScans.size()));
+    std::printf("sample: %d x %d picture, as HEIC with its own thumbnail %lld bytes, as JPEG "
+                "%lld bytes\n",
+                kPhoneWidth, kPhoneHeight, qint64(phonePicture().heic.size()),
+                qint64(phonePicture().jpeg.size()));
     return runWithRatios(argc, argv,
-                         {{"BM_SharedDecoderOrdinary", "BM_QtReaderOrdinary"},
-                          {"BM_SharedDecoderManyScans", "BM_QtReaderOrdinary"}});
+                         {{"BM_SharedDecoderOrdinary", "BM_QtReaderOrdinary", "pictures"},
+                          {"BM_SharedDecoderManyScans", "BM_QtReaderOrdinary", "pictures"},
+                          {"BM_SharedDecoderPhoneHeic", "BM_SharedDecoderPhoneJpeg", "pictures"}});
 }

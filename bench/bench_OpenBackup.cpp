@@ -38,7 +38,8 @@ Q_IMPORT_QML_PLUGIN(KorvanePlugin)
 //   same two figures, now with the window's own work;
 // - finding the backups on this computer against the search the design runs
 //   (find -maxdepth 3 -name Manifest.db), which walks every stored file.
-// Files per second are reported as "bytes".
+// Files per second on every side, each with the threads that did the work and its processor
+// time (find's included).
 namespace {
 
 constexpr int kFiles = 300'000;
@@ -206,12 +207,13 @@ void BM_OpenToSummary(benchmark::State &state)
     }
     Stall worst;
     double slowest = 0;
+    const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         DeviceModel model;
         QElapsedTimer took;
         took.start();
-        const Stall stall =
-            measureStall([&] { return model.openBackup(DeviceModel::readBackupInfo(f.backup)); });
+        const Stall stall = measureStall([&] { return model.openBackupFolder(f.backup); });
         worst.wallMs = std::max(worst.wallMs, stall.wallMs);
         worst.busyMs = std::max(worst.busyMs, stall.busyMs);
         slowest = std::max(slowest, double(took.nsecsElapsed()) / 1e9);
@@ -221,7 +223,8 @@ void BM_OpenToSummary(benchmark::State &state)
     state.counters["gui_stall_max_ms"] = worst.wallMs;
     state.counters["gui_busy_max_ms"] = worst.busyMs;
     state.counters["open_max_s"] = slowest;
-    state.SetBytesProcessed(state.iterations() * kFiles);
+    cpu.report(state, meter.threads());
+    state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
 void BM_OpenInWindow(benchmark::State &state)
@@ -232,6 +235,8 @@ void BM_OpenInWindow(benchmark::State &state)
         return;
     }
     Stall worst;
+    const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
         DeviceModel model;
@@ -254,7 +259,7 @@ void BM_OpenInWindow(benchmark::State &state)
         // frame has been drawn with it.
         int framesAtEnd = -1;
         const Stall stall = measureStall(
-            [&] { return model.openBackup(DeviceModel::readBackupInfo(f.backup)); },
+            [&] { return model.openBackupFolder(f.backup); },
             [&](const QFuture<void> &future) {
                 if (framesAtEnd < 0 && future.isFinished() && !model.artifactStates().isEmpty() &&
                     itemNamed(view.rootObject(), QStringLiteral("appDataRow"))) {
@@ -274,13 +279,17 @@ void BM_OpenInWindow(benchmark::State &state)
     }
     state.counters["gui_stall_max_ms"] = worst.wallMs;
     state.counters["gui_busy_max_ms"] = worst.busyMs;
-    state.SetBytesProcessed(state.iterations() * kFiles);
+    // The processor time includes the window's set-up between the timed stretches.
+    cpu.report(state, meter.threads());
+    state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
 void BM_GroupByDomain(benchmark::State &state)
 {
     const Fixture &f = fixture();
     const QString db = f.backup + QStringLiteral("/Manifest.db");
+    const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         const SQLResult result =
             SQLite::query(db, QStringLiteral("SELECT domain, COUNT(*) FROM Files GROUP BY domain"));
@@ -288,12 +297,15 @@ void BM_GroupByDomain(benchmark::State &state)
             state.SkipWithError("no rows");
         benchmark::DoNotOptimize(result);
     }
-    state.SetBytesProcessed(state.iterations() * kFiles);
+    cpu.report(state, meter.threads());
+    state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
 void BM_RefreshBackups(benchmark::State &state)
 {
     Stall worst;
+    const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         DeviceModel model;
         const Stall stall = measureStall([&] { return model.refreshBackups(); });
@@ -304,7 +316,8 @@ void BM_RefreshBackups(benchmark::State &state)
     }
     state.counters["gui_stall_max_ms"] = worst.wallMs;
     state.counters["gui_busy_max_ms"] = worst.busyMs;
-    state.SetBytesProcessed(state.iterations() * kFiles);
+    cpu.report(state, meter.threads());
+    state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
 void BM_FindManifests(benchmark::State &state)
@@ -315,9 +328,12 @@ void BM_FindManifests(benchmark::State &state)
         shellQuoted(f.home.path() +
                     QStringLiteral("/Library/Application Support/MobileSync/Backup")) +
         QStringLiteral(" -maxdepth 3 -name Manifest.db 2>/dev/null");
+    const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state)
         benchmark::DoNotOptimize(runShell(command));
-    state.SetBytesProcessed(state.iterations() * kFiles);
+    cpu.report(state, meter.threads());
+    state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
 BENCHMARK(BM_OpenToSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
@@ -339,7 +355,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     return runWithRatios(argc, argv,
-                         {{"BM_OpenToSummary", "BM_GroupByDomain"},
-                          {"BM_OpenInWindow", "BM_GroupByDomain"},
-                          {"BM_RefreshBackups", "BM_FindManifests"}});
+                         {{"BM_OpenToSummary", "BM_GroupByDomain", "files"},
+                          {"BM_OpenInWindow", "BM_GroupByDomain", "files"},
+                          {"BM_RefreshBackups", "BM_FindManifests", "files"}});
 }

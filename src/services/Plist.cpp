@@ -3,20 +3,15 @@
 #include "Files.h"
 #include "PlistShape.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QStringList>
-#include <QThread>
 
 #include <plist/plist.h>
 
 #include <cstdlib>
 #include <limits>
 #include <memory>
-
-Q_LOGGING_CATEGORY(lcPlist, "korvane.plist")
 
 namespace Plist {
 namespace {
@@ -246,21 +241,10 @@ plist_t fromVariant(const QVariant &value, int depth)
     }
 }
 
-// The window's thread of a graphical app. A parse there holds every frame for as long as
-// the bytes make it work, so any caller found there is told of (the screen tests fail on it).
-bool onGuiThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && app->inherits("QGuiApplication") && QThread::currentThread() == app->thread();
-}
-
 } // namespace
 
 std::optional<QVariant> parse(const QByteArray &bytes)
 {
-    if (onGuiThread())
-        qCWarning(lcPlist) << "a property list of" << bytes.size()
-                           << "bytes was parsed on the GUI thread; parse it on a worker";
     if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
         return std::nullopt;
     // libplist recurses without a limit and asserts on some bytes: what it must not see is

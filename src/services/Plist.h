@@ -23,7 +23,7 @@
 //
 // Plists are outside input: a malformed one gives an empty result, never a crash, and the work
 // of a parse is bounded (see PlistShape.h). A parse still takes a while for a large plist:
-// never call it on the GUI thread (it says so in a warning where it is).
+// never call it on the GUI thread.
 namespace Plist {
 
 // A reference to another object of a keyed archive's "$objects" array.

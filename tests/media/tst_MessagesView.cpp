@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace MessagesFixture;
 using ScreenQuery::clickItem;
@@ -277,6 +278,60 @@ private slots:
         QCOMPARE(opened.urls.size(), 1);
         QVERIFY(opened.urls.first().isLocalFile());
         QCOMPARE(opened.urls.first().toLocalFile(), path);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A picture attachment the decoder gives up on shows the placeholder marked unreadable,
+    // with no spinner turning for ever (it drew frames, a core's worth, while on screen).
+    void unreadablePicturesAreMarked_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a JPEG cut to 300 bytes") << "cut";
+        QTest::newRow("a file of 2 GiB") << "huge";
+        QTest::newRow("a named pipe") << "pipe";
+    }
+    void unreadablePicturesAreMarked()
+    {
+        QFETCH(QString, kind);
+        TempHome home;
+        home.mkdir("Library/Messages/Attachments");
+        const QString path = home.file("Library/Messages/Attachments/IMG_0001.jpg");
+        if (kind == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QImage image(400, 300, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            QVERIFY(image.save(path, "JPG"));
+            QVERIFY(QFile::resize(path, kind == "cut" ? 300 : qint64(2) << 30));
+        }
+        QVERIFY(execSql(home.file("Library/Messages/chat.db"),
+                        schema() +
+                            "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');"
+                            "INSERT INTO message VALUES (1, 'look', NULL, 0, 100, NULL, 0, 0, 0);"
+                            "INSERT INTO chat_message_join VALUES (1, 1);"
+                            "INSERT INTO attachment VALUES (1, "
+                            "'~/Library/Messages/Attachments/IMG_0001.jpg');"
+                            "INSERT INTO message_attachment_join VALUES (1, 1);"));
+        MessagesModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load("media/MessagesView.qml", {{"vm", QVariant::fromValue(&model)}},
+                             QSize(980, 640)));
+        QTRY_VERIFY(!model.isLoading() && model.conversationCount() == 1);
+        QSignalSpy loaded(&model, &MessagesModel::threadLoaded);
+        model.open(qint64(1));
+        QVERIFY(waitForSignal(loaded));
+        QQuickItem *root = harness.rootItem();
+        QQuickItem *picture = nullptr;
+        QTRY_VERIFY((picture = findVisibleItem(root, "messageImage")) &&
+                    picture->property("unreadable").toBool());
+        QVERIFY(!picture->property("ready").toBool());
+        QQuickItem *mark = findVisibleItem(picture, "messageImageUnreadable");
+        QVERIFY(mark);
+        QQuickItem *spinner = findItem(picture, "messageImageSpinner");
+        QVERIFY(spinner);
+        QVERIFY(!spinner->property("visible").toBool());
+        QVERIFY(!spinner->property("running").toBool());
+        QVERIFY(!harness.savePng(QStringLiteral("messages-unreadable-picture-") + kind).isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
