@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtTest>
@@ -22,6 +23,7 @@
 using namespace MessagesFixture;
 using ScreenQuery::clickItem;
 using ScreenQuery::findVisibleItem;
+using ScreenQuery::findItem;
 using ScreenQuery::itemsNamed;
 using ScreenQuery::shownTexts;
 
@@ -293,6 +295,8 @@ private slots:
     void unreadablePicturesAreMarked()
     {
         QFETCH(QString, kind);
+        // The decoder's complaint about the cut file is expected.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.jpeg=false"));
         TempHome home;
         home.mkdir("Library/Messages/Attachments");
         const QString path = home.file("Library/Messages/Attachments/IMG_0001.jpg");

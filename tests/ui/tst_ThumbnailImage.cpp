@@ -6,6 +6,7 @@
 #include "VideoFrame.h"
 
 #include <QImage>
+#include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -89,6 +90,8 @@ private slots:
         picture.fill(Qt::darkGreen);
         QVERIFY(picture.save(path, "JPG"));
         QVERIFY(QFile::resize(path, 20)); // the header and nothing of the picture
+        // The decoder's complaint about the cut file is expected.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.jpeg=false"));
         ScreenHarness harness;
         auto first = makeItem(harness, 160);
         first->setPath(path);
