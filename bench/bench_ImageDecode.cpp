@@ -201,6 +201,8 @@ void decodePhone(benchmark::State &state, const QByteArray &bytes)
         return;
     }
     const CpuClock cpu;
+    // libheif may decode on threads of its own.
+    const ThreadMeter meter;
     for (auto _ : state) {
         const QImage image = ImageDecode::fromBytes(bytes, kThumbnail);
         if (image.isNull() || std::max(image.width(), image.height()) != kThumbnail) {
@@ -209,7 +211,7 @@ void decodePhone(benchmark::State &state, const QByteArray &bytes)
         }
         benchmark::DoNotOptimize(image);
     }
-    cpu.report(state, 1);
+    cpu.report(state, meter.threads());
     state.SetItemsProcessed(state.iterations());
 }
 
