@@ -1,5 +1,6 @@
 #include "ImageDecode.h"
 #include "RatioReporter.h"
+#include "TestHeif.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -10,11 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-
-#ifdef KORVANE_HAVE_HEIF
-#include <libheif/heif.h>
-#endif
 
 // One thumbnail (160 pixels) of a progressive 7000 x 7000 JPEG, as the pictures grid asks for
 // it, through the shared decoder, beside Qt's own reader decoding the same picture with no
@@ -123,57 +119,6 @@ QImage phoneImage()
     return image;
 }
 
-#ifdef KORVANE_HAVE_HEIF
-// The picture as a phone's HEIC: the picture and its own 320-pixel thumbnail.
-QByteArray heicOf(const QImage &picture)
-{
-    QByteArray bytes;
-    heif_context *context = heif_context_alloc();
-    heif_encoder *encoder = nullptr;
-    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code) {
-        heif_context_free(context);
-        return bytes;
-    }
-    heif_encoder_set_lossy_quality(encoder, 60);
-    heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
-    heif_image *image = nullptr;
-    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB,
-                      heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
-    int stride = 0;
-    uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(plane + qsizetype(y) * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
-    heif_image_handle *handle = nullptr;
-    heif_image_handle *thumbnail = nullptr;
-    bool ok = heif_context_encode_image(context, image, encoder, nullptr, &handle).code ==
-                  heif_error_Ok &&
-              heif_context_encode_thumbnail(context, image, handle, encoder, nullptr, 320,
-                                            &thumbnail)
-                      .code == heif_error_Ok;
-    if (ok) {
-        heif_writer writer = {};
-        writer.writer_api_version = 1;
-        writer.write = [](heif_context *, const void *data, size_t size, void *out) {
-            static_cast<QByteArray *>(out)->append(static_cast<const char *>(data),
-                                                   qsizetype(size));
-            return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-        };
-        ok = heif_context_write(context, &writer, &bytes).code == heif_error_Ok;
-    }
-    if (!ok)
-        bytes.clear();
-    if (thumbnail)
-        heif_image_handle_release(thumbnail);
-    if (handle)
-        heif_image_handle_release(handle);
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    heif_context_free(context);
-    return bytes;
-}
-#endif
 
 const PhonePicture &phonePicture()
 {
@@ -186,9 +131,8 @@ const PhonePicture &phonePicture()
         writer.setQuality(85);
         if (!writer.write(picture))
             p.jpeg.clear();
-#ifdef KORVANE_HAVE_HEIF
-        p.heic = heicOf(picture);
-#endif
+        // As a phone writes it: the picture and its own 320-pixel thumbnail.
+        p.heic = heifBytes(picture, picture, 320, {}, true);
         return p;
     }();
     return made;

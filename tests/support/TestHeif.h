@@ -1,8 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
+
+// The HEIF bytes of picture, with thumbnail as its own thumbnail of at most thumbnailSide
+// when that is above 0 (as phones write one), and an Exif block when one is given. fast: the
+// encoder's quickest setting, for large pictures. Empty when this build has no libheif or
+// libheif no HEVC encoder.
+[[nodiscard]] QByteArray heifBytes(const QImage &picture, const QImage &thumbnail = {},
+                                   int thumbnailSide = 0, const QByteArray &exifBlock = {},
+                                   bool fast = false);
 
 // Writes a small HEIF picture of one grey, with an Exif block ("Exif\0\0" and a TIFF stream)
 // when one is given. False when this build has no libheif or libheif no HEVC encoder; the
