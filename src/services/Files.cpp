@@ -144,6 +144,14 @@ QByteArray percentEncoded(const QByteArray &bytes)
     return out;
 }
 
+// A Trash record for an item deleted now from path (whole, or below a drive's top).
+QByteArray trashRecord(const QByteArray &path)
+{
+    return "[Trash Info]\nPath=" + percentEncoded(path) + "\nDeletionDate=" +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() +
+           '\n';
+}
+
 // The freedesktop move done by the path's own bytes: a record in Trash/info made first under
 // a name nobody holds, then the item renamed into Trash/files under the same name, never over
 // another item. Only within the Trash's own volume: a rename can't cross into another.
@@ -161,10 +169,7 @@ void trashBytes(const QByteArray &native, const QString &filesFolder)
     if (item.st_dev != trash.st_dev)
         throw TrashError(QStringLiteral("This item is on another drive than the Trash, and its "
                                         "name is not valid text, so it was left where it is."));
-    const QByteArray record =
-        "[Trash Info]\nPath=" + percentEncoded(native) + "\nDeletionDate=" +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() +
-        '\n';
+    const QByteArray record = trashRecord(native);
     for (int n = 1; n <= 1000; ++n) {
         const QByteArray slot = n == 1 ? name : name + '.' + QByteArray::number(n);
         const QByteArray recordPath = info + '/' + slot + ".trashinfo";
@@ -188,6 +193,54 @@ void trashBytes(const QByteArray &native, const QString &filesFolder)
             throw TrashError(systemMessage(error));
     }
     throw TrashError(QStringLiteral("The Trash already holds too many items of this name."));
+}
+
+// Whether the item is on the volume of the home Trash's "files" folder (or can't be looked at,
+// which the move then reports).
+bool onTrashVolume(const QByteArray &native, const QString &filesFolder)
+{
+    struct stat item = {};
+    struct stat trash = {};
+    if (::lstat(native.constData(), &item) != 0 ||
+        ::stat(QFile::encodeName(filesFolder).constData(), &trash) != 0)
+        return true;
+    return item.st_dev == trash.st_dev;
+}
+
+// Qt 6.4 writes a record's Path= as plain text, where the freedesktop standard has it
+// percent-encoded as in URLs: "caf%E9.bin" then reads as another item's name, and a line break
+// in a name breaks the record. The record of an item Qt moved into a drive's own Trash is
+// written again here: the path below the drive's top ("<top>/.Trash-<uid>" or
+// "<top>/.Trash/<uid>"), or the whole path for another Trash, by its bytes. Replaced in one
+// rename, so a reader sees the old record or the new one, never half of one.
+void rewriteTrashRecord(const QByteArray &native, const QByteArray &landed)
+{
+    const QByteArray files = landed.left(landed.lastIndexOf('/'));
+    const QByteArray slot = landed.mid(landed.lastIndexOf('/') + 1);
+    const QByteArray trash = files.left(files.lastIndexOf('/'));
+    const QByteArray trashName = trash.mid(trash.lastIndexOf('/') + 1);
+    const QByteArray above = trash.left(trash.lastIndexOf('/'));
+    const QByteArray uid = QByteArray::number(::getuid());
+    QByteArray top;
+    if (trashName == ".Trash-" + uid)
+        top = above;
+    else if (trashName == uid && above.endsWith("/.Trash"))
+        top = above.left(above.lastIndexOf('/'));
+    const QByteArray path =
+        !top.isEmpty() && native.startsWith(top + '/') ? native.mid(top.size() + 1) : native;
+    const QByteArray record = trashRecord(path);
+    const QByteArray recordPath = trash + "/info/" + slot + ".trashinfo";
+    const QByteArray fresh = recordPath + ".korvane-new";
+    const int fd =
+        ::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && writeWholly(fd, record.constData(), record.size());
+    if (fd < 0 || ::close(fd) != 0 || !written ||
+        ::rename(fresh.constData(), recordPath.constData()) != 0) {
+        qCWarning(lcFiles) << "the Trash's record of" << NativePath::visible(native)
+                           << "could not be written:" << systemMessage(errno);
+        if (fd >= 0)
+            ::unlink(fresh.constData());
+    }
 }
 #endif
 
@@ -214,6 +267,13 @@ QFuture<void> moveToTrash(const QString &path)
     return QtConcurrent::run(workPool(), [path] {
 #ifndef __APPLE__
         const QString files = madeHomeTrash();
+        // On the home Trash's volume the move and its record are the app's own (see
+        // rewriteTrashRecord for what is wrong with Qt's record).
+        const QByteArray native = QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        if (onTrashVolume(native, files)) {
+            trashBytes(native, files);
+            return;
+        }
         if (topTrashIsLinked(path, files))
             throw TrashError(QStringLiteral("The Trash folder on this drive is a link to another "
                                             "folder, so the item was left where it is."));
@@ -237,6 +297,7 @@ QFuture<void> moveToTrash(const QString &path)
             }
             throw TrashError(QStringLiteral("Could not move the item to the Trash."));
         }
+        rewriteTrashRecord(native, QFile::encodeName(file.fileName()));
 #endif
     });
 }
