@@ -14,6 +14,7 @@
 #include "RestorePoints.h"
 #include "Shell.h"
 #include "TempHome.h"
+#include "TrashError.h"
 #include "TrashListing.h"
 
 #include <QBuffer>
