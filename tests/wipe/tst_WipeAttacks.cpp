@@ -1664,6 +1664,9 @@ private slots:
         result.tally.overwrittenKept = 4;
         result.tally.notReached = 5;
         result.tally.notOverwrittenShared = 6;
+        result.tally.overwrittenPartShared = 7;
+        result.tally.sharedBytes = 8192;
+        result.reachedLinked = {{2049, 77}};
         result.fileSystem = "btrfs";
         result.notes.push_back({"/t/a\nb\xff", SecureEraser::Outcome::Kept,
                                 SecureEraser::Why::RemoveFailed, EACCES, false});
@@ -1688,6 +1691,10 @@ private slots:
             << QByteArray(good).replace("2f742f", "zz742f") << false;
         QTest::newRow("a count beyond 64 bits")
             << QByteArray(good).replace(" 12288 ", " 99999999999999999999 ") << false;
+        QTest::newRow("a file reached for no target")
+            << QByteArray(good).replace("reached 0 ", "reached 5 ") << false;
+        QTest::newRow("a file reached without its inode")
+            << QByteArray(good).replace("reached 0 2049 77", "reached 0 2049") << false;
         QTest::newRow("a stray line")
             << QByteArray(good).replace("end\n", "rm -rf /\nend\n") << false;
     }
@@ -1702,6 +1709,10 @@ private slots:
             QCOMPARE(decoded->at(0).tally.overwrittenKept, quint64(4));
             QCOMPARE(decoded->at(0).tally.notReached, quint64(5));
             QCOMPARE(decoded->at(0).tally.notOverwrittenShared, quint64(6));
+            QCOMPARE(decoded->at(0).tally.overwrittenPartShared, quint64(7));
+            QCOMPARE(decoded->at(0).tally.sharedBytes, quint64(8192));
+            const std::vector<SecureEraser::FileKey> reached{{2049, 77}};
+            QVERIFY(decoded->at(0).reachedLinked == reached);
             QCOMPARE(decoded->at(0).notes.at(0).path, std::string("/t/a\nb\xff"));
             QCOMPARE(decoded->at(0).notes.at(0).error, EACCES);
             QCOMPARE(decoded->at(0).fileSystem, std::string("btrfs"));
@@ -1766,6 +1777,9 @@ private slots:
         QTest::newRow("an item of another user than the one who asked")
             << "otherAsker" << int(SecureEraser::TargetState::Refused);
         QTest::newRow("a wrong call") << "garbage" << -1;
+        QTest::newRow("a linked file that is no identity") << "badLinked" << -1;
+        QTest::newRow("a linked file it never meets")
+            << "linked" << int(SecureEraser::TargetState::Walked);
         QTest::newRow("an asker that is no user id") << "badAsker" << -1;
         QTest::newRow("an asker with a blank before its digits") << "blankAsker" << -1;
         QTest::newRow("an asker with a plus sign") << "plusAsker" << -1;
@@ -1819,7 +1833,12 @@ private slots:
         else if (call == "hugeAsker")
             environment.insert("PKEXEC_UID", QString::number(item.st_uid + (quint64(1) << 32)));
         helper.setProcessEnvironment(environment);
-        helper.start(helperProgram(), {"--home", hexOf(base), "--", encoded});
+        QStringList arguments{"--home", hexOf(base)};
+        if (call == "badLinked")
+            arguments << "--linked" << "12:3x";
+        else if (call == "linked")
+            arguments << "--linked" << "12:34";
+        helper.start(helperProgram(), arguments + QStringList{"--", encoded});
         QVERIFY(helper.waitForFinished(30000));
         if (state < 0) {
             QCOMPARE(helper.exitCode(), 2);
