@@ -148,7 +148,9 @@ QByteArray percentEncoded(const QByteArray &bytes)
 QByteArray trashRecord(const QByteArray &path)
 {
     return "[Trash Info]\nPath=" + percentEncoded(path) + "\nDeletionDate=" +
-           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() +
+           QDateTime::currentDateTime()
+               .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
+               .toLatin1() +
            '\n';
 }
 
@@ -269,7 +271,8 @@ QFuture<void> moveToTrash(const QString &path)
         const QString files = madeHomeTrash();
         // On the home Trash's volume the move and its record are the app's own (see
         // rewriteTrashRecord for what is wrong with Qt's record).
-        const QByteArray native = QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        const QByteArray native =
+            QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
         if (onTrashVolume(native, files)) {
             trashBytes(native, files);
             return;

@@ -168,13 +168,12 @@ QString pastable(const QByteArray &native)
         const char32_t code = text.size() == 2 ? QChar::surrogateToUcs4(text[0], text[1])
                                                : char32_t(text[0].unicode());
         const QChar::Category category = QChar::category(code);
-        const bool shows = text.toUtf8() == bytes && code >= 0x20 && code != 0x7F && category != QChar::Other_Control &&
-                           category != QChar::Other_Format &&
-                           category != QChar::Other_Surrogate &&
-                           category != QChar::Other_NotAssigned &&
-                           category != QChar::Other_PrivateUse &&
-                           category != QChar::Separator_Line &&
-                           category != QChar::Separator_Paragraph;
+        const bool shows =
+            text.toUtf8() == bytes && code >= 0x20 && code != 0x7F &&
+            category != QChar::Other_Control && category != QChar::Other_Format &&
+            category != QChar::Other_Surrogate && category != QChar::Other_NotAssigned &&
+            category != QChar::Other_PrivateUse && category != QChar::Separator_Line &&
+            category != QChar::Separator_Paragraph;
         units.append({at, length, shows});
         if (!shows) {
             plain = false;
@@ -192,7 +191,8 @@ QString pastable(const QByteArray &native)
     }
     if (plain)
         return QString::fromUtf8(native);
-    const bool allShow = std::all_of(units.begin(), units.end(), [](const Unit &u) { return u.shows; });
+    const bool allShow =
+        std::all_of(units.begin(), units.end(), [](const Unit &u) { return u.shows; });
     // A single quote among characters that mean nothing inside double quotes: "it's".
     if (allShow && hasSingleQuote && doubleQuotable)
         return u'"' + QString::fromUtf8(native) + u'"';

@@ -367,13 +367,12 @@ private:
         for (const LinkedName &name : found->second) {
             if (name.target != kElsewhere)
                 here.push_back(name);
-            else if (std::find(m_result.reachedLinked.begin(), m_result.reachedLinked.end(),
-                               key) == m_result.reachedLinked.end())
+            else if (std::find(m_result.reachedLinked.begin(), m_result.reachedLinked.end(), key) ==
+                     m_result.reachedLinked.end())
                 m_result.reachedLinked.push_back(key);
         }
-        settleLinkedNames(here, [this](std::size_t target) -> TargetResult & {
-            return m_run.results[target];
-        });
+        settleLinkedNames(
+            here, [this](std::size_t target) -> TargetResult & { return m_run.results[target]; });
         m_run.linked.erase(found);
     }
 
@@ -835,9 +834,10 @@ void settleLinkedNames(const std::vector<LinkedName> &names,
             --result.notesLeftOut;
             continue;
         }
-        const auto note = std::find_if(result.notes.begin(), result.notes.end(), [&](const Note &n) {
-            return n.why == Why::OtherNames && n.path == name.path;
-        });
+        const auto note =
+            std::find_if(result.notes.begin(), result.notes.end(), [&](const Note &n) {
+                return n.why == Why::OtherNames && n.path == name.path;
+            });
         if (note != result.notes.end())
             result.notes.erase(note);
     }

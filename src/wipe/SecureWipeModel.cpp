@@ -493,8 +493,7 @@ void SecureWipeModel::runErase()
             // One walk over all targets, so two names of one file among them count as one
             // file overwritten.
             Walk walk;
-            walk.results =
-                SecureEraser::eraseTargets(targets, context, options, &walk.unresolved);
+            walk.results = SecureEraser::eraseTargets(targets, context, options, &walk.unresolved);
             return walk;
         });
     Continuation::after(m_walk).then(this, [self](const Walk &walk) {

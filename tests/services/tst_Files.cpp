@@ -377,8 +377,9 @@ private slots:
         if (answer.startsWith(QLatin1String("skip: ")))
             QSKIP(qPrintable(answer));
         const QString expected =
-            moved ? QStringLiteral("gone|in its Trash|decoy,files|no message|Path=re%20port%2541.txt")
-                  : QStringLiteral("stayed|not in its Trash|decoy,files|a message|no record");
+            moved
+                ? QStringLiteral("gone|in its Trash|decoy,files|no message|Path=re%20port%2541.txt")
+                : QStringLiteral("stayed|not in its Trash|decoy,files|a message|no record");
         QCOMPARE(answer, expected);
     }
 

@@ -144,8 +144,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QString>("pasted"); // <F> stands for the folder's path
-        QTest::newRow("a plain name") << QByteArray("report-2024_v1.0+final,%20:@x]")
-                                      << "<F>/report-2024_v1.0+final,%20:@x]";
+        QTest::newRow("a plain name")
+            << QByteArray("report-2024_v1.0+final,%20:@x]") << "<F>/report-2024_v1.0+final,%20:@x]";
         QTest::newRow("text beyond ASCII") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC.txt")
                                            << QStringLiteral("'<F>/caf\u00e9 \u20ac.txt'");
         QTest::newRow("text beyond ASCII, nothing to quote")
@@ -197,11 +197,11 @@ private slots:
             before.insert(n, TempHome::readNative(folder + '/' + n).value_or("<none>"));
         const QString word = NativePath::pastable(file);
         QCOMPARE(word, QString(pasted).replace(QStringLiteral("<F>"), QFile::decodeName(folder)));
-        const QByteArray script = "set -- " + word.toUtf8() +
-                                  "\nprintf '%s\\0' \"$#\" \"$1\"\ncat -- \"$1\"";
-        for (const QStringList &shell : {QStringList{"/bin/bash", "--norc", "--noprofile"},
-                                         QStringList{"/bin/zsh", "-f"},
-                                         QStringList{"/bin/zsh", "-f", "-o", "extendedglob"}}) {
+        const QByteArray script =
+            "set -- " + word.toUtf8() + "\nprintf '%s\\0' \"$#\" \"$1\"\ncat -- \"$1\"";
+        for (const QStringList &shell :
+             {QStringList{"/bin/bash", "--norc", "--noprofile"}, QStringList{"/bin/zsh", "-f"},
+              QStringList{"/bin/zsh", "-f", "-o", "extendedglob"}}) {
             QProcess run;
             run.setWorkingDirectory(QFile::decodeName(folder));
             run.start(shell.first(), shell.mid(1) + QStringList{"-c", QString::fromUtf8(script)});

@@ -1190,10 +1190,11 @@ private slots:
         const auto restore = qScopeGuard([] { setAdminBackendForTesting({}); });
         SecureWipeModel model;
         model.setHelperProgramForTesting(helperProgram());
-        const QList<QByteArray> targets = lockedFirst ? QList<QByteArray>{locked + "/f", mine + "/f2"}
-                                                      : QList<QByteArray>{mine + "/f2", locked + "/f"};
-        QVERIFY(waitChecked(model, {NativePath::toUrl(targets.at(0)),
-                                    NativePath::toUrl(targets.at(1))}));
+        const QList<QByteArray> targets = lockedFirst
+                                              ? QList<QByteArray>{locked + "/f", mine + "/f2"}
+                                              : QList<QByteArray>{mine + "/f2", locked + "/f"};
+        QVERIFY(waitChecked(model,
+                            {NativePath::toUrl(targets.at(0)), NativePath::toUrl(targets.at(1))}));
         QCOMPARE(model.targetCount(), 2);
         QVERIFY(wipeAndWait(model));
         QCOMPARE(asked.size(), 1);
@@ -1437,11 +1438,11 @@ private slots:
             WipeGuard::addHome(context, base.toStdString());
             WipeGuard::addSystemItems(context);
             WipeGuard::setMounts(context, MountInfo::read());
-            const auto results = SecureEraser::eraseTargets(
-                {targetOf(QByteArray::fromStdString(copy)),
-                 targetOf(QByteArray::fromStdString(plain)),
-                 targetOf(QByteArray::fromStdString(partial))},
-                context, SecureEraser::Options());
+            const auto results =
+                SecureEraser::eraseTargets({targetOf(QByteArray::fromStdString(copy)),
+                                            targetOf(QByteArray::fromStdString(plain)),
+                                            targetOf(QByteArray::fromStdString(partial))},
+                                           context, SecureEraser::Options());
             if (readAll(original) != bytes)
                 return "fail: the original that shared the copy's blocks was changed";
             if (readAll(sharer) != sharerBytes)
@@ -1523,9 +1524,8 @@ private slots:
             << quint64(3 * 4096) << quint64(4096);
         QTest::newRow("the last one shared")
             << QList<quint32>{0, s | l} << 8u << true << true << quint64(2 * 4096) << quint64(4096);
-        QTest::newRow("a full page: more to read")
-            << QList<quint32>{0, 0, 0, 0} << 4u << false << false << quint64(4 * 4096)
-            << quint64(0);
+        QTest::newRow("a full page: more to read") << QList<quint32>{0, 0, 0, 0} << 4u << false
+                                                   << false << quint64(4 * 4096) << quint64(0);
         QTest::newRow("more mapped than the page holds: only the page is read")
             << QList<quint32>{0, 0, s} << 2u << false << false << quint64(2 * 4096) << quint64(0);
     }
@@ -1582,13 +1582,13 @@ private slots:
         QTest::newRow("the first block shared")
             << R{{0, 262144}} << R{{0, 4096}} << R{{4096, 262144}} << R{{0, 4096}};
         QTest::newRow("a block in the middle, given out of order with another")
-            << R{{0, 16384}} << R{{12288, 16384}, {4096, 8192}}
-            << R{{0, 4096}, {8192, 12288}} << R{{4096, 8192}, {12288, 16384}};
+            << R{{0, 16384}} << R{{12288, 16384}, {4096, 8192}} << R{{0, 4096}, {8192, 12288}}
+            << R{{4096, 8192}, {12288, 16384}};
         QTest::newRow("a shared extent over a hole and two stretches")
             << R{{0, 4096}, {8192, 12288}} << R{{2048, 10240}} << R{{0, 2048}, {10240, 12288}}
             << R{{2048, 4096}, {8192, 10240}};
-        QTest::newRow("shared beyond the data") << R{{0, 4096}} << R{{4096, 65536}} << R{{0, 4096}}
-                                                << R{};
+        QTest::newRow("shared beyond the data")
+            << R{{0, 4096}} << R{{4096, 65536}} << R{{0, 4096}} << R{};
         QTest::newRow("all of it shared") << R{{0, 4096}} << R{{0, 8192}} << R{} << R{{0, 4096}};
     }
     void ownAndSharedStretches()
@@ -1835,9 +1835,11 @@ private slots:
         helper.setProcessEnvironment(environment);
         QStringList arguments{"--home", hexOf(base)};
         if (call == "badLinked")
-            arguments << "--linked" << "12:3x";
+            arguments << "--linked"
+                      << "12:3x";
         else if (call == "linked")
-            arguments << "--linked" << "12:34";
+            arguments << "--linked"
+                      << "12:34";
         helper.start(helperProgram(), arguments + QStringList{"--", encoded});
         QVERIFY(helper.waitForFinished(30000));
         if (state < 0) {
