@@ -197,7 +197,8 @@ QString pastable(const QByteArray &native)
     if (allShow && hasSingleQuote && doubleQuotable)
         return u'"' + QString::fromUtf8(native) + u'"';
     // Otherwise in single quotes, each single quote as \' between them, and the bytes that
-    // are not shown as $'\NNN' (octal), which bash and zsh read back as those bytes.
+    // are not shown as $'\NNN' (octal; $'\n' and the like for controls with a letter), which
+    // bash and zsh read back as those bytes.
     enum class In { Nothing, Single, Dollar };
     In in = In::Nothing;
     QString word;
@@ -226,6 +227,12 @@ QString pastable(const QByteArray &native)
             for (qsizetype i = unit.at; i < unit.at + unit.length; ++i) {
                 const quint8 byte = quint8(native[i]);
                 word += u'\\';
+                // The controls that have a letter of their own are written with it.
+                const qsizetype named = QByteArrayView("\a\b\t\n\v\f\r").indexOf(char(byte));
+                if (byte != 0 && named >= 0) {
+                    word += QLatin1Char("abtnvfr"[named]);
+                    continue;
+                }
                 word += QLatin1Char(char('0' + (byte >> 6)));
                 word += QLatin1Char(char('0' + ((byte >> 3) & 7)));
                 word += QLatin1Char(char('0' + (byte & 7)));

@@ -460,13 +460,16 @@ private slots:
         model.setVolumeRoots({});
         QFuture<void> scan = model.scanTrash();
         QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
-        QCOMPARE(model.trashItems().size(), 3);
-        for (const MacRecoveryModel::TrashItem &item : model.trashItems()) {
+        // A copy: each restore reads the Trash again and replaces the model's list.
+        const QList<MacRecoveryModel::TrashItem> items = model.trashItems();
+        QCOMPARE(items.size(), 3);
+        for (const MacRecoveryModel::TrashItem &item : items) {
             if (TempHome::readNative(item.nativePath) == "the text name, again")
                 continue;
             QFuture<void> moved = model.restore(item, back);
             QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
             QVERIFY2(model.status().startsWith("Recovered"), qPrintable(model.status()));
+            QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningTrash(), 30000);
         }
         QCOMPARE(TempHome::readNative(back + "/caf%E9.bin"), QByteArray("the text name"));
         QCOMPARE(TempHome::readNative(back + "/caf\xE9.bin"), QByteArray("the byte name"));

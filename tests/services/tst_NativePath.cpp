@@ -169,7 +169,10 @@ private slots:
         QTest::newRow("zsh's extended patterns and a history mark")
             << QByteArray("a#b~c^d!e=f") << "'<F>/a#b~c^d!e=f'";
         QTest::newRow("a line break and a tab")
-            << QByteArray("two\nlines\tx") << "'<F>/two'$'\\012''lines'$'\\011''x'";
+            << QByteArray("two\nlines\tx") << "'<F>/two'$'\\n''lines'$'\\t''x'";
+        QTest::newRow("an escape and a bell")
+            << QByteArray("a\x1b[1mb\a") << "'<F>/a'$'\\033''[1mb'$'\\a'";
+        // Shown as itself it would turn the rest of the line around.
         QTest::newRow("a direction control")
             << QByteArray("abc\xE2\x80\xAEtxt.exe") << "'<F>/abc'$'\\342\\200\\256''txt.exe'";
         QTest::newRow("a quote and a backslash beside a bad byte")
