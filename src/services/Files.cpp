@@ -328,7 +328,7 @@ QFuture<void> moveToTrash(const QString &path)
         const QByteArray name = native.mid(native.lastIndexOf('/') + 1);
         if (name.isEmpty() || name == "." || name == "..")
             throw TrashError(QStringLiteral("Only a whole path can go to the Trash."));
-        const UniqueFd parent(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const DescriptorWalk::UniqueFd parent(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (parent.get() < 0)
             throw TrashError(systemMessage(errno));
         const bool moved = trashFrom(parent.get(), name, native, madeHomeTrash());
