@@ -53,8 +53,17 @@ Item {
             font: Theme.font(Appearance.Caption)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            // Two lines under a tile of the grid, so its rows stay even; the pointer on it
+            // gives a longer name whole.
+            objectName: "appTileName"
             maximumLineCount: 2
             elide: Text.ElideRight
+            HoverHandler {
+                id: nameHover
+            }
+            ToolTip.visible: nameHover.hovered && truncated
+            ToolTip.text: text
+            ToolTip.delay: 500
         }
     }
 

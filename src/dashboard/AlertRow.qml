@@ -9,7 +9,6 @@ Rectangle {
     property string symbol
     property string title
     property string detail
-    property int detailLines: 1
     property alias trailing: trailingSlot.data
 
     width: parent ? parent.width : 0
@@ -37,17 +36,14 @@ Rectangle {
             text: row.title
             color: Theme.textPrimary
             font: Theme.font(Appearance.Callout, Font.DemiBold)
-            elide: Text.ElideRight
-            maximumLineCount: 1
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
         Text {
             width: parent.width
             text: row.detail
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption)
-            wrapMode: Text.WordWrap
-            elide: Text.ElideRight
-            maximumLineCount: row.detailLines
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
     }
     Item {

@@ -23,7 +23,7 @@ Card {
             text: card.area.title
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             anchors.verticalCenter: parent.verticalCenter
         }
     }

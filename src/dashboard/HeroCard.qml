@@ -143,7 +143,9 @@ Item {
         anchors.rightMargin: 28
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
-        width: 118
+        // As wide as the widest action: "Scan again" at a large text size is wider than the
+        // round button, and the message keeps clear of it.
+        width: Math.max(118, scanAgain.visible ? scanAgain.implicitWidth : 0)
 
         Item {
             visible: hero.busy
@@ -180,6 +182,7 @@ Item {
             }
         }
         GlassButton {
+            id: scanAgain
             objectName: "scanAgain"
             visible: !hero.busy && hero.vm.hasScanned && hero.offersClean
             anchors.horizontalCenter: parent.horizontalCenter

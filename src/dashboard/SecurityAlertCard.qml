@@ -24,7 +24,6 @@ AlertCard {
             symbol: "exclamationmark.triangle.fill"
             title: modelData.title
             detail: modelData.detail
-            detailLines: 2
             trailing: GlassButton {
                 visible: modelData.settingsURL.length > 0
                 small: true

@@ -35,7 +35,7 @@ Item {
                 textFormat: Text.PlainText
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Headline)
-                elide: Text.ElideRight
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             }
             Rectangle {
                 implicitWidth: categoryText.implicitWidth + 14

@@ -84,7 +84,7 @@ Item {
                     color: tile.isGray ? Theme.textPrimary : tile.modelData.color
                     font: tile.modelData.compact ? Theme.font(Appearance.Headline, Font.DemiBold, Appearance.Rounded)
                                                  : Theme.font(Appearance.Title, Font.Bold, Appearance.Rounded)
-                    wrapMode: Text.WrapAnywhere
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     maximumLineCount: 2
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: Theme.smallestFit(font.pixelSize, Math.round(font.pixelSize * 0.7))

@@ -157,7 +157,7 @@ Item {
             textFormat: Text.PlainText
             color: Theme.textPrimary
             font: Theme.font(Appearance.Callout)
-            wrapMode: Text.WrapAnywhere
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
         footer: RowLayout {
             spacing: 8

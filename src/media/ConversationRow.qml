@@ -46,8 +46,7 @@ Item {
                     text: row.name
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Headline)
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 }
                 Text {
                     Layout.fillWidth: true

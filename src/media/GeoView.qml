@@ -278,7 +278,7 @@ Item {
                                     text: view.placeText(row.modelData)
                                     color: Theme.textPrimary
                                     font: Theme.font(Appearance.Callout, Font.Normal, Appearance.Monospaced)
-                                    elide: Text.ElideRight
+                                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                     Layout.fillWidth: true
                                 }
                                 Text {

@@ -161,10 +161,18 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: tile.picture.name
             textFormat: Text.PlainText
+            // One line under a tile as wide as its picture, so the grid keeps its rows even;
+            // the middle goes (its extension stays) and the pointer on it gives it whole.
             elide: Text.ElideMiddle
             maximumLineCount: 1
             color: Theme.textPrimary
             font: Theme.font(Appearance.Caption2)
+            HoverHandler {
+                id: nameHover
+            }
+            ToolTip.visible: nameHover.hovered && truncated
+            ToolTip.text: text
+            ToolTip.delay: 500
         }
         Text {
             width: 120

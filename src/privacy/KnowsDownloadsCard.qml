@@ -70,14 +70,14 @@ ColumnLayout {
                     text: TrailFormat.downloadTitle(row.modelData.from, row.modelData.app)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Callout, Font.Medium)
-                    elide: Text.ElideRight
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     Layout.fillWidth: true
                 }
                 Text {
                     text: row.modelData.from.length > 0 ? row.modelData.from : "no source URL recorded"
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption2)
-                    elide: Text.ElideMiddle
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     Layout.fillWidth: true
                 }
             }
@@ -86,7 +86,7 @@ ColumnLayout {
                 text: row.modelData.app
                 color: Theme.textTertiary
                 font: Theme.font(Appearance.Caption2)
-                elide: Text.ElideRight
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 Layout.maximumWidth: 140
             }
         }

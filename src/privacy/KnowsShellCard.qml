@@ -42,7 +42,7 @@ ColumnLayout {
             text: TrailFormat.maskSecrets(modelData)
             color: Theme.textPrimary
             font: Theme.font(Appearance.Caption, -1, Appearance.Monospaced)
-            elide: Text.ElideMiddle
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             Layout.fillWidth: true
         }
     }

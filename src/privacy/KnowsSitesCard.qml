@@ -77,14 +77,14 @@ ColumnLayout {
                     text: TrailFormat.visitTitle(row.modelData.title, row.modelData.url)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Callout, Font.Medium)
-                    elide: Text.ElideRight
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     Layout.fillWidth: true
                 }
                 Text {
                     text: row.modelData.url
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption2)
-                    elide: Text.ElideMiddle
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     Layout.fillWidth: true
                 }
             }

@@ -91,8 +91,7 @@ Card {
                     text: row.modelData.displayName
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Callout)
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 }
                 Text {
                     objectName: "trashDetail"

@@ -59,7 +59,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Callout)
-                elide: Text.ElideRight
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             }
             Text {
                 objectName: "backupLine"
@@ -68,7 +68,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption2)
-                elide: Text.ElideRight
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             }
         }
         Symbol {

@@ -69,6 +69,20 @@ Item {
                     width: rowList.width
                     height: 12
                 }
+                // What a scan produced is in sight when it lands and when the screen opens on
+                // it: under the tall header of a short window the first rows would start below
+                // the fold, so the list scrolls just enough to show the first one whole.
+                function showResults() {
+                    if (count > 0 && view.vm.hasScanned && !view.vm.isBusy)
+                        positionViewAtIndex(0, ListView.Contain)
+                }
+                Component.onCompleted: Qt.callLater(showResults)
+                Connections {
+                    target: view.vm
+                    function onIsBusyChanged() {
+                        Qt.callLater(rowList.showResults)
+                    }
+                }
                 ScrollBar.vertical: ScrollBar {
                     policy: ScrollBar.AsNeeded
                 }

@@ -121,6 +121,11 @@ Item {
                             radius: 6
                             color: Theme.alpha(Qt.color(view.colorFor(slice.colorName)), tileMouse.containsMouse ? 0.9 : 0.7)
                             clip: true
+                            // A tile is as big as its share, so its name and size stay on one
+                            // line inside it; the pointer on it gives them whole.
+                            ToolTip.visible: tileMouse.containsMouse
+                            ToolTip.delay: 500
+                            ToolTip.text: tile.slice.name + " · " + Appearance.formatBytes(tile.slice.bytes)
 
                             Column {
                                 visible: tile.width > 60 && tile.height > 34
@@ -128,6 +133,7 @@ Item {
                                 y: 4
                                 width: tile.width - 12
                                 Text {
+                                    objectName: "treemapName"
                                     width: parent.width
                                     text: tile.slice.name
                                     color: "white"
@@ -135,6 +141,7 @@ Item {
                                     elide: Text.ElideRight
                                 }
                                 Text {
+                                    objectName: "treemapSize"
                                     width: parent.width
                                     text: Appearance.formatBytes(tile.slice.bytes)
                                     color: Qt.rgba(1, 1, 1, 0.85)

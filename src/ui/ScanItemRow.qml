@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Korvane
 
 // One tickable finding: tick, size, title with its risk mark, subtitle. The tick state
@@ -25,8 +24,11 @@ Item {
     // The wipe takes a path as text: a name that is not text would name a look-alike there.
     readonly property bool canWipe: hasPath && item.actionRaw === "trash" && item.pathIsText !== false
 
-    implicitWidth: layout.implicitWidth + 8
-    implicitHeight: layout.implicitHeight + 12
+    // As wide as its texts on one line each (measured apart from the texts, whose own widths
+    // follow the room they are given).
+    implicitWidth: 4 + texts.x + Math.ceil(Math.max(titleMetrics.advanceWidth(title.text) + (risk.caution ? risk.implicitWidth + 6 : 0),
+                                                    subtitleMetrics.advanceWidth(subtitle.text))) + 4
+    implicitHeight: layout.height + 12
 
     // From the keyboard: Tab reaches the row, Space or Return ticks it, the Menu key or
     // Shift+F10 opens its menu; a row the list holds off screen scrolls into view.
@@ -60,56 +62,76 @@ Item {
         }
     }
 
-    RowLayout {
+    // Placed by hand rather than by a layout: a layout keeps the one-line height of a text
+    // that wraps once the layout has given it its width.
+    Item {
         id: layout
         x: 4
         y: 6
         width: row.width - 8
-        spacing: 12
+        height: Math.max(tick.implicitHeight, pill.implicitHeight, texts.implicitHeight)
 
         Symbol {
+            id: tick
+            anchors.verticalCenter: parent.verticalCenter
             name: row.isOn ? "checkmark.circle.fill" : "circle"
             size: 20
             color: row.isOn ? row.tint : Theme.alpha(Theme.textSecondary, row.tickable ? 0.6 * 0.6 : 0.2 * 0.6)
         }
         SizePill {
+            id: pill
+            x: tick.implicitWidth + 12
+            anchors.verticalCenter: parent.verticalCenter
             bytes: row.item ? row.item.bytes : 0
             tint: row.tint
         }
-        ColumnLayout {
-            Layout.fillWidth: true
+        Column {
+            id: texts
+            x: pill.x + pill.implicitWidth + 12
+            width: layout.width - x
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 1
 
-            // Title on one line, the risk mark right after it (a safe row ends with its title).
+            // The title, the risk mark right after its first line (a safe row ends with its
+            // title). Names and paths are the home's own and can be long: they wrap, breaking
+            // inside a word only where a line has no other place.
             Item {
                 id: titleLine
-                Layout.fillWidth: true
-                implicitHeight: Math.max(title.implicitHeight, risk.implicitHeight)
+                width: texts.width
+                implicitHeight: Math.max(title.y + title.implicitHeight, risk.y + risk.implicitHeight)
                 Text {
                     id: title
-                    width: Math.min(implicitWidth, titleLine.width - (risk.caution ? risk.implicitWidth + 6 : 0))
-                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(Math.ceil(titleMetrics.advanceWidth(text)) + 1,
+                                    titleLine.width - (risk.caution ? risk.implicitWidth + 6 : 0))
+                    y: risk.caution ? Math.max(0, (risk.implicitHeight - titleMetrics.height) / 2) : 0
                     text: row.item ? row.item.title : ""
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Body, Font.Medium)
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    FontMetrics {
+                        id: titleMetrics
+                        font: title.font
+                    }
                 }
                 RiskBadge {
                     id: risk
                     x: title.width + 6
-                    anchors.verticalCenter: parent.verticalCenter
+                    y: Math.max(0, (titleMetrics.height - implicitHeight) / 2)
                     risk: row.item ? row.item.riskRaw : "safe"
                 }
             }
             Text {
-                Layout.fillWidth: true
+                id: subtitle
+                width: texts.width
                 text: row.item ? row.item.subtitle : ""
                 visible: text.length > 0
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)
-                elide: Text.ElideMiddle
-                maximumLineCount: 1
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                FontMetrics {
+                    id: subtitleMetrics
+                    font: subtitle.font
+                }
             }
         }
     }

@@ -52,11 +52,15 @@ Item {
                     sourceComponent: view.status
                     visible: active && item !== null && item.implicitHeight > 0
                 }
-                RowLayout {
+                // The buttons, and how the last run ended at the far end of their line; where
+                // that does not fit beside them, it goes on the next line.
+                Flow {
+                    id: actions
                     width: parent.width
                     spacing: 10
 
                     GlassButton {
+                        id: previewButton
                         text: qsTr("Preview")
                         symbol: "eye"
                         tint: "white"
@@ -64,6 +68,7 @@ Item {
                         onClicked: view.vm.run(false)
                     }
                     GlassButton {
+                        id: applyButton
                         text: view.vm.applyLabel
                         symbol: "play.fill"
                         prominent: true
@@ -72,32 +77,40 @@ Item {
                         onClicked: view.confirmApply = true
                     }
                     Spinner {
+                        id: busySpinner
                         visible: view.vm.isBusy
                         running: visible && !Theme.renderMode
                         implicitWidth: 20
                         implicitHeight: 20
                     }
                     Item {
-                        Layout.fillWidth: true
-                    }
-                    Row {
-                        id: result
-                        readonly property bool shown: view.vm.lastExit !== undefined
-                        readonly property bool ok: view.vm.lastExit === 0
-                        readonly property color tone: ok ? Theme.systemGreen : Theme.systemRed
-                        visible: shown
-                        spacing: 5
-                        Symbol {
-                            name: result.ok ? "checkmark.circle" : "xmark.octagon"
-                            size: 15
-                            color: result.tone
+                        readonly property real besideButtons: actions.width - previewButton.width - applyButton.width
+                                                             - (busySpinner.visible ? busySpinner.width + actions.spacing : 0)
+                                                             - 2 * actions.spacing - 0.5
+                        visible: result.shown
+                        width: besideButtons >= result.implicitWidth ? besideButtons : result.implicitWidth
+                        height: Math.max(result.implicitHeight, previewButton.height)
+                        Row {
+                            id: result
+                            anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
-                        }
-                        Text {
-                            text: result.ok ? qsTr("Finished") : qsTr("Failed (%1)").arg(result.shown ? view.vm.lastExit : 0)
-                            color: result.tone
-                            font: Theme.sizedFont(13, Font.DemiBold)
-                            anchors.verticalCenter: parent.verticalCenter
+                            readonly property bool shown: view.vm.lastExit !== undefined
+                            readonly property bool ok: view.vm.lastExit === 0
+                            readonly property color tone: ok ? Theme.systemGreen : Theme.systemRed
+                            visible: shown
+                            spacing: 5
+                            Symbol {
+                                name: result.ok ? "checkmark.circle" : "xmark.octagon"
+                                size: 15
+                                color: result.tone
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Text {
+                                text: result.ok ? qsTr("Finished") : qsTr("Failed (%1)").arg(result.shown ? view.vm.lastExit : 0)
+                                color: result.tone
+                                font: Theme.sizedFont(13, Font.DemiBold)
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
                         }
                     }
                 }

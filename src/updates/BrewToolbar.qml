@@ -3,16 +3,30 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Korvane
 
-// Search field, "Find new", "Only out of date", "Update Homebrew" and "Refresh".
-RowLayout {
+// Search field, "Find new", "Only out of date", "Update Homebrew" and "Refresh": on one line
+// where they fit beside a usable field, else the field on a line of its own and the buttons
+// under it, as many lines as they need.
+Item {
     id: bar
     required property BrewModel vm
 
-    spacing: 10
+    // The field is never narrower than its hint (magnifier, hint and clear button).
+    readonly property real fieldMinimum: Math.max(160, Math.ceil(hintMetrics.advanceWidth(field.placeholderText)) + 13 + 16 + 2 * 6 + 16 + 2)
+    readonly property real spacing: 10
+    // The buttons side by side.
+    readonly property real buttonsOnOneLine: findButton.implicitWidth + switchBox.implicitWidth
+                                             + updateButton.implicitWidth + refreshButton.implicitWidth + 3 * spacing
+    readonly property bool oneLine: width - buttonsOnOneLine - spacing >= fieldMinimum
+
+    implicitWidth: fieldMinimum + spacing + buttonsOnOneLine
+    implicitHeight: oneLine ? Math.max(fieldBox.implicitHeight, buttons.height)
+                            : fieldBox.implicitHeight + spacing + buttons.height
 
     Rectangle {
-        Layout.fillWidth: true
-        Layout.minimumWidth: 160
+        id: fieldBox
+        width: bar.oneLine ? bar.width - bar.buttonsOnOneLine - bar.spacing : bar.width
+        height: implicitHeight
+        y: bar.oneLine ? (bar.height - height) / 2 : 0
         implicitHeight: searchRow.implicitHeight + 16
         radius: 10
         // Light: a white field with a hairline, so the placeholder reads on it.
@@ -45,6 +59,10 @@ RowLayout {
                 font: Theme.font(Appearance.Callout)
                 padding: 0
                 background: null
+                FontMetrics {
+                    id: hintMetrics
+                    font: field.font
+                }
             }
             AbstractButton {
                 objectName: "clearSearchButton"
@@ -60,39 +78,57 @@ RowLayout {
             }
         }
     }
-    GlassButton {
-        objectName: "findButton"
-        text: bar.vm.isSearching ? "Searching…" : "Find new"
-        symbol: "sparkle.magnifyingglass"
-        enabled: bar.vm.query.length >= 2 && !bar.vm.isSearching
-        onClicked: bar.vm.startSearch()
-    }
-    KitSwitch {
-        objectName: "onlyOutdatedSwitch"
-        text: "Only out of date"
-        checked: bar.vm.showOnlyOutdated
-        onToggled: bar.vm.showOnlyOutdated = checked
-        trackWidth: 30
-        trackHeight: 18
-        spacing: 6
-        offColor: Theme.dark ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(0, 0, 0, 0.2)
-        disabledOpacity: 1
-        labelFont: Theme.font(Appearance.Callout)
-    }
-    GlassButton {
-        objectName: "updateHomebrewButton"
-        text: "Update Homebrew"
-        symbol: "arrow.triangle.2.circlepath"
-        enabled: !bar.vm.isBusy && bar.vm.working.length === 0
-        ToolTip.text: "Fetches the newest formula definitions. Do this before checking for updates."
-        ToolTip.visible: hovered
-        onClicked: bar.vm.startUpdateHomebrew()
-    }
-    GlassButton {
-        objectName: "refreshButton"
-        text: "Refresh"
-        symbol: "arrow.clockwise"
-        enabled: !bar.vm.isBusy
-        onClicked: bar.vm.startLoad()
+    Flow {
+        id: buttons
+        x: bar.oneLine ? bar.width - width : 0
+        y: bar.oneLine ? (bar.height - height) / 2 : fieldBox.height + bar.spacing
+        width: bar.oneLine ? bar.buttonsOnOneLine + 1 : bar.width
+        spacing: bar.spacing
+        GlassButton {
+            id: findButton
+            objectName: "findButton"
+            text: bar.vm.isSearching ? "Searching…" : "Find new"
+            symbol: "sparkle.magnifyingglass"
+            enabled: bar.vm.query.length >= 2 && !bar.vm.isSearching
+            onClicked: bar.vm.startSearch()
+        }
+        // As tall as the buttons, so the switch sits on their middle line.
+        Item {
+            id: switchBox
+            implicitWidth: outdatedSwitch.implicitWidth
+            implicitHeight: Math.max(outdatedSwitch.implicitHeight, findButton.implicitHeight)
+            KitSwitch {
+                id: outdatedSwitch
+                anchors.verticalCenter: parent.verticalCenter
+                objectName: "onlyOutdatedSwitch"
+                text: "Only out of date"
+                checked: bar.vm.showOnlyOutdated
+                onToggled: bar.vm.showOnlyOutdated = checked
+                trackWidth: 30
+                trackHeight: 18
+                spacing: 6
+                offColor: Theme.dark ? Qt.rgba(1, 1, 1, 0.15) : Qt.rgba(0, 0, 0, 0.2)
+                disabledOpacity: 1
+                labelFont: Theme.font(Appearance.Callout)
+            }
+        }
+        GlassButton {
+            id: updateButton
+            objectName: "updateHomebrewButton"
+            text: "Update Homebrew"
+            symbol: "arrow.triangle.2.circlepath"
+            enabled: !bar.vm.isBusy && bar.vm.working.length === 0
+            ToolTip.text: "Fetches the newest formula definitions. Do this before checking for updates."
+            ToolTip.visible: hovered
+            onClicked: bar.vm.startUpdateHomebrew()
+        }
+        GlassButton {
+            id: refreshButton
+            objectName: "refreshButton"
+            text: "Refresh"
+            symbol: "arrow.clockwise"
+            enabled: !bar.vm.isBusy
+            onClicked: bar.vm.startLoad()
+        }
     }
 }

@@ -178,7 +178,7 @@ Item {
                             text: groupCard.modelData
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Headline)
-                            elide: Text.ElideRight
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         }
                         Repeater {
                             model: view.vm.updates.length >= 0 ? view.vm.updatesIn(groupCard.modelData) : []
@@ -206,8 +206,7 @@ Item {
                                         text: row.modelData.detail
                                         color: Theme.textSecondary
                                         font: Theme.font(Appearance.Caption)
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
+                                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                         Layout.fillWidth: true
                                     }
                                 }

@@ -44,12 +44,26 @@ Item {
         cornerRadius: 28
     }
     PulseGraphic {
+        id: pulse
         x: 30
         width: Math.max(0, header.width - 60)
         height: 120
         anchors.verticalCenter: parent.verticalCenter
         color: "white"
         opacity: 0.5
+        // The line passes behind the header's texts without running through their letters:
+        // where a line of the title or subtitle lies over it, it is left out (with a little
+        // room around the letters). Large text wraps them onto the line's band.
+        clearAreas: {
+            // Where the texts sit moves with these; the mapping alone would not be followed.
+            void [pulse.y, pulse.width, title.parent.x, title.parent.y, title.y, subtitle.y]
+            return [pulse.areaOf(title, title.contentWidth, title.contentHeight),
+                    pulse.areaOf(subtitle, subtitle.contentWidth, subtitle.contentHeight)]
+        }
+        function areaOf(text, w, h) {
+            const at = text.mapToItem(pulse, 0, 0)
+            return Qt.rect(at.x - 8, at.y - 4, w + 16, h + 8)
+        }
     }
     Rectangle {
         anchors.fill: parent
@@ -103,6 +117,7 @@ Item {
             Layout.alignment: Qt.AlignVCenter
             spacing: 6
             Text {
+                id: title
                 objectName: "title"
                 Layout.fillWidth: true
                 text: Navigation.categoryTitle(header.category)
@@ -113,6 +128,7 @@ Item {
                 wrapMode: Text.Wrap
             }
             Text {
+                id: subtitle
                 objectName: "subtitle"
                 Layout.fillWidth: true
                 text: Navigation.categorySubtitle(header.category)

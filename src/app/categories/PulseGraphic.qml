@@ -6,10 +6,14 @@ import Korvane
 Canvas {
     id: graphic
     property color color: "white"
+    // Rectangles of this drawing (x, y, width, height) that the line leaves clear: the texts
+    // laid over it, which a line drawn through them would strike out.
+    property var clearAreas: []
 
     readonly property PulseWave wave: PulseWave {}
 
     onColorChanged: requestPaint()
+    onClearAreasChanged: requestPaint()
     onWidthChanged: requestPaint()
     onHeightChanged: requestPaint()
 
@@ -62,5 +66,8 @@ Canvas {
                 ctx.fill()
             }
         }
+
+        for (const r of clearAreas)
+            ctx.clearRect(r.x, r.y, r.width, r.height)
     }
 }

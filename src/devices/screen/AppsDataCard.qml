@@ -87,8 +87,7 @@ Card {
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Callout, Font.Medium)
                     color: Theme.textPrimary
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     Layout.fillWidth: true
                 }
                 Text {

@@ -148,35 +148,37 @@ ColumnLayout {
         }
     }
 
-    // The first 20 domains with their file counts.
-    Flickable {
+    // The first 20 domains with their file counts, as many lines of chips as they need; a
+    // domain longer than the whole line wraps inside its chip.
+    Flow {
+        id: chips
         objectName: "domainChips"
         visible: block.vm.domains.length > 0
-        implicitHeight: chips.implicitHeight
-        contentWidth: chips.implicitWidth
-        flickableDirection: Flickable.HorizontalFlick
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
+        spacing: 6
         Layout.fillWidth: true
-        Row {
-            id: chips
-            spacing: 6
-            Repeater {
-                model: block.vm.domains.slice(0, block.chipCap)
-                delegate: Rectangle {
-                    required property var modelData
-                    objectName: "domainChip"
-                    implicitWidth: chipText.implicitWidth + 12
-                    implicitHeight: chipText.implicitHeight + 4
-                    radius: height / 2
-                    color: Theme.quaternaryFill
-                    Text {
-                        id: chipText
-                        anchors.centerIn: parent
-                        text: Appearance.shownText(modelData.domain) + " · " + modelData.files
-                        textFormat: Text.PlainText
-                        font: Theme.font(Appearance.Caption2)
-                        color: Theme.textPrimary
+        Repeater {
+            model: block.vm.domains.slice(0, block.chipCap)
+            delegate: Rectangle {
+                required property var modelData
+                objectName: "domainChip"
+                // Measured apart from the text, whose width follows the chip's.
+                implicitWidth: Math.min(Math.ceil(chipMetrics.advanceWidth(chipText.text)) + 1, Math.max(chips.width - 12, 0)) + 12
+                implicitHeight: chipText.height + 4
+                radius: Math.min(height / 2, 10)
+                color: Theme.quaternaryFill
+                Text {
+                    id: chipText
+                    x: 6
+                    y: 2
+                    width: parent.width - 12
+                    text: Appearance.shownText(modelData.domain) + " · " + modelData.files
+                    textFormat: Text.PlainText
+                    font: Theme.font(Appearance.Caption2)
+                    color: Theme.textPrimary
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                    FontMetrics {
+                        id: chipMetrics
+                        font: chipText.font
                     }
                 }
             }

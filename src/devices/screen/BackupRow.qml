@@ -54,8 +54,7 @@ Column {
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Headline)
                     color: Theme.textPrimary
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     Layout.fillWidth: true
                 }
                 Text {

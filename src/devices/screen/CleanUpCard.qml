@@ -35,8 +35,7 @@ Card {
             textFormat: Text.PlainText
             font: Theme.font(Appearance.Title3, Font.DemiBold)
             color: Theme.textPrimary
-            elide: Text.ElideRight
-            maximumLineCount: 1
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             Layout.fillWidth: true
         }
         Spinner {
@@ -146,8 +145,7 @@ Card {
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Callout)
                     color: Theme.textPrimary
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     Layout.fillWidth: true
                 }
                 Text {
@@ -156,8 +154,7 @@ Card {
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Caption2)
                     color: Theme.textSecondary
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     Layout.fillWidth: true
                 }
             }

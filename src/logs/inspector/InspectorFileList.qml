@@ -139,7 +139,7 @@ Item {
                             textFormat: Text.PlainText
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Body)
-                            elide: Text.ElideRight
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         }
                         Text {
                             visible: !row.isDir
@@ -147,7 +147,7 @@ Item {
                             text: row.detail
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Caption2)
-                            elide: Text.ElideRight
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                         }
                     }
                 }

@@ -17,7 +17,6 @@
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
-#include <memory>
 
 using ScreenQuery::findItem;
 
@@ -96,6 +95,15 @@ QStringList elidedUnder(QQuickItem *root)
 const QHash<QString, QString> deliberateCuts{
     {QStringLiteral("currentPath"),
      QStringLiteral("the Inspector's folder: a path keeps its end in sight above the list")},
+    {QStringLiteral("tileName"),
+     QStringLiteral("a picture's name under its grid tile: one line as wide as the picture, so "
+                    "the grid's rows stay even")},
+    {QStringLiteral("appTileName"),
+     QStringLiteral("an app's name under its grid tile: two lines, so the grid's rows stay even")},
+    {QStringLiteral("treemapName"),
+     QStringLiteral("a place's name inside its storage map tile, which is as big as its share")},
+    {QStringLiteral("treemapSize"),
+     QStringLiteral("a place's size inside its storage map tile, which is as big as its share")},
 };
 
 
@@ -129,6 +137,9 @@ QStringList cutsIn(QQuickItem *root, const QString &where)
             faults << where + QStringLiteral(": cut with no tooltip giving it whole: ") +
                           TextFit::describe(cut);
     }
+    // A word broken in its middle where it had a line's room reads as two words.
+    for (const TextFit::Cut &cut : TextFit::brokenWords(root))
+        faults << where + QStringLiteral(": ") + TextFit::describe(cut);
     return faults;
 }
 
@@ -270,6 +281,155 @@ bool inSight(QQuickItem *item)
     return box.top() >= -1 && box.bottom() <= item->window()->height() + 1;
 }
 
+// Whether the start of the item (its top, and as much of it as a row's first line needs) is
+// inside every scrolling area around it and inside the window.
+bool startInSight(QQuickItem *item)
+{
+    const qreal start = std::min<qreal>(item->height(), 40);
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        const qreal top = item->mapToItem(p, QPointF(0, 0)).y();
+        if (top < -1 || top + start > p->height() + 1)
+            return false;
+    }
+    const qreal top = item->mapToScene(QPointF(0, 0)).y();
+    return top >= -1 && top + start <= item->window()->height() + 1;
+}
+
+// The lists under root that hold rows with none of them in sight: what a scan just produced
+// sits below the fold (under the footer) or above it. Each as a fault of where.
+QStringList resultsOutOfSight(QQuickItem *root, const QString &where)
+{
+    QStringList faults;
+    const QList<QQuickItem *> lists = ScreenQuery::findItems(root, [](QQuickItem *i) {
+        return (i->inherits("QQuickListView") || i->inherits("QQuickGridView")) && shown(i) &&
+               i->property("count").toInt() > 0;
+    });
+    for (QQuickItem *list : lists) {
+        auto *content = list->property("contentItem").value<QQuickItem *>();
+        // The rows: what the list holds beside its header and footer.
+        const QObject *header = list->property("headerItem").value<QObject *>();
+        const QObject *footer = list->property("footerItem").value<QObject *>();
+        bool seen = false;
+        for (QQuickItem *row : content ? content->childItems() : QList<QQuickItem *>())
+            if (row != header && row != footer && shown(row) && startInSight(row) &&
+                row->height() > 1) {
+                seen = true;
+                break;
+            }
+        if (!seen)
+            faults << where + QStringLiteral(": no row of a list in sight: ") + nameOf(list) +
+                          QStringLiteral(" (%1 rows)").arg(list->property("count").toInt());
+    }
+    return faults;
+}
+
+// Whether ancestor is item or holds it.
+bool holds(const QQuickItem *ancestor, const QQuickItem *item)
+{
+    for (const QQuickItem *p = item; p; p = p->parentItem())
+        if (p == ancestor)
+            return true;
+    return false;
+}
+
+// The texts under root that a drawing (a canvas: the pulse line of a header) runs through:
+// the drawing has paint where the text's letters are. Each as a fault of where.
+QStringList linesThroughText(QQuickItem *root, const QString &where)
+{
+    QStringList faults;
+    const QList<QQuickItem *> canvases = ScreenQuery::findItems(
+        root, [](QQuickItem *i) { return i->inherits("QQuickCanvasItem") && shown(i); });
+    if (canvases.isEmpty())
+        return faults;
+    // Texts, not symbols; a text on a button is on the button's own background.
+    const QList<QQuickItem *> texts = ScreenQuery::findItems(root, [](QQuickItem *i) {
+        if (!i->inherits("QQuickText") || !shown(i) ||
+            i->property("text").toString().trimmed().isEmpty() ||
+            QString::fromLatin1(i->metaObject()->className()).startsWith(u"Symbol"))
+            return false;
+        for (QQuickItem *p = i->parentItem(); p; p = p->parentItem())
+            if (p->inherits("QQuickAbstractButton"))
+                return false;
+        return true;
+    });
+    for (QQuickItem *canvas : canvases) {
+        QString url;
+        QMetaObject::invokeMethod(canvas, "toDataURL", Q_RETURN_ARG(QString, url),
+                                  Q_ARG(QString, QStringLiteral("image/png")));
+        const QImage drawn = QImage::fromData(
+            QByteArray::fromBase64(url.section(u',', 1).toLatin1()), "PNG");
+        if (drawn.isNull())
+            continue;
+        const qreal scale = drawn.width() / std::max<qreal>(canvas->width(), 1);
+        for (QQuickItem *text : texts) {
+            if (holds(canvas, text))
+                continue;
+            // Where the letters are: the laid-out lines, placed by the text's alignment.
+            const qreal w = text->property("contentWidth").toReal();
+            const qreal h = text->property("contentHeight").toReal();
+            const int align = text->property("horizontalAlignment").toInt();
+            const qreal left = text->property("leftPadding").toReal();
+            const qreal x = align == Qt::AlignRight     ? text->width() - w
+                            : align == Qt::AlignHCenter ? (text->width() - w) / 2
+                                                        : left;
+            const QRectF letters =
+                text->mapRectToItem(canvas, QRectF(x, text->property("topPadding").toReal(), w, h));
+            const QRect box = QRectF(letters.topLeft() * scale, letters.size() * scale)
+                                  .toAlignedRect()
+                                  .intersected(drawn.rect());
+            int painted = 0;
+            for (int py = box.top(); py <= box.bottom(); ++py)
+                for (int px = box.left(); px <= box.right(); ++px)
+                    painted += qAlpha(drawn.pixel(px, py)) > 40;
+            if (painted > 8)
+                faults << where + QStringLiteral(": a drawn line runs through \"") +
+                              text->property("text").toString().left(60) + u'"';
+        }
+    }
+    return faults;
+}
+
+// The part of the item the window shows: its rectangle cut by every ancestor that clips.
+QRectF shownRect(QQuickItem *item)
+{
+    QRectF box = item->mapRectToScene(item->boundingRect());
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem())
+        if (p->clip())
+            box = box.intersected(p->mapRectToScene(p->clipRect()));
+    return box;
+}
+
+// The controls under root (buttons, and whatever else the keyboard reaches) that overlap
+// another one they are not part of. Each pair as a fault of where.
+QStringList overlappingControls(QQuickItem *root, const QString &where)
+{
+    QStringList faults;
+    const QList<QQuickItem *> controls = ScreenQuery::findItems(root, [](QQuickItem *i) {
+        return (i->inherits("QQuickAbstractButton") || i->activeFocusOnTab()) && shown(i);
+    });
+    for (qsizetype a = 0; a < controls.size(); ++a)
+        for (qsizetype b = a + 1; b < controls.size(); ++b) {
+            QQuickItem *one = controls.at(a);
+            QQuickItem *other = controls.at(b);
+            if (holds(one, other) || holds(other, one))
+                continue;
+            const QRectF overlap = shownRect(one).intersected(shownRect(other));
+            if (overlap.width() > 1 && overlap.height() > 1)
+                faults << where + QStringLiteral(": controls overlap: ") + nameOf(one) +
+                              QStringLiteral(" and ") + nameOf(other);
+        }
+    return faults;
+}
+
+// The look of the page under root: no drawn line through a text, no two controls on each
+// other.
+QStringList lookFaults(QQuickItem *root, const QString &where)
+{
+    return linesThroughText(root, where) << overlappingControls(root, where);
+}
+
 // The texts under root, read at the standard size and again at the largest, that the largest
 // size draws smaller; the size is back at the standard one afterwards.
 QStringList drawnSmallerAtLargest(ScreenHarness &harness, QQuickItem *root)
@@ -292,18 +452,8 @@ class TestLargestTextLayout : public QObject
 {
     Q_OBJECT
 
-    // Made once for the program: writing it is most of a seeded test's setting up.
-    std::unique_ptr<SeededHome> m_seeded;
-    SeededHome &seeded()
-    {
-        if (!m_seeded)
-            m_seeded = std::make_unique<SeededHome>();
-        return *m_seeded;
-    }
-
 private slots:
     void cleanup() { AppSettings::instance()->setTextScale(0); }
-    void cleanupTestCase() { m_seeded.reset(); }
 
     // A home full of data, read in the smallest window at the largest text size: every page
     // after its own scans (and the dashboard after a Smart Sweep), with a phone backup open,
@@ -312,7 +462,9 @@ private slots:
     // no button leaves the window.
     void seededPagesHoldTheirText()
     {
-        SeededHome &home = seeded();
+        // Made once, here: writing it is most of the test's setting up, and the home and the
+        // stand-in tools it puts on the path go with it, before the next test.
+        const SeededHome home;
         QVERIFY(home.isComplete());
         AppSettings::instance()->setTextScale(4);
         AppModel model;
@@ -356,7 +508,16 @@ private slots:
             harness.settle(100);
             for (const QString &b : buttonsOutside(harness.window(), root))
                 faults << page.name + QStringLiteral(": button out of the window: ") + b;
+            faults << resultsOutOfSight(topPage(root), page.name);
             QVERIFY(!harness.savePng(QStringLiteral("seeded-") + page.name).isEmpty());
+            // The look at rest, scrolled to the top: nothing the walk scrolled lies under a
+            // control that floats over the page.
+            for (QQuickItem *scroller : ScreenQuery::findItems(root, [](QQuickItem *i) {
+                     return i->inherits("QQuickFlickable") && shown(i);
+                 }))
+                scroller->setProperty("contentY", scroller->property("originY"));
+            harness.settle(50);
+            faults << lookFaults(root, page.name);
             faults << cutsThroughout(root, page.name);
             faults << sheetCuts(harness, topPage(root), page.name, database);
         }
@@ -397,6 +558,7 @@ private slots:
             for (const QString &b : buttonsOutside(harness.window(), root))
                 faults << page.name + QStringLiteral(": button out of the window: ") + b;
             faults << cutsIn(root, page.name);
+            faults << lookFaults(root, page.name);
             faults << sheetCuts(harness, topPage(root), page.name, database);
             for (const QString &t : elidedUnder(findItem(root, "sidebar")))
                 faults << page.name + QStringLiteral(": sidebar title cut: ") + t;

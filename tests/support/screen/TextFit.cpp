@@ -1,6 +1,12 @@
 #include "TextFit.h"
 
+#include <QFontMetricsF>
+#include <QQmlContext>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QQuickItem>
+#include <QtQml/qqml.h>
 #include <QQuickWindow>
 
 namespace TextFit {
@@ -98,6 +104,71 @@ QList<Cut> cutTexts(QQuickItem *root)
     return cuts;
 }
 
+QList<Cut> brokenWords(QQuickItem *root)
+{
+    QList<Cut> cuts;
+    const auto walk = [&](auto &&self, QQuickItem *item) -> void {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return;
+        if (item->inherits("QQuickText") && onScreen(item) &&
+            item->property("lineCount").toInt() > 1 &&
+            item->property("wrapMode").toInt() != QTextOption::NoWrap) {
+            const QString text = item->property("text").toString();
+            // Plain text only: a styled text's characters are not the ones laid out.
+            const int format = item->property("textFormat").toInt();
+            const bool plain = format == Qt::PlainText ||
+                               (format == Qt::AutoText && !Qt::mightBeRichText(text));
+            const qreal room = item->width() - item->property("leftPadding").toReal() -
+                               item->property("rightPadding").toReal();
+            if (plain && room > 0) {
+                // The text laid out again as the item lays it out: its font, its room, its
+                // way of wrapping.
+                const QFont font = item->property("font").value<QFont>();
+                QTextLayout layout(text, font);
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapMode(item->property("wrapMode").toInt()));
+                layout.setTextOption(option);
+                layout.beginLayout();
+                QList<int> starts;
+                for (QTextLine line = layout.createLine(); line.isValid();
+                     line = layout.createLine()) {
+                    line.setLineWidth(room);
+                    starts << line.textStart();
+                }
+                layout.endLayout();
+                const QFontMetricsF metrics(font);
+                QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+                for (int start : std::as_const(starts)) {
+                    if (start <= 0 || start >= text.size() || text.at(start - 1).isSpace() ||
+                        text.at(start).isSpace())
+                        continue;
+                    breaks.setPosition(start);
+                    if (breaks.isAtBoundary())
+                        continue;
+                    // The word around the break: from the place to break before it to the
+                    // one after it.
+                    const qsizetype from = breaks.toPreviousBoundary();
+                    breaks.setPosition(start);
+                    qsizetype to = breaks.toNextBoundary();
+                    if (from < 0 || to < 0)
+                        continue;
+                    QString word = text.mid(from, to - from);
+                    while (!word.isEmpty() && word.back().isSpace())
+                        word.chop(1);
+                    if (metrics.horizontalAdvance(word) <= room - 1)
+                        cuts.append({item, text, QStringLiteral("word broken: ") + word});
+                }
+            }
+        }
+        const QList<QQuickItem *> children = item->childItems();
+        for (QQuickItem *child : children)
+            self(self, child);
+    };
+    if (root)
+        walk(walk, root);
+    return cuts;
+}
+
 bool toldWhole(const Cut &cut)
 {
     int steps = 0;
@@ -115,7 +186,11 @@ QString describe(const Cut &cut)
 {
     QString text = cut.text.left(80);
     text.replace(u'\n', u' ');
+    // The item's name, or else the file it is written in, to find it by.
     QString name = cut.item ? cut.item->objectName() : QString();
+    if (name.isEmpty() && cut.item)
+        if (const QQmlContext *context = qmlContext(cut.item))
+            name = context->baseUrl().fileName();
     return cut.how + QStringLiteral(": \"") + text + u'"' +
            (name.isEmpty() ? QString() : QStringLiteral(" (") + name + u')');
 }

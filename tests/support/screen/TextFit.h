@@ -25,6 +25,11 @@ struct Cut
 // Whether a tooltip on the item or on one of its nearest ancestors gives the whole text.
 [[nodiscard]] bool toldWhole(const Cut &cut);
 
+// Every wrapping text on screen under root that breaks a line inside a word although the word
+// would fit whole on a line of its own ("node_m" / "odules"): a long word is broken only where
+// there is no other place. Each with how "word broken: <the word>".
+[[nodiscard]] QList<Cut> brokenWords(QQuickItem *root);
+
 // "<how>: <text>" with the text's first 80 characters, for a test's message.
 [[nodiscard]] QString describe(const Cut &cut);
 
