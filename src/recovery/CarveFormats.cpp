@@ -517,6 +517,11 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
     // for the cross-reference offset; what lies between is the document's own objects.
     constexpr qint64 kTrailer = 96;
     Payloads payloads(start);
+    // Without an end marker in reach there is no file, a linearized one neither (it ends in
+    // one): a bare header costs no more than that (remembered) search.
+    const std::optional<qint64> marker = findEnd(source, start, endMarker, maxLength);
+    if (!marker)
+        return std::nullopt;
     qint64 end = 0;
     bool whole = false;
     if (const std::optional<qint64> length = linearizedLength(source, start, maxLength)) {
@@ -524,9 +529,6 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
         whole = true;
         payloads.add(start + header.size(), end - kTrailer);
     } else {
-        const std::optional<qint64> marker = findEnd(source, start, endMarker, maxLength);
-        if (!marker)
-            return std::nullopt;
         const qint64 markerStart = *marker - endMarker.size();
         end = pastLineBreak(source, *marker);
         whole = crossReference(source, start, start, markerStart) == CrossReference::Home;

@@ -1,8 +1,21 @@
 #include "CarveSource.h"
 
+#include <QThreadPool>
+#include <QtConcurrent>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <unistd.h>
+
+namespace {
+
+// A search that has this far still to go reads in slices side by side, each in pieces.
+constexpr qint64 kSearchSlice = 8 * 1024 * 1024;
+constexpr int kSearchSlices = 4;
+constexpr qint64 kSearchPiece = 256 * 1024;
+
+} // namespace
 
 CarveSource::CarveSource(int fd)
     : m_fd(fd), m_block(std::make_unique_for_overwrite<char[]>(size_t(kBlock)))
@@ -91,10 +104,81 @@ void CarveCursor::skip(qint64 n)
     }
 }
 
+CarveSource::Searched CarveSource::searchSlices(const HeaderSearch &search, qint64 keep,
+                                               qint64 position)
+{
+    Searched result;
+    if (m_watching && m_stop) {
+        if (!m_stopped && m_readSinceAsked >= kStopEvery) {
+            m_readSinceAsked = 0;
+            m_stopped = m_stop();
+        }
+        if (m_stopped) {
+            result.stopped = true;
+            return result;
+        }
+    }
+    if (m_sliceBuffers.empty()) {
+        for (int i = 0; i < kSearchSlices; ++i)
+            m_sliceBuffers.push_back(
+                std::make_unique_for_overwrite<char[]>(size_t(kSearchPiece + keep)));
+    }
+    struct Slice
+    {
+        qint64 searched = 0; // from the slice's start, before the source ended
+        qint64 hit = -1;
+        bool ended = false;
+    };
+    std::array<Slice, kSearchSlices> slices;
+    QList<QFuture<void>> running;
+    for (int i = 0; i < kSearchSlices; ++i) {
+        running.append(QtConcurrent::run(m_workers, [&, i] {
+            // Piece by piece, each searched while the processor still holds it from the read;
+            // a pattern that begins in one piece may end in the next (or past the slice).
+            char *buffer = m_sliceBuffers[size_t(i)].get();
+            Slice &slice = slices[size_t(i)];
+            const qint64 from = position + i * kSearchSlice;
+            for (qint64 at = 0; at < kSearchSlice; at += kSearchPiece) {
+                const qint64 got = readAt(m_fd, from + at, buffer, kSearchPiece + keep);
+                const qsizetype found = search.findFirst(buffer, std::max<qint64>(got, 0));
+                if (found >= 0 && found < kSearchPiece) {
+                    slice.hit = at + found;
+                    return;
+                }
+                if (got < kSearchPiece + keep) {
+                    slice.searched = at + std::max<qint64>(got - keep, 0);
+                    slice.ended = true;
+                    return;
+                }
+            }
+            slice.searched = kSearchSlice;
+        }));
+    }
+    for (QFuture<void> &future : running)
+        future.waitForFinished();
+    if (m_watching)
+        m_readSinceAsked += kSearchSlices * kSearchSlice;
+    for (int i = 0; i < kSearchSlices; ++i) {
+        const Slice &slice = slices[size_t(i)];
+        if (slice.hit >= 0) {
+            result.hit = position + i * kSearchSlice + slice.hit;
+            return result;
+        }
+        if (slice.ended) {
+            result.searched = i * kSearchSlice + slice.searched;
+            result.ended = true;
+            return result;
+        }
+    }
+    result.searched = kSearchSlices * kSearchSlice;
+    return result;
+}
+
 std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 from, qint64 before)
 {
-    auto it = std::find_if(m_searches.begin(), m_searches.end(),
-                           [&pattern](const Search &s) { return s.search.patterns() == QList{pattern}; });
+    auto it = std::find_if(m_searches.begin(), m_searches.end(), [&pattern](const Search &s) {
+        return s.search.patterns() == QList{pattern};
+    });
     if (it == m_searches.end())
         it = m_searches.insert(m_searches.end(), Search{HeaderSearch({pattern})});
     Search &s = *it;
@@ -110,8 +194,26 @@ std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 f
     if (s.hit >= 0 || s.ends || s.clearUntil >= before)
         return answer();
     const qint64 keep = pattern.size() - 1;
-    qint64 position = s.clearUntil;
-    while (position < before) {
+    // Most ends lie close: the first block is searched here alone.
+    bool first = true;
+    while (s.clearUntil < before) {
+        const qint64 position = s.clearUntil;
+        if (!first && m_workers && before - position > kBlock) {
+            const Searched searched = searchSlices(s.search, keep, position);
+            if (searched.stopped)
+                return std::nullopt;
+            if (searched.hit >= 0) {
+                s.hit = s.clearUntil = searched.hit;
+                return answer();
+            }
+            s.clearUntil = position + searched.searched;
+            if (searched.ended) {
+                s.ends = true;
+                return std::nullopt;
+            }
+            continue;
+        }
+        first = false;
         const Span span = at(position, kBlock, kBlock);
         if (span.size < pattern.size()) {
             s.ends = true; // or can't be read: no more is known
@@ -123,8 +225,7 @@ std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 f
             s.hit = s.clearUntil = position + i;
             return answer();
         }
-        position += span.size - keep;
-        s.clearUntil = position;
+        s.clearUntil = position + span.size - keep;
         if (span.size < kBlock) {
             s.ends = true;
             return std::nullopt;

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+class QThreadPool;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +39,8 @@ public:
     // search the whole bound ahead again.
     [[nodiscard]] std::optional<qint64> firstFrom(const QByteArray &pattern, qint64 from,
                                                   qint64 before);
+    // Far searches read and search slices side by side on these workers, as the scan reads.
+    void setWorkers(QThreadPool *workers) { m_workers = workers; }
 
     // While watching, stop is asked after every kStopEvery bytes read: a rule that reads far
     // ahead (a marker hundreds of megabytes away on a slow disk) hears a stop at once. Once it
@@ -64,12 +68,25 @@ private:
     };
 
     qint64 read(qint64 position, qint64 want);
+    // Searches [position, position + kSlices * kSearchSlice) slice by slice side by side: the
+    // first hit there, or how many bytes from position on were searched before the source
+    // ended (then ended is set), or -1 when a stop was heard.
+    struct Searched
+    {
+        qint64 hit = -1;
+        qint64 searched = 0;
+        bool ended = false;
+        bool stopped = false;
+    };
+    Searched searchSlices(const HeaderSearch &search, qint64 keep, qint64 position);
 
     int m_fd;
     std::unique_ptr<char[]> m_block;
     qint64 m_blockPosition = -1;
     qint64 m_blockSize = 0;
     std::vector<Search> m_searches;
+    QThreadPool *m_workers = nullptr;
+    std::vector<std::unique_ptr<char[]>> m_sliceBuffers;
     std::function<bool()> m_stop;
     bool m_watching = false;
     qint64 m_readSinceAsked = 0;

@@ -185,6 +185,7 @@ public:
         struct stat st = {};
         const bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         m_workers.setMaxThreadCount(file ? kSlices : 1);
+        m_source.setWorkers(&m_workers);
     }
 
     ScanResult scan(const Hooks &hooks);
