@@ -19,12 +19,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <set>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,8 +37,12 @@
 // speed is set against `cat` of the same image and a plain sequential read of it in the same
 // run, all from the page cache (the image was just written); what it recovers is checked byte
 // for byte against what was planted, apart for files at sector starts and at any other
-// offset, and counted against photorec (Debian's testdisk) on the same image. The image lives
-// in a temporary folder that is removed at the end.
+// offset, and counted against photorec (Debian's testdisk) on the same image.
+//
+// Beside it, headers without an end: a 256 MiB image of random bytes with a bare PDF header
+// (or a streamed ZIP entry's header, whose archive's end record is searched for) every 64 KiB,
+// carved against the very same bytes without those headers, and how soon a Stop pressed during
+// such a scan is seen. The images live in temporary folders that are removed at the end.
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
@@ -357,6 +364,7 @@ void place(std::vector<Planted> &files)
 Fixture &fixture()
 {
     static Fixture f = [] {
+        std::printf("Making the image...\n");
         Fixture made;
         made.image = made.dir.filePath(QStringLiteral("card.img"));
         made.planted = makeFiles(made.dir.path());
@@ -388,10 +396,9 @@ qint64 readBytesOfProcess()
 }
 
 Carver::ScanResult g_lastRun;
+bool g_carved = false;
 qint64 g_lastRunRead = 0;
-// Seconds per iteration, for the plain comparison printed at the end.
-std::vector<double> g_carveSeconds;
-std::vector<double> g_catSeconds;
+// What starting the shell alone costs, to say how much of cat's time it is.
 std::vector<double> g_shellSeconds;
 
 double secondsSince(const std::chrono::steady_clock::time_point &start)
@@ -399,18 +406,59 @@ double secondsSince(const std::chrono::steady_clock::time_point &start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The median as the ratio lines take it: of an even count, the mean of the middle two.
 double median(std::vector<double> values)
 {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
+
+// The ratio lines, and the figures behind them kept for the summaries at the end, so that
+// those state the very numbers the ratio lines were made of.
+class CarverReporter : public RatioReporter
+{
+public:
+    using RatioReporter::RatioReporter;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        RatioReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
+                continue;
+            Figures &f = m_figures[run.run_name.function_name];
+            f.wall.push_back(run.real_accumulated_time / double(run.iterations));
+            const auto cpu = run.counters.find("cpu_s");
+            f.cpu.push_back(cpu == run.counters.end() ? 0 : double(cpu->second.value));
+            const auto threads = run.counters.find("threads");
+            f.threads = threads == run.counters.end() ? 0 : double(threads->second.value);
+        }
+    }
+
+    struct Figures
+    {
+        std::vector<double> wall; // seconds per repetition
+        std::vector<double> cpu;  // process CPU seconds per repetition
+        double threads = 0;
+    };
+    [[nodiscard]] const Figures *figures(const std::string &name) const
+    {
+        const auto it = m_figures.find(name);
+        return it == m_figures.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::map<std::string, Figures> m_figures;
+};
 
 void BM_SequentialRead(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(fixture().image);
     std::vector<char> buffer(8 * MiB);
+    const CpuClock cpu;
     for (auto _ : state) {
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         qint64 total = 0;
@@ -420,6 +468,7 @@ void BM_SequentialRead(benchmark::State &state)
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(state.iterations() * kImageBytes);
+    cpu.report(state, 1);
 }
 
 // The reference the other benches use: cat of the same bytes.
@@ -427,16 +476,12 @@ void BM_Cat(benchmark::State &state)
 {
     const QString command =
         QStringLiteral("cat ") + shellQuoted(fixture().image) + QStringLiteral(" > /dev/null");
-    // What starting the shell alone costs, to say how much of cat's time it is.
     const auto shellStart = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(runShell(QStringLiteral("true")));
     g_shellSeconds.push_back(secondsSince(shellStart));
     const CpuClock cpu;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
         benchmark::DoNotOptimize(runShell(command));
-        g_catSeconds.push_back(secondsSince(start));
-    }
     state.SetBytesProcessed(state.iterations() * kImageBytes);
     cpu.report(state, 1);
 }
@@ -451,9 +496,8 @@ void BM_Carve(benchmark::State &state)
         QDir(output).removeRecursively();
         const qint64 before = readBytesOfProcess();
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
         g_lastRun = Carver::scan({fixture().image}, output, all, 0, {});
-        g_carveSeconds.push_back(secondsSince(start));
+        g_carved = true;
         state.PauseTiming();
         g_lastRunRead = readBytesOfProcess() - before;
         state.ResumeTiming();
@@ -479,6 +523,7 @@ void BM_HeaderSearch(benchmark::State &state)
     const QByteArray path = QFile::encodeName(fixture().image);
     std::vector<char> buffer(8 * MiB);
     std::vector<HeaderSearch::Hit> hits;
+    const CpuClock cpu;
     for (auto _ : state) {
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         qint64 total = 0;
@@ -491,6 +536,152 @@ void BM_HeaderSearch(benchmark::State &state)
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(state.iterations() * kImageBytes);
+    cpu.report(state, 1);
+}
+
+// Headers without an end, each a 64 KiB step apart, in the same random bytes as the image
+// without them.
+constexpr qint64 kSpamBytes = 256 * MiB;
+constexpr qint64 kSpamStep = 64 * 1024;
+
+struct SpamFixture
+{
+    QTemporaryDir dir;
+    QString plain;      // random bytes
+    QString pdfHeaders; // the same with "%PDF-1.7" every step
+    QString zipHeaders; // the same with a streamed ZIP entry's header every step
+};
+
+SpamFixture &spamFixture()
+{
+    static SpamFixture f = [] {
+        std::printf("Making the images with headers without an end...\n");
+        SpamFixture made;
+        made.plain = made.dir.filePath(QStringLiteral("plain.img"));
+        made.pdfHeaders = made.dir.filePath(QStringLiteral("pdf-headers.img"));
+        made.zipHeaders = made.dir.filePath(QStringLiteral("zip-headers.img"));
+        // Sizes given only after the data: the archive's end record is searched for.
+        const QByteArray zipHeader =
+            QByteArray::fromHex("504B030414000800000000000000000000000000000000000000010000"
+                                "00") +
+            "a";
+        const std::vector<std::pair<QString, QByteArray>> images = {
+            {made.plain, {}}, {made.pdfHeaders, "%PDF-1.7\n"}, {made.zipHeaders, zipHeader}};
+        std::vector<std::unique_ptr<QFile>> files;
+        for (const auto &[path, header] : images) {
+            files.push_back(std::make_unique<QFile>(path));
+            files.back()->open(QIODevice::WriteOnly);
+        }
+        // A generator of its own, so that the big image's bytes don't depend on which benches
+        // run.
+        quint64 state = 0x2545F4914F6CDD1DULL;
+        QByteArray piece(8 * MiB, Qt::Uninitialized);
+        for (qint64 done = 0; done < kSpamBytes; done += piece.size()) {
+            for (qint64 i = 0; i < piece.size(); i += 8) {
+                state ^= state >> 12;
+                state ^= state << 25;
+                state ^= state >> 27;
+                const quint64 r = state * 0x2545F4914F6CDD1DULL;
+                std::memcpy(piece.data() + i, &r, 8);
+            }
+            for (size_t k = 0; k < images.size(); ++k) {
+                QByteArray bytes = piece;
+                const QByteArray &header = images[k].second;
+                for (qint64 at = 0; !header.isEmpty() && at < bytes.size(); at += kSpamStep)
+                    bytes.replace(at, header.size(), header);
+                files[k]->write(bytes);
+            }
+        }
+        return made;
+    }();
+    return f;
+}
+
+const Carver::Categories &everyCategory()
+{
+    static const Carver::Categories all(Carver::allCategories().cbegin(),
+                                        Carver::allCategories().cend());
+    return all;
+}
+
+void carveSpamImage(benchmark::State &state, const QString &image)
+{
+    const QString output = spamFixture().dir.filePath(QStringLiteral("carved"));
+    Carver::ScanResult last;
+    const CpuClock cpu;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(output).removeRecursively();
+        state.ResumeTiming();
+        last = Carver::scan({image}, output, everyCategory(), 0, {});
+    }
+    state.SetBytesProcessed(state.iterations() * kSpamBytes);
+    // The scan reads and searches with four workers beside its own thread.
+    cpu.report(state, 5);
+    state.counters["files"] = double(last.files.size());
+}
+
+void BM_CarveWithoutHeaders(benchmark::State &state)
+{
+    carveSpamImage(state, spamFixture().plain);
+}
+
+void BM_CarveBarePdfHeaders(benchmark::State &state)
+{
+    carveSpamImage(state, spamFixture().pdfHeaders);
+}
+
+void BM_CarveBareZipHeaders(benchmark::State &state)
+{
+    carveSpamImage(state, spamFixture().zipHeaders);
+}
+
+// A Stop pressed halfway through what a scan of the image took: how long until the scan
+// returns, how often progress was published before, and its longest pause.
+void stopDuringScan(const QString &name, const QString &image, double seconds)
+{
+    const QString output = spamFixture().dir.filePath(QStringLiteral("stopped"));
+    QDir(output).removeRecursively();
+    const std::chrono::microseconds pressAfter(qint64(seconds / 2 * 1e6));
+    std::atomic<bool> stop = false;
+    std::vector<std::chrono::steady_clock::time_point> progress;
+    Carver::Hooks hooks;
+    hooks.isCancelled = [&stop] { return stop.load(); };
+    hooks.progress = [&progress](qint64, qint64) {
+        progress.push_back(std::chrono::steady_clock::now());
+    };
+    const auto start = std::chrono::steady_clock::now();
+    Carver::ScanEnd end = Carver::ScanEnd::Finished;
+    std::chrono::steady_clock::time_point returned;
+    std::thread scan([&] {
+        end = Carver::scan({image}, output, everyCategory(), 0, hooks).end;
+        returned = std::chrono::steady_clock::now();
+    });
+    std::this_thread::sleep_for(pressAfter);
+    const auto pressed = std::chrono::steady_clock::now();
+    stop = true;
+    scan.join();
+    if (end != Carver::ScanEnd::Cancelled) {
+        std::printf("  %s: the scan ended before the Stop (%.0f ms): not checked\n",
+                    qPrintable(name), secondsSince(start) * 1000);
+        return;
+    }
+    double longest = 0;
+    size_t before = 0;
+    auto previous = start;
+    for (const auto &at : progress) {
+        if (at > pressed)
+            break;
+        ++before;
+        longest = std::max(longest, std::chrono::duration<double>(at - previous).count());
+        previous = at;
+    }
+    longest = std::max(longest, std::chrono::duration<double>(pressed - previous).count());
+    std::printf("  %s: Stop pressed %.1f ms into the scan, seen after %.1f ms; progress "
+                "published %zu times before it, never still for more than %.1f ms\n",
+                qPrintable(name), std::chrono::duration<double>(pressed - start).count() * 1000,
+                std::chrono::duration<double>(returned - pressed).count() * 1000, before,
+                longest * 1000);
 }
 
 QString photorecType(const QString &suffix)
@@ -671,32 +862,114 @@ void compareRecovery()
 
 } // namespace
 
-BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_HeaderSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_Carve)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// One iteration per repetition: the ratio lines take the median of the repetitions on each
+// side, three of the big image, five of the small ones.
+constexpr int kImageRuns = 3;
+constexpr int kSpamRuns = 5;
+BENCHMARK(BM_SequentialRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kImageRuns)
+    ->UseRealTime();
+BENCHMARK(BM_Cat)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kImageRuns)
+    ->UseRealTime();
+BENCHMARK(BM_HeaderSearch)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kImageRuns)
+    ->UseRealTime();
+BENCHMARK(BM_Carve)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kImageRuns)
+    ->UseRealTime();
+BENCHMARK(BM_CarveWithoutHeaders)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kSpamRuns)
+    ->UseRealTime();
+BENCHMARK(BM_CarveBarePdfHeaders)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kSpamRuns)
+    ->UseRealTime();
+BENCHMARK(BM_CarveBareZipHeaders)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(kSpamRuns)
+    ->UseRealTime();
 
 int main(int argc, char **argv)
 {
     // Pictures and the PDF are drawn with Qt's painter, which needs fonts but no screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    std::printf("Making the image...\n");
-    fixture();
-    runWithRatios(argc, argv,
-                  {{"BM_Carve", "BM_SequentialRead"},
-                   {"BM_Carve", "BM_Cat"},
-                   {"BM_HeaderSearch", "BM_SequentialRead"}});
-    compareRecovery();
-    if (!g_carveSeconds.empty() && !g_catSeconds.empty()) {
-        const double carve = median(g_carveSeconds);
-        const double cat = median(g_catSeconds);
-        std::printf("\nFrom the page cache (the image was written and read just before, so every "
-                    "read comes from memory; medians of %zu runs each):\n  carving %.0f ms, cat "
-                    "of the same file %.0f ms (starting the shell that runs cat: %.0f ms):\n  "
-                    "the carver runs at %.2f of cat's speed.\n",
-                    g_carveSeconds.size(), carve * 1000, cat * 1000, median(g_shellSeconds) * 1000,
-                    cat / carve);
+    benchmark::Initialize(&argc, argv);
+    std::printf("load average before: %s (%d cores)\n", loadAverage().c_str(), coreCount());
+    CarverReporter reporter({{"BM_Carve", "BM_SequentialRead"},
+                             {"BM_Carve", "BM_Cat"},
+                             {"BM_HeaderSearch", "BM_SequentialRead"},
+                             {"BM_CarveBarePdfHeaders", "BM_CarveWithoutHeaders"},
+                             {"BM_CarveBareZipHeaders", "BM_CarveWithoutHeaders"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("load average after the benches: %s\n", loadAverage().c_str());
+    benchmark::Shutdown();
+
+    if (g_carved)
+        compareRecovery();
+    const CarverReporter::Figures *carve = reporter.figures("BM_Carve");
+    const CarverReporter::Figures *cat = reporter.figures("BM_Cat");
+    if (carve && cat && median(carve->wall) > 0 && median(cat->wall) > 0) {
+        // The same medians as the ratio line of this pair above.
+        std::printf(
+            "\nFrom the page cache (the image was written and read just before, so every read "
+            "comes from memory), medians of %zu and %zu runs:\n"
+            "  carving: %.0f ms, %.0f threads (its own and four readers), %.2f s CPU; counted: "
+            "the image's %lld MiB, read once, and the files found read again and written\n"
+            "  cat of the same image: %.0f ms, %.0f thread (cat, started by a shell that takes "
+            "%.0f ms of it), %.2f s CPU; counted: the image's %lld MiB, read once\n"
+            "  the carver runs at %.2f of cat's speed (wall), and takes %.2f times its CPU "
+            "time.\n",
+            carve->wall.size(), cat->wall.size(), median(carve->wall) * 1000, carve->threads,
+            median(carve->cpu), kImageBytes / MiB, median(cat->wall) * 1000, cat->threads,
+            median(g_shellSeconds) * 1000, median(cat->cpu), kImageBytes / MiB,
+            median(cat->wall) / median(carve->wall),
+            median(cat->cpu) > 0 ? median(carve->cpu) / median(cat->cpu) : 0.0);
+    }
+    const CarverReporter::Figures *plain = reporter.figures("BM_CarveWithoutHeaders");
+    if (plain && median(plain->wall) > 0) {
+        // The same medians as the ratio lines of these pairs above.
+        std::printf("\nHeaders without an end (a %lld MiB image, one every %lld KiB), against "
+                    "the same bytes without them, each carved by %.0f threads (its own and four "
+                    "readers), every category on; medians of %zu runs; counted: the image's "
+                    "%lld MiB\n  without headers: %.0f ms, %.2f s CPU\n",
+                    kSpamBytes / MiB, kSpamStep / 1024, plain->threads, plain->wall.size(),
+                    kSpamBytes / MiB, median(plain->wall) * 1000, median(plain->cpu));
+        const auto spamLine = [&](const char *bench, const char *name) {
+            const CarverReporter::Figures *spam = reporter.figures(bench);
+            if (!spam || median(spam->wall) <= 0)
+                return;
+            std::printf("  %s: %.0f ms, %.2f s CPU: %.2f times the time without them, %.2f "
+                        "times the CPU time\n",
+                        name, median(spam->wall) * 1000, median(spam->cpu),
+                        median(spam->wall) / median(plain->wall),
+                        median(plain->cpu) > 0 ? median(spam->cpu) / median(plain->cpu) : 0.0);
+        };
+        spamLine("BM_CarveBarePdfHeaders", "bare PDF headers");
+        spamLine("BM_CarveBareZipHeaders", "bare streamed-ZIP headers");
+        std::printf("Stop during a scan, pressed halfway through the time a run took above "
+                    "(load average now %s):\n",
+                    loadAverage().c_str());
+        const auto stopIn = [&reporter](const char *bench, const char *name, const QString &image) {
+            if (const CarverReporter::Figures *run = reporter.figures(bench))
+                stopDuringScan(QString::fromLatin1(name), image, median(run->wall));
+        };
+        stopIn("BM_CarveWithoutHeaders", "without headers", spamFixture().plain);
+        stopIn("BM_CarveBarePdfHeaders", "bare PDF headers", spamFixture().pdfHeaders);
+        stopIn("BM_CarveBareZipHeaders", "bare streamed-ZIP headers", spamFixture().zipHeaders);
     }
     return 0;
 }

@@ -566,8 +566,8 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
     }
     // Its five header bytes don't turn up by chance; a whole one shows all of itself.
     const qint64 length = end - start;
-    return CarveEnd{length,  whole && !cutShort, cutShort, -1, whole ? length : header.size(),
-                    payloads.take()};
+    return CarveEnd{
+        length, whole && !cutShort, cutShort, -1, whole ? length : header.size(), payloads.take()};
 }
 
 std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
@@ -643,8 +643,9 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
     payloads.add(position + 22, start + length); // its comment
     // Offsets counted from another first byte (data put in front of the archive) make its
     // start a guess; its walk still shows all of it is this archive.
-    return CarveEnd{length, littleEndian32(end.data + 16) == directory - start, false, -1, length,
-                    payloads.take()};
+    return CarveEnd{length, littleEndian32(end.data + 16) == directory - start,
+                    false,  -1,
+                    length, payloads.take()};
 }
 
 std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength)

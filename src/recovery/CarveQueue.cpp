@@ -14,9 +14,9 @@ constexpr size_t kMostOpen = 256;
 // Whether [from, to) of a file lies within one stretch its walk passed over.
 bool withinOnePayload(const CarveEnd &end, qint64 from, qint64 to)
 {
-    const auto it = std::upper_bound(
-        end.payloads.begin(), end.payloads.end(), from,
-        [](qint64 at, const CarveStretch &stretch) { return at < stretch.from; });
+    const auto it =
+        std::upper_bound(end.payloads.begin(), end.payloads.end(), from,
+                         [](qint64 at, const CarveStretch &stretch) { return at < stretch.from; });
     if (it == end.payloads.begin())
         return false;
     const CarveStretch &stretch = *(it - 1);
@@ -114,8 +114,7 @@ std::vector<CarveFound> CarveQueue::settledBefore(qint64 position)
 {
     closeBefore(position);
     std::vector<CarveFound> out;
-    while (!m_waiting.empty() &&
-           (!m_waiting.front().open || m_waiting.size() > kMostWaiting))
+    while (!m_waiting.empty() && (!m_waiting.front().open || m_waiting.size() > kMostWaiting))
         settleFront(out);
     return out;
 }

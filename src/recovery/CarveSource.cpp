@@ -105,7 +105,7 @@ void CarveCursor::skip(qint64 n)
 }
 
 CarveSource::Searched CarveSource::searchSlices(const HeaderSearch &search, qint64 keep,
-                                               qint64 position)
+                                                qint64 position)
 {
     Searched result;
     if (m_watching && m_stop) {

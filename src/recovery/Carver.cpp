@@ -463,8 +463,9 @@ std::optional<CarveFound> Run::carve(const Candidate &candidate)
     }
     if (!end || end->length < 1)
         return std::nullopt;
-    return CarveFound{candidate.offset, std::move(*end), candidate.sig,
-                      m_enabled.contains(sig.category), sig.name, sig.ext};
+    return CarveFound{candidate.offset, std::move(*end),
+                      candidate.sig,    m_enabled.contains(sig.category),
+                      sig.name,         sig.ext};
 }
 
 std::optional<CarveFound> Run::carveIsoMedia(qint64 start)

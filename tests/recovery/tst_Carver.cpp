@@ -718,9 +718,10 @@ private slots:
         const qint64 read = bytesRead() - before;
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
         QVERIFY(result.files.isEmpty());
-        QVERIFY2(read <= 4 * size, qPrintable(QStringLiteral("read %1 MiB of a %2 MiB source")
-                                                   .arg(read / MiB)
-                                                   .arg(size / MiB)));
+        QVERIFY2(
+            read <= 4 * size,
+            qPrintable(
+                QStringLiteral("read %1 MiB of a %2 MiB source").arg(read / MiB).arg(size / MiB)));
     }
 
     // The search for a far end hears a stop as it reads: it is seen before the chunk that
