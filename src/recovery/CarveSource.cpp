@@ -198,7 +198,9 @@ std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 f
     bool first = true;
     while (s.clearUntil < before) {
         const qint64 position = s.clearUntil;
-        if (!first && m_workers && before - position > kBlock) {
+        // A disk is read by one worker: there slices would only be read one after another,
+        // and a stop heard later.
+        if (!first && m_workers && m_workers->maxThreadCount() > 1 && before - position > kBlock) {
             const Searched searched = searchSlices(s.search, keep, position);
             if (searched.stopped)
                 return std::nullopt;

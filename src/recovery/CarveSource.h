@@ -39,7 +39,8 @@ public:
     // search the whole bound ahead again.
     [[nodiscard]] std::optional<qint64> firstFrom(const QByteArray &pattern, qint64 from,
                                                   qint64 before);
-    // Far searches read and search slices side by side on these workers, as the scan reads.
+    // Far searches read and search slices side by side on these workers, as the scan reads
+    // (when there is more than one).
     void setWorkers(QThreadPool *workers) { m_workers = workers; }
 
     // While watching, stop is asked after every kStopEvery bytes read: a rule that reads far
