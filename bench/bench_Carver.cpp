@@ -863,9 +863,9 @@ void compareRecovery()
 } // namespace
 
 // One iteration per repetition: the ratio lines take the median of the repetitions on each
-// side, three of the big image, five of the small ones.
+// side, three of the big image, nine of the small ones (a few tens of milliseconds each).
 constexpr int kImageRuns = 3;
-constexpr int kSpamRuns = 5;
+constexpr int kSpamRuns = 9;
 BENCHMARK(BM_SequentialRead)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -14,6 +14,8 @@ namespace {
 constexpr qint64 kSearchSlice = 8 * 1024 * 1024;
 constexpr int kSearchSlices = 4;
 constexpr qint64 kSearchPiece = 256 * 1024;
+// The first read of a search; most ends lie within it.
+constexpr qint64 kFirstWindow = 16 * 1024;
 
 } // namespace
 
@@ -105,7 +107,7 @@ void CarveCursor::skip(qint64 n)
 }
 
 CarveSource::Searched CarveSource::searchSlices(const HeaderSearch &search, qint64 keep,
-                                                qint64 position)
+                                                qint64 position, qint64 before)
 {
     Searched result;
     if (m_watching && m_stop) {
@@ -130,8 +132,11 @@ CarveSource::Searched CarveSource::searchSlices(const HeaderSearch &search, qint
         bool ended = false;
     };
     std::array<Slice, kSearchSlices> slices;
+    // No more slices than reach before.
+    const int count =
+        int(std::min<qint64>(kSearchSlices, (before - position + kSearchSlice - 1) / kSearchSlice));
     QList<QFuture<void>> running;
-    for (int i = 0; i < kSearchSlices; ++i) {
+    for (int i = 0; i < count; ++i) {
         running.append(QtConcurrent::run(m_workers, [&, i] {
             // Piece by piece, each searched while the processor still holds it from the read;
             // a pattern that begins in one piece may end in the next (or past the slice).
@@ -157,8 +162,8 @@ CarveSource::Searched CarveSource::searchSlices(const HeaderSearch &search, qint
     for (QFuture<void> &future : running)
         future.waitForFinished();
     if (m_watching)
-        m_readSinceAsked += kSearchSlices * kSearchSlice;
-    for (int i = 0; i < kSearchSlices; ++i) {
+        m_readSinceAsked += count * kSearchSlice;
+    for (int i = 0; i < count; ++i) {
         const Slice &slice = slices[size_t(i)];
         if (slice.hit >= 0) {
             result.hit = position + i * kSearchSlice + slice.hit;
@@ -170,7 +175,7 @@ CarveSource::Searched CarveSource::searchSlices(const HeaderSearch &search, qint
             return result;
         }
     }
-    result.searched = kSearchSlices * kSearchSlice;
+    result.searched = count * kSearchSlice;
     return result;
 }
 
@@ -183,8 +188,9 @@ std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 f
         it = m_searches.insert(m_searches.end(), Search{HeaderSearch({pattern})});
     Search &s = *it;
     // What is known holds for every place from its start on, up to a hit; before its start, or
-    // past a hit, nothing is known.
-    if (s.from < 0 || from < s.from || (s.hit >= 0 && s.hit < from))
+    // past a hit, nothing is known. Past where it was searched the gap needs no search.
+    if (s.from < 0 || from < s.from || (s.hit >= 0 && s.hit < from) ||
+        (s.hit < 0 && !s.ends && from > s.clearUntil))
         s = Search{std::move(s.search), from, from};
     const auto answer = [&]() -> std::optional<qint64> {
         if (s.hit >= 0 && s.hit < before)
@@ -194,14 +200,15 @@ std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 f
     if (s.hit >= 0 || s.ends || s.clearUntil >= before)
         return answer();
     const qint64 keep = pattern.size() - 1;
-    // Most ends lie close: the first block is searched here alone.
-    bool first = true;
+    // Most ends lie close: the search begins with a small read here, each next one larger.
+    qint64 window = kFirstWindow;
     while (s.clearUntil < before) {
         const qint64 position = s.clearUntil;
         // A disk is read by one worker: there slices would only be read one after another,
         // and a stop heard later.
-        if (!first && m_workers && m_workers->maxThreadCount() > 1 && before - position > kBlock) {
-            const Searched searched = searchSlices(s.search, keep, position);
+        if (window > kBlock && m_workers && m_workers->maxThreadCount() > 1 &&
+            before - position > kBlock) {
+            const Searched searched = searchSlices(s.search, keep, position, before);
             if (searched.stopped)
                 return std::nullopt;
             if (searched.hit >= 0) {
@@ -215,8 +222,9 @@ std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 f
             }
             continue;
         }
-        first = false;
-        const Span span = at(position, kBlock, kBlock);
+        const qint64 want = std::min(window, kBlock);
+        window *= 4;
+        const Span span = at(position, want, want);
         if (span.size < pattern.size()) {
             s.ends = true; // or can't be read: no more is known
             return std::nullopt;
@@ -228,7 +236,7 @@ std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 f
             return answer();
         }
         s.clearUntil = position + span.size - keep;
-        if (span.size < kBlock) {
+        if (span.size < want) {
             s.ends = true;
             return std::nullopt;
         }

@@ -69,9 +69,9 @@ private:
     };
 
     qint64 read(qint64 position, qint64 want);
-    // Searches [position, position + kSlices * kSearchSlice) slice by slice side by side: the
-    // first hit there, or how many bytes from position on were searched before the source
-    // ended (then ended is set), or -1 when a stop was heard.
+    // Searches from position on, a few slices side by side, no more than reach before: the
+    // first hit there, or how many bytes from position on were searched (ended set when the
+    // source ended there), or stopped when a stop was heard.
     struct Searched
     {
         qint64 hit = -1;
@@ -79,7 +79,7 @@ private:
         bool ended = false;
         bool stopped = false;
     };
-    Searched searchSlices(const HeaderSearch &search, qint64 keep, qint64 position);
+    Searched searchSlices(const HeaderSearch &search, qint64 keep, qint64 position, qint64 before);
 
     int m_fd;
     std::unique_ptr<char[]> m_block;
