@@ -636,52 +636,54 @@ void BM_CarveBareZipHeaders(benchmark::State &state)
     carveSpamImage(state, spamFixture().zipHeaders);
 }
 
-// A Stop pressed halfway through what a scan of the image took: how long until the scan
-// returns, how often progress was published before, and its longest pause.
-void stopDuringScan(const QString &name, const QString &image, double seconds)
+// Progress over a whole scan of the image (how often, and its longest pause), then a Stop
+// pressed halfway through the time that scan took: how long until the scan returns.
+void progressAndStop(const QString &name, const QString &image)
 {
     const QString output = spamFixture().dir.filePath(QStringLiteral("stopped"));
-    QDir(output).removeRecursively();
-    const std::chrono::microseconds pressAfter(qint64(seconds / 2 * 1e6));
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> progress;
     std::atomic<bool> stop = false;
-    std::vector<std::chrono::steady_clock::time_point> progress;
     Carver::Hooks hooks;
     hooks.isCancelled = [&stop] { return stop.load(); };
-    hooks.progress = [&progress](qint64, qint64) {
-        progress.push_back(std::chrono::steady_clock::now());
-    };
-    const auto start = std::chrono::steady_clock::now();
-    Carver::ScanEnd end = Carver::ScanEnd::Finished;
-    std::chrono::steady_clock::time_point returned;
-    std::thread scan([&] {
-        end = Carver::scan({image}, output, everyCategory(), 0, hooks).end;
-        returned = std::chrono::steady_clock::now();
-    });
-    std::this_thread::sleep_for(pressAfter);
-    const auto pressed = std::chrono::steady_clock::now();
-    stop = true;
-    scan.join();
-    if (end != Carver::ScanEnd::Cancelled) {
-        std::printf("  %s: the scan ended before the Stop (%.0f ms): not checked\n",
-                    qPrintable(name), secondsSince(start) * 1000);
-        return;
-    }
+    hooks.progress = [&progress](qint64, qint64) { progress.push_back(Clock::now()); };
+
+    QDir(output).removeRecursively();
+    const auto start = Clock::now();
+    Carver::scan({image}, output, everyCategory(), 0, hooks);
+    const auto end = Clock::now();
     double longest = 0;
-    size_t before = 0;
     auto previous = start;
     for (const auto &at : progress) {
-        if (at > pressed)
-            break;
-        ++before;
         longest = std::max(longest, std::chrono::duration<double>(at - previous).count());
         previous = at;
     }
-    longest = std::max(longest, std::chrono::duration<double>(pressed - previous).count());
-    std::printf("  %s: Stop pressed %.1f ms into the scan, seen after %.1f ms; progress "
-                "published %zu times before it, never still for more than %.1f ms\n",
-                qPrintable(name), std::chrono::duration<double>(pressed - start).count() * 1000,
-                std::chrono::duration<double>(returned - pressed).count() * 1000, before,
-                longest * 1000);
+    longest = std::max(longest, std::chrono::duration<double>(end - previous).count());
+    const double seconds = std::chrono::duration<double>(end - start).count();
+    const size_t published = progress.size();
+
+    QDir(output).removeRecursively();
+    progress.clear();
+    Carver::ScanEnd stopped = Carver::ScanEnd::Finished;
+    Clock::time_point returned;
+    const auto second = Clock::now();
+    std::thread scan([&] {
+        stopped = Carver::scan({image}, output, everyCategory(), 0, hooks).end;
+        returned = Clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::microseconds(qint64(seconds / 2 * 1e6)));
+    const auto pressed = Clock::now();
+    stop = true;
+    scan.join();
+    const QString stopText =
+        stopped == Carver::ScanEnd::Cancelled
+            ? QStringLiteral("Stop pressed %1 ms into a second scan was seen after %2 ms")
+                  .arg(std::chrono::duration<double>(pressed - second).count() * 1000, 0, 'f', 1)
+                  .arg(std::chrono::duration<double>(returned - pressed).count() * 1000, 0, 'f', 1)
+            : QStringLiteral("a second scan ended before its Stop: not checked");
+    std::printf("  %s: a whole scan took %.0f ms and published progress %zu times, never still "
+                "for more than %.1f ms; %s\n",
+                qPrintable(name), seconds * 1000, published, longest * 1000, qPrintable(stopText));
 }
 
 QString photorecType(const QString &suffix)
@@ -960,16 +962,10 @@ int main(int argc, char **argv)
         };
         spamLine("BM_CarveBarePdfHeaders", "bare PDF headers");
         spamLine("BM_CarveBareZipHeaders", "bare streamed-ZIP headers");
-        std::printf("Stop during a scan, pressed halfway through the time a run took above "
-                    "(load average now %s):\n",
-                    loadAverage().c_str());
-        const auto stopIn = [&reporter](const char *bench, const char *name, const QString &image) {
-            if (const CarverReporter::Figures *run = reporter.figures(bench))
-                stopDuringScan(QString::fromLatin1(name), image, median(run->wall));
-        };
-        stopIn("BM_CarveWithoutHeaders", "without headers", spamFixture().plain);
-        stopIn("BM_CarveBarePdfHeaders", "bare PDF headers", spamFixture().pdfHeaders);
-        stopIn("BM_CarveBareZipHeaders", "bare streamed-ZIP headers", spamFixture().zipHeaders);
+        std::printf("Progress and Stop (load average now %s):\n", loadAverage().c_str());
+        progressAndStop(QStringLiteral("without headers"), spamFixture().plain);
+        progressAndStop(QStringLiteral("bare PDF headers"), spamFixture().pdfHeaders);
+        progressAndStop(QStringLiteral("bare streamed-ZIP headers"), spamFixture().zipHeaders);
     }
     return 0;
 }

@@ -586,6 +586,11 @@ private slots:
             << Carver::Categories{Category::Image}
             << QList<Expected>{{"GIF", "gif", 0, gifCut.size(), true}};
 
+        // Followed but not written, a whole archive of a kind not asked for holds nothing back.
+        const QByteArray storedPicture = zip({{"picture.png", png(10)}});
+        QTest::newRow("only pictures wanted: a picture in a whole archive is still recovered")
+            << (storedPicture + QByteArray(8, '\0')) << Carver::Categories{Category::Image}
+            << QList<Expected>{{"PNG", "png", 30 + 11, png(10).size()}};
         QTest::newRow("nothing wanted: nothing found")
             << (png(4) + mp4) << Carver::Categories{} << QList<Expected>{};
     }
