@@ -406,54 +406,6 @@ double secondsSince(const std::chrono::steady_clock::time_point &start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The median as the ratio lines take it: of an even count, the mean of the middle two.
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// The ratio lines, and the figures behind them kept for the summaries at the end, so that
-// those state the very numbers the ratio lines were made of.
-class CarverReporter : public RatioReporter
-{
-public:
-    using RatioReporter::RatioReporter;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        RatioReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
-                continue;
-            Figures &f = m_figures[run.run_name.function_name];
-            f.wall.push_back(run.real_accumulated_time / double(run.iterations));
-            const auto cpu = run.counters.find("cpu_s");
-            f.cpu.push_back(cpu == run.counters.end() ? 0 : double(cpu->second.value));
-            const auto threads = run.counters.find("threads");
-            f.threads = threads == run.counters.end() ? 0 : double(threads->second.value);
-        }
-    }
-
-    struct Figures
-    {
-        std::vector<double> wall; // seconds per repetition
-        std::vector<double> cpu;  // process CPU seconds per repetition
-        double threads = 0;
-    };
-    [[nodiscard]] const Figures *figures(const std::string &name) const
-    {
-        const auto it = m_figures.find(name);
-        return it == m_figures.end() ? nullptr : &it->second;
-    }
-
-private:
-    std::map<std::string, Figures> m_figures;
-};
-
 void BM_SequentialRead(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(fixture().image);
@@ -862,70 +814,35 @@ void compareRecovery()
                 double(g_lastRunRead - kImageBytes) / MiB, double(copied) / MiB);
 }
 
-} // namespace
-
 // One iteration per repetition: the ratio lines take the median of the repetitions on each
 // side, three of the big image, nine of the small ones (a few tens of milliseconds each).
-constexpr int kImageRuns = 3;
-constexpr int kSpamRuns = 9;
-BENCHMARK(BM_SequentialRead)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kImageRuns)
-    ->UseRealTime();
-BENCHMARK(BM_Cat)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kImageRuns)
-    ->UseRealTime();
-BENCHMARK(BM_HeaderSearch)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kImageRuns)
-    ->UseRealTime();
-BENCHMARK(BM_Carve)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kImageRuns)
-    ->UseRealTime();
-BENCHMARK(BM_CarveWithoutHeaders)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kSpamRuns)
-    ->UseRealTime();
-BENCHMARK(BM_CarveBarePdfHeaders)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kSpamRuns)
-    ->UseRealTime();
-BENCHMARK(BM_CarveBareZipHeaders)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(kSpamRuns)
-    ->UseRealTime();
-
-int main(int argc, char **argv)
+void threeRuns(benchmark::internal::Benchmark *bench)
 {
-    // Pictures and the PDF are drawn with Qt's painter, which needs fonts but no screen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    std::printf("load average before: %s (%d cores)\n", loadAverage().c_str(), coreCount());
-    CarverReporter reporter({{"BM_Carve", "BM_SequentialRead"},
-                             {"BM_Carve", "BM_Cat"},
-                             {"BM_HeaderSearch", "BM_SequentialRead"},
-                             {"BM_CarveBarePdfHeaders", "BM_CarveWithoutHeaders"},
-                             {"BM_CarveBareZipHeaders", "BM_CarveWithoutHeaders"}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("load average after the benches: %s\n", loadAverage().c_str());
-    benchmark::Shutdown();
+    bench->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+}
 
+void nineRuns(benchmark::internal::Benchmark *bench)
+{
+    bench->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->UseRealTime();
+}
+
+BENCHMARK(BM_SequentialRead)->Apply(threeRuns);
+BENCHMARK(BM_Cat)->Apply(threeRuns);
+BENCHMARK(BM_HeaderSearch)->Apply(threeRuns);
+BENCHMARK(BM_Carve)->Apply(threeRuns);
+BENCHMARK(BM_CarveWithoutHeaders)->Apply(nineRuns);
+BENCHMARK(BM_CarveBarePdfHeaders)->Apply(nineRuns);
+BENCHMARK(BM_CarveBareZipHeaders)->Apply(nineRuns);
+
+// What the ratio lines of the pairs say, with what lies behind them: made of the very medians
+// those lines were made of.
+void summarize(const RatioReporter &reporter)
+{
     if (g_carved)
         compareRecovery();
-    const CarverReporter::Figures *carve = reporter.figures("BM_Carve");
-    const CarverReporter::Figures *cat = reporter.figures("BM_Cat");
-    if (carve && cat && median(carve->wall) > 0 && median(cat->wall) > 0) {
-        // The same medians as the ratio line of this pair above.
+    const RatioReporter::Samples *carve = reporter.samples("BM_Carve");
+    const RatioReporter::Samples *cat = reporter.samples("BM_Cat");
+    if (carve && cat && medianOf(carve->wall) > 0 && medianOf(cat->wall) > 0) {
         std::printf(
             "\nFrom the page cache (the image was written and read just before, so every read "
             "comes from memory), medians of %zu and %zu runs:\n"
@@ -935,37 +852,51 @@ int main(int argc, char **argv)
             "%.0f ms of it), %.2f s CPU; counted: the image's %lld MiB, read once\n"
             "  the carver runs at %.2f of cat's speed (wall), and takes %.2f times its CPU "
             "time.\n",
-            carve->wall.size(), cat->wall.size(), median(carve->wall) * 1000, carve->threads,
-            median(carve->cpu), kImageBytes / MiB, median(cat->wall) * 1000, cat->threads,
-            median(g_shellSeconds) * 1000, median(cat->cpu), kImageBytes / MiB,
-            median(cat->wall) / median(carve->wall),
-            median(cat->cpu) > 0 ? median(carve->cpu) / median(cat->cpu) : 0.0);
+            carve->wall.size(), cat->wall.size(), medianOf(carve->wall) * 1000, carve->threads,
+            medianOf(carve->cpu), kImageBytes / MiB, medianOf(cat->wall) * 1000, cat->threads,
+            medianOf(g_shellSeconds) * 1000, medianOf(cat->cpu), kImageBytes / MiB,
+            medianOf(cat->wall) / medianOf(carve->wall),
+            medianOf(cat->cpu) > 0 ? medianOf(carve->cpu) / medianOf(cat->cpu) : 0.0);
     }
-    const CarverReporter::Figures *plain = reporter.figures("BM_CarveWithoutHeaders");
-    if (plain && median(plain->wall) > 0) {
-        // The same medians as the ratio lines of these pairs above.
-        std::printf("\nHeaders without an end (a %lld MiB image, one every %lld KiB), against "
-                    "the same bytes without them, each carved by %.0f threads (its own and four "
-                    "readers), every category on; medians of %zu runs; counted: the image's "
-                    "%lld MiB\n  without headers: %.0f ms, %.2f s CPU\n",
-                    kSpamBytes / MiB, kSpamStep / 1024, plain->threads, plain->wall.size(),
-                    kSpamBytes / MiB, median(plain->wall) * 1000, median(plain->cpu));
-        const auto spamLine = [&](const char *bench, const char *name) {
-            const CarverReporter::Figures *spam = reporter.figures(bench);
-            if (!spam || median(spam->wall) <= 0)
-                return;
-            std::printf("  %s: %.0f ms, %.2f s CPU: %.2f times the time without them, %.2f "
-                        "times the CPU time\n",
-                        name, median(spam->wall) * 1000, median(spam->cpu),
-                        median(spam->wall) / median(plain->wall),
-                        median(plain->cpu) > 0 ? median(spam->cpu) / median(plain->cpu) : 0.0);
-        };
-        spamLine("BM_CarveBarePdfHeaders", "bare PDF headers");
-        spamLine("BM_CarveBareZipHeaders", "bare streamed-ZIP headers");
-        std::printf("Progress and Stop (load average now %s):\n", loadAverage().c_str());
-        progressAndStop(QStringLiteral("without headers"), spamFixture().plain);
-        progressAndStop(QStringLiteral("bare PDF headers"), spamFixture().pdfHeaders);
-        progressAndStop(QStringLiteral("bare streamed-ZIP headers"), spamFixture().zipHeaders);
-    }
-    return 0;
+    const RatioReporter::Samples *plain = reporter.samples("BM_CarveWithoutHeaders");
+    if (!plain || medianOf(plain->wall) <= 0)
+        return;
+    std::printf("\nHeaders without an end (a %lld MiB image, one every %lld KiB), against the "
+                "same bytes without them, each carved by %.0f threads (its own and four "
+                "readers), every category on; medians of %zu runs; counted: the image's %lld "
+                "MiB\n  without headers: %.0f ms, %.2f s CPU\n",
+                kSpamBytes / MiB, kSpamStep / 1024, plain->threads, plain->wall.size(),
+                kSpamBytes / MiB, medianOf(plain->wall) * 1000, medianOf(plain->cpu));
+    const auto spamLine = [&](const char *bench, const char *name) {
+        const RatioReporter::Samples *spam = reporter.samples(bench);
+        if (!spam || medianOf(spam->wall) <= 0)
+            return;
+        std::printf("  %s: %.0f ms, %.2f s CPU: %.2f times the time without them, %.2f times "
+                    "the CPU time\n",
+                    name, medianOf(spam->wall) * 1000, medianOf(spam->cpu),
+                    medianOf(spam->wall) / medianOf(plain->wall),
+                    medianOf(plain->cpu) > 0 ? medianOf(spam->cpu) / medianOf(plain->cpu) : 0.0);
+    };
+    spamLine("BM_CarveBarePdfHeaders", "bare PDF headers");
+    spamLine("BM_CarveBareZipHeaders", "bare streamed-ZIP headers");
+    std::printf("Progress and Stop (load average now %s):\n", loadAverage().c_str());
+    progressAndStop(QStringLiteral("without headers"), spamFixture().plain);
+    progressAndStop(QStringLiteral("bare PDF headers"), spamFixture().pdfHeaders);
+    progressAndStop(QStringLiteral("bare streamed-ZIP headers"), spamFixture().zipHeaders);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Pictures and the PDF are drawn with Qt's painter, which needs fonts but no screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return runWithRatios(argc, argv,
+                         {{"BM_Carve", "BM_SequentialRead"},
+                          {"BM_Carve", "BM_Cat"},
+                          {"BM_HeaderSearch", "BM_SequentialRead"},
+                          {"BM_CarveBarePdfHeaders", "BM_CarveWithoutHeaders"},
+                          {"BM_CarveBareZipHeaders", "BM_CarveWithoutHeaders"}},
+                         summarize);
 }
