@@ -411,6 +411,7 @@ void BM_SequentialRead(benchmark::State &state)
     const QByteArray path = QFile::encodeName(fixture().image);
     std::vector<char> buffer(8 * MiB);
     const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         qint64 total = 0;
@@ -420,7 +421,7 @@ void BM_SequentialRead(benchmark::State &state)
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(state.iterations() * kImageBytes);
-    cpu.report(state, 1);
+    cpu.report(state, meter.threads());
 }
 
 // The reference the other benches use: cat of the same bytes.
@@ -432,10 +433,11 @@ void BM_Cat(benchmark::State &state)
     benchmark::DoNotOptimize(runShell(QStringLiteral("true")));
     g_shellSeconds.push_back(secondsSince(shellStart));
     const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state)
         benchmark::DoNotOptimize(runShell(command));
     state.SetBytesProcessed(state.iterations() * kImageBytes);
-    cpu.report(state, 1);
+    cpu.report(state, meter.threads());
 }
 
 void BM_Carve(benchmark::State &state)
@@ -443,6 +445,7 @@ void BM_Carve(benchmark::State &state)
     const QString output = fixture().dir.filePath(QStringLiteral("carved"));
     const Carver::Categories all(Carver::allCategories().cbegin(), Carver::allCategories().cend());
     const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
         QDir(output).removeRecursively();
@@ -455,8 +458,7 @@ void BM_Carve(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * kImageBytes);
-    // The scan reads and searches with four workers beside its own thread.
-    cpu.report(state, 5);
+    cpu.report(state, meter.threads());
     state.counters["files"] = double(g_lastRun.files.size());
     qint64 written = 0;
     for (const Carver::Recovered &file : g_lastRun.files)
@@ -476,6 +478,7 @@ void BM_HeaderSearch(benchmark::State &state)
     std::vector<char> buffer(8 * MiB);
     std::vector<HeaderSearch::Hit> hits;
     const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         qint64 total = 0;
@@ -488,7 +491,7 @@ void BM_HeaderSearch(benchmark::State &state)
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(state.iterations() * kImageBytes);
-    cpu.report(state, 1);
+    cpu.report(state, meter.threads());
 }
 
 // Headers without an end, each a 64 KiB step apart, in the same random bytes as the image
@@ -561,6 +564,7 @@ void carveSpamImage(benchmark::State &state, const QString &image)
     const QString output = spamFixture().dir.filePath(QStringLiteral("carved"));
     Carver::ScanResult last;
     const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
         QDir(output).removeRecursively();
@@ -568,8 +572,7 @@ void carveSpamImage(benchmark::State &state, const QString &image)
         last = Carver::scan({image}, output, everyCategory(), 0, {});
     }
     state.SetBytesProcessed(state.iterations() * kSpamBytes);
-    // The scan reads and searches with four workers beside its own thread.
-    cpu.report(state, 5);
+    cpu.report(state, meter.threads());
     state.counters["files"] = double(last.files.size());
 }
 
@@ -846,10 +849,10 @@ void summarize(const RatioReporter &reporter)
         std::printf(
             "\nFrom the page cache (the image was written and read just before, so every read "
             "comes from memory), medians of %zu and %zu runs:\n"
-            "  carving: %.0f ms, %.0f threads (its own and four readers), %.2f s CPU; counted: "
+            "  carving: %.0f ms, %.0f threads working, %.2f s CPU; counted: "
             "the image's %lld MiB, read once, and the files found read again and written\n"
-            "  cat of the same image: %.0f ms, %.0f thread (cat, started by a shell that takes "
-            "%.0f ms of it), %.2f s CPU; counted: the image's %lld MiB, read once\n"
+            "  cat of the same image: %.0f ms, %.0f threads working (cat, started by a shell "
+            "that takes %.0f ms of it), %.2f s CPU; counted: the image's %lld MiB, read once\n"
             "  the carver runs at %.2f of cat's speed (wall), and takes %.2f times its CPU "
             "time.\n",
             carve->wall.size(), cat->wall.size(), medianOf(carve->wall) * 1000, carve->threads,
@@ -862,18 +865,18 @@ void summarize(const RatioReporter &reporter)
     if (!plain || medianOf(plain->wall) <= 0)
         return;
     std::printf("\nHeaders without an end (a %lld MiB image, one every %lld KiB), against the "
-                "same bytes without them, each carved by %.0f threads (its own and four "
-                "readers), every category on; medians of %zu runs; counted: the image's %lld "
-                "MiB\n  without headers: %.0f ms, %.2f s CPU\n",
-                kSpamBytes / MiB, kSpamStep / 1024, plain->threads, plain->wall.size(),
-                kSpamBytes / MiB, medianOf(plain->wall) * 1000, medianOf(plain->cpu));
+                "same bytes without them, every category on; medians of %zu runs; counted: the "
+                "image's %lld MiB\n  without headers: %.0f ms, %.0f threads working, %.2f s "
+                "CPU\n",
+                kSpamBytes / MiB, kSpamStep / 1024, plain->wall.size(), kSpamBytes / MiB,
+                medianOf(plain->wall) * 1000, plain->threads, medianOf(plain->cpu));
     const auto spamLine = [&](const char *bench, const char *name) {
         const RatioReporter::Samples *spam = reporter.samples(bench);
         if (!spam || medianOf(spam->wall) <= 0)
             return;
-        std::printf("  %s: %.0f ms, %.2f s CPU: %.2f times the time without them, %.2f times "
-                    "the CPU time\n",
-                    name, medianOf(spam->wall) * 1000, medianOf(spam->cpu),
+        std::printf("  %s: %.0f ms, %.0f threads working, %.2f s CPU: %.2f times the time "
+                    "without them, %.2f times the CPU time\n",
+                    name, medianOf(spam->wall) * 1000, spam->threads, medianOf(spam->cpu),
                     medianOf(spam->wall) / medianOf(plain->wall),
                     medianOf(plain->cpu) > 0 ? medianOf(spam->cpu) / medianOf(plain->cpu) : 0.0);
     };
