@@ -365,6 +365,7 @@ private slots:
         // Picking another app afterwards: the app itself goes again by default.
         home.write("Apps/Other.app/Contents/Info.plist", Plist::toXml(QVariantMap()));
         uninstaller->inspect(QUrl::fromLocalFile(home.file("Apps/Other.app")));
+        QTRY_COMPARE(uninstaller->selectedAppIDText(), home.file("Apps/Other.app"));
         QVERIFY(uninstaller->includeApp());
 
         // Opened again, the screen doesn't start a second watch; its switch turns it off.
