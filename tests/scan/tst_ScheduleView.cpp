@@ -183,19 +183,19 @@ private slots:
         QVERIFY(clickItem(harness.window(), install));
         QTRY_COMPARE(app.schedule()->status(), QStringLiteral("Turned on: runs daily at 09:00"));
         harness.settle();
-        QTRY_QVERIFY(findShownByProperty(root, "text", "Update schedule"));
+        QTRY_VERIFY(findShownByProperty(root, "text", "Update schedule"));
 
         QVERIFY(clickItem(harness.window(), findShownByProperty(root, "text", "Run now")));
         QTRY_COMPARE_WITH_TIMEOUT(app.schedule()->status(), QStringLiteral("Ran just now"), 20000);
         harness.settle();
-        QTRY_QVERIFY(findShownByProperty(root, "text", "Recent runs"));
+        QTRY_VERIFY(findShownByProperty(root, "text", "Recent runs"));
         QVERIFY(!harness.savePng("schedule-window-on").isEmpty());
 
         QVERIFY(clickItem(harness.window(), findShownByProperty(root, "text", "Turn off")));
         QTRY_COMPARE(app.schedule()->status(), QStringLiteral("Schedule removed"));
         harness.settle();
-        QTRY_QVERIFY(findShownByProperty(root, "text", "Turn on daily wipe"));
-        QTRY_QVERIFY(!findShownByProperty(root, "text", "Run now"));
+        QTRY_VERIFY(findShownByProperty(root, "text", "Turn on daily wipe"));
+        QTRY_VERIFY(!findShownByProperty(root, "text", "Run now"));
         QVERIFY(app.showSettings());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
