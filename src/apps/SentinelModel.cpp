@@ -128,20 +128,20 @@ QFuture<void> SentinelModel::trashChanged()
         }
         return apps;
     });
-    m_listed = Continuation::after(Continuation::allEnded(this, m_listed, read))
-                   .then(this, [this, read] {
-                       const Read apps = read.result();
-                       for (const auto &[app, icon] : apps) {
-                           m_icons.insert(app.id(), icon);
-                           m_trashedApps.append(app);
-                       }
-                       if (!apps.isEmpty())
-                           emit trashedAppsChanged();
-                       // A watch stopped meanwhile keeps saying so.
-                       if (m_isEnabled && !m_trashedApps.isEmpty())
-                           setStatus(QString::number(m_trashedApps.size()) +
-                                     QStringLiteral(" app(s) trashed since watching began"));
-                   });
+    m_listed =
+        Continuation::after(Continuation::allEnded(this, m_listed, read)).then(this, [this, read] {
+            const Read apps = read.result();
+            for (const auto &[app, icon] : apps) {
+                m_icons.insert(app.id(), icon);
+                m_trashedApps.append(app);
+            }
+            if (!apps.isEmpty())
+                emit trashedAppsChanged();
+            // A watch stopped meanwhile keeps saying so.
+            if (m_isEnabled && !m_trashedApps.isEmpty())
+                setStatus(QString::number(m_trashedApps.size()) +
+                          QStringLiteral(" app(s) trashed since watching began"));
+        });
     return m_listed;
 }
 

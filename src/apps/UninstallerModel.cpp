@@ -300,8 +300,9 @@ QFuture<void> UninstallerModel::inspectBundles(const QList<QUrl> &urls, bool lef
                     m_leftoversOnlyID = id;
                     setIncludeApp(false);
                 }
-                const bool listed = std::any_of(m_apps.cbegin(), m_apps.cend(),
-                                                [&id](const InstalledApp &a) { return a.id() == id; });
+                const bool listed =
+                    std::any_of(m_apps.cbegin(), m_apps.cend(),
+                                [&id](const InstalledApp &a) { return a.id() == id; });
                 if (!listed) {
                     m_icons.insert(id, icon);
                     QList<InstalledApp> apps = m_apps;

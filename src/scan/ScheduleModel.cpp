@@ -294,20 +294,22 @@ QFuture<void> ScheduleModel::install()
     const int hour = m_hour;
     const int minute = m_minute;
     return Continuation::after(runShellAsync(command))
-        .then(this, [this, plist, hour, minute](const ShellResult &result) -> QFuture<void> {
-            if (result.status == 0) {
-                setStatus(QStringLiteral("Turned on: runs daily at ") + clockText(hour, minute));
-            } else {
-                // Nothing is loaded, so nothing may look installed either.
-                (void)LinkFreePath::removeFile(QFile::encodeName(plist));
-                QString reason = result.output.trimmed().split(u'\n').last();
-                if (reason.isEmpty())
-                    reason = QStringLiteral("status %1").arg(result.status);
-                setStatus(QStringLiteral("Failed: launchctl could not load the schedule (") +
-                          reason + u')');
-            }
-            return reload();
-        })
+        .then(this,
+              [this, plist, hour, minute](const ShellResult &result) -> QFuture<void> {
+                  if (result.status == 0) {
+                      setStatus(QStringLiteral("Turned on: runs daily at ") +
+                                clockText(hour, minute));
+                  } else {
+                      // Nothing is loaded, so nothing may look installed either.
+                      (void)LinkFreePath::removeFile(QFile::encodeName(plist));
+                      QString reason = result.output.trimmed().split(u'\n').last();
+                      if (reason.isEmpty())
+                          reason = QStringLiteral("status %1").arg(result.status);
+                      setStatus(QStringLiteral("Failed: launchctl could not load the schedule (") +
+                                reason + u')');
+                  }
+                  return reload();
+              })
         .unwrap();
 }
 
@@ -323,16 +325,17 @@ QFuture<void> ScheduleModel::remove()
     const QString command = QStringLiteral("launchctl bootout gui/$(id -u) ") + shellQuoted(plist) +
                             QStringLiteral(" 2>/dev/null; true");
     return Continuation::after(runShellAsync(command))
-        .then(this, [this, plist](const ShellResult &) -> QFuture<void> {
-            // Removed from the launch agents folder opened with no link followed: one that
-            // is a link leads to another folder, whose file of this name is not ours.
-            const QString problem = LinkFreePath::removeFile(QFile::encodeName(plist));
-            setStatus(problem.isEmpty()
-                          ? QStringLiteral("Schedule removed")
-                          : QStringLiteral("Failed: ") + problem +
-                                QStringLiteral(", so the schedule file was left as it is."));
-            return reload();
-        })
+        .then(this,
+              [this, plist](const ShellResult &) -> QFuture<void> {
+                  // Removed from the launch agents folder opened with no link followed: one that
+                  // is a link leads to another folder, whose file of this name is not ours.
+                  const QString problem = LinkFreePath::removeFile(QFile::encodeName(plist));
+                  setStatus(problem.isEmpty()
+                                ? QStringLiteral("Schedule removed")
+                                : QStringLiteral("Failed: ") + problem +
+                                      QStringLiteral(", so the schedule file was left as it is."));
+                  return reload();
+              })
         .unwrap();
 }
 
@@ -351,12 +354,14 @@ QFuture<void> ScheduleModel::runNow()
     const QString command = u'(' + dailyCommand() + QStringLiteral(") >> ") +
                             shellQuoted(logPath()) + QStringLiteral(" 2>&1");
     return Continuation::after(runShellAsync(command))
-        .then(this, [this](const ShellResult &result) -> QFuture<void> {
-            setStatus(result.status == 0 ? QStringLiteral("Ran just now")
-                                         : QStringLiteral("Run failed (%1)").arg(result.status));
-            setRunning(false);
-            return reload();
-        })
+        .then(this,
+              [this](const ShellResult &result) -> QFuture<void> {
+                  setStatus(result.status == 0
+                                ? QStringLiteral("Ran just now")
+                                : QStringLiteral("Run failed (%1)").arg(result.status));
+                  setRunning(false);
+                  return reload();
+              })
         .unwrap();
 }
 

@@ -86,8 +86,8 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<bool>("bomb");
-        for (const char *entry : {"inspect", "inspectLeftoversOnly", "inspectDropped",
-                                  "trashChanged", "schedule"}) {
+        for (const char *entry :
+             {"inspect", "inspectLeftoversOnly", "inspectDropped", "trashChanged", "schedule"}) {
             QTest::addRow("%s, large XML read", entry) << QString::fromLatin1(entry) << false;
             QTest::addRow("%s, shared-children bomb refused", entry)
                 << QString::fromLatin1(entry) << true;
@@ -235,7 +235,9 @@ private slots:
             asked = [&sentinel, id] { return sentinel.iconSource(id); };
         } else {
             LipoModel::System system;
-            system.apps = [bundle] { return QList<InstalledApp>{InstalledApp::fromBundle(bundle)}; };
+            system.apps = [bundle] {
+                return QList<InstalledApp>{InstalledApp::fromBundle(bundle)};
+            };
             system.query = [](const QString &command) -> QString {
                 return command.startsWith("lipo -archs") ? "x86_64 arm64"
                                                          : "architecture x86_64\nsize 100\n";

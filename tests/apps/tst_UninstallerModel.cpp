@@ -145,8 +145,8 @@ private slots:
         QCOMPARE(model.selectedAppIDText(), home.file("Apps/Tool.app"));
 
         home.mkdir("Downloads/Plain.app");
-        QVERIFY(waitFor(
-            model.inspectBundles({QUrl::fromLocalFile(home.file("Downloads/Plain.app"))})));
+        QVERIFY(
+            waitFor(model.inspectBundles({QUrl::fromLocalFile(home.file("Downloads/Plain.app"))})));
         QCOMPARE(model.apps().size(), 2);
         QCOMPARE(model.apps().last().name, QString("Plain"));
         QVERIFY(!model.apps().last().bundleID && !model.apps().last().version);
