@@ -13,7 +13,9 @@
 #include "WindowPages.h"
 
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
@@ -701,6 +703,37 @@ private slots:
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u'\n')));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A path in a sentence that wraps: the check finds a word broken in its middle when the
+    // text breaks anywhere ("node_m" / "odules"), and none when it breaks words only where
+    // there is no other place, as every text of the app now does.
+    void brokenWordsFound_data()
+    {
+        QTest::addColumn<QString>("wrap");
+        QTest::addColumn<bool>("broken");
+        QTest::newRow("anywhere") << QStringLiteral("Text.WrapAnywhere") << true;
+        QTest::newRow("at a word's end, else anywhere")
+            << QStringLiteral("Text.WrapAtWordBoundaryOrAnywhere") << false;
+    }
+    void brokenWordsFound()
+    {
+        QFETCH(QString, wrap);
+        QFETCH(bool, broken);
+        QQuickView view;
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        QQmlComponent component(view.engine());
+        component.setData("import QtQuick\nItem { width: 300; height: 300; Text { width: 230; "
+                          "wrapMode: " +
+                              wrap.toLatin1() +
+                              "; text: \"Every report in ~/photo-editor-web/packages/"
+                              "design-system/node_modules goes to the Trash.\" } }",
+                          QUrl());
+        view.setContent(QUrl(), &component, component.create());
+        view.resize(300, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(!TextFit::brokenWords(view.rootObject()).isEmpty(), broken);
     }
 
     // What a tool says when it has nothing to show (a cleaning list's reason, Updates' "Not

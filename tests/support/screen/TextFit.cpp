@@ -79,39 +79,46 @@ QString cutOf(QQuickItem *text)
     return clippedBy(text);
 }
 
-} // namespace
-
-QList<Cut> cutTexts(QQuickItem *root)
+// The text items on screen under root (root included), in drawing order; a hidden or faded
+// out item hides what it holds.
+QList<QQuickItem *> textsOnScreen(QQuickItem *root)
 {
-    QList<Cut> cuts;
+    QList<QQuickItem *> texts;
     const auto walk = [&](auto &&self, QQuickItem *item) -> void {
         if (!item->isVisible() || item->opacity() <= 0)
             return;
-        if (item->inherits("QQuickText") && onScreen(item)) {
-            const QString text = item->property("text").toString();
-            if (!text.trimmed().isEmpty()) {
-                const QString how = cutOf(item);
-                if (!how.isEmpty())
-                    cuts.append({item, text, how});
-            }
-        }
+        if (item->inherits("QQuickText") && onScreen(item))
+            texts << item;
         const QList<QQuickItem *> children = item->childItems();
         for (QQuickItem *child : children)
             self(self, child);
     };
     if (root)
         walk(walk, root);
+    return texts;
+}
+
+} // namespace
+
+QList<Cut> cutTexts(QQuickItem *root)
+{
+    QList<Cut> cuts;
+    for (QQuickItem *item : textsOnScreen(root)) {
+        const QString text = item->property("text").toString();
+        if (!text.trimmed().isEmpty()) {
+            const QString how = cutOf(item);
+            if (!how.isEmpty())
+                cuts.append({item, text, how});
+        }
+    }
     return cuts;
 }
 
 QList<Cut> brokenWords(QQuickItem *root)
 {
     QList<Cut> cuts;
-    const auto walk = [&](auto &&self, QQuickItem *item) -> void {
-        if (!item->isVisible() || item->opacity() <= 0)
-            return;
-        if (item->inherits("QQuickText") && onScreen(item) &&
-            item->property("lineCount").toInt() > 1 &&
+    for (QQuickItem *item : textsOnScreen(root)) {
+        if (item->property("lineCount").toInt() > 1 &&
             item->property("wrapMode").toInt() != QTextOption::NoWrap) {
             const QString text = item->property("text").toString();
             // Plain text only: a styled text's characters are not the ones laid out.
@@ -160,12 +167,7 @@ QList<Cut> brokenWords(QQuickItem *root)
                 }
             }
         }
-        const QList<QQuickItem *> children = item->childItems();
-        for (QQuickItem *child : children)
-            self(self, child);
-    };
-    if (root)
-        walk(walk, root);
+    }
     return cuts;
 }
 
