@@ -119,12 +119,17 @@ Item {
                     }
                 }
 
-                Card {
-                    visible: !view.vm.fdaGranted
+                // Made only when it shows: a hidden card is never given a width, and its
+                // wrapping text laid out at none keeps the layout polishing.
+                Loader {
+                    active: !view.vm.fdaGranted
+                    visible: active
                     Layout.fillWidth: true
-                    PrivacyAccessCard {
-                        width: parent.width
-                        vm: view.vm
+                    sourceComponent: Card {
+                        PrivacyAccessCard {
+                            width: parent.width
+                            vm: view.vm
+                        }
                     }
                 }
                 Card {
