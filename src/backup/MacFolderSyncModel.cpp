@@ -329,6 +329,8 @@ void MacFolderSyncModel::sync()
     setSyncing(true);
     m_jobs.clear();
     m_keptEmpty.clear();
+    m_notMounted.clear();
+    m_emptyThenChanged.clear();
     m_replaced.clear();
     m_failures.clear();
     m_notBackedUp.clear();
@@ -350,6 +352,7 @@ void MacFolderSyncModel::sync()
         }
         m_setup.root = *drive;
         m_setup.components = *components;
+        m_setup.onDrive = true;
     }
     QPointer<MacFolderSyncModel> self(this);
     Continuation::after(QtConcurrent::run([setup = m_setup] {
@@ -406,10 +409,16 @@ void MacFolderSyncModel::noteResult(const FolderMirrorRun::Job &job,
     switch (result.outcome) {
     case FolderMirrorRun::Outcome::Copied:
         ++m_ok;
-        if (result.keptEmpty)
+        // Empty when the copy began and something else there by its end: the copy kept what
+        // it held, and holds nothing of what came since.
+        if (result.keptEmpty && result.sourceReplaced)
+            m_emptyThenChanged.append(job.name);
+        else if (result.keptEmpty)
             m_keptEmpty.append(job.name);
-        if (result.sourceReplaced)
+        else if (result.sourceReplaced)
             m_replaced.append(job.name);
+        for (const FolderMirrorRun::KeptMount &mount : result.keptMounts)
+            (mount.mounted ? m_keptEmpty : m_notMounted).append(mount.name);
         break;
     case FolderMirrorRun::Outcome::Failed:
         ++m_failed;
@@ -442,6 +451,15 @@ void MacFolderSyncModel::finishRun(const QString &refusal)
         if (!m_keptEmpty.isEmpty())
             status += QStringLiteral(" %1 was empty, so its copy on the drive was kept as it was.")
                           .arg(m_keptEmpty.join(QStringLiteral(", ")));
+        if (!m_notMounted.isEmpty())
+            status += QStringLiteral(" %1 was not mounted, so its copy on the drive was kept as it "
+                                     "was.")
+                          .arg(m_notMounted.join(QStringLiteral(", ")));
+        if (!m_emptyThenChanged.isEmpty())
+            status += QStringLiteral(" %1 was empty when its copy began, so its copy on the drive "
+                                     "was kept as it was; it was mounted, moved or replaced "
+                                     "since, so back up again to copy what it holds now.")
+                          .arg(m_emptyThenChanged.join(QStringLiteral(", ")));
         if (!m_replaced.isEmpty())
             status += QStringLiteral(" %1 was unmounted, moved or replaced while it was being "
                                      "copied; its copy holds it as it was when the copy began.")

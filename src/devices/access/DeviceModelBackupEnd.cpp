@@ -3,6 +3,7 @@
 
 #include "DeviceModel.h"
 
+#include "ArchiveFolder.h"
 #include "BackupEnd.h"
 #include "BackupLaunch.h"
 #include "BackupProgress.h"
@@ -79,22 +80,29 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
         setStalled(false);
         // Whatever went wrong before, this backup worked.
         setTroubleshoot(false);
-        const QString made = run->dest + u'/' + run->device.udid;
+        // The backup is in the folder that was held for the tool, wherever that is now: the
+        // path it was made at may lead elsewhere by now (a link put in place of a folder on
+        // the way), so it is named by where the held folder really is, and read through it.
+        const QString runFolder =
+            run->held ? ArchiveFolder::currentPath(*run->held).value_or(run->dest) : run->dest;
+        const QString made = runFolder + u'/' + run->device.udid;
+        const QString readVia = run->held ? run->heldPath + u'/' + run->device.udid : made;
         // What was decrypted or read from the backup open before (perhaps of another phone)
         // must not be read as this one's.
         if (m_backupPath != made || (m_nativeFolder && *m_nativeFolder != made))
             forgetOpenBackup();
         setBackupPath(made);
-        setCurrentEncrypted(readBackupInfo(made).encrypted);
+        setCurrentEncrypted(readBackupInfo(readVia).encrypted);
         setStatus(QStringLiteral("Backup complete in ") + elapsed +
                   QStringLiteral(". Reading its contents…"));
-        // The report says what the important-data list says: the states are read first.
-        Continuation::after(summarizeDomains())
+        // The report says what the important-data list says: the states are read first. The
+        // run (and with it the held folder) lives until the report is made.
+        Continuation::after(summarizeDomains(readVia))
             .then(this, [this] { return refreshArtifactStates(); })
             .unwrap()
-            .then(this, [this, run, elapsed, made] {
+            .then(this, [this, run, elapsed, made, runFolder] {
                 makeArchiveReport(run->device);
-                setStatus(BackupEnd::successText(elapsed, run->dest, m_domains.size()));
+                setStatus(BackupEnd::successText(elapsed, runFolder, m_domains.size()));
                 setLastDest(std::nullopt);
                 setWorking(false);
                 m_backupSucceeded = made;

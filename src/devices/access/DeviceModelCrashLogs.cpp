@@ -89,15 +89,17 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
     run->folder = folder;
     m_crashLogRun = run;
     emit isCopyingCrashLogsChanged();
+    // Always a new folder: one made beforehand could hold a link where the tool writes.
     return Continuation::after(
                QtConcurrent::run(workPool(),
-                                 [root, folder] { return ArchiveFolder::hold(root, folder); }))
+                                 [root, folder] { return ArchiveFolder::makeFresh(root, folder); }))
         .then(this,
               [this, tool, udid, refusal, run](const ArchiveFolder::Held &held) {
                   if (!held.problem.isEmpty()) {
                       *refusal = held.problem;
                       return QtFuture::makeReadyFuture(ShellResult{});
                   }
+                  run->folder = held.path;
                   run->held = held.folder;
                   run->heldPath = ArchiveFolder::heldPath(*held.folder);
                   const QStringList arguments =
@@ -115,7 +117,7 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
               })
         .unwrap()
         .then(this,
-              [this, folder, tool, refusal, run](const ShellResult &result) -> QFuture<void> {
+              [this, tool, refusal, run](const ShellResult &result) -> QFuture<void> {
                   if (run->watch) {
                       run->watch->stop();
                       run->watch->deleteLater();
@@ -133,7 +135,7 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                   // The tool names the folder as it was handed it; the user knows its path.
                   QString output = result.output;
                   if (!run->heldPath.isEmpty())
-                      output.replace(run->heldPath, folder);
+                      output.replace(run->heldPath, run->folder);
                   appendLogTail(output, 8);
                   if (run->stopped || run->silent) {
                       // What was copied before the stop stays, and is counted.
@@ -174,7 +176,7 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                   return Continuation::after(
                              QtConcurrent::run(workPool(),
                                                [run] { return filesIn(run->heldPath).first; }))
-                      .then(this, [this, folder](qint64 count) {
+                      .then(this, [this, folder = run->folder](qint64 count) {
                           setStatus(QStringLiteral("Saved ") + logsText(count) +
                                     QStringLiteral(". Opening the folder: double-click a "
                                                    ".ips/.crash file to read it (they're text; "
