@@ -62,7 +62,7 @@ struct Result
     // (it was unmounted, moved or replaced while rsync ran).
     bool sourceReplaced = false;
     // Mirror mode: mounts inside the source whose copies nothing was deleted from.
-    QList<KeptMount> keptMounts;
+    QList<KeptMount> keptMounts = {};
 };
 
 // Refuses a backup folder inside a folder it backs up, then opens (making it where needed)
