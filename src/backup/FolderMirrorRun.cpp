@@ -440,10 +440,13 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
                 !fromSource};
     }
     const auto now = MirrorPaths::canonical(QFile::encodeName(job.source));
-    const bool replaced = !now || MirrorPaths::identityOf(*now) != self->identity;
-    return {Outcome::Copied, {},
-            mirror && empty, true,
-            replaced,        deletes ? inside.shown : QList<KeptMount>()};
+    Result copied;
+    copied.outcome = Outcome::Copied;
+    copied.keptEmpty = mirror && empty;
+    copied.sourceReplaced = !now || MirrorPaths::identityOf(*now) != self->identity;
+    if (deletes)
+        copied.keptMounts = inside.shown;
+    return copied;
 }
 
 } // namespace FolderMirrorRun

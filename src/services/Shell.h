@@ -48,10 +48,9 @@ inline constexpr qint64 kDefaultOutputCap = qint64(64) << 20;
 // A started child that another thread may stop. terminate() sends SIGTERM to that child (to
 // its whole process group when it leads one), kill() SIGKILL, and only until the runner has
 // seen it end and reaped it (and, for a run that waits for its whole group, seen the group
-// empty), so no other process of the user is ever signalled. A stop asked
-// for before the child has started is carried out as soon as it starts. One control may serve
-// children started one after another (the searches of one scan): once stopped, every later
-// one is stopped too.
+// empty), so no other process of the user is ever signalled. A stop asked for before the child
+// has started is carried out as soon as it starts. One control may serve children started one
+// after another (the searches of one scan): once stopped, every later one is stopped too.
 class ProcessControl
 {
 public:

@@ -176,7 +176,11 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                   return Continuation::after(
                              QtConcurrent::run(workPool(),
                                                [run] { return filesIn(run->heldPath).first; }))
-                      .then(this, [this, folder = run->folder](qint64 count) {
+                      .then(this, [this, run](qint64 count) {
+                          // Shown where the folder the tool wrote into is now: its path may
+                          // lead elsewhere by now (a link put in place of a folder on the way).
+                          const QString folder =
+                              ArchiveFolder::currentPath(*run->held).value_or(run->folder);
                           setStatus(QStringLiteral("Saved ") + logsText(count) +
                                     QStringLiteral(". Opening the folder: double-click a "
                                                    ".ips/.crash file to read it (they're text; "

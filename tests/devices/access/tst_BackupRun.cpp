@@ -949,7 +949,10 @@ private slots:
         Bench b;
         b.script(1, {"@status", "@manifest HomeDomain:3", "Backup Successful.", "@exit 0"});
         b.home.write(QStringLiteral("fakedevice/crashlogs"), "2");
-        b.home.installScript(QStringLiteral("dbus-send"), "#!/bin/sh\n");
+        const QString reveal = b.home.file(QStringLiteral("revealed"));
+        b.home.installScript(QStringLiteral("dbus-send"),
+                             "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" +
+                                 reveal.toUtf8() + "'\n");
         b.home.write(QStringLiteral("decoy/keep.txt"), "keep");
         const QString archives = b.drive + QStringLiteral("/DeviceArchives");
         const QString moved = b.drive + QStringLiteral("/Moved");
@@ -973,6 +976,11 @@ private slots:
         if (crashLogs) {
             QVERIFY2(m.status().startsWith(QStringLiteral("Saved 2 crash/diagnostic logs")),
                      qPrintable(m.status()));
+            // The folder shown is where the logs are (the stand-in file manager may still be
+            // writing what it was handed).
+            QTRY_VERIFY2(fileText(reveal).contains(moved + u'/' + made.constFirst()),
+                         qPrintable(fileText(reveal)));
+            QVERIFY2(!fileText(reveal).contains(archives + u'/'), qPrintable(fileText(reveal)));
             return;
         }
         const QString backup = moved + u'/' + made.constFirst() + u'/' + FakeDevices::kAnna;
