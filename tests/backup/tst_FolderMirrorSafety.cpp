@@ -374,6 +374,30 @@ QList<QByteArray> notedMounts(const QString &backupFolder)
                                                : QList<QByteArray>();
 }
 
+// In a mount namespace's child: a run of one source into a backup folder on the start-up disk
+// is prepared and its first copy made in mirror mode. Why it could not be, or empty with job
+// set.
+std::string prepareAndCopy(const FolderMirrorRun::Setup &setup, FolderMirrorRun::Job *job)
+{
+    const FolderMirrorRun::Prepared prepared = FolderMirrorRun::prepare(setup);
+    if (!prepared.refusal.isEmpty() || prepared.jobs.size() != 1)
+        return "not prepared: " + prepared.refusal.toStdString();
+    *job = prepared.jobs.constFirst();
+    const FolderMirrorRun::Result first = FolderMirrorRun::copy(setup, *job, true);
+    if (first.outcome != FolderMirrorRun::Outcome::Copied)
+        return "first copy: " + first.reason.toStdString();
+    return {};
+}
+
+FolderMirrorRun::Setup setupOnTheStartUpDisk(const QString &backup, const QString &source)
+{
+    FolderMirrorRun::Setup setup;
+    setup.destination = backup;
+    setup.root = backup;
+    setup.sources = {source};
+    return setup;
+}
+
 } // namespace
 
 class TestFolderMirrorSafety : public QObject
@@ -774,17 +798,10 @@ private slots:
             if (mountedFirst && ::mount(QFile::encodeName(home.file("share")).constData(),
                                         nas.constData(), nullptr, MS_BIND, nullptr) != 0)
                 return "skip: no bind mount can be made here";
-            FolderMirrorRun::Setup setup;
-            setup.destination = backup;
-            setup.root = backup;
-            setup.sources = {home.file("Docs")};
-            const FolderMirrorRun::Prepared prepared = FolderMirrorRun::prepare(setup);
-            if (!prepared.refusal.isEmpty() || prepared.jobs.size() != 1)
-                return "not prepared: " + prepared.refusal.toStdString();
-            const FolderMirrorRun::Job job = prepared.jobs.constFirst();
-            const FolderMirrorRun::Result first = FolderMirrorRun::copy(setup, job, true);
-            if (first.outcome != FolderMirrorRun::Outcome::Copied)
-                return "first copy: " + first.reason.toStdString();
+            const FolderMirrorRun::Setup setup = setupOnTheStartUpDisk(backup, home.file("Docs"));
+            FolderMirrorRun::Job job;
+            if (const std::string failed = prepareAndCopy(setup, &job); !failed.empty())
+                return failed;
             const QStringList copied = filesIn(QFile::encodeName(backup + "/Docs/nas"));
             if (copied.size() != 5)
                 return "the first copy holds " + std::to_string(copied.size()) + " files";
@@ -831,17 +848,10 @@ private slots:
             if (::mount(QFile::encodeName(home.file("real")).constData(),
                         QFile::encodeName(docs).constData(), nullptr, MS_BIND, nullptr) != 0)
                 return "skip: no bind mount can be made here";
-            FolderMirrorRun::Setup setup;
-            setup.destination = backup;
-            setup.root = backup;
-            setup.sources = {docs};
-            const FolderMirrorRun::Prepared prepared = FolderMirrorRun::prepare(setup);
-            if (!prepared.refusal.isEmpty() || prepared.jobs.size() != 1)
-                return "not prepared: " + prepared.refusal.toStdString();
-            const FolderMirrorRun::Job job = prepared.jobs.constFirst();
-            const FolderMirrorRun::Result first = FolderMirrorRun::copy(setup, job, true);
-            if (first.outcome != FolderMirrorRun::Outcome::Copied)
-                return "first copy: " + first.reason.toStdString();
+            FolderMirrorRun::Setup setup = setupOnTheStartUpDisk(backup, docs);
+            FolderMirrorRun::Job job;
+            if (const std::string failed = prepareAndCopy(setup, &job); !failed.empty())
+                return failed;
             const QMap<QString, QString> copy = treeState(backup + "/Docs");
 
             setup.rsync = rsync;

@@ -25,6 +25,7 @@
 
 #include <cerrno>
 #include <signal.h>
+#include <unistd.h>
 
 using Device = DeviceModel::Device;
 
@@ -47,6 +48,16 @@ QString fileText(const QString &path)
 template<typename T> bool waitFor(const QFuture<T> &future, int ms = 60000)
 {
     return QTest::qWaitFor([&] { return future.isFinished(); }, ms);
+}
+
+// Another process of this user whose command line looks like a run of one of the phone
+// tools, which a stop by name would end too; it leads a process group of its own.
+void startLookAlike(QProcess &process, const QString &commandLine)
+{
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.start(
+        QStringLiteral("/bin/bash"),
+        {QStringLiteral("-c"), QStringLiteral("exec -a '%1' sleep 300").arg(commandLine)});
 }
 
 // Quick pauses and ticks, so retries and stalls take a moment rather than a minute.
@@ -691,10 +702,7 @@ private slots:
         b.script(1, {"@status", "Receiving files", "@wait"});
         // Another backup tool of this user, which a pattern kill would end too.
         QProcess other;
-        other.start(
-            QStringLiteral("/bin/bash"),
-            {QStringLiteral("-c"),
-             QStringLiteral("exec -a 'idevicebackup2 -u 0000 backup /tmp/other' sleep 300")});
+        startLookAlike(other, QStringLiteral("idevicebackup2 -u 0000 backup /tmp/other"));
         QVERIFY(other.waitForStarted());
         DeviceModel &m = *b.model;
         const QFuture<void> done = m.startBackup(b.anna);
@@ -731,11 +739,7 @@ private slots:
         b.script(1,
                  {"Receiving files", "@status", "@ignoreterm", "@pid", "Received it all", "@wait"});
         QProcess other;
-        other.setChildProcessModifier([] { ::setpgid(0, 0); });
-        other.start(
-            QStringLiteral("/bin/bash"),
-            {QStringLiteral("-c"),
-             QStringLiteral("exec -a 'idevicebackup2 -u 0000 backup /tmp/other' sleep 300")});
+        startLookAlike(other, QStringLiteral("idevicebackup2 -u 0000 backup /tmp/other"));
         QVERIFY(other.waitForStarted());
         DeviceModel &m = *b.model;
         m.setSleepBlocker(SleepBlocker::Kind::SystemdInhibit, blocker);
@@ -1198,10 +1202,7 @@ private slots:
         b.home.installScript(QStringLiteral("dbus-send"), "#!/bin/sh\n");
         // Another copy of the tool, which stopping by name would end too.
         QProcess other;
-        other.start(
-            QStringLiteral("/bin/bash"),
-            {QStringLiteral("-c"),
-             QStringLiteral("exec -a 'idevicecrashreport -u 0000 -e /tmp/other' sleep 300")});
+        startLookAlike(other, QStringLiteral("idevicecrashreport -u 0000 -e /tmp/other"));
         QVERIFY(other.waitForStarted());
         DeviceModel &m = *b.model;
         // Half the run of the tools that are slow but alive.
