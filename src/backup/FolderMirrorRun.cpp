@@ -200,7 +200,8 @@ MountPlan planMounts(const MirrorPaths::Folder &source, const QByteArray &canoni
     for (const QByteArray &path : std::as_const(candidates)) {
         MirrorPaths::BelowState state = MirrorPaths::stateBelow(source, path);
         // The mount table may know a mount the descriptor can't tell (a bind mount of the
-        // same file system, where the kernel doesn't say).
+        // same file system, where the kernel doesn't say), or can't reach at all.
+        const bool unreadable = !state.folder && listed.contains(path);
         state.mounted = state.mounted || (state.folder && listed.contains(path));
         const bool insideKept =
             std::any_of(plan.kept.cbegin(), plan.kept.cend(), [&path](const QByteArray &kept) {
@@ -216,7 +217,10 @@ MountPlan planMounts(const MirrorPaths::Folder &source, const QByteArray &canoni
             continue;
         plan.kept.append(path);
         plan.record.append(path);
-        plan.shown.append({sourceName + u'/' + QFile::decodeName(path), state.mounted});
+        plan.shown.append({sourceName + u'/' + QFile::decodeName(path),
+                           unreadable      ? KeptMount::Why::Unreadable
+                           : state.mounted ? KeptMount::Why::Empty
+                                           : KeptMount::Why::NotMounted});
     }
     return plan;
 }

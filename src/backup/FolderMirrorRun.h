@@ -40,12 +40,16 @@ struct Prepared
 enum class Outcome { Copied, Failed, Refused };
 
 // A folder inside a source where a file system is or was mounted, whose copy was kept as it
-// was because the folder held nothing: the file system was not mounted (any more), or it was
-// and showed nothing.
+// was because nothing could be copied from it.
 struct KeptMount
 {
-    QString name;         // the source's name and the path inside it
-    bool mounted = false; // mounted, but empty
+    enum class Why {
+        NotMounted, // not mounted (any more): an empty folder, no folder, or no real folder
+        Empty,      // mounted, and shows nothing
+        Unreadable, // mounted, and can't be opened (a network share whose server is gone)
+    };
+    QString name; // the source's name and the path inside it
+    Why why = Why::NotMounted;
 
     friend bool operator==(const KeptMount &, const KeptMount &) = default;
 };

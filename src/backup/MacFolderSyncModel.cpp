@@ -330,6 +330,7 @@ void MacFolderSyncModel::sync()
     m_jobs.clear();
     m_keptEmpty.clear();
     m_notMounted.clear();
+    m_unreadableMounts.clear();
     m_emptyThenChanged.clear();
     m_replaced.clear();
     m_failures.clear();
@@ -417,8 +418,19 @@ void MacFolderSyncModel::noteResult(const FolderMirrorRun::Job &job,
             m_keptEmpty.append(job.name);
         else if (result.sourceReplaced)
             m_replaced.append(job.name);
-        for (const FolderMirrorRun::KeptMount &mount : result.keptMounts)
-            (mount.mounted ? m_keptEmpty : m_notMounted).append(mount.name);
+        for (const FolderMirrorRun::KeptMount &mount : result.keptMounts) {
+            switch (mount.why) {
+            case FolderMirrorRun::KeptMount::Why::NotMounted:
+                m_notMounted.append(mount.name);
+                break;
+            case FolderMirrorRun::KeptMount::Why::Empty:
+                m_keptEmpty.append(mount.name);
+                break;
+            case FolderMirrorRun::KeptMount::Why::Unreadable:
+                m_unreadableMounts.append(mount.name);
+                break;
+            }
+        }
         break;
     case FolderMirrorRun::Outcome::Failed:
         ++m_failed;
@@ -455,6 +467,10 @@ void MacFolderSyncModel::finishRun(const QString &refusal)
             status += QStringLiteral(" %1 was not mounted, so its copy on the drive was kept as it "
                                      "was.")
                           .arg(m_notMounted.join(QStringLiteral(", ")));
+        if (!m_unreadableMounts.isEmpty())
+            status += QStringLiteral(" %1 could not be read, so its copy on the drive was kept as "
+                                     "it was.")
+                          .arg(m_unreadableMounts.join(QStringLiteral(", ")));
         if (!m_emptyThenChanged.isEmpty())
             status += QStringLiteral(" %1 was empty when its copy began, so its copy on the drive "
                                      "was kept as it was; it was mounted, moved or replaced "

@@ -816,8 +816,11 @@ private slots:
             QStringList answer{second.outcome == FolderMirrorRun::Outcome::Copied ? "copied"
                                                                                   : "not copied",
                                second.reason};
+            using Why = FolderMirrorRun::KeptMount::Why;
             for (const FolderMirrorRun::KeptMount &kept : second.keptMounts)
-                answer << kept.name + (kept.mounted ? " mounted" : " not mounted");
+                answer << kept.name + (kept.why == Why::Empty        ? " mounted"
+                                       : kept.why == Why::NotMounted ? " not mounted"
+                                                                     : " unreadable");
             if (filesIn(QFile::encodeName(backup + "/Docs/nas")) != copied)
                 answer << "the copy of nas changed";
             return answer.join(u'|').toStdString();
