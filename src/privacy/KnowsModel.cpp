@@ -7,6 +7,7 @@
 #include "SQLite.h"
 #include "Shell.h"
 #include "StoreAccess.h"
+#include "SystemWords.h"
 #include "VariantList.h"
 #include "WorkPool.h"
 
@@ -336,7 +337,8 @@ QString KnowsModel::appUsageNote(StoreAccess::State state, const SQLResult &resu
 {
     switch (state) {
     case StoreAccess::State::Missing:
-        return QStringLiteral("No app-usage database was found on this Mac.");
+        return onThisSystem(QStringLiteral("No app-usage database was found on this Mac."),
+                            QStringLiteral("No app-usage database was found on this computer."));
     case StoreAccess::State::Unreadable:
         return StoreAccess::unreadableText(QStringLiteral("the app-usage database"));
     case StoreAccess::State::Readable:
@@ -356,7 +358,8 @@ QString KnowsModel::historyNote(StoreAccess::State safari, StoreAccess::State ch
     if (chrome == StoreAccess::State::Unreadable)
         return StoreAccess::unreadableText(QStringLiteral("Chrome's history"));
     if (safari == StoreAccess::State::Missing && chrome == StoreAccess::State::Missing)
-        return QStringLiteral("No browser history was found on this Mac.");
+        return onThisSystem(QStringLiteral("No browser history was found on this Mac."),
+                            QStringLiteral("No browser history was found on this computer."));
     return QStringLiteral("No browser history recorded.");
 }
 

@@ -7,6 +7,7 @@
 #include "PermissionGrants.h"
 #include "PermissionsModel.h"
 #include "RecordingsTool.h"
+#include "SystemWords.h"
 #include "TrashError.h"
 #include "VariantList.h"
 #include "WorkPool.h"
@@ -56,10 +57,15 @@ PrivacyModel::PrivacyModel(QObject *parent) : QObject(parent)
 {
     m_inventory = new ScanListModel(
         Module::Privacy,
-        QStringLiteral("Where macOS and apps keep information about you: location history, "
-                       "advertising, analytics, behavioral activity, and recent-item trails. "
-                       "Nothing is checked off automatically, since this is your data. Reading "
-                       "it needs Full Disk Access."),
+        onThisSystem(
+            QStringLiteral("Where macOS and apps keep information about you: location history, "
+                           "advertising, analytics, behavioral activity, and recent-item trails. "
+                           "Nothing is checked off automatically, since this is your data. Reading "
+                           "it needs Full Disk Access."),
+            QStringLiteral(
+                "Where your system and apps keep information about you: location "
+                "history, advertising, analytics, behavioral activity, and recent-item "
+                "trails. Nothing is checked off automatically, since this is your data.")),
         {},
         [this](const ScanOptionsMap &) {
             const PrivacyScanner::Roots roots = m_roots;

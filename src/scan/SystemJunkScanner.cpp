@@ -5,6 +5,7 @@
 #include "Plist.h"
 #include "ScannerSupport.h"
 #include "Shell.h"
+#include "SystemWords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -191,19 +192,21 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
 
     // Device backups, named after the device when the backup says which one it is.
     qsizetype backupsLeftOut = 0;
+    const QString backupsGroup = onThisSystem(QStringLiteral("Device backups on this Mac"),
+                                              QStringLiteral("Device backups on this computer"));
     for (const QString &backup :
          shallowEntries(library.filePath(QStringLiteral("Application Support/MobileSync/Backup")),
                         &backupsLeftOut)) {
         const BackupInfo info = readBackupInfo(backup);
         addLocation(rows, {backup,
                            QStringLiteral("Backup of ") + info.deviceName,
-                           QStringLiteral("Device backups on this Mac"),
+                           backupsGroup,
                            info.note,
                            Action::Trash,
                            {},
                            Risk::Caution});
     }
-    addLeftOut(rows, QStringLiteral("Device backups on this Mac"), backupsLeftOut);
+    addLeftOut(rows, backupsGroup, backupsLeftOut);
 
     qsizetype downloadsLeftOut = 0;
     for (const QString &entry :

@@ -2,6 +2,7 @@
 
 #include "Files.h"
 #include "ImageProperties.h"
+#include "SystemWords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -292,7 +293,10 @@ QList<ImageMeta::Section> ImageMeta::propertySections(const QVariantMap &propert
 {
     QList<Row> imageRows;
     if (!typeIdentifier.isEmpty())
-        imageRows.append({QStringLiteral("Format"), typeIdentifier});
+        // Type identifiers are a Mac's own words; elsewhere the format is named.
+        imageRows.append(
+            {QStringLiteral("Format"),
+             onThisSystem(typeIdentifier, ImageProperties::formatName(typeIdentifier))});
     QList<Section> sections;
     for (const QString &key : sortedKeys(properties)) {
         const QString name = withoutBraces(key);

@@ -1041,6 +1041,33 @@ QVariant knownValue(const QString &tag, const QVariant &raw)
     return raw;
 }
 
+QString formatName(const QString &type)
+{
+    static const QMap<QString, QString> names{
+        {QStringLiteral("public.jpeg"), QStringLiteral("JPEG")},
+        {QStringLiteral("public.png"), QStringLiteral("PNG")},
+        {QStringLiteral("public.tiff"), QStringLiteral("TIFF")},
+        {QStringLiteral("public.heic"), QStringLiteral("HEIC")},
+        {QStringLiteral("public.heif"), QStringLiteral("HEIF")},
+        {QStringLiteral("public.avif"), QStringLiteral("AVIF")},
+        {QStringLiteral("com.compuserve.gif"), QStringLiteral("GIF")},
+        {QStringLiteral("org.webmproject.webp"), QStringLiteral("WebP")},
+        {QStringLiteral("com.microsoft.bmp"), QStringLiteral("BMP")},
+        {QStringLiteral("public.jpeg-2000"), QStringLiteral("JPEG 2000")},
+        {QStringLiteral("public.jpeg-xl"), QStringLiteral("JPEG XL")},
+        {QStringLiteral("com.adobe.photoshop-image"), QStringLiteral("Photoshop (PSD)")},
+        {QStringLiteral("com.canon.cr2-raw-image"), QStringLiteral("Canon raw (CR2)")},
+        {QStringLiteral("com.canon.crw-raw-image"), QStringLiteral("Canon raw (CRW)")},
+        {QStringLiteral("com.nikon.raw-image"), QStringLiteral("Nikon raw (NEF)")},
+        {QStringLiteral("com.sony.arw-raw-image"), QStringLiteral("Sony raw (ARW)")},
+        {QStringLiteral("com.olympus.raw-image"), QStringLiteral("Olympus raw (ORF)")},
+        {QStringLiteral("com.fuji.raw-image"), QStringLiteral("Fujifilm raw (RAF)")},
+        {QStringLiteral("com.panasonic.rw2-raw-image"), QStringLiteral("Panasonic raw (RW2)")},
+        {QStringLiteral("public.pbm"), QStringLiteral("Netpbm")},
+    };
+    return names.value(type, type);
+}
+
 } // namespace ImageProperties
 
 #pragma GCC diagnostic pop

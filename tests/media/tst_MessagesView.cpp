@@ -6,6 +6,7 @@
 #include "Module.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QClipboard>
@@ -110,7 +111,8 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("no database at all")
             << QByteArray() << QStringLiteral("Messages can't be read")
-            << QStringLiteral("No Messages database found on this Mac.");
+            << onThisSystem("No Messages database found on this Mac.",
+                            "No Messages database found on this computer.");
         QTest::newRow("a database without a chat table")
             << QByteArray("CREATE TABLE message (ROWID INTEGER PRIMARY KEY, text TEXT);")
             << QStringLiteral("Messages can't be read")

@@ -1,5 +1,6 @@
 #include "ImageMeta.h"
 #include "ImageProperties.h"
+#include "SystemWords.h"
 
 #include <QtTest>
 
@@ -282,7 +283,7 @@ private slots:
         };
         const QList<ImageMeta::Section> expected{
             {"Image",
-             {{"Format", "public.jpeg"},
+             {{"Format", onThisSystem("public.jpeg", "JPEG")},
               {"Keywords", "sea, sun"},
               {"PixelWidth", "640"},
               {"depth", "8"}}},
@@ -295,7 +296,8 @@ private slots:
         };
         QCOMPARE(ImageMeta::propertySections(properties, "public.jpeg"), expected);
         QCOMPARE(ImageMeta::propertySections({}, "public.png"),
-                 (QList<ImageMeta::Section>{{"Image", {{"Format", "public.png"}}}}));
+                 (QList<ImageMeta::Section>{
+                     {"Image", {{"Format", onThisSystem("public.png", "PNG")}}}}));
         QCOMPARE(ImageMeta::propertySections({}, {}), QList<ImageMeta::Section>{});
     }
 

@@ -1,4 +1,5 @@
 #include "ImageMeta.h"
+#include "SystemWords.h"
 #include "TestHeif.h"
 
 #include <QBuffer>
@@ -144,7 +145,8 @@ private slots:
         QCOMPARE(file.at(2).key, QStringLiteral("Size"));
         QVERIFY(file.at(2).value.contains(u' '));
         QCOMPARE(file.last().key, QStringLiteral("Modified"));
-        QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"Format", "public.jpeg"}));
+        QVERIFY(sections.at(1).rows.contains(
+            ImageMeta::Row{"Format", onThisSystem("public.jpeg", "JPEG")}));
         QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"PixelHeight", "48"}));
         QVERIFY(sections.at(2).rows.contains(ImageMeta::Row{"ISOSpeedRatings", "125"}));
         QVERIFY(sections.at(3).rows.contains(ImageMeta::Row{"LatitudeRef", "S"}));
@@ -203,7 +205,7 @@ private slots:
         QCOMPARE(ImageMeta::coordinate(QUrl::fromLocalFile(path)), std::nullopt);
         const auto sections = ImageMeta::fullSections(QUrl::fromLocalFile(path));
         QVERIFY(sections.size() >= 2);
-        QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"Format", type}));
+        QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"Format", onThisSystem(type, format)}));
     }
 
     void malformedValues()
@@ -344,7 +346,8 @@ private slots:
         QCOMPARE(meta.longitude, -70.5);
         QVERIFY(ImageMeta::coordinate(QUrl::fromLocalFile(path)).has_value());
         const auto sections = ImageMeta::fullSections(QUrl::fromLocalFile(path));
-        QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"Format", "public.heic"}));
+        QVERIFY(sections.at(1).rows.contains(
+            ImageMeta::Row{"Format", onThisSystem("public.heic", "HEIC")}));
 
         // Cut inside the image data at the end: the size still comes from the metadata that
         // precedes it.
@@ -529,8 +532,10 @@ private slots:
         const auto still = ImageMeta::fullSections(jxl, "photo.jxl");
         QCOMPARE(still.size(), 2);
         QCOMPARE(still.at(1).section, QStringLiteral("Image"));
-        QCOMPARE(still.at(1).rows.first(),
-                 (ImageMeta::Row{QStringLiteral("Format"), QStringLiteral("public.jpeg-xl")}));
+        QCOMPARE(
+            still.at(1).rows.first(),
+            (ImageMeta::Row{QStringLiteral("Format"), onThisSystem(QStringLiteral("public.jpeg-xl"),
+                                                                   QStringLiteral("JPEG XL"))}));
     }
 
     void truncatedPngKeepsItsMetadataAndSize()
