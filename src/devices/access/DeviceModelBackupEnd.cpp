@@ -137,7 +137,9 @@ QFuture<void> DeviceModel::resumeBackup()
     if (!m_isBackingUp)
         return backUpInto(dest, device, true);
     // Stop the running child, then continue in the same folder; the old run's end, whenever
-    // it comes, no longer writes anything.
+    // it comes, no longer writes anything. The new run starts once every process of the old
+    // one is gone (two tools must never write into one backup), after the usual pause.
+    const std::shared_ptr<BackupRun> old = m_run;
     if (m_run) {
         m_run->stopRequested = true;
         m_run.reset();
@@ -148,9 +150,12 @@ QFuture<void> DeviceModel::resumeBackup()
     }
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    QTimer::singleShot(m_timings.reconnectPauseMs, this, [this, dest, device, promise] {
-        Continuation::after(backUpInto(dest, device, true)).then(this, [promise] {
-            promise->finish();
+    const QFuture<void> oldEnded = old ? old->done.future() : QtFuture::makeReadyFuture();
+    Continuation::after(oldEnded).then(this, [this, dest, device, promise] {
+        QTimer::singleShot(m_timings.reconnectPauseMs, this, [this, dest, device, promise] {
+            Continuation::after(backUpInto(dest, device, true)).then(this, [promise] {
+                promise->finish();
+            });
         });
     });
     return promise->future();

@@ -675,12 +675,26 @@ private slots:
         QVERIFY(m.canResume());
     }
 
+    // Resume during a run stops the running tool and goes on in the same folder; the resumed
+    // tool starts only once the first is gone (one that ignores the stop is killed first),
+    // so two tools never write into one backup.
+    void resumeDuringARunIsNotOverwritten_data()
+    {
+        QTest::addColumn<bool>("ignoresStop");
+        QTest::newRow("the tool stops when asked") << false;
+        QTest::newRow("the tool ignores the stop") << true;
+    }
     void resumeDuringARunIsNotOverwritten()
     {
+        QFETCH(bool, ignoresStop);
         Bench b;
-        b.script(1, {"Receiving files", "@wait"});
-        b.script(2, {"Receiving files", "@sleep 1", "Backup Successful.", "@exit 0"});
+        b.script(1, ignoresStop ? QStringList{"@ignoreterm", "@pid", "Receiving files", "@wait"}
+                                : QStringList{"@pid", "Receiving files", "@wait"});
+        b.script(2, {"@earlier", "Receiving files", "@sleep 1", "Backup Successful.", "@exit 0"});
         DeviceModel &m = *b.model;
+        DeviceModel::BackupTimings timings = quickTimings();
+        timings.stopGraceMs = 300;
+        m.setBackupTimings(timings);
         const QFuture<void> first = m.startBackup(b.anna);
         QTRY_COMPARE(m.backupDetail(), QStringLiteral("Receiving files"));
         QStringList statuses;
@@ -695,6 +709,8 @@ private slots:
         for (const QString &status : std::as_const(statuses))
             QVERIFY2(!status.startsWith(QStringLiteral("Backup paused")), qPrintable(status));
         QVERIFY(!m.isBackingUp());
+        QVERIFY2(!m.log().contains(QStringLiteral("The earlier tool still runs")),
+                 qPrintable(m.log().join(u'\n')));
     }
 
     void stopEndsOnlyItsOwnChild()
