@@ -6,6 +6,7 @@
 #include "LaunchError.h"
 #include "LineReader.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -230,6 +231,14 @@ QThreadPool *processPool()
         // may live as long as the app: any number run at once, none ever queues.
         p->setMaxThreadCount(std::numeric_limits<int>::max());
         p->setExpiryTimeout(30000);
+        // When the application object goes (the end of main), the children still running are
+        // stopped and their runners waited for while all they use still exists: a runner left
+        // going past it (a file manager started a moment before a quit) would touch what the
+        // exit has already torn down.
+        qAddPostRoutine([] {
+            stopAllChildren(2000);
+            processPool()->waitForDone(5000);
+        });
         return p;
     }();
     return pool;
