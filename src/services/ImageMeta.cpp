@@ -1,5 +1,6 @@
 #include "ImageMeta.h"
 
+#include "Counted.h"
 #include "Files.h"
 #include "ImageProperties.h"
 #include "SystemWords.h"
@@ -353,9 +354,9 @@ QString ImageMeta::valueText(const QVariant &value)
         return texts.join(QStringLiteral(", "));
     }
     case QMetaType::QByteArray:
-        return QStringLiteral("%1 bytes").arg(value.toByteArray().size());
+        return counted(value.toByteArray().size(), QStringLiteral("byte"));
     case QMetaType::QVariantMap:
-        return QStringLiteral("%1 fields").arg(value.toMap().size());
+        return counted(value.toMap().size(), QStringLiteral("field"));
     case QMetaType::QDateTime:
         return value.toDateTime().toString(Qt::ISODate);
     default:

@@ -218,6 +218,8 @@ private slots:
         QTest::newRow("dictionary in a list")
             << QVariant(QVariantList{QVariantMap{{"a", 1}, {"b", 2}}}) << "2 fields";
         QTest::newRow("bytes") << QVariant(QByteArray(12, 'x')) << "12 bytes";
+        QTest::newRow("one byte") << QVariant(QByteArray(1, '\x01')) << "1 byte";
+        QTest::newRow("one field") << QVariant(QVariantMap{{"a", 1}}) << "1 field";
     }
 
     void valueTexts()

@@ -12,10 +12,12 @@
 #include "DeviceTools.h"
 #include "Shell.h"
 #include "UsbReset.h"
+#include "WorkPool.h"
 
 #include <QFileInfo>
 #include <QTimer>
 #include <QFuture>
+#include <QtConcurrent>
 
 namespace {
 constexpr qsizetype kEndBatch = 1000;
@@ -92,12 +94,20 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
         if (m_backupPath != made || (m_nativeFolder && *m_nativeFolder != made))
             forgetOpenBackup();
         setBackupPath(made);
-        setCurrentEncrypted(readBackupInfo(readVia).encrypted);
         setStatus(QStringLiteral("Backup complete in ") + elapsed +
                   QStringLiteral(". Reading its contents…"));
-        // The report says what the important-data list says: the states are read first. The
-        // run (and with it the held folder) lives until the report is made.
-        Continuation::after(summarizeDomains(readVia))
+        // Its property lists are the phone's, read on a worker like every outside plist. The
+        // report says what the important-data list says: the states are read first. The run
+        // (and with it the held folder read through) lives until the report is made.
+        Continuation::after(QtConcurrent::run(workPool(),
+                                              [readVia] { return readBackupInfo(readVia).encrypted; }))
+            .then(this,
+                  [this, made, readVia](bool encrypted) {
+                      if (m_backupPath == made)
+                          setCurrentEncrypted(encrypted);
+                      return summarizeDomains(readVia);
+                  })
+            .unwrap()
             .then(this, [this] { return refreshArtifactStates(); })
             .unwrap()
             .then(this, [this, run, elapsed, made, runFolder] {
