@@ -16,6 +16,8 @@
 #include <QSettings>
 #include <QtConcurrent>
 
+#include <utility>
+
 namespace {
 
 const QString kSources = QStringLiteral("vxSyncSources");
@@ -460,26 +462,26 @@ void MacFolderSyncModel::finishRun(const QString &refusal)
     QString status = refusal;
     if (refusal.isEmpty()) {
         status = FolderMirrorPlan::summary(m_ok, m_failed, m_driveFailed);
-        if (!m_keptEmpty.isEmpty())
-            status += QStringLiteral(" %1 was empty, so its copy on the drive was kept as it was.")
-                          .arg(m_keptEmpty.join(QStringLiteral(", ")));
-        if (!m_notMounted.isEmpty())
-            status += QStringLiteral(" %1 was not mounted, so its copy on the drive was kept as it "
-                                     "was.")
-                          .arg(m_notMounted.join(QStringLiteral(", ")));
-        if (!m_unreadableMounts.isEmpty())
-            status += QStringLiteral(" %1 could not be read, so its copy on the drive was kept as "
-                                     "it was.")
-                          .arg(m_unreadableMounts.join(QStringLiteral(", ")));
-        if (!m_emptyThenChanged.isEmpty())
-            status += QStringLiteral(" %1 was empty when its copy began, so its copy on the drive "
-                                     "was kept as it was; it was mounted, moved or replaced "
-                                     "since, so back up again to copy what it holds now.")
-                          .arg(m_emptyThenChanged.join(QStringLiteral(", ")));
-        if (!m_replaced.isEmpty())
-            status += QStringLiteral(" %1 was unmounted, moved or replaced while it was being "
-                                     "copied; its copy holds it as it was when the copy began.")
-                          .arg(m_replaced.join(QStringLiteral(", ")));
+        // Each folder whose copy was not brought up to date, and why, by what was found.
+        const std::pair<const QStringList *, QString> notes[] = {
+            {&m_keptEmpty,
+             QStringLiteral("was empty, so its copy on the drive was kept as it was.")},
+            {&m_notMounted,
+             QStringLiteral("was not mounted, so its copy on the drive was kept as it was.")},
+            {&m_unreadableMounts,
+             QStringLiteral("could not be read, so its copy on the drive was kept as it was.")},
+            {&m_emptyThenChanged,
+             QStringLiteral("was empty when its copy began, so its copy on the drive was kept as "
+                            "it was; it was mounted, moved or replaced since, so back up again "
+                            "to copy what it holds now.")},
+            {&m_replaced,
+             QStringLiteral("was unmounted, moved or replaced while it was being copied; its copy "
+                            "holds it as it was when the copy began.")},
+        };
+        for (const auto &[names, text] : notes) {
+            if (!names->isEmpty())
+                status += u' ' + names->join(QStringLiteral(", ")) + u' ' + text;
+        }
         for (const QString &line : std::as_const(m_failures))
             status += u' ' + line;
         for (const QString &line : std::as_const(m_notBackedUp))

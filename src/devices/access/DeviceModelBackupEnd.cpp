@@ -99,8 +99,8 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
         // Its property lists are the phone's, read on a worker like every outside plist. The
         // report says what the important-data list says: the states are read first. The run
         // (and with it the held folder read through) lives until the report is made.
-        Continuation::after(QtConcurrent::run(workPool(),
-                                              [readVia] { return readBackupInfo(readVia).encrypted; }))
+        Continuation::after(
+            QtConcurrent::run(workPool(), [readVia] { return readBackupInfo(readVia).encrypted; }))
             .then(this,
                   [this, made, readVia](bool encrypted) {
                       if (m_backupPath == made)
