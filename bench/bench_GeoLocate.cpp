@@ -54,14 +54,6 @@ const QString &home()
     return path;
 }
 
-QStringList files()
-{
-    QStringList list;
-    for (int i = 0; i < kFiles; ++i)
-        list.append(QStringLiteral("%1/Pictures/%2/IMG_%3.jpg").arg(home()).arg(i / 500).arg(i));
-    return list;
-}
-
 bool haveExiv2Tool()
 {
     return !runShell(QStringLiteral("command -v exiv2")).trimmed().isEmpty();
