@@ -62,11 +62,13 @@ void RatioReporter::Finalize()
         const double wall = medianOf(a.wall) > 0 ? medianOf(b.wall) / medianOf(a.wall) : 0;
         const double cpuA = medianOf(a.cpu);
         const double cpuB = medianOf(b.cpu);
-        std::printf("%s (%.0f threads, %.4g %s, %.4g s CPU) vs %s (%.0f threads, %.4g %s, %.4g s "
+        const auto threadsWord = [](double n) { return n == 1 ? "thread" : "threads"; };
+        std::printf("%s (%.0f %s, %.4g %s, %.4g s CPU) vs %s (%.0f %s, %.4g %s, %.4g s "
                     "CPU): wall ratio %.2f, CPU ratio %.2f (medians of %zu and %zu runs)\n",
-                    pair.ours.c_str(), a.threads, medianOf(a.rate), unitA.c_str(), cpuA,
-                    pair.reference.c_str(), b.threads, medianOf(b.rate), unitB.c_str(), cpuB, wall,
-                    cpuA > 0 ? cpuB / cpuA : 0.0, a.wall.size(), b.wall.size());
+                    pair.ours.c_str(), a.threads, threadsWord(a.threads), medianOf(a.rate),
+                    unitA.c_str(), cpuA, pair.reference.c_str(), b.threads, threadsWord(b.threads),
+                    medianOf(b.rate), unitB.c_str(), cpuB, wall, cpuA > 0 ? cpuB / cpuA : 0.0,
+                    a.wall.size(), b.wall.size());
     }
 }
 
