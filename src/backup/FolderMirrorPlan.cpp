@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace FolderMirrorPlan {
 
 namespace {
@@ -89,12 +91,55 @@ QString nameCandidate(const QString &source, int attempt)
     return attempt == 1 ? base : base + u' ' + QString::number(attempt);
 }
 
-QStringList rsyncArguments(const QString &source, const QString &target, bool mirror)
+QString keepRule(const QByteArray &relative)
+{
+    // The path as text, a byte that is not text standing as a null character.
+    QString text;
+    for (qsizetype i = 0; i < relative.size();) {
+        const auto lead = uchar(relative.at(i));
+        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        const QByteArray piece = relative.mid(i, length);
+        const QString decoded = QString::fromUtf8(piece);
+        if (piece.size() == length && decoded.toUtf8() == piece && !decoded.contains(QChar(0))) {
+            text += decoded;
+            i += length;
+        } else {
+            text += QChar(0);
+            ++i;
+        }
+    }
+    // rsync reads a backslash as an escape only in a pattern that holds a wildcard; then each
+    // wildcard character and backslash of the name is escaped.
+    static const QString wildcards = QStringLiteral("*?[");
+    const bool wild =
+        text.contains(QChar(0)) ||
+        std::any_of(text.cbegin(), text.cend(), [](QChar c) { return wildcards.contains(c); });
+    QString pattern;
+    for (const QChar c : std::as_const(text)) {
+        if (c == QChar(0)) {
+            pattern += u'?';
+            continue;
+        }
+        if (wild && (wildcards.contains(c) || c == u'\\'))
+            pattern += u'\\';
+        pattern += c;
+    }
+    // Anchored at the copy's root; without a trailing slash it matches whatever type stands
+    // there (an empty folder, a link, a file), and an excluded folder's copy is not looked
+    // into for deletion.
+    return QStringLiteral("--filter=- /") + pattern;
+}
+
+QStringList rsyncArguments(const QString &source, const QString &target, bool mirror,
+                           const QList<QByteArray> &kept)
 {
     QStringList args{QStringLiteral("-a"), QStringLiteral("--sparse"),
                      QStringLiteral("--hard-links"), QStringLiteral("--exclude=.DS_Store")};
-    if (mirror)
+    if (mirror) {
         args.append(QStringLiteral("--delete"));
+        for (const QByteArray &path : kept)
+            args.append(keepRule(path));
+    }
     args.append(source + u'/');
     args.append(target + u'/');
     return args;

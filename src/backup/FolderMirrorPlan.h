@@ -39,9 +39,17 @@ namespace FolderMirrorPlan {
 
 // rsync's arguments for one source: archive mode, holes kept as holes and hard links kept
 // linked (a sparse disk image would otherwise fill the drive, and each link would become a
-// copy), .DS_Store left out, --delete in mirror mode; each path is its own argument with a
+// copy), .DS_Store left out, --delete in mirror mode, with each kept path (relative to the
+// source, as bytes) left as its copy has it; each path is its own argument with a
 // trailing slash, so the folder's contents land in the target.
-[[nodiscard]] QStringList rsyncArguments(const QString &source, const QString &target, bool mirror);
+[[nodiscard]] QStringList rsyncArguments(const QString &source, const QString &target, bool mirror,
+                                         const QList<QByteArray> &kept = {});
+
+// rsync's filter rule that leaves a path relative to the copy's root out of the copy,
+// whatever stands there: nothing is sent from it and nothing of its copy is deleted. Wildcard
+// characters in the name are escaped; a byte that is not text (which an argument can't
+// carry) becomes a one-character wildcard, so the rule may keep a look-alike too, never less.
+[[nodiscard]] QString keepRule(const QByteArray &relative);
 
 // The run's closing line. With failures it points at the drive (room, write access) only when
 // driveFailed of them may be the drive's doing; the others say their own reasons after it.

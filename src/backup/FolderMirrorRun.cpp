@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cerrno>
 
 Q_LOGGING_CATEGORY(lcMirrorRun, "korvane.backup.mirror")
@@ -131,25 +132,97 @@ QString insideASource(const QByteArray &backup, const QList<PresentSource> &sour
     return {};
 }
 
-enum class Place { Kept, Changed, Unknown };
+enum class Place { Kept, FolderChanged, BackupFolderChanged, Unknown };
 
 // Whether the copy's folder is still where it belongs: the backup folder's path leads to the
 // folder held through the copy, and the copy's name inside it to the folder rsync wrote into.
-// Unknown when the backup folder can't be opened at all (the drive went away).
+// Unknown only when the drive itself went away (its root is no longer the one there before
+// the copy, or it fails to be read); a backup folder renamed or removed on a drive that is
+// still there, or on the start-up disk, is no longer where the copy was meant to be.
 Place placeAfterCopy(const Setup &setup, const QString &name, const Identity &backupFolder,
-                     const Identity &target)
+                     const Identity &target, const std::optional<Identity> &driveBefore)
 {
     const BackupFolder again = openBackupFolder(setup, false);
-    if (!again.problem.isEmpty())
-        return again.opened.error == ENOENT || again.opened.error == EIO ||
-                       again.opened.error == ENODEV
-                   ? Place::Unknown
-                   : Place::Changed;
+    if (!again.problem.isEmpty()) {
+        const int error = again.opened.error;
+        const bool driveGone =
+            setup.onDrive &&
+            (error == EIO || error == ENODEV || !driveBefore ||
+             MirrorPaths::identityOf(QFile::encodeName(setup.root)) != driveBefore);
+        return driveGone ? Place::Unknown : Place::BackupFolderChanged;
+    }
     if (again.opened.identity != backupFolder)
-        return Place::Changed;
+        return Place::BackupFolderChanged;
     const MirrorPaths::Opened child =
         MirrorPaths::openChild(again.opened.folder, backupFolder.device, name, false);
-    return child.problem.isEmpty() && child.identity == target ? Place::Kept : Place::Changed;
+    return child.problem.isEmpty() && child.identity == target ? Place::Kept : Place::FolderChanged;
+}
+
+// The ownership record in the open backup folder: an empty one when there is none yet; none
+// with why in error when it can't be read or relied on.
+std::optional<MirrorOwners::Record> readRecord(const MirrorPaths::Folder &backup, QString *error)
+{
+    bool absent = false;
+    const auto bytes = MirrorPaths::readFileIn(backup, MirrorOwners::kRecordName,
+                                               MirrorOwners::kRecordLimit, &absent, error);
+    if (absent)
+        return MirrorOwners::Record{};
+    if (!bytes)
+        return std::nullopt;
+    return MirrorOwners::parse(*bytes, error);
+}
+
+// What the file systems mounted inside a source mean for its copy.
+struct MountPlan
+{
+    QList<QByteArray> kept;   // nothing is deleted at or below these (relative to the source)
+    QList<KeptMount> shown;   // the same, as the status names them
+    QList<QByteArray> record; // what the ownership record keeps for the source from now on
+};
+
+// Each folder inside the held source that is a mount point now, or was recorded as one: one
+// that is mounted and shows something is copied and stays recorded; one that is mounted but
+// empty, or is not mounted and holds nothing (or is no real folder any more), keeps its copy
+// and stays recorded; one that is no longer a mount but holds files of its own is copied like
+// any folder and is forgotten.
+MountPlan planMounts(const MirrorPaths::Folder &source, const QByteArray &canonicalSource,
+                     const QList<QByteArray> &recorded, const QString &sourceName)
+{
+    MountPlan plan;
+    const QList<QByteArray> listed = MirrorPaths::mountsInside(canonicalSource);
+    QList<QByteArray> candidates = listed;
+    for (const QByteArray &path : recorded) {
+        if (!candidates.contains(path))
+            candidates.append(path);
+    }
+    // A folder sorts before what lies inside it.
+    std::sort(candidates.begin(), candidates.end());
+    for (const QByteArray &path : std::as_const(candidates)) {
+        MirrorPaths::BelowState state = MirrorPaths::stateBelow(source, path);
+        // The mount table may know a mount the descriptor can't tell (a bind mount of the
+        // same file system, where the kernel doesn't say), or can't reach at all.
+        const bool unreadable = !state.folder && listed.contains(path);
+        state.mounted = state.mounted || (state.folder && listed.contains(path));
+        const bool insideKept =
+            std::any_of(plan.kept.cbegin(), plan.kept.cend(), [&path](const QByteArray &kept) {
+                return FolderMirrorPlan::isInside(path, kept);
+            });
+        if (insideKept || (state.mounted && !state.empty)) {
+            // Kept with the folder that holds it, or copied as it is.
+            if (state.mounted || recorded.contains(path))
+                plan.record.append(path);
+            continue;
+        }
+        if (state.folder && !state.empty)
+            continue;
+        plan.kept.append(path);
+        plan.record.append(path);
+        plan.shown.append({sourceName + u'/' + QFile::decodeName(path),
+                           unreadable      ? KeptMount::Why::Unreadable
+                           : state.mounted ? KeptMount::Why::Empty
+                                           : KeptMount::Why::NotMounted});
+    }
+    return plan;
 }
 
 } // namespace
@@ -177,14 +250,8 @@ Prepared prepare(const Setup &setup)
     if (!prepared.refusal.isEmpty())
         return prepared;
 
-    bool absent = false;
     QString error;
-    const auto bytes = MirrorPaths::readFileIn(backup.opened.folder, MirrorOwners::kRecordName,
-                                               MirrorOwners::kRecordLimit, &absent, &error);
-    std::optional<MirrorOwners::Record> record =
-        absent ? std::optional<MirrorOwners::Record>(MirrorOwners::Record{}) : std::nullopt;
-    if (bytes && !absent)
-        record = MirrorOwners::parse(*bytes, &error);
+    const std::optional<MirrorOwners::Record> record = readRecord(backup.opened.folder, &error);
     if (!record) {
         prepared.refusal =
             QStringLiteral("The list of which folder on the drive belongs to which folder here "
@@ -215,7 +282,7 @@ Prepared prepare(const Setup &setup)
                 job.target = *target;
                 taken.insert(*target);
                 if (claimed)
-                    added.append({*target, source.canonical, computer});
+                    added.append({*target, source.canonical, computer, {}});
             }
         }
         prepared.jobs.append(job);
@@ -296,13 +363,42 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
                                .arg(quoted(QFile::decodeName(mount))));
     }
 
+    // The file systems mounted inside the source are noted on the drive before anything is
+    // copied, so that a later run, when one is not mounted, still knows its copy is to be kept.
+    QString recordError;
+    const std::optional<MirrorOwners::Record> record =
+        readRecord(backup.opened.folder, &recordError);
+    if (!record)
+        return refused(QStringLiteral("the list of which folder on the drive belongs to which "
+                                      "folder here can't be read: ") +
+                       recordError);
+    const QString computer = MirrorOwners::thisComputer();
+    const auto recorded = MirrorOwners::mountsOf(*record, job.target, self->canonical, computer);
+    if (!recorded)
+        return refused(QStringLiteral("it changed while it was being checked"));
+    const MountPlan inside = planMounts(source, self->canonical, *recorded, job.name);
+    QList<QByteArray> before = *recorded;
+    std::sort(before.begin(), before.end());
+    if (inside.record != before) {
+        const QString failure = MirrorPaths::replaceFileIn(
+            backup.opened.folder, MirrorOwners::kRecordName, MirrorOwners::kRecordDraftName,
+            MirrorOwners::withMounts(*record, job.target, self->canonical, computer,
+                                     inside.record));
+        if (!failure.isEmpty())
+            return refused(
+                QStringLiteral("the folders mounted inside it can't be noted on the drive (%1)")
+                    .arg(failure));
+    }
+
     // An empty (perhaps unmounted or emptied) source never wipes its copy on the drive; asked
     // of the folder that is held, so it is true of what rsync reads.
     const bool empty = MirrorPaths::holdsNothingToCopy(source);
+    const bool deletes = mirror && !empty;
     const QString sourceArgument = MirrorPaths::descriptorPath(source);
     const QString targetArgument = MirrorPaths::descriptorPath(target.folder);
     const QStringList args =
-        FolderMirrorPlan::rsyncArguments(sourceArgument, targetArgument, mirror && !empty);
+        FolderMirrorPlan::rsyncArguments(sourceArgument, targetArgument, deletes, inside.kept);
+    const auto driveBefore = MirrorPaths::identityOf(QFile::encodeName(setup.root));
     qCDebug(lcMirrorRun) << "rsync" << args << "for" << job.source;
     ProcessOptions options;
     options.inheritedDescriptors = {source.fd(), target.folder.fd()};
@@ -325,20 +421,36 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
 
     // The copy went into the folder that was checked; if that is no longer the one its name
     // leads to, the copy is not where it belongs.
-    if (placeAfterCopy(setup, job.target, backup.opened.identity, target.identity) ==
-        Place::Changed)
+    switch (
+        placeAfterCopy(setup, job.target, backup.opened.identity, target.identity, driveBefore)) {
+    case Place::FolderChanged:
         return {Outcome::Failed,
                 QStringLiteral("its folder on the drive was moved or replaced while it was being "
                                "copied; the copy went into the folder that was checked"),
                 false, false};
+    case Place::BackupFolderChanged:
+        return {Outcome::Failed,
+                QStringLiteral("the backup folder on the drive was moved or replaced while it "
+                               "was being copied; the copy went into the folder that was "
+                               "checked"),
+                false, false};
+    case Place::Kept:
+    case Place::Unknown:
+        break;
+    }
     if (status != 0) {
         const bool fromSource = report.fromSource(status);
         return {Outcome::Failed, shownPart(report.reason(status), kReasonLimit), false,
                 !fromSource};
     }
     const auto now = MirrorPaths::canonical(QFile::encodeName(job.source));
-    const bool replaced = !now || MirrorPaths::identityOf(*now) != self->identity;
-    return {Outcome::Copied, {}, mirror && empty, true, replaced};
+    Result copied;
+    copied.outcome = Outcome::Copied;
+    copied.keptEmpty = mirror && empty;
+    copied.sourceReplaced = !now || MirrorPaths::identityOf(*now) != self->identity;
+    if (deletes)
+        copied.keptMounts = inside.shown;
+    return copied;
 }
 
 } // namespace FolderMirrorRun

@@ -18,6 +18,9 @@ struct Setup
     QStringList components; // the folders from root down to the backup folder
     QStringList sources;    // every listed folder, in order
     QString rsync = QStringLiteral("/usr/bin/rsync");
+    // root is the drive's own mount point: a backup folder that can't be reached after a copy
+    // may mean the drive went away. Elsewhere it was moved or replaced.
+    bool onDrive = false;
 };
 
 struct Job
@@ -36,6 +39,21 @@ struct Prepared
 
 enum class Outcome { Copied, Failed, Refused };
 
+// A folder inside a source where a file system is or was mounted, whose copy was kept as it
+// was because nothing could be copied from it.
+struct KeptMount
+{
+    enum class Why {
+        NotMounted, // not mounted (any more): an empty folder, no folder, or no real folder
+        Empty,      // mounted, and shows nothing
+        Unreadable, // mounted, and can't be opened (a network share whose server is gone)
+    };
+    QString name; // the source's name and the path inside it
+    Why why = Why::NotMounted;
+
+    friend bool operator==(const KeptMount &, const KeptMount &) = default;
+};
+
 struct Result
 {
     Outcome outcome = Outcome::Failed;
@@ -47,6 +65,8 @@ struct Result
     // Copied from the folder that was checked, but the source's path no longer leads there
     // (it was unmounted, moved or replaced while rsync ran).
     bool sourceReplaced = false;
+    // Mirror mode: mounts inside the source whose copies nothing was deleted from.
+    QList<KeptMount> keptMounts = {};
 };
 
 // Refuses a backup folder inside a folder it backs up, then opens (making it where needed)
@@ -55,7 +75,9 @@ struct Result
 [[nodiscard]] Prepared prepare(const Setup &setup);
 
 // Checks one job again and runs rsync for it (mirror adds --delete). rsync is handed the
-// source and the copy's folder that were checked, held open, never their names again.
+// source and the copy's folder that were checked, held open, never their names again. The
+// file systems mounted inside the source are written to the ownership record first; one that
+// is, or was when recorded, and now is empty or gone keeps its copy: nothing is deleted there.
 [[nodiscard]] Result copy(const Setup &setup, const Job &job, bool mirror);
 
 } // namespace FolderMirrorRun

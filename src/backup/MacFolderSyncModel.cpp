@@ -16,6 +16,8 @@
 #include <QSettings>
 #include <QtConcurrent>
 
+#include <utility>
+
 namespace {
 
 const QString kSources = QStringLiteral("vxSyncSources");
@@ -329,6 +331,9 @@ void MacFolderSyncModel::sync()
     setSyncing(true);
     m_jobs.clear();
     m_keptEmpty.clear();
+    m_notMounted.clear();
+    m_unreadableMounts.clear();
+    m_emptyThenChanged.clear();
     m_replaced.clear();
     m_failures.clear();
     m_notBackedUp.clear();
@@ -350,6 +355,7 @@ void MacFolderSyncModel::sync()
         }
         m_setup.root = *drive;
         m_setup.components = *components;
+        m_setup.onDrive = true;
     }
     QPointer<MacFolderSyncModel> self(this);
     Continuation::after(QtConcurrent::run([setup = m_setup] {
@@ -406,10 +412,27 @@ void MacFolderSyncModel::noteResult(const FolderMirrorRun::Job &job,
     switch (result.outcome) {
     case FolderMirrorRun::Outcome::Copied:
         ++m_ok;
-        if (result.keptEmpty)
+        // Empty when the copy began and something else there by its end: the copy kept what
+        // it held, and holds nothing of what came since.
+        if (result.keptEmpty && result.sourceReplaced)
+            m_emptyThenChanged.append(job.name);
+        else if (result.keptEmpty)
             m_keptEmpty.append(job.name);
-        if (result.sourceReplaced)
+        else if (result.sourceReplaced)
             m_replaced.append(job.name);
+        for (const FolderMirrorRun::KeptMount &mount : result.keptMounts) {
+            switch (mount.why) {
+            case FolderMirrorRun::KeptMount::Why::NotMounted:
+                m_notMounted.append(mount.name);
+                break;
+            case FolderMirrorRun::KeptMount::Why::Empty:
+                m_keptEmpty.append(mount.name);
+                break;
+            case FolderMirrorRun::KeptMount::Why::Unreadable:
+                m_unreadableMounts.append(mount.name);
+                break;
+            }
+        }
         break;
     case FolderMirrorRun::Outcome::Failed:
         ++m_failed;
@@ -439,13 +462,26 @@ void MacFolderSyncModel::finishRun(const QString &refusal)
     QString status = refusal;
     if (refusal.isEmpty()) {
         status = FolderMirrorPlan::summary(m_ok, m_failed, m_driveFailed);
-        if (!m_keptEmpty.isEmpty())
-            status += QStringLiteral(" %1 was empty, so its copy on the drive was kept as it was.")
-                          .arg(m_keptEmpty.join(QStringLiteral(", ")));
-        if (!m_replaced.isEmpty())
-            status += QStringLiteral(" %1 was unmounted, moved or replaced while it was being "
-                                     "copied; its copy holds it as it was when the copy began.")
-                          .arg(m_replaced.join(QStringLiteral(", ")));
+        // Each folder whose copy was not brought up to date, and why, by what was found.
+        const std::pair<const QStringList *, QString> notes[] = {
+            {&m_keptEmpty,
+             QStringLiteral("was empty, so its copy on the drive was kept as it was.")},
+            {&m_notMounted,
+             QStringLiteral("was not mounted, so its copy on the drive was kept as it was.")},
+            {&m_unreadableMounts,
+             QStringLiteral("could not be read, so its copy on the drive was kept as it was.")},
+            {&m_emptyThenChanged,
+             QStringLiteral("was empty when its copy began, so its copy on the drive was kept as "
+                            "it was; it was mounted, moved or replaced since, so back up again "
+                            "to copy what it holds now.")},
+            {&m_replaced,
+             QStringLiteral("was unmounted, moved or replaced while it was being copied; its copy "
+                            "holds it as it was when the copy began.")},
+        };
+        for (const auto &[names, text] : notes) {
+            if (!names->isEmpty())
+                status += u' ' + names->join(QStringLiteral(", ")) + u' ' + text;
+        }
         for (const QString &line : std::as_const(m_failures))
             status += u' ' + line;
         for (const QString &line : std::as_const(m_notBackedUp))

@@ -159,8 +159,11 @@ private:
     qsizetype m_next = 0;
     int m_ok = 0;
     int m_failed = 0;
-    int m_driveFailed = 0; // failures the drive may be to blame for
-    QStringList m_keptEmpty;
+    int m_driveFailed = 0;          // failures the drive may be to blame for
+    QStringList m_keptEmpty;        // sources, and mounts inside them, that were empty
+    QStringList m_notMounted;       // mounts inside sources that were not mounted
+    QStringList m_unreadableMounts; // mounts inside sources that could not be opened
+    QStringList m_emptyThenChanged; // sources empty at the copy's start, replaced by its end
     QStringList m_replaced;
     QStringList m_failures; // what went wrong, for failures the drive is not to blame for
     QStringList m_notBackedUp;

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QSysInfo>
 
+#include <algorithm>
+
 namespace MirrorOwners {
 
 namespace {
@@ -20,6 +22,8 @@ const QString kNameKey = QStringLiteral("name");
 const QString kSourceKey = QStringLiteral("source");
 const QString kSourceBytesKey = QStringLiteral("sourceBytes");
 const QString kComputerKey = QStringLiteral("computer");
+const QString kMountsKey = QStringLiteral("mounts");
+const QString kMountBytesKey = QStringLiteral("mountBytes");
 
 // A drive formatted for another system may not tell "Documents" from "documents": two
 // names that differ only so are one folder there.
@@ -40,16 +44,67 @@ QByteArray sourceOf(const QJsonObject &entry)
     return decoded ? *decoded : QByteArray();
 }
 
+// A path that is not valid text is kept as its bytes, so it is never taken for a look-alike.
+bool isText(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+QList<QByteArray> mountsIn(const QJsonObject &entry)
+{
+    QList<QByteArray> mounts;
+    const QJsonArray texts = entry.value(kMountsKey).toArray();
+    for (const QJsonValue &value : texts) {
+        if (value.isString())
+            mounts.append(value.toString().toUtf8());
+    }
+    const QJsonArray encoded = entry.value(kMountBytesKey).toArray();
+    for (const QJsonValue &value : encoded) {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (value.isString() && decoded)
+            mounts.append(*decoded);
+    }
+    // Outside data: a path that could lead out of the source is dropped.
+    mounts.removeIf([](const QByteArray &path) { return !isUsableMountPath(path); });
+    return mounts;
+}
+
+void putMounts(QJsonObject &entry, const QList<QByteArray> &mounts)
+{
+    QJsonArray texts;
+    QJsonArray encoded;
+    for (const QByteArray &path : mounts) {
+        if (isText(path))
+            texts.append(QString::fromUtf8(path));
+        else
+            encoded.append(QString::fromLatin1(path.toBase64()));
+    }
+    entry.remove(kMountsKey);
+    entry.remove(kMountBytesKey);
+    if (!texts.isEmpty())
+        entry.insert(kMountsKey, texts);
+    if (!encoded.isEmpty())
+        entry.insert(kMountBytesKey, encoded);
+}
+
 QJsonObject entryFor(const Owner &owner)
 {
     QJsonObject entry{{kNameKey, owner.name}, {kComputerKey, owner.computer}};
-    // A path that is not valid text is kept as its bytes, so it is never taken for a look-alike.
-    const QString text = QString::fromUtf8(owner.source);
-    if (text.toUtf8() == owner.source)
-        entry.insert(kSourceKey, text);
+    if (isText(owner.source))
+        entry.insert(kSourceKey, QString::fromUtf8(owner.source));
     else
         entry.insert(kSourceBytesKey, QString::fromLatin1(owner.source.toBase64()));
+    putMounts(entry, owner.mounts);
     return entry;
+}
+
+bool isEntryOf(const QJsonObject &entry, const QString &name, const QByteArray &source,
+               const QString &computer)
+{
+    return entry.value(kNameKey).toString() == name && !source.isEmpty() &&
+           sourceOf(entry) == source && !computer.isEmpty() &&
+           entry.value(kComputerKey).toString() == computer;
 }
 
 } // namespace
@@ -81,7 +136,8 @@ std::optional<Record> parse(const QByteArray &bytes, QString *error)
         const QString name = entry.value(kNameKey).toString();
         if (!FolderMirrorPlan::isUsableFolderName(name))
             continue;
-        record.owners.append({name, sourceOf(entry), entry.value(kComputerKey).toString()});
+        record.owners.append(
+            {name, sourceOf(entry), entry.value(kComputerKey).toString(), mountsIn(entry)});
     }
     return record;
 }
@@ -94,6 +150,45 @@ QByteArray serialize(const Record &record, const QList<Owner> &added)
         folders.append(entryFor(owner));
     document.insert(kFormatKey, kOwnersFormat);
     document.insert(kFoldersKey, folders);
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+bool isUsableMountPath(const QByteArray &path)
+{
+    if (path.isEmpty() || path.startsWith('/') || path.contains('\0'))
+        return false;
+    const QList<QByteArray> parts = path.split('/');
+    return std::all_of(parts.cbegin(), parts.cend(), [](const QByteArray &part) {
+        return !part.isEmpty() && part != "." && part != "..";
+    });
+}
+
+std::optional<QList<QByteArray>> mountsOf(const Record &record, const QString &name,
+                                          const QByteArray &source, const QString &computer)
+{
+    const QJsonArray entries = record.document.value(kFoldersKey).toArray();
+    for (const QJsonValue &value : entries) {
+        if (isEntryOf(value.toObject(), name, source, computer))
+            return mountsIn(value.toObject());
+    }
+    return std::nullopt;
+}
+
+QByteArray withMounts(const Record &record, const QString &name, const QByteArray &source,
+                      const QString &computer, const QList<QByteArray> &mounts)
+{
+    QJsonObject document = record.document;
+    QJsonArray entries = document.value(kFoldersKey).toArray();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QJsonObject entry = entries.at(i).toObject();
+        if (!isEntryOf(entry, name, source, computer))
+            continue;
+        putMounts(entry, mounts);
+        entries.replace(i, entry);
+        break;
+    }
+    document.insert(kFormatKey, kOwnersFormat);
+    document.insert(kFoldersKey, entries);
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 

@@ -31,6 +31,9 @@ struct Owner
     QString name;      // the folder inside the backup folder
     QByteArray source; // the canonical path of the folder copied into it, as the system's bytes
     QString computer;  // the computer that copies into it
+    // Folders inside the source (paths relative to it, as bytes) where a file system was
+    // mounted when its copy was made: while one is empty or gone, its copy is kept.
+    QList<QByteArray> mounts;
 
     friend bool operator==(const Owner &, const Owner &) = default;
 };
@@ -51,6 +54,21 @@ struct Record
 
 // The record with added owners appended, as bytes to write.
 [[nodiscard]] QByteArray serialize(const Record &record, const QList<Owner> &added);
+
+// Whether a path can be one of an owner's mounts: relative, each component a usable folder
+// name (so it stays inside the source).
+[[nodiscard]] bool isUsableMountPath(const QByteArray &path);
+
+// The mounts recorded for the folder name that belongs to source on computer; none when the
+// record has no such entry.
+[[nodiscard]] std::optional<QList<QByteArray>> mountsOf(const Record &record, const QString &name,
+                                                        const QByteArray &source,
+                                                        const QString &computer);
+
+// The record with the mounts of that entry (which must be there) replaced, as bytes to write.
+[[nodiscard]] QByteArray withMounts(const Record &record, const QString &name,
+                                    const QByteArray &source, const QString &computer,
+                                    const QList<QByteArray> &mounts);
 
 // The folder a source's copy goes into: the one recorded for this source and this computer
 // when there is one, otherwise the first candidate name that nobody owns, that no other

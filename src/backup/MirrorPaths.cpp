@@ -185,6 +185,51 @@ bool holdsNothingToCopy(const Folder &folder)
     return nothing;
 }
 
+QList<QByteArray> mountsInside(const QByteArray &canonicalFolder)
+{
+    QList<QByteArray> inside;
+    const auto mounts = MountInfo::read();
+    if (!mounts || canonicalFolder.isEmpty())
+        return inside;
+    const std::string folder = canonicalFolder.toStdString();
+    for (const MountInfo::Mount &mount : *mounts) {
+        if (mount.mountPoint == folder || !DescriptorWalk::isSameOrInside(mount.mountPoint, folder))
+            continue;
+        const std::string relative = mount.mountPoint.substr(folder == "/" ? 1 : folder.size() + 1);
+        const QByteArray path = QByteArray::fromStdString(relative);
+        if (!path.isEmpty() && !inside.contains(path))
+            inside.append(path);
+    }
+    return inside;
+}
+
+BelowState stateBelow(const Folder &folder, const QByteArray &relative)
+{
+    BelowState state;
+    Folder parent(::openat(folder.fd(), ".", kFolderFlags));
+    if (!parent.isOpen())
+        return state;
+    std::optional<Identity> above;
+    for (const QByteArray &name : relative.split('/')) {
+        if (name.isEmpty() || name == "." || name == "..")
+            return state;
+        Folder child(::openat(parent.fd(), name.constData(), kFolderFlags));
+        if (!child.isOpen())
+            return state;
+        above = identityOf(parent.fd());
+        parent = std::move(child);
+    }
+    state.folder = true;
+    state.empty = holdsNothingToCopy(parent);
+    int error = 0;
+    const auto item = DescriptorWalk::statDescriptor(parent.fd(), &error);
+    // Where the kernel can't say, another device than the folder above's tells.
+    const auto here = identityOf(parent.fd());
+    state.mounted =
+        item && item->mountRoot.value_or(here && above && here->device != above->device);
+    return state;
+}
+
 std::optional<QByteArray> readFileIn(const Folder &parent, const char *name, qint64 limit,
                                      bool *absent, QString *error)
 {

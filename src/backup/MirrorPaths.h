@@ -46,6 +46,21 @@ using FolderBelow::openExistingBelow;
 // Whether the open folder holds nothing but entries the copy leaves out anyway (.DS_Store).
 [[nodiscard]] bool holdsNothingToCopy(const Folder &folder);
 
+// The mount points below the canonical folder (not the folder itself), each as its path
+// relative to it, in the mount table's order, each once.
+[[nodiscard]] QList<QByteArray> mountsInside(const QByteArray &canonicalFolder);
+
+// What stands at a relative path below an open folder, reached one real folder at a time (no
+// link followed): no real folder (missing, a link, a file), or a folder that holds nothing to
+// copy or something, and whether a file system is mounted on it.
+struct BelowState
+{
+    bool folder = false;
+    bool empty = false;
+    bool mounted = false;
+};
+[[nodiscard]] BelowState stateBelow(const Folder &folder, const QByteArray &relative);
+
 // The path under which a child process that inherits the descriptor reaches the folder.
 [[nodiscard]] QString descriptorPath(const Folder &folder);
 

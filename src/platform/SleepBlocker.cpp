@@ -22,14 +22,16 @@ Kind available()
 #endif
 }
 
-Launch wrapped(Kind kind, const QString &program, const QStringList &arguments)
+Launch wrapped(Kind kind, const QString &program, const QStringList &arguments,
+               const QString &blocker)
 {
     switch (kind) {
     case Kind::Caffeinate:
         // -i: no idle sleep while the program runs.
-        return {kCaffeinate, QStringList{QStringLiteral("-i"), program} + arguments};
+        return {blocker.isEmpty() ? kCaffeinate : blocker,
+                QStringList{QStringLiteral("-i"), program} + arguments};
     case Kind::SystemdInhibit:
-        return {kSystemdInhibit,
+        return {blocker.isEmpty() ? kSystemdInhibit : blocker,
                 QStringList{QStringLiteral("--what=sleep"), QStringLiteral("--who=Korvane"),
                             QStringLiteral("--why=Phone backup in progress"), program} +
                     arguments};

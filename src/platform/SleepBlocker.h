@@ -22,7 +22,9 @@ struct Launch
 // needs logind), so its presence alone is not enough.
 [[nodiscard]] Kind available();
 
-// program with its arguments, started under the blocker of that kind.
-[[nodiscard]] Launch wrapped(Kind kind, const QString &program, const QStringList &arguments);
+// program with its arguments, started under the blocker of that kind: the system's own, or
+// the blocker program given (tests hand a stand-in).
+[[nodiscard]] Launch wrapped(Kind kind, const QString &program, const QStringList &arguments,
+                             const QString &blocker = {});
 
 } // namespace SleepBlocker

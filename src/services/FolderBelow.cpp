@@ -125,6 +125,22 @@ Opened openChild(const Folder &parent, dev_t device, const QString &name, bool c
     return opened;
 }
 
+Opened makeChild(const Folder &parent, dev_t device, const QString &name)
+{
+    const QByteArray encoded = QFile::encodeName(name);
+    if (::mkdirat(parent.fd(), encoded.constData(), 0777) != 0) {
+        Opened opened;
+        opened.error = errno;
+        opened.problem =
+            quotedName(name) +
+            (opened.error == EEXIST
+                 ? QStringLiteral(" is already on the drive")
+                 : QStringLiteral(" can't be made on the drive (%1)").arg(errorText(opened.error)));
+        return opened;
+    }
+    return openChild(parent, device, name, false);
+}
+
 Opened openBelow(const QString &root, const QStringList &components, bool create)
 {
     Opened opened;

@@ -73,4 +73,9 @@ struct Opened
 [[nodiscard]] Opened openChild(const Folder &parent, dev_t device, const QString &name,
                                bool create);
 
+// A new folder, name, made inside an open folder on device and opened: never one that was
+// there before (its error is then EEXIST), so nothing put there earlier (a link inside it, a
+// file) is taken over with it.
+[[nodiscard]] Opened makeChild(const Folder &parent, dev_t device, const QString &name);
+
 } // namespace FolderBelow

@@ -6,6 +6,7 @@
 #include "LaunchError.h"
 #include "LineReader.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -19,12 +20,21 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
-#include <fcntl.h>
-#include <pwd.h>
 #include <algorithm>
-#include <signal.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits>
+#include <optional>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcShell, "korvane.shell")
 
@@ -72,6 +82,85 @@ QString resolvedProgram(const QString &executable, const QProcessEnvironment &en
 QString joinedLines(const Collector<QString> &lines)
 {
     return lines.items().join(u'\n');
+}
+
+// The processes of a process group that still run. A zombie has ended (it waits only for its
+// new parent to collect its status) and is left out. none when /proc can't be read.
+std::optional<std::vector<pid_t>> groupMembers(pid_t group)
+{
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return std::nullopt;
+    std::vector<pid_t> members;
+    while (const dirent *entry = ::readdir(proc)) {
+        char *end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char line[1024];
+        const ssize_t got = ::read(fd, line, sizeof line - 1);
+        ::close(fd);
+        if (got <= 0)
+            continue;
+        line[got] = '\0';
+        // "pid (name) state ppid pgrp ...": the name may hold anything, so the fields are read
+        // after its last parenthesis.
+        const char *close = std::strrchr(line, ')');
+        char state = 0;
+        long ppid = 0;
+        long pgrp = 0;
+        if (!close || std::sscanf(close + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3)
+            continue;
+        if (pgrp == group && state != 'Z' && state != 'X')
+            members.push_back(pid_t(pid));
+    }
+    ::closedir(proc);
+    return members;
+}
+
+// Waits until no process of the group runs any more. The members are watched through process
+// descriptors, which become readable when they end; the group is looked at again after each
+// end and every half second, for a member started meanwhile. A deadline that passes kills the
+// group through control (its time limit).
+void waitForGroupToGo(pid_t group, ProcessControl &control, const QDeadlineTimer &deadline)
+{
+    constexpr int kLookAgainMs = 500;
+    for (;;) {
+        // No process at all in the group: nothing to look for.
+        if (::kill(-group, 0) != 0 && errno == ESRCH)
+            return;
+        const auto members = groupMembers(group);
+        if (members && members->empty())
+            return;
+        if (deadline.hasExpired() && !control.timedOut())
+            control.markTimedOut();
+        int waitMs = kLookAgainMs;
+        if (!deadline.isForever() && !control.timedOut())
+            waitMs = int(std::clamp<qint64>(deadline.remainingTime(), 1, kLookAgainMs));
+        std::vector<pollfd> watched;
+        if (members) {
+#ifdef SYS_pidfd_open
+            for (const pid_t pid : *members) {
+                const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+                if (fd >= 0)
+                    watched.push_back({fd, POLLIN, 0});
+            }
+#endif
+        }
+        if (watched.empty()) {
+            // No process descriptors on this system: looked at again shortly.
+            QThread::msleep(20);
+            continue;
+        }
+        ::poll(watched.data(), nfds_t(watched.size()), waitMs);
+        for (const pollfd &entry : watched)
+            ::close(entry.fd);
+    }
 }
 
 } // namespace
@@ -142,6 +231,14 @@ QThreadPool *processPool()
         // may live as long as the app: any number run at once, none ever queues.
         p->setMaxThreadCount(std::numeric_limits<int>::max());
         p->setExpiryTimeout(30000);
+        // When the application object goes (the end of main), the children still running are
+        // stopped and their runners waited for while all they use still exists: a runner left
+        // going past it (a file manager started a moment before a quit) would touch what the
+        // exit has already torn down.
+        qAddPostRoutine([] {
+            stopAllChildren(2000);
+            processPool()->waitForDone(5000);
+        });
         return p;
     }();
     return pool;
@@ -238,7 +335,8 @@ int runProcess(const QString &executable, const QStringList &arguments,
         control->markFinished();
         throw LaunchError(process.errorString());
     }
-    control->markStarted(process.processId(), options.ownProcessGroup);
+    const qint64 pid = process.processId();
+    control->markStarted(pid, options.ownProcessGroup);
     CappedOutput output(options.outputCap);
     while (process.state() == QProcess::Running) {
         if (deadline.hasExpired()) {
@@ -255,8 +353,10 @@ int runProcess(const QString &executable, const QStringList &arguments,
             reader.feed(output.take(process, process.readAll()));
     }
     process.waitForFinished(-1);
-    control->markFinished();
     reader.feed(output.take(process, process.readAll()));
+    if (options.ownProcessGroup && options.untilGroupGone)
+        waitForGroupToGo(pid_t(pid), *control, deadline);
+    control->markFinished();
     reader.flush();
     if (capped)
         *capped = output.capped();

@@ -47,10 +47,10 @@ inline constexpr qint64 kDefaultOutputCap = qint64(64) << 20;
 
 // A started child that another thread may stop. terminate() sends SIGTERM to that child (to
 // its whole process group when it leads one), kill() SIGKILL, and only until the runner has
-// seen it end and reaped it, so no other process of the user is ever signalled. A stop asked
-// for before the child has started is carried out as soon as it starts. One control may serve
-// children started one after another (the searches of one scan): once stopped, every later
-// one is stopped too.
+// seen it end and reaped it (and, for a run that waits for its whole group, seen the group
+// empty), so no other process of the user is ever signalled. A stop asked for before the child
+// has started is carried out as soon as it starts. One control may serve children started one
+// after another (the searches of one scan): once stopped, every later one is stopped too.
 class ProcessControl
 {
 public:
@@ -97,6 +97,11 @@ struct ProcessOptions
     bool discardErrors = false;
     // The child leads a new process group, so stopping it also stops what it started.
     bool ownProcessGroup = false;
+    // With ownProcessGroup: the run ends only once every process of the group has gone, not
+    // when the child itself has. A wrapper (a sleep inhibitor) may end before the tool it
+    // started, which would run on alone; until the group is empty, stops, kills and the time
+    // limit still reach it. A process that leaves the group (setsid) is no longer waited for.
+    bool untilGroupGone = false;
     std::shared_ptr<ProcessControl> control;
     // With 0 or more, bytes past it are not handed on and the child is ended.
     qint64 outputCap = -1;

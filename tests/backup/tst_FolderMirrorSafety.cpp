@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <poll.h>
@@ -276,6 +278,9 @@ enum class Gap {
     SourceSwappedForAnEmptyFolder,
     SourceSwappedForALink,
     CopysFolderSwappedForALink,
+    BackupFolderRenamed,
+    BackupFolderOnTheStartUpDiskRenamed,
+    EmptySourceFilledAgain,
 };
 
 // What the file system says of the entry itself (zeroes when there is none).
@@ -286,6 +291,111 @@ struct stat entryStat(const QString &path)
     };
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st;
+}
+
+// The files directly in a folder given by its bytes (a name need not be text), each as
+// "name=content", sorted; empty when it is no real folder.
+QStringList filesIn(const QByteArray &folder)
+{
+    QStringList found;
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
+        return found;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const int item = ::openat(fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        char buffer[256] = {};
+        const ssize_t got = item >= 0 ? ::read(item, buffer, sizeof buffer - 1) : -1;
+        if (item >= 0)
+            ::close(item);
+        found << QString::fromLatin1(QByteArray(entry->d_name).toPercentEncoding()) + u'=' +
+                     QString::fromLatin1(QByteArray(buffer, std::max<ssize_t>(got, 0)));
+    }
+    ::closedir(dir);
+    found.sort();
+    return found;
+}
+
+// A folder given by its bytes with count small files in it.
+bool makeFolderOfFiles(const QByteArray &folder, int count)
+{
+    if (::mkdir(folder.constData(), 0755) != 0 && errno != EEXIST)
+        return false;
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray file = folder + "/f" + QByteArray::number(i) + ".txt";
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, "share", 5) != 5)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+// Notes in the backup folder's ownership record that a file system was mounted at path inside
+// the source whose copy is the folder target, as a run that saw it mounted notes it.
+bool noteMount(const QString &backupFolder, const QString &target, const QByteArray &path)
+{
+    QFile file(backupFolder + u'/' + QString::fromLatin1(MirrorOwners::kRecordName));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray folders = document.value("folders").toArray();
+    bool noted = false;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        QJsonObject entry = folders.at(i).toObject();
+        if (entry.value("name").toString() != target)
+            continue;
+        if (QString::fromUtf8(path).toUtf8() == path)
+            entry.insert("mounts", QJsonArray{QString::fromUtf8(path)});
+        else
+            entry.insert("mountBytes", QJsonArray{QString::fromLatin1(path.toBase64())});
+        folders.replace(i, entry);
+        noted = true;
+    }
+    document.insert("folders", folders);
+    return noted && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(QJsonDocument(document).toJson()) > 0;
+}
+
+// The mounts the ownership record in a backup folder keeps for its first folder.
+QList<QByteArray> notedMounts(const QString &backupFolder)
+{
+    QFile file(backupFolder + u'/' + QString::fromLatin1(MirrorOwners::kRecordName));
+    QString error;
+    const auto record =
+        file.open(QIODevice::ReadOnly) ? MirrorOwners::parse(file.readAll(), &error) : std::nullopt;
+    return record && !record->owners.isEmpty() ? record->owners.constFirst().mounts
+                                               : QList<QByteArray>();
+}
+
+// In a mount namespace's child: a run of one source into a backup folder on the start-up disk
+// is prepared and its first copy made in mirror mode. Why it could not be, or empty with job
+// set.
+std::string prepareAndCopy(const FolderMirrorRun::Setup &setup, FolderMirrorRun::Job *job)
+{
+    const FolderMirrorRun::Prepared prepared = FolderMirrorRun::prepare(setup);
+    if (!prepared.refusal.isEmpty() || prepared.jobs.size() != 1)
+        return "not prepared: " + prepared.refusal.toStdString();
+    *job = prepared.jobs.constFirst();
+    const FolderMirrorRun::Result first = FolderMirrorRun::copy(setup, *job, true);
+    if (first.outcome != FolderMirrorRun::Outcome::Copied)
+        return "first copy: " + first.reason.toStdString();
+    return {};
+}
+
+FolderMirrorRun::Setup setupOnTheStartUpDisk(const QString &backup, const QString &source)
+{
+    FolderMirrorRun::Setup setup;
+    setup.destination = backup;
+    setup.root = backup;
+    setup.sources = {source};
+    return setup;
 }
 
 } // namespace
@@ -488,44 +598,75 @@ private slots:
     // rsync is handed the folders that were checked, held open, never their names: whatever
     // happens to the names after the checks (an unmounted source leaves an empty folder, a
     // folder becomes a link) changes neither what is read nor where --delete deletes. The
-    // copy and a decoy stay byte for byte, and the status says what happened.
+    // copy and a decoy stay byte for byte, and the status says what happened: a copy that is
+    // no longer where its name leads (its folder or the whole backup folder moved, on a drive
+    // that is still there or on the start-up disk) is a failure, and the last backup stays
+    // when it was; a source empty when held and filled by the end gets one true sentence.
     void whatWasCheckedIsWhatIsCopied_data()
     {
         QTest::addColumn<int>("gap");
-        QTest::addColumn<QString>("copyNow"); // where the copy is afterwards
+        QTest::addColumn<QString>("copyNow"); // where the copy is afterwards, below the home
         QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("backedUp"); // the last backup's time moves on
         const QString replaced = QStringLiteral(
             "Backed up 1 folder to the drive. Documents was unmounted, moved or replaced while it "
             "was being copied; its copy holds it as it was when the copy began.");
+        const QString backupFolderMoved = QStringLiteral(
+            "Backed up 0, 1 failed. The copy of Documents failed: the backup folder on the drive "
+            "was moved or replaced while it was being copied; the copy went into the folder that "
+            "was checked.");
         QTest::newRow("the source swapped for an empty folder, as by an unmount")
-            << int(Gap::SourceSwappedForAnEmptyFolder) << "Documents" << replaced;
+            << int(Gap::SourceSwappedForAnEmptyFolder) << "media/Drive/Mac/Documents" << replaced
+            << true;
         QTest::newRow("the source swapped for a link to the decoy")
-            << int(Gap::SourceSwappedForALink) << "Documents" << replaced;
+            << int(Gap::SourceSwappedForALink) << "media/Drive/Mac/Documents" << replaced << true;
         QTest::newRow("the copy's folder swapped for a link to the decoy")
-            << int(Gap::CopysFolderSwappedForALink) << "Documents.moved"
+            << int(Gap::CopysFolderSwappedForALink) << "media/Drive/Mac/Documents.moved"
             << "Backed up 0, 1 failed. The copy of Documents failed: its folder on the drive was "
                "moved or replaced while it was being copied; the copy went into the folder that "
-               "was checked.";
+               "was checked."
+            << false;
+        QTest::newRow("the backup folder renamed on the drive")
+            << int(Gap::BackupFolderRenamed) << "media/Drive/Mac2/Documents" << backupFolderMoved
+            << false;
+        QTest::newRow("the backup folder renamed on the start-up disk")
+            << int(Gap::BackupFolderOnTheStartUpDiskRenamed) << "Backup2/Documents"
+            << backupFolderMoved << false;
+        QTest::newRow("an empty source filled again, as by a mount")
+            << int(Gap::EmptySourceFilledAgain) << "media/Drive/Mac/Documents"
+            << "Backed up 1 folder to the drive. Documents was empty when its copy began, so its "
+               "copy on the drive was kept as it was; it was mounted, moved or replaced since, so "
+               "back up again to copy what it holds now."
+            << true;
     }
     void whatWasCheckedIsWhatIsCopied()
     {
         QFETCH(int, gap);
         QFETCH(QString, copyNow);
         QFETCH(QString, status);
+        QFETCH(bool, backedUp);
         MirrorBench b;
-        b.start({b.file("Documents")}, b.dest);
+        const bool startUpDisk = Gap(gap) == Gap::BackupFolderOnTheStartUpDiskRenamed;
+        const QString destination = startUpDisk ? b.home.mkdir("Backup") : b.dest;
+        b.start({b.file("Documents")}, destination);
         QVERIFY(b.run());
         QCOMPARE(b.model->status(), QStringLiteral("Backed up 1 folder to the drive."));
-        const QMap<QString, QString> copy = treeState(b.dest + "/Documents");
+        const QMap<QString, QString> copy = treeState(destination + "/Documents");
         const QMap<QString, QString> source = treeState(b.file("Documents"));
         const QMap<QString, QString> decoy = treeState(b.file("decoy"));
         const std::optional<QDateTime> lastRun = b.model->lastRun();
+        QVERIFY(lastRun);
 
+        if (Gap(gap) == Gap::EmptySourceFilledAgain) {
+            // Empty when the run holds it, as a mount point with nothing mounted.
+            QVERIFY(QDir().rename(b.file("Documents"), b.file("Documents.full")));
+            QVERIFY(QDir().mkdir(b.file("Documents")));
+        }
         b.model->setRsyncForTesting(b.home.installFakeTool("rsync"));
         RsyncGate gate(b.home);
-        const QString sourceNow = Gap(gap) == Gap::CopysFolderSwappedForALink
-                                      ? b.file("Documents")
-                                      : b.file("Documents.away");
+        const bool sourceMoves = Gap(gap) == Gap::SourceSwappedForAnEmptyFolder ||
+                                 Gap(gap) == Gap::SourceSwappedForALink;
+        const QString sourceNow = sourceMoves ? b.file("Documents.away") : b.file("Documents");
         gate.open([&] {
             switch (Gap(gap)) {
             case Gap::SourceSwappedForAnEmptyFolder:
@@ -540,22 +681,155 @@ private slots:
                 QDir().rename(b.dest + "/Documents", b.dest + "/Documents.moved");
                 QFile::link(b.file("decoy"), b.dest + "/Documents");
                 break;
+            case Gap::BackupFolderRenamed:
+                QDir().rename(b.dest, b.dest + "2");
+                break;
+            case Gap::BackupFolderOnTheStartUpDiskRenamed:
+                QDir().rename(destination, destination + "2");
+                break;
+            case Gap::EmptySourceFilledAgain:
+                QDir().rmdir(b.file("Documents"));
+                QDir().rename(b.file("Documents.full"), b.file("Documents"));
+                break;
             }
         });
         QVERIFY(b.run());
         const QString arguments = gate.arguments();
         QVERIFY2(!arguments.isEmpty(), "the stand-in rsync never started");
-        QVERIFY2(arguments.contains("--delete /proc/self/fd/"), qPrintable(arguments));
+        if (Gap(gap) != Gap::EmptySourceFilledAgain)
+            QVERIFY2(arguments.contains("--delete /proc/self/fd/"), qPrintable(arguments));
 
         QCOMPARE(b.model->status(), status);
-        const QStringList copyChanged = treeDifferences(copy, treeState(b.dest + u'/' + copyNow));
+        const QStringList copyChanged = treeDifferences(copy, treeState(b.file(copyNow)));
         QVERIFY2(copyChanged.isEmpty(), qPrintable(copyChanged.join(u'\n')));
         const QStringList sourceChanged = treeDifferences(source, treeState(sourceNow));
         QVERIFY2(sourceChanged.isEmpty(), qPrintable(sourceChanged.join(u'\n')));
         const QStringList decoyChanged = treeDifferences(decoy, treeState(b.file("decoy")));
         QVERIFY2(decoyChanged.isEmpty(), qPrintable(decoyChanged.join(u'\n')));
-        if (Gap(gap) == Gap::CopysFolderSwappedForALink)
-            QCOMPARE(b.model->lastRun(), lastRun);
+        QCOMPARE(b.model->lastRun() != lastRun, backedUp);
+    }
+
+    // A folder inside a source where a file system was mounted when its copy was made (a
+    // network share or a USB stick at Documents/nas), not mounted at the next run, leaves an
+    // empty folder, no folder, or whatever was put there: a mirror keeps that folder's copy as
+    // it was, still deletes elsewhere, and the status names it. The drive's ownership record
+    // says the folder was a mount, as a run that saw it mounted writes it.
+    void aMountInsideASourceThatIsGoneKeepsItsCopy_data()
+    {
+        QTest::addColumn<QByteArray>("mount"); // below Documents
+        QTest::addColumn<QString>("now");      // what stands there at the run
+        QTest::newRow("an empty folder, as an unmounted share leaves")
+            << QByteArray("nas") << "empty";
+        QTest::newRow("nothing, its folder gone too") << QByteArray("nas") << "gone";
+        QTest::newRow("a link to elsewhere in its place") << QByteArray("nas") << "link";
+        QTest::newRow("deeper, wildcard characters and a backslash in its name")
+            << QByteArray("sub/Share [1] *?\\x") << "empty";
+        QTest::newRow("a name that is not text") << QByteArray("caf\xe9") << "empty";
+    }
+    void aMountInsideASourceThatIsGoneKeepsItsCopy()
+    {
+        QFETCH(QByteArray, mount);
+        QFETCH(QString, now);
+        MirrorBench b;
+        const QByteArray documents = QFile::encodeName(b.file("Documents"));
+        if (mount.contains('/'))
+            QVERIFY(
+                QDir().mkpath(QFile::decodeName(documents + '/' + mount.left(mount.indexOf('/')))));
+        QVERIFY(makeFolderOfFiles(documents + '/' + mount, 5));
+        b.start({b.file("Documents")}, b.dest);
+        QVERIFY(b.run());
+        QCOMPARE(b.model->status(), QStringLiteral("Backed up 1 folder to the drive."));
+        QVERIFY(noteMount(b.dest, "Documents", mount));
+        const QByteArray copyOfMount = QFile::encodeName(b.dest + "/Documents/") + mount;
+        const QStringList kept = filesIn(copyOfMount);
+        QCOMPARE(kept.size(), 5);
+
+        // The share goes; a file elsewhere in the source goes too.
+        const QByteArray inSource = documents + '/' + mount;
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(::unlink(inSource + "/f" + QByteArray::number(i) + ".txt"), 0);
+        if (now != "empty")
+            QCOMPARE(::rmdir(inSource.constData()), 0);
+        if (now == "link")
+            QCOMPARE(
+                ::symlink(QFile::encodeName(b.file("decoy")).constData(), inSource.constData()), 0);
+        QVERIFY(QFile::remove(b.file("Documents/a.txt")));
+        const QMap<QString, QString> decoy = treeState(b.file("decoy"));
+
+        QVERIFY(b.run());
+        QCOMPARE(b.model->status(),
+                 "Backed up 1 folder to the drive. Documents/" + QFile::decodeName(mount) +
+                     " was not mounted, so its copy on the drive was kept as it was.");
+        QCOMPARE(filesIn(copyOfMount), kept);
+        QVERIFY(!QFileInfo::exists(b.dest + "/Documents/a.txt"));
+        QVERIFY(QFileInfo::exists(b.dest + "/Documents/sub/deep.txt"));
+        const QStringList decoyChanged = treeDifferences(decoy, treeState(b.file("decoy")));
+        QVERIFY2(decoyChanged.isEmpty(), qPrintable(decoyChanged.join(u'\n')));
+        // Still known as a mount for the run after.
+        QCOMPARE(notedMounts(b.dest), QList<QByteArray>{mount});
+    }
+
+    // The same with real mounts, in a mount namespace of the test's own: the first copy, made
+    // while a file system is mounted inside the source, notes it on the drive by itself, and
+    // after it is unmounted the next copy keeps its copy; an empty file system mounted over a
+    // folder since the last copy keeps that folder's copy too. A decoy beside them stays.
+    void aMountInsideASourceIsNotedAndKept_data()
+    {
+        QTest::addColumn<bool>("mountedFirst"); // else mounted (empty) for the second copy
+        QTest::addColumn<QString>("said");
+        QTest::newRow("unmounted since the last copy") << true << "Docs/nas not mounted";
+        QTest::newRow("an empty file system mounted there since") << false << "Docs/nas mounted";
+    }
+    void aMountInsideASourceIsNotedAndKept()
+    {
+        QFETCH(bool, mountedFirst);
+        QFETCH(QString, said);
+        TempHome home;
+        home.write("Docs/a.txt", "a");
+        home.mkdir("Docs/nas");
+        home.write("decoy/keep.txt", "keep");
+        QVERIFY(makeFolderOfFiles(QFile::encodeName(home.file(mountedFirst ? "share" : "Docs/nas")),
+                                  5));
+        const QString backup = home.mkdir("bk");
+        const QStringList written{".config", "bk/Docs", "bk/.korvane-mirror.json"};
+        const QMap<QString, QString> decoys = treeState(home.path(), written);
+        const QByteArray answer = inMountNamespace([&]() -> std::string {
+            const QByteArray nas = QFile::encodeName(home.file("Docs/nas"));
+            if (mountedFirst && ::mount(QFile::encodeName(home.file("share")).constData(),
+                                        nas.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return "skip: no bind mount can be made here";
+            const FolderMirrorRun::Setup setup = setupOnTheStartUpDisk(backup, home.file("Docs"));
+            FolderMirrorRun::Job job;
+            if (const std::string failed = prepareAndCopy(setup, &job); !failed.empty())
+                return failed;
+            const QStringList copied = filesIn(QFile::encodeName(backup + "/Docs/nas"));
+            if (copied.size() != 5)
+                return "the first copy holds " + std::to_string(copied.size()) + " files";
+            if (mountedFirst) {
+                if (notedMounts(backup) != QList<QByteArray>{"nas"})
+                    return "the mount was not noted";
+                ::umount2(nas.constData(), MNT_DETACH);
+            } else if (::mount("none", nas.constData(), "tmpfs", 0, nullptr) != 0) {
+                return "skip: no tmpfs can be mounted here";
+            }
+            const FolderMirrorRun::Result second = FolderMirrorRun::copy(setup, job, true);
+            QStringList answer{second.outcome == FolderMirrorRun::Outcome::Copied ? "copied"
+                                                                                  : "not copied",
+                               second.reason};
+            using Why = FolderMirrorRun::KeptMount::Why;
+            for (const FolderMirrorRun::KeptMount &kept : second.keptMounts)
+                answer << kept.name + (kept.why == Why::Empty        ? " mounted"
+                                       : kept.why == Why::NotMounted ? " not mounted"
+                                                                     : " unreadable");
+            if (filesIn(QFile::encodeName(backup + "/Docs/nas")) != copied)
+                answer << "the copy of nas changed";
+            return answer.join(u'|').toStdString();
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QCOMPARE(QString::fromUtf8(answer), "copied||" + said);
+        const QStringList changed = treeDifferences(decoys, treeState(home.path(), written));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
     }
 
     // A source on a file system of its own, unmounted while rsync starts (the drive or the
@@ -577,17 +851,10 @@ private slots:
             if (::mount(QFile::encodeName(home.file("real")).constData(),
                         QFile::encodeName(docs).constData(), nullptr, MS_BIND, nullptr) != 0)
                 return "skip: no bind mount can be made here";
-            FolderMirrorRun::Setup setup;
-            setup.destination = backup;
-            setup.root = backup;
-            setup.sources = {docs};
-            const FolderMirrorRun::Prepared prepared = FolderMirrorRun::prepare(setup);
-            if (!prepared.refusal.isEmpty() || prepared.jobs.size() != 1)
-                return "not prepared: " + prepared.refusal.toStdString();
-            const FolderMirrorRun::Job job = prepared.jobs.constFirst();
-            const FolderMirrorRun::Result first = FolderMirrorRun::copy(setup, job, true);
-            if (first.outcome != FolderMirrorRun::Outcome::Copied)
-                return "first copy: " + first.reason.toStdString();
+            FolderMirrorRun::Setup setup = setupOnTheStartUpDisk(backup, docs);
+            FolderMirrorRun::Job job;
+            if (const std::string failed = prepareAndCopy(setup, &job); !failed.empty())
+                return failed;
             const QMap<QString, QString> copy = treeState(backup + "/Docs");
 
             setup.rsync = rsync;
@@ -678,11 +945,11 @@ private slots:
         // What is written back keeps every entry read and adds the new one.
         if (claimed) {
             const auto again = MirrorOwners::parse(
-                MirrorOwners::serialize(*parsed, {{name, source.toUtf8(), "me"}}), &error);
+                MirrorOwners::serialize(*parsed, {{name, source.toUtf8(), "me", {}}}), &error);
             QVERIFY(again);
             QCOMPARE(again->owners.size(), parsed->owners.size() + 1);
             QCOMPARE(again->owners.constLast(),
-                     (MirrorOwners::Owner{name, source.toUtf8(), QStringLiteral("me")}));
+                     (MirrorOwners::Owner{name, source.toUtf8(), QStringLiteral("me"), {}}));
         }
     }
 
@@ -710,7 +977,7 @@ private slots:
         const QByteArray odd("/h/caf\xe9");
         QString error;
         const auto read = MirrorOwners::parse(
-            MirrorOwners::serialize(MirrorOwners::Record{}, {{"caf", odd, "me"}}), &error);
+            MirrorOwners::serialize(MirrorOwners::Record{}, {{"caf", odd, "me", {}}}), &error);
         QVERIFY(read);
         QCOMPARE(read->owners.constFirst().source, odd);
         // Its look-alike after a lossy decoding owns nothing.

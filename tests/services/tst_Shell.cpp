@@ -1,5 +1,6 @@
 #include "AdminCommand.h"
 #include "LaunchError.h"
+#include "ProcessState.h"
 #include "Shell.h"
 #include "TempHome.h"
 
@@ -501,6 +502,74 @@ private slots:
         QVERIFY(!controls[0]->killed());
         QVERIFY(controls[1]->killed());
         QCOMPARE(stopAllChildren(300), 0);
+    }
+
+    // A tool under a wrapper that dies of the terminate signal while the tool ignores it (a
+    // sleep inhibitor: it starts the tool as its child, in its group, and the tool gets the
+    // terminate signal again when the wrapper dies): the run ends only once the tool is gone
+    // too, which takes a kill of the whole group, whether a stop escalates to it or quitting
+    // does. Another process of the same program, in no group of ours, runs on.
+    void aRunEndsOnlyOnceItsWholeGroupHasGone_data()
+    {
+        QTest::addColumn<bool>("quitting");
+        QTest::newRow("stopped, then killed as a stop escalates") << false;
+        QTest::newRow("quitting") << true;
+    }
+    void aRunEndsOnlyOnceItsWholeGroupHasGone()
+    {
+        QFETCH(bool, quitting);
+        TempHome home;
+        const QString inhibitor = home.installFakeTool(QStringLiteral("systemd-inhibit"));
+        const QString tool =
+            home.installScript(QStringLiteral("korvane-stubborn-tool"),
+                               "#!/bin/sh\ntrap '' TERM\n"
+                               "[ \"$1\" = mine ] && echo $$ > \"$HOME/tool.pid.part\" && "
+                               "mv \"$HOME/tool.pid.part\" \"$HOME/tool.pid\"\n"
+                               "echo started\nsleep 300 &\nwait\nwait\n");
+        QProcess other;
+        other.setChildProcessModifier([] { ::setpgid(0, 0); });
+        other.start(tool, {QStringLiteral("other")});
+        QVERIFY(other.waitForStarted());
+
+        ProcessOptions options;
+        options.ownProcessGroup = true;
+        options.untilGroupGone = true;
+        options.control = std::make_shared<ProcessControl>();
+        std::atomic<bool> started = false;
+        QFuture<int> run = shell(
+            inhibitor,
+            {QStringLiteral("--what=sleep"), QStringLiteral("--who=Korvane"),
+             QStringLiteral("--why=test"), tool, QStringLiteral("mine")},
+            [&](const QString &line) { started = started || line == QStringLiteral("started"); },
+            options);
+        QTRY_VERIFY_WITH_TIMEOUT(started && processIdIn(home.file("tool.pid")) > 0, 30000);
+        const qint64 toolPid = processIdIn(home.file("tool.pid"));
+        const pid_t group = pid_t(options.control->processId());
+        QVERIFY(group > 0 && toolPid != group);
+        // Whatever happens below, no stand-in outlives the test.
+        const auto cleanup = qScopeGuard([&] {
+            ::kill(-group, SIGKILL);
+            ::kill(-pid_t(other.processId()), SIGKILL);
+            other.waitForFinished();
+            run.waitForFinished();
+        });
+
+        if (quitting) {
+            QCOMPARE(stopAllChildren(300), 1);
+        } else {
+            options.control->terminate();
+            QTRY_VERIFY_WITH_TIMEOUT(run.isFinished() || !processRuns(group), 30000);
+            // The wrapper is gone; the tool is not, and the run goes on until it is.
+            if (!run.isFinished()) {
+                QVERIFY(processRuns(toolPid));
+                QVERIFY(!options.control->hasFinished());
+                options.control->kill();
+            }
+        }
+        run.waitForFinished();
+        QVERIFY(options.control->hasFinished());
+        QVERIFY2(!processRuns(toolPid), "the run ended while its tool still ran");
+        QCOMPARE(other.state(), QProcess::Running);
     }
 
     void stopAskedBeforeTheStart()

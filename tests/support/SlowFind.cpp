@@ -1,8 +1,7 @@
 #include "SlowFind.h"
 
+#include "ProcessState.h"
 #include "TempHome.h"
-
-#include <QFile>
 
 namespace SlowFind {
 
@@ -15,24 +14,12 @@ void install(const TempHome &home)
 
 qint64 runningPid(const TempHome &home)
 {
-    QFile file(home.file(QStringLiteral("find.pid")));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return file.readAll().trimmed().toLongLong();
+    return processIdIn(home.file(QStringLiteral("find.pid")));
 }
 
 bool processRuns(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return false;
-    // "pid (name) state ...": the state follows the last closing bracket.
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0 || close + 2 >= line.size())
-        return false;
-    const char state = line.at(close + 2);
-    return state != 'Z' && state != 'X';
+    return ::processRuns(pid);
 }
 
 } // namespace SlowFind

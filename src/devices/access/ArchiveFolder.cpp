@@ -2,22 +2,81 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStringList>
+
+#include <cerrno>
+#include <climits>
+#include <unistd.h>
 
 namespace ArchiveFolder {
 
-Held hold(const QString &driveRoot, const QString &folder)
+namespace {
+
+// The components of folder below root; none when it does not lie below it.
+std::optional<QStringList> below(const QString &driveRoot, const QString &folder, QString *root)
 {
-    const QString root = QDir::cleanPath(driveRoot);
+    *root = QDir::cleanPath(driveRoot);
     const QString path = QDir::cleanPath(folder);
-    if (root.isEmpty() || !path.startsWith(root == QStringLiteral("/") ? root : root + u'/'))
-        return {nullptr, QStringLiteral("the folder is not on the drive")};
-    // The drive's own root is where the system mounted it, and may be reached through a link.
-    FolderBelow::Opened opened =
-        FolderBelow::openBelow(root, path.mid(root.size()).split(u'/', Qt::SkipEmptyParts), true);
+    if (root->isEmpty() || !path.startsWith(*root == QStringLiteral("/") ? *root : *root + u'/'))
+        return std::nullopt;
+    return path.mid(root->size()).split(u'/', Qt::SkipEmptyParts);
+}
+
+Held held(FolderBelow::Opened opened, const QString &path)
+{
     if (!opened.problem.isEmpty())
-        return {nullptr, opened.problem};
-    return {std::make_shared<FolderBelow::Folder>(std::move(opened.folder)), QString()};
+        return {nullptr, QString(), opened.problem};
+    return {std::make_shared<FolderBelow::Folder>(std::move(opened.folder)), path, QString()};
+}
+
+} // namespace
+
+Held makeFresh(const QString &driveRoot, const QString &folder)
+{
+    QString root;
+    const auto components = below(driveRoot, folder, &root);
+    if (!components || components->isEmpty())
+        return {nullptr, QString(), QStringLiteral("the folder is not on the drive")};
+    // The drive's own root is where the system mounted it, and may be reached through a link.
+    FolderBelow::Opened parent =
+        FolderBelow::openBelow(root, components->mid(0, components->size() - 1), true);
+    if (!parent.problem.isEmpty())
+        return {nullptr, QString(), parent.problem};
+    const QString name = components->constLast();
+    const QString parentPath = QDir::cleanPath(folder).section(u'/', 0, -2);
+    for (int attempt = 1; attempt <= kNameAttempts; ++attempt) {
+        const QString candidate = attempt == 1 ? name : name + u'-' + QString::number(attempt);
+        FolderBelow::Opened made =
+            FolderBelow::makeChild(parent.folder, parent.identity.device, candidate);
+        if (made.error == EEXIST)
+            continue;
+        return held(std::move(made), parentPath + u'/' + candidate);
+    }
+    return {nullptr, QString(),
+            QStringLiteral("\u201c%1\u201d and the next %2 names after it are already on the drive")
+                .arg(name)
+                .arg(kNameAttempts - 1)};
+}
+
+Held holdExisting(const QString &driveRoot, const QString &folder)
+{
+    QString root;
+    const auto components = below(driveRoot, folder, &root);
+    if (!components || components->isEmpty())
+        return {nullptr, QString(), QStringLiteral("the folder is not on the drive")};
+    return held(FolderBelow::openBelow(root, *components, false), QDir::cleanPath(folder));
+}
+
+QString prepareInside(const FolderBelow::Folder &held, const QString &name, bool mayExist)
+{
+    const auto identity = FolderBelow::identityOf(held.fd());
+    if (!identity)
+        return QStringLiteral("the folder can't be read (%1)").arg(FolderBelow::errorText(errno));
+    const FolderBelow::Opened inside =
+        mayExist ? FolderBelow::openChild(held, identity->device, name, true)
+                 : FolderBelow::makeChild(held, identity->device, name);
+    return inside.problem;
 }
 
 QString heldPath(const FolderBelow::Folder &folder)
@@ -25,6 +84,28 @@ QString heldPath(const FolderBelow::Folder &folder)
     return QStringLiteral("/proc/%1/fd/%2")
         .arg(QCoreApplication::applicationPid())
         .arg(folder.fd());
+}
+
+std::optional<QString> currentPath(const FolderBelow::Folder &folder)
+{
+    const auto identity = FolderBelow::identityOf(folder.fd());
+    if (!identity)
+        return std::nullopt;
+    char target[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(folder.fd());
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    if (length <= 0 || length >= ssize_t(sizeof target) || target[0] != '/')
+        return std::nullopt;
+    const QByteArray path(target, length);
+    // A removed folder's entry names where it was, with " (deleted)" after it; whatever the
+    // text, it counts only when it leads to the very folder.
+    if (FolderBelow::identityOf(path) != identity)
+        return std::nullopt;
+    // A path that is not text would not lead back to it from its text.
+    const QString text = QFile::decodeName(path);
+    if (QFile::encodeName(text) != path)
+        return std::nullopt;
+    return text;
 }
 
 } // namespace ArchiveFolder

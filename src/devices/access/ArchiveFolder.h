@@ -5,24 +5,44 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // The folders the app makes on the archive drive for a phone (its backups, its crash logs).
 // They are made and opened from the drive's root by descriptor, one component at a time, so a
 // link on the way (a "DeviceArchives" that points somewhere else), a file, or another file
 // system mounted there is refused and named, never followed: what is written there lands on
-// the drive the status names. Blocking; off the GUI thread.
+// the drive the status names. A run's own folder is always new: its name can be guessed to the
+// minute, and one made beforehand (with a link inside where the tool will write) must not be
+// taken over. Blocking; off the GUI thread.
 namespace ArchiveFolder {
 
-// A folder of the drive made and held open for the tool that writes into it.
+// A folder of the drive made or opened, and held open for the tool that writes into it.
 struct Held
 {
     std::shared_ptr<FolderBelow::Folder> folder; // open when problem is empty
+    QString path;                                // the folder's path as made or opened
     QString problem;                             // why the folder can't be used
 };
 
-// Makes folder, a path below driveRoot (as BackupLaunch builds it), and the folders on its
-// way, and keeps it open.
-[[nodiscard]] Held hold(const QString &driveRoot, const QString &folder);
+// How many names a new run's folder tries ("<name>", "<name>-2", ...) before it gives up.
+inline constexpr int kNameAttempts = 100;
+
+// Makes a new folder for one run, folder being a path below driveRoot (as BackupLaunch builds
+// it): the folders on its way are made where missing and opened as real folders of the drive;
+// the run's own folder is made here, never taken as it stands: when its name is taken, the
+// next free one ("<name>-2", "<name>-3", ...) is made instead, and path says which.
+[[nodiscard]] Held makeFresh(const QString &driveRoot, const QString &folder);
+
+// Opens the folder of an earlier run (to go on with it), every component a real folder of the
+// drive; nothing is made.
+[[nodiscard]] Held holdExisting(const QString &driveRoot, const QString &folder);
+
+// Makes the folder name inside the held folder, for a tool that writes into it, before the
+// tool starts; with mayExist (going on with an earlier run) one already there is taken when it
+// is a real folder of the same drive. Empty when it may be used, else why not (a link, a file,
+// another file system).
+[[nodiscard]] QString prepareInside(const FolderBelow::Folder &held, const QString &name,
+                                    bool mayExist);
 
 // The name by which another process reaches the held folder itself: this process's entry for
 // the descriptor in /proc. Whatever becomes of the folder's path after it was checked (a link
@@ -30,5 +50,10 @@ struct Held
 // that was checked. Not /proc/self: a sleep inhibitor between the app and the tool closes the
 // descriptors it was given, so the tool could not inherit it.
 [[nodiscard]] QString heldPath(const FolderBelow::Folder &folder);
+
+// Where the held folder is now: the path the system gives its descriptor, when that path
+// still leads to it; none when no path does (it was removed, or is out of this process's
+// sight).
+[[nodiscard]] std::optional<QString> currentPath(const FolderBelow::Folder &folder);
 
 } // namespace ArchiveFolder

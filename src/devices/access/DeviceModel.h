@@ -461,6 +461,13 @@ public:
         int stopGraceMs = 10000;     // a stopped tool that hasn't ended by then is killed
     };
     void setBackupTimings(const BackupTimings &timings);
+    // The sleep blocker the backup tool runs under (the system's by default); program, when
+    // given, stands in for the system's blocker of that kind.
+    void setSleepBlocker(SleepBlocker::Kind kind, const QString &program = {})
+    {
+        m_sleepBlocker = kind;
+        m_sleepBlockerProgram = program;
+    }
 
     // --- Crash logs (DeviceModelCrashLogs.cpp)
     // The tool is stopped when it prints nothing and copies no file for the silence limit, as
@@ -552,7 +559,9 @@ public:
     Q_INVOKABLE void startQuery(const QString &view);
 
     // --- What a backup holds: its domains and the report of a device backup
-    QFuture<void> summarizeDomains();
+    // readVia, when given, is where the backup folder is read from (a folder held open for
+    // it, as /proc/<pid>/fd/N/...); backupPath still names it.
+    QFuture<void> summarizeDomains(const QString &readVia = {});
     void makeArchiveReport(const Device &device);
 
     // --- Files of the open backup (devices/contents/DeviceModelFileAccess.cpp). Readers take
@@ -921,6 +930,7 @@ private:
     std::optional<BackupProgress::ProgressPoint> m_etaLast; // where the percentage last rose
     std::optional<double> m_etaPreviousAt;                  // when it rose before that
     SleepBlocker::Kind m_sleepBlocker = SleepBlocker::Kind::None;
+    QString m_sleepBlockerProgram;
     // What the report describes (an opened backup, or a device backup and when it was made),
     // so that it is built again as more becomes known: the domains and data states after a
     // decryption.
@@ -938,7 +948,7 @@ private:
     // Clears every field of the open backup but the status (as closing does).
     void forgetOpenBackup();
     [[nodiscard]] std::optional<QString> mainDatabase(const QString &key);
-    QFuture<void> summarizeDomainsOnly();
+    QFuture<void> summarizeDomainsOnly(const QString &readVia);
     QFuture<void> finishNativeDecryption(const std::shared_ptr<DecryptRun> &run,
                                          const BackupDecryption::NativeResult &result);
     QFuture<void> decryptWithDevice(const std::shared_ptr<DecryptRun> &run);

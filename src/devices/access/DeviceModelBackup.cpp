@@ -65,13 +65,24 @@ QFuture<void> DeviceModel::startBackup(const Device &device)
 QFuture<void> DeviceModel::backUpInto(const QString &dest, const Device &device, bool resume)
 {
     const QString root = archiveDriveRoot();
+    const QString udid = device.udid;
     // The drive may need to wake up: made off the GUI thread, and only as real folders of the
-    // drive (a link on the way is refused, never followed).
+    // drive (a link on the way is refused, never followed). A new backup's folder is always
+    // new, and the folder the tool writes into (named by the phone) is made in it by the app,
+    // before the tool starts: a link left there would send the whole backup elsewhere.
     return Continuation::after(
                QtConcurrent::run(workPool(),
-                                 [root, dest] { return ArchiveFolder::hold(root, dest); }))
+                                 [root, dest, udid, resume] {
+                                     ArchiveFolder::Held held =
+                                         resume ? ArchiveFolder::holdExisting(root, dest)
+                                                : ArchiveFolder::makeFresh(root, dest);
+                                     if (held.problem.isEmpty())
+                                         held.problem = ArchiveFolder::prepareInside(*held.folder,
+                                                                                     udid, resume);
+                                     return held;
+                                 }))
         .then(this,
-              [this, dest, device, resume](const ArchiveFolder::Held &held) {
+              [this, device, resume](const ArchiveFolder::Held &held) {
                   if (!held.problem.isEmpty()) {
                       setStatus(QStringLiteral("Can't back up to the Storage drive: %1. Nothing "
                                                "was written.")
@@ -79,10 +90,10 @@ QFuture<void> DeviceModel::backUpInto(const QString &dest, const Device &device,
                       return QtFuture::makeReadyFuture();
                   }
                   if (!resume) {
-                      setLastDest(dest);
+                      setLastDest(held.path);
                       setLastDevice(device);
                   }
-                  return runBackup(dest, held.folder, device, resume);
+                  return runBackup(held.path, held.folder, device, resume);
               })
         .unwrap();
 }
@@ -168,7 +179,8 @@ void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
     m_etaPreviousAt.reset();
     const SleepBlocker::Launch launch =
         SleepBlocker::wrapped(m_sleepBlocker, toolPath(QStringLiteral("idevicebackup2")),
-                              BackupLaunch::backupArguments(run->device.udid, run->heldPath, full));
+                              BackupLaunch::backupArguments(run->device.udid, run->heldPath, full),
+                              m_sleepBlockerProgram);
 
     if (!run->lines) {
         const std::shared_ptr<BackupLineRelay> relay = m_lineRelay;
@@ -203,8 +215,10 @@ QFuture<int> DeviceModel::stream(const QString &program, const QStringList &argu
 {
     ProcessOptions options;
     options.environment = env;
-    // Stopping the run must reach the tool under the sleep blocker too, and nothing else.
+    // Stopping the run must reach the tool under the sleep blocker too, and nothing else; and
+    // the run is over only when the tool is gone too, not when the blocker is.
     options.ownProcessGroup = true;
+    options.untilGroupGone = true;
     options.control = std::make_shared<ProcessControl>();
     setBackupProcess(options.control);
     qCDebug(lcBackup) << "launch" << program << arguments;

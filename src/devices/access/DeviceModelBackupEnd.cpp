@@ -3,6 +3,7 @@
 
 #include "DeviceModel.h"
 
+#include "ArchiveFolder.h"
 #include "BackupEnd.h"
 #include "BackupLaunch.h"
 #include "BackupProgress.h"
@@ -81,7 +82,13 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
         setStalled(false);
         // Whatever went wrong before, this backup worked.
         setTroubleshoot(false);
-        const QString made = run->dest + u'/' + run->device.udid;
+        // The backup is in the folder that was held for the tool, wherever that is now: the
+        // path it was made at may lead elsewhere by now (a link put in place of a folder on
+        // the way), so it is named by where the held folder really is, and read through it.
+        const QString runFolder =
+            run->held ? ArchiveFolder::currentPath(*run->held).value_or(run->dest) : run->dest;
+        const QString made = runFolder + u'/' + run->device.udid;
+        const QString readVia = run->held ? run->heldPath + u'/' + run->device.udid : made;
         // What was decrypted or read from the backup open before (perhaps of another phone)
         // must not be read as this one's.
         if (m_backupPath != made || (m_nativeFolder && *m_nativeFolder != made))
@@ -90,21 +97,22 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
         setStatus(QStringLiteral("Backup complete in ") + elapsed +
                   QStringLiteral(". Reading its contents…"));
         // Its property lists are the phone's, read on a worker like every outside plist. The
-        // report says what the important-data list says: the states are read first.
-        Continuation::after(QtConcurrent::run(workPool(),
-                                              [made] { return readBackupInfo(made).encrypted; }))
+        // report says what the important-data list says: the states are read first. The run
+        // (and with it the held folder read through) lives until the report is made.
+        Continuation::after(
+            QtConcurrent::run(workPool(), [readVia] { return readBackupInfo(readVia).encrypted; }))
             .then(this,
-                  [this, made](bool encrypted) {
+                  [this, made, readVia](bool encrypted) {
                       if (m_backupPath == made)
                           setCurrentEncrypted(encrypted);
-                      return summarizeDomains();
+                      return summarizeDomains(readVia);
                   })
             .unwrap()
             .then(this, [this] { return refreshArtifactStates(); })
             .unwrap()
-            .then(this, [this, run, elapsed, made] {
+            .then(this, [this, run, elapsed, made, runFolder] {
                 makeArchiveReport(run->device);
-                setStatus(BackupEnd::successText(elapsed, run->dest, m_domains.size()));
+                setStatus(BackupEnd::successText(elapsed, runFolder, m_domains.size()));
                 setLastDest(std::nullopt);
                 setWorking(false);
                 m_backupSucceeded = made;
@@ -139,7 +147,9 @@ QFuture<void> DeviceModel::resumeBackup()
     if (!m_isBackingUp)
         return backUpInto(dest, device, true);
     // Stop the running child, then continue in the same folder; the old run's end, whenever
-    // it comes, no longer writes anything.
+    // it comes, no longer writes anything. The new run starts once every process of the old
+    // one is gone (two tools must never write into one backup), after the usual pause.
+    const std::shared_ptr<BackupRun> old = m_run;
     if (m_run) {
         m_run->stopRequested = true;
         m_run.reset();
@@ -150,9 +160,12 @@ QFuture<void> DeviceModel::resumeBackup()
     }
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    QTimer::singleShot(m_timings.reconnectPauseMs, this, [this, dest, device, promise] {
-        Continuation::after(backUpInto(dest, device, true)).then(this, [promise] {
-            promise->finish();
+    const QFuture<void> oldEnded = old ? old->done.future() : QtFuture::makeReadyFuture();
+    Continuation::after(oldEnded).then(this, [this, dest, device, promise] {
+        QTimer::singleShot(m_timings.reconnectPauseMs, this, [this, dest, device, promise] {
+            Continuation::after(backUpInto(dest, device, true)).then(this, [promise] {
+                promise->finish();
+            });
         });
     });
     return promise->future();

@@ -90,15 +90,17 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
     run->folder = folder;
     m_crashLogRun = run;
     emit isCopyingCrashLogsChanged();
+    // Always a new folder: one made beforehand could hold a link where the tool writes.
     return Continuation::after(
                QtConcurrent::run(workPool(),
-                                 [root, folder] { return ArchiveFolder::hold(root, folder); }))
+                                 [root, folder] { return ArchiveFolder::makeFresh(root, folder); }))
         .then(this,
               [this, tool, udid, refusal, run](const ArchiveFolder::Held &held) {
                   if (!held.problem.isEmpty()) {
                       *refusal = held.problem;
                       return QtFuture::makeReadyFuture(ShellResult{});
                   }
+                  run->folder = held.path;
                   run->held = held.folder;
                   run->heldPath = ArchiveFolder::heldPath(*held.folder);
                   const QStringList arguments =
@@ -116,7 +118,7 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
               })
         .unwrap()
         .then(this,
-              [this, folder, tool, refusal, run](const ShellResult &result) -> QFuture<void> {
+              [this, tool, refusal, run](const ShellResult &result) -> QFuture<void> {
                   if (run->watch) {
                       run->watch->stop();
                       run->watch->deleteLater();
@@ -134,7 +136,7 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                   // The tool names the folder as it was handed it; the user knows its path.
                   QString output = result.output;
                   if (!run->heldPath.isEmpty())
-                      output.replace(run->heldPath, folder);
+                      output.replace(run->heldPath, run->folder);
                   appendLogTail(output, 8);
                   if (run->stopped || run->silent) {
                       // What was copied before the stop stays, and is counted.
@@ -175,7 +177,11 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                   return Continuation::after(
                              QtConcurrent::run(workPool(),
                                                [run] { return filesIn(run->heldPath).first; }))
-                      .then(this, [this, folder](qint64 count) {
+                      .then(this, [this, run](qint64 count) {
+                          // Shown where the folder the tool wrote into is now: its path may
+                          // lead elsewhere by now (a link put in place of a folder on the way).
+                          const QString folder =
+                              ArchiveFolder::currentPath(*run->held).value_or(run->folder);
                           setStatus(QStringLiteral("Saved ") + logsText(count) +
                                     onThisSystem(QStringLiteral(". Opening the folder: "
                                                                 "double-click a .ips/.crash file "

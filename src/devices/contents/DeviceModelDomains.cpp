@@ -15,17 +15,17 @@
 #include <QLocale>
 #include <QtConcurrent>
 
-QFuture<void> DeviceModel::summarizeDomains()
+QFuture<void> DeviceModel::summarizeDomains(const QString &readVia)
 {
     // The report and the readers that follow a summary look files up on the GUI thread: the
     // open backup's other file list is read here too, off it.
-    return Continuation::after(summarizeDomainsOnly())
+    return Continuation::after(summarizeDomainsOnly(readVia))
         .then(this, [this] { return backupSourcesReady(); })
         .unwrap()
         .then(this, [](const BackupSources &) {});
 }
 
-QFuture<void> DeviceModel::summarizeDomainsOnly()
+QFuture<void> DeviceModel::summarizeDomainsOnly(const QString &readVia)
 {
     // An unpacked folder describes the backup it was unpacked from, not one opened or written
     // since.
@@ -58,6 +58,7 @@ QFuture<void> DeviceModel::summarizeDomainsOnly()
     if (!m_backupPath)
         return QtFuture::makeReadyFuture();
     const QString folder = *m_backupPath;
+    const QString source = readVia.isEmpty() ? folder : readVia;
     struct Read
     {
         std::shared_ptr<const BackupFileList> list;
@@ -66,10 +67,10 @@ QFuture<void> DeviceModel::summarizeDomainsOnly()
     };
     return Continuation::after(
                QtConcurrent::run(workPool(),
-                                 [folder, appBytes = m_appBytes] {
+                                 [source, appBytes = m_appBytes] {
                                      Read read;
                                      read.list =
-                                         BackupFileList::fromBackupFolder(folder, &read.why);
+                                         BackupFileList::fromBackupFolder(source, &read.why);
                                      read.lists = DomainLists::of(
                                          read.list
                                              ? read.list->domainCounts(BackupReports::kSummaryRows)

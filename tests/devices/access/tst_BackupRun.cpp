@@ -5,6 +5,7 @@
 #include "DeviceModel.h"
 #include "DeviceNames.h"
 #include "FakeDevices.h"
+#include "ProcessState.h"
 #include "Shell.h"
 #include "SleepBlocker.h"
 #include "TempHome.h"
@@ -25,6 +26,7 @@
 
 #include <cerrno>
 #include <signal.h>
+#include <unistd.h>
 
 using Device = DeviceModel::Device;
 
@@ -47,6 +49,16 @@ QString fileText(const QString &path)
 template<typename T> bool waitFor(const QFuture<T> &future, int ms = 60000)
 {
     return QTest::qWaitFor([&] { return future.isFinished(); }, ms);
+}
+
+// Another process of this user whose command line looks like a run of one of the phone
+// tools, which a stop by name would end too; it leads a process group of its own.
+void startLookAlike(QProcess &process, const QString &commandLine)
+{
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.start(
+        QStringLiteral("/bin/bash"),
+        {QStringLiteral("-c"), QStringLiteral("exec -a '%1' sleep 300").arg(commandLine)});
 }
 
 // Quick pauses and ticks, so retries and stalls take a moment rather than a minute.
@@ -663,12 +675,26 @@ private slots:
         QVERIFY(m.canResume());
     }
 
+    // Resume during a run stops the running tool and goes on in the same folder; the resumed
+    // tool starts only once the first is gone (one that ignores the stop is killed first),
+    // so two tools never write into one backup.
+    void resumeDuringARunIsNotOverwritten_data()
+    {
+        QTest::addColumn<bool>("ignoresStop");
+        QTest::newRow("the tool stops when asked") << false;
+        QTest::newRow("the tool ignores the stop") << true;
+    }
     void resumeDuringARunIsNotOverwritten()
     {
+        QFETCH(bool, ignoresStop);
         Bench b;
-        b.script(1, {"Receiving files", "@wait"});
-        b.script(2, {"Receiving files", "@sleep 1", "Backup Successful.", "@exit 0"});
+        b.script(1, ignoresStop ? QStringList{"@ignoreterm", "@pid", "Receiving files", "@wait"}
+                                : QStringList{"@pid", "Receiving files", "@wait"});
+        b.script(2, {"@earlier", "Receiving files", "@sleep 1", "Backup Successful.", "@exit 0"});
         DeviceModel &m = *b.model;
+        DeviceModel::BackupTimings timings = quickTimings();
+        timings.stopGraceMs = 300;
+        m.setBackupTimings(timings);
         const QFuture<void> first = m.startBackup(b.anna);
         QTRY_COMPARE(m.backupDetail(), QStringLiteral("Receiving files"));
         QStringList statuses;
@@ -683,6 +709,8 @@ private slots:
         for (const QString &status : std::as_const(statuses))
             QVERIFY2(!status.startsWith(QStringLiteral("Backup paused")), qPrintable(status));
         QVERIFY(!m.isBackingUp());
+        QVERIFY2(!m.log().contains(QStringLiteral("The earlier tool still runs")),
+                 qPrintable(m.log().join(u'\n')));
     }
 
     void stopEndsOnlyItsOwnChild()
@@ -691,10 +719,7 @@ private slots:
         b.script(1, {"@status", "Receiving files", "@wait"});
         // Another backup tool of this user, which a pattern kill would end too.
         QProcess other;
-        other.start(
-            QStringLiteral("/bin/bash"),
-            {QStringLiteral("-c"),
-             QStringLiteral("exec -a 'idevicebackup2 -u 0000 backup /tmp/other' sleep 300")});
+        startLookAlike(other, QStringLiteral("idevicebackup2 -u 0000 backup /tmp/other"));
         QVERIFY(other.waitForStarted());
         DeviceModel &m = *b.model;
         const QFuture<void> done = m.startBackup(b.anna);
@@ -710,6 +735,68 @@ private slots:
         QCOMPARE(other.state(), QProcess::Running);
         other.kill();
         other.waitForFinished();
+    }
+
+    // Under the sleep blocker the backup tool is the blocker's child: a stop (or quitting, as
+    // on a signal) that ends the blocker alone would leave the tool running with no parent
+    // while the app offers Back up again. The whole group is ended, escalating to a kill for
+    // a tool that ignores the terminate signal, and the run ends (Back up is offered again)
+    // only once the tool is gone. Another backup tool of this user runs on.
+    void stopEndsTheToolUnderTheSleepBlocker_data()
+    {
+        QTest::addColumn<bool>("quitting");
+        QTest::newRow("Stop") << false;
+        QTest::newRow("quitting, as on a signal") << true;
+    }
+    void stopEndsTheToolUnderTheSleepBlocker()
+    {
+        QFETCH(bool, quitting);
+        Bench b;
+        const QString blocker = b.home.installFakeTool(QStringLiteral("systemd-inhibit"));
+        b.script(1,
+                 {"Receiving files", "@status", "@ignoreterm", "@pid", "Received it all", "@wait"});
+        QProcess other;
+        startLookAlike(other, QStringLiteral("idevicebackup2 -u 0000 backup /tmp/other"));
+        QVERIFY(other.waitForStarted());
+        DeviceModel &m = *b.model;
+        m.setSleepBlocker(SleepBlocker::Kind::SystemdInhibit, blocker);
+        DeviceModel::BackupTimings timings = quickTimings();
+        timings.stopGraceMs = 300;
+        timings.stallSeconds = 600;
+        m.setBackupTimings(timings);
+        const QFuture<void> done = m.startBackup(b.anna);
+        const QString pidFile = b.home.file(QStringLiteral("fakedevice/backup.pid"));
+        QTRY_VERIFY_WITH_TIMEOUT(processIdIn(pidFile) > 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m.lineCounter(), 2, 30000);
+        const qint64 tool = processIdIn(pidFile);
+        QVERIFY(m.backupProcess());
+        const pid_t group = pid_t(m.backupProcess()->processId());
+        QVERIFY(group > 0 && tool != group);
+        const auto cleanup = qScopeGuard([&] {
+            ::kill(-group, SIGKILL);
+            ::kill(-pid_t(other.processId()), SIGKILL);
+            other.waitForFinished();
+        });
+        std::optional<bool> toolRanWhenOffered;
+        connect(&m, &DeviceModel::isBackingUpChanged, &m, [&] {
+            if (!m.isBackingUp())
+                toolRanWhenOffered = processRuns(tool);
+        });
+
+        m.stopBackup();
+        if (quitting)
+            QCOMPARE(stopAllChildren(300), 1);
+        QVERIFY(waitFor(done));
+        QCOMPARE(toolRanWhenOffered, std::optional<bool>(false));
+        QVERIFY(!processRuns(tool));
+        QVERIFY(!m.isWorking());
+        QVERIFY2(m.status().startsWith(QStringLiteral("Backup paused after ")),
+                 qPrintable(m.status()));
+        if (!quitting)
+            QVERIFY2(m.status().endsWith(QStringLiteral(
+                         " The backup tool didn't stop when asked, so it was forced to quit.")),
+                     qPrintable(m.status()));
+        QCOMPARE(other.state(), QProcess::Running);
     }
 
     // A stopped run promises Resume only when it saved something to resume from: then the
@@ -868,7 +955,9 @@ private slots:
 
     // The folder checked is the folder written: when a link to elsewhere takes its place
     // between the check and the tool's start, the tool still writes into the folder that was
-    // checked (moved aside meanwhile), and nothing reaches where the link points.
+    // checked (moved aside meanwhile), and nothing reaches where the link points. The finished
+    // backup is read there too, and named where it really is: its domains are counted, and
+    // neither the status nor the report names the place the link leads to.
     void aFolderSwappedAfterItsCheckIsStillTheOneWritten_data()
     {
         QTest::addColumn<bool>("crashLogs"); // else a backup
@@ -879,9 +968,12 @@ private slots:
     {
         QFETCH(bool, crashLogs);
         Bench b;
-        b.script(1, {"@status", "Backup Successful.", "@exit 0"});
+        b.script(1, {"@status", "@manifest HomeDomain:3", "Backup Successful.", "@exit 0"});
         b.home.write(QStringLiteral("fakedevice/crashlogs"), "2");
-        b.home.installScript(QStringLiteral("dbus-send"), "#!/bin/sh\n");
+        const QString reveal = b.home.file(QStringLiteral("revealed"));
+        b.home.installScript(QStringLiteral("dbus-send"),
+                             "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" +
+                                 reveal.toUtf8() + "'\n");
         b.home.write(QStringLiteral("decoy/keep.txt"), "keep");
         const QString archives = b.drive + QStringLiteral("/DeviceArchives");
         const QString moved = b.drive + QStringLiteral("/Moved");
@@ -902,9 +994,128 @@ private slots:
                                 (crashLogs ? QStringLiteral("App-1.ips")
                                            : FakeDevices::kAnna + QStringLiteral("/Status.plist"));
         QVERIFY2(QFile::exists(written), qPrintable(written));
-        if (crashLogs)
+        if (crashLogs) {
             QVERIFY2(m.status().startsWith(QStringLiteral("Saved 2 crash/diagnostic logs")),
                      qPrintable(m.status()));
+            // The folder shown is where the logs are (the stand-in file manager may still be
+            // writing what it was handed).
+            QTRY_VERIFY2(fileText(reveal).contains(moved + u'/' + made.constFirst()),
+                         qPrintable(fileText(reveal)));
+            QVERIFY2(!fileText(reveal).contains(archives + u'/'), qPrintable(fileText(reveal)));
+            return;
+        }
+        const QString backup = moved + u'/' + made.constFirst() + u'/' + FakeDevices::kAnna;
+        QVERIFY2(m.status().endsWith(QStringLiteral(" · saved to ") + moved + u'/' +
+                                     made.constFirst() + QStringLiteral(" · 1 data domains.")),
+                 qPrintable(m.status()));
+        QCOMPARE(m.backupPath().value_or(QString()), backup);
+        const QString report = m.report();
+        QVERIFY2(report.contains(QStringLiteral("Location: ") + backup + u'\n') &&
+                     report.contains(QStringLiteral("Written to: ") + backup + u'\n') &&
+                     report.contains(QStringLiteral("- HomeDomain: 3 files")),
+                 qPrintable(report));
+        QVERIFY2(!report.contains(b.home.file(QStringLiteral("decoy"))) &&
+                     !report.contains(archives + u'/'),
+                 qPrintable(report));
+    }
+
+    // A run's folder on the drive is always a new one: its name can be guessed to the minute,
+    // and a folder of that name made beforehand, with a link inside where the tool writes
+    // (the phone's own folder, a folder of crash logs), would send what the tool writes
+    // elsewhere. The run makes the next free name instead and says which; the folder made
+    // beforehand and the place its link leads to stay as they were. Going on with an earlier
+    // backup checks that the phone's folder in it is a real folder of the drive, and refuses
+    // a link, saying why.
+    void aRunFolderMadeBeforehandIsNeverTakenOver_data()
+    {
+        QTest::addColumn<QString>("run"); // "backup", "crash logs" or "resume"
+        QTest::newRow("a backup, a link named for the phone inside") << "backup";
+        QTest::newRow("crash logs, a link where the logs go") << "crash logs";
+        QTest::newRow("a resumed backup, the phone's folder turned into a link") << "resume";
+    }
+    void aRunFolderMadeBeforehandIsNeverTakenOver()
+    {
+        QFETCH(QString, run);
+        Bench b;
+        b.script(1, {"@status", "@manifest HomeDomain:3", "Backup Successful.", "@exit 0"});
+        b.home.write(QStringLiteral("fakedevice/crashlogs"), "3");
+        b.home.installScript(QStringLiteral("dbus-send"), "#!/bin/sh\n");
+        b.home.write(QStringLiteral("decoy/keep.txt"), "keep");
+        const QString decoy = b.home.file(QStringLiteral("decoy"));
+        const QString archives = b.home.mkdir(QStringLiteral("Storage/DeviceArchives"));
+        // Made for this minute and the next, so the run's own stamp is among them.
+        QStringList premade;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QDateTime &moment : {now, now.addSecs(60)}) {
+            const QString stamp = DeviceNames::archiveStamp(moment);
+            premade << (run == QStringLiteral("crash logs")
+                            ? BackupLaunch::crashLogFolder(b.drive, b.anna.name, stamp)
+                            : BackupLaunch::backupFolder(b.drive, b.anna.name, stamp));
+        }
+        premade.removeDuplicates();
+        if (run == QStringLiteral("resume"))
+            premade = QStringList{archives + QStringLiteral("/Anna-s-iPhone-earlier")};
+        for (const QString &folder : std::as_const(premade)) {
+            QVERIFY(QDir().mkpath(folder));
+            const QString inside = folder + u'/' +
+                                   (run == QStringLiteral("crash logs") ? QStringLiteral("Retired")
+                                                                        : FakeDevices::kAnna);
+            QVERIFY(QFile::link(decoy, inside));
+        }
+        const QMap<QString, QString> before =
+            treeState(b.home.path(), {".config", "fakedevice", "Storage/DeviceArchives"});
+        const QMap<QString, QString> premadeBefore = treeState(archives);
+        DeviceModel &m = *b.model;
+        if (run == QStringLiteral("resume")) {
+            m.setLastDest(premade.constFirst());
+            m.setLastDevice(b.anna);
+            QVERIFY(waitFor(m.resumeBackup()));
+            QCOMPARE(m.status(), QStringLiteral("Can't back up to the Storage drive: \u201c") +
+                                     FakeDevices::kAnna +
+                                     QStringLiteral("\u201d on the drive is a link, not a real "
+                                                    "folder. Nothing was written."));
+            QVERIFY(b.backupCalls().isEmpty());
+        } else {
+            QVERIFY(waitFor(run == QStringLiteral("crash logs") ? m.copyCrashLogs(b.anna)
+                                                                : m.startBackup(b.anna)));
+            // One new folder beside those made beforehand, named after one of them.
+            QStringList made = QDir(archives).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            for (const QString &folder : std::as_const(premade))
+                made.removeAll(QFileInfo(folder).fileName());
+            QCOMPARE(made.size(), 1);
+            const QString fresh = archives + u'/' + made.constFirst();
+            QVERIFY2(premade.contains(fresh.chopped(2)) && fresh.endsWith(QStringLiteral("-2")),
+                     qPrintable(fresh));
+            if (run == QStringLiteral("crash logs")) {
+                QVERIFY2(m.status().startsWith(QStringLiteral("Saved 3 crash/diagnostic logs")),
+                         qPrintable(m.status()));
+                QVERIFY(QFileInfo(fresh + QStringLiteral("/Retired/Older/App-3.ips")).isFile());
+                QVERIFY(!QFileInfo(fresh + QStringLiteral("/Retired")).isSymLink());
+            } else {
+                QVERIFY2(m.status().endsWith(QStringLiteral(" · saved to ") + fresh +
+                                             QStringLiteral(" · 1 data domains.")),
+                         qPrintable(m.status()));
+                QVERIFY(
+                    QFileInfo(fresh + u'/' + FakeDevices::kAnna + QStringLiteral("/Status.plist"))
+                        .isFile());
+                QVERIFY(!QFileInfo(fresh + u'/' + FakeDevices::kAnna).isSymLink());
+            }
+        }
+        // The folders made beforehand and everything outside the archive folder are as they
+        // were; the decoy above all.
+        QMap<QString, QString> premadeAfter = treeState(archives);
+        for (auto it = premadeAfter.begin(); it != premadeAfter.end();) {
+            const bool isPremade =
+                std::any_of(premade.cbegin(), premade.cend(), [&](const QString &f) {
+                    const QString name = QFileInfo(f).fileName();
+                    return it.key() == name || it.key().startsWith(name + u'/');
+                });
+            it = isPremade || it.key().isEmpty() ? std::next(it) : premadeAfter.erase(it);
+        }
+        QStringList changed = treeDifferences(premadeBefore, premadeAfter);
+        changed += treeDifferences(
+            before, treeState(b.home.path(), {".config", "fakedevice", "Storage/DeviceArchives"}));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
     }
 
     void crashLogs_data()
@@ -1012,10 +1223,7 @@ private slots:
         b.home.installScript(QStringLiteral("dbus-send"), "#!/bin/sh\n");
         // Another copy of the tool, which stopping by name would end too.
         QProcess other;
-        other.start(
-            QStringLiteral("/bin/bash"),
-            {QStringLiteral("-c"),
-             QStringLiteral("exec -a 'idevicecrashreport -u 0000 -e /tmp/other' sleep 300")});
+        startLookAlike(other, QStringLiteral("idevicecrashreport -u 0000 -e /tmp/other"));
         QVERIFY(other.waitForStarted());
         DeviceModel &m = *b.model;
         // Half the run of the tools that are slow but alive.
