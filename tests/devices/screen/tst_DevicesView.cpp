@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "BackupPhotoAccess.h"
 #include "BackupProgress.h"
+#include "ChooserDriver.h"
 #include "DeviceCardFormat.h"
 #include "DeviceModel.h"
 #include "DevicesScreen.h"
@@ -20,6 +21,7 @@
 #include "Shell.h"
 #include "Sub.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 #include "VisibleText.h"
 #include "Volumes.h"
 
@@ -29,6 +31,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QPromise>
 #include <QQuickItem>
@@ -768,10 +771,11 @@ private slots:
         QVERIFY(dialog);
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
         QVERIFY(press(harness, findItem(root, "export:vCard")));
-        QTRY_VERIFY(dialog->property("visible").toBool());
+        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        QVERIFY(panel);
         // Proposed under its default name; written whole once accepted.
-        QVERIFY(dialog->property("selectedFile").toUrl().toString().endsWith("/contacts.vcf"));
-        QMetaObject::invokeMethod(dialog, "accept");
+        QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("contacts.vcf"));
+        QVERIFY(ChooserDriver::pressAccept(panel));
         const QString target = home.file("contacts.vcf");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target), 30000);
         QFile written(target);
@@ -1672,23 +1676,28 @@ private slots:
         QVERIFY(reportDialog);
         reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
         QVERIFY(press(harness, shownItem(root, "saveReport")));
-        QTRY_VERIFY(reportDialog->property("visible").toBool());
-        QCOMPARE(reportDialog->property("selectedFile").toUrl().fileName(),
-                 QStringLiteral("device-archive-report.md"));
-        QMetaObject::invokeMethod(reportDialog, "accept");
+        QFileDialog *reportPanel = ChooserDriver::shownPanel(reportDialog);
+        QVERIFY(reportPanel);
+        QCOMPARE(ChooserDriver::nameField(reportPanel), QStringLiteral("device-archive-report.md"));
+        QVERIFY(ChooserDriver::pressAccept(reportPanel));
         const QString saved = home.file("device-archive-report.md");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved), 30000);
         QFile report(saved);
         QVERIFY(report.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(report.readAll()), vm.report());
 
-        // A folder in the way of the chosen name: nothing written, the alert says so.
-        QVERIFY(QDir().mkpath(home.file("blocked/device-archive-report.md")));
+        // The chosen name a link into a folder that is gone: nothing written, the alert says
+        // so. (The panel itself goes into a folder of that name rather than take it.)
+        QVERIFY(QDir().mkpath(home.file("blocked")));
+        QVERIFY(QFile::link(home.file("gone/report.md"),
+                            home.file("blocked/device-archive-report.md")));
+        QVERIFY(QFile::link(home.file("gone/contacts.vcf"), home.file("blocked/contacts.vcf")));
         reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.file("blocked")));
         QTRY_VERIFY(!reportDialog->property("visible").toBool());
         QVERIFY(press(harness, shownItem(root, "saveReport")));
-        QTRY_VERIFY(reportDialog->property("visible").toBool());
-        QMetaObject::invokeMethod(reportDialog, "accept");
+        reportPanel = ChooserDriver::shownPanel(reportDialog);
+        QVERIFY(reportPanel);
+        QVERIFY(ChooserDriver::pressAccept(reportPanel));
         QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
         QVERIFY(ScreenQuery::shownTexts(overlay).join(u'|').contains(
             QStringLiteral("Couldn't save “device-archive-report.md”: ")));
@@ -1700,11 +1709,11 @@ private slots:
         QVERIFY(press(harness, shownItem(root, "dataView:contacts")));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "export:vCard")), 30000);
         QObject *exportDialog = ScreenQuery::findByProperty(root, "objectName", "textExportDialog");
-        QVERIFY(QDir().mkpath(home.file("blocked/contacts.vcf")));
         exportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.file("blocked")));
         QVERIFY(press(harness, findItem(root, "export:vCard")));
-        QTRY_VERIFY(exportDialog->property("visible").toBool());
-        QMetaObject::invokeMethod(exportDialog, "accept");
+        QFileDialog *exportPanel = ChooserDriver::shownPanel(exportDialog);
+        QVERIFY(exportPanel);
+        QVERIFY(ChooserDriver::pressAccept(exportPanel));
         QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
         QVERIFY(ScreenQuery::shownTexts(overlay).join(u'|').contains(
             QStringLiteral("Couldn't save “contacts.vcf”: ")));
@@ -2156,23 +2165,22 @@ private slots:
         QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
         QVERIFY(dialog);
         QVERIFY(press(harness, findItem(appRow(root, tracker), "extractApp")));
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        QCOMPARE(dialog->property("title").toString(),
-                 "Choose where to save all of " + tracker + "'s data.");
-        QCOMPARE(dialog->property("acceptLabel").toString(), QStringLiteral("Extract here"));
-        QCOMPARE(dialog->property("currentFolder").toUrl().toLocalFile(),
-                 home.file(QStringLiteral("Downloads")));
+        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        QVERIFY(panel);
+        QCOMPARE(panel->windowTitle(), "Choose where to save all of " + tracker + "'s data.");
+        QCOMPARE(ChooserDriver::acceptText(panel), QStringLiteral("Extract here"));
+        QCOMPARE(panel->directory().path(), home.file(QStringLiteral("Downloads")));
         // Cancelled: nothing happens.
         const QString statusBefore = vm.status();
-        QMetaObject::invokeMethod(dialog, "reject");
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(ChooserDriver::cancel(dialog));
         harness.settle(50);
         QCOMPARE(vm.status(), statusBefore);
 
-        // Accepted as it opens: the Downloads folder.
+        // Accepted as it opens, a folder without subfolders: the Downloads folder.
         QVERIFY(press(harness, findItem(appRow(root, tracker), "extractApp")));
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        QMetaObject::invokeMethod(dialog, "accept");
+        panel = ChooserDriver::shownPanel(dialog);
+        QVERIFY(panel);
+        QVERIFY(ChooserDriver::pressAccept(panel));
         const QString destination =
             DeviceModel::appDataDestination(home.file(QStringLiteral("Downloads")), tracker);
         QTRY_VERIFY_WITH_TIMEOUT(vm.status().startsWith(u"Extracted 1 file from "), 30000);
@@ -2183,10 +2191,7 @@ private slots:
 
         // A folder inside the backup is refused, and the backup stays as it was.
         QVERIFY(press(harness, findItem(appRow(root, tracker), "extractApp")));
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        dialog->setProperty("currentFolder", QUrl::fromLocalFile(plain));
-        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(plain));
-        QMetaObject::invokeMethod(dialog, "accept");
+        QVERIFY(ChooserDriver::choose(dialog, plain));
         QTRY_VERIFY(
             vm.status().contains(u"is inside the backup, and a backup is never written to."));
         QCOMPARE(folderHash(plain), before);
@@ -2266,15 +2271,12 @@ private slots:
         QVERIFY(dialog);
         const QString saved = home.mkdir(QStringLiteral("Saved"));
         const auto saveTo = [&](const QString &folder, const QString &name) {
-            dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
             if (!press(harness, findItem(mediaRow(root, name), "saveMedia")))
                 return false;
-            if (!QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }))
+            QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+            if (!panel || ChooserDriver::nameField(panel) != name)
                 return false;
-            if (dialog->property("selectedFile").toUrl().fileName() != name)
-                return false;
-            dialog->setProperty("selectedFile", QUrl::fromLocalFile(folder + u'/' + name));
-            return QMetaObject::invokeMethod(dialog, "accept");
+            return ChooserDriver::save(dialog, folder, name);
         };
         QVERIFY(saveTo(saved, QStringLiteral("2.amr")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved + QStringLiteral("/2.amr")), 30000);
@@ -2282,9 +2284,15 @@ private slots:
         QTRY_VERIFY(isShown(findItem(root, "mediaSaved")));
         QCOMPARE(QDir(saved).entryList(QDir::Files | QDir::Hidden), QStringList{"2.amr"});
 
-        // A file of that name there already: kept, and the alert says so.
+        // A file of that name there already: the panel asks, and though told to replace it,
+        // the file is kept, and the alert says so.
         home.write(QStringLiteral("Saved/1.amr"), "mine");
-        QVERIFY(saveTo(saved, QStringLiteral("1.amr")));
+        QVERIFY(press(harness, findItem(mediaRow(root, "1.amr"), "saveMedia")));
+        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        QVERIFY(panel);
+        QVERIFY(ChooserDriver::goTo(panel, saved));
+        QVERIFY(ChooserDriver::pressAccept(panel));
+        QVERIFY(ChooserDriver::answerReplace(true));
         QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
         QVERIFY(shows(overlay, "Couldn't save “1.amr”: a file of that name is already there, "
                                "and it was left as it is."));
@@ -2485,8 +2493,9 @@ private slots:
         QObject *reportDialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
         reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(phones.home.path()));
         QVERIFY(press(harness, shownItem(root, "saveReport")));
-        QTRY_VERIFY(reportDialog->property("visible").toBool());
-        QMetaObject::invokeMethod(reportDialog, "accept");
+        QFileDialog *reportPanel = ChooserDriver::shownPanel(reportDialog);
+        QVERIFY(reportPanel);
+        QVERIFY(ChooserDriver::pressAccept(reportPanel));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(phones.home.file("device-archive-report.md")),
                                  30000);
 
@@ -2522,8 +2531,9 @@ private slots:
         QVERIFY(fragmentsDialog);
         fragmentsDialog->setProperty("currentFolder", QUrl::fromLocalFile(phones.home.path()));
         QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "saveFragments")));
-        QTRY_VERIFY(fragmentsDialog->property("visible").toBool());
-        QMetaObject::invokeMethod(fragmentsDialog, "accept");
+        QFileDialog *fragmentsPanel = ChooserDriver::shownPanel(fragmentsDialog);
+        QVERIFY(fragmentsPanel);
+        QVERIFY(ChooserDriver::pressAccept(fragmentsPanel));
         const QString recovered = phones.home.file("recovered-messages.txt");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(recovered), 30000);
         QFile recoveredFile(recovered);
@@ -2814,10 +2824,7 @@ private slots:
             QTRY_VERIFY(ScreenQuery::findVisibleItem(overlay, "menuDownload"));
             QVERIFY(ScreenQuery::clickItem(harness.window(),
                                            ScreenQuery::findVisibleItem(overlay, "menuDownload")));
-            QTRY_VERIFY(folderDialog->property("visible").toBool());
-            folderDialog->setProperty("currentFolder", QUrl::fromLocalFile(saved));
-            folderDialog->setProperty("selectedFolder", QUrl::fromLocalFile(saved));
-            QMetaObject::invokeMethod(folderDialog, "accept");
+            QVERIFY(ChooserDriver::choose(folderDialog, saved));
             QTRY_COMPARE_WITH_TIMEOUT(QDir(saved).entryList(QDir::Files).size(), round + 1, 30000);
         }
         const QString name =
@@ -2904,11 +2911,8 @@ private slots:
         QObject *saveDialog = ScreenQuery::findByProperty(root, "objectName", "mediaSaveDialog");
         QVERIFY(saveDialog);
         const QString saved = phones.home.mkdir(QStringLiteral("Saved"));
-        saveDialog->setProperty("currentFolder", QUrl::fromLocalFile(saved));
         QVERIFY(press(harness, findItem(mediaRow(root, "1.amr"), "saveMedia")));
-        QTRY_VERIFY_WITH_TIMEOUT(saveDialog->property("visible").toBool(), 30000);
-        saveDialog->setProperty("selectedFile", QUrl::fromLocalFile(saved + "/1.amr"));
-        QMetaObject::invokeMethod(saveDialog, "accept");
+        QVERIFY(ChooserDriver::save(saveDialog, saved, QStringLiteral("1.amr")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved + "/1.amr"), 30000);
         QCOMPARE(fileBytes(saved + "/1.amr"), kVoicemail1);
 
@@ -2921,10 +2925,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "gallery")), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(mediaRow(root, "voice note.m4a"), 30000);
 
-        // And extracted, decrypted, into a folder of the user's.
+        // And extracted, decrypted, into the folder highlighted in the panel, beside one that
+        // sorts first by its bytes, which stays as it was.
         QObject *extractDialog = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
         QVERIFY(extractDialog);
-        const QString chosen = phones.home.mkdir(QStringLiteral("Chosen"));
+        const QString chosen = phones.home.mkdir(QStringLiteral("chosen"));
+        phones.home.write(QStringLiteral("Zeta-archive/kept.txt"), "kept");
+        const QMap<QString, QString> decoy = treeState(phones.home.file("Zeta-archive"));
         // As a mouse user meets it: the pointer rests on the button, so its tip opens over the
         // folder panel and is still open when the extraction ends and the rows change under it.
         QQuickItem *extract = findItem(appRow(root, instagram), "extractApp");
@@ -2932,14 +2939,13 @@ private slots:
         QVERIFY(press(harness, extract));
         QTRY_VERIFY_WITH_TIMEOUT(extractDialog->property("visible").toBool(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(attachedToolTipShown(extract), 30000);
-        extractDialog->setProperty("currentFolder", QUrl::fromLocalFile(chosen));
-        extractDialog->setProperty("selectedFolder", QUrl::fromLocalFile(chosen));
-        QMetaObject::invokeMethod(extractDialog, "accept");
+        QVERIFY(ChooserDriver::choose(extractDialog, phones.home.path(), QStringLiteral("chosen")));
         QTRY_VERIFY_WITH_TIMEOUT(vm->status().startsWith(u"Extracted 5 files from "), 30000);
         const QString destination = DeviceModel::appDataDestination(chosen, instagram);
         QCOMPARE(fileBytes(destination + "/Documents/voice note.m4a"), QByteArray(1500, 'v'));
         QCOMPARE(fileBytes(destination + "/Media/story.jpg"), smallJpeg());
         QTRY_VERIFY_WITH_TIMEOUT(revealed(reveals, destination), 30000);
+        QCOMPARE(treeState(phones.home.file("Zeta-archive")), decoy);
         QVERIFY(!harness.savePng("devices-window-apps").isEmpty());
 
         // The largest text at the smallest window: every button stays inside it.
