@@ -8,6 +8,7 @@
 #include "NativePath.h"
 #include "WorkPool.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
@@ -462,8 +463,11 @@ void FileChooser::panelFinished(int result)
         return;
     }
     m_chosenUrls.clear();
+    // A text path as Qt's own dialogs give it (the screens read names from these URLs); one
+    // that is not text with every byte escaped.
     for (const QByteArray &path : chosen)
-        m_chosenUrls.append(NativePath::toUrl(path));
+        m_chosenUrls.append(NativePath::isText(path) ? QUrl::fromLocalFile(QFile::decodeName(path))
+                                                     : NativePath::toUrl(path));
     emit chosenChanged();
     emit accepted();
 }

@@ -616,6 +616,7 @@ private slots:
                             dir.filePath(QStringLiteral("blocked/recovered-photos-database.txt"))));
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.filePath("blocked")));
         QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(s.item("saveFragments")->isEnabled()); // the first save has ended
         QVERIFY(clickItem(s.window(), s.item("saveFragments")));
         panel = ChooserDriver::shownPanel(dialog);
         QVERIFY(panel);
