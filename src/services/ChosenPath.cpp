@@ -11,13 +11,20 @@ namespace {
 
 bool isThere(const QByteArray &path)
 {
-    struct stat st{};
+    struct stat st = {};
     return ::lstat(path.constData(), &st) == 0;
 }
 
 QByteArray joined(const QByteArray &folder, const QByteArray &name)
 {
     return folder == "/" ? folder + name : folder + '/' + name;
+}
+
+// A name as a dialog reads it: inside a path, where a leading byte-order mark is a character
+// like any other rather than dropped.
+QString readAs(const QByteArray &name)
+{
+    return QFile::decodeName('/' + name).mid(1);
 }
 
 ChosenPath::Resolved refused(const QString &why)
@@ -49,11 +56,11 @@ Resolved resolve(const QByteArray &answered, Last last, bool textOnly)
         const QByteArray &part = parts.at(i);
         // A part that is not text came as its own bytes: it stands for itself only. One that
         // is text may be how the dialog read a name that is not.
-        const bool text = NativePath::isText(part);
-        const QString reads = QFile::decodeName(part);
+        const bool text = NativePath::isText('/' + part);
+        const QString reads = readAs(part);
         QList<QByteArray> matches;
         for (const QByteArray &name : NativePath::namesIn(path)) {
-            if (name == part || (text && QFile::decodeName(name) == reads))
+            if (name == part || (text && readAs(name) == reads))
                 matches.append(name);
         }
         const QByteArray asGiven = joined(path, part);
@@ -69,8 +76,8 @@ Resolved resolve(const QByteArray &answered, Last last, bool textOnly)
         else if (isThere(asGiven) || (last == Last::MayBeNew && i == parts.size() - 1))
             path = asGiven;
         else
-            return refused(QStringLiteral("“%1” is not there any more.")
-                               .arg(NativePath::visible(asGiven)));
+            return refused(
+                QStringLiteral("“%1” is not there any more.").arg(NativePath::visible(asGiven)));
     }
     if (textOnly && !NativePath::isText(path))
         return refused(QStringLiteral("“%1” has a name that can't be shown as text, and only "

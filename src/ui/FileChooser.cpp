@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -27,7 +28,7 @@ namespace {
 
 bool isFolder(const QByteArray &path)
 {
-    struct stat st{};
+    struct stat st = {};
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -47,8 +48,7 @@ bool showsKeyboardRing(const QQuickItem *item)
 class ChooserPanel : public QFileDialog
 {
 public:
-    ChooserPanel(FileChooser *chooser, QQuickWindow *window)
-        : m_chooser(chooser), m_window(window)
+    ChooserPanel(FileChooser *chooser, QQuickWindow *window) : m_chooser(chooser), m_window(window)
     {
         setOption(QFileDialog::DontConfirmOverwrite, true);
     }
@@ -104,7 +104,7 @@ protected:
         }
         if (acceptMode() == QFileDialog::AcceptSave && !m_replaceAgreed) {
             const QByteArray &target = answer.paths.constFirst();
-            struct stat st{};
+            struct stat st = {};
             if (::stat(target.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
                 askToReplace(target);
                 return;
@@ -234,12 +234,16 @@ private:
         shown->open();
     }
 
-    // Names in a folder the dialog leaves out: those that are not text, of the kind it lists.
+    // Names in a folder the dialog leaves out, of the kind it lists: Qt lists a folder by the
+    // names that are valid UTF-8 only. (One that is valid but reads as another, such as one
+    // that starts with a byte-order mark, is listed, and taken by its bytes.)
     static qsizetype unlistedCount(const QByteArray &folder, bool foldersOnly, bool hidden)
     {
         qsizetype count = 0;
         for (const QByteArray &name : NativePath::namesIn(folder)) {
-            if (NativePath::isText(name) || (!hidden && name.startsWith('.')))
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = utf8.decode(name);
+            if (!utf8.hasError() || (!hidden && name.startsWith('.')))
                 continue;
             if (!foldersOnly || isFolder(folder + '/' + name))
                 ++count;

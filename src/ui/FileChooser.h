@@ -39,7 +39,8 @@ class FileChooser : public QObject
     // Save: the name it proposes.
     Q_PROPERTY(QString fileName READ fileName WRITE setFileName NOTIFY settingsChanged)
     Q_PROPERTY(QStringList nameFilters READ nameFilters WRITE setNameFilters NOTIFY settingsChanged)
-    Q_PROPERTY(QString defaultSuffix READ defaultSuffix WRITE setDefaultSuffix NOTIFY settingsChanged)
+    Q_PROPERTY(
+        QString defaultSuffix READ defaultSuffix WRITE setDefaultSuffix NOTIFY settingsChanged)
     Q_PROPERTY(bool showHidden READ showHidden WRITE setShowHidden NOTIFY settingsChanged)
     // Whether the tool takes a name that is not text (by the bytes its URL carries).
     Q_PROPERTY(bool takesAnyName READ takesAnyName WRITE setTakesAnyName NOTIFY settingsChanged)

@@ -31,8 +31,8 @@ private slots:
         QTest::newRow("a text path as it is") << QByteArray("/plain/a.txt") << false << true
                                               << QByteArray("/plain/a.txt") << QString();
         QTest::newRow("a folder read as text, inside it a file: the folder's own bytes")
-            << "/alone/" + lossy + "/a.txt" << false << false
-            << "/alone/" + kNotText + "/a.txt" << QString();
+            << "/alone/" + lossy + "/a.txt" << false << false << "/alone/" + kNotText + "/a.txt"
+            << QString();
         QTest::newRow("the same where only text is taken: refused")
             << "/alone/" + lossy + "/a.txt" << false << true << QByteArray()
             << QStringLiteral("can't be shown as text");
@@ -44,9 +44,12 @@ private slots:
         QTest::newRow("the look-alike itself, text as a lossy reading is: refused")
             << "/twins/" + kLookAlike << false << false << QByteArray()
             << QStringLiteral("can't be told");
+        QTest::newRow("beside a name with a byte-order mark first, the one without: itself")
+            << QByteArray("/marked/same") << false << true << QByteArray("/marked/same")
+            << QString();
         QTest::newRow("a new name to save in a folder read as text")
-            << "/alone/" + lossy + "/new.txt" << true << false
-            << "/alone/" + kNotText + "/new.txt" << QString();
+            << "/alone/" + lossy + "/new.txt" << true << false << "/alone/" + kNotText + "/new.txt"
+            << QString();
         QTest::newRow("a new name where everything must be there: refused")
             << QByteArray("/plain/new.txt") << false << false << QByteArray()
             << QStringLiteral("is not there any more");
@@ -54,8 +57,8 @@ private slots:
             << QByteArray("/gone/new.txt") << true << false << QByteArray()
             << QStringLiteral("is not there any more");
         QTest::newRow("steps up and in are followed by name")
-            << QByteArray("/plain/../plain/./a.txt") << false << true
-            << QByteArray("/plain/a.txt") << QString();
+            << QByteArray("/plain/../plain/./a.txt") << false << true << QByteArray("/plain/a.txt")
+            << QString();
     }
 
     void resolve()
@@ -71,6 +74,8 @@ private slots:
         home.writeNative("alone/" + kNotText + "/a.txt", "a");
         home.writeNative("twins/" + kNotText + "/a.txt", "not text");
         home.writeNative("twins/" + kLookAlike + "/a.txt", "look-alike");
+        home.write(QStringLiteral("marked/same"), "same");
+        home.writeNative("marked/\xEF\xBB\xBFsame", "marked");
         const QByteArray base = QFile::encodeName(home.path());
 
         const ChosenPath::Resolved got = ChosenPath::resolve(

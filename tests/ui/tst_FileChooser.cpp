@@ -20,7 +20,8 @@ struct ChooserScene
 {
     ChooserScene() : component(harness.engine())
     {
-        component.setData(R"(import QtQuick
+        component.setData(
+            R"(import QtQuick
 import Korvane
 Item {
     width: 480
@@ -38,7 +39,7 @@ Item {
         acceptLabel: "Add"
     }
 })",
-                          QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/ui/InlineTest.qml")));
+            QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/ui/InlineTest.qml")));
         shown = KitFixture::show(harness, component, {});
     }
     [[nodiscard]] FileChooser *chooser() const
@@ -64,8 +65,12 @@ QString listed(const QByteArray &name)
 
 const QByteArray kNotText("caf\xE9");
 const QByteArray kLookAlike("caf\xEF\xBF\xBD");
-const QByteArray kLoneNotText("n\xE9" "e");
+const QByteArray kLoneNotText("n\xE9\x65"); // "n", a bad byte, "e"
 const QByteArray kFileNotText("f\xE9.txt");
+// Valid UTF-8 that, read alone, loses its leading byte-order mark and reads as "marked" (or
+// "same"); inside a path, as the dialog reads it, the mark stays.
+const QByteArray kMarked("\xEF\xBB\xBFmarked");
+const QByteArray kMarkedTwin("\xEF\xBB\xBFsame");
 
 // Projects/{alpha-junk/{img5.jpg,img6.jpg}, Zeta-keep/keep.txt, link-to-keep -> Zeta-keep,
 // café with a bad byte, its U+FFFD look-alike}; Names/{a folder and a file whose names are not
@@ -82,6 +87,9 @@ QByteArray makeTree(const TempHome &home)
     home.writeNative("tree/Projects/" + kLookAlike + "/inside.txt", "look-alike");
     home.writeNative("tree/Names/" + kLoneNotText + "/inside.txt", "lone");
     home.writeNative("tree/Names/" + kFileNotText, "file");
+    home.writeNative("tree/Names/" + kMarked + "/inside.txt", "marked");
+    home.write(QStringLiteral("tree/Twins/same/inside.txt"), "same");
+    home.writeNative("tree/Twins/" + kMarkedTwin + "/inside.txt", "marked twin");
     if (::symlink("Zeta-keep", (base + "/Projects/link-to-keep").constData()) != 0)
         return {};
     return base;
@@ -97,12 +105,16 @@ private slots:
     // The dialog takes exactly what it shows as chosen: the highlighted row, or the folder
     // shown when no row is highlighted; Return on a folder row enters it (the app's key filter
     // leaves the dialog's keys alone). A name that is not text is never taken as its
-    // look-alike: the dialog does not list it and says so under its rows, and the look-alike
-    // it does list is refused with why. Steps: "click:<row text>" highlights a row,
-    // "return:<folder>" presses Return and waits until the dialog shows that folder.
+    // look-alike: one that is not UTF-8 the dialog does not list (it says how many it leaves
+    // out), and the U+FFFD look-alike it lists is refused with why; one that is UTF-8 but reads
+    // as another when read alone (a byte-order mark first) is taken by its own bytes, and so
+    // is that other beside it. Steps: "click:<row text>"
+    // highlights a row, "return:<folder>" presses Return and waits until the dialog shows
+    // that folder.
     void takesWhatItShows_data()
     {
         QTest::addColumn<FileChooser::Mode>("mode");
+        QTest::addColumn<bool>("anyName"); // the tool takes names that are not text
         QTest::addColumn<QString>("start");
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QByteArrayList>("expected");
@@ -114,43 +126,53 @@ private slots:
             "1 item here has a name that can't be shown as text, so it is not listed and can't "
             "be chosen here.");
         QTest::newRow("lower-case sibling highlighted, not the first in byte order")
-            << M::Folder << "Projects" << QStringList{"click:alpha-junk"}
+            << M::Folder << false << "Projects" << QStringList{"click:alpha-junk"}
             << QByteArrayList{"Projects/alpha-junk"} << QString() << oneLeftOut;
         QTest::newRow("capitalised sibling highlighted")
-            << M::Folder << "Projects" << QStringList{"click:Zeta-keep"}
+            << M::Folder << false << "Projects" << QStringList{"click:Zeta-keep"}
             << QByteArrayList{"Projects/Zeta-keep"} << QString() << oneLeftOut;
         QTest::newRow("no row highlighted: the folder shown")
-            << M::Folder << "Projects" << QStringList{} << QByteArrayList{"Projects"} << QString()
-            << oneLeftOut;
+            << M::Folder << false << "Projects" << QStringList{} << QByteArrayList{"Projects"}
+            << QString() << oneLeftOut;
         QTest::newRow("Return on a row enters it, then the folder shown")
-            << M::Folder << "Projects"
+            << M::Folder << false << "Projects"
             << QStringList{"click:alpha-junk", "return:Projects/alpha-junk"}
             << QByteArrayList{"Projects/alpha-junk"} << QString() << QString();
         QTest::newRow("a folder with no subfolder, from inside")
-            << M::Folder << "Projects/alpha-junk" << QStringList{}
+            << M::Folder << false << "Projects/alpha-junk" << QStringList{}
             << QByteArrayList{"Projects/alpha-junk"} << QString() << QString();
         QTest::newRow("a link to a folder, highlighted: the link")
-            << M::Folder << "Projects" << QStringList{"click:link-to-keep"}
+            << M::Folder << false << "Projects" << QStringList{"click:link-to-keep"}
             << QByteArrayList{"Projects/link-to-keep"} << QString() << oneLeftOut;
         QTest::newRow("a link to a folder, entered: the link")
-            << M::Folder << "Projects"
+            << M::Folder << false << "Projects"
             << QStringList{"click:link-to-keep", "return:Projects/link-to-keep"}
             << QByteArrayList{"Projects/link-to-keep"} << QString() << QString();
         QTest::newRow("the look-alike of a name that is not text: refused")
-            << M::Folder << "Projects" << QStringList{QStringLiteral("click:") + listed(kLookAlike)}
-            << QByteArrayList{} << QStringLiteral("can't be told") << oneLeftOut;
+            << M::Folder << false << "Projects"
+            << QStringList{QStringLiteral("click:") + listed(kLookAlike)} << QByteArrayList{}
+            << QStringLiteral("can't be told") << oneLeftOut;
         QTest::newRow("a folder whose name is not text: left out, and said")
-            << M::Folder << "Names" << QStringList{"click:plain"}
+            << M::Folder << false << "Names" << QStringList{"click:plain"}
             << QByteArrayList{"Names/plain"} << QString() << oneLeftOut;
+        QTest::newRow("a name that starts with a byte-order mark: its bytes")
+            << M::Folder << false << "Names" << QStringList{QStringLiteral("click:\uFEFFmarked")}
+            << QByteArrayList{"Names/" + kMarked} << QString() << oneLeftOut;
+        QTest::newRow("beside one with a byte-order mark, the name without")
+            << M::Folder << false << "Twins" << QStringList{"click:same"}
+            << QByteArrayList{"Twins/same"} << QString() << QString();
+        QTest::newRow("beside one without, the name with a byte-order mark")
+            << M::Folder << false << "Twins" << QStringList{QStringLiteral("click:\uFEFFsame")}
+            << QByteArrayList{"Twins/" + kMarkedTwin} << QString() << QString();
         QTest::newRow("files: the highlighted file, not its neighbour")
-            << M::Files << "Projects/alpha-junk" << QStringList{"click:img6.jpg"}
+            << M::Files << false << "Projects/alpha-junk" << QStringList{"click:img6.jpg"}
             << QByteArrayList{"Projects/alpha-junk/img6.jpg"} << QString() << QString();
         QTest::newRow("files: Return on a folder row enters it")
-            << M::Files << "Projects"
+            << M::Files << false << "Projects"
             << QStringList{"click:alpha-junk", "return:Projects/alpha-junk", "click:img6.jpg"}
             << QByteArrayList{"Projects/alpha-junk/img6.jpg"} << QString() << QString();
         QTest::newRow("files: a folder and a file whose names are not text: left out, and said")
-            << M::Files << "Names" << QStringList{"click:readme.txt"}
+            << M::Files << false << "Names" << QStringList{"click:readme.txt"}
             << QByteArrayList{"Names/readme.txt"} << QString()
             << QStringLiteral("2 items here have names that can't be shown as text, so they are "
                               "not listed and can't be chosen here.");
@@ -159,6 +181,7 @@ private slots:
     void takesWhatItShows()
     {
         QFETCH(FileChooser::Mode, mode);
+        QFETCH(bool, anyName);
         QFETCH(QString, start);
         QFETCH(QStringList, steps);
         QFETCH(QByteArrayList, expected);
@@ -173,8 +196,7 @@ private slots:
         FileChooser *chooser = scene.chooser();
         QVERIFY(chooser);
         chooser->setMode(mode);
-        // As the wipe: a tool that would take names that are not text.
-        chooser->setTakesAnyName(true);
+        chooser->setTakesAnyName(anyName);
         chooser->setCurrentFolder(QUrl::fromLocalFile(baseText + u'/' + start));
         QSignalSpy accepted(chooser, &FileChooser::accepted);
 
@@ -254,8 +276,9 @@ private slots:
         QFileDialog *panel = ChooserDriver::shownPanel(chooser);
         QVERIFY(panel);
         QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("privacy-report.md"));
-        QVERIFY(!KitFixture::savePng(scene.shown.window.get(), QStringLiteral("file-chooser-opener"))
-                     .isEmpty());
+        QVERIFY(
+            !KitFixture::savePng(scene.shown.window.get(), QStringLiteral("file-chooser-opener"))
+                 .isEmpty());
         QVERIFY(panel->grab().save(ScreenHarness::screensDir() + "/file-chooser-save.png"));
         QVERIFY(ChooserDriver::save(chooser, folder, QStringLiteral("alpha")));
         QCOMPARE(accepted.size(), 1);

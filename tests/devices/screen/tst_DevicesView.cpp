@@ -2862,6 +2862,81 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // An app's extract button pressed and the chooser it opens closed with Escape, in the
+    // real window at its smallest with the largest text: from a backup opened by its row, then
+    // again after "View photos", by a mouse user (the pointer resting on the button) and by a
+    // keyboard user. The chooser answers "cancelled", nothing is extracted, the button's tip
+    // opens in the window it belongs to, and no QML warning appears ("ToolTip: cannot find any
+    // window to open popup in." was seen after each such Escape).
+    void windowExtractChooserClosedWithEscape()
+    {
+        Phones phones(QStringLiteral("none"));
+        const QString plain = phones.home.file(kBackupRoot + "plain");
+        QVERIFY(PhoneBackupFixture::writePlain(plain, mediaExtras()));
+        const QByteArray before = folderHash(plain);
+        const QString downloads = phones.home.mkdir(QStringLiteral("Downloads"));
+        AppSettings::instance()->setTextScale(4);
+        const auto plainText = qScopeGuard([] { AppSettings::instance()->setTextScale(0); });
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain) && !vm->isWorking(), 30000);
+        QVERIFY(press(harness, backupRow(root, plain)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vm->backupPath() == plain && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+        const QString instagram = appName(*vm, kInstagram);
+        for (const bool afterPhotos : {false, true}) {
+            if (afterPhotos) {
+                QVERIFY(press(harness, shownItem(root, "source:photos")));
+                QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), 30000);
+            }
+            for (const bool byKeyboard : {false, true}) {
+                const QString round = QStringLiteral("after photos: %1, by keyboard: %2")
+                                          .arg(afterPhotos)
+                                          .arg(byKeyboard);
+                QTRY_VERIFY_WITH_TIMEOUT(appRow(root, instagram), 30000);
+                QQuickItem *extract = findItem(appRow(root, instagram), "extractApp");
+                QTRY_VERIFY2(
+                    (ScreenQuery::scrollIntoView(extract), ScreenQuery::centreInWindow(extract)),
+                    qPrintable(round));
+                QObject *chooser = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
+                QVERIFY2(chooser, qPrintable(round));
+                const QPoint centre =
+                    extract->mapToScene(QPointF(extract->width() / 2, extract->height() / 2))
+                        .toPoint();
+                if (byKeyboard) {
+                    extract->forceActiveFocus(Qt::TabFocusReason);
+                    QTest::keyClick(harness.window(), Qt::Key_Return);
+                } else {
+                    extract->setProperty("hoverEnabled", true);
+                    QTest::mouseMove(harness.window(), centre);
+                    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre);
+                }
+                QVERIFY2(ChooserDriver::cancel(chooser), qPrintable(round));
+                // Back in the window, the button's tip opens there: the pointer on it again (the
+                // chooser's window had it), or the keyboard back on it.
+                if (!byKeyboard)
+                    QTest::mouseMove(harness.window(), centre + QPoint(1, 1));
+                harness.settle(800);
+                QTRY_VERIFY2_WITH_TIMEOUT(attachedToolTipShown(extract), qPrintable(round), 30000);
+                QCOMPARE(extract->window(), harness.window());
+                QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warnings().join(u'\n')));
+                // Off the button again before the next round.
+                QTest::mouseMove(harness.window(), QPoint(2, 2));
+                root->forceActiveFocus();
+                QTRY_VERIFY(!attachedToolTipShown(extract));
+            }
+        }
+        QVERIFY(!vm->status().startsWith(u"Extracted"));
+        QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(folderHash(plain), before);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     // Inside the real window over the encrypted fixture, once decrypted: the voicemail
     // recordings gathered and listed, one opened and one saved (both decrypted copies, the
     // opened one in the private folder); an app deep-scanned and extracted into a folder; the
@@ -2932,14 +3007,18 @@ private slots:
         const QString chosen = phones.home.mkdir(QStringLiteral("chosen"));
         phones.home.write(QStringLiteral("Zeta-archive/kept.txt"), "kept");
         const QMap<QString, QString> decoy = treeState(phones.home.file("Zeta-archive"));
-        // As a mouse user meets it: the pointer rests on the button, so its tip opens over the
-        // folder panel and is still open when the extraction ends and the rows change under it.
+        // As a mouse user meets it: the pointer rests on the button. The chooser's window has
+        // the pointer while it is open; back over the button once it closes, the button's tip
+        // opens and stays while the extraction ends and the rows change under it.
         QQuickItem *extract = findItem(appRow(root, instagram), "extractApp");
         extract->setProperty("hoverEnabled", true);
         QVERIFY(press(harness, extract));
         QTRY_VERIFY_WITH_TIMEOUT(extractDialog->property("visible").toBool(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(attachedToolTipShown(extract), 30000);
         QVERIFY(ChooserDriver::choose(extractDialog, phones.home.path(), QStringLiteral("chosen")));
+        QTest::mouseMove(
+            harness.window(),
+            extract->mapToScene(QPointF(extract->width() / 2, extract->height() / 2)).toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(attachedToolTipShown(extract), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(vm->status().startsWith(u"Extracted 5 files from "), 30000);
         const QString destination = DeviceModel::appDataDestination(chosen, instagram);
         QCOMPARE(fileBytes(destination + "/Documents/voice note.m4a"), QByteArray(1500, 'v'));

@@ -17,6 +17,9 @@
 
 namespace {
 
+// A loaded machine can take seconds to show a dialog or list a folder.
+constexpr int kPatience = 30000;
+
 QAbstractItemView *shownRows(QFileDialog *panel)
 {
     for (const char *name : {"treeView", "listView"}) {
@@ -75,11 +78,13 @@ QFileDialog *shownPanel(QObject *chooser)
     if (!fileChooser)
         return nullptr;
     QFileDialog *panel = nullptr;
-    (void)QTest::qWaitFor([&] {
-        panel = fileChooser->panel();
-        return panel && panel->isVisible() && shownRows(panel) &&
-               panel->windowHandle() && panel->windowHandle()->isExposed();
-    });
+    (void)QTest::qWaitFor(
+        [&] {
+            panel = fileChooser->panel();
+            return panel && panel->isVisible() && shownRows(panel) && panel->windowHandle() &&
+                   panel->windowHandle()->isExposed();
+        },
+        kPatience);
     return panel && panel->isVisible() ? panel : nullptr;
 }
 
@@ -92,17 +97,19 @@ bool goTo(QFileDialog *panel, const QString &folder, const QList<QString> &expec
 {
     panel->setDirectory(folder);
     const QString wanted = QDir::cleanPath(folder);
-    return QTest::qWaitFor([&] {
-        QAbstractItemView *view = shownRows(panel);
-        auto *model = panel->findChild<QFileSystemModel *>();
-        if (!view || !model || model->filePath(view->rootIndex()) != wanted)
-            return false;
-        for (const QString &name : expected) {
-            if (indexesShowing(panel, name).isEmpty())
+    return QTest::qWaitFor(
+        [&] {
+            QAbstractItemView *view = shownRows(panel);
+            auto *model = panel->findChild<QFileSystemModel *>();
+            if (!view || !model || model->filePath(view->rootIndex()) != wanted)
                 return false;
-        }
-        return true;
-    });
+            for (const QString &name : expected) {
+                if (indexesShowing(panel, name).isEmpty())
+                    return false;
+            }
+            return true;
+        },
+        kPatience);
 }
 
 int rowsShowing(QFileDialog *panel, const QString &text)
@@ -163,6 +170,15 @@ bool pressAccept(QFileDialog *panel)
     return true;
 }
 
+bool focusAccept(QFileDialog *panel)
+{
+    QPushButton *button = acceptButton(panel);
+    if (!button)
+        return false;
+    button->setFocus(Qt::TabFocusReason);
+    return QTest::qWaitFor([button] { return button->hasFocus(); }, kPatience);
+}
+
 QString takeRefusal()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -179,18 +195,19 @@ QString takeRefusal()
 bool answerReplace(bool replace)
 {
     QMessageBox *question = nullptr;
-    (void)QTest::qWaitFor([&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(widget);
-            if (box && box->objectName() == u"chooserReplace" && box->isVisible())
-                question = box;
-        }
-        return question != nullptr;
-    });
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                if (box && box->objectName() == u"chooserReplace" && box->isVisible())
+                    question = box;
+            }
+            return question != nullptr;
+        },
+        kPatience);
     if (!question)
         return false;
-    QAbstractButton *button =
-        question->button(replace ? QMessageBox::Yes : QMessageBox::Cancel);
+    QAbstractButton *button = question->button(replace ? QMessageBox::Yes : QMessageBox::Cancel);
     if (!button)
         return false;
     clickAt(button, button->rect().center());
@@ -206,7 +223,7 @@ bool choose(QObject *chooser, const QString &folder, const QString &highlight)
         return false;
     if (!pressAccept(panel))
         return false;
-    return QTest::qWaitFor([&] { return !chooser->property("visible").toBool(); });
+    return QTest::qWaitFor([&] { return !chooser->property("visible").toBool(); }, kPatience);
 }
 
 bool save(QObject *chooser, const QString &folder, const QString &name)
@@ -214,7 +231,7 @@ bool save(QObject *chooser, const QString &folder, const QString &name)
     QFileDialog *panel = shownPanel(chooser);
     if (!panel || !goTo(panel, folder) || !typeName(panel, name) || !pressAccept(panel))
         return false;
-    return QTest::qWaitFor([&] { return !chooser->property("visible").toBool(); });
+    return QTest::qWaitFor([&] { return !chooser->property("visible").toBool(); }, kPatience);
 }
 
 bool cancel(QObject *chooser)
@@ -223,7 +240,7 @@ bool cancel(QObject *chooser)
     if (!panel)
         return false;
     pressKey(panel, Qt::Key_Escape);
-    return QTest::qWaitFor([&] { return !chooser->property("visible").toBool(); });
+    return QTest::qWaitFor([&] { return !chooser->property("visible").toBool(); }, kPatience);
 }
 
 } // namespace ChooserDriver

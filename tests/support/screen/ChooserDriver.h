@@ -34,6 +34,8 @@ bool typeName(QFileDialog *panel, const QString &name);
 [[nodiscard]] bool acceptEnabled(QFileDialog *panel);
 // A click on the accept button.
 bool pressAccept(QFileDialog *panel);
+// The keyboard on the accept button, as Tab takes it there.
+bool focusAccept(QFileDialog *panel);
 // The refusal shown over the dialog, closed once read; empty when there is none.
 [[nodiscard]] QString takeRefusal();
 // Answers the question whether to replace a file that is there (Replace or Cancel); false
