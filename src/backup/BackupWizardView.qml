@@ -395,7 +395,7 @@ Item {
         id: addDialog
         objectName: "addDialog"
         mode: FileChooser.Folder
-        title: "Choose folders on your Mac to back up"
+        title: Qt.platform.os === "osx" ? "Choose folders on your Mac to back up" : "Choose folders to back up"
         acceptLabel: "Add"
         onAccepted: wizard.sync.addSource(chosenUrl)
     }

@@ -203,7 +203,7 @@ Card {
         id: addDialog
         objectName: "addDialog"
         mode: FileChooser.Folder
-        title: "Choose folders on your Mac to back up"
+        title: Qt.platform.os === "osx" ? "Choose folders on your Mac to back up" : "Choose folders to back up"
         acceptLabel: "Add"
         currentFolder: card.sync.usersFolder
         onAccepted: card.sync.addSource(chosenUrl)
