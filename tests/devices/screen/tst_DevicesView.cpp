@@ -2905,29 +2905,31 @@ private slots:
                                           .arg(byKeyboard);
                 QTRY_VERIFY_WITH_TIMEOUT(appRow(root, instagram), 30000);
                 QQuickItem *extract = findItem(appRow(root, instagram), "extractApp");
-                QTRY_VERIFY2(
-                    (ScreenQuery::scrollIntoView(extract), ScreenQuery::centreInWindow(extract)),
-                    qPrintable(round));
                 QObject *chooser = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
-                QVERIFY2(chooser, qPrintable(round));
-                const QPoint centre =
-                    extract->mapToScene(QPointF(extract->width() / 2, extract->height() / 2))
+                QVERIFY2(extract && chooser, qPrintable(round));
+                // Where the button is now: rows above it may still be settling.
+                const auto centre = [extract] {
+                    return extract->mapToScene(QPointF(extract->width() / 2, extract->height() / 2))
                         .toPoint();
+                };
                 if (byKeyboard) {
+                    ScreenQuery::scrollIntoView(extract);
                     extract->forceActiveFocus(Qt::TabFocusReason);
                     QTest::keyClick(harness.window(), Qt::Key_Return);
                 } else {
                     extract->setProperty("hoverEnabled", true);
-                    QTest::mouseMove(harness.window(), centre);
-                    QTest::mouseClick(harness.window(), Qt::LeftButton, {}, centre);
+                    QVERIFY2(press(harness, extract), qPrintable(round));
                 }
                 QVERIFY2(ChooserDriver::cancel(chooser), qPrintable(round));
                 // Back in the window, the button's tip opens there: the pointer on it again (the
                 // chooser's window had it), or the keyboard back on it.
-                if (!byKeyboard)
-                    QTest::mouseMove(harness.window(), centre + QPoint(1, 1));
-                harness.settle(800);
-                QTRY_VERIFY2_WITH_TIMEOUT(attachedToolTipShown(extract), qPrintable(round), 30000);
+                int nudge = 0; // a move to where the pointer is already is no move
+                QTRY_VERIFY2_WITH_TIMEOUT(
+                    (byKeyboard ||
+                     (QTest::mouseMove(harness.window(), centre() + QPoint(++nudge % 2, 0)),
+                      true)) &&
+                        attachedToolTipShown(extract),
+                    qPrintable(round), 30000);
                 QCOMPARE(extract->window(), harness.window());
                 QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warnings().join(u'\n')));
                 // Off the button again before the next round.
