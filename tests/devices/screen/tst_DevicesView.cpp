@@ -147,6 +147,22 @@ bool attachedToolTipShown(QQuickItem *item)
     return false;
 }
 
+// The pointer put back on an item where it is now (rows above it may still be settling),
+// until the item's attached tip shows. A move to where the pointer is already is no move, so
+// each try nudges it by a pixel.
+bool tipShowsUnderPointer(QQuickWindow *window, QQuickItem *item)
+{
+    int nudge = 0;
+    return QTest::qWaitFor(
+        [&] {
+            const QPointF centre =
+                item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QTest::mouseMove(window, centre.toPoint() + QPoint(++nudge % 2, 0));
+            return attachedToolTipShown(item);
+        },
+        30000);
+}
+
 // A button of the dialog that is open (dialogs live in the window's overlay).
 QQuickItem *dialogButton(ScreenHarness &harness, const char *dialog, const char *button)
 {
@@ -2907,11 +2923,6 @@ private slots:
                 QQuickItem *extract = findItem(appRow(root, instagram), "extractApp");
                 QObject *chooser = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
                 QVERIFY2(extract && chooser, qPrintable(round));
-                // Where the button is now: rows above it may still be settling.
-                const auto centre = [extract] {
-                    return extract->mapToScene(QPointF(extract->width() / 2, extract->height() / 2))
-                        .toPoint();
-                };
                 if (byKeyboard) {
                     ScreenQuery::scrollIntoView(extract);
                     extract->forceActiveFocus(Qt::TabFocusReason);
@@ -2923,13 +2934,11 @@ private slots:
                 QVERIFY2(ChooserDriver::cancel(chooser), qPrintable(round));
                 // Back in the window, the button's tip opens there: the pointer on it again (the
                 // chooser's window had it), or the keyboard back on it.
-                int nudge = 0; // a move to where the pointer is already is no move
-                QTRY_VERIFY2_WITH_TIMEOUT(
-                    (byKeyboard ||
-                     (QTest::mouseMove(harness.window(), centre() + QPoint(++nudge % 2, 0)),
-                      true)) &&
-                        attachedToolTipShown(extract),
-                    qPrintable(round), 30000);
+                if (byKeyboard)
+                    QTRY_VERIFY2_WITH_TIMEOUT(attachedToolTipShown(extract), qPrintable(round),
+                                              30000);
+                else
+                    QVERIFY2(tipShowsUnderPointer(harness.window(), extract), qPrintable(round));
                 QCOMPARE(extract->window(), harness.window());
                 QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warnings().join(u'\n')));
                 // Off the button again before the next round.
@@ -3022,10 +3031,7 @@ private slots:
         QVERIFY(press(harness, extract));
         QTRY_VERIFY_WITH_TIMEOUT(extractDialog->property("visible").toBool(), 30000);
         QVERIFY(ChooserDriver::choose(extractDialog, phones.home.path(), QStringLiteral("chosen")));
-        QTest::mouseMove(
-            harness.window(),
-            extract->mapToScene(QPointF(extract->width() / 2, extract->height() / 2)).toPoint());
-        QTRY_VERIFY_WITH_TIMEOUT(attachedToolTipShown(extract), 30000);
+        QVERIFY(tipShowsUnderPointer(harness.window(), extract));
         QTRY_VERIFY_WITH_TIMEOUT(vm->status().startsWith(u"Extracted 5 files from "), 30000);
         const QString destination = DeviceModel::appDataDestination(chosen, instagram);
         QCOMPARE(fileBytes(destination + "/Documents/voice note.m4a"), QByteArray(1500, 'v'));
