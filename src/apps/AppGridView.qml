@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -184,7 +183,7 @@ Item {
                     // Named at the moment of asking: the app picked now, not the one picked
                     // when the screen was built.
                     exportDialog.currentFolder = view.vm.documentsFolder()
-                    exportDialog.selectedFile = view.vm.reportFileUrl()
+                    exportDialog.fileName = view.vm.reportFileName()
                     exportDialog.open()
                 }
             }
@@ -209,13 +208,13 @@ Item {
         }
     }
 
-    FileDialog {
+    FileChooser {
         id: exportDialog
         objectName: "exportDialog"
-        fileMode: FileDialog.SaveFile
+        mode: FileChooser.Save
         acceptLabel: "Save"
         nameFilters: ["Markdown (*.md)", "Text files (*.txt)"]
-        onAccepted: view.vm.exportReport(selectedFile)
+        onAccepted: view.vm.exportReport(chosenUrl)
     }
 
     // Names what the removal will do before it starts; a change of the app, the list or its

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -241,7 +240,7 @@ Item {
                         onClicked: {
                             // Named after the field's text of this moment.
                             reportDialog.currentFolder = view.vm.documentsFolder()
-                            reportDialog.selectedFile = view.vm.reportFileUrl()
+                            reportDialog.fileName = view.vm.reportFileName()
                             reportDialog.open()
                         }
                     }
@@ -282,13 +281,13 @@ Item {
         }
     }
 
-    FileDialog {
+    FileChooser {
         id: reportDialog
         objectName: "reportDialog"
-        fileMode: FileDialog.SaveFile
+        mode: FileChooser.Save
         acceptLabel: "Save"
         nameFilters: ["Markdown (*.md)", "Text files (*.txt)"]
-        onAccepted: view.vm.exportReport(selectedFile)
+        onAccepted: view.vm.exportReport(chosenUrl)
     }
 
     // Names the count before the clean starts; a new search or other ticks while it is open

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -383,17 +382,21 @@ Item {
         }
     }
 
-    FolderDialog {
+    FileChooser {
         id: destinationDialog
+        objectName: "destinationDialog"
+        mode: FileChooser.Folder
         title: "Choose a folder on your external drive"
         acceptLabel: "Use this folder"
         currentFolder: wizard.sync.drivesFolder
-        onAccepted: wizard.sync.chooseDestination(selectedFolder)
+        onAccepted: wizard.sync.chooseDestination(chosenUrl)
     }
-    FolderDialog {
+    FileChooser {
         id: addDialog
+        objectName: "addDialog"
+        mode: FileChooser.Folder
         title: Qt.platform.os === "osx" ? "Choose folders on your Mac to back up" : "Choose folders to back up"
         acceptLabel: "Add"
-        onAccepted: wizard.sync.addSource(selectedFolder)
+        onAccepted: wizard.sync.addSource(chosenUrl)
     }
 }

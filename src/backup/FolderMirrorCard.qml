@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -191,18 +190,22 @@ Card {
         }
     }
 
-    FolderDialog {
+    FileChooser {
         id: destinationDialog
+        objectName: "destinationDialog"
+        mode: FileChooser.Folder
         title: "Choose a folder on your external drive to back up into"
         acceptLabel: "Use this folder"
         currentFolder: card.sync.drivesFolder
-        onAccepted: card.sync.chooseDestination(selectedFolder)
+        onAccepted: card.sync.chooseDestination(chosenUrl)
     }
-    FolderDialog {
+    FileChooser {
         id: addDialog
+        objectName: "addDialog"
+        mode: FileChooser.Folder
         title: Qt.platform.os === "osx" ? "Choose folders on your Mac to back up" : "Choose folders to back up"
         acceptLabel: "Add"
         currentFolder: card.sync.usersFolder
-        onAccepted: card.sync.addSource(selectedFolder)
+        onAccepted: card.sync.addSource(chosenUrl)
     }
 }

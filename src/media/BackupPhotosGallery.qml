@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -325,14 +324,14 @@ Card {
         }
     }
 
-    FolderDialog {
+    FileChooser {
         id: folderDialog
         objectName: "galleryFolderDialog"
-        parentWindow: gallery.Window.window
+        mode: FileChooser.Folder
         title: "Choose where to save the photos."
         acceptLabel: "Save here"
         currentFolder: lists.picturesFolder()
-        onAccepted: lists.saveChosen(selectedFolder)
+        onAccepted: lists.saveChosen(chosenUrl)
         onRejected: lists.cancelSave()
     }
 

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -85,13 +84,14 @@ ColumnLayout {
         }
     }
 
-    FileDialog {
+    FileChooser {
         id: openDialog
+        objectName: "inspectDialog"
+        mode: FileChooser.File
         title: "Inspect a file"
-        fileMode: FileDialog.OpenFile
         acceptLabel: "Inspect"
         onAccepted: {
-            const path = TrailFormat.localPath(selectedFile)
+            const path = TrailFormat.localPath(chosenUrl)
             if (path.length > 0)
                 card.vm.startInspect(path)
         }

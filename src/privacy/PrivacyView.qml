@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -300,13 +299,15 @@ Item {
         }
     }
 
-    FileDialog {
+    FileChooser {
         id: saveDialog
+        objectName: "saveDialog"
+        mode: FileChooser.Save
         title: "Save privacy report"
-        fileMode: FileDialog.SaveFile
+        fileName: "privacy-report.md"
         defaultSuffix: "md"
         nameFilters: ["Plain text (*.md *.txt)"]
-        onAccepted: view.vm.saveReport(selectedFile)
+        onAccepted: view.vm.saveReport(chosenUrl)
     }
 
     DataLogSheet {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -56,11 +55,12 @@ Rectangle {
         }
     }
 
-    FolderDialog {
+    FileChooser {
         id: outputDialog
         objectName: "outputDialog"
+        mode: FileChooser.Folder
         title: "Choose where recovered files should be written"
         acceptLabel: "Recover here"
-        onAccepted: row.vm.chooseOutput(selectedFolder)
+        onAccepted: row.vm.chooseOutput(chosenUrl)
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -215,12 +214,13 @@ Card {
         tint: card.tint
     }
 
-    FileDialog {
+    FileChooser {
         id: sourceDialog
         objectName: "sourceDialog"
+        mode: FileChooser.File
         title: "Choose a disk image (.dmg/.img), a raw card dump, or any file to carve"
         acceptLabel: "Scan this"
-        fileMode: FileDialog.OpenFile
-        onAccepted: card.vm.chooseSource(selectedFile)
+        showHidden: true
+        onAccepted: card.vm.chooseSource(chosenUrl)
     }
 }

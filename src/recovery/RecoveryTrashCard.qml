@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -119,11 +118,14 @@ Card {
         }
     }
 
-    FolderDialog {
+    // The restore puts the item back by the folder's own bytes, so any folder can be chosen.
+    FileChooser {
         id: folderDialog
         objectName: "restoreFolderDialog"
+        mode: FileChooser.Folder
         title: "Choose where to put “" + card.pendingName + "”"
         acceptLabel: "Recover here"
-        onAccepted: card.vm.restoreItem(card.pendingId, selectedFolder)
+        takesAnyName: true
+        onAccepted: card.vm.restoreItem(card.pendingId, chosenUrl)
     }
 }

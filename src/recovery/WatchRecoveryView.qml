@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -102,17 +101,17 @@ Item {
         }
     }
 
-    FolderDialog {
+    FileChooser {
         id: folderDialog
         objectName: "backupFolderDialog"
-        // The page may be made before it is placed in a window.
-        parentWindow: view.Window.window
+        mode: FileChooser.Folder
+        showHidden: true
         title: Qt.platform.os === "osx"
                ? "Choose an iPhone backup folder (Finder keeps them in ~/Library/Application Support/MobileSync/Backup)"
                : "Choose an iPhone backup folder (idevicebackup2 names each after its phone's UDID)"
         acceptLabel: "Open"
         currentFolder: view.vm.backupFolderUrl
-        onAccepted: view.vm.openFolder(selectedFolder)
+        onAccepted: view.vm.openFolder(chosenUrl)
     }
 
     Popup {

@@ -9,9 +9,10 @@ class QQuickWindow;
 // The keys Qt Quick leaves unanswered that every control and page of the app answers, for
 // every window at once:
 // - Return and Enter press the focused button (any button, switch, check box, tab or menu
-//   item, the file dialogs' own buttons too) exactly as Space does. Qt's buttons take Space
-//   only, and a Return they let through went on to the item under them: on a picture's info
-//   button it ticked the picture.
+//   item) exactly as Space does. Qt's buttons take Space only, and a Return they let through
+//   went on to the item under them: on a picture's info button it ticked the picture. Only
+//   Qt Quick windows are touched: the file chooser (a widget dialog) keeps its own keys, so
+//   Return on a folder row enters the folder.
 // - Page Up and Page Down, when nothing that holds the focus took them, scroll by a page the
 //   scrolling area that holds the focus, or else the page (or the open sheet) itself.
 class ControlKeys : public QObject

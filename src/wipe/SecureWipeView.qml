@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -265,23 +264,27 @@ Item {
         }
     }
 
-    FileDialog {
+    // The wipe acts on names by their bytes, so any name can be chosen.
+    FileChooser {
         id: fileChooser
         objectName: "fileChooser"
+        mode: FileChooser.Files
         title: "Choose files to wipe for good"
         acceptLabel: "Add"
-        fileMode: FileDialog.OpenFiles
         currentFolder: view.vm.homeFolderUrl
-        onAccepted: view.vm.add(selectedFiles)
+        takesAnyName: true
+        onAccepted: view.vm.add(chosenUrls)
     }
 
-    FolderDialog {
+    FileChooser {
         id: folderChooser
         objectName: "folderChooser"
+        mode: FileChooser.Folder
         title: "Choose a folder to wipe for good"
         acceptLabel: "Add"
         currentFolder: view.vm.homeFolderUrl
-        onAccepted: view.vm.add([selectedFolder])
+        takesAnyName: true
+        onAccepted: view.vm.add(chosenUrls)
     }
 
     Dialog {

@@ -1,5 +1,6 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "ChooserDriver.h"
 #include "DesktopActions.h"
 #include "LeftoversSearch.h"
 #include "Plist.h"
@@ -9,6 +10,7 @@
 #include "TempHome.h"
 #include "UninstallerModel.h"
 
+#include <QFileDialog>
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -178,9 +180,10 @@ private slots:
         QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "exportButton")));
         QObject *exportDialog = harness.root()->findChild<QObject *>("exportDialog");
         QVERIFY(exportDialog);
-        QCOMPARE(exportDialog->property("selectedFile").toUrl().toLocalFile(),
-                 home.file("Editor Pro-files.md"));
-        QVERIFY(QMetaObject::invokeMethod(exportDialog, "reject"));
+        QFileDialog *exportPanel = ChooserDriver::shownPanel(exportDialog);
+        QVERIFY(exportPanel);
+        QCOMPARE(exportPanel->selectedFiles(), QStringList{home.file("Editor Pro-files.md")});
+        QVERIFY(ChooserDriver::cancel(exportDialog));
 
         // Switch off and nothing ticked: the remove button can't be pressed.
         model.setIncludeApp(false);

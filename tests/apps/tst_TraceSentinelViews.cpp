@@ -1,5 +1,6 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "ChooserDriver.h"
 #include "Files.h"
 #include "NativePath.h"
 #include "Plist.h"
@@ -9,6 +10,7 @@
 #include "TempHome.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -96,9 +98,10 @@ private slots:
         QVERIFY(ScreenQuery::clickItem(harness.window(), findItem(root, "saveReport")));
         QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
         QVERIFY(dialog);
-        QCOMPARE(dialog->property("selectedFile").toUrl().toLocalFile(),
-                 home.file("korvane-traces-zqvendor.md"));
-        QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        QVERIFY(panel);
+        QCOMPARE(panel->selectedFiles(), QStringList{home.file("korvane-traces-zqvendor.md")});
+        QVERIFY(ChooserDriver::cancel(dialog));
         QVERIFY(!QFile::exists(home.file("korvane-traces-zqvendor.md")));
         QVERIFY(!harness.savePng("traces-results").isEmpty());
 

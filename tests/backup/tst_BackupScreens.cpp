@@ -1,6 +1,7 @@
 #include "AppModel.h"
 #include "AppSettings.h"
 #include "BackupModel.h"
+#include "ChooserDriver.h"
 #include "MacFolderSyncModel.h"
 #include "Module.h"
 #include "ScreenHarness.h"
@@ -178,16 +179,18 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // From the app's route: the mirror runs from "Back up now", the wizard opens and closes,
-    // the snapshot pane's preview runs (the helper script is absent here) and shows its lines.
+    // From the app's route: the mirror's destination chosen in the folder panel (the row
+    // highlighted there, beside a sibling that sorts first by its bytes), the mirror run from
+    // "Back up now" into it and nowhere else, the wizard opens and closes, the snapshot pane's
+    // preview runs (the helper script is absent here) and shows its lines.
     void inTheRealWindow()
     {
         TempHome home;
         home.write("Documents/a.txt", "a");
-        home.write("Drive/Kept by hand/keep.txt", "keep");
-        const QMap<QString, QString> decoy = treeState(home.file("Drive/Kept by hand"));
+        home.mkdir("Drive/archive");
+        home.write("Drive/Photos/Kept by hand/keep.txt", "keep");
+        const QMap<QString, QString> decoy = treeState(home.file("Drive/Photos"));
         store().setValue("vxSyncSources", QStringList{home.file("Documents")});
-        store().setValue("vxSyncDest", home.file("Drive"));
         store().setValue("vxArchiveDrive", home.file("Storage"));
         AppModel app;
         ScreenHarness harness;
@@ -196,14 +199,21 @@ private slots:
         app.open(Module::Backup);
         harness.settle(200);
         QQuickItem *root = harness.window()->contentItem();
+        QQuickItem *choose = findVisibleItem(root, "chooseDestination");
+        QTRY_VERIFY((ScreenQuery::scrollIntoView(choose), ScreenQuery::centreInWindow(choose)));
+        QVERIFY(clickItem(harness.window(), choose));
+        QObject *chooser = ScreenQuery::findByProperty(root, "objectName", "destinationDialog");
+        QVERIFY(ChooserDriver::choose(chooser, home.file("Drive"), QStringLiteral("archive")));
+        QTRY_COMPARE(app.macSync()->destination().value_or(QString()), home.file("Drive/archive"));
         QVERIFY(findVisibleItem(root, "backUpNow"));
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "backUpNow")));
         QTRY_COMPARE_WITH_TIMEOUT(app.macSync()->status(),
                                   QStringLiteral("Backed up 1 folder to the drive."), 60000);
         harness.settle();
         QCOMPARE(textOf(root, "syncLine"), QStringLiteral("Backed up 1 folder to the drive."));
-        QVERIFY(QFileInfo::exists(home.file("Drive/Documents/a.txt")));
-        QCOMPARE(treeState(home.file("Drive/Kept by hand")), decoy);
+        QVERIFY(QFileInfo::exists(home.file("Drive/archive/Documents/a.txt")));
+        QCOMPARE(treeState(home.file("Drive/Photos")), decoy);
+        QVERIFY(!QFileInfo::exists(home.file("Drive/Documents")));
         QVERIFY(textOf(root, "headerLastRun").startsWith("Last backup "));
 
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wizardButton")));

@@ -1,6 +1,7 @@
 #include "AdminCommand.h"
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "ChooserDriver.h"
 #include "CarveThumbImage.h"
 #include "Files.h"
 #include "MacRecoveryModel.h"
@@ -396,8 +397,7 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->property("title").toString(),
                  QStringLiteral("Choose where to put “holiday\u240Asnap.jpg”"));
-        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(desktop));
-        QMetaObject::invokeMethod(dialog, "accept");
+        QVERIFY(ChooserDriver::choose(dialog, desktop));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(desktop + "/holiday\nsnap.jpg"), 30000);
         QTRY_COMPARE(findItem(root, "restoreMessage")->property("text").toString(),
                      QStringLiteral("Recovered “holiday\u240Asnap.jpg” to Desktop."));

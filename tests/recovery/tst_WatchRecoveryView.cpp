@@ -1,5 +1,6 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "ChooserDriver.h"
 #include "BackupCrypto.h"
 #include "DeviceModel.h"
 #include "HealthReader.h"
@@ -370,13 +371,12 @@ private slots:
         // The panel answers with the folder it shows.
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(picked));
         QVERIFY(press(harness, findItem(root, "openBackupFolder")));
-        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(picked));
-        QMetaObject::invokeMethod(dialog, "accept");
+        QVERIFY(ChooserDriver::choose(dialog, picked));
         QTRY_VERIFY2_WITH_TIMEOUT(
             vm->backups().size() == 4 && vm->selected() &&
                 vm->selected()->path == picked + "/Copy" && !vm->isReading(),
             qPrintable(vm->status() + " | " + (vm->selected() ? vm->selected()->path : QString()) +
-                       " | " + dialog->property("selectedFolder").toUrl().toString()),
+                       " | " + dialog->property("chosenUrl").toUrl().toString()),
             30000);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }

@@ -1,12 +1,14 @@
 #include "AdminCommand.h"
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "ChooserDriver.h"
 #include "DriveEraseModel.h"
 #include "Module.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "SecureWipeModel.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 
 #include <QQuickItem>
 #include <QSemaphore>
@@ -34,8 +36,11 @@ bool addAndWait(SecureWipeModel &model, const QList<QUrl> &urls)
     return !changed.isEmpty() || changed.wait(30000);
 }
 
-// "Choose…", then "A folder…", and the folder panel answered with a folder: added as a target.
-bool chooseFolder(ScreenHarness &harness, SecureWipeModel &model, const QString &folder)
+// "Choose…", then "A folder…"; in the folder panel, taken to folder, the row showing
+// highlight is highlighted (none: the folder itself), then Add: what the panel shows as chosen
+// is added as a target.
+bool chooseFolder(ScreenHarness &harness, SecureWipeModel &model, const QString &folder,
+                  const QString &highlight = {})
 {
     QQuickItem *root = harness.window()->contentItem();
     if (!clickItem(harness.window(), findVisibleItem(root, "chooseTargets")))
@@ -45,13 +50,12 @@ bool chooseFolder(ScreenHarness &harness, SecureWipeModel &model, const QString 
     if (harness.savePng("wipe-choose-menu").isEmpty() || !item ||
         !clickItem(harness.window(), item))
         return false;
-    harness.settle(100);
     QObject *panel = ScreenQuery::findByProperty(root, "objectName", "folderChooser");
     if (!panel)
         return false;
     QSignalSpy checked(&model, &SecureWipeModel::addChecked);
-    panel->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
-    QMetaObject::invokeMethod(panel, "accept");
+    if (!ChooserDriver::choose(panel, folder, highlight))
+        return false;
     return !checked.isEmpty() || checked.wait(30000);
 }
 
@@ -238,8 +242,9 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // From the app's route: add a folder with "Choose…", wipe it, read the report and the
-    // verdict.
+    // From the app's route: add a folder with "Choose…" (the row highlighted in the folder
+    // panel, beside a sibling that sorts first by its bytes), wipe it, read the report and the
+    // verdict; the sibling is untouched.
     void inTheRealWindow()
     {
         TempHome home;
@@ -250,12 +255,15 @@ private slots:
                              QSize(980, 640)));
         app.open(Module::SecureWipe);
         harness.settle(200);
-        const QString file = home.write("old/draft.txt", "draft");
-        const QString decoy = home.write("keep/notes.txt", "kept");
-        QVERIFY(chooseFolder(harness, *app.secureWipe(), home.file("old")));
+        const QString file = home.write("Projects/alpha-junk/draft.txt", "draft");
+        home.write("Projects/Zeta-keep/notes.txt", "kept");
+        const QMap<QString, QString> decoy = treeState(home.file("Projects/Zeta-keep"));
+        QVERIFY(chooseFolder(harness, *app.secureWipe(), home.file("Projects"),
+                             QStringLiteral("alpha-junk")));
         harness.settle();
         QCOMPARE(app.secureWipe()->targetCount(), 1);
         QVERIFY(app.secureWipe()->targets().first().isDirectory);
+        QCOMPARE(app.secureWipe()->targets().first().path(), home.file("Projects/alpha-junk"));
         QQuickItem *root = harness.window()->contentItem();
         QVERIFY(clickItem(harness.window(), findVisibleItem(root, "wipeButton")));
         QObject *confirm = findShownByProperty(harness.window(), "objectName", "wipeConfirmButton");
@@ -265,9 +273,8 @@ private slots:
         QVERIFY(finished.wait(60000));
         harness.settle(200);
         QVERIFY(!QFileInfo::exists(file));
-        QVERIFY(!QFileInfo::exists(home.file("old")));
-        QCOMPARE(home.lines("keep/notes.txt"), QStringList{"kept"});
-        Q_UNUSED(decoy)
+        QVERIFY(!QFileInfo::exists(home.file("Projects/alpha-junk")));
+        QCOMPARE(treeState(home.file("Projects/Zeta-keep")), decoy);
         QVERIFY(findVisibleItem(root, "stepReport"));
         QVERIFY(shownTexts(root).contains(
             QStringLiteral("Overwrote 1 file(s) three times before deleting")));

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -26,8 +25,6 @@ Card {
         card.extracting = app
         extractDialog.title = "Choose where to save all of " + app.name + "'s data."
         extractDialog.currentFolder = card.screen.downloadsFolder()
-        // Chosen as it opens: accepting at once takes the folder shown.
-        extractDialog.selectedFolder = extractDialog.currentFolder
         extractDialog.open()
     }
 
@@ -133,16 +130,16 @@ Card {
         wrapMode: Text.Wrap
     }
 
-    FolderDialog {
+    FileChooser {
         id: extractDialog
         objectName: "extractDialog"
-        parentWindow: card.Window.window
+        mode: FileChooser.Folder
         acceptLabel: "Extract here"
         onAccepted: {
             const app = card.extracting
             card.extracting = null
             if (app)
-                card.screen.extractApp(app.domain, app.name, selectedFolder)
+                card.screen.extractApp(app.domain, app.name, chosenUrl)
         }
         onRejected: card.extracting = null
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -109,12 +108,12 @@ Card {
         }
     }
 
-    FolderDialog {
+    FileChooser {
         id: folderDialog
         objectName: "backupFolderDialog"
-        parentWindow: card.Window.window
+        mode: FileChooser.Folder
         title: "Choose an iOS backup folder (contains a Manifest.db file)."
         acceptLabel: "Open backup"
-        onAccepted: card.page.openBackupFolder(selectedFolder)
+        onAccepted: card.page.openBackupFolder(chosenUrl)
     }
 }

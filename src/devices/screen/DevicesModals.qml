@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import Korvane
 
 // The phone screen's modal pieces. Each comes up while its value of the page's view state is
@@ -16,7 +15,7 @@ Item {
 
     // Offers the save panel for the open backup's report.
     function saveReport() {
-        reportDialog.selectedFile = reportDialog.currentFolder + "/device-archive-report.md"
+        reportDialog.fileName = "device-archive-report.md"
         reportDialog.open()
     }
     // A save that failed says so.
@@ -30,7 +29,7 @@ Item {
         textExportDialog.pending = result
         textExportDialog.kind = kind
         textExportDialog.defaultSuffix = ext
-        textExportDialog.selectedFile = textExportDialog.currentFolder + "/" + defaultName
+        textExportDialog.fileName = defaultName
         textExportDialog.open()
     }
 
@@ -152,25 +151,22 @@ Item {
                 modals.saveFailed(error)
         }
     }
-    FileDialog {
+    FileChooser {
         id: reportDialog
         objectName: "reportDialog"
-        parentWindow: modals.Window.window
-        fileMode: FileDialog.SaveFile
+        mode: FileChooser.Save
         defaultSuffix: "md"
         nameFilters: ["Plain text (*.md *.txt)"]
         // The report as it is when the file is chosen.
-        onAccepted: reportSaver.saveText(modals.vm.report, selectedFile)
+        onAccepted: reportSaver.saveText(modals.vm.report, chosenUrl)
     }
 
-    FileDialog {
+    FileChooser {
         id: textExportDialog
         objectName: "textExportDialog"
         property var pending: null
         property string kind: "vcard"
-        // The window the page is shown in, also when the page was made before it was placed.
-        parentWindow: modals.Window.window
-        fileMode: FileDialog.SaveFile
-        onAccepted: modals.screen.saveText(kind, pending, selectedFile)
+        mode: FileChooser.Save
+        onAccepted: modals.screen.saveText(kind, pending, chosenUrl)
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -34,7 +33,7 @@ Card {
     function chooseTarget(file) {
         card.saving = file
         card.savedNote = ""
-        saveDialog.selectedFile = saveDialog.currentFolder + "/" + encodeURIComponent(media.copyName(file.name))
+        saveDialog.fileName = media.copyName(file.name)
         saveDialog.open()
     }
 
@@ -177,18 +176,17 @@ Card {
         wrapMode: Text.Wrap
     }
 
-    FileDialog {
+    FileChooser {
         id: saveDialog
         objectName: "mediaSaveDialog"
-        parentWindow: card.Window.window
-        fileMode: FileDialog.SaveFile
+        mode: FileChooser.Save
         title: "Save a copy"
         acceptLabel: "Save"
         onAccepted: {
             const file = card.saving
             card.saving = null
             if (file)
-                media.save(file, selectedFile)
+                media.save(file, chosenUrl)
         }
         onRejected: card.saving = null
     }

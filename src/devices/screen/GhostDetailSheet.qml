@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -74,7 +73,7 @@ Item {
                 symbol: "square.and.arrow.down"
                 enabled: !saver.busy
                 onClicked: {
-                    saveDialog.selectedFile = saveDialog.currentFolder + "/" + sheet.proposedName()
+                    saveDialog.fileName = sheet.proposedName()
                     saveDialog.open()
                 }
             }
@@ -186,16 +185,15 @@ Item {
         }
     }
 
-    FileDialog {
+    FileChooser {
         id: saveDialog
         objectName: "fragmentsSaveDialog"
-        parentWindow: sheet.Window.window
-        fileMode: FileDialog.SaveFile
+        mode: FileChooser.Save
         defaultSuffix: "txt"
         nameFilters: ["Plain text (*.txt)"]
         onAccepted: {
             sheet.saveError = ""
-            saver.saveLines(sheet.detail.lines, selectedFile)
+            saver.saveLines(sheet.detail.lines, chosenUrl)
         }
     }
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Korvane
 
@@ -139,26 +138,24 @@ Card {
     }
 
     function openSave(dialog, extension) {
-        dialog.selectedFile = dialog.currentFolder + "/" + exporter.suggestedName(table.title, extension)
+        dialog.fileName = exporter.suggestedName(table.title, extension)
         dialog.open()
     }
 
-    FileDialog {
+    FileChooser {
         id: csvDialog
         objectName: "csvDialog"
-        parentWindow: table.Window.window
-        fileMode: FileDialog.SaveFile
+        mode: FileChooser.Save
         defaultSuffix: "csv"
         nameFilters: ["Comma-separated values (*.csv)"]
-        onAccepted: exporter.saveCsv(table.result, selectedFile)
+        onAccepted: exporter.saveCsv(table.result, chosenUrl)
     }
-    FileDialog {
+    FileChooser {
         id: pdfDialog
         objectName: "pdfDialog"
-        parentWindow: table.Window.window
-        fileMode: FileDialog.SaveFile
+        mode: FileChooser.Save
         defaultSuffix: "pdf"
         nameFilters: ["PDF documents (*.pdf)"]
-        onAccepted: exporter.savePdf(table.title, table.result, selectedFile)
+        onAccepted: exporter.savePdf(table.title, table.result, chosenUrl)
     }
 }

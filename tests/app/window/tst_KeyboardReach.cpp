@@ -1,5 +1,6 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "ChooserDriver.h"
 #include "InspectorModel.h"
 #include "InstalledApp.h"
 #include "LogsModel.h"
@@ -15,6 +16,7 @@
 #include "WatchRecoveryModel.h"
 #include "WindowPages.h"
 
+#include <QFileDialog>
 #include <QQuickItem>
 #include <QtTest>
 
@@ -572,7 +574,8 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
-    // The folder chooser's own "Add" button: Return on it adds the folder, as Space does.
+    // The folder chooser's own "Add" button: Return on it adds the folder, as Space does (the
+    // app's key filter leaves the chooser's keys alone).
     void folderDialogAdd_data()
     {
         QTest::addColumn<int>("key");
@@ -594,13 +597,13 @@ private slots:
             [](QQuickItem *i) { return i->objectName() == u"addFolder"; }, chain);
         QVERIFY2(addFolder, qPrintable(chain.join(QStringLiteral(", "))));
         QTest::keyClick(harness.window(), Qt::Key(key));
-        QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = ScreenQuery::findShownByProperty(harness.window()->contentItem(),
-                                                               "text", QStringLiteral("Add"))));
-        auto *add = qobject_cast<QQuickItem *>(dialog);
-        add->forceActiveFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(add->hasActiveFocus());
-        QTest::keyClick(harness.window(), Qt::Key(key));
+        QObject *chooser =
+            ScreenQuery::findByProperty(harness.rootItem(), "objectName", QStringLiteral("addDialog"));
+        QFileDialog *panel = ChooserDriver::shownPanel(chooser);
+        QVERIFY(panel);
+        QCOMPARE(ChooserDriver::acceptText(panel), QStringLiteral("Add"));
+        QVERIFY(ChooserDriver::focusAccept(panel));
+        ChooserDriver::pressKey(panel, key);
         QTRY_COMPARE(model.macSync()->sources().size(), before + 1);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }

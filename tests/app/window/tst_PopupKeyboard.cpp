@@ -20,12 +20,10 @@ QQuickItem *topPage(QQuickItem *root)
     return findItem(root, "stack")->property("currentItem").value<QQuickItem *>();
 }
 
-// A popup the screen declares, or a file or folder dialog, which shows as a popup of the
-// window once opened.
+// A popup the screen declares. (File and folder choosers are windows of their own, whose
+// keys the chooser's own test walks.)
 bool opensAPopup(const QObject *o)
 {
-    if (o->inherits("QQuickAbstractDialog"))
-        return true;
     if (!PopupGuard::isGuarded(o))
         return false;
     // A combo box's list belongs to its box, which keeps the keys while the list is open.

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "BackupPhotoAccess.h"
 #include "BackupProgress.h"
+#include "ChooserDriver.h"
 #include "DeviceCardFormat.h"
 #include "DeviceModel.h"
 #include "DevicesScreen.h"
@@ -21,6 +22,7 @@
 #include "Shell.h"
 #include "Sub.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 #include "VisibleText.h"
 #include "Volumes.h"
 
@@ -30,6 +32,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QPromise>
 #include <QQuickItem>
@@ -142,6 +145,22 @@ bool attachedToolTipShown(QQuickItem *item)
         if (child->inherits("QQuickToolTipAttached"))
             return child->property("visible").toBool();
     return false;
+}
+
+// The pointer put back on an item where it is now (rows above it may still be settling),
+// until the item's attached tip shows. A move to where the pointer is already is no move, so
+// each try nudges it by a pixel.
+bool tipShowsUnderPointer(QQuickWindow *window, QQuickItem *item)
+{
+    int nudge = 0;
+    return QTest::qWaitFor(
+        [&] {
+            const QPointF centre =
+                item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QTest::mouseMove(window, centre.toPoint() + QPoint(++nudge % 2, 0));
+            return attachedToolTipShown(item);
+        },
+        30000);
 }
 
 // A button of the dialog that is open (dialogs live in the window's overlay).
@@ -769,10 +788,11 @@ private slots:
         QVERIFY(dialog);
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
         QVERIFY(press(harness, findItem(root, "export:vCard")));
-        QTRY_VERIFY(dialog->property("visible").toBool());
+        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        QVERIFY(panel);
         // Proposed under its default name; written whole once accepted.
-        QVERIFY(dialog->property("selectedFile").toUrl().toString().endsWith("/contacts.vcf"));
-        QMetaObject::invokeMethod(dialog, "accept");
+        QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("contacts.vcf"));
+        QVERIFY(ChooserDriver::pressAccept(panel));
         const QString target = home.file("contacts.vcf");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(target), 30000);
         QFile written(target);
@@ -1677,23 +1697,28 @@ private slots:
         QVERIFY(reportDialog);
         reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.path()));
         QVERIFY(press(harness, shownItem(root, "saveReport")));
-        QTRY_VERIFY(reportDialog->property("visible").toBool());
-        QCOMPARE(reportDialog->property("selectedFile").toUrl().fileName(),
-                 QStringLiteral("device-archive-report.md"));
-        QMetaObject::invokeMethod(reportDialog, "accept");
+        QFileDialog *reportPanel = ChooserDriver::shownPanel(reportDialog);
+        QVERIFY(reportPanel);
+        QCOMPARE(ChooserDriver::nameField(reportPanel), QStringLiteral("device-archive-report.md"));
+        QVERIFY(ChooserDriver::pressAccept(reportPanel));
         const QString saved = home.file("device-archive-report.md");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved), 30000);
         QFile report(saved);
         QVERIFY(report.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(report.readAll()), vm.report());
 
-        // A folder in the way of the chosen name: nothing written, the alert says so.
-        QVERIFY(QDir().mkpath(home.file("blocked/device-archive-report.md")));
+        // The chosen name a link into a folder that is gone: nothing written, the alert says
+        // so. (The panel itself goes into a folder of that name rather than take it.)
+        QVERIFY(QDir().mkpath(home.file("blocked")));
+        QVERIFY(QFile::link(home.file("gone/report.md"),
+                            home.file("blocked/device-archive-report.md")));
+        QVERIFY(QFile::link(home.file("gone/contacts.vcf"), home.file("blocked/contacts.vcf")));
         reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.file("blocked")));
         QTRY_VERIFY(!reportDialog->property("visible").toBool());
         QVERIFY(press(harness, shownItem(root, "saveReport")));
-        QTRY_VERIFY(reportDialog->property("visible").toBool());
-        QMetaObject::invokeMethod(reportDialog, "accept");
+        reportPanel = ChooserDriver::shownPanel(reportDialog);
+        QVERIFY(reportPanel);
+        QVERIFY(ChooserDriver::pressAccept(reportPanel));
         QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
         QVERIFY(ScreenQuery::shownTexts(overlay).join(u'|').contains(
             QStringLiteral("Couldn't save “device-archive-report.md”: ")));
@@ -1705,11 +1730,11 @@ private slots:
         QVERIFY(press(harness, shownItem(root, "dataView:contacts")));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "export:vCard")), 30000);
         QObject *exportDialog = ScreenQuery::findByProperty(root, "objectName", "textExportDialog");
-        QVERIFY(QDir().mkpath(home.file("blocked/contacts.vcf")));
         exportDialog->setProperty("currentFolder", QUrl::fromLocalFile(home.file("blocked")));
         QVERIFY(press(harness, findItem(root, "export:vCard")));
-        QTRY_VERIFY(exportDialog->property("visible").toBool());
-        QMetaObject::invokeMethod(exportDialog, "accept");
+        QFileDialog *exportPanel = ChooserDriver::shownPanel(exportDialog);
+        QVERIFY(exportPanel);
+        QVERIFY(ChooserDriver::pressAccept(exportPanel));
         QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
         QVERIFY(ScreenQuery::shownTexts(overlay).join(u'|').contains(
             QStringLiteral("Couldn't save “contacts.vcf”: ")));
@@ -2161,23 +2186,22 @@ private slots:
         QObject *dialog = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
         QVERIFY(dialog);
         QVERIFY(press(harness, findItem(appRow(root, tracker), "extractApp")));
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        QCOMPARE(dialog->property("title").toString(),
-                 "Choose where to save all of " + tracker + "'s data.");
-        QCOMPARE(dialog->property("acceptLabel").toString(), QStringLiteral("Extract here"));
-        QCOMPARE(dialog->property("currentFolder").toUrl().toLocalFile(),
-                 home.file(QStringLiteral("Downloads")));
+        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        QVERIFY(panel);
+        QCOMPARE(panel->windowTitle(), "Choose where to save all of " + tracker + "'s data.");
+        QCOMPARE(ChooserDriver::acceptText(panel), QStringLiteral("Extract here"));
+        QCOMPARE(panel->directory().path(), home.file(QStringLiteral("Downloads")));
         // Cancelled: nothing happens.
         const QString statusBefore = vm.status();
-        QMetaObject::invokeMethod(dialog, "reject");
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(ChooserDriver::cancel(dialog));
         harness.settle(50);
         QCOMPARE(vm.status(), statusBefore);
 
-        // Accepted as it opens: the Downloads folder.
+        // Accepted as it opens, a folder without subfolders: the Downloads folder.
         QVERIFY(press(harness, findItem(appRow(root, tracker), "extractApp")));
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        QMetaObject::invokeMethod(dialog, "accept");
+        panel = ChooserDriver::shownPanel(dialog);
+        QVERIFY(panel);
+        QVERIFY(ChooserDriver::pressAccept(panel));
         const QString destination =
             DeviceModel::appDataDestination(home.file(QStringLiteral("Downloads")), tracker);
         QTRY_VERIFY_WITH_TIMEOUT(vm.status().startsWith(u"Extracted 1 file from "), 30000);
@@ -2188,10 +2212,7 @@ private slots:
 
         // A folder inside the backup is refused, and the backup stays as it was.
         QVERIFY(press(harness, findItem(appRow(root, tracker), "extractApp")));
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        dialog->setProperty("currentFolder", QUrl::fromLocalFile(plain));
-        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(plain));
-        QMetaObject::invokeMethod(dialog, "accept");
+        QVERIFY(ChooserDriver::choose(dialog, plain));
         QTRY_VERIFY(
             vm.status().contains(u"is inside the backup, and a backup is never written to."));
         QCOMPARE(folderHash(plain), before);
@@ -2271,15 +2292,12 @@ private slots:
         QVERIFY(dialog);
         const QString saved = home.mkdir(QStringLiteral("Saved"));
         const auto saveTo = [&](const QString &folder, const QString &name) {
-            dialog->setProperty("currentFolder", QUrl::fromLocalFile(folder));
             if (!press(harness, findItem(mediaRow(root, name), "saveMedia")))
                 return false;
-            if (!QTest::qWaitFor([&] { return dialog->property("visible").toBool(); }))
+            QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+            if (!panel || ChooserDriver::nameField(panel) != name)
                 return false;
-            if (dialog->property("selectedFile").toUrl().fileName() != name)
-                return false;
-            dialog->setProperty("selectedFile", QUrl::fromLocalFile(folder + u'/' + name));
-            return QMetaObject::invokeMethod(dialog, "accept");
+            return ChooserDriver::save(dialog, folder, name);
         };
         QVERIFY(saveTo(saved, QStringLiteral("2.amr")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved + QStringLiteral("/2.amr")), 30000);
@@ -2287,9 +2305,15 @@ private slots:
         QTRY_VERIFY(isShown(findItem(root, "mediaSaved")));
         QCOMPARE(QDir(saved).entryList(QDir::Files | QDir::Hidden), QStringList{"2.amr"});
 
-        // A file of that name there already: kept, and the alert says so.
+        // A file of that name there already: the panel asks, and though told to replace it,
+        // the file is kept, and the alert says so.
         home.write(QStringLiteral("Saved/1.amr"), "mine");
-        QVERIFY(saveTo(saved, QStringLiteral("1.amr")));
+        QVERIFY(press(harness, findItem(mediaRow(root, "1.amr"), "saveMedia")));
+        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        QVERIFY(panel);
+        QVERIFY(ChooserDriver::goTo(panel, saved));
+        QVERIFY(ChooserDriver::pressAccept(panel));
+        QVERIFY(ChooserDriver::answerReplace(true));
         QTRY_VERIFY_WITH_TIMEOUT(dialogButton(harness, "saveFailedAlert", "confirmCancel"), 30000);
         QVERIFY(shows(overlay, "Couldn't save “1.amr”: a file of that name is already there, "
                                "and it was left as it is."));
@@ -2490,8 +2514,9 @@ private slots:
         QObject *reportDialog = ScreenQuery::findByProperty(root, "objectName", "reportDialog");
         reportDialog->setProperty("currentFolder", QUrl::fromLocalFile(phones.home.path()));
         QVERIFY(press(harness, shownItem(root, "saveReport")));
-        QTRY_VERIFY(reportDialog->property("visible").toBool());
-        QMetaObject::invokeMethod(reportDialog, "accept");
+        QFileDialog *reportPanel = ChooserDriver::shownPanel(reportDialog);
+        QVERIFY(reportPanel);
+        QVERIFY(ChooserDriver::pressAccept(reportPanel));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(phones.home.file("device-archive-report.md")),
                                  30000);
 
@@ -2527,8 +2552,9 @@ private slots:
         QVERIFY(fragmentsDialog);
         fragmentsDialog->setProperty("currentFolder", QUrl::fromLocalFile(phones.home.path()));
         QVERIFY(press(harness, ScreenQuery::findVisibleItem(overlay, "saveFragments")));
-        QTRY_VERIFY(fragmentsDialog->property("visible").toBool());
-        QMetaObject::invokeMethod(fragmentsDialog, "accept");
+        QFileDialog *fragmentsPanel = ChooserDriver::shownPanel(fragmentsDialog);
+        QVERIFY(fragmentsPanel);
+        QVERIFY(ChooserDriver::pressAccept(fragmentsPanel));
         const QString recovered = phones.home.file("recovered-messages.txt");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(recovered), 30000);
         QFile recoveredFile(recovered);
@@ -2819,10 +2845,7 @@ private slots:
             QTRY_VERIFY(ScreenQuery::findVisibleItem(overlay, "menuDownload"));
             QVERIFY(ScreenQuery::clickItem(harness.window(),
                                            ScreenQuery::findVisibleItem(overlay, "menuDownload")));
-            QTRY_VERIFY(folderDialog->property("visible").toBool());
-            folderDialog->setProperty("currentFolder", QUrl::fromLocalFile(saved));
-            folderDialog->setProperty("selectedFolder", QUrl::fromLocalFile(saved));
-            QMetaObject::invokeMethod(folderDialog, "accept");
+            QVERIFY(ChooserDriver::choose(folderDialog, saved));
             QTRY_COMPARE_WITH_TIMEOUT(QDir(saved).entryList(QDir::Files).size(), round + 1, 30000);
         }
         const QString name =
@@ -2857,6 +2880,76 @@ private slots:
         // The sheet has the keys: Escape closes it.
         QTest::keyClick(harness.window(), Qt::Key_Escape);
         QTRY_VERIFY(!ScreenQuery::findVisibleItem(overlay, "previewTitle"));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // An app's extract button pressed and the chooser it opens closed with Escape, in the
+    // real window at its smallest with the largest text: from a backup opened by its row, then
+    // again after "View photos", by a mouse user (the pointer resting on the button) and by a
+    // keyboard user. The chooser answers "cancelled", nothing is extracted, the button's tip
+    // opens in the window it belongs to, and no QML warning appears ("ToolTip: cannot find any
+    // window to open popup in." was seen after each such Escape).
+    void windowExtractChooserClosedWithEscape()
+    {
+        Phones phones(QStringLiteral("none"));
+        const QString plain = phones.home.file(kBackupRoot + "plain");
+        QVERIFY(PhoneBackupFixture::writePlain(plain, mediaExtras()));
+        const QByteArray before = folderHash(plain);
+        const QString downloads = phones.home.mkdir(QStringLiteral("Downloads"));
+        AppSettings::instance()->setTextScale(4);
+        const auto plainText = qScopeGuard([] { AppSettings::instance()->setTextScale(0); });
+        AppModel model;
+        DeviceModel *vm = model.deviceModel();
+        vm->setToolFolders({phones.fakes.folder()});
+        ScreenHarness harness;
+        QVERIFY(loadWindow(harness, model));
+        QQuickItem *root = harness.rootItem();
+        QVERIFY(openFromSidebar(harness));
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, plain) && !vm->isWorking(), 30000);
+        QVERIFY(press(harness, backupRow(root, plain)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            vm->backupPath() == plain && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
+        const QString instagram = appName(*vm, kInstagram);
+        for (const bool afterPhotos : {false, true}) {
+            if (afterPhotos) {
+                QVERIFY(press(harness, shownItem(root, "source:photos")));
+                QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingPhotos() && !vm->isLoadingMedia(), 30000);
+            }
+            for (const bool byKeyboard : {false, true}) {
+                const QString round = QStringLiteral("after photos: %1, by keyboard: %2")
+                                          .arg(afterPhotos)
+                                          .arg(byKeyboard);
+                QTRY_VERIFY_WITH_TIMEOUT(appRow(root, instagram), 30000);
+                QQuickItem *extract = findItem(appRow(root, instagram), "extractApp");
+                QObject *chooser = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
+                QVERIFY2(extract && chooser, qPrintable(round));
+                if (byKeyboard) {
+                    ScreenQuery::scrollIntoView(extract);
+                    extract->forceActiveFocus(Qt::TabFocusReason);
+                    QTest::keyClick(harness.window(), Qt::Key_Return);
+                } else {
+                    extract->setProperty("hoverEnabled", true);
+                    QVERIFY2(press(harness, extract), qPrintable(round));
+                }
+                QVERIFY2(ChooserDriver::cancel(chooser), qPrintable(round));
+                // Back in the window, the button's tip opens there: the pointer on it again (the
+                // chooser's window had it), or the keyboard back on it.
+                if (byKeyboard)
+                    QTRY_VERIFY2_WITH_TIMEOUT(attachedToolTipShown(extract), qPrintable(round),
+                                              30000);
+                else
+                    QVERIFY2(tipShowsUnderPointer(harness.window(), extract), qPrintable(round));
+                QCOMPARE(extract->window(), harness.window());
+                QVERIFY2(harness.warnings().isEmpty(), qPrintable(harness.warnings().join(u'\n')));
+                // Off the button again before the next round.
+                QTest::mouseMove(harness.window(), QPoint(2, 2));
+                root->forceActiveFocus();
+                QTRY_VERIFY(!attachedToolTipShown(extract));
+            }
+        }
+        QVERIFY(!vm->status().startsWith(u"Extracted"));
+        QCOMPARE(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(folderHash(plain), before);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
@@ -2909,11 +3002,8 @@ private slots:
         QObject *saveDialog = ScreenQuery::findByProperty(root, "objectName", "mediaSaveDialog");
         QVERIFY(saveDialog);
         const QString saved = phones.home.mkdir(QStringLiteral("Saved"));
-        saveDialog->setProperty("currentFolder", QUrl::fromLocalFile(saved));
         QVERIFY(press(harness, findItem(mediaRow(root, "1.amr"), "saveMedia")));
-        QTRY_VERIFY_WITH_TIMEOUT(saveDialog->property("visible").toBool(), 30000);
-        saveDialog->setProperty("selectedFile", QUrl::fromLocalFile(saved + "/1.amr"));
-        QMetaObject::invokeMethod(saveDialog, "accept");
+        QVERIFY(ChooserDriver::save(saveDialog, saved, QStringLiteral("1.amr")));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved + "/1.amr"), 30000);
         QCOMPARE(fileBytes(saved + "/1.amr"), kVoicemail1);
 
@@ -2926,25 +3016,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(isShown(findItem(root, "gallery")), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(mediaRow(root, "voice note.m4a"), 30000);
 
-        // And extracted, decrypted, into a folder of the user's.
+        // And extracted, decrypted, into the folder highlighted in the panel, beside one that
+        // sorts first by its bytes, which stays as it was.
         QObject *extractDialog = ScreenQuery::findByProperty(root, "objectName", "extractDialog");
         QVERIFY(extractDialog);
-        const QString chosen = phones.home.mkdir(QStringLiteral("Chosen"));
-        // As a mouse user meets it: the pointer rests on the button, so its tip opens over the
-        // folder panel and is still open when the extraction ends and the rows change under it.
+        const QString chosen = phones.home.mkdir(QStringLiteral("chosen"));
+        phones.home.write(QStringLiteral("Zeta-archive/kept.txt"), "kept");
+        const QMap<QString, QString> decoy = treeState(phones.home.file("Zeta-archive"));
+        // As a mouse user meets it: the pointer rests on the button. The chooser's window has
+        // the pointer while it is open; back over the button once it closes, the button's tip
+        // opens and stays while the extraction ends and the rows change under it.
         QQuickItem *extract = findItem(appRow(root, instagram), "extractApp");
         extract->setProperty("hoverEnabled", true);
         QVERIFY(press(harness, extract));
         QTRY_VERIFY_WITH_TIMEOUT(extractDialog->property("visible").toBool(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(attachedToolTipShown(extract), 30000);
-        extractDialog->setProperty("currentFolder", QUrl::fromLocalFile(chosen));
-        extractDialog->setProperty("selectedFolder", QUrl::fromLocalFile(chosen));
-        QMetaObject::invokeMethod(extractDialog, "accept");
+        QVERIFY(ChooserDriver::choose(extractDialog, phones.home.path(), QStringLiteral("chosen")));
+        QVERIFY(tipShowsUnderPointer(harness.window(), extract));
         QTRY_VERIFY_WITH_TIMEOUT(vm->status().startsWith(u"Extracted 5 files from "), 30000);
         const QString destination = DeviceModel::appDataDestination(chosen, instagram);
         QCOMPARE(fileBytes(destination + "/Documents/voice note.m4a"), QByteArray(1500, 'v'));
         QCOMPARE(fileBytes(destination + "/Media/story.jpg"), smallJpeg());
         QTRY_VERIFY_WITH_TIMEOUT(revealed(reveals, destination), 30000);
+        QCOMPARE(treeState(phones.home.file("Zeta-archive")), decoy);
         QVERIFY(!harness.savePng("devices-window-apps").isEmpty());
 
         // The largest text at the smallest window: every button stays inside it.

@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include "Appearance.h"
+#include "ChooserDriver.h"
 #include "FlowLayout.h"
 #include "GhostDetail.h"
 #include "HeapInUse.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -201,18 +203,18 @@ private slots:
                  QSize(700, 600));
         QObject *dialog = ScreenQuery::findByProperty(s.root(), "objectName", "csvDialog");
         QVERIFY(dialog);
-        // A folder in the way of the proposed name: the table says the file wasn't saved.
+        // The proposed name a link into a folder that is gone: the table says the file wasn't
+        // saved.
         QTemporaryDir dir;
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Call-&-FaceTime-log.csv"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone/log.csv")),
+                            dir.filePath(QStringLiteral("Call-&-FaceTime-log.csv"))));
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
         QVERIFY(clickItem(s.window(), s.item("csvButton")));
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        QVERIFY(dialog->property("selectedFile")
-                    .toUrl()
-                    .toString()
-                    .endsWith(QStringLiteral("/Call-&-FaceTime-log.csv")));
+        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        QVERIFY(panel);
+        QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("Call-&-FaceTime-log.csv"));
         QVERIFY(!isShown(s.item("exportFailed")));
-        QMetaObject::invokeMethod(dialog, "accept");
+        QVERIFY(ChooserDriver::pressAccept(panel));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(s.item("exportFailed")), 30000);
         QVERIFY(s.shows(QStringLiteral("Couldn't save “Call-&-FaceTime-log.csv”. Nothing was "
                                        "written; choose another place and try again.")));
@@ -596,10 +598,10 @@ private slots:
         QVERIFY(dialog);
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.path()));
         QVERIFY(clickItem(s.window(), s.item("saveFragments")));
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        const QUrl proposed = dialog->property("selectedFile").toUrl();
-        QCOMPARE(proposed.fileName(), QStringLiteral("recovered-photos-database.txt"));
-        QMetaObject::invokeMethod(dialog, "accept");
+        QFileDialog *panel = ChooserDriver::shownPanel(dialog);
+        QVERIFY(panel);
+        QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("recovered-photos-database.txt"));
+        QVERIFY(ChooserDriver::pressAccept(panel));
         const QString saved = dir.filePath(QStringLiteral("recovered-photos-database.txt"));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved), 30000);
         QFile file(saved);
@@ -607,15 +609,18 @@ private slots:
         QCOMPARE(file.readAll(), detail.lines.join(u'\n').toUtf8());
         QVERIFY(!isShown(s.item("saveError")));
 
-        // A folder in the way of the chosen name: nothing written, and the sheet says so.
-        QVERIFY(
-            QDir().mkpath(dir.filePath(QStringLiteral("blocked/recovered-photos-database.txt"))));
+        // The chosen name a link into a folder that is gone: nothing written, and the sheet
+        // says so. (A folder of that name the panel goes into rather than take it.)
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("blocked"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone/fragments.txt")),
+                            dir.filePath(QStringLiteral("blocked/recovered-photos-database.txt"))));
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(dir.filePath("blocked")));
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        s.harness.settle(400); // the panel's closing ends
+        QTRY_VERIFY(s.item("saveFragments")->isEnabled()); // the first save has ended
         QVERIFY(clickItem(s.window(), s.item("saveFragments")));
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        QMetaObject::invokeMethod(dialog, "accept");
+        panel = ChooserDriver::shownPanel(dialog);
+        QVERIFY(panel);
+        QVERIFY(ChooserDriver::pressAccept(panel));
         QTRY_VERIFY_WITH_TIMEOUT(isShown(s.item("saveError")), 30000);
         QVERIFY(shownTexts(s.root()).join(u'|').contains(
             QStringLiteral("Couldn't save “recovered-photos-database.txt”: ")));

@@ -61,10 +61,18 @@ static bool isQtAnimationDriverNote(const QString &message)
     return message == QLatin1String("QUnifiedTimer::stopAnimationDriver: driver is not running");
 }
 
+// The offscreen platform's note each time a widget window (the file chooser's dialog) passes
+// on its size limits, which that platform has no use for; the desktop's platforms take them.
+static bool isOffscreenSizeHintsNote(const QString &message)
+{
+    return message == QLatin1String("This plugin does not support propagateSizeHints()");
+}
+
 void ScreenHarness::messageHandler(QtMsgType type, const QMessageLogContext &context,
                                    const QString &message)
 {
-    if (g_active && type != QtDebugMsg && type != QtInfoMsg && !isQtAnimationDriverNote(message))
+    if (g_active && type != QtDebugMsg && type != QtInfoMsg && !isQtAnimationDriverNote(message) &&
+        !isOffscreenSizeHintsNote(message))
         g_active->m_warnings.append(message);
     if (g_active && g_active->m_previousHandler)
         g_active->m_previousHandler(type, context, message);

@@ -1,0 +1,506 @@
+#include "FileChooser.h"
+
+#include "AppSettings.h"
+#include "Appearance.h"
+#include "ChosenPath.h"
+#include "Continuation.h"
+#include "HomeFolder.h"
+#include "NativePath.h"
+#include "WorkPool.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool isFolder(const QByteArray &path)
+{
+    struct stat st = {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether the control shows its keyboard ring now: Qt's controls say so, kit items that draw
+// their ring for any focus count when they hold it.
+bool showsKeyboardRing(const QQuickItem *item)
+{
+    if (!item)
+        return false;
+    const QVariant visual = item->property("visualFocus");
+    return visual.isValid() ? visual.toBool() : false;
+}
+
+// The dialog: Qt's own, with one check before it takes an answer. Its questions and refusals
+// are shown without a nested event loop (Qt's own overwrite question runs one), so nothing of
+// the screen below runs while one of its handlers is still on the stack.
+class ChooserPanel : public QFileDialog
+{
+public:
+    ChooserPanel(FileChooser *chooser, QQuickWindow *window) : m_chooser(chooser), m_window(window)
+    {
+        setOption(QFileDialog::DontConfirmOverwrite, true);
+    }
+
+    // What was taken, by bytes, once accepted.
+    QList<QByteArray> chosen;
+
+    // The dialog lists a folder by names that are text only: under its rows it says how many
+    // it leaves out there, so a name that can't be chosen here is not simply missing.
+    void sayWhatIsNotListed(bool foldersOnly, bool hidden)
+    {
+        auto *grid = qobject_cast<QGridLayout *>(layout());
+        auto *model = findChild<QFileSystemModel *>();
+        if (!grid || !model)
+            return;
+        auto *note = new QLabel(this);
+        note->setObjectName(QStringLiteral("unlistedNote"));
+        note->setWordWrap(true);
+        note->hide();
+        grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+        const auto update = [this, note, foldersOnly, hidden](const QString &path) {
+            m_listedFolder = path;
+            const QByteArray folder = QFile::encodeName(path);
+            // Listed apart from the dialog's own reading: a large or slow folder never holds
+            // the window.
+            Continuation::after(QtConcurrent::run(workPool(), [folder, foldersOnly, hidden] {
+                return unlistedCount(folder, foldersOnly, hidden);
+            })).then(note, [this, note, path](qsizetype count) {
+                if (path != m_listedFolder)
+                    return;
+                note->setText(count == 1
+                                  ? QStringLiteral("1 item here has a name that can't be shown "
+                                                   "as text, so it is not listed and can't be "
+                                                   "chosen here.")
+                                  : QStringLiteral("%1 items here have names that can't be "
+                                                   "shown as text, so they are not listed and "
+                                                   "can't be chosen here.")
+                                        .arg(count));
+                note->setVisible(count > 0);
+            });
+        };
+        connect(model, &QFileSystemModel::rootPathChanged, note, update);
+        update(directory().absolutePath());
+    }
+
+protected:
+    void accept() override
+    {
+        const Answer answer = current();
+        if (!answer.refusal.isEmpty()) {
+            refuse(answer.refusal);
+            return;
+        }
+        if (acceptMode() == QFileDialog::AcceptSave && !m_replaceAgreed) {
+            const QByteArray &target = answer.paths.constFirst();
+            struct stat st = {};
+            if (::stat(target.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+                askToReplace(target);
+                return;
+            }
+        }
+        m_replaceAgreed = false;
+        // Each name as the dialog shows it is the name on disk: the dialog's own steps follow
+        // (a folder row entered instead of taken where files are chosen), and done() takes the
+        // answer.
+        if (answer.asShown) {
+            QFileDialog::accept();
+            return;
+        }
+        // A name that is not text: the dialog can't find it by the text it shows, so it is
+        // taken here, where it can be.
+        for (const QByteArray &path : answer.paths) {
+            const bool folder = isFolder(path);
+            if (fileMode() == QFileDialog::Directory ? !folder : folder) {
+                refuse(QStringLiteral("“%1” has a name that can't be shown as text, so it can't "
+                                      "be opened here. Rename it, then choose again.")
+                           .arg(NativePath::visible(path)));
+                return;
+            }
+        }
+        chosen = answer.paths;
+        m_taken = true;
+        QFileDialog::done(QDialog::Accepted);
+    }
+
+    void done(int result) override
+    {
+        if (result == QDialog::Accepted && !m_taken) {
+            const Answer answer = current();
+            if (!answer.refusal.isEmpty()) {
+                refuse(answer.refusal);
+                return;
+            }
+            chosen = answer.paths;
+        }
+        m_taken = false;
+        QFileDialog::done(result);
+    }
+
+private:
+    struct Answer
+    {
+        QList<QByteArray> paths;
+        QString refusal;
+        // Every path is the bytes of the text the dialog shows.
+        bool asShown = true;
+    };
+
+    [[nodiscard]] bool showsOwnWidgets() const
+    {
+        const auto *rows = findChild<QListView *>(QStringLiteral("listView"));
+        return rows && isVisible();
+    }
+
+    [[nodiscard]] Answer current() const
+    {
+        Answer answer;
+        const auto last = acceptMode() == QFileDialog::AcceptSave ? ChosenPath::Last::MayBeNew
+                                                                  : ChosenPath::Last::Existing;
+        const QList<QUrl> urls = selectedUrls();
+        if (urls.isEmpty())
+            answer.refusal = QStringLiteral("Nothing is chosen.");
+        for (const QUrl &url : urls) {
+            const QByteArray given = NativePath::fromUrl(url);
+            const ChosenPath::Resolved resolved =
+                ChosenPath::resolve(given, last, !m_chooser->takesAnyName());
+            if (!resolved.refusal.isEmpty()) {
+                answer.refusal = resolved.refusal;
+                return answer;
+            }
+            answer.paths.append(resolved.path);
+            answer.asShown = answer.asShown && resolved.path == given;
+        }
+        return answer;
+    }
+
+    // A box over the dialog, or over the app's window where the desktop's own dialog has
+    // closed already.
+    QMessageBox *box(const QString &text, QMessageBox::StandardButtons buttons)
+    {
+        const bool inside = showsOwnWidgets();
+        auto *shown = new QMessageBox(QMessageBox::Warning, windowTitle(), text, buttons,
+                                      inside ? this : nullptr);
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->setWindowModality(Qt::WindowModal);
+        if (!inside && m_window) {
+            shown->winId();
+            shown->windowHandle()->setTransientParent(m_window);
+        }
+        return shown;
+    }
+
+    // Said over the dialog, which stays open for another choice; the desktop's own dialog
+    // has closed already, so that choice ends as cancelled.
+    void refuse(const QString &why)
+    {
+        m_chooser->setRefusal(why);
+        QMessageBox *shown = box(why, QMessageBox::Ok);
+        shown->setObjectName(QStringLiteral("chooserRefusal"));
+        const bool inside = showsOwnWidgets();
+        shown->open();
+        if (!inside)
+            QFileDialog::done(QDialog::Rejected);
+    }
+
+    void askToReplace(const QByteArray &path)
+    {
+        QMessageBox *shown = box(QStringLiteral("“%1” already exists. Do you want to replace it?")
+                                     .arg(NativePath::visible(path)),
+                                 QMessageBox::Yes | QMessageBox::Cancel);
+        shown->setObjectName(QStringLiteral("chooserReplace"));
+        shown->button(QMessageBox::Yes)->setText(QStringLiteral("Replace"));
+        shown->setDefaultButton(QMessageBox::Cancel);
+        const bool inside = showsOwnWidgets();
+        connect(shown, &QDialog::finished, this, [this, inside](int button) {
+            if (button == QMessageBox::Yes) {
+                m_replaceAgreed = true;
+                accept();
+            } else if (!inside) {
+                QFileDialog::done(QDialog::Rejected);
+            }
+        });
+        shown->open();
+    }
+
+    // Names in a folder the dialog leaves out, of the kind it lists: Qt lists a folder by the
+    // names that are valid UTF-8 only. (One that is valid but reads as another, such as one
+    // that starts with a byte-order mark, is listed, and taken by its bytes.)
+    static qsizetype unlistedCount(const QByteArray &folder, bool foldersOnly, bool hidden)
+    {
+        qsizetype count = 0;
+        for (const QByteArray &name : NativePath::namesIn(folder)) {
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = utf8.decode(name);
+            if (!utf8.hasError() || (!hidden && name.startsWith('.')))
+                continue;
+            if (!foldersOnly || isFolder(folder + '/' + name))
+                ++count;
+        }
+        return count;
+    }
+
+    FileChooser *m_chooser;
+    QPointer<QQuickWindow> m_window;
+    QString m_listedFolder;
+    bool m_taken = false;
+    bool m_replaceAgreed = false;
+};
+
+} // namespace
+
+FileChooser::FileChooser(QObject *parent) : QObject(parent) {}
+
+FileChooser::~FileChooser()
+{
+    // Its answer would reach a screen that is gone.
+    if (m_panel) {
+        m_panel->disconnect(this);
+        delete m_panel;
+    }
+}
+
+void FileChooser::setMode(Mode value)
+{
+    if (m_mode == value)
+        return;
+    m_mode = value;
+    emit settingsChanged();
+}
+
+void FileChooser::setTitle(const QString &value)
+{
+    if (m_title == value)
+        return;
+    m_title = value;
+    emit settingsChanged();
+}
+
+void FileChooser::setAcceptLabel(const QString &value)
+{
+    if (m_acceptLabel == value)
+        return;
+    m_acceptLabel = value;
+    emit settingsChanged();
+}
+
+void FileChooser::setCurrentFolder(const QUrl &value)
+{
+    if (m_currentFolder == value)
+        return;
+    m_currentFolder = value;
+    emit settingsChanged();
+}
+
+void FileChooser::setFileName(const QString &value)
+{
+    if (m_fileName == value)
+        return;
+    m_fileName = value;
+    emit settingsChanged();
+}
+
+void FileChooser::setNameFilters(const QStringList &value)
+{
+    if (m_nameFilters == value)
+        return;
+    m_nameFilters = value;
+    emit settingsChanged();
+}
+
+void FileChooser::setDefaultSuffix(const QString &value)
+{
+    if (m_defaultSuffix == value)
+        return;
+    m_defaultSuffix = value;
+    emit settingsChanged();
+}
+
+void FileChooser::setShowHidden(bool value)
+{
+    if (m_showHidden == value)
+        return;
+    m_showHidden = value;
+    emit settingsChanged();
+}
+
+void FileChooser::setTakesAnyName(bool value)
+{
+    if (m_takesAnyName == value)
+        return;
+    m_takesAnyName = value;
+    emit settingsChanged();
+}
+
+QUrl FileChooser::chosenUrl() const
+{
+    return m_chosenUrls.isEmpty() ? QUrl() : m_chosenUrls.constFirst();
+}
+
+bool FileChooser::isVisible() const
+{
+    return !m_panel.isNull();
+}
+
+QFileDialog *FileChooser::panel() const
+{
+    return m_panel;
+}
+
+void FileChooser::setRefusal(const QString &why)
+{
+    if (m_refusal == why)
+        return;
+    m_refusal = why;
+    emit refusalChanged();
+}
+
+QQuickItem *FileChooser::declaringItem() const
+{
+    for (QObject *owner = parent(); owner; owner = owner->parent()) {
+        if (auto *item = qobject_cast<QQuickItem *>(owner))
+            return item;
+    }
+    return nullptr;
+}
+
+void FileChooser::open()
+{
+    if (m_panel) {
+        m_panel->raise();
+        m_panel->activateWindow();
+        return;
+    }
+    QQuickItem *item = declaringItem();
+    m_window = item ? item->window() : nullptr;
+    m_openedByKeyboard = m_window && showsKeyboardRing(m_window->activeFocusItem());
+    setRefusal(QString());
+
+    auto *panel = new ChooserPanel(this, m_window);
+    panel->setObjectName(QStringLiteral("fileChooserPanel"));
+    panel->setWindowTitle(m_title);
+    switch (m_mode) {
+    case Mode::Folder:
+        panel->setFileMode(QFileDialog::Directory);
+        panel->setOption(QFileDialog::ShowDirsOnly, true);
+        break;
+    case Mode::File:
+        panel->setFileMode(QFileDialog::ExistingFile);
+        break;
+    case Mode::Files:
+        panel->setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case Mode::Save:
+        panel->setFileMode(QFileDialog::AnyFile);
+        panel->setAcceptMode(QFileDialog::AcceptSave);
+        break;
+    }
+    if (!m_acceptLabel.isEmpty())
+        panel->setLabelText(QFileDialog::Accept, m_acceptLabel);
+    if (!m_nameFilters.isEmpty())
+        panel->setNameFilters(m_nameFilters);
+    if (!m_defaultSuffix.isEmpty())
+        panel->setDefaultSuffix(m_defaultSuffix);
+    if (m_showHidden)
+        panel->setFilter(panel->filter() | QDir::Hidden);
+    panel->setDirectory(m_currentFolder.isLocalFile() ? m_currentFolder.toLocalFile()
+                                                      : homeFolder());
+    // The name field reads quotes as separators between several names: a proposal keeps
+    // none, so what the field shows is the one name taken.
+    if (m_mode == Mode::Save && !m_fileName.isEmpty())
+        panel->selectFile(QString(m_fileName).replace(u'"', u'\''));
+    // The text as large as the app's own at the chosen text size.
+    const auto scale = Appearance::textScaleFromRaw(AppSettings::instance()->textScale());
+    if (scale && *scale != Appearance::TextScale::Standard) {
+        QFont font = panel->font();
+        font.setPointSizeF(font.pointSizeF() * Appearance::factor(*scale));
+        panel->setFont(font);
+    }
+    if (m_window) {
+        // Modal to the app's window, on top of it, also where the desktop shows its own.
+        panel->winId();
+        panel->windowHandle()->setTransientParent(m_window);
+    }
+    connect(panel, &QDialog::finished, this, &FileChooser::panelFinished);
+    // A chooser belongs to its screen: the screen leaving takes it along, as with a sheet.
+    if (item)
+        connect(item, &QQuickItem::visibleChanged, panel, [this, item] {
+            if (!item->isVisible())
+                close();
+        });
+    m_panel = panel;
+    panel->open();
+    panel->sayWhatIsNotListed(m_mode == Mode::Folder, m_showHidden);
+    emit visibleChanged();
+}
+
+void FileChooser::close()
+{
+    if (m_panel)
+        m_panel->reject();
+}
+
+void FileChooser::panelFinished(int result)
+{
+    auto *panel = static_cast<ChooserPanel *>(m_panel.data());
+    if (!panel)
+        return;
+    m_panel.clear();
+    panel->disconnect(this);
+    panel->deleteLater();
+    const QList<QByteArray> chosen = panel->chosen;
+    emit visibleChanged();
+    giveFocusBack(m_window, m_openedByKeyboard);
+    if (result != QDialog::Accepted) {
+        emit rejected();
+        return;
+    }
+    m_chosenUrls.clear();
+    // A text path as Qt's own dialogs give it (the screens read names from these URLs); one
+    // that is not text with every byte escaped.
+    for (const QByteArray &path : chosen)
+        m_chosenUrls.append(NativePath::isText(path) ? QUrl::fromLocalFile(QFile::decodeName(path))
+                                                     : NativePath::toUrl(path));
+    emit chosenChanged();
+    emit accepted();
+}
+
+// The app's window is active again with the keyboard where it was. A control reached by the
+// keyboard shows its ring at once, as it did when the chooser opened: coming back to the
+// window would otherwise count as a mouse-like return and hide it until the next Tab.
+void FileChooser::giveFocusBack(QQuickWindow *window, bool keyboard)
+{
+    if (!window)
+        return;
+    const QPointer<QQuickWindow> guarded(window);
+    const auto markRing = [guarded, keyboard] {
+        if (!guarded || !keyboard)
+            return;
+        QQuickItem *focused = guarded->activeFocusItem();
+        if (focused && focused->property("focusReason").isValid() && !showsKeyboardRing(focused))
+            focused->setProperty("focusReason", int(Qt::TabFocusReason));
+    };
+    if (!window->isActive()) {
+        auto *once = new QObject(this);
+        connect(window, &QWindow::activeChanged, once, [guarded, once, markRing] {
+            if (!guarded || !guarded->isActive())
+                return;
+            once->deleteLater();
+            QTimer::singleShot(0, guarded, markRing);
+        });
+        window->requestActivate();
+    } else {
+        QTimer::singleShot(0, window, markRing);
+    }
+}

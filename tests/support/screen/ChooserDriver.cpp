@@ -1,0 +1,246 @@
+#include "ChooserDriver.h"
+
+#include "FileChooser.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <QWindow>
+
+namespace {
+
+// A loaded machine can take seconds to show a dialog or list a folder.
+constexpr int kPatience = 30000;
+
+QAbstractItemView *shownRows(QFileDialog *panel)
+{
+    for (const char *name : {"treeView", "listView"}) {
+        auto *view = panel->findChild<QAbstractItemView *>(QString::fromLatin1(name));
+        if (view && view->isVisible())
+            return view;
+    }
+    return nullptr;
+}
+
+QList<QModelIndex> indexesShowing(QFileDialog *panel, const QString &text)
+{
+    QList<QModelIndex> found;
+    QAbstractItemView *view = shownRows(panel);
+    if (!view || !view->model())
+        return found;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, root);
+        if (index.data().toString() == text)
+            found.append(index);
+    }
+    // Top first, as the eye reads them.
+    std::sort(found.begin(), found.end(), [view](const QModelIndex &a, const QModelIndex &b) {
+        return view->visualRect(a).top() < view->visualRect(b).top();
+    });
+    return found;
+}
+
+// A click where a user clicks: through the dialog's window, so a box over it takes it.
+void clickAt(QWidget *widget, QPoint at)
+{
+    QWidget *top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
+}
+
+QPushButton *acceptButton(QFileDialog *panel)
+{
+    auto *box = panel->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    if (!box)
+        return nullptr;
+    for (QAbstractButton *button : box->buttons()) {
+        if (box->buttonRole(button) == QDialogButtonBox::AcceptRole)
+            return qobject_cast<QPushButton *>(button);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+namespace ChooserDriver {
+
+QFileDialog *shownPanel(QObject *chooser)
+{
+    auto *fileChooser = qobject_cast<FileChooser *>(chooser);
+    if (!fileChooser)
+        return nullptr;
+    QFileDialog *panel = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            panel = fileChooser->panel();
+            return panel && panel->isVisible() && shownRows(panel) && panel->windowHandle() &&
+                   panel->windowHandle()->isExposed();
+        },
+        kPatience);
+    return panel && panel->isVisible() ? panel : nullptr;
+}
+
+QAbstractItemView *rows(QFileDialog *panel)
+{
+    return shownRows(panel);
+}
+
+bool goTo(QFileDialog *panel, const QString &folder, const QList<QString> &expected)
+{
+    panel->setDirectory(folder);
+    const QString wanted = QDir::cleanPath(folder);
+    return QTest::qWaitFor(
+        [&] {
+            QAbstractItemView *view = shownRows(panel);
+            auto *model = panel->findChild<QFileSystemModel *>();
+            if (!view || !model || model->filePath(view->rootIndex()) != wanted)
+                return false;
+            for (const QString &name : expected) {
+                if (indexesShowing(panel, name).isEmpty())
+                    return false;
+            }
+            return true;
+        },
+        kPatience);
+}
+
+int rowsShowing(QFileDialog *panel, const QString &text)
+{
+    return int(indexesShowing(panel, text).size());
+}
+
+bool clickRow(QFileDialog *panel, const QString &text, int nth)
+{
+    const QList<QModelIndex> found = indexesShowing(panel, text);
+    QAbstractItemView *view = shownRows(panel);
+    if (!view || nth >= found.size())
+        return false;
+    view->scrollTo(found.at(nth));
+    const QPersistentModelIndex row(found.at(nth));
+    clickAt(view->viewport(), view->visualRect(row).center());
+    return view->selectionModel()->isRowSelected(row.row(), row.parent());
+}
+
+void pressKey(QFileDialog *panel, int key)
+{
+    QTest::keyClick(panel->windowHandle(), Qt::Key(key));
+}
+
+bool typeName(QFileDialog *panel, const QString &name)
+{
+    auto *field = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (!field)
+        return false;
+    field->setText(name);
+    return true;
+}
+
+QString nameField(QFileDialog *panel)
+{
+    auto *field = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    return field ? field->text() : QString();
+}
+
+QString acceptText(QFileDialog *panel)
+{
+    QPushButton *button = acceptButton(panel);
+    return button ? button->text() : QString();
+}
+
+bool acceptEnabled(QFileDialog *panel)
+{
+    QPushButton *button = acceptButton(panel);
+    return button && button->isEnabled();
+}
+
+bool pressAccept(QFileDialog *panel)
+{
+    QPushButton *button = acceptButton(panel);
+    if (!button || !button->isEnabled())
+        return false;
+    clickAt(button, button->rect().center());
+    return true;
+}
+
+bool focusAccept(QFileDialog *panel)
+{
+    QPushButton *button = acceptButton(panel);
+    if (!button)
+        return false;
+    button->setFocus(Qt::TabFocusReason);
+    return QTest::qWaitFor([button] { return button->hasFocus(); }, kPatience);
+}
+
+QString takeRefusal()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->objectName() == u"chooserRefusal" && box->isVisible()) {
+            const QString text = box->text();
+            box->close();
+            return text;
+        }
+    }
+    return {};
+}
+
+bool answerReplace(bool replace)
+{
+    QMessageBox *question = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                if (box && box->objectName() == u"chooserReplace" && box->isVisible())
+                    question = box;
+            }
+            return question != nullptr;
+        },
+        kPatience);
+    if (!question)
+        return false;
+    QAbstractButton *button = question->button(replace ? QMessageBox::Yes : QMessageBox::Cancel);
+    if (!button)
+        return false;
+    clickAt(button, button->rect().center());
+    return true;
+}
+
+bool choose(QObject *chooser, const QString &folder, const QString &highlight)
+{
+    QFileDialog *panel = shownPanel(chooser);
+    if (!panel || !goTo(panel, folder, highlight.isEmpty() ? QList<QString>{} : QList{highlight}))
+        return false;
+    if (!highlight.isEmpty() && !clickRow(panel, highlight))
+        return false;
+    if (!pressAccept(panel))
+        return false;
+    return QTest::qWaitFor([&] { return !chooser->property("visible").toBool(); }, kPatience);
+}
+
+bool save(QObject *chooser, const QString &folder, const QString &name)
+{
+    QFileDialog *panel = shownPanel(chooser);
+    if (!panel || !goTo(panel, folder) || !typeName(panel, name) || !pressAccept(panel))
+        return false;
+    return QTest::qWaitFor([&] { return !chooser->property("visible").toBool(); }, kPatience);
+}
+
+bool cancel(QObject *chooser)
+{
+    QFileDialog *panel = shownPanel(chooser);
+    if (!panel)
+        return false;
+    pressKey(panel, Qt::Key_Escape);
+    return QTest::qWaitFor([&] { return !chooser->property("visible").toBool(); }, kPatience);
+}
+
+} // namespace ChooserDriver

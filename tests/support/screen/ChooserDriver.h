@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class QAbstractItemView;
+class QFileDialog;
+class QObject;
+
+// Driving the app's file chooser (FileChooser) as a user does: its dialog is a window of its
+// own, listed as the file system lists the folder. Rows are found by the text they show.
+namespace ChooserDriver {
+
+// The chooser's dialog once it is shown; null when it does not open.
+[[nodiscard]] QFileDialog *shownPanel(QObject *chooser);
+// The rows the dialog shows (its list).
+[[nodiscard]] QAbstractItemView *rows(QFileDialog *panel);
+// Takes the dialog to a folder, as its path field or sidebar would, and waits until the
+// folder's rows are listed (each name in expected shown).
+bool goTo(QFileDialog *panel, const QString &folder, const QList<QString> &expected = {});
+// The rows shown with that text, top first.
+[[nodiscard]] int rowsShowing(QFileDialog *panel, const QString &text);
+// A click on the row that shows text (the n-th of them): it is highlighted.
+bool clickRow(QFileDialog *panel, const QString &text, int nth = 0);
+// A key pressed in the dialog's window, reaching whatever has the focus there.
+void pressKey(QFileDialog *panel, int key);
+// Replaces the text of the name field (a file to save).
+bool typeName(QFileDialog *panel, const QString &name);
+// The text of the name field.
+[[nodiscard]] QString nameField(QFileDialog *panel);
+// The accept button's text, and whether it can be pressed.
+[[nodiscard]] QString acceptText(QFileDialog *panel);
+[[nodiscard]] bool acceptEnabled(QFileDialog *panel);
+// A click on the accept button.
+bool pressAccept(QFileDialog *panel);
+// The keyboard on the accept button, as Tab takes it there.
+bool focusAccept(QFileDialog *panel);
+// The refusal shown over the dialog, closed once read; empty when there is none.
+[[nodiscard]] QString takeRefusal();
+// Answers the question whether to replace a file that is there (Replace or Cancel); false
+// when no such question is shown.
+bool answerReplace(bool replace);
+
+// The whole of a choice: the chooser opened already, its dialog taken to folder, the row
+// showing highlight clicked (none when empty), accepted. False when a step failed.
+bool choose(QObject *chooser, const QString &folder, const QString &highlight = {});
+// The same for a file to save: the name typed into the name field.
+bool save(QObject *chooser, const QString &folder, const QString &name);
+// Closes the dialog with Escape; false when it stayed open.
+bool cancel(QObject *chooser);
+
+} // namespace ChooserDriver

@@ -1,0 +1,335 @@
+#include "ChooserDriver.h"
+#include "FileChooser.h"
+#include "KitFixture.h"
+#include "NativePath.h"
+#include "ScreenQuery.h"
+#include "TempHome.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+// A button that opens a chooser, shown offscreen with the app's keys installed.
+struct ChooserScene
+{
+    ChooserScene() : component(harness.engine())
+    {
+        component.setData(
+            R"(import QtQuick
+import Korvane
+Item {
+    width: 480
+    height: 200
+    GlassButton {
+        objectName: "opener"
+        x: 20
+        y: 20
+        text: "Choose…"
+        onClicked: chooser.open()
+    }
+    FileChooser {
+        id: chooser
+        objectName: "chooser"
+        acceptLabel: "Add"
+    }
+})",
+            QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/ui/InlineTest.qml")));
+        shown = KitFixture::show(harness, component, {});
+    }
+    [[nodiscard]] FileChooser *chooser() const
+    {
+        return qobject_cast<FileChooser *>(
+            ScreenQuery::findByProperty(shown.item, "objectName", QStringLiteral("chooser")));
+    }
+    [[nodiscard]] QQuickItem *opener() const
+    {
+        return ScreenQuery::findItem(shown.item, QStringLiteral("opener"));
+    }
+
+    ScreenHarness harness;
+    QQmlComponent component;
+    KitFixture::Shown shown;
+};
+
+// The name as the dialog lists it: a name that is not text reads with U+FFFD.
+QString listed(const QByteArray &name)
+{
+    return QFile::decodeName(name);
+}
+
+const QByteArray kNotText("caf\xE9");
+const QByteArray kLookAlike("caf\xEF\xBF\xBD");
+const QByteArray kLoneNotText("n\xE9\x65"); // "n", a bad byte, "e"
+const QByteArray kFileNotText("f\xE9.txt");
+// Valid UTF-8 that, read alone, loses its leading byte-order mark and reads as "marked" (or
+// "same"); inside a path, as the dialog reads it, the mark stays.
+const QByteArray kMarked("\xEF\xBB\xBFmarked");
+const QByteArray kMarkedTwin("\xEF\xBB\xBFsame");
+
+// Projects/{alpha-junk/{img5.jpg,img6.jpg}, Zeta-keep/keep.txt, link-to-keep -> Zeta-keep,
+// café with a bad byte, its U+FFFD look-alike}; Names/{a folder and a file whose names are not
+// text, with no look-alike, and a plain folder}.
+QByteArray makeTree(const TempHome &home)
+{
+    const QByteArray base = QFile::encodeName(home.mkdir(QStringLiteral("tree")));
+    home.write(QStringLiteral("tree/Projects/alpha-junk/img5.jpg"), "five");
+    home.write(QStringLiteral("tree/Projects/alpha-junk/img6.jpg"), "six");
+    home.write(QStringLiteral("tree/Projects/Zeta-keep/keep.txt"), "keep");
+    home.mkdir(QStringLiteral("tree/Names/plain"));
+    home.write(QStringLiteral("tree/Names/readme.txt"), "readme");
+    home.writeNative("tree/Projects/" + kNotText + "/inside.txt", "not text");
+    home.writeNative("tree/Projects/" + kLookAlike + "/inside.txt", "look-alike");
+    home.writeNative("tree/Names/" + kLoneNotText + "/inside.txt", "lone");
+    home.writeNative("tree/Names/" + kFileNotText, "file");
+    home.writeNative("tree/Names/" + kMarked + "/inside.txt", "marked");
+    home.write(QStringLiteral("tree/Twins/same/inside.txt"), "same");
+    home.writeNative("tree/Twins/" + kMarkedTwin + "/inside.txt", "marked twin");
+    if (::symlink("Zeta-keep", (base + "/Projects/link-to-keep").constData()) != 0)
+        return {};
+    return base;
+}
+
+} // namespace
+
+class TestFileChooser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The dialog takes exactly what it shows as chosen: the highlighted row, or the folder
+    // shown when no row is highlighted; Return on a folder row enters it (the app's key filter
+    // leaves the dialog's keys alone). A name that is not text is never taken as its
+    // look-alike: one that is not UTF-8 the dialog does not list (it says how many it leaves
+    // out), and the U+FFFD look-alike it lists is refused with why; one that is UTF-8 but reads
+    // as another when read alone (a byte-order mark first) is taken by its own bytes, and so
+    // is that other beside it. Steps: "click:<row text>"
+    // highlights a row, "return:<folder>" presses Return and waits until the dialog shows
+    // that folder.
+    void takesWhatItShows_data()
+    {
+        QTest::addColumn<FileChooser::Mode>("mode");
+        QTest::addColumn<bool>("anyName"); // the tool takes names that are not text
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QByteArrayList>("expected");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("note"); // under the rows where the dialog ends; empty: none
+
+        using M = FileChooser::Mode;
+        const QString oneLeftOut = QStringLiteral(
+            "1 item here has a name that can't be shown as text, so it is not listed and can't "
+            "be chosen here.");
+        QTest::newRow("lower-case sibling highlighted, not the first in byte order")
+            << M::Folder << false << "Projects" << QStringList{"click:alpha-junk"}
+            << QByteArrayList{"Projects/alpha-junk"} << QString() << oneLeftOut;
+        QTest::newRow("capitalised sibling highlighted")
+            << M::Folder << false << "Projects" << QStringList{"click:Zeta-keep"}
+            << QByteArrayList{"Projects/Zeta-keep"} << QString() << oneLeftOut;
+        QTest::newRow("no row highlighted: the folder shown")
+            << M::Folder << false << "Projects" << QStringList{} << QByteArrayList{"Projects"}
+            << QString() << oneLeftOut;
+        QTest::newRow("Return on a row enters it, then the folder shown")
+            << M::Folder << false << "Projects"
+            << QStringList{"click:alpha-junk", "return:Projects/alpha-junk"}
+            << QByteArrayList{"Projects/alpha-junk"} << QString() << QString();
+        QTest::newRow("a folder with no subfolder, from inside")
+            << M::Folder << false << "Projects/alpha-junk" << QStringList{}
+            << QByteArrayList{"Projects/alpha-junk"} << QString() << QString();
+        QTest::newRow("a link to a folder, highlighted: the link")
+            << M::Folder << false << "Projects" << QStringList{"click:link-to-keep"}
+            << QByteArrayList{"Projects/link-to-keep"} << QString() << oneLeftOut;
+        QTest::newRow("a link to a folder, entered: the link")
+            << M::Folder << false << "Projects"
+            << QStringList{"click:link-to-keep", "return:Projects/link-to-keep"}
+            << QByteArrayList{"Projects/link-to-keep"} << QString() << QString();
+        QTest::newRow("the look-alike of a name that is not text: refused")
+            << M::Folder << false << "Projects"
+            << QStringList{QStringLiteral("click:") + listed(kLookAlike)} << QByteArrayList{}
+            << QStringLiteral("can't be told") << oneLeftOut;
+        QTest::newRow("a folder whose name is not text: left out, and said")
+            << M::Folder << false << "Names" << QStringList{"click:plain"}
+            << QByteArrayList{"Names/plain"} << QString() << oneLeftOut;
+        QTest::newRow("a name that starts with a byte-order mark: its bytes")
+            << M::Folder << false << "Names" << QStringList{QStringLiteral("click:\uFEFFmarked")}
+            << QByteArrayList{"Names/" + kMarked} << QString() << oneLeftOut;
+        QTest::newRow("beside one with a byte-order mark, the name without")
+            << M::Folder << false << "Twins" << QStringList{"click:same"}
+            << QByteArrayList{"Twins/same"} << QString() << QString();
+        QTest::newRow("beside one without, the name with a byte-order mark")
+            << M::Folder << false << "Twins" << QStringList{QStringLiteral("click:\uFEFFsame")}
+            << QByteArrayList{"Twins/" + kMarkedTwin} << QString() << QString();
+        QTest::newRow("files: the highlighted file, not its neighbour")
+            << M::Files << false << "Projects/alpha-junk" << QStringList{"click:img6.jpg"}
+            << QByteArrayList{"Projects/alpha-junk/img6.jpg"} << QString() << QString();
+        QTest::newRow("files: Return on a folder row enters it")
+            << M::Files << false << "Projects"
+            << QStringList{"click:alpha-junk", "return:Projects/alpha-junk", "click:img6.jpg"}
+            << QByteArrayList{"Projects/alpha-junk/img6.jpg"} << QString() << QString();
+        QTest::newRow("files: a folder and a file whose names are not text: left out, and said")
+            << M::Files << false << "Names" << QStringList{"click:readme.txt"}
+            << QByteArrayList{"Names/readme.txt"} << QString()
+            << QStringLiteral("2 items here have names that can't be shown as text, so they are "
+                              "not listed and can't be chosen here.");
+    }
+
+    void takesWhatItShows()
+    {
+        QFETCH(FileChooser::Mode, mode);
+        QFETCH(bool, anyName);
+        QFETCH(QString, start);
+        QFETCH(QStringList, steps);
+        QFETCH(QByteArrayList, expected);
+        QFETCH(QString, refusal);
+        QFETCH(QString, note);
+
+        TempHome home;
+        const QByteArray base = makeTree(home);
+        QVERIFY(!base.isEmpty());
+        const QString baseText = QFile::decodeName(base);
+        ChooserScene scene;
+        FileChooser *chooser = scene.chooser();
+        QVERIFY(chooser);
+        chooser->setMode(mode);
+        chooser->setTakesAnyName(anyName);
+        chooser->setCurrentFolder(QUrl::fromLocalFile(baseText + u'/' + start));
+        QSignalSpy accepted(chooser, &FileChooser::accepted);
+
+        QVERIFY(ScreenQuery::clickItem(scene.shown.window.get(), scene.opener()));
+        QFileDialog *panel = ChooserDriver::shownPanel(chooser);
+        QVERIFY(panel);
+        QVERIFY(ChooserDriver::goTo(panel, baseText + u'/' + start));
+        for (const QString &step : steps) {
+            const QString what = step.section(u':', 1);
+            if (step.startsWith(u"click:")) {
+                QVERIFY(ChooserDriver::goTo(panel, panel->directory().path(), {what}));
+                QVERIFY2(ChooserDriver::clickRow(panel, what), qPrintable(step));
+            } else if (step.startsWith(u"return:")) {
+                ChooserDriver::pressKey(panel, Qt::Key_Return);
+                const QString folder = baseText + u'/' + what;
+                QTRY_COMPARE(panel->directory().path(), folder);
+            }
+        }
+        // Under the rows, what the dialog leaves out of the folder it shows.
+        auto *unlisted = panel->findChild<QLabel *>(QStringLiteral("unlistedNote"));
+        QVERIFY(unlisted);
+        if (note.isEmpty()) {
+            QTRY_VERIFY(!unlisted->isVisible());
+        } else {
+            QTRY_VERIFY(unlisted->isVisible());
+            QCOMPARE(unlisted->text(), note);
+        }
+        // Names that are not text are never listed, not even as look-alikes.
+        QVERIFY(ChooserDriver::rowsShowing(panel, listed(kNotText)) <= 1); // the look-alike
+        QCOMPARE(ChooserDriver::rowsShowing(panel, listed(kLoneNotText)), 0);
+        QCOMPARE(ChooserDriver::rowsShowing(panel, listed(kFileNotText)), 0);
+        // Whatever is shown can be taken: the button is never off for a folder without
+        // subfolders.
+        QCOMPARE(ChooserDriver::acceptText(panel), QStringLiteral("Add"));
+        QVERIFY(ChooserDriver::acceptEnabled(panel));
+        QVERIFY(ChooserDriver::pressAccept(panel));
+
+        if (!refusal.isEmpty()) {
+            // Refused in place, with why: the dialog stays open and nothing is taken.
+            const QString said = ChooserDriver::takeRefusal();
+            QVERIFY2(said.contains(refusal), qPrintable(said));
+            QCOMPARE(chooser->refusal(), said);
+            QVERIFY(chooser->isVisible());
+            QVERIFY(ChooserDriver::cancel(chooser));
+            QVERIFY(accepted.isEmpty());
+            QVERIFY(chooser->chosenUrls().isEmpty());
+            return;
+        }
+        QTRY_COMPARE(accepted.size(), 1);
+        QVERIFY(!chooser->isVisible());
+        QByteArrayList chosen;
+        for (const QUrl &url : chooser->chosenUrls())
+            chosen << NativePath::fromUrl(url);
+        QByteArrayList wanted;
+        for (const QByteArray &relative : expected)
+            wanted << base + '/' + relative;
+        QCOMPARE(chosen, wanted);
+        KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+    }
+
+    // Save: the name it proposes is in the field, a typed name is taken in the folder shown,
+    // and a name with a typed suffix missing gets the default one.
+    void savesUnderTheNameShown()
+    {
+        TempHome home;
+        const QString folder = home.mkdir(QStringLiteral("Reports"));
+        home.write(QStringLiteral("Reports/Zeta.md"), "other");
+        ChooserScene scene;
+        FileChooser *chooser = scene.chooser();
+        chooser->setMode(FileChooser::Mode::Save);
+        chooser->setCurrentFolder(QUrl::fromLocalFile(folder));
+        chooser->setFileName(QStringLiteral("privacy-report.md"));
+        chooser->setDefaultSuffix(QStringLiteral("md"));
+        QSignalSpy accepted(chooser, &FileChooser::accepted);
+
+        chooser->open();
+        QFileDialog *panel = ChooserDriver::shownPanel(chooser);
+        QVERIFY(panel);
+        QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("privacy-report.md"));
+        QVERIFY(
+            !KitFixture::savePng(scene.shown.window.get(), QStringLiteral("file-chooser-opener"))
+                 .isEmpty());
+        QVERIFY(panel->grab().save(ScreenHarness::screensDir() + "/file-chooser-save.png"));
+        QVERIFY(ChooserDriver::save(chooser, folder, QStringLiteral("alpha")));
+        QCOMPARE(accepted.size(), 1);
+        QCOMPARE(NativePath::fromUrl(chooser->chosenUrl()),
+                 QFile::encodeName(folder + QStringLiteral("/alpha.md")));
+        // Nothing is written by choosing.
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/alpha.md")));
+        QCOMPARE(QFile(folder + QStringLiteral("/Zeta.md")).size(), 5);
+        KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+    }
+
+    // A chooser opened from a button reached with Tab: closed with Escape, it answers
+    // "cancelled", and the button shows its keyboard ring again at once, not after the next
+    // Tab. Opened with the mouse, no ring appears.
+    void escapeGivesTheKeyboardBack_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("opened with Space after Tab") << true;
+        QTest::newRow("opened with a click") << false;
+    }
+    void escapeGivesTheKeyboardBack()
+    {
+        QFETCH(bool, byKeyboard);
+        TempHome home;
+        ChooserScene scene;
+        FileChooser *chooser = scene.chooser();
+        QQuickItem *opener = scene.opener();
+        QQuickWindow *window = scene.shown.window.get();
+        QSignalSpy rejected(chooser, &FileChooser::rejected);
+        if (byKeyboard) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QTRY_VERIFY(opener->property("visualFocus").toBool());
+            QTest::keyClick(window, Qt::Key_Space);
+        } else {
+            QVERIFY(ScreenQuery::clickItem(window, opener));
+        }
+        QVERIFY(ChooserDriver::cancel(chooser));
+        QCOMPARE(rejected.size(), 1);
+        QTRY_VERIFY(window->isActive());
+        QQuickItem *ring = ScreenQuery::findItem(opener, QStringLiteral("focusRing"));
+        QVERIFY(ring);
+        if (byKeyboard) {
+            QTRY_COMPARE(window->activeFocusItem(), opener);
+            QTRY_VERIFY(ring->isVisible());
+        } else {
+            scene.harness.settle(50);
+            QVERIFY(!ring->isVisible());
+        }
+        KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+    }
+};
+
+QTEST_MAIN(TestFileChooser)
+#include "tst_FileChooser.moc"
