@@ -1,4 +1,5 @@
 #include "PhoneBackupFixture.h"
+#include "StallWatchdog.h"
 
 #include "GeoTaggedPhoto.h"
 #include "Plist.h"
@@ -62,6 +63,8 @@ QByteArray paddedJpeg(const QByteArray &jpeg, int padding = 36000)
 
 QList<PlainBackup::File> files()
 {
+    // Writing a fixture is the test's own work, not a screen's.
+    const StallWatchdog::Exempt fixture;
     const QString home = QStringLiteral("HomeDomain");
     QList<PlainBackup::File> out = {
         {home, "Library/SMS/sms.db", messagesDatabase()},
@@ -122,6 +125,8 @@ QList<PlainBackup::File> files()
 
 QList<PlainBackup::File> photoFiles()
 {
+    // Writing a fixture is the test's own work, not a screen's.
+    const StallWatchdog::Exempt fixture;
     QTemporaryDir made;
     const auto fileBytes = [&](const QString &name) {
         QFile file(made.filePath(name));
@@ -177,6 +182,8 @@ QList<PlainBackup::File> whatsAppFiles()
 
 bool writePlain(const QString &folder, const QList<PlainBackup::File> &extra)
 {
+    // Writing a fixture is the test's own work, not a screen's.
+    const StallWatchdog::Exempt fixture;
     PlainBackup backup;
     backup.deviceName = QString::fromUtf16(kPlainName);
     for (const PlainBackup::File &file : files() + extra)
@@ -187,6 +194,8 @@ bool writePlain(const QString &folder, const QList<PlainBackup::File> &extra)
 bool writeEncrypted(const QString &folder, const QString &password,
                     const QList<PlainBackup::File> &extra)
 {
+    // Writing a fixture is the test's own work, not a screen's.
+    const StallWatchdog::Exempt fixture;
     SyntheticBackup backup(password, 3);
     for (const PlainBackup::File &file : files() + extra)
         backup.addFile({file.domain, file.relativePath, file.content});
