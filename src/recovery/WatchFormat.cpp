@@ -103,7 +103,8 @@ QString WatchFormat::shortDate(const QDateTime &date)
     return date.isValid() ? watchAbbreviatedDate(date.toLocalTime().date()) : QString();
 }
 
-QString WatchFormat::backupLine(const QDateTime &date, const QString &iosVersion, bool encrypted)
+QString WatchFormat::backupLine(const QDateTime &date, const QString &iosVersion, bool encrypted,
+                               const QString &note)
 {
     QStringList parts;
     if (date.isValid())
@@ -112,6 +113,8 @@ QString WatchFormat::backupLine(const QDateTime &date, const QString &iosVersion
         parts.append(QStringLiteral("iOS ") + shownLabel(iosVersion, kShownInSentence));
     if (encrypted)
         parts.append(QStringLiteral("Encrypted"));
+    if (!note.isEmpty())
+        parts.append(note);
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -6,6 +6,7 @@
 #include "PostureCommands.h"
 
 #include "AppSettings.h"
+#include "SystemWords.h"
 #include "WorkPool.h"
 
 #include <QDesktopServices>
@@ -551,7 +552,9 @@ void PostureModel::applyLevel()
                        }
                        const qsizetype made = changes.size() - unchanged.size();
                        QString message =
-                           QStringLiteral("Made %1 of %2 changes. Your Mac is now at %3.")
+                           onThisSystem(
+                               QStringLiteral("Made %1 of %2 changes. Your Mac is now at %3."),
+                               QStringLiteral("Made %1 of %2 changes. Your computer is now at %3."))
                                .arg(made)
                                .arg(changes.size())
                                .arg(postureLevelTitle(currentLevel()));
@@ -600,7 +603,11 @@ void PostureModel::undo(int level, const QString &snapshotId)
         oneWay.isEmpty()
             ? QString()
             : titlesOf(oneWay) +
-                  QStringLiteral(" left on because undoing them would make your Mac less safe.");
+                  onThisSystem(
+                      QStringLiteral(
+                          " left on because undoing them would make your Mac less safe."),
+                      QStringLiteral(
+                          " left on because undoing them would make your computer less safe."));
 
     if (toUndo.isEmpty()) {
         setSelected(*target);
