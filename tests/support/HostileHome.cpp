@@ -43,9 +43,10 @@ QString hostileRound(const QString &label)
            QString::fromUcs4(U"\U0001F4A9 \U00010348") + QStringLiteral(" e\u0301\u0302\u0303\u0304\u0305\u0306");
 }
 
-// A HEIC of 8000 x 7990 pixels of one grey, 39 KB: made once by writeTestHeif (TestHeif) and
-// kept as a file, since encoding 64 megapixels takes half a minute.
-const QString kHugeHeic = QStringLiteral(KORVANE_FIXTURES_DIR "/pictures/grey-8000x7990.heic");
+// A HEIC of 8000 x 7990 pixels of one grey with no thumbnail of its own, 15 KB: the decode
+// tests' file (encoding 64 megapixels takes half a minute).
+const QString kHugeHeic =
+    QStringLiteral(KORVANE_FIXTURES_DIR "/pictures/grey-8000x7990-no-thumbnail.heic");
 
 bool fail(const QString &what)
 {
@@ -257,7 +258,7 @@ bool writePictures(const QString &home, Layout &layout)
         many += pngChunk("tEXt", "Comment" + QByteArray(1, '\0') + "chunk " + QByteArray::number(i));
     const QByteArray inflating =
         pngChunk("zTXt", "Comment" + QByteArray(2, '\0') + qCompress(QByteArray(64 << 20, 'a')).mid(4));
-    // A cut JPEG, a HEIC of 8000 x 7990 of one grey (where this machine can write one), and
+    // A cut JPEG, a HEIC of 8000 x 7990 of one grey, and
     // a 2 GiB sparse file and a named pipe that call themselves photos.
     const QByteArray jpeg = encoded(noise(200, 200), "jpeg");
     const bool ok =
@@ -482,11 +483,9 @@ bool writePlistBombs(const QString &home, Layout &layout)
     if (!small.write(layout.sharedNodesBackup) || !small.write(layout.hugeInfoBackup))
         return fail(QStringLiteral("can't write the backups with bomb property lists"));
     const QByteArray shared = HostilePlist::sharedBlowup(21);
-    QByteArray huge = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-                      "<key>Device Name</key><string>Huge Info</string>\n<key>Padding</key><string>";
-    huge.reserve(qsizetype(106) << 20);
-    huge += QByteArray(qsizetype(105) << 20, 'A');
-    huge += "</string>\n</dict>\n</plist>\n";
+    const QByteArray huge = HostilePlist::largeXmlInfo(
+        qint64(105) << 20, {{QStringLiteral("Device Name"), QStringLiteral("Huge Info")},
+                            {QStringLiteral("Product Version"), QStringLiteral("17.2")}});
     return writeFile(layout.sharedNodesBackup + QStringLiteral("/Info.plist"), shared) &&
            writeFile(layout.sharedNodesBackup + QStringLiteral("/Manifest.plist"), shared) &&
            writeFile(layout.hugeInfoBackup + QStringLiteral("/Info.plist"), huge);

@@ -17,9 +17,9 @@
 //   names.
 // - File and folder names as hostile as a file system allows (fileName()), one of them not
 //   even UTF-8.
-// - Decoder bombs: a progressive JPEG of 20,000 scans, a HEIC of 8000 x 7990 (where this
-//   machine can write one), PNGs of 20,000 text chunks and of a text that inflates to 64 MB,
-//   a cut JPEG, a 2 GiB sparse "photo" and a named pipe among the pictures and attachments.
+// - Decoder bombs: a progressive JPEG of 20,000 scans, a HEIC of 8000 x 7990, PNGs of
+//   20,000 text chunks and of a text that inflates to 64 MB, a cut JPEG, a 2 GiB sparse "photo"
+//   and a named pipe among the pictures and attachments.
 // - Property-list bombs: a backup whose Info.plist and Manifest.plist are binary lists whose
 //   shared children expand to millions of nodes, and one whose Info.plist is 105 MB of XML.
 // - Folders replaced by links: to the root, to a folder outside the home, to themselves.
