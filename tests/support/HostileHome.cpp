@@ -278,11 +278,14 @@ bool writePictures(const QString &home, Layout &layout)
         return fail(QStringLiteral("can't write the sparse picture"));
     if (::mkfifo(QFile::encodeName(pictures + QStringLiteral("/pipe.jpg")).constData(), 0644) != 0)
         return fail(QStringLiteral("can't make the named pipe"));
-    // Folders replaced by links: to the root, to a system folder, to themselves.
+    // Folders replaced by links: to the root, to a system folder, to themselves; and a
+    // searched folder that is itself a link (followed, as a folder kept on another disk is)
+    // into the Messages attachments, whose bombs are then found as pictures too. (A searched
+    // folder linked to the root would make each search walk the whole disk up to its cap.)
     return link(QStringLiteral("/"), pictures + QStringLiteral("/root")) &&
            link(QStringLiteral("/usr/share"), pictures + QStringLiteral("/shared")) &&
            link(QStringLiteral("."), pictures + QStringLiteral("/itself")) &&
-           link(QStringLiteral("/"), home + QStringLiteral("/Movies"));
+           link(QStringLiteral("Library/Messages"), home + QStringLiteral("/Movies"));
 }
 
 // A database built with every hostile value bound, never spliced into SQL.

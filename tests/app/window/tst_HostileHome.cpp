@@ -135,29 +135,24 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
     }
 
-    // "Open a backup folder…" on each backup folder: the hostile one, and those whose property
-    // lists are bombs.
-    void openBackupFolder_data()
-    {
-        QTest::addColumn<int>("which");
-        QTest::newRow("hostile texts") << 0;
-        QTest::newRow("shared children") << 1;
-        QTest::newRow("huge XML") << 2;
-    }
+    // "Open a backup folder…" on each backup folder, one after another in one window: the
+    // hostile one, and those whose property lists are bombs.
     void openBackupFolder()
     {
-        QFETCH(int, which);
-        const QString folder = QStringList{m_layout.backup, m_layout.sharedNodesBackup,
-                                           m_layout.hugeInfoBackup}
-                                   .at(which);
         Window window(m_devices->folder());
         QVERIFY(window.load());
         DeviceModel *vm = window.model.deviceModel();
         window.model.open(Module::Devices);
         QTRY_VERIFY_WITH_TIMEOUT(!vm->existingBackups().isEmpty() && !vm->isWorking(), 120000);
-        vm->startOpenBackupFolder(folder);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == folder && !vm->isWorking(), 120000);
-        const QStringList faults = faultsNow(window.harness, QStringLiteral("backup folder opened"));
+        QStringList faults;
+        for (const QString &folder :
+             {m_layout.backup, m_layout.sharedNodesBackup, m_layout.hugeInfoBackup}) {
+            vm->startOpenBackupFolder(folder);
+            QTRY_VERIFY2_WITH_TIMEOUT(vm->backupPath() == folder && !vm->isWorking(),
+                                      qPrintable(folder), 120000);
+            faults << faultsNow(window.harness, QStringLiteral("backup folder opened: ") +
+                                                    QFileInfo(folder).fileName());
+        }
         QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
     }
 
