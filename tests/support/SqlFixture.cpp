@@ -8,16 +8,29 @@
 
 #include <sqlite3.h>
 
-bool execSql(const QString &path, const QByteArray &sql)
+namespace {
+
+// The database at path, its folder made first; null when it can't be opened.
+sqlite3 *openFixture(const QString &path)
 {
-    // Writing a fixture is the test's own work, not a screen's.
-    const StallWatchdog::Exempt fixture;
     QDir().mkpath(QFileInfo(path).absolutePath());
     sqlite3 *db = nullptr;
     if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
         sqlite3_close(db);
-        return false;
+        return nullptr;
     }
+    return db;
+}
+
+} // namespace
+
+bool execSql(const QString &path, const QByteArray &sql)
+{
+    // Writing a fixture is the test's own work, not a screen's.
+    const StallWatchdog::Exempt fixture;
+    sqlite3 *db = openFixture(path);
+    if (!db)
+        return false;
     char *error = nullptr;
     const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) == SQLITE_OK;
     if (error)
@@ -31,12 +44,9 @@ bool execSqlWith(const QString &path, const QByteArray &sql, const QVariantList 
 {
     // Writing a fixture is the test's own work, not a screen's.
     const StallWatchdog::Exempt fixture;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    sqlite3 *db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
-        sqlite3_close(db);
+    sqlite3 *db = openFixture(path);
+    if (!db)
         return false;
-    }
     sqlite3_stmt *statement = nullptr;
     bool ok = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) ==
               SQLITE_OK;
