@@ -16,13 +16,15 @@
 // under it.
 namespace StallWatchdog {
 
-// Why 400 ms: the longest holds of a normal screen test (building the real window with the
-// real model, a page's first layout) take up to about 150 ms of GUI work alone and 250 ms on
-// a loaded two-core machine running four tests at once; every stall this watchdog is for
-// held the loop for seconds to minutes. 400 ms is past the first with room, and a tenth of
-// the shortest of the second. KORVANE_STALL_LIMIT_MS (the sanitizer build, several times
-// slower, raises it) overrides it.
-inline constexpr std::chrono::milliseconds kDefaultLimit{400};
+// Why 1 s of the GUI thread's own processor time: the longest holds of normal screen tests
+// (building the whole window or the kit gallery, a first layout at 1600 x 1000 with the
+// software renderer) took up to 835 ms of it on an 8-core machine at load 20 to 27, more than
+// three runnable threads per core, where 400 ms failed 11 of 88 screen and window programs;
+// CI's two cores running four tests are less crowded. The holds this watchdog is for took
+// 1.7 s (a backup folder of megabyte names opened on the GUI thread) to minutes. Time spent
+// waiting for a processor is not counted, so load alone does not trip it. KORVANE_STALL_LIMIT_MS
+// (the sanitizer build, several times slower, raises it) overrides it.
+inline constexpr std::chrono::milliseconds kDefaultLimit{1000};
 // A hold this long is a hang: the program stops with its report.
 inline constexpr std::chrono::seconds kGiveUp{60};
 
