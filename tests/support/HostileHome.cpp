@@ -441,25 +441,32 @@ bool writeBackup(const QString &home, Layout &layout)
 
     // Every Info.plist value a backup list, the phone screen or the Watch screen may show, and
     // the Manifest.plist's own record of the phone and its apps.
+    // A list reads a binary property list of up to 8 MB (BackupDiscovery::kWholeBytes), and a
+    // binary list keeps such text as UTF-16: the names a row shows are a megabyte each, the
+    // other values 64 K characters, so both lists are read and their names shown.
+    constexpr qsizetype kOtherUnits = 64 * 1024;
     QVariantMap apps;
     for (int i = 0; i < 3; ++i)
         apps.insert(text(QStringLiteral("app id %1").arg(i), 8192),
                     QVariantMap{{QStringLiteral("CFBundleDisplayName"),
-                                 text(QStringLiteral("app name %1").arg(i))},
-                                {QStringLiteral("CFBundleVersion"), text(QStringLiteral("app version"))},
-                                {QStringLiteral("Path"), text(QStringLiteral("app path"))}});
+                                 text(QStringLiteral("app name %1").arg(i), kOtherUnits)},
+                                {QStringLiteral("CFBundleVersion"),
+                                 text(QStringLiteral("app version"), kOtherUnits)},
+                                {QStringLiteral("Path"), text(QStringLiteral("app path"), kOtherUnits)}});
     QVariantMap info;
-    for (const char *key : {"Device Name", "Display Name", "Product Name", "Product Type",
-                            "Product Version", "Build Version", "Serial Number", "Phone Number",
-                            "Unique Identifier", "Target Identifier", "GUID", "ICCID", "IMEI",
-                            "MEID", "iTunes Version"})
+    for (const char *key : {"Device Name", "Display Name"})
         info.insert(QString::fromLatin1(key), text(QString::fromLatin1(key)));
+    for (const char *key : {"Product Name", "Product Type", "Product Version", "Build Version",
+                            "Serial Number", "Phone Number", "Unique Identifier",
+                            "Target Identifier", "GUID", "ICCID", "IMEI", "MEID", "iTunes Version"})
+        info.insert(QString::fromLatin1(key), text(QString::fromLatin1(key), kOtherUnits));
     info.insert(QStringLiteral("Last Backup Date"),
                 QDateTime(QDate(2025, 12, 1), QTime(12, 0), QTimeZone::utc()));
     info.insert(QStringLiteral("Applications"), apps);
     info.insert(QStringLiteral("Installed Applications"),
-                QVariantList{text(QStringLiteral("installed app"))});
-    info.insert(text(QStringLiteral("Info.plist key")), text(QStringLiteral("Info.plist value")));
+                QVariantList{text(QStringLiteral("installed app"), kOtherUnits)});
+    info.insert(text(QStringLiteral("Info.plist key"), kOtherUnits),
+                text(QStringLiteral("Info.plist value"), kOtherUnits));
     const QVariantMap manifest{
         {QStringLiteral("IsEncrypted"), false},
         {QStringLiteral("Version"), QStringLiteral("10.0")},
@@ -467,8 +474,10 @@ bool writeBackup(const QString &home, Layout &layout)
         {QStringLiteral("Applications"), apps},
         {QStringLiteral("Lockdown"),
          QVariantMap{{QStringLiteral("DeviceName"), text(QStringLiteral("Lockdown DeviceName"))},
-                     {QStringLiteral("ProductVersion"), text(QStringLiteral("Lockdown version"))},
-                     {QStringLiteral("SerialNumber"), text(QStringLiteral("Lockdown serial"))}}}};
+                     {QStringLiteral("ProductVersion"),
+                      text(QStringLiteral("Lockdown version"), kOtherUnits)},
+                     {QStringLiteral("SerialNumber"),
+                      text(QStringLiteral("Lockdown serial"), kOtherUnits)}}}};
     return writeFile(layout.backup + QStringLiteral("/Info.plist"), Plist::toBinary(info)) &&
            writeFile(layout.backup + QStringLiteral("/Manifest.plist"), Plist::toBinary(manifest));
 }
