@@ -19,12 +19,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <set>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,8 +37,12 @@
 // speed is set against `cat` of the same image and a plain sequential read of it in the same
 // run, all from the page cache (the image was just written); what it recovers is checked byte
 // for byte against what was planted, apart for files at sector starts and at any other
-// offset, and counted against photorec (Debian's testdisk) on the same image. The image lives
-// in a temporary folder that is removed at the end.
+// offset, and counted against photorec (Debian's testdisk) on the same image.
+//
+// Beside it, headers without an end: a 256 MiB image of random bytes with a bare PDF header
+// (or a streamed ZIP entry's header, whose archive's end record is searched for) every 64 KiB,
+// carved against the very same bytes without those headers, and how soon a Stop pressed during
+// such a scan is seen. The images live in temporary folders that are removed at the end.
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
@@ -357,6 +364,7 @@ void place(std::vector<Planted> &files)
 Fixture &fixture()
 {
     static Fixture f = [] {
+        std::printf("Making the image...\n");
         Fixture made;
         made.image = made.dir.filePath(QStringLiteral("card.img"));
         made.planted = makeFiles(made.dir.path());
@@ -388,10 +396,9 @@ qint64 readBytesOfProcess()
 }
 
 Carver::ScanResult g_lastRun;
+bool g_carved = false;
 qint64 g_lastRunRead = 0;
-// Seconds per iteration, for the plain comparison printed at the end.
-std::vector<double> g_carveSeconds;
-std::vector<double> g_catSeconds;
+// What starting the shell alone costs, to say how much of cat's time it is.
 std::vector<double> g_shellSeconds;
 
 double secondsSince(const std::chrono::steady_clock::time_point &start)
@@ -399,18 +406,12 @@ double secondsSince(const std::chrono::steady_clock::time_point &start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void BM_SequentialRead(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(fixture().image);
     std::vector<char> buffer(8 * MiB);
+    const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         qint64 total = 0;
@@ -420,6 +421,7 @@ void BM_SequentialRead(benchmark::State &state)
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(state.iterations() * kImageBytes);
+    cpu.report(state, meter.threads());
 }
 
 // The reference the other benches use: cat of the same bytes.
@@ -427,18 +429,15 @@ void BM_Cat(benchmark::State &state)
 {
     const QString command =
         QStringLiteral("cat ") + shellQuoted(fixture().image) + QStringLiteral(" > /dev/null");
-    // What starting the shell alone costs, to say how much of cat's time it is.
     const auto shellStart = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(runShell(QStringLiteral("true")));
     g_shellSeconds.push_back(secondsSince(shellStart));
     const CpuClock cpu;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    const ThreadMeter meter;
+    for (auto _ : state)
         benchmark::DoNotOptimize(runShell(command));
-        g_catSeconds.push_back(secondsSince(start));
-    }
     state.SetBytesProcessed(state.iterations() * kImageBytes);
-    cpu.report(state, 1);
+    cpu.report(state, meter.threads());
 }
 
 void BM_Carve(benchmark::State &state)
@@ -446,21 +445,20 @@ void BM_Carve(benchmark::State &state)
     const QString output = fixture().dir.filePath(QStringLiteral("carved"));
     const Carver::Categories all(Carver::allCategories().cbegin(), Carver::allCategories().cend());
     const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
         QDir(output).removeRecursively();
         const qint64 before = readBytesOfProcess();
         state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
         g_lastRun = Carver::scan({fixture().image}, output, all, 0, {});
-        g_carveSeconds.push_back(secondsSince(start));
+        g_carved = true;
         state.PauseTiming();
         g_lastRunRead = readBytesOfProcess() - before;
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * kImageBytes);
-    // The scan reads and searches with four workers beside its own thread.
-    cpu.report(state, 5);
+    cpu.report(state, meter.threads());
     state.counters["files"] = double(g_lastRun.files.size());
     qint64 written = 0;
     for (const Carver::Recovered &file : g_lastRun.files)
@@ -479,6 +477,8 @@ void BM_HeaderSearch(benchmark::State &state)
     const QByteArray path = QFile::encodeName(fixture().image);
     std::vector<char> buffer(8 * MiB);
     std::vector<HeaderSearch::Hit> hits;
+    const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         qint64 total = 0;
@@ -491,6 +491,154 @@ void BM_HeaderSearch(benchmark::State &state)
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(state.iterations() * kImageBytes);
+    cpu.report(state, meter.threads());
+}
+
+// Headers without an end, each a 64 KiB step apart, in the same random bytes as the image
+// without them.
+constexpr qint64 kSpamBytes = 256 * MiB;
+constexpr qint64 kSpamStep = 64 * 1024;
+
+struct SpamFixture
+{
+    QTemporaryDir dir;
+    QString plain;      // random bytes
+    QString pdfHeaders; // the same with "%PDF-1.7" every step
+    QString zipHeaders; // the same with a streamed ZIP entry's header every step
+};
+
+SpamFixture &spamFixture()
+{
+    static SpamFixture f = [] {
+        std::printf("Making the images with headers without an end...\n");
+        SpamFixture made;
+        made.plain = made.dir.filePath(QStringLiteral("plain.img"));
+        made.pdfHeaders = made.dir.filePath(QStringLiteral("pdf-headers.img"));
+        made.zipHeaders = made.dir.filePath(QStringLiteral("zip-headers.img"));
+        // Sizes given only after the data: the archive's end record is searched for.
+        const QByteArray zipHeader =
+            QByteArray::fromHex("504B030414000800000000000000000000000000000000000000010000"
+                                "00") +
+            "a";
+        const std::vector<std::pair<QString, QByteArray>> images = {
+            {made.plain, {}}, {made.pdfHeaders, "%PDF-1.7\n"}, {made.zipHeaders, zipHeader}};
+        std::vector<std::unique_ptr<QFile>> files;
+        for (const auto &[path, header] : images) {
+            files.push_back(std::make_unique<QFile>(path));
+            files.back()->open(QIODevice::WriteOnly);
+        }
+        // A generator of its own, so that the big image's bytes don't depend on which benches
+        // run.
+        quint64 state = 0x2545F4914F6CDD1DULL;
+        QByteArray piece(8 * MiB, Qt::Uninitialized);
+        for (qint64 done = 0; done < kSpamBytes; done += piece.size()) {
+            for (qint64 i = 0; i < piece.size(); i += 8) {
+                state ^= state >> 12;
+                state ^= state << 25;
+                state ^= state >> 27;
+                const quint64 r = state * 0x2545F4914F6CDD1DULL;
+                std::memcpy(piece.data() + i, &r, 8);
+            }
+            for (size_t k = 0; k < images.size(); ++k) {
+                QByteArray bytes = piece;
+                const QByteArray &header = images[k].second;
+                for (qint64 at = 0; !header.isEmpty() && at < bytes.size(); at += kSpamStep)
+                    bytes.replace(at, header.size(), header);
+                files[k]->write(bytes);
+            }
+        }
+        return made;
+    }();
+    return f;
+}
+
+const Carver::Categories &everyCategory()
+{
+    static const Carver::Categories all(Carver::allCategories().cbegin(),
+                                        Carver::allCategories().cend());
+    return all;
+}
+
+void carveSpamImage(benchmark::State &state, const QString &image)
+{
+    const QString output = spamFixture().dir.filePath(QStringLiteral("carved"));
+    Carver::ScanResult last;
+    const CpuClock cpu;
+    const ThreadMeter meter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(output).removeRecursively();
+        state.ResumeTiming();
+        last = Carver::scan({image}, output, everyCategory(), 0, {});
+    }
+    state.SetBytesProcessed(state.iterations() * kSpamBytes);
+    cpu.report(state, meter.threads());
+    state.counters["files"] = double(last.files.size());
+}
+
+void BM_CarveWithoutHeaders(benchmark::State &state)
+{
+    carveSpamImage(state, spamFixture().plain);
+}
+
+void BM_CarveBarePdfHeaders(benchmark::State &state)
+{
+    carveSpamImage(state, spamFixture().pdfHeaders);
+}
+
+void BM_CarveBareZipHeaders(benchmark::State &state)
+{
+    carveSpamImage(state, spamFixture().zipHeaders);
+}
+
+// Progress over a whole scan of the image (how often, and its longest pause), then a Stop
+// pressed halfway through the time that scan took: how long until the scan returns.
+void progressAndStop(const QString &name, const QString &image)
+{
+    const QString output = spamFixture().dir.filePath(QStringLiteral("stopped"));
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> progress;
+    std::atomic<bool> stop = false;
+    Carver::Hooks hooks;
+    hooks.isCancelled = [&stop] { return stop.load(); };
+    hooks.progress = [&progress](qint64, qint64) { progress.push_back(Clock::now()); };
+
+    QDir(output).removeRecursively();
+    const auto start = Clock::now();
+    Carver::scan({image}, output, everyCategory(), 0, hooks);
+    const auto end = Clock::now();
+    double longest = 0;
+    auto previous = start;
+    for (const auto &at : progress) {
+        longest = std::max(longest, std::chrono::duration<double>(at - previous).count());
+        previous = at;
+    }
+    longest = std::max(longest, std::chrono::duration<double>(end - previous).count());
+    const double seconds = std::chrono::duration<double>(end - start).count();
+    const size_t published = progress.size();
+
+    QDir(output).removeRecursively();
+    progress.clear();
+    Carver::ScanEnd stopped = Carver::ScanEnd::Finished;
+    Clock::time_point returned;
+    const auto second = Clock::now();
+    std::thread scan([&] {
+        stopped = Carver::scan({image}, output, everyCategory(), 0, hooks).end;
+        returned = Clock::now();
+    });
+    std::this_thread::sleep_for(std::chrono::microseconds(qint64(seconds / 2 * 1e6)));
+    const auto pressed = Clock::now();
+    stop = true;
+    scan.join();
+    const QString stopText =
+        stopped == Carver::ScanEnd::Cancelled
+            ? QStringLiteral("Stop pressed %1 ms into a second scan was seen after %2 ms")
+                  .arg(std::chrono::duration<double>(pressed - second).count() * 1000, 0, 'f', 1)
+                  .arg(std::chrono::duration<double>(returned - pressed).count() * 1000, 0, 'f', 1)
+            : QStringLiteral("a second scan ended before its Stop: not checked");
+    std::printf("  %s: a whole scan took %.0f ms and published progress %zu times, never still "
+                "for more than %.1f ms; %s\n",
+                qPrintable(name), seconds * 1000, published, longest * 1000, qPrintable(stopText));
 }
 
 QString photorecType(const QString &suffix)
@@ -669,34 +817,89 @@ void compareRecovery()
                 double(g_lastRunRead - kImageBytes) / MiB, double(copied) / MiB);
 }
 
-} // namespace
+// One iteration per repetition: the ratio lines take the median of the repetitions on each
+// side, three of the big image, nine of the small ones (a few tens of milliseconds each).
+void threeRuns(benchmark::internal::Benchmark *bench)
+{
+    bench->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+}
 
-BENCHMARK(BM_SequentialRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_HeaderSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_Carve)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+void nineRuns(benchmark::internal::Benchmark *bench)
+{
+    bench->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->UseRealTime();
+}
+
+BENCHMARK(BM_SequentialRead)->Apply(threeRuns);
+BENCHMARK(BM_Cat)->Apply(threeRuns);
+BENCHMARK(BM_HeaderSearch)->Apply(threeRuns);
+BENCHMARK(BM_Carve)->Apply(threeRuns);
+BENCHMARK(BM_CarveWithoutHeaders)->Apply(nineRuns);
+BENCHMARK(BM_CarveBarePdfHeaders)->Apply(nineRuns);
+BENCHMARK(BM_CarveBareZipHeaders)->Apply(nineRuns);
+
+// What the ratio lines of the pairs say, with what lies behind them: made of the very medians
+// those lines were made of.
+void summarize(const RatioReporter &reporter)
+{
+    if (g_carved)
+        compareRecovery();
+    const RatioReporter::Samples *carve = reporter.samples("BM_Carve");
+    const RatioReporter::Samples *cat = reporter.samples("BM_Cat");
+    if (carve && cat && medianOf(carve->wall) > 0 && medianOf(cat->wall) > 0) {
+        std::printf(
+            "\nFrom the page cache (the image was written and read just before, so every read "
+            "comes from memory), medians of %zu and %zu runs:\n"
+            "  carving: %.0f ms, %.0f threads working, %.2f s CPU; counted: "
+            "the image's %lld MiB, read once, and the files found read again and written\n"
+            "  cat of the same image: %.0f ms, %.0f threads working (cat, started by a shell "
+            "that takes %.0f ms of it), %.2f s CPU; counted: the image's %lld MiB, read once\n"
+            "  the carver runs at %.2f of cat's speed (wall), and takes %.2f times its CPU "
+            "time.\n",
+            carve->wall.size(), cat->wall.size(), medianOf(carve->wall) * 1000, carve->threads,
+            medianOf(carve->cpu), kImageBytes / MiB, medianOf(cat->wall) * 1000, cat->threads,
+            medianOf(g_shellSeconds) * 1000, medianOf(cat->cpu), kImageBytes / MiB,
+            medianOf(cat->wall) / medianOf(carve->wall),
+            medianOf(cat->cpu) > 0 ? medianOf(carve->cpu) / medianOf(cat->cpu) : 0.0);
+    }
+    const RatioReporter::Samples *plain = reporter.samples("BM_CarveWithoutHeaders");
+    if (!plain || medianOf(plain->wall) <= 0)
+        return;
+    std::printf("\nHeaders without an end (a %lld MiB image, one every %lld KiB), against the "
+                "same bytes without them, every category on; medians of %zu runs; counted: the "
+                "image's %lld MiB\n  without headers: %.0f ms, %.0f threads working, %.2f s "
+                "CPU\n",
+                kSpamBytes / MiB, kSpamStep / 1024, plain->wall.size(), kSpamBytes / MiB,
+                medianOf(plain->wall) * 1000, plain->threads, medianOf(plain->cpu));
+    const auto spamLine = [&](const char *bench, const char *name) {
+        const RatioReporter::Samples *spam = reporter.samples(bench);
+        if (!spam || medianOf(spam->wall) <= 0)
+            return;
+        std::printf("  %s: %.0f ms, %.0f threads working, %.2f s CPU: %.2f times the time "
+                    "without them, %.2f times the CPU time\n",
+                    name, medianOf(spam->wall) * 1000, spam->threads, medianOf(spam->cpu),
+                    medianOf(spam->wall) / medianOf(plain->wall),
+                    medianOf(plain->cpu) > 0 ? medianOf(spam->cpu) / medianOf(plain->cpu) : 0.0);
+    };
+    spamLine("BM_CarveBarePdfHeaders", "bare PDF headers");
+    spamLine("BM_CarveBareZipHeaders", "bare streamed-ZIP headers");
+    std::printf("Progress and Stop (load average now %s):\n", loadAverage().c_str());
+    progressAndStop(QStringLiteral("without headers"), spamFixture().plain);
+    progressAndStop(QStringLiteral("bare PDF headers"), spamFixture().pdfHeaders);
+    progressAndStop(QStringLiteral("bare streamed-ZIP headers"), spamFixture().zipHeaders);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     // Pictures and the PDF are drawn with Qt's painter, which needs fonts but no screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    std::printf("Making the image...\n");
-    fixture();
-    runWithRatios(argc, argv,
-                  {{"BM_Carve", "BM_SequentialRead"},
-                   {"BM_Carve", "BM_Cat"},
-                   {"BM_HeaderSearch", "BM_SequentialRead"}});
-    compareRecovery();
-    if (!g_carveSeconds.empty() && !g_catSeconds.empty()) {
-        const double carve = median(g_carveSeconds);
-        const double cat = median(g_catSeconds);
-        std::printf("\nFrom the page cache (the image was written and read just before, so every "
-                    "read comes from memory; medians of %zu runs each):\n  carving %.0f ms, cat "
-                    "of the same file %.0f ms (starting the shell that runs cat: %.0f ms):\n  "
-                    "the carver runs at %.2f of cat's speed.\n",
-                    g_carveSeconds.size(), carve * 1000, cat * 1000, median(g_shellSeconds) * 1000,
-                    cat / carve);
-    }
-    return 0;
+    return runWithRatios(argc, argv,
+                         {{"BM_Carve", "BM_SequentialRead"},
+                          {"BM_Carve", "BM_Cat"},
+                          {"BM_HeaderSearch", "BM_SequentialRead"},
+                          {"BM_CarveBarePdfHeaders", "BM_CarveWithoutHeaders"},
+                          {"BM_CarveBareZipHeaders", "BM_CarveWithoutHeaders"}},
+                         summarize);
 }

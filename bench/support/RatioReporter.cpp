@@ -13,15 +13,6 @@
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 double counter(const benchmark::BenchmarkReporter::Run &run, const char *name)
 {
     const auto it = run.counters.find(name);
@@ -68,15 +59,32 @@ void RatioReporter::Finalize()
         const Samples &b = reference->second;
         const std::string unitA = (a.unit.empty() ? pair.counted : a.unit) + "/s";
         const std::string unitB = (b.unit.empty() ? pair.counted : b.unit) + "/s";
-        const double wall = median(a.wall) > 0 ? median(b.wall) / median(a.wall) : 0;
-        const double cpuA = median(a.cpu);
-        const double cpuB = median(b.cpu);
-        std::printf("%s (%.0f threads, %.4g %s, %.4g s CPU) vs %s (%.0f threads, %.4g %s, %.4g s "
+        const double wall = medianOf(a.wall) > 0 ? medianOf(b.wall) / medianOf(a.wall) : 0;
+        const double cpuA = medianOf(a.cpu);
+        const double cpuB = medianOf(b.cpu);
+        const auto threadsWord = [](double n) { return n == 1 ? "thread" : "threads"; };
+        std::printf("%s (%.0f %s, %.4g %s, %.4g s CPU) vs %s (%.0f %s, %.4g %s, %.4g s "
                     "CPU): wall ratio %.2f, CPU ratio %.2f (medians of %zu and %zu runs)\n",
-                    pair.ours.c_str(), a.threads, median(a.rate), unitA.c_str(), cpuA,
-                    pair.reference.c_str(), b.threads, median(b.rate), unitB.c_str(), cpuB, wall,
-                    cpuA > 0 ? cpuB / cpuA : 0.0, a.wall.size(), b.wall.size());
+                    pair.ours.c_str(), a.threads, threadsWord(a.threads), medianOf(a.rate),
+                    unitA.c_str(), cpuA, pair.reference.c_str(), b.threads, threadsWord(b.threads),
+                    medianOf(b.rate), unitB.c_str(), cpuB, wall, cpuA > 0 ? cpuB / cpuA : 0.0,
+                    a.wall.size(), b.wall.size());
     }
+}
+
+const RatioReporter::Samples *RatioReporter::samples(const std::string &name) const
+{
+    const auto it = m_samples.find(name);
+    return it == m_samples.end() ? nullptr : &it->second;
+}
+
+double medianOf(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 CpuClock::CpuClock() : m_start(seconds()) {}
@@ -171,7 +179,8 @@ std::string loadAverage()
     return one + " " + five + " " + fifteen;
 }
 
-int runWithRatios(int argc, char **argv, std::vector<RatioReporter::Pair> pairs)
+int runWithRatios(int argc, char **argv, std::vector<RatioReporter::Pair> pairs,
+                  const std::function<void(const RatioReporter &)> &after)
 {
     benchmark::Initialize(&argc, argv);
     std::printf("load average before: %s (%d cores)\n", loadAverage().c_str(), coreCount());
@@ -179,5 +188,7 @@ int runWithRatios(int argc, char **argv, std::vector<RatioReporter::Pair> pairs)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("load average after: %s\n", loadAverage().c_str());
     benchmark::Shutdown();
+    if (after)
+        after(reporter);
     return 0;
 }

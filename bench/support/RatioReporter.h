@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,15 +32,19 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override;
     void Finalize() override;
 
-private:
+    // What one benchmark's repetitions measured, one entry each, as the ratio lines take them.
     struct Samples
     {
         std::vector<double> wall; // seconds per iteration
         std::vector<double> cpu;  // process CPU seconds per iteration
-        std::vector<double> rate; // bytes or items per second
-        std::string unit;         // "MB/s" or "items/s"
+        std::vector<double> rate; // bytes (in MB) or items per second
+        std::string unit;         // "MB", or empty for the pair's items
         double threads = 0;
     };
+    // Those of the benchmark of that function's name; none when it did not run.
+    [[nodiscard]] const Samples *samples(const std::string &name) const;
+
+private:
     std::vector<Pair> m_pairs;
     std::map<std::string, Samples> m_samples;
 };
@@ -74,6 +79,9 @@ private:
     double m_children = 0;
 };
 
+// The median as the ratio lines take it: of an even count, the mean of the middle two.
+[[nodiscard]] double medianOf(std::vector<double> values);
+
 // The threads "every core" means here.
 [[nodiscard]] int coreCount();
 
@@ -81,5 +89,7 @@ private:
 [[nodiscard]] std::string loadAverage();
 
 // Runs every registered benchmark with the reporter, printing the load average before and
-// after; returns 0 always.
-int runWithRatios(int argc, char **argv, std::vector<RatioReporter::Pair> pairs);
+// after, then hands the reporter to after (a summary made of the same figures); returns 0
+// always.
+int runWithRatios(int argc, char **argv, std::vector<RatioReporter::Pair> pairs,
+                  const std::function<void(const RatioReporter &)> &after = {});

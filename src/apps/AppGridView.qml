@@ -26,7 +26,9 @@ Item {
     implicitHeight: 700
 
     Component.onCompleted: {
-        if (view.vm.apps.length === 0)
+        // Not while an app handed in is still being read: it is what the grid shows then, as
+        // the list would otherwise replace it.
+        if (view.vm.apps.length === 0 && !view.vm.isBusy)
             view.vm.startLoad()
         // Opened with an app already picked (a link, the Trash watch): search it unless its
         // leftovers are what the list holds already.

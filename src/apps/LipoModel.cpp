@@ -136,7 +136,7 @@ qint64 LipoModel::totalForeignBytes() const
 
 QString LipoModel::iconSource(const QString &appPath) const
 {
-    return bundleIconSource(appPath);
+    return m_icons.value(appPath);
 }
 
 bool LipoModel::isSelected(const QString &id) const
@@ -160,20 +160,32 @@ QFuture<void> LipoModel::scan()
     setIsBusy(true);
     setStatus(QStringLiteral("Inspecting binaries…"));
     const System system = m_system;
-    using Found = std::pair<QList<FatApp>, Lipo::Inspection>;
+    struct Found
+    {
+        QList<FatApp> fat;
+        Lipo::Inspection inspection;
+        QHash<QString, QString> icons;
+    };
     return Continuation::after(
                QtConcurrent::run(workPool(),
                                  [system] {
                                      const QList<InstalledApp> apps =
                                          system.apps ? system.apps() : QList<InstalledApp>();
-                                     Lipo::Inspection inspection;
-                                     QList<FatApp> fat =
-                                         Lipo::findFatApps(apps, system.query, &inspection);
-                                     return Found{fat, inspection};
+                                     Found found;
+                                     found.fat =
+                                         Lipo::findFatApps(apps, system.query, &found.inspection);
+                                     // Only a path that is text is read as one.
+                                     for (const FatApp &app : found.fat)
+                                         found.icons.insert(app.id(),
+                                                            app.app.pathIsText()
+                                                                ? bundleIconSource(app.id())
+                                                                : QString());
+                                     return found;
                                  }))
         .then(this, [this](const Found &found) {
-            m_inspection = found.second;
-            setFatApps(found.first);
+            m_inspection = found.inspection;
+            m_icons = found.icons;
+            setFatApps(found.fat);
             emit fatAppsChanged(); // the inspection may change with the same list
             setSelected({});
             setHasScanned(true);

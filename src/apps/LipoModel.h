@@ -5,6 +5,7 @@
 #include "Shell.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -106,6 +107,9 @@ private:
 
     System m_system;
     QList<FatApp> m_fatApps;
+    // The icon source of each app of the last scan, by its path, read with the scan: the
+    // Info.plist naming it is an outside file.
+    QHash<QString, QString> m_icons;
     Lipo::Inspection m_inspection;
     bool m_isBusy = false;
     bool m_hasScanned = false;

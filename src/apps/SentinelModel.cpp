@@ -1,14 +1,17 @@
 #include "SentinelModel.h"
 
+#include "Continuation.h"
 #include "Files.h"
 #include "NativePath.h"
 #include "UninstallerModel.h"
 #include "VariantList.h"
+#include "WorkPool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QtConcurrent>
 
 SentinelModel::SentinelModel(QObject *parent) : QObject(parent) {}
 
@@ -77,7 +80,7 @@ void SentinelModel::start()
     m_seen.clear();
     for (const QByteArray &path : appsInTrash())
         m_seen.insert(path);
-    connect(source, &QFileSystemWatcher::directoryChanged, this, &SentinelModel::trashChanged);
+    connect(source, &QFileSystemWatcher::directoryChanged, this, [this] { (void)trashChanged(); });
     if (m_source)
         m_source->deleteLater();
     m_source = source;
@@ -105,29 +108,48 @@ void SentinelModel::dismiss(const QString &appID)
         emit trashedAppsChanged();
 }
 
-void SentinelModel::trashChanged()
+QFuture<void> SentinelModel::trashChanged()
 {
-    bool added = false;
+    QList<QByteArray> fresh;
     for (const QByteArray &native : appsInTrash()) {
         if (m_seen.contains(native))
             continue;
         m_seen.insert(native);
-        m_trashedApps.append(InstalledApp::fromNativeBundle(native));
-        added = true;
+        fresh.append(native);
     }
-    if (added)
-        emit trashedAppsChanged();
-    if (!m_trashedApps.isEmpty())
-        setStatus(QString::number(m_trashedApps.size()) +
-                  QStringLiteral(" app(s) trashed since watching began"));
+    using Read = QList<std::pair<InstalledApp, QString>>;
+    const QFuture<Read> read = QtConcurrent::run(workPool(), [fresh] {
+        Read apps;
+        for (const QByteArray &native : fresh) {
+            InstalledApp app = InstalledApp::fromNativeBundle(native);
+            // Only a path that is text is read as one; a bundle whose path isn't shows no icon.
+            QString icon = app.pathIsText() ? bundleIconSource(app.path()) : QString();
+            apps.append({std::move(app), std::move(icon)});
+        }
+        return apps;
+    });
+    m_listed =
+        Continuation::after(Continuation::allEnded(this, m_listed, read)).then(this, [this, read] {
+            const Read apps = read.result();
+            for (const auto &[app, icon] : apps) {
+                m_icons.insert(app.id(), icon);
+                m_trashedApps.append(app);
+            }
+            if (!apps.isEmpty())
+                emit trashedAppsChanged();
+            // A watch stopped meanwhile keeps saying so.
+            if (m_isEnabled && !m_trashedApps.isEmpty())
+                setStatus(QString::number(m_trashedApps.size()) +
+                          QStringLiteral(" app(s) trashed since watching began"));
+        });
+    return m_listed;
 }
 
 QString SentinelModel::iconSource(const QString &appID) const
 {
-    // Only a path that is text is read as one; a bundle whose path isn't shows no icon.
     for (const InstalledApp &app : m_trashedApps) {
         if (app.id() == appID)
-            return app.pathIsText() ? bundleIconSource(app.path()) : QString();
+            return m_icons.value(appID);
     }
     return {};
 }

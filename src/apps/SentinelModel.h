@@ -2,6 +2,8 @@
 
 #include "InstalledApp.h"
 
+#include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -43,8 +45,10 @@ public:
     Q_INVOKABLE void stop();
     // Drops every listed entry with the app's id (InstalledApp::id()).
     Q_INVOKABLE void dismiss(const QString &appID);
-    // Lists the Trash again and collects the bundles not seen before.
-    void trashChanged();
+    // Lists the Trash again and collects the bundles not seen before. Their Info.plists are
+    // outside files, read on the pool: the future ends once they are listed, after those of
+    // every earlier call, in the order the Trash showed them.
+    QFuture<void> trashChanged();
     // The image source of a listed bundle's own icon, by its id; empty when it has none that
     // reads.
     Q_INVOKABLE [[nodiscard]] QString iconSource(const QString &appID) const;
@@ -64,6 +68,10 @@ private:
     QString m_trashFolder;
     bool m_isEnabled = false;
     QList<InstalledApp> m_trashedApps;
+    // The icon source of each listed bundle, by id, read with the bundle.
+    QHash<QString, QString> m_icons;
+    // The listing of the last trashChanged(), which the next one's waits for.
+    QFuture<void> m_listed;
     QString m_status = QStringLiteral("Off");
     QFileSystemWatcher *m_source = nullptr;
     QSet<QByteArray> m_seen;

@@ -246,33 +246,17 @@ void UninstallerModel::startLoad()
 
 void UninstallerModel::inspect(const QUrl &url)
 {
-    const InstalledApp app = InstalledApp::fromBundle(url);
-    if (app.path().isEmpty())
-        return;
-    const QString id = app.id();
-    const bool listed = std::any_of(m_apps.cbegin(), m_apps.cend(),
-                                    [&id](const InstalledApp &a) { return a.id() == id; });
-    if (!listed) {
-        m_icons.insert(id, app.pathIsText() ? bundleIconPath(app.path()) : QString());
-        QList<InstalledApp> apps = m_apps;
-        apps.append(app);
-        setApps(apps);
-    }
-    setSelectedAppID(id);
+    (void)inspectBundles({url});
 }
 
 void UninstallerModel::inspectLeftoversOnly(const QUrl &url)
 {
-    const InstalledApp app = InstalledApp::fromBundle(url);
-    if (app.path().isEmpty())
-        return;
-    m_leftoversOnlyID = app.id();
-    setIncludeApp(false);
-    inspect(url);
+    (void)inspectBundles({url}, true);
 }
 
 void UninstallerModel::inspectDropped(const QList<QUrl> &urls)
 {
+    QList<QUrl> bundles;
     for (const QUrl &url : urls) {
         // By the name's own bytes, which the URL carries: a bundle whose name is not text is
         // inspected as itself, never as a look-alike.
@@ -280,8 +264,55 @@ void UninstallerModel::inspectDropped(const QList<QUrl> &urls)
         while (path.size() > 1 && path.endsWith('/'))
             path.chop(1);
         if (!path.isEmpty() && path.endsWith(".app"))
-            inspect(InstalledApp::urlOf(path));
+            bundles.append(InstalledApp::urlOf(path));
     }
+    if (!bundles.isEmpty())
+        (void)inspectBundles(bundles);
+}
+
+QFuture<void> UninstallerModel::inspectBundles(const QList<QUrl> &urls, bool leftoversOnly)
+{
+    const quint64 generation = ++m_inspectGeneration;
+    setFlag(m_inspecting, true);
+    using Read = QList<std::pair<InstalledApp, QString>>;
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [urls] {
+                                                     Read read;
+                                                     for (const QUrl &url : urls) {
+                                                         InstalledApp app =
+                                                             InstalledApp::fromBundle(url);
+                                                         QString icon =
+                                                             app.pathIsText()
+                                                                 ? bundleIconPath(app.path())
+                                                                 : QString();
+                                                         read.append({app, icon});
+                                                     }
+                                                     return read;
+                                                 }))
+        .then(this, [this, generation, leftoversOnly](const Read &read) {
+            if (generation != m_inspectGeneration)
+                return;
+            for (const auto &[app, icon] : read) {
+                if (app.path().isEmpty())
+                    continue;
+                const QString id = app.id();
+                if (leftoversOnly) {
+                    m_leftoversOnlyID = id;
+                    setIncludeApp(false);
+                }
+                const bool listed =
+                    std::any_of(m_apps.cbegin(), m_apps.cend(),
+                                [&id](const InstalledApp &a) { return a.id() == id; });
+                if (!listed) {
+                    m_icons.insert(id, icon);
+                    QList<InstalledApp> apps = m_apps;
+                    apps.append(app);
+                    setApps(apps);
+                }
+                setSelectedAppID(id);
+            }
+            setFlag(m_inspecting, false);
+        });
 }
 
 void UninstallerModel::replaceTraces(ScanListModel *list)

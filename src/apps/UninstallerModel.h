@@ -71,7 +71,10 @@ public:
     [[nodiscard]] std::optional<qint64> appBytes() const { return m_appBytes; }
     [[nodiscard]] qint64 appBytesValue() const { return m_appBytes.value_or(0); }
     [[nodiscard]] bool appBytesKnown() const { return m_appBytes.has_value(); }
-    [[nodiscard]] bool isBusy() const { return m_loading || m_searching || m_uninstalling; }
+    [[nodiscard]] bool isBusy() const
+    {
+        return m_loading || m_inspecting || m_searching || m_uninstalling;
+    }
     [[nodiscard]] QString status() const { return m_status; }
     [[nodiscard]] bool includeApp() const { return m_includeApp; }
     void setIncludeApp(bool include);
@@ -89,6 +92,10 @@ public:
     // Files dropped on the screen: each app bundle among them is inspected, anything else
     // (a folder, a document, "Tool.APP") is passed over.
     Q_INVOKABLE void inspectDropped(const QList<QUrl> &urls);
+    // What the three above start: the bundles' Info.plists are outside files, read on the
+    // pool, and each bundle is listed (unless listed) in order, the last one selected, when
+    // the future ends. A newer request drops the answer of an older one still running.
+    QFuture<void> inspectBundles(const QList<QUrl> &urls, bool leftoversOnly = false);
     // A new leftovers list for the app, scanned, and the bundle's size. A later
     // search wins over an earlier one still running.
     QFuture<void> findLeftovers(const InstalledApp &app);
@@ -155,6 +162,7 @@ private:
     QPointer<ScanListModel> m_cleaning;
     std::optional<qint64> m_appBytes;
     bool m_loading = false;
+    bool m_inspecting = false;
     bool m_searching = false;
     bool m_uninstalling = false;
     QString m_status;
@@ -164,6 +172,7 @@ private:
     // Bumped by every load and leftovers search, so a late result of an older one
     // is dropped instead of overwriting the newer one's.
     quint64 m_loadGeneration = 0;
+    quint64 m_inspectGeneration = 0;
     quint64 m_searchGeneration = 0;
 };
 

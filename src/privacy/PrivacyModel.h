@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StoreAccess.h"
 #include "AdvisorModel.h"
 #include "ClipboardTool.h"
 #include "PermissionGrant.h"
@@ -159,7 +160,9 @@ private:
     QList<ServiceGroup> m_serviceGroups;
     QStringList m_firewallLines;
     bool m_loadedPermissions = false;
-    bool m_fdaGranted = false;
+    // Where the system has no such permission there is nothing to wait for: the card asking
+    // for it never shows, not even before the first check ends.
+    bool m_fdaGranted = !StoreAccess::hasFullDiskAccess();
     QString m_permissionStatus;
     AdvisorModel *m_advisor = nullptr;
     ClipboardInfo m_clipboard;

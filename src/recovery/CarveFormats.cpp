@@ -34,11 +34,47 @@ quint32 littleEndian32(const unsigned char *p)
     return quint32(littleEndian16(p)) | (quint32(littleEndian16(p + 2)) << 16);
 }
 
-// The file from start up to where its structure broke off or the source ended, its structure
-// confirmed up to confirmed.
-CarveEnd cutAt(qint64 start, qint64 position, qint64 confirmed)
+// Payload stretches shorter than this hold no file worth telling apart.
+constexpr qint64 kSmallestHeld = 16;
+// A walk over millions of tiny payloads (a crafted file) keeps this many; the rest of the file
+// then counts as one payload, which only lets more lie inside it.
+constexpr size_t kMostPayloads = 1 << 20;
+
+// Collects the payload stretches of a walk, counted from the file's first byte.
+class Payloads
 {
-    return {position - start, false, true, std::clamp(confirmed, start, position) - start};
+public:
+    explicit Payloads(qint64 start) : m_start(start) {}
+
+    void add(qint64 from, qint64 to)
+    {
+        if (to - from < kSmallestHeld)
+            return;
+        if (m_list.size() >= kMostPayloads) {
+            m_list.back().to = to - m_start;
+            return;
+        }
+        m_list.push_back({from - m_start, to - m_start});
+    }
+    std::vector<CarveStretch> take() { return std::move(m_list); }
+
+private:
+    qint64 m_start;
+    std::vector<CarveStretch> m_list;
+};
+
+// The file from start up to where its structure broke off or the source ended, its structure
+// confirmed up to confirmed; proven its own up to there when proven says so.
+CarveEnd cutAt(qint64 start, qint64 position, qint64 confirmed, bool proven, Payloads &payloads)
+{
+    const qint64 held = std::clamp(confirmed, start, position) - start;
+    return {position - start, false, true, held, proven ? held : 0, payloads.take()};
+}
+
+// A file followed to its end.
+CarveEnd wholeFile(qint64 length, Payloads &payloads)
+{
+    return {length, true, false, -1, length, payloads.take()};
 }
 
 // Markers that open a segment with a length: frames, tables, a scan, restart interval,
@@ -94,20 +130,27 @@ bool objectHeaderAt(const unsigned char *data, qint64 size, qint64 j)
     return j + 3 <= size && std::memcmp(data + j, "obj", 3) == 0;
 }
 
-// Whether the "startxref" before the end marker at marker leads to a cross-reference table or
-// stream of the file that begins at start, at notBefore or later: the file is then whole up to
-// that marker, and not the head of one file glued to the tail of another.
-bool crossReferenceLeadsHome(CarveSource &source, qint64 start, qint64 marker,
-                             qint64 notBefore = -1)
+// What the "startxref" just before an end marker says of the section it ends.
+enum class CrossReference {
+    Home,      // it leads to a cross-reference table or stream of this file, in the section
+    Elsewhere, // it leads anywhere else: the marker ends another file
+    None,      // the section has none
+};
+
+// Where the "startxref" before the end marker at marker leads, read among the section's own
+// last bytes (from section on): the file that begins at start is whole up to that marker when it
+// leads to a cross-reference section of this file at section or later, and not the head of
+// one file glued to the tail of another.
+CrossReference crossReference(CarveSource &source, qint64 start, qint64 section, qint64 marker)
 {
-    const qint64 from = std::max(start, marker - 96);
+    const qint64 from = std::max(section, marker - 96);
     const CarveSource::Span tail = source.at(from, marker - from);
     if (tail.size < marker - from)
-        return false;
+        return CrossReference::Elsewhere;
     const QByteArrayView text(reinterpret_cast<const char *>(tail.data), marker - from);
     const qsizetype keyword = text.lastIndexOf(QByteArrayView("startxref"));
     if (keyword < 0)
-        return false;
+        return CrossReference::None;
     qint64 i = keyword + 9;
     while (i < text.size() && isPdfSpace(tail.data[i]))
         ++i;
@@ -115,13 +158,15 @@ bool crossReferenceLeadsHome(CarveSource &source, qint64 start, qint64 marker,
     while (i < text.size() && isPdfSpace(tail.data[i]))
         ++i;
     if (!offset || i != text.size() || *offset <= 0 || start + *offset >= marker ||
-        start + *offset < notBefore)
-        return false;
+        start + *offset < section)
+        return CrossReference::Elsewhere;
     const CarveSource::Span target = source.at(start + *offset, 32);
     if (target.size >= 4 && std::memcmp(target.data, "xref", 4) == 0)
-        return true;
+        return CrossReference::Home;
     // A cross-reference stream.
-    return objectHeaderAt(target.data, std::min<qint64>(target.size, 32), 0);
+    return objectHeaderAt(target.data, std::min<qint64>(target.size, 32), 0)
+               ? CrossReference::Home
+               : CrossReference::Elsewhere;
 }
 
 // Just past the line break (CR, LF or both) at position, which belongs to the file before it;
@@ -253,7 +298,10 @@ std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64
     const qint64 length = record + 22 + comment - start;
     if (length < 1 || length > maxLength)
         return std::nullopt;
-    return CarveEnd{length, whole, false};
+    // The entries between the first header and the end record were not walked.
+    Payloads payloads(start);
+    payloads.add(start + 30, record);
+    return CarveEnd{length, whole, false, -1, whole ? length : 0, payloads.take()};
 }
 
 } // namespace
@@ -261,19 +309,10 @@ std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64
 std::optional<qint64> findEnd(CarveSource &source, qint64 start, const QByteArray &pattern,
                               qint64 maxDistance)
 {
-    const HeaderSearch search({pattern});
-    const qint64 keep = pattern.size() - 1;
-    CarveCursor cursor(source, start);
-    while (cursor.position() - start < maxDistance) {
-        if (!cursor.need(pattern.size()))
-            return std::nullopt;
-        const qsizetype i =
-            search.findFirst(reinterpret_cast<const char *>(cursor.data()), cursor.size());
-        if (i >= 0)
-            return cursor.position() + i + pattern.size();
-        cursor.skip(cursor.size() - keep);
-    }
-    return std::nullopt;
+    const std::optional<qint64> at = source.firstFrom(pattern, start, start + maxDistance);
+    if (!at)
+        return std::nullopt;
+    return *at + pattern.size();
 }
 
 std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength)
@@ -281,12 +320,16 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
     CarveCursor cursor(source, start + 2); // past the start-of-image marker
     bool scanning = false;                 // a scan has begun: the picture data
     qint64 confirmed = cursor.position();  // past the last marker and segment read
+    // The three header bytes turn up by chance; a second segment where the first one's length
+    // led shows a JPEG.
+    int segments = 0;
+    Payloads payloads(start);
     // Before any picture data nothing says a JPEG begins here; after it, the file is cut short
     // where its structure breaks off or the source ends.
     const auto brokenAt = [&](qint64 position) -> std::optional<CarveEnd> {
         if (!scanning)
             return std::nullopt;
-        return cutAt(start, position, confirmed);
+        return cutAt(start, position, confirmed, segments >= 2, payloads);
     };
     for (;;) {
         if (cursor.position() - start > maxLength)
@@ -303,7 +346,7 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         if (marker == 0xD9) {
             if (!scanning)
                 return std::nullopt;
-            return CarveEnd{cursor.position() + 2 - start, true, false};
+            return wholeFile(cursor.position() + 2 - start, payloads);
         }
         if (!opensJpegSegment(marker))
             return brokenAt(cursor.position());
@@ -312,7 +355,9 @@ std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength
         const qint64 length = bigEndian16(cursor.data() + 2);
         if (length < 2)
             return brokenAt(cursor.position());
+        payloads.add(cursor.position() + 4, cursor.position() + 2 + length);
         cursor.skip(2 + length);
+        ++segments;
         confirmed = cursor.position();
         if (marker != 0xDA)
             continue;
@@ -350,11 +395,16 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
     CarveCursor cursor(source, start + 8); // past the signature
     bool first = true;
     qint64 confirmed = cursor.position(); // past the last chunk header that read as one
+    Payloads payloads(start);
+    // The eight-byte signature and the header chunk show a PNG.
+    const auto cut = [&](qint64 position) {
+        return std::optional(cutAt(start, position, confirmed, true, payloads));
+    };
     for (;;) {
         if (!cursor.need(8)) {
             if (first)
                 return std::nullopt;
-            return cutAt(start, cursor.position() + cursor.size(), confirmed);
+            return cut(cursor.position() + cursor.size());
         }
         const unsigned char *chunk = cursor.data();
         const quint32 length = bigEndian32(chunk);
@@ -363,16 +413,18 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
         if (first && (length != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0))
             return std::nullopt;
         if (length > 0x7FFFFFFF || !named)
-            return cutAt(start, cursor.position(), confirmed);
+            return cut(cursor.position());
         first = false;
         confirmed = cursor.position() + 8;
         if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
             if (!cursor.need(12))
-                return cutAt(start, cursor.position() + cursor.size(), confirmed);
+                return cut(cursor.position() + cursor.size());
             if (length != 0 || bigEndian32(cursor.data() + 8) != 0xAE426082)
-                return cutAt(start, cursor.position(), confirmed);
-            return CarveEnd{cursor.position() + 12 - start, true, false};
+                return cut(cursor.position());
+            return wholeFile(cursor.position() + 12 - start, payloads);
         }
+        // The data and its checksum, which is not checked.
+        payloads.add(cursor.position() + 8, cursor.position() + 12 + qint64(length));
         cursor.skip(12 + qint64(length));
         if (cursor.position() - start > maxLength)
             return std::nullopt;
@@ -387,20 +439,29 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
     if (std::memcmp(cursor.data(), "GIF87a", 6) != 0 &&
         std::memcmp(cursor.data(), "GIF89a", 6) != 0)
         return std::nullopt;
-    const auto skipColourTable = [&cursor](unsigned char flags) {
-        if (flags & 0x80)
-            cursor.skip(3 << ((flags & 7) + 1));
+    Payloads payloads(start);
+    const auto skipColourTable = [&cursor, &payloads](unsigned char flags) {
+        if (flags & 0x80) {
+            const qint64 size = 3 << ((flags & 7) + 1);
+            payloads.add(cursor.position(), cursor.position() + size);
+            cursor.skip(size);
+        }
     };
     const unsigned char screenFlags = cursor.data()[10];
     cursor.skip(13);
     skipColourTable(screenFlags);
     qint64 confirmed = cursor.position(); // at the last block's introducer that read as one
+    // Its six-byte signature shows a GIF.
+    const auto cut = [&](qint64 position) {
+        return std::optional(cutAt(start, position, confirmed, true, payloads));
+    };
     enum class Blocks { Done, Ended, TooLong };
     const auto subBlocks = [&]() {
         for (;;) {
             if (!cursor.need(1))
                 return Blocks::Ended;
             const unsigned char size = cursor.data()[0];
+            payloads.add(cursor.position() + 1, cursor.position() + 1 + size);
             cursor.skip(1 + size);
             if (size == 0)
                 return Blocks::Done;
@@ -412,36 +473,36 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
         if (cursor.position() - start > maxLength)
             return std::nullopt;
         if (!cursor.need(1))
-            return cutAt(start, cursor.position(), confirmed);
+            return cut(cursor.position());
         const unsigned char introducer = cursor.data()[0];
         if (introducer == 0x21 || introducer == 0x2C)
             confirmed = cursor.position() + 1;
         if (introducer == 0x3B)
-            return CarveEnd{cursor.position() + 1 - start, true, false};
+            return wholeFile(cursor.position() + 1 - start, payloads);
         if (introducer == 0x21) { // an extension: label, then sub-blocks
             if (!cursor.need(2))
-                return cutAt(start, cursor.position() + cursor.size(), confirmed);
+                return cut(cursor.position() + cursor.size());
             cursor.skip(2);
         } else if (introducer == 0x2C) { // an image: descriptor, colours, code size, data
             if (!cursor.need(10))
-                return cutAt(start, cursor.position() + cursor.size(), confirmed);
+                return cut(cursor.position() + cursor.size());
             const unsigned char flags = cursor.data()[9];
             cursor.skip(10);
             skipColourTable(flags);
             if (!cursor.need(1))
-                return cutAt(start, cursor.position(), confirmed);
+                return cut(cursor.position());
             const unsigned char codeSize = cursor.data()[0];
             if (codeSize < 1 || codeSize > 11)
-                return cutAt(start, cursor.position(), confirmed);
+                return cut(cursor.position());
             cursor.skip(1);
         } else {
-            return cutAt(start, cursor.position(), confirmed);
+            return cut(cursor.position());
         }
         switch (subBlocks()) {
         case Blocks::Done:
             break;
         case Blocks::Ended:
-            return cutAt(start, cursor.position(), confirmed);
+            return cut(cursor.position());
         case Blocks::TooLong:
             return std::nullopt;
         }
@@ -451,17 +512,27 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
 std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
 {
     const QByteArray endMarker("%%EOF");
+    const QByteArray header("%PDF-");
+    // Read as structure: the header, and before each end marker the trailer that is searched
+    // for the cross-reference offset; what lies between is the document's own objects.
+    constexpr qint64 kTrailer = 96;
+    Payloads payloads(start);
+    // Without an end marker in reach there is no file, a linearized one neither (it ends in
+    // one): a bare header costs no more than that (remembered) search.
+    const std::optional<qint64> marker = findEnd(source, start, endMarker, maxLength);
+    if (!marker)
+        return std::nullopt;
     qint64 end = 0;
     bool whole = false;
     if (const std::optional<qint64> length = linearizedLength(source, start, maxLength)) {
         end = start + *length;
         whole = true;
+        payloads.add(start + header.size(), end - kTrailer);
     } else {
-        const std::optional<qint64> marker = findEnd(source, start, endMarker, maxLength);
-        if (!marker)
-            return std::nullopt;
+        const qint64 markerStart = *marker - endMarker.size();
         end = pastLineBreak(source, *marker);
-        whole = crossReferenceLeadsHome(source, start, *marker - endMarker.size());
+        whole = crossReference(source, start, start, markerStart) == CrossReference::Home;
+        payloads.add(start + header.size(), markerStart - kTrailer);
     }
     if (end - start < 1 || end - start > maxLength)
         return std::nullopt;
@@ -471,7 +542,16 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
     while (updateFollows(source, end)) {
         const std::optional<qint64> marker =
             findEnd(source, end, endMarker, maxLength - (end - start));
-        if (!marker || !crossReferenceLeadsHome(source, start, *marker - endMarker.size(), end)) {
+        if (!marker) {
+            cutShort = true;
+            break;
+        }
+        const qint64 markerStart = *marker - endMarker.size();
+        const CrossReference leads = crossReference(source, start, end, markerStart);
+        // Without a cross-reference offset the marker is the update's own only when no other
+        // document begins before it.
+        if (leads == CrossReference::Elsewhere ||
+            (leads == CrossReference::None && source.firstFrom(header, end, markerStart))) {
             cutShort = true;
             break;
         }
@@ -480,9 +560,14 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
             cutShort = true;
             break;
         }
+        whole = whole && leads == CrossReference::Home;
+        payloads.add(end, markerStart - kTrailer);
         end = next;
     }
-    return CarveEnd{end - start, whole && !cutShort, cutShort};
+    // Its five header bytes don't turn up by chance; a whole one shows all of itself.
+    const qint64 length = end - start;
+    return CarveEnd{
+        length, whole && !cutShort, cutShort, -1, whole ? length : header.size(), payloads.take()};
 }
 
 std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
@@ -490,6 +575,13 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
     // The local entries, each with its data, one after the other.
     qint64 position = start;
     qint64 confirmed = start; // past the last header or record that read as one
+    // The four header bytes turn up by chance; a second header where the first one's sizes led
+    // shows an archive.
+    int headers = 0;
+    Payloads payloads(start);
+    const auto cut = [&](qint64 at) {
+        return std::optional(cutAt(start, at, confirmed, headers >= 2, payloads));
+    };
     bool first = true;
     for (;;) {
         if (position - start > maxLength)
@@ -498,18 +590,20 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
         if (entry.size >= 4 && std::memcmp(entry.data, "PK\1\2", 4) == 0 && !first)
             break;
         if (entry.size < 4 || std::memcmp(entry.data, "PK\3\4", 4) != 0)
-            return first ? std::nullopt : std::optional(cutAt(start, position, confirmed));
+            return first ? std::nullopt : cut(position);
         if (entry.size < 30)
-            return first ? std::nullopt
-                         : std::optional(cutAt(start, position + entry.size, confirmed));
+            return first ? std::nullopt : cut(position + entry.size);
         const quint16 flags = littleEndian16(entry.data + 6);
         const quint32 compressed = littleEndian32(entry.data + 18);
         // A size given only after the data (streamed) or in a 64-bit field: the entries can't
         // be walked, and the end record is searched for instead.
         if (((flags & 8) && compressed == 0) || compressed == 0xFFFFFFFF)
             return zipByEndRecord(source, start, maxLength);
+        ++headers;
         confirmed = position + 30 + qint64(littleEndian16(entry.data + 26)) +
                     littleEndian16(entry.data + 28);
+        // Its name, extra field and data.
+        payloads.add(position + 30, confirmed + compressed);
         position = confirmed + compressed;
         if (flags & 8) { // a data descriptor follows, with or without its signature
             const CarveSource::Span descriptor = source.at(position, 4);
@@ -526,10 +620,13 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
         const CarveSource::Span record = source.at(position, 46);
         if (record.size < 4 || std::memcmp(record.data, "PK\1\2", 4) != 0)
             break;
+        ++headers;
         if (record.size < 46)
-            return cutAt(start, position + record.size, confirmed);
-        position += 46 + qint64(littleEndian16(record.data + 28)) +
-                    littleEndian16(record.data + 30) + littleEndian16(record.data + 32);
+            return cut(position + record.size);
+        const qint64 next = position + 46 + qint64(littleEndian16(record.data + 28)) +
+                            littleEndian16(record.data + 30) + littleEndian16(record.data + 32);
+        payloads.add(position + 46, next);
+        position = next;
         confirmed = position;
     }
     // The end record right after it; an archive with 64-bit end records is left to the search.
@@ -537,15 +634,18 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
     if (end.size >= 4 && std::memcmp(end.data, "PK\6\6", 4) == 0)
         return zipByEndRecord(source, start, maxLength);
     if (end.size < 4 || std::memcmp(end.data, "PK\5\6", 4) != 0)
-        return cutAt(start, position, confirmed);
+        return cut(position);
     if (end.size < 22)
-        return cutAt(start, position + end.size, confirmed);
+        return cut(position + end.size);
     const qint64 length = position + 22 + littleEndian16(end.data + 20) - start;
     if (length > maxLength)
         return std::nullopt;
+    payloads.add(position + 22, start + length); // its comment
     // Offsets counted from another first byte (data put in front of the archive) make its
-    // start a guess.
-    return CarveEnd{length, littleEndian32(end.data + 16) == directory - start, false};
+    // start a guess; its walk still shows all of it is this archive.
+    return CarveEnd{length, littleEndian32(end.data + 16) == directory - start,
+                    false,  -1,
+                    length, payloads.take()};
 }
 
 std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength)
@@ -559,8 +659,11 @@ std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLeng
     const qint64 pageCount = bigEndian32(head.data + 28);
     if (pageSize < 512 || pageCount == 0)
         return std::nullopt;
-    const qint64 length = pageCount * pageSize;
-    return CarveEnd{std::min(length, maxLength), false, length > maxLength};
+    const qint64 length = std::min(pageCount * pageSize, maxLength);
+    // Only its header is read; its sixteen magic bytes don't turn up by chance.
+    Payloads payloads(start);
+    payloads.add(start + 32, start + length);
+    return CarveEnd{length, false, pageCount * pageSize > maxLength, -1, 16, payloads.take()};
 }
 
 std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourceSize,
@@ -569,6 +672,9 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     qint64 position = start;
     bool cutShort = false;
     bool guessed = false;
+    int boxes = 0;
+    qint64 walked = start; // past the last box header read
+    Payloads payloads(start);
     for (;;) {
         if (position - start >= maxLength)
             break;
@@ -585,6 +691,7 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
         if (position != start && !isTopLevelBox(type))
             break;
         qint64 size = bigEndian32(box.data);
+        qint64 headerSize = 8;
         if (size == 1) {
             // A 64-bit size follows the type: large media data boxes use it.
             if (box.size < 16)
@@ -593,19 +700,27 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
             if (large < 16 || large > quint64(maxLength))
                 break;
             size = qint64(large);
+            headerSize = 16;
         } else if (size == 0) {
             // The last box runs to the end of its file, which a raw source doesn't mark: it is
             // taken up to where the next known file begins, within the length bound.
             qint64 until = start + maxLength;
             if (sourceSize > 0)
                 until = std::min(until, sourceSize);
-            position = nextFileStart(source, position + 8, until);
+            ++boxes;
+            walked = position + 8;
+            const qint64 next = nextFileStart(source, position + 8, until);
+            payloads.add(position + 8, next);
+            position = next;
             cutShort = position == start + maxLength;
             guessed = true;
             break;
         } else if (size < 8) {
             break;
         }
+        ++boxes;
+        walked = position + headerSize;
+        payloads.add(position + headerSize, position + size);
         position += size;
         if (sourceSize > 0 && position > sourceSize) {
             position = sourceSize;
@@ -616,7 +731,16 @@ std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourc
     const qint64 length = position - start;
     if (length < 32 || length > maxLength)
         return std::nullopt;
-    return CarveEnd{length, !cutShort && !guessed, cutShort};
+    // Four header bytes turn up by chance, and then a plausible first box: only a second box
+    // where the first one's size led shows a file.
+    const bool shown = boxes >= 2;
+    const bool whole = shown && !cutShort && !guessed;
+    return CarveEnd{length,
+                    whole,
+                    cutShort,
+                    -1,
+                    whole ? length : (shown ? std::min(walked - start, length) : 0),
+                    payloads.take()};
 }
 
 } // namespace CarveFormats

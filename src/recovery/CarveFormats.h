@@ -5,6 +5,16 @@
 #include <QByteArray>
 
 #include <optional>
+#include <vector>
+
+// A stretch of a file, counted from its first byte.
+struct CarveStretch
+{
+    qint64 from = 0;
+    qint64 to = 0;
+
+    friend bool operator==(const CarveStretch &, const CarveStretch &) = default;
+};
 
 // Where a file that begins at a place in the source ends, by the rules of its format.
 struct CarveEnd
@@ -20,6 +30,15 @@ struct CarveEnd
     // it. A file found before that point lies inside it (a thumbnail in a segment); the first
     // one found past it was written over the rest, and this file ends where that one begins.
     qint64 confirmed = -1;
+    // How far from its first byte its own structure shows those bytes are its own: a header too
+    // long to turn up by chance, or a walk whose steps landed where the one before said. Nothing
+    // written later can lie there. 0 when nothing shows it (three or four header bytes and a
+    // step or none), as for a header met by chance in other data.
+    qint64 evidence = 0;
+    // What its rule passed over by a length it was given, without reading it as structure (a
+    // segment's data, a chunk's, an entry's): only there can another file lie inside this one
+    // as part of it. In order; stretches too short to hold a file are left out.
+    std::vector<CarveStretch> payloads;
 
     friend bool operator==(const CarveEnd &, const CarveEnd &) = default;
 };
@@ -37,9 +56,11 @@ namespace CarveFormats {
 [[nodiscard]] std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength);
 // To the end marker and the line break after it; whole when its cross-reference offset leads
 // to a cross-reference section of this file. A linearized file ends where its first object
-// says. Each update section that follows at once (objects or a cross-reference section, then
-// its own end marker whose cross-reference offset leads home) moves the end to its marker; one
-// that begins but doesn't end so leaves the file cut short after the last whole revision.
+// says. Each update section that follows at once (objects or a cross-reference section) moves
+// the end to its own end marker: one whose cross-reference offset leads home, or one without a
+// cross-reference offset and with no other document's header before it (then the file is no
+// longer known whole). An update that begins but doesn't end so leaves the file cut short
+// after its last whole revision.
 [[nodiscard]] std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength);
 // Local entries, then the central directory, then the end record and its comment. Entries
 // whose sizes come only after their data can't be walked: then to the first end record, whole
@@ -47,14 +68,16 @@ namespace CarveFormats {
 [[nodiscard]] std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength);
 // The length the header gives (pages times page size); never whole: its pages can't be checked.
 [[nodiscard]] std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength);
-// ISO base media boxes from the "ftyp" box on, while they are top-level boxes. sourceSize, when
-// above 0, clamps a file that runs past the source's end. A last box that runs "to the end of
-// the file" is taken up to where the next known file begins: a guess.
+// ISO base media boxes from the "ftyp" box on, while they are top-level boxes; whole only with a
+// box after the "ftyp" box (an "ftyp" met by chance has none). sourceSize, when above 0, clamps
+// a file that runs past the source's end. A last box that runs "to the end of the file" is
+// taken up to where the next known file begins: a guess.
 [[nodiscard]] std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourceSize,
                                                qint64 maxLength);
 
-// Just past the first occurrence of pattern at or after start, searched in whole blocks up to
-// maxDistance (an end somewhat beyond can come); none without one.
+// Just past the first occurrence of pattern at or after start that begins within maxDistance
+// of it; none without one. What was searched is remembered for the next search of the pattern
+// (CarveSource::firstFrom), so every byte is searched about once per pattern in a run.
 [[nodiscard]] std::optional<qint64> findEnd(CarveSource &source, qint64 start,
                                             const QByteArray &pattern, qint64 maxDistance);
 

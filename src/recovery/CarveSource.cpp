@@ -1,8 +1,23 @@
 #include "CarveSource.h"
 
+#include <QThreadPool>
+#include <QtConcurrent>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <unistd.h>
+
+namespace {
+
+// A search that has this far still to go reads in slices side by side, each in pieces.
+constexpr qint64 kSearchSlice = 8 * 1024 * 1024;
+constexpr int kSearchSlices = 4;
+constexpr qint64 kSearchPiece = 256 * 1024;
+// The first read of a search; most ends lie within it.
+constexpr qint64 kFirstWindow = 16 * 1024;
+
+} // namespace
 
 CarveSource::CarveSource(int fd)
     : m_fd(fd), m_block(std::make_unique_for_overwrite<char[]>(size_t(kBlock)))
@@ -26,6 +41,25 @@ qint64 CarveSource::readAt(int fd, qint64 position, char *into, qint64 size)
     return got;
 }
 
+qint64 CarveSource::read(qint64 position, qint64 want)
+{
+    if (m_watching) {
+        if (m_stopped)
+            return -1;
+        if (m_stop && m_readSinceAsked >= kStopEvery) {
+            m_readSinceAsked = 0;
+            if (m_stop()) {
+                m_stopped = true;
+                return -1;
+            }
+        }
+    }
+    const qint64 got = readAt(m_fd, position, m_block.get(), want);
+    if (got > 0 && m_watching)
+        m_readSinceAsked += got;
+    return got;
+}
+
 CarveSource::Span CarveSource::at(qint64 position, qint64 need, qint64 ahead)
 {
     need = std::min(need, kBlock);
@@ -34,7 +68,7 @@ CarveSource::Span CarveSource::at(qint64 position, qint64 need, qint64 ahead)
         position + need <= m_blockPosition + m_blockSize)
         return {block + (position - m_blockPosition), m_blockPosition + m_blockSize - position};
     const qint64 want = std::min(std::max(need, ahead), kBlock);
-    const qint64 got = readAt(m_fd, position, m_block.get(), want);
+    const qint64 got = read(position, want);
     if (got <= 0) {
         m_blockPosition = -1;
         return {};
@@ -70,4 +104,142 @@ void CarveCursor::skip(qint64 n)
         m_data = nullptr;
         m_size = 0;
     }
+}
+
+CarveSource::Searched CarveSource::searchSlices(const HeaderSearch &search, qint64 keep,
+                                                qint64 position, qint64 before)
+{
+    Searched result;
+    if (m_watching && m_stop) {
+        if (!m_stopped && m_readSinceAsked >= kStopEvery) {
+            m_readSinceAsked = 0;
+            m_stopped = m_stop();
+        }
+        if (m_stopped) {
+            result.stopped = true;
+            return result;
+        }
+    }
+    if (m_sliceBuffers.empty()) {
+        for (int i = 0; i < kSearchSlices; ++i)
+            m_sliceBuffers.push_back(
+                std::make_unique_for_overwrite<char[]>(size_t(kSearchPiece + keep)));
+    }
+    struct Slice
+    {
+        qint64 searched = 0; // from the slice's start, before the source ended
+        qint64 hit = -1;
+        bool ended = false;
+    };
+    std::array<Slice, kSearchSlices> slices;
+    // No more slices than reach before.
+    const int count =
+        int(std::min<qint64>(kSearchSlices, (before - position + kSearchSlice - 1) / kSearchSlice));
+    QList<QFuture<void>> running;
+    for (int i = 0; i < count; ++i) {
+        running.append(QtConcurrent::run(m_workers, [&, i] {
+            // Piece by piece, each searched while the processor still holds it from the read;
+            // a pattern that begins in one piece may end in the next (or past the slice).
+            char *buffer = m_sliceBuffers[size_t(i)].get();
+            Slice &slice = slices[size_t(i)];
+            const qint64 from = position + i * kSearchSlice;
+            for (qint64 at = 0; at < kSearchSlice; at += kSearchPiece) {
+                const qint64 got = readAt(m_fd, from + at, buffer, kSearchPiece + keep);
+                const qsizetype found = search.findFirst(buffer, std::max<qint64>(got, 0));
+                if (found >= 0 && found < kSearchPiece) {
+                    slice.hit = at + found;
+                    return;
+                }
+                if (got < kSearchPiece + keep) {
+                    slice.searched = at + std::max<qint64>(got - keep, 0);
+                    slice.ended = true;
+                    return;
+                }
+            }
+            slice.searched = kSearchSlice;
+        }));
+    }
+    for (QFuture<void> &future : running)
+        future.waitForFinished();
+    if (m_watching)
+        m_readSinceAsked += count * kSearchSlice;
+    for (int i = 0; i < count; ++i) {
+        const Slice &slice = slices[size_t(i)];
+        if (slice.hit >= 0) {
+            result.hit = position + i * kSearchSlice + slice.hit;
+            return result;
+        }
+        if (slice.ended) {
+            result.searched = i * kSearchSlice + slice.searched;
+            result.ended = true;
+            return result;
+        }
+    }
+    result.searched = count * kSearchSlice;
+    return result;
+}
+
+std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 from, qint64 before)
+{
+    auto it = std::find_if(m_searches.begin(), m_searches.end(), [&pattern](const Search &s) {
+        return s.search.patterns() == QList{pattern};
+    });
+    if (it == m_searches.end())
+        it = m_searches.insert(m_searches.end(), Search{HeaderSearch({pattern})});
+    Search &s = *it;
+    // What is known holds for every place from its start on, up to a hit; before its start, or
+    // past a hit, nothing is known. Past where it was searched the gap needs no search.
+    if (s.from < 0 || from < s.from || (s.hit >= 0 && s.hit < from) ||
+        (s.hit < 0 && !s.ends && from > s.clearUntil))
+        s = Search{std::move(s.search), from, from};
+    const auto answer = [&]() -> std::optional<qint64> {
+        if (s.hit >= 0 && s.hit < before)
+            return s.hit;
+        return std::nullopt;
+    };
+    if (s.hit >= 0 || s.ends || s.clearUntil >= before)
+        return answer();
+    const qint64 keep = pattern.size() - 1;
+    // Most ends lie close: the search begins with a small read here, each next one larger.
+    qint64 window = kFirstWindow;
+    while (s.clearUntil < before) {
+        const qint64 position = s.clearUntil;
+        // A disk is read by one worker: there slices would only be read one after another,
+        // and a stop heard later.
+        if (window > kBlock && m_workers && m_workers->maxThreadCount() > 1 &&
+            before - position > kBlock) {
+            const Searched searched = searchSlices(s.search, keep, position, before);
+            if (searched.stopped)
+                return std::nullopt;
+            if (searched.hit >= 0) {
+                s.hit = s.clearUntil = searched.hit;
+                return answer();
+            }
+            s.clearUntil = position + searched.searched;
+            if (searched.ended) {
+                s.ends = true;
+                return std::nullopt;
+            }
+            continue;
+        }
+        const qint64 want = std::min(window, kBlock);
+        window *= 4;
+        const Span span = at(position, want, want);
+        if (span.size < pattern.size()) {
+            s.ends = true; // or can't be read: no more is known
+            return std::nullopt;
+        }
+        const qsizetype i =
+            s.search.findFirst(reinterpret_cast<const char *>(span.data), span.size);
+        if (i >= 0) {
+            s.hit = s.clearUntil = position + i;
+            return answer();
+        }
+        s.clearUntil = position + span.size - keep;
+        if (span.size < want) {
+            s.ends = true;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }

@@ -1,8 +1,16 @@
 #pragma once
 
+#include "HeaderSearch.h"
+
+#include <QByteArray>
 #include <QtGlobal>
 
+class QThreadPool;
+
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 // The source as the carver's format rules read it: in blocks kept until a read outside them,
 // so that the small reads of a walk over a file's structure come from memory.
@@ -24,15 +32,66 @@ public:
     // takes ahead bytes when that is more. Valid until the next call.
     [[nodiscard]] Span at(qint64 position, qint64 need, qint64 ahead = 0);
 
+    // Where the first occurrence of pattern at or after from begins, when it begins before
+    // before. What each search found, or that there is none up to where it looked, is kept for
+    // the next one: the files found one after another ask for the same marker from places a
+    // little further on each time, and bare headers (a header and no end) would otherwise each
+    // search the whole bound ahead again.
+    [[nodiscard]] std::optional<qint64> firstFrom(const QByteArray &pattern, qint64 from,
+                                                  qint64 before);
+    // Far searches read and search slices side by side on these workers, as the scan reads
+    // (when there is more than one).
+    void setWorkers(QThreadPool *workers) { m_workers = workers; }
+
+    // While watching, stop is asked after every kStopEvery bytes read: a rule that reads far
+    // ahead (a marker hundreds of megabytes away on a slow disk) hears a stop at once. Once it
+    // answers true every read while watching gives nothing, so the rule ends, and stopped()
+    // says why. Copies of the files found are not watched: a file is written whole or not.
+    static constexpr qint64 kStopEvery = 16 * 1024 * 1024;
+    void setStop(std::function<bool()> stop) { m_stop = std::move(stop); }
+    void watchForStop(bool watch) { m_watching = watch; }
+    [[nodiscard]] bool stopped() const { return m_stopped; }
+
     // As many of size bytes as the file gives from position (EINTR retried); -1 when reading
     // failed before any byte came.
     static qint64 readAt(int fd, qint64 position, char *into, qint64 size);
 
 private:
+    // No occurrence of pattern begins in [from, clearUntil); when hit is set, one begins there
+    // (then clearUntil is hit); when ends is set, the source ends before another could.
+    struct Search
+    {
+        HeaderSearch search;
+        qint64 from = -1;
+        qint64 clearUntil = -1;
+        qint64 hit = -1;
+        bool ends = false;
+    };
+
+    qint64 read(qint64 position, qint64 want);
+    // Searches from position on, a few slices side by side, no more than reach before: the
+    // first hit there, or how many bytes from position on were searched (ended set when the
+    // source ended there), or stopped when a stop was heard.
+    struct Searched
+    {
+        qint64 hit = -1;
+        qint64 searched = 0;
+        bool ended = false;
+        bool stopped = false;
+    };
+    Searched searchSlices(const HeaderSearch &search, qint64 keep, qint64 position, qint64 before);
+
     int m_fd;
     std::unique_ptr<char[]> m_block;
     qint64 m_blockPosition = -1;
     qint64 m_blockSize = 0;
+    std::vector<Search> m_searches;
+    QThreadPool *m_workers = nullptr;
+    std::vector<std::unique_ptr<char[]>> m_sliceBuffers;
+    std::function<bool()> m_stop;
+    bool m_watching = false;
+    qint64 m_readSinceAsked = 0;
+    bool m_stopped = false;
 };
 
 // Walks forward through the source from a position, reading blocks that grow as the walk goes

@@ -1,6 +1,7 @@
 #include "Carver.h"
 
 #include "CarveFormats.h"
+#include "CarveQueue.h"
 #include "CarveSource.h"
 #include "HeaderSearch.h"
 
@@ -127,18 +128,12 @@ int makeFolder(const QByteArray &folder)
 struct Candidate
 {
     qint64 offset;
-    int sig;   // the row among the active signatures; -1 for an ISO media box
+    int sig;   // the row of the table; -1 for an ISO media box
     int order; // table order, ISO media boxes last: the order at one offset
 };
 
-// A file found: where it begins, where its format says it ends, what it is.
-struct Found
-{
-    qint64 start = 0;
-    CarveEnd end;
-    QString type;
-    QString ext;
-};
+// The rule of the ISO media files, beside the table's rows.
+constexpr int kIsoFormat = -1;
 
 // A file written, or the error that stopped it (none and no error: nothing of it could be
 // read from the source).
@@ -176,8 +171,7 @@ struct Chunk
     }
 };
 
-// One run's state: the source, the output folder, the counter and where the last file that
-// was followed to its end stops.
+// One run's state: the source, the output folder, the counter.
 class Run
 {
 public:
@@ -191,6 +185,7 @@ public:
         struct stat st = {};
         const bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         m_workers.setMaxThreadCount(file ? kSlices : 1);
+        m_source.setWorkers(&m_workers);
     }
 
     ScanResult scan(const Hooks &hooks);
@@ -200,9 +195,9 @@ private:
     void readSlice(Chunk &chunk, int slice);
     void finishReading(Chunk &chunk);
     std::vector<Candidate> candidates(const Chunk &chunk) const;
-    std::optional<Found> carve(const Candidate &candidate);
-    std::optional<Found> carveIsoMedia(qint64 start);
-    Written write(const Found &found);
+    std::optional<CarveFound> carve(const Candidate &candidate);
+    std::optional<CarveFound> carveIsoMedia(qint64 start);
+    Written write(const CarveFound &found);
     // Copies length bytes of the source from start into out: how many, and the errno of a
     // write that failed.
     std::pair<qint64, int> copy(int out, qint64 start, qint64 length);
@@ -218,7 +213,6 @@ private:
     int m_counter = 0;
     bool m_kernelCopy = true;
     CarveSource m_source;
-    QList<const Sig *> m_active;
     std::optional<HeaderSearch> m_search;
     int m_ftypPattern = -1;
     QThreadPool m_workers;
@@ -324,24 +318,21 @@ std::vector<Candidate> Run::candidates(const Chunk &chunk) const
 ScanResult Run::scan(const Hooks &hooks)
 {
     ScanResult result;
+    // Every kind is looked for, the kinds not asked for too: a file of one of them ends the
+    // file cut short before it, as any other file does. Only the kinds asked for are written.
     QList<QByteArray> patterns;
-    for (const Sig &sig : signatures()) {
-        if (m_enabled.contains(sig.category) && !sig.header.isEmpty()) {
-            m_active.append(&sig);
-            patterns.append(sig.header);
-        }
-    }
-    if (m_enabled.contains(Category::Image) || m_enabled.contains(Category::Video) ||
-        m_enabled.contains(Category::Audio)) {
-        m_ftypPattern = int(patterns.size());
-        patterns.append(kFtyp);
-    }
+    for (const Sig &sig : signatures())
+        patterns.append(sig.header);
+    m_ftypPattern = int(patterns.size());
+    patterns.append(kFtyp);
     m_search.emplace(patterns);
 
     if (hooks.isCancelled && hooks.isCancelled()) {
         result.end = ScanEnd::Cancelled;
         return result;
     }
+    // A rule that reads far ahead asks for a stop as it goes.
+    m_source.setStop(hooks.isCancelled);
 
     // Chunks are read and searched a few ahead of the one being carved.
     std::array<Chunk, kChunksInFlight> chunks;
@@ -363,36 +354,25 @@ ScanResult Run::scan(const Hooks &hooks)
     readAhead();
     while (launched < kChunksInFlight && worthReadingAhead())
         readAhead();
-    // Where the last file followed whole to its end stops: what lies before it is part of it.
-    // A file cut short, or whose end is a guess, covers nothing: a file that begins inside it
-    // may be whole.
-    qint64 wholeUntil = 0;
-    // Files found and not written yet, in the order they begin. A file cut short waits at their
-    // head until it is known where it ends: where the next file found past what its structure
-    // confirmed begins (that one was written over its rest), or where its structure broke off
-    // when none is found before. Files found meanwhile inside it wait behind it.
-    std::vector<Found> held;
-    // Writes one file: false once the file limit is reached.
-    const auto writeOne = [&](const Found &found) {
-        const Written written = write(found);
-        if (written.error != 0) {
-            ++result.unwritten[written.error];
-            if (hooks.notWritten)
-                hooks.notWritten(written.error);
-            return true;
-        }
-        if (!written.file)
-            return true;
-        result.files.append(*written.file);
-        if (hooks.found)
-            hooks.found(*written.file);
-        return result.files.size() < kMaxFiles;
-    };
-    const auto writeHeld = [&] {
-        std::vector<Found> files;
-        files.swap(held);
-        for (const Found &found : files) {
-            if (!writeOne(found))
+    // Files found wait there until the scan has passed their end: only then is it known
+    // whether a later one was written over them, lies inside them or is a piece of them.
+    CarveQueue queue;
+    // Writes the files given in order: false once the file limit is reached.
+    const auto writeAll = [&](const std::vector<CarveFound> &files) {
+        for (const CarveFound &found : files) {
+            const Written written = write(found);
+            if (written.error != 0) {
+                ++result.unwritten[written.error];
+                if (hooks.notWritten)
+                    hooks.notWritten(written.error);
+                continue;
+            }
+            if (!written.file)
+                continue;
+            result.files.append(*written.file);
+            if (hooks.found)
+                hooks.found(*written.file);
+            if (result.files.size() >= kMaxFiles)
                 return false;
         }
         return true;
@@ -414,33 +394,26 @@ ScanResult Run::scan(const Hooks &hooks)
         }
 
         for (const Candidate &candidate : candidates(chunk)) {
-            if (!held.empty() && candidate.offset >= held.front().start + held.front().end.length &&
-                !writeHeld())
+            if (!writeAll(queue.settledBefore(candidate.offset)))
                 return capped();
-            if (candidate.offset < wholeUntil)
-                continue;
-            std::optional<Found> found = carve(candidate);
-            if (!found)
-                continue;
-            if (!held.empty()) {
-                Found &open = held.front();
-                if (found->start > open.start && found->start >= open.start + open.end.confirmed) {
-                    open.end.length = found->start - open.start;
-                    if (!writeHeld())
-                        return capped();
-                }
-            }
-            if (found->end.exact)
-                wholeUntil = found->start + found->end.length;
-            const bool settled = !found->end.cutShort || found->end.confirmed < 0 ||
-                                 found->end.confirmed >= found->end.length;
-            if (!held.empty() || !settled)
-                held.push_back(std::move(*found));
-            else if (!writeOne(*found))
-                return capped();
+            m_source.watchForStop(true);
+            std::optional<CarveFound> found = carve(candidate);
+            m_source.watchForStop(false);
+            if (m_source.stopped())
+                break;
+            if (found)
+                queue.add(std::move(*found));
+        }
+        if (m_source.stopped()) {
+            result.end = ScanEnd::Cancelled;
+            break;
         }
 
         consumed += chunk.got;
+        // The next chunk's first candidates may begin a few bytes before it: an ISO box's size
+        // comes before the "ftyp" found.
+        if (!writeAll(queue.settledBefore(chunk.position + chunk.got - 4)))
+            return capped();
         if (hooks.progress)
             hooks.progress(consumed, m_limit);
         if (chunk.failed) {
@@ -456,16 +429,17 @@ ScanResult Run::scan(const Hooks &hooks)
         if (worthReadingAhead())
             readAhead();
     }
-    if (!writeHeld())
+    m_source.setStop({});
+    if (!writeAll(queue.settleAll()))
         return capped();
     return result;
 }
 
-std::optional<Found> Run::carve(const Candidate &candidate)
+std::optional<CarveFound> Run::carve(const Candidate &candidate)
 {
     if (candidate.sig < 0)
         return carveIsoMedia(candidate.offset);
-    const Sig &sig = *m_active[candidate.sig];
+    const Sig &sig = signatures()[candidate.sig];
     std::optional<CarveEnd> end;
     switch (sig.kind) {
     case Kind::Jpeg:
@@ -489,10 +463,12 @@ std::optional<Found> Run::carve(const Candidate &candidate)
     }
     if (!end || end->length < 1)
         return std::nullopt;
-    return Found{candidate.offset, *end, sig.name, sig.ext};
+    return CarveFound{candidate.offset, std::move(*end),
+                      candidate.sig,    m_enabled.contains(sig.category),
+                      sig.name,         sig.ext};
 }
 
-std::optional<Found> Run::carveIsoMedia(qint64 start)
+std::optional<CarveFound> Run::carveIsoMedia(qint64 start)
 {
     const CarveSource::Span head = m_source.at(start, 16);
     if (head.size < 12)
@@ -527,13 +503,10 @@ std::optional<Found> Run::carveIsoMedia(qint64 start)
         ext = QStringLiteral("m4a");
         category = Category::Audio;
     }
-    if (!m_enabled.contains(category))
-        return std::nullopt;
-    const std::optional<CarveEnd> end =
-        CarveFormats::isoMedia(m_source, start, m_limit, kFtypMaxLength);
+    std::optional<CarveEnd> end = CarveFormats::isoMedia(m_source, start, m_limit, kFtypMaxLength);
     if (!end)
         return std::nullopt;
-    return Found{start, *end, type, ext};
+    return CarveFound{start, std::move(*end), kIsoFormat, m_enabled.contains(category), type, ext};
 }
 
 std::pair<qint64, int> Run::copy(int out, qint64 start, qint64 length)
@@ -584,7 +557,7 @@ std::pair<qint64, int> Run::copy(int out, qint64 start, qint64 length)
     return {written, 0};
 }
 
-Written Run::write(const Found &found)
+Written Run::write(const CarveFound &found)
 {
     if (m_outputError != 0)
         return {std::nullopt, m_outputError};

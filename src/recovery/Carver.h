@@ -94,13 +94,16 @@ struct Hooks
     std::function<void(int error)> notWritten;
 };
 
-// Reads the whole source in 8 MiB chunks and writes every file it finds into output, which is
-// created when missing. limit is the source's size, 0 or less to take it from the source.
-// Never overwrites anything in output: a taken name moves the numbering on. A file whose
-// structure was followed to its end is taken whole, and what lies inside it is not looked at
-// again; anything inside a file that was cut short or whose end is a guess is still carved. A
-// file cut short ends where the next file found past what its structure confirmed begins.
-// Blocks; call it off the GUI thread. The hooks run on the calling thread.
+// Reads the whole source in 8 MiB chunks and writes every file of the enabled kinds it finds
+// into output, which is created when missing. limit is the source's size, 0 or less to take it
+// from the source. Never overwrites anything in output: a taken name moves the numbering on.
+// Files of every kind are followed, those not asked for too: any file found ends the one before
+// it where it was written over it (CarveQueue says how). A file whose structure was followed to
+// its end is taken whole, and what lies inside it is part of it; anything inside a file that was
+// cut short or whose end is a guess is written too. Searches for a far end are remembered, so a
+// source full of headers without an end is read a few times at most; isCancelled is also asked
+// while one reads far ahead. Blocks; call it off the GUI thread. The hooks run on the calling
+// thread.
 // outputSpace stands in a drive that holds only so many bytes (tests); -1: the real one.
 ScanResult scan(const Source &source, const QString &output, const Categories &enabled,
                 qint64 limit, const Hooks &hooks, qint64 outputSpace = -1);

@@ -1,17 +1,20 @@
 #include "ScheduleModel.h"
 
 #include "Continuation.h"
+#include "Files.h"
 #include "HomeFolder.h"
 #include "LinkFreePath.h"
 #include "Plist.h"
 #include "Shell.h"
 #include "Sorvick.h"
 #include "ScannerSupport.h"
+#include "WorkPool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -20,6 +23,8 @@ namespace {
 // The maker's reverse-DNS prefix, shared by the label and the file name.
 const QString kLabel = QStringLiteral("com.korvanelabs.korvane.daily");
 constexpr int kShownRuns = 8;
+// The end of the log read for its recent runs: far more than eight runs write.
+constexpr qint64 kLogTailBytes = qint64(16) * 1024 * 1024;
 
 QString notAvailable()
 {
@@ -42,6 +47,23 @@ void assign(ScheduleModel *model, T &field, const T &value, Signal changed)
         return;
     field = value;
     emit(model->*changed)();
+}
+
+// The recent runs of the log at path; none when it is no regular file or can't be read (a
+// pipe put there never blocks the read).
+std::optional<QStringList> recentLogRuns(const QString &path)
+{
+    bool fromStart = true;
+    const std::optional<QByteArray> tail = readFileTail(path, kLogTailBytes, &fromStart);
+    if (!tail)
+        return std::nullopt;
+    QByteArray bytes = *tail;
+    // A tail begins inside a line, which is not the line it seems.
+    if (!fromStart) {
+        const qsizetype cut = bytes.indexOf('\n');
+        bytes = cut < 0 ? QByteArray() : bytes.mid(cut + 1);
+    }
+    return ScheduleModel::recentRuns(QString::fromUtf8(bytes));
 }
 
 } // namespace
@@ -172,10 +194,32 @@ QStringList ScheduleModel::recentRuns(const QString &logText)
 
 void ScheduleModel::load()
 {
-    const QString plist = plistPath();
-    setIsInstalled(QFileInfo::exists(plist));
+    (void)reload();
+}
 
-    const std::optional<QVariant> root = Plist::readFile(plist);
+QFuture<void> ScheduleModel::reload()
+{
+    const quint64 generation = ++m_loadGeneration;
+    const QString plist = plistPath();
+    const QString log = logPath();
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [plist, log] {
+                                                     Read read;
+                                                     read.installed = QFileInfo::exists(plist);
+                                                     read.agent = Plist::readFile(plist);
+                                                     read.runs = recentLogRuns(log);
+                                                     return read;
+                                                 }))
+        .then(this, [this, generation](const Read &read) {
+            if (generation == m_loadGeneration)
+                apply(read);
+        });
+}
+
+void ScheduleModel::apply(const Read &read)
+{
+    setIsInstalled(read.installed);
+    const std::optional<QVariant> &root = read.agent;
     if (root && root->typeId() == QMetaType::QVariantMap) {
         const QVariantMap agent = root->toMap();
         const QVariant interval = agent.value(QStringLiteral("StartCalendarInterval"));
@@ -209,23 +253,20 @@ void ScheduleModel::load()
         }
     }
 
-    QFile log(logPath());
-    if (log.open(QIODevice::ReadOnly))
-        setLastRuns(recentRuns(QString::fromUtf8(log.readAll())));
+    if (read.runs)
+        setLastRuns(*read.runs);
 }
 
 QFuture<void> ScheduleModel::install()
 {
     if (!shellFindsTool(QStringLiteral("launchctl"))) {
         setStatus(notAvailable());
-        load();
-        return QtFuture::makeReadyFuture();
+        return reload();
     }
     // The agent would run whatever sits at the script's place every day.
     if (const QString problem = sorvickScriptProblem(); !problem.isEmpty()) {
         setStatus(QStringLiteral("Failed: ") + problem);
-        load();
-        return QtFuture::makeReadyFuture();
+        return reload();
     }
 
     const QString plist = plistPath();
@@ -243,8 +284,7 @@ QFuture<void> ScheduleModel::install()
     }
     if (!error.isEmpty()) {
         setStatus(QStringLiteral("Failed: ") + error);
-        load();
-        return QtFuture::makeReadyFuture();
+        return reload();
     }
 
     const QString quoted = shellQuoted(plist);
@@ -254,28 +294,30 @@ QFuture<void> ScheduleModel::install()
     const int hour = m_hour;
     const int minute = m_minute;
     return Continuation::after(runShellAsync(command))
-        .then(this, [this, plist, hour, minute](const ShellResult &result) {
-            if (result.status == 0) {
-                setStatus(QStringLiteral("Turned on: runs daily at ") + clockText(hour, minute));
-            } else {
-                // Nothing is loaded, so nothing may look installed either.
-                (void)LinkFreePath::removeFile(QFile::encodeName(plist));
-                QString reason = result.output.trimmed().split(u'\n').last();
-                if (reason.isEmpty())
-                    reason = QStringLiteral("status %1").arg(result.status);
-                setStatus(QStringLiteral("Failed: launchctl could not load the schedule (") +
-                          reason + u')');
-            }
-            load();
-        });
+        .then(this,
+              [this, plist, hour, minute](const ShellResult &result) -> QFuture<void> {
+                  if (result.status == 0) {
+                      setStatus(QStringLiteral("Turned on: runs daily at ") +
+                                clockText(hour, minute));
+                  } else {
+                      // Nothing is loaded, so nothing may look installed either.
+                      (void)LinkFreePath::removeFile(QFile::encodeName(plist));
+                      QString reason = result.output.trimmed().split(u'\n').last();
+                      if (reason.isEmpty())
+                          reason = QStringLiteral("status %1").arg(result.status);
+                      setStatus(QStringLiteral("Failed: launchctl could not load the schedule (") +
+                                reason + u')');
+                  }
+                  return reload();
+              })
+        .unwrap();
 }
 
 QFuture<void> ScheduleModel::remove()
 {
     if (!shellFindsTool(QStringLiteral("launchctl"))) {
         setStatus(notAvailable());
-        load();
-        return QtFuture::makeReadyFuture();
+        return reload();
     }
     const QString plist = plistPath();
     // Unloading an agent that is not loaded fails harmlessly; removing the file is what
@@ -283,16 +325,18 @@ QFuture<void> ScheduleModel::remove()
     const QString command = QStringLiteral("launchctl bootout gui/$(id -u) ") + shellQuoted(plist) +
                             QStringLiteral(" 2>/dev/null; true");
     return Continuation::after(runShellAsync(command))
-        .then(this, [this, plist](const ShellResult &) {
-            // Removed from the launch agents folder opened with no link followed: one that
-            // is a link leads to another folder, whose file of this name is not ours.
-            const QString problem = LinkFreePath::removeFile(QFile::encodeName(plist));
-            setStatus(problem.isEmpty()
-                          ? QStringLiteral("Schedule removed")
-                          : QStringLiteral("Failed: ") + problem +
-                                QStringLiteral(", so the schedule file was left as it is."));
-            load();
-        });
+        .then(this,
+              [this, plist](const ShellResult &) -> QFuture<void> {
+                  // Removed from the launch agents folder opened with no link followed: one that
+                  // is a link leads to another folder, whose file of this name is not ours.
+                  const QString problem = LinkFreePath::removeFile(QFile::encodeName(plist));
+                  setStatus(problem.isEmpty()
+                                ? QStringLiteral("Schedule removed")
+                                : QStringLiteral("Failed: ") + problem +
+                                      QStringLiteral(", so the schedule file was left as it is."));
+                  return reload();
+              })
+        .unwrap();
 }
 
 QFuture<void> ScheduleModel::runNow()
@@ -302,8 +346,7 @@ QFuture<void> ScheduleModel::runNow()
         return QtFuture::makeReadyFuture();
     if (const QString problem = sorvickScriptProblem(); !problem.isEmpty()) {
         setStatus(problem);
-        load();
-        return QtFuture::makeReadyFuture();
+        return reload();
     }
     setRunning(true);
     setStatus(QStringLiteral("Running…"));
@@ -311,12 +354,15 @@ QFuture<void> ScheduleModel::runNow()
     const QString command = u'(' + dailyCommand() + QStringLiteral(") >> ") +
                             shellQuoted(logPath()) + QStringLiteral(" 2>&1");
     return Continuation::after(runShellAsync(command))
-        .then(this, [this](const ShellResult &result) {
-            setStatus(result.status == 0 ? QStringLiteral("Ran just now")
-                                         : QStringLiteral("Run failed (%1)").arg(result.status));
-            setRunning(false);
-            load();
-        });
+        .then(this,
+              [this](const ShellResult &result) -> QFuture<void> {
+                  setStatus(result.status == 0
+                                ? QStringLiteral("Ran just now")
+                                : QStringLiteral("Run failed (%1)").arg(result.status));
+                  setRunning(false);
+                  return reload();
+              })
+        .unwrap();
 }
 
 void ScheduleModel::startInstall()

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 // The daily clean: the helper script run once a day by a per-user launch agent, with its
@@ -55,6 +57,10 @@ public:
 
     // Reads the property list and the log back into the fields.
     Q_INVOKABLE void load();
+    // The same, returning when the fields hold what was read. Both files are read on the pool:
+    // the property list may have been replaced by anyone. An older read still running when a
+    // newer one starts is dropped.
+    QFuture<void> reload();
     // Writes the agent and loads it into the user's launch domain.
     QFuture<void> install();
     // Unloads the agent and deletes its property list.
@@ -101,6 +107,14 @@ signals:
 
 private:
     void setRunning(bool running);
+    // What reload() read: whether the agent's file exists, its root, and the log's run lines.
+    struct Read
+    {
+        bool installed = false;
+        std::optional<QVariant> agent;
+        std::optional<QStringList> runs;
+    };
+    void apply(const Read &read);
 
     int m_hour = 9;
     int m_minute = 0;
@@ -112,4 +126,5 @@ private:
     QStringList m_lastRuns;
     QString m_status;
     bool m_isRunning = false;
+    quint64 m_loadGeneration = 0;
 };

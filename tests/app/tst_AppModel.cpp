@@ -359,7 +359,7 @@ private slots:
         QTEST(app.nav(), "nav");
         QTEST(app.path(), "path");
         QTEST(app.showSettings(), "settings");
-        QCOMPARE(app.uninstaller()->selectedAppIDText(), inspected);
+        QTRY_COMPARE(app.uninstaller()->selectedAppIDText(), inspected);
         QVERIFY(!relaunched);
         // Nothing a link does may start a removal.
         QVERIFY(!app.isWorkRunning());

@@ -274,6 +274,7 @@ private slots:
                 return findLeftovers(a, roots, unnamed);
             });
         model.inspect(QUrl::fromLocalFile(home.file("Applications/Editor Pro.app")));
+        QTRY_VERIFY(model.selectedApp());
         ScreenHarness harness;
         QVERIFY(harness.load("apps/AppGridView.qml", {{"vm", QVariant::fromValue(&model)}},
                              QSize(980, 640)));
@@ -339,6 +340,7 @@ private slots:
                 return QList<ScanItem>();
             });
         model.inspect(QUrl::fromLocalFile(home.file("Applications/Editor Pro.app")));
+        QTRY_VERIFY(model.selectedApp());
         ScreenHarness harness;
         QVERIFY(harness.load("apps/AppGridView.qml", {{"vm", QVariant::fromValue(&model)}},
                              QSize(980, 640)));

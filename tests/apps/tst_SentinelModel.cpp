@@ -26,6 +26,11 @@ bool trash(const QString &path)
     return QTest::qWaitFor([&] { return moved.isFinished(); }, 10000) && !QFile::exists(path);
 }
 
+bool waitFor(const QFuture<void> &future)
+{
+    return QTest::qWaitFor([&] { return future.isFinished(); }, 20000);
+}
+
 QStringList names(const SentinelModel &model)
 {
     QStringList list;
@@ -76,7 +81,7 @@ private slots:
         model.start();
         QCOMPARE(names(model), QStringList({"Viewer"}));
         // An event that brings nothing new rewrites the count of what is listed.
-        model.trashChanged();
+        QVERIFY(waitFor(model.trashChanged()));
         QCOMPARE(model.status(), QString("1 app(s) trashed since watching began"));
         model.stop();
     }
@@ -103,14 +108,14 @@ private slots:
         makeBundle(home, "Trash/.Hidden.app");
         makeBundle(home, "Trash/Folder/Inner.app");
         makeBundle(home, "Trash/B.APP");
-        model.trashChanged();
+        QVERIFY(waitFor(model.trashChanged()));
         QCOMPARE(names(model), QStringList({"A"}));
 
         // Put back and trashed again at the same path: not listed twice while watching...
         QVERIFY(QDir(folder + "/A.app").removeRecursively());
-        model.trashChanged();
+        QVERIFY(waitFor(model.trashChanged()));
         makeBundle(home, "Trash/A.app");
-        model.trashChanged();
+        QVERIFY(waitFor(model.trashChanged()));
         QCOMPARE(names(model), QStringList({"A"}));
         // ...but once more after a restart that didn't find it in the Trash.
         model.dismiss(folder + "/A.app");
@@ -118,7 +123,7 @@ private slots:
         QVERIFY(QDir(folder + "/A.app").removeRecursively());
         model.start();
         makeBundle(home, "Trash/A.app");
-        model.trashChanged();
+        QVERIFY(waitFor(model.trashChanged()));
         QCOMPARE(names(model), QStringList({"A"}));
         model.stop();
     }
@@ -138,7 +143,7 @@ private slots:
         const QByteArray decoy = "the look-alike, which must survive";
         const QByteArray decoyFile =
             home.writeNative("Trash/Edit\uFFFD.app/Contents/Resources/Edit.icns", decoy);
-        model.trashChanged();
+        QVERIFY(waitFor(model.trashChanged()));
         QCOMPARE(model.trashedApps().size(), 2);
 
         const QByteArray bundle = QFile::encodeName(folder) + "/Edit\xFF.app";
@@ -159,6 +164,7 @@ private slots:
         UninstallerModel uninstaller;
         uninstaller.setSources({}, {});
         uninstaller.inspectLeftoversOnly(named->url);
+        QTRY_VERIFY(uninstaller.selectedApp());
         const std::optional<InstalledApp> picked = uninstaller.selectedApp();
         QVERIFY(picked);
         QCOMPARE(picked->nativePath(), bundle);

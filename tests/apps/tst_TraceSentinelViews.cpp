@@ -353,7 +353,8 @@ private slots:
         QVERIFY(ScreenQuery::clickItem(harness.window(), buttonTitled(root, "Clear leftovers")));
         QTRY_COMPARE(model.path().last(), Module::Uninstaller);
         UninstallerModel *uninstaller = model.uninstaller();
-        QCOMPARE(uninstaller->selectedAppIDText(), trashFolder() + "/Editor.app");
+        // The bundle's Info.plist is read on the pool.
+        QTRY_COMPARE(uninstaller->selectedAppIDText(), trashFolder() + "/Editor.app");
         QVERIFY(!uninstaller->includeApp());
         QTRY_VERIFY(model.sentinel()->trashedApps().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(uninstaller->traces()->hasScanned() && !uninstaller->isBusy(),
@@ -365,6 +366,7 @@ private slots:
         // Picking another app afterwards: the app itself goes again by default.
         home.write("Apps/Other.app/Contents/Info.plist", Plist::toXml(QVariantMap()));
         uninstaller->inspect(QUrl::fromLocalFile(home.file("Apps/Other.app")));
+        QTRY_COMPARE(uninstaller->selectedAppIDText(), home.file("Apps/Other.app"));
         QVERIFY(uninstaller->includeApp());
 
         // Opened again, the screen doesn't start a second watch; its switch turns it off.
@@ -410,6 +412,7 @@ private slots:
 
         QVERIFY(ScreenQuery::clickItem(harness.window(), buttonTitled(root, "Clear leftovers")));
         QTRY_COMPARE(model.path().last(), Module::Uninstaller);
+        QTRY_VERIFY(model.uninstaller()->selectedApp());
         const std::optional<InstalledApp> picked = model.uninstaller()->selectedApp();
         QVERIFY(picked);
         QCOMPARE(picked->nativePath(), trashed);

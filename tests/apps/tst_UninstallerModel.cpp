@@ -94,7 +94,7 @@ private slots:
         for (int i = 0; i < count; ++i)
             found << app(QString("/Applications/A%1.app").arg(i), QString("A%1").arg(i));
         model.setSources([found] { return found; }, {});
-        model.inspect(QUrl::fromLocalFile("/elsewhere/Dropped.app"));
+        QVERIFY(waitFor(model.inspectBundles({QUrl::fromLocalFile("/elsewhere/Dropped.app")})));
         QVERIFY(waitFor(model.load()));
         QCOMPARE(model.status(), status);
         QCOMPARE(model.apps(), found);
@@ -139,13 +139,14 @@ private slots:
         home.write("Apps/Tool.app/Contents/Info.plist",
                    Plist::toXml(QVariantMap{{"CFBundleDisplayName", "New name"}}));
         QSignalSpy appsChanged(&model, &UninstallerModel::appsChanged);
-        model.inspect(QUrl::fromLocalFile(home.file("Apps/Tool.app")));
+        QVERIFY(waitFor(model.inspectBundles({QUrl::fromLocalFile(home.file("Apps/Tool.app"))})));
         QCOMPARE(appsChanged.count(), 0);
         QCOMPARE(model.apps().first().name, QString("Old name"));
         QCOMPARE(model.selectedAppIDText(), home.file("Apps/Tool.app"));
 
         home.mkdir("Downloads/Plain.app");
-        model.inspect(QUrl::fromLocalFile(home.file("Downloads/Plain.app")));
+        QVERIFY(
+            waitFor(model.inspectBundles({QUrl::fromLocalFile(home.file("Downloads/Plain.app"))})));
         QCOMPARE(model.apps().size(), 2);
         QCOMPARE(model.apps().last().name, QString("Plain"));
         QVERIFY(!model.apps().last().bundleID && !model.apps().last().version);
@@ -158,9 +159,10 @@ private slots:
         model.inspectDropped({QUrl::fromLocalFile(home.file("Downloads/Folder")),
                               QUrl::fromLocalFile(home.file("Downloads/Loud.APP")),
                               QUrl("https://example.com/x.app")});
+        QVERIFY(!model.isBusy());
         QCOMPARE(model.apps().size(), 2);
         model.inspectDropped({QUrl::fromLocalFile(home.file("Downloads/Dropped.app") + "/")});
-        QCOMPARE(model.apps().size(), 3);
+        QTRY_COMPARE(model.apps().size(), 3);
         QCOMPARE(model.selectedAppIDText(), home.file("Downloads/Dropped.app"));
     }
 
@@ -321,7 +323,7 @@ private slots:
         QVERIFY(!named->pathIsText());
         // Dropped by its URL, which carries every byte: the same app, not a look-alike.
         model.inspectDropped({NativePath::toUrl(bundle + '/')});
-        QCOMPARE(model.selectedAppIDText(), named->id());
+        QTRY_COMPARE(model.selectedAppIDText(), named->id());
         QCOMPARE(model.apps().size(), 2);
 
         QVERIFY(waitFor(model.findLeftovers(*named)));

@@ -390,6 +390,19 @@ private slots:
         QTest::newRow("PDF whose update never ends is cut short after its last whole revision")
             << (once + "3 0 obj\n<< /Length 900 >>\nstream\n" + QByteArray(100, 'z')) << all()
             << QList<Expected>{{"PDF", "pdf", 0, once.size(), true}};
+        // Revisions that end in a trailer and an end marker without "startxref", as some
+        // writers make them and readers open them.
+        const QByteArray firstRevision("%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n"
+                                       "<< /Root 1 0 R >>\n%%EOF\n");
+        const QByteArray secondRevision("2 0 obj\n<< /Type /Pages /Count 0 >>\nendobj\ntrailer\n"
+                                        "<< /Root 1 0 R >>\n%%EOF\n");
+        QTest::newRow("PDF whose revisions carry no startxref runs to its last end marker")
+            << (firstRevision + secondRevision + QByteArray(64, '\0')) << all()
+            << QList<Expected>{
+                   {"PDF", "pdf", 0, qint64(firstRevision.size() + secondRevision.size())}};
+        QTest::newRow("PDF without startxref whose update never ends is cut short before it")
+            << (firstRevision + "2 0 obj\n<< /Length 900 >>\nstream\n" + QByteArray(100, 'z'))
+            << all() << QList<Expected>{{"PDF", "pdf", 0, firstRevision.size(), true}};
         QTest::newRow("PDF whose update leads elsewhere is cut short before it")
             << (pdf() + once.mid(pdf().size()).replace("startxref\n", "startxref\n1") +
                 QByteArray(8, '\0'))
@@ -475,6 +488,15 @@ private slots:
         QTest::newRow("a box to the end runs to the end of the source")
             << open << all() << QList<Expected>{{"MP4", "mp4", 0, qint64(open.size())}};
 
+        // An "ftyp" box with nothing after it that reads as a box is what four bytes met by
+        // chance look like: no whole movie, so what lies in it is still found.
+        const QByteArray loneBox = bigEndian32(4000) + "ftypisom" + QByteArray(188, '\0');
+        QByteArray loneSource = loneBox + png(40);
+        loneSource += QByteArray(4100 - loneSource.size(), '\0');
+        QTest::newRow("an ftyp box alone is no whole movie: a picture in it is found")
+            << loneSource << all()
+            << QList<Expected>{{"MP4", "mp4", 0, 4000}, {"PNG", "png", 200, png(40).size()}};
+
         const QByteArray cut = ftypBox("isom") + box("mdat", QByteArray(400, 'c')).left(100);
         QTest::newRow("an ISO file past the end is clamped and marked")
             << cut << all() << QList<Expected>{{"MP4", "mp4", 0, qint64(cut.size()), true}};
@@ -528,6 +550,47 @@ private slots:
             << QList<Expected>{{"ZIP/Office", "zip", 0, archiveCut.size(), true},
                                {"PDF", "pdf", archiveCut.size(), pdf().size()}};
 
+        // A file that ends inside the next file's structure was written over there: it is cut
+        // short where that file begins, and that file is recovered whole.
+        const QByteArray cutByEndInside = jpegCutShort(40);
+        const QByteArray endInside =
+            CarvedFiles::pngHolding(QByteArray::fromHex("FFD9") + QByteArray(300, 'p'));
+        QTest::newRow("a JPEG whose end marker lies in the PNG written over it is cut short")
+            << (cutByEndInside + endInside + QByteArray(16, '\0')) << all()
+            << QList<Expected>{{"JPEG", "jpg", 0, cutByEndInside.size(), true},
+                               {"PNG", "png", cutByEndInside.size(), endInside.size()}};
+        // Marker pairs in the next file's data read as segments carry the walk past its start.
+        const QByteArray segmentsInside = CarvedFiles::pngHolding(
+            QByteArray::fromHex("FFE10004ABCD") + QByteArray(200, 'p') +
+            QByteArray::fromHex("FFFE0006") + "note" + QByteArray(200, 'p'));
+        QTest::newRow("a JPEG whose walk reads segments in the PNG written over it ends there")
+            << (cutByEndInside + segmentsInside + QByteArray(16, '\0')) << all()
+            << QList<Expected>{{"JPEG", "jpg", 0, cutByEndInside.size(), true},
+                               {"PNG", "png", cutByEndInside.size(), segmentsInside.size()}};
+        // An archive of three entries cut in the third: its later entries are pieces of it, not
+        // archives of their own.
+        const QByteArray threeEntries = zip({{"one.txt", QByteArray(400, '1')},
+                                             {"two.txt", QByteArray(400, '2')},
+                                             {"three.txt", QByteArray(3000, '3')}});
+        const QByteArray zipCutInThird = threeEntries.left(2 * (30 + 7 + 400) + 30 + 9 + 100);
+        QTest::newRow("a ZIP cut short in its third entry is one piece")
+            << (zipCutInThird + png(300) + QByteArray(3000, '\0')) << all()
+            << QList<Expected>{{"ZIP/Office", "zip", 0, zipCutInThird.size(), true},
+                               {"PNG", "png", zipCutInThird.size(), png(300).size()}};
+        // Files of kinds not asked for still end the one before them.
+        const QByteArray gifCut = gif(QByteArray(3000, 'g')).left(900);
+        const QByteArray pdfAfterGif = pdf();
+        const QByteArray zipAfterPdf = zip({{"a.txt", QByteArray(300, 'a')}});
+        QTest::newRow("only pictures wanted: a GIF cut short ends where a PDF begins")
+            << (gifCut + pdfAfterGif + zipAfterPdf + QByteArray(600, '\0'))
+            << Carver::Categories{Category::Image}
+            << QList<Expected>{{"GIF", "gif", 0, gifCut.size(), true}};
+
+        // Followed but not written, a whole archive of a kind not asked for holds nothing back.
+        const QByteArray storedPicture = zip({{"picture.png", png(10)}});
+        QTest::newRow("only pictures wanted: a picture in a whole archive is still recovered")
+            << (storedPicture + QByteArray(8, '\0')) << Carver::Categories{Category::Image}
+            << QList<Expected>{{"PNG", "png", 30 + 11, png(10).size()}};
         QTest::newRow("nothing wanted: nothing found")
             << (png(4) + mp4) << Carver::Categories{} << QList<Expected>{};
     }
@@ -612,6 +675,82 @@ private slots:
         QCOMPARE(result.files[0].bytes, png(20).size());
         QCOMPARE(progressCalls, 3);
         QCOMPARE(lastRead, 20 * MiB);
+    }
+
+    // Headers without an end: the search for the end of each reaches as far as its format
+    // allows, and what one search found (nothing) serves the next, so the source is read a few
+    // times at most, however many such headers it holds.
+    void headersWithoutAnEndAreSearchedPastOnce_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("PDF") << QByteArray("%PDF-1.7\n");
+        // Sizes given after the data: the archive's end record is searched for.
+        QTest::newRow("streamed ZIP")
+            << (QByteArray::fromHex("504B0304140008000000000000000000000000000000000000000100"
+                                    "0000") +
+                "a");
+    }
+
+    void headersWithoutAnEndAreSearchedPastOnce()
+    {
+        QFETCH(QByteArray, header);
+        QFile io(QStringLiteral("/proc/self/io"));
+        if (!io.open(QIODevice::ReadOnly))
+            QSKIP("this system does not count what a process reads");
+        io.close();
+        const auto bytesRead = [] {
+            QFile counts(QStringLiteral("/proc/self/io"));
+            counts.open(QIODevice::ReadOnly);
+            for (const QByteArray &line : counts.readAll().split('\n')) {
+                if (line.startsWith("rchar:"))
+                    return line.mid(6).trimmed().toLongLong();
+            }
+            return qint64(-1);
+        };
+        constexpr qint64 size = 16 * MiB;
+        const QString path = m_dir.filePath(QStringLiteral("bare-headers.img"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+        for (qint64 at = 0; at < size; at += 64 * 1024) {
+            QVERIFY(file.seek(at));
+            file.write(header);
+        }
+        file.close();
+
+        const qint64 before = bytesRead();
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
+        const qint64 read = bytesRead() - before;
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QVERIFY(result.files.isEmpty());
+        QVERIFY2(
+            read <= 4 * size,
+            qPrintable(
+                QStringLiteral("read %1 MiB of a %2 MiB source").arg(read / MiB).arg(size / MiB)));
+    }
+
+    // The search for a far end hears a stop as it reads: it is seen before the chunk that
+    // holds the header is done.
+    void stopIsHeardDuringALongSearch()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("one-bare-header.img"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(48 * MiB));
+        file.write("%PDF-1.7\n");
+        file.close();
+
+        QStringList events;
+        Carver::Hooks hooks;
+        // Before the first read, then a stop.
+        hooks.isCancelled = [&events] {
+            events << QStringLiteral("asked");
+            return events.count(QStringLiteral("asked")) > 1;
+        };
+        hooks.progress = [&events](qint64, qint64) { events << QStringLiteral("progress"); };
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, hooks);
+        QCOMPARE(result.end, Carver::ScanEnd::Cancelled);
+        QCOMPARE(events, QStringList({QStringLiteral("asked"), QStringLiteral("asked")}));
     }
 
     void stopsAfterFiveThousandFiles()

@@ -46,7 +46,7 @@ private slots:
     {
         TempHome home;
         ScheduleModel model;
-        model.load();
+        QVERIFY(finished(model.reload()));
         QVERIFY(!model.isInstalled());
         QCOMPARE(model.hour(), 9);
         QCOMPARE(model.minute(), 0);
@@ -125,7 +125,7 @@ private slots:
 
         // A fresh model reads exactly these back.
         ScheduleModel reread;
-        reread.load();
+        QVERIFY(finished(reread.reload()));
         QVERIFY(reread.isInstalled());
         QCOMPARE(reread.hour(), 6);
         QCOMPARE(reread.minute(), 45);
@@ -158,7 +158,7 @@ private slots:
                        {"StartCalendarInterval", interval},
                        {"ProgramArguments", QStringList{"/bin/zsh", "-lc", "x --no-global"}}}));
         ScheduleModel model;
-        model.load();
+        QVERIFY(finished(model.reload()));
         QVERIFY(model.isInstalled());
         QCOMPARE(model.hour(), hour);
         QCOMPARE(model.minute(), minute);
@@ -172,7 +172,7 @@ private slots:
         home.write("Library/LaunchAgents/" + ScheduleModel::label() + ".plist", "<plist>broken");
         ScheduleModel model;
         model.setHour(5);
-        model.load();
+        QVERIFY(finished(model.reload()));
         QVERIFY(model.isInstalled());
         QCOMPARE(model.hour(), 5);
         QVERIFY(model.cleanProjectCaches());
@@ -192,7 +192,7 @@ private slots:
         TempHome home;
         home.write("Library/Logs/korvane-daily.log", log.toUtf8());
         ScheduleModel model;
-        model.load();
+        QVERIFY(finished(model.reload()));
         const QStringList runs = model.lastRuns();
         QCOMPARE(runs, (QStringList{"TOTAL 17 MB freed", "=== 2026-01-18 09:00:00",
                                     "TOTAL 18 MB freed", "=== 2026-01-19 09:00:00",

@@ -84,9 +84,11 @@ private slots:
         // The settings sheet's page size.
         QVERIFY(harness.load("scan/ScheduleView.qml", {{"vm", QVariant::fromValue(&model)}},
                              QSize(640, 500)));
+        const bool on = state == "on" || state == "running";
+        // The screen reads the agent back when shown; that read ends on the pool.
+        QTRY_COMPARE(model.isInstalled(), on);
         harness.settle();
         QQuickItem *root = harness.rootItem();
-        const bool on = state == "on" || state == "running";
         QCOMPARE(findItem(root, "statusTile")->property("value").toString(),
                  on ? QStringLiteral("On") : QStringLiteral("Off"));
         QCOMPARE(findItem(root, "timeTile")->property("value").toString(),
@@ -181,19 +183,19 @@ private slots:
         QVERIFY(clickItem(harness.window(), install));
         QTRY_COMPARE(app.schedule()->status(), QStringLiteral("Turned on: runs daily at 09:00"));
         harness.settle();
-        QVERIFY(findShownByProperty(root, "text", "Update schedule"));
+        QTRY_VERIFY(findShownByProperty(root, "text", "Update schedule"));
 
         QVERIFY(clickItem(harness.window(), findShownByProperty(root, "text", "Run now")));
         QTRY_COMPARE_WITH_TIMEOUT(app.schedule()->status(), QStringLiteral("Ran just now"), 20000);
         harness.settle();
-        QVERIFY(findShownByProperty(root, "text", "Recent runs"));
+        QTRY_VERIFY(findShownByProperty(root, "text", "Recent runs"));
         QVERIFY(!harness.savePng("schedule-window-on").isEmpty());
 
         QVERIFY(clickItem(harness.window(), findShownByProperty(root, "text", "Turn off")));
         QTRY_COMPARE(app.schedule()->status(), QStringLiteral("Schedule removed"));
         harness.settle();
-        QVERIFY(findShownByProperty(root, "text", "Turn on daily wipe"));
-        QVERIFY(!findShownByProperty(root, "text", "Run now"));
+        QTRY_VERIFY(findShownByProperty(root, "text", "Turn on daily wipe"));
+        QTRY_VERIFY(!findShownByProperty(root, "text", "Run now"));
         QVERIFY(app.showSettings());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }

@@ -47,9 +47,14 @@ QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
 
 QByteArray png(int dataSize)
 {
+    return pngHolding(QByteArray(dataSize, 'p'));
+}
+
+QByteArray pngHolding(const QByteArray &data)
+{
     const QByteArray header = bigEndian32(4) + bigEndian32(3) + QByteArray::fromHex("0802000000");
     return QByteArray::fromHex("89504E470D0A1A0A") + pngChunk("IHDR", header) +
-           pngChunk("IDAT", QByteArray(dataSize, 'p')) + pngChunk("IEND", {});
+           pngChunk("IDAT", data) + pngChunk("IEND", {});
 }
 
 QByteArray jpegSegment(quint8 marker, const QByteArray &payload)

@@ -15,6 +15,8 @@ namespace CarvedFiles {
 [[nodiscard]] QByteArray pngChunk(const QByteArray &type, const QByteArray &data);
 // Signature, header, one data chunk of dataSize bytes, end: 57 + dataSize bytes.
 [[nodiscard]] QByteArray png(int dataSize = 20);
+// The same with the data chunk holding data.
+[[nodiscard]] QByteArray pngHolding(const QByteArray &data);
 
 // A segment: marker, length, payload.
 [[nodiscard]] QByteArray jpegSegment(quint8 marker, const QByteArray &payload);

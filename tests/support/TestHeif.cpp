@@ -92,7 +92,7 @@ QByteArray heifBytes(const QImage &picture, const QImage &thumbnail, int thumbna
 
 namespace {
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
+bool writeEncoded(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) &&
@@ -118,7 +118,7 @@ QByteArray bigEndian(int value)
 
 bool writeTestHeif(const QString &path, int width, int height, const QByteArray &exifBlock)
 {
-    return writeBytes(path, heifBytes(filled(width, height, QColor(90, 90, 90)), {}, 0, exifBlock));
+    return writeEncoded(path, heifBytes(filled(width, height, QColor(90, 90, 90)), {}, 0, exifBlock));
 }
 
 bool writeTestHeifWithThumbnail(const QString &path, int width, int height, int thumbnailSide,
@@ -136,5 +136,5 @@ bool writeTestHeifWithThumbnail(const QString &path, int width, int height, int 
         bytes.replace(at, own.size(), head + bigEndian(declared.width()) +
                                           bigEndian(declared.height()));
     }
-    return writeBytes(path, bytes);
+    return writeEncoded(path, bytes);
 }

@@ -1,0 +1,128 @@
+#include "CarveQueue.h"
+
+#include <algorithm>
+
+namespace {
+
+// Files waiting behind one long file (an archive of many small pictures) are settled early
+// past this many, so that memory stays bounded; and past this many files that a later one may
+// begin inside (nested files, or a crafted heap of headers whose ends lie far ahead) the
+// oldest is no longer looked at, so that each find costs a bounded amount.
+constexpr size_t kMostWaiting = 1 << 16;
+constexpr size_t kMostOpen = 256;
+
+// Whether [from, to) of a file lies within one stretch its walk passed over.
+bool withinOnePayload(const CarveEnd &end, qint64 from, qint64 to)
+{
+    const auto it =
+        std::upper_bound(end.payloads.begin(), end.payloads.end(), from,
+                         [](qint64 at, const CarveStretch &stretch) { return at < stretch.from; });
+    if (it == end.payloads.begin())
+        return false;
+    const CarveStretch &stretch = *(it - 1);
+    return from >= stretch.from && to <= stretch.to;
+}
+
+// The file ends where another was written over it.
+void cutAt(CarveFound &file, qint64 position)
+{
+    CarveEnd &end = file.end;
+    end.length = position - file.start;
+    end.exact = false;
+    end.cutShort = true;
+    end.confirmed = -1;
+    end.evidence = std::min(end.evidence, end.length);
+}
+
+} // namespace
+
+bool CarveQueue::meet(CarveFound &a, const CarveFound &b)
+{
+    const qint64 at = b.start - a.start;
+    const CarveEnd &end = a.end;
+    // A header of a's own format where a's walk read its own structure, before that broke off:
+    // a's next entry, not a file of its own (whose walk then shows a's bytes as its own).
+    const qint64 confirmed = end.confirmed < 0 ? end.length : end.confirmed;
+    if (b.format == a.format && at < confirmed && !withinOnePayload(end, at, at + 1))
+        return true;
+    // b's own bytes lie where a's walk read structure: a was written over from there on.
+    if (b.end.evidence > 0 && !withinOnePayload(end, at, at + b.end.evidence)) {
+        cutAt(a, b.start);
+        return false;
+    }
+    // Past what the structure of a file cut short confirmed, the rest was written over.
+    if (end.cutShort && end.confirmed >= 0 && at >= end.confirmed)
+        cutAt(a, b.start);
+    return false;
+}
+
+void CarveQueue::close(Waiting &w)
+{
+    w.open = false;
+    // Nothing can begin inside it any more.
+    std::vector<CarveStretch>().swap(w.found.end.payloads);
+}
+
+void CarveQueue::closeBefore(qint64 position)
+{
+    std::erase_if(m_open, [position](Waiting *w) {
+        if (endOf(*w) > position)
+            return false;
+        close(*w);
+        return true;
+    });
+}
+
+void CarveQueue::add(CarveFound found)
+{
+    closeBefore(found.start);
+    bool piece = false;
+    for (Waiting *w : m_open) {
+        if (w->found.start < found.start)
+            piece = meet(w->found, found) || piece;
+    }
+    // Those it cut short end where it begins.
+    closeBefore(found.start);
+    if (piece)
+        return;
+    m_waiting.push_back({std::move(found), true});
+    m_open.push_back(&m_waiting.back());
+    if (m_open.size() > kMostOpen) {
+        close(*m_open.front());
+        m_open.erase(m_open.begin());
+    }
+}
+
+void CarveQueue::settleFront(std::vector<CarveFound> &out)
+{
+    if (m_waiting.front().open) {
+        close(m_waiting.front());
+        std::erase(m_open, &m_waiting.front());
+    }
+    CarveFound found = std::move(m_waiting.front().found);
+    m_waiting.pop_front();
+    const bool inside = found.start < m_coveredUntil;
+    if (found.end.exact && found.wanted)
+        m_coveredUntil = std::max(m_coveredUntil, found.start + found.end.length);
+    if (!inside && found.wanted) {
+        std::vector<CarveStretch>().swap(found.end.payloads);
+        out.push_back(std::move(found));
+    }
+}
+
+std::vector<CarveFound> CarveQueue::settledBefore(qint64 position)
+{
+    closeBefore(position);
+    std::vector<CarveFound> out;
+    while (!m_waiting.empty() && (!m_waiting.front().open || m_waiting.size() > kMostWaiting))
+        settleFront(out);
+    return out;
+}
+
+std::vector<CarveFound> CarveQueue::settleAll()
+{
+    std::vector<CarveFound> out;
+    while (!m_waiting.empty())
+        settleFront(out);
+    return out;
+}

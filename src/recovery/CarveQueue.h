@@ -1,0 +1,70 @@
+#pragma once
+
+#include "CarveFormats.h"
+
+#include <QString>
+
+#include <deque>
+#include <vector>
+
+// A file the carver found: where it begins, where its format says it ends, what it is.
+struct CarveFound
+{
+    qint64 start = 0;
+    CarveEnd end;
+    int format = 0;     // which rule found it: the same number for files of one format
+    bool wanted = true; // of a kind the run looks for; others only bound the files around them
+    QString type;
+    QString ext;
+};
+
+// Decides what each file found is, once no later find can change it. Files are added in the
+// order they begin; one that begins inside another (before its end) was either
+// - written over it: it shows its own bytes (CarveEnd::evidence) where the other's walk read
+//   structure, not just passed over a payload, or it lies past what the structure of one cut
+//   short confirmed. The other is then cut short where it begins, whatever its walk said, and
+//   is no longer whole;
+// - a piece of it: a header of the same format at a place the other's walk read as its own
+//   structure (the second entry of an archive). Dropped;
+// - or part of its content (a thumbnail in a segment, a picture stored in an archive): not
+//   written when the other is whole and wanted, written otherwise.
+// A file is settled when the scan has passed its end, and is handed out in order of start.
+class CarveQueue
+{
+public:
+    // A file that begins at or after every file added before.
+    void add(CarveFound found);
+
+    // The files no longer open to change before position, in order of start, with those that
+    // are not to be written left out. Fewer waiting than a cap, else the first ones are settled
+    // as they are.
+    [[nodiscard]] std::vector<CarveFound> settledBefore(qint64 position);
+    // Every file still waiting, settled as it is (the scan ended).
+    [[nodiscard]] std::vector<CarveFound> settleAll();
+
+    [[nodiscard]] size_t waiting() const { return m_waiting.size(); }
+
+private:
+    struct Waiting
+    {
+        CarveFound found;
+        bool open = true; // files found later may still begin inside it
+    };
+
+    [[nodiscard]] static qint64 endOf(const Waiting &w)
+    {
+        return w.found.start + w.found.end.length;
+    }
+    // What happens to file a when b begins inside it: true when b is a piece of a.
+    static bool meet(CarveFound &a, const CarveFound &b);
+    void closeBefore(qint64 position);
+    static void close(Waiting &w);
+    void settleFront(std::vector<CarveFound> &out);
+
+    std::deque<Waiting> m_waiting;
+    // The waiting files still open, in order of start (a deque keeps its elements in place as
+    // it grows at the back and shrinks at the front).
+    std::vector<Waiting *> m_open;
+    // Files that begin before this lie inside a whole file that is written.
+    qint64 m_coveredUntil = 0;
+};
