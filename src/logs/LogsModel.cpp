@@ -8,6 +8,7 @@
 #include "NativePath.h"
 #include "Shell.h"
 #include "TrashError.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QFileInfo>
@@ -345,7 +346,9 @@ QString LogsModel::runSource(const LogSource &source)
 
 QString LogsModel::readSource(const LogSource &source)
 {
-    const QString output = runSource(source);
+    // A log's lines are outside text: each cut to what a line can show (a line of a megabyte
+    // held the window) and its control and direction characters marked.
+    const QString output = visibleBody(shownLines(runSource(source)));
     if (!output.trimmed().isEmpty())
         return output;
     const QStringList missing = missingNeeds(source);

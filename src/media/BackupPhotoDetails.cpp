@@ -5,6 +5,8 @@
 #include "BackupThumbnail.h"
 #include "Continuation.h"
 #include "Numbers.h"
+#include "PictureMetadata.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QDesktopServices>
@@ -12,23 +14,6 @@
 #include <QRegularExpression>
 #include <QtConcurrent>
 
-namespace {
-
-QVariantList sectionValues(const QList<ImageMeta::Section> &sections)
-{
-    QVariantList list;
-    for (const ImageMeta::Section &section : sections) {
-        QVariantList rows;
-        for (const ImageMeta::Row &row : section.rows)
-            rows.append(QVariantMap{{QStringLiteral("key"), row.key},
-                                    {QStringLiteral("value"), row.value}});
-        list.append(QVariantMap{{QStringLiteral("section"), section.section},
-                                {QStringLiteral("rows"), rows}});
-    }
-    return list;
-}
-
-} // namespace
 
 BackupPhotoDetails::BackupPhotoDetails(QObject *parent) : QObject(parent) {}
 
@@ -75,7 +60,7 @@ void BackupPhotoDetails::load(const QByteArray &data, const QString &name, int m
                 })).then(this, [this, generation](const QList<ImageMeta::Section> &sections) {
                     if (generation != m_generation)
                         return;
-                    m_sections = sectionValues(sections);
+                    m_sections = PictureMetadata::shownSections(sections);
                     emit sectionsChanged();
                 });
             });
@@ -122,7 +107,8 @@ QString BackupPhotoDetails::altitudeText() const
 
 QString BackupPhotoDetails::dateTaken() const
 {
-    return m_meta ? m_meta->dateTaken.value_or(QString()) : QString();
+    return m_meta ? shownLabel(m_meta->dateTaken.value_or(QString()), kShownInSentence)
+                  : QString();
 }
 
 QString BackupPhotoDetails::takenText() const
@@ -137,12 +123,13 @@ QString BackupPhotoDetails::dimensions() const
 
 QString BackupPhotoDetails::camera() const
 {
-    return m_meta ? m_meta->camera().value_or(QString()) : QString();
+    return m_meta ? shownLabel(m_meta->camera().value_or(QString()), kShownInSentence)
+                  : QString();
 }
 
 QString BackupPhotoDetails::lens() const
 {
-    return m_meta ? m_meta->lens.value_or(QString()) : QString();
+    return m_meta ? shownLabel(m_meta->lens.value_or(QString()), kShownInSentence) : QString();
 }
 
 QString BackupPhotoDetails::settings() const
@@ -173,7 +160,9 @@ QString BackupPhotoDetails::takenTextOf(const std::optional<QString> &dateTaken,
         return {};
     const QDateTime parsed =
         QDateTime::fromString(*dateTaken, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
-    return parsed.isValid() ? dateTimeText(parsed, shortTimes) : *dateTaken;
+    // A date the file writes in no known form is shown as it is: cut and marked.
+    return parsed.isValid() ? dateTimeText(parsed, shortTimes)
+                            : shownLabel(*dateTaken, kShownInSentence);
 }
 
 QString BackupPhotoDetails::dateText(const QVariant &date) const

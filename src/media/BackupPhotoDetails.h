@@ -33,6 +33,7 @@ class BackupPhotoDetails : public QObject
     Q_PROPERTY(double longitude READ longitude NOTIFY metaChanged)
     Q_PROPERTY(QString coordinateText READ coordinateText NOTIFY metaChanged)
     Q_PROPERTY(QString altitudeText READ altitudeText NOTIFY metaChanged)
+    // The file's own texts (date as stored, camera, lens), cut and marked for a label.
     Q_PROPERTY(QString dateTaken READ dateTaken NOTIFY metaChanged)
     // The capture date for display: a camera's "yyyy:MM:dd HH:mm:ss" in the user's locale,
     // any other form unchanged, empty when there is none

@@ -36,7 +36,7 @@ QVariant ConversationListModel::data(const QModelIndex &index, int role) const
     case Role::ConversationId:
         return row.id;
     case Role::Name:
-        return shownPart(row.name);
+        return shownLabel(row.name);
     case Role::Service:
         return row.service;
     case Role::Count:
@@ -92,14 +92,12 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const
         return row.id;
     case Role::Text:
         return bubbleText(row.text);
-    case Role::TextCut: {
-        const QString shown = bubbleText(row.text);
-        return shown.size() != row.text.size() || shown != row.text;
-    }
+    case Role::TextCut:
+        return bubbleCut(row.text).size() != row.text.size();
     case Role::FromMe:
         return row.fromMe;
     case Role::Sender:
-        return shownPart(row.sender);
+        return shownLabel(row.sender);
     case Role::TimeText:
         return row.date ? QLocale().toString(row.date->toLocalTime(), QLocale::ShortFormat)
                         : QString();
@@ -134,9 +132,14 @@ QHash<int, QByteArray> MessageListModel::roleNames() const
             {int(Role::State), "state"}};
 }
 
-QString MessageListModel::bubbleText(const QString &text)
+QString MessageListModel::bubbleCut(const QString &text)
 {
     return shownPart(text, bubbleCodePoints, bubbleLines);
+}
+
+QString MessageListModel::bubbleText(const QString &text)
+{
+    return visibleBody(bubbleCut(text));
 }
 
 QString MessageListModel::wholeText(int row) const

@@ -76,6 +76,10 @@ public:
     // layout at most.
     static constexpr qsizetype bubbleCodePoints = 2000;
     static constexpr qsizetype bubbleLines = 60;
+    // The part of a message a bubble shows.
+    [[nodiscard]] static QString bubbleCut(const QString &text);
+    // That part as the bubble is given it: its line breaks kept, every other control and
+    // direction character marked (visibleBody).
     [[nodiscard]] static QString bubbleText(const QString &text);
 
     // Attachments with these extensions (in any case) are shown as pictures.

@@ -31,7 +31,7 @@ QVariant MessagesModel::loadErrorValue() const
 
 QString MessagesModel::selectedName() const
 {
-    return m_selected ? shownPart(m_selected->name) : QString();
+    return m_selected ? shownLabel(m_selected->name) : QString();
 }
 
 int MessagesModel::deletedCount() const

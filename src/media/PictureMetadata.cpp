@@ -2,6 +2,7 @@
 
 #include "Continuation.h"
 #include "Numbers.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QClipboard>
@@ -13,9 +14,12 @@
 
 namespace {
 
-QVariantMap rowMap(const ImageMeta::Row &row)
+// A row as the sheet shows it: key and value are the file's own text, cut and marked (a
+// maker of a megabyte held the window for minutes); "Copy all" gives them whole.
+QVariantMap rowMap(const ImageMeta::Row &row, qsizetype valueCut)
 {
-    return {{QStringLiteral("key"), row.key}, {QStringLiteral("value"), row.value}};
+    return {{QStringLiteral("key"), shownLabel(row.key, kShownInSentence)},
+            {QStringLiteral("value"), shownLabel(row.value, valueCut)}};
 }
 
 } // namespace
@@ -106,8 +110,9 @@ QVariantList PictureMetadata::summaryRows() const
     QVariantList list;
     if (!m_meta)
         return list;
+    // The summary stands above the listing, unscrolled: its values are cut as in a sentence.
     for (const Row &row : summaryOf(*m_meta))
-        list.append(rowMap(row));
+        list.append(rowMap(row, kShownInSentence));
     return list;
 }
 
@@ -118,12 +123,17 @@ bool PictureMetadata::hasLocation() const
 
 QVariantList PictureMetadata::sectionList() const
 {
+    return shownSections(m_sections);
+}
+
+QVariantList PictureMetadata::shownSections(const QList<Section> &sections)
+{
     QVariantList list;
-    for (const Section &section : m_sections) {
+    for (const Section &section : sections) {
         QVariantList rows;
         for (const Row &row : section.rows)
-            rows.append(rowMap(row));
-        list.append(QVariantMap{{QStringLiteral("section"), section.section},
+            rows.append(rowMap(row, kShownCodePoints));
+        list.append(QVariantMap{{QStringLiteral("section"), shownLabel(section.section, kShownInSentence)},
                                 {QStringLiteral("rows"), rows}});
     }
     return list;

@@ -20,11 +20,11 @@ class PictureMetadata : public QObject
 
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
     Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY summaryChanged)
-    // {key, value} rows of the summary, only those with a value
+    // {key, value} rows of the summary, only those with a value, as shown (cut and marked)
     Q_PROPERTY(QVariantList summaryRows READ summaryRows NOTIFY summaryChanged)
     Q_PROPERTY(bool hasLocation READ hasLocation NOTIFY summaryChanged)
     Q_PROPERTY(bool hasSections READ hasSections NOTIFY sectionsChanged)
-    // {section, rows: [{key, value}]} in display order
+    // {section, rows: [{key, value}]} in display order, as shown (cut and marked)
     Q_PROPERTY(QVariantList sections READ sectionList NOTIFY sectionsChanged)
 
 public:
@@ -43,6 +43,9 @@ public:
     // The file name, then each section as "[name]" and "key: value" lines.
     [[nodiscard]] static QString listingText(const QString &fileName,
                                              const QList<Section> &sections);
+    // Sections as a listing shows them, {section, rows: [{key, value}]}: each text cut and
+    // its control characters marked.
+    [[nodiscard]] static QVariantList shownSections(const QList<Section> &sections);
     // The web map page centred on a position; invalid when the text forms no address.
     [[nodiscard]] static QUrl mapAddress(double latitude, double longitude);
 

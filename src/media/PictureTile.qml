@@ -19,7 +19,7 @@ Item {
     implicitHeight: column.implicitHeight
 
     Accessible.role: Accessible.CheckBox
-    Accessible.name: picture.name
+    Accessible.name: Appearance.shownText(picture.name)
     Accessible.checked: ticked
 
     // From the keyboard: Tab reaches the tile, Space or Return ticks it, the Menu key or
@@ -159,7 +159,7 @@ Item {
             width: 120
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
-            text: tile.picture.name
+            text: Appearance.shownText(tile.picture.name)
             textFormat: Text.PlainText
             // One line under a tile as wide as its picture, so the grid keeps its rows even;
             // the middle goes (its extension stays) and the pointer on it gives it whole.

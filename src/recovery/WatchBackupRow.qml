@@ -22,7 +22,7 @@ Rectangle {
                     : Theme.alpha(Theme.quaternaryFill, Theme.quaternaryFill.a * 0.35)
 
     Accessible.role: Accessible.Button
-    Accessible.name: backup ? backup.deviceName : ""
+    Accessible.name: backup ? Appearance.shownText(backup.deviceName) : ""
 
     // Reached by Tab like a button: Return, Enter or Space select the backup.
     activeFocusOnTab: true
@@ -55,7 +55,8 @@ Rectangle {
             spacing: 1
             Text {
                 Layout.fillWidth: true
-                text: row.backup ? row.backup.deviceName : ""
+                objectName: "backupName"
+                text: row.backup ? Appearance.shownText(row.backup.deviceName) : ""
                 textFormat: Text.PlainText
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Callout)

@@ -1,5 +1,7 @@
 #include "WatchFormat.h"
 
+#include "VisibleText.h"
+
 #include "BackupDiscovery.h"
 
 #include <QLocale>
@@ -108,7 +110,7 @@ QString WatchFormat::backupLine(const QDateTime &date, const QString &iosVersion
     if (date.isValid())
         parts.append(dateLine(date));
     if (!iosVersion.isEmpty())
-        parts.append(QStringLiteral("iOS ") + iosVersion);
+        parts.append(QStringLiteral("iOS ") + shownLabel(iosVersion, kShownInSentence));
     if (encrypted)
         parts.append(QStringLiteral("Encrypted"));
     if (!note.isEmpty())
@@ -118,7 +120,11 @@ QString WatchFormat::backupLine(const QDateTime &date, const QString &iosVersion
 
 QString WatchFormat::tablesLine(const QStringList &tables)
 {
-    QString line = QStringLiteral("Tables: ") + tables.mid(0, 12).join(QStringLiteral(", "));
+    // Names a database gives its tables are outside text: each cut and marked.
+    QStringList shown;
+    for (const QString &table : tables.mid(0, 12))
+        shown.append(shownLabel(table, kShownInSentence));
+    QString line = QStringLiteral("Tables: ") + shown.join(QStringLiteral(", "));
     if (tables.size() > 12)
         line += QStringLiteral("…");
     return line;

@@ -5,6 +5,7 @@
 #include "Continuation.h"
 #include "HomeFolder.h"
 #include "SystemWords.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QPointer>
@@ -153,12 +154,14 @@ void WatchRecoveryModel::select(const WatchBackup &backup)
         return;
     }
     setReading(true);
-    setStatus(QStringLiteral("Reading Watch data from %1's backup…").arg(backup.deviceName));
+    // The name from the backup's Info.plist, as far as a sentence holds it, marked.
+    const QString name = shownLabel(backup.deviceName, kShownInSentence);
+    setStatus(QStringLiteral("Reading Watch data from %1's backup…").arg(name));
     QPointer<WatchRecoveryModel> self(this);
     Continuation::after(QtConcurrent::run(workPool(), [folder = backup.path] {
         const auto counts = WatchBackups::domainCounts(folder);
         return counts ? WatchBackups::itemsFromDomainCounts(*counts) : QList<WatchItem>();
-    })).then(this, [self, request, name = backup.deviceName](const QList<WatchItem> &items) {
+    })).then(this, [self, request, name](const QList<WatchItem> &items) {
         // A slower read of a backup selected earlier never shows under a later one.
         if (!self || request != self->m_readRequest)
             return;
@@ -207,7 +210,8 @@ void WatchRecoveryModel::openFolder(const QString &path)
             backups.prepend(*backup);
             self->setBackups(backups);
         }
-        self->setStatus(QStringLiteral("Opened %1's backup.").arg(backup->deviceName));
+        self->setStatus(QStringLiteral("Opened %1's backup.")
+                            .arg(shownLabel(backup->deviceName, kShownInSentence)));
         self->select(*backup);
     });
 }

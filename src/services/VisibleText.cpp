@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 int visibleLength(const QString &text)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
@@ -17,13 +19,22 @@ bool isBidiControl(char32_t code)
            code == 0x200E || code == 0x200F || code == 0x061C;
 }
 
-QString visibleText(const QString &text)
+namespace {
+
+bool isBodyBreak(char16_t u)
+{
+    return u == u'\n' || u == u'\r' || u == u'\t' || u == 0x2028 || u == 0x2029 || u == 0x85;
+}
+
+QString marked(QStringView text, bool keepBreaks)
 {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (isBidiControl(u))
+        if (keepBreaks && isBodyBreak(u))
+            out += c;
+        else if (isBidiControl(u))
             out += QStringLiteral("[U+") +
                    QString::number(u, 16).toUpper().rightJustified(4, u'0') + u']';
         else if (u < 0x20)
@@ -34,6 +45,35 @@ QString visibleText(const QString &text)
             out += QChar(char16_t(0x2424)); // ␤
         else
             out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString visibleText(const QString &text)
+{
+    return marked(text, false);
+}
+
+QString visibleBody(QStringView text)
+{
+    return marked(text, true);
+}
+
+QString shownLines(QStringView text, qsizetype codePoints)
+{
+    QString out;
+    out.reserve(std::min<qsizetype>(text.size(), qsizetype(1) << 20));
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        out += shownPart(text.sliced(start, end - start), codePoints);
+        if (end < text.size())
+            out += u'\n';
+        start = end + 1;
     }
     return out;
 }
@@ -95,4 +135,9 @@ QStringList shownParts(const QStringList &texts, qsizetype codePoints)
     for (const QString &text : texts)
         out.append(shownPart(text, codePoints));
     return out;
+}
+
+QString shownLabel(QStringView text, qsizetype codePoints)
+{
+    return visibleText(shownPart(text, codePoints));
 }

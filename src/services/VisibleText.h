@@ -33,3 +33,18 @@ inline constexpr qsizetype kShownCodePoints = 400;
 [[nodiscard]] QString shownPart(QStringView text, qsizetype codePoints, qsizetype lines);
 [[nodiscard]] QStringList shownParts(const QStringList &texts,
                                      qsizetype codePoints = kShownCodePoints);
+
+// Outside text as a one-line label shows it: cut (shownPart), then its line breaks, control
+// and direction characters marked (visibleText), so a label neither lays out a megabyte nor
+// reads as another, shorter or reordered text.
+[[nodiscard]] QString shownLabel(QStringView text, qsizetype codePoints = kShownCodePoints);
+// The cut of outside text inside a sentence (a status line), which must stay readable.
+inline constexpr qsizetype kShownInSentence = 80;
+
+// Outside text of many lines (a message, a log) as a text item may be given it: its line
+// breaks and tabs stay, every other control character and every direction control is marked
+// as visibleText marks them, so no line reads reordered or rings, clears or hides.
+[[nodiscard]] QString visibleBody(QStringView text);
+// Each line of text cut to codePoints (as shownPart cuts): a line of a megabyte in a log lays
+// out no more than any other.
+[[nodiscard]] QString shownLines(QStringView text, qsizetype codePoints = kShownCodePoints);

@@ -303,5 +303,5 @@ QString Appearance::formatBytes(double bytes) const
 
 QString Appearance::shownText(const QString &text) const
 {
-    return shownPart(text);
+    return shownLabel(text);
 }

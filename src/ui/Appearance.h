@@ -111,6 +111,7 @@ public:
     // The one byte formatter of the app; 0 and below read as "0" where a pill asks for it.
     Q_INVOKABLE QString formatBytes(double bytes) const;
     // Outside text (a name from a backup, a file name) as a label may be given it: a few
-    // hundred characters at most (shownPart), since a text item lays out all it is given.
+    // hundred characters at most (shownPart), since a text item lays out all it is given, and
+    // its line breaks and direction characters marked (visibleText).
     Q_INVOKABLE QString shownText(const QString &text) const;
 };

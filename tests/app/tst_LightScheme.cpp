@@ -135,7 +135,7 @@ private slots:
                 QVERIFY(harness.load(screen.path, screen.properties, size.toSize()));
                 harness.window()->setColor(groundOf(screen));
                 harness.settle();
-                const QImage image = harness.window()->grabWindow().convertToFormat(
+                const QImage image = harness.grab().convertToFormat(
                     QImage::Format_RGB32);
                 const qreal scale = image.width() / qreal(harness.window()->width());
                 QVERIFY(!harness.savePng(QStringLiteral("light-") + shot).isEmpty());

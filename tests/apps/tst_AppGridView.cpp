@@ -355,7 +355,7 @@ private slots:
         QCOMPARE(spinners.size(), 1);
         // Its dots stand out from the dark card: once drawn, some of its pixels are light.
         const auto lightPixels = [&] {
-            const QImage shot = harness.window()->grabWindow();
+            const QImage shot = harness.grab();
             const QRectF box = spinners.first()->mapRectToScene(
                 QRectF(0, 0, spinners.first()->width(), spinners.first()->height()));
             int light = 0;

@@ -311,13 +311,13 @@ private slots:
         const QPointF top = scroller->mapToScene(QPointF(0, 0));
         // The strip of the hero just above the sections, where the health card goes.
         const QRect strip(int(top.x()), int(top.y()) - 60, 260, 56);
-        const QImage before = harness.window()->grabWindow().copy(strip);
+        const QImage before = harness.grab().copy(strip);
         for (qreal y = 3.5; y <= 150; y += 9.25) {
             scroller->setProperty("contentY", y);
             harness.settle(0);
-            (void)harness.window()->grabWindow();
+            (void)harness.grab();
         }
-        QCOMPARE(harness.window()->grabWindow().copy(strip), before);
+        QCOMPARE(harness.grab().copy(strip), before);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

@@ -401,6 +401,9 @@ private slots:
         {
             ScreenHarness harness;
             ScreenRenderer renderer(folder, harness.engine());
+            // The catalogue is drawn by a run of its own that ends when it is done: nobody
+            // waits on a window meanwhile.
+            const StallWatchdog::Exempt batchRun;
             ShotCatalogue::renderShots(
                 m_app.get(), [&renderer](const ShotScreen &screen, const QString &name,
                                          QSizeF size) { renderer.renderShot(screen, name, size); });

@@ -255,7 +255,7 @@ private slots:
         QTRY_VERIFY(BackupThumbImage::isCached(b, 220));
         harness.settle(100);
         QVERIFY(!BackupThumbImage::isCached(a, 220));
-        const QImage shown = harness.window()->grabWindow();
+        const QImage shown = harness.grab();
         QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::blue));
 
         ScreenHarness again;

@@ -424,13 +424,13 @@ private slots:
         const QPointF top = page->mapToScene(QPointF(0, 0));
         // The bar with the Back button, just above the page.
         const QRect bar(int(top.x()), int(top.y()) - 40, int(page->width()), 36);
-        const QImage before = harness.window()->grabWindow().copy(bar);
+        const QImage before = harness.grab().copy(bar);
         for (qreal y = 3.5; y <= 300; y += 9.25) {
             page->setProperty("contentY", y);
             harness.settle(0);
-            (void)harness.window()->grabWindow();
+            (void)harness.grab();
         }
-        QCOMPARE(harness.window()->grabWindow().copy(bar), before);
+        QCOMPARE(harness.grab().copy(bar), before);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

@@ -1,4 +1,5 @@
 #include "PhoneBackupFixture.h"
+#include "StallWatchdog.h"
 
 #include "GeoTaggedPhoto.h"
 #include "Plist.h"
@@ -48,6 +49,8 @@ QByteArray messagesDatabase()
 
 QList<PlainBackup::File> files()
 {
+    // Writing a fixture is the test's own work, not a screen's.
+    const StallWatchdog::Exempt fixture;
     const QString home = QStringLiteral("HomeDomain");
     QList<PlainBackup::File> out = {
         {home, "Library/SMS/sms.db", messagesDatabase()},
@@ -108,6 +111,8 @@ QList<PlainBackup::File> files()
 
 QList<PlainBackup::File> photoFiles()
 {
+    // Writing a fixture is the test's own work, not a screen's.
+    const StallWatchdog::Exempt fixture;
     QTemporaryDir made;
     const auto fileBytes = [&](const QString &name) {
         QFile file(made.filePath(name));
@@ -163,6 +168,8 @@ QList<PlainBackup::File> whatsAppFiles()
 
 bool writePlain(const QString &folder, const QList<PlainBackup::File> &extra)
 {
+    // Writing a fixture is the test's own work, not a screen's.
+    const StallWatchdog::Exempt fixture;
     PlainBackup backup;
     backup.deviceName = QString::fromUtf16(kPlainName);
     for (const PlainBackup::File &file : files() + extra)
@@ -173,6 +180,8 @@ bool writePlain(const QString &folder, const QList<PlainBackup::File> &extra)
 bool writeEncrypted(const QString &folder, const QString &password,
                     const QList<PlainBackup::File> &extra)
 {
+    // Writing a fixture is the test's own work, not a screen's.
+    const StallWatchdog::Exempt fixture;
     SyntheticBackup backup(password, 3);
     for (const PlainBackup::File &file : files() + extra)
         backup.addFile({file.domain, file.relativePath, file.content});

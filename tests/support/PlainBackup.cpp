@@ -1,4 +1,5 @@
 #include "PlainBackup.h"
+#include "StallWatchdog.h"
 
 #include "Plist.h"
 #include "SqlFixture.h"
@@ -44,6 +45,8 @@ void PlainBackup::addRow(const QString &fileID, const QString &domain, const QSt
 
 bool PlainBackup::write(const QString &folder) const
 {
+    // Writing a fixture is the test's own work, not a screen's.
+    const StallWatchdog::Exempt fixture;
     if (!QDir().mkpath(folder))
         return false;
     if (writeInfo) {
@@ -116,6 +119,8 @@ bool PlainBackup::write(const QString &folder) const
 
 bool PlainBackup::writeUnpacked(const QString &folder) const
 {
+    // Writing a fixture is the test's own work, not a screen's.
+    const StallWatchdog::Exempt fixture;
     for (const File &file : m_files) {
         if (!writeBytes(folder + u'/' + file.domain + u'/' + file.relativePath, file.content))
             return false;
@@ -125,6 +130,8 @@ bool PlainBackup::writeUnpacked(const QString &folder) const
 
 QByteArray PlainBackup::databaseBytes(const QByteArray &sql)
 {
+    // Writing a fixture is the test's own work, not a screen's.
+    const StallWatchdog::Exempt fixture;
     QTemporaryDir scratch;
     const QString path = scratch.filePath(QStringLiteral("made.db"));
     if (!execSql(path, sql))

@@ -1,4 +1,5 @@
 #include "SyntheticBackup.h"
+#include "StallWatchdog.h"
 
 #include "Plist.h"
 
@@ -218,6 +219,8 @@ QByteArray SyntheticBackup::wrappedFileKey(const QString &fileID) const
 
 bool SyntheticBackup::write(const QString &folder)
 {
+    // Writing a fixture is the test's own work, not a screen's.
+    const StallWatchdog::Exempt fixture;
     if (!QDir().mkpath(folder))
         return false;
 

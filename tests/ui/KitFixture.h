@@ -86,7 +86,7 @@ inline Shown show(ScreenHarness &harness, QQmlComponent &component, const QVaria
 
 inline QString savePng(QQuickWindow *window, const QString &name)
 {
-    const QImage image = window->grabWindow();
+    const QImage image = ScreenHarness::grab(window);
     QDir().mkpath(ScreenHarness::screensDir());
     const QString file = ScreenHarness::screensDir() + u'/' + name + QStringLiteral(".png");
     return !image.isNull() && image.save(file) ? file : QString();

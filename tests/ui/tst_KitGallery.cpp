@@ -1,7 +1,10 @@
 #include "KitFixture.h"
+#include "StallWatchdog.h"
 #include "TaskPane.h"
 
 #include <QtTest>
+
+#include <optional>
 
 // Every element of the view kit rendered together, live and still, without a QML warning.
 class TestKitGallery : public QObject
@@ -33,12 +36,17 @@ private slots:
         QQmlComponent component(harness.engine(),
                                 QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR) +
                                                     QStringLiteral("/ui/KitGallery.qml")));
+        // The gallery is the test's own sheet of every element at once, drawn whole in one
+        // window as tall as all of them: its first drawing is no screen's hold (each element
+        // is shown under the stall watchdog by its own tests), so it is not counted.
+        std::optional<StallWatchdog::Exempt> gallery(std::in_place);
         auto shown = KitFixture::show(harness, component,
                                       {{"still", still},
                                        {"items", KitFixture::sampleItems()},
                                        {"pane", QVariant::fromValue(&pane)}});
         QVERIFY(shown.item);
         harness.settle(300);
+        gallery.reset();
         const QString name =
             still ? QStringLiteral("kit-gallery-still") : QStringLiteral("kit-gallery-live");
         QVERIFY(!KitFixture::savePng(shown.window.get(), name).isEmpty());

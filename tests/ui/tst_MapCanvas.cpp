@@ -395,9 +395,9 @@ private slots:
         QVERIFY(later.surface());
         later.surface()->setZoom(0);
         later.harness.settle();
-        (void)later.shown.window->grabWindow();
+        (void)ScreenHarness::grab(later.shown.window.get());
         later.root()->setVisible(true);
-        QTRY_COMPARE(later.shown.window->grabWindow(), world.shown.window->grabWindow());
+        QTRY_COMPARE(ScreenHarness::grab(later.shown.window.get()), ScreenHarness::grab(world.shown.window.get()));
 
         Screen pacific(sceneFile("MapRouteScene.qml"));
         QVERIFY(pacific.surface());

@@ -18,11 +18,12 @@
 
 namespace {
 
-// The name from the backup's Info.plist, as far as a sentence of the status line holds it.
+// The name from the backup's Info.plist, as far as a sentence of the status line holds it,
+// its line breaks and direction characters marked.
 QString openingQuoted(const QString &name)
 {
-    constexpr qsizetype kNameInSentence = 80;
-    return QStringLiteral("\u201c") + shownPart(name, kNameInSentence) + QStringLiteral("\u201d");
+    return QStringLiteral("\u201c") + shownLabel(name, kShownInSentence) +
+           QStringLiteral("\u201d");
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 QString DeviceCardFormat::shownName(const QString &name)
 {
-    return visibleText(shownPart(name));
+    return shownLabel(name);
 }
 
 QString DeviceCardFormat::deviceSymbol(const QString &deviceClass)

@@ -407,7 +407,7 @@ private slots:
             QTRY_VERIFY(pagesAtRest(harness));
         }
         QVERIFY(!harness.savePng(QStringLiteral("onboarding-sheet-after-slides")).isEmpty());
-        const QImage shown = harness.window()->grabWindow();
+        const QImage shown = harness.grab();
         const QColor ground = harness.window()->color();
         const qreal ratio = shown.width() / qreal(harness.window()->width());
         int stray = 0;

@@ -159,7 +159,7 @@ private:
                 QByteArray(gauge->parentItem()->metaObject()->className()).startsWith("HealthRing"))
                 dashboardRing = gauge->parentItem();
         QVERIFY(sidebarRing && dashboardRing);
-        const QImage image = harness.window()->grabWindow();
+        const QImage image = harness.grab();
         QVERIFY(!image.isNull());
         image.save(ScreenHarness::screensDir() + QStringLiteral("/default-renderer-rings.png"));
         const qreal dpr = image.width() / qreal(harness.window()->width());

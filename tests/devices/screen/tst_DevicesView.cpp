@@ -236,6 +236,15 @@ QQuickItem *backupRow(QQuickItem *root, const QString &folder)
     return nullptr;
 }
 
+// The phone screen's start has ended: its backups are listed and, where the phone tools are
+// there, the look for devices that follows the listing has answered. Until then that look
+// holds every backup row (a click on one is dropped), and its answer takes the status line.
+bool startEnded(const DeviceModel *vm, const Phones &phones)
+{
+    return !vm->isWorking() &&
+           (!vm->toolsInstalled() || !phones.callsOf(QStringLiteral("idevice_id")).isEmpty());
+}
+
 // The phone screen inside the real window, opened from the sidebar, once every backup of
 // folders is listed and the screen's start has ended.
 bool showPhoneScreen(ScreenHarness &harness, AppModel &model, const Phones &phones,
@@ -248,7 +257,7 @@ bool showPhoneScreen(ScreenHarness &harness, AppModel &model, const Phones &phon
     QQuickItem *root = harness.rootItem();
     return QTest::qWaitFor(
         [&] {
-            return !vm->isWorking() &&
+            return startEnded(vm, phones) &&
                    std::all_of(folders.cbegin(), folders.cend(), [&](const QString &folder) {
                        return backupRow(root, folder) != nullptr;
                    });
@@ -1466,7 +1475,7 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, damaged) && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, damaged) && startEnded(vm, phones), 30000);
         QVERIFY(press(harness, backupRow(root, damaged)));
         QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == damaged && !vm->isWorking(), 30000);
         QTRY_COMPARE(
@@ -2757,7 +2766,7 @@ private slots:
         QQuickItem *root = harness.rootItem();
         QQuickItem *overlay = harness.window()->contentItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, folder) && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, folder) && startEnded(vm, phones), 30000);
         QVERIFY(press(harness, backupRow(root, folder)));
         QTRY_VERIFY_WITH_TIMEOUT(
             vm->backupPath() == folder && !vm->domains().isEmpty() && !vm->isWorking(), 30000);
@@ -2972,7 +2981,7 @@ private slots:
         QVERIFY(loadWindow(harness, model));
         QQuickItem *root = harness.rootItem();
         QVERIFY(openFromSidebar(harness));
-        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked) && !vm->isWorking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(backupRow(root, locked) && startEnded(vm, phones), 30000);
         QVERIFY(press(harness, backupRow(root, locked)));
         QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == locked && !vm->isWorking(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(shownItem(root, "backupPassword"), 30000);

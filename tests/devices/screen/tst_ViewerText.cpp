@@ -262,6 +262,48 @@ private slots:
         QCOMPARE(::shownPart(text), shown);
     }
 
+    // Outside text as a label is given it (shownLabel: one line, cut, every control and
+    // direction character marked), as a text of many lines is (visibleBody: line breaks and
+    // tabs kept, the rest marked), and a log's lines each cut (shownLines).
+    void outsideText_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString lines = QStringLiteral("one\ntwo\r\nthree\u2028four\ttab");
+        QTest::newRow("label: line breaks of every kind read as marks")
+            << "label" << lines << QStringLiteral("one\u240Atwo\u240D\u240Athree\u2424four\u2409tab");
+        QTest::newRow("label: a direction override is named, not obeyed")
+            << "label" << QStringLiteral("Anna\u202Eenohp")
+            << QStringLiteral("Anna[U+202E]enohp");
+        QTest::newRow("label: a megabyte is cut before it is marked")
+            << "label" << QString(1 << 20, u'\n') << QString(400, QChar(0x240A)) + u'…';
+        QTest::newRow("label: a sentence's cut")
+            << "sentence" << QString(81, u'x') << QString(80, u'x') + u'…';
+        QTest::newRow("body: line breaks and tabs stay, the rest is marked")
+            << "body" << lines + QStringLiteral("\u0007\u202E")
+            << lines + QStringLiteral("\u2407[U+202E]");
+        QTest::newRow("lines: each line cut, the short ones whole")
+            << "lines" << QString(1000, u'a') + u'\n' + QStringLiteral("short") + u'\n' +
+                   QString(401, u'b')
+            << QString(400, u'a') + QStringLiteral("…\nshort\n") + QString(400, u'b') + u'…';
+    }
+
+    void outsideText()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        if (form == u"label")
+            QCOMPARE(::shownLabel(text), shown);
+        else if (form == u"sentence")
+            QCOMPARE(::shownLabel(text, kShownInSentence), shown);
+        else if (form == u"body")
+            QCOMPARE(::visibleBody(text), shown);
+        else
+            QCOMPARE(::shownLines(text), shown);
+    }
+
     void plistText()
     {
         QFETCH(QByteArray, bytes);

@@ -38,6 +38,9 @@ ScreenHarness::ScreenHarness() : m_engine(std::make_unique<QQmlEngine>())
 
 ScreenHarness::~ScreenHarness()
 {
+    // Taking the engine down is the test's end, not a screen's: the app's engine lives as long
+    // as the app.
+    const StallWatchdog::Exempt teardown;
     // Any QML warning fails the test that showed the screen, whether or not it asked: a
     // warning the screen tests let pass shows up in the real window on every start.
     if (!m_warnings.isEmpty() && QTest::currentTestFunction() && !QTest::currentTestFailed())
@@ -85,7 +88,13 @@ QString ScreenHarness::screensDir()
 
 bool ScreenHarness::load(const QString &path, const QVariantMap &properties, QSize size)
 {
-    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Korvane/") + path));
+    QQmlComponent component(m_engine.get());
+    {
+        // Each harness has an engine of its own, which compiles the window's QML afresh (the
+        // app does it once, at its start); what the screen then does as it is made is watched.
+        const StallWatchdog::Exempt compiling;
+        component.loadUrl(QUrl(QStringLiteral("qrc:/Korvane/") + path));
+    }
     if (component.isError()) {
         for (const QQmlError &e : component.errors())
             m_warnings.append(e.toString());
@@ -140,12 +149,22 @@ QString ScreenHarness::savePng(const QString &name)
     if (!m_window)
         return {};
     settle();
-    const QImage image = m_window->grabWindow();
+    const QImage image = grab();
     if (image.isNull())
         return {};
+    // Writing the picture out is the test's own record too.
+    const StallWatchdog::Exempt recording;
     QDir().mkpath(screensDir());
     const QString file = screensDir() + u'/' + name + QStringLiteral(".png");
     return image.save(file) ? file : QString();
+}
+
+QImage ScreenHarness::grab(QQuickWindow *window)
+{
+    if (!window)
+        return {};
+    const StallWatchdog::Exempt drawing;
+    return window->grabWindow();
 }
 
 bool ScreenHarness::setRenderMode(bool on)

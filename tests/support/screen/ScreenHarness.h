@@ -1,5 +1,8 @@
 #pragma once
 
+#include "StallWatchdog.h"
+
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -14,7 +17,8 @@ class QQuickItem;
 
 // Loads one QML component of the Korvane module offscreen, records every QML warning or
 // error while it lives, and writes what it shows to <build>/screens/<name>.png. A warning
-// fails the running test when the harness goes, unless the test cleared it on purpose.
+// fails the running test when the harness goes, unless the test cleared it on purpose. While
+// it lives the GUI thread is watched (StallWatchdog): a hold past the limit fails the test.
 class ScreenHarness : public QObject
 {
     Q_OBJECT
@@ -40,6 +44,10 @@ public:
 
     // Renders the window and writes it as a PNG; returns the file's path (empty on failure).
     QString savePng(const QString &name);
+    // What the window shows, drawn once more into a picture for the test to read: the test's
+    // own drawing, which the stall watchdog does not count (the window's frames it does).
+    [[nodiscard]] QImage grab() const { return grab(m_window); }
+    [[nodiscard]] static QImage grab(QQuickWindow *window);
 
     // Sets the kit's still-image flag (Theme.renderMode) in this engine, the way the
     // renderer does; screens then draw without motion or interaction. False, with the
@@ -58,6 +66,8 @@ private:
     static void messageHandler(QtMsgType type, const QMessageLogContext &context,
                                const QString &message);
 
+    // First, so it watches the engine's making and the screen's ending too.
+    StallWatchdog::Watch m_watch;
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QObject> m_root;
     QPointer<QQuickWindow> m_window;

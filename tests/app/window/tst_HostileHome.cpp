@@ -1,0 +1,243 @@
+#include "AppModel.h"
+#include "DeviceModel.h"
+#include "DeviceModelBackupRef.h"
+#include "DrawnText.h"
+#include "FakeDevices.h"
+#include "HostileHome.h"
+#include "LogsModel.h"
+#include "MessagesModel.h"
+#include "Module.h"
+#include "Navigation.h"
+#include "PicturesModel.h"
+#include "ScreenHarness.h"
+#include "ScreenQuery.h"
+#include "TempHome.h"
+#include "WatchRecoveryModel.h"
+#include "WindowPages.h"
+
+#include <QQuickItem>
+#include <QtQuickTest/quicktest.h>
+#include <QtTest>
+
+#include <memory>
+
+using ScreenQuery::findItem;
+using WindowPages::topPage;
+
+namespace {
+
+// Waits for the window to draw again, so what was just shown has been laid out, and returns
+// the drawn-text faults of the whole window (its popups included).
+QStringList faultsNow(ScreenHarness &harness, const QString &where)
+{
+    QQuickTest::qWaitForPolish(harness.window());
+    if (!ScreenQuery::keepsDrawing(harness.window(), 1))
+        return {where + QStringLiteral(": the window stopped drawing")};
+    return DrawnText::faults(harness.window()->contentItem(), where);
+}
+
+// The sheets a page declares, each opened over it and checked, then closed.
+QStringList faultsOfSheets(ScreenHarness &harness, const QString &page)
+{
+    QStringList faults;
+    for (QObject *sheet : WindowPages::sheetsOf(topPage(harness.rootItem()))) {
+        QMetaObject::invokeMethod(sheet, "open");
+        if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
+            continue;
+        faults << faultsNow(harness, page + QStringLiteral(" sheet ") + sheet->objectName());
+        QMetaObject::invokeMethod(sheet, "close");
+        if (!QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }))
+            faults << page + QStringLiteral(" sheet ") + sheet->objectName() +
+                          QStringLiteral(" did not close");
+    }
+    return faults;
+}
+
+QString report(const QStringList &faults)
+{
+    return faults.mid(0, 12).join(u'\n') + QStringLiteral("\n(%1 in all)").arg(faults.size());
+}
+
+} // namespace
+
+// Every page, tool and sheet of the window on a home where all outside text is hostile and
+// the outside files are bombs (HostileHome), under the stall watchdog: no text item is given
+// more than a cut's worth of text or a control character that acts, and the GUI thread is
+// never held. The home is made once for the whole program.
+class TestHostileHome : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeDevices> m_devices;
+    HostileHome::Layout m_layout;
+
+    struct Window
+    {
+        AppModel model;
+        ScreenHarness harness;
+        explicit Window(const QString &toolFolder)
+        {
+            model.deviceModel()->setToolFolders({toolFolder});
+        }
+        bool load()
+        {
+            return harness.load(QStringLiteral("app/window/ContentView.qml"),
+                                {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                                QSize(980, 640));
+        }
+        [[nodiscard]] QQuickItem *root() const { return harness.rootItem(); }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        m_home = std::make_unique<TempHome>();
+        m_devices = std::make_unique<FakeDevices>(*m_home);
+        m_devices->setScenario(QStringLiteral("none"));
+        QVERIFY(HostileHome::write(m_home->path(), &m_layout));
+    }
+
+    // Each page of the window and each sheet it declares, as they first show.
+    void everyPageAndSheet()
+    {
+        Window window(m_devices->folder());
+        QVERIFY(window.load());
+        QStringList faults;
+        for (const WindowPages::Page &page : WindowPages::all()) {
+            QVERIFY2(WindowPages::show(window.model, window.root(), page), qPrintable(page.name));
+            window.harness.settle(100);
+            faults << faultsNow(window.harness, page.name);
+            faults << faultsOfSheets(window.harness, page.name);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    // The phone screen: the backups listed (the hostile one and the two whose property lists
+    // are bombs), the hostile one opened, and every sheet over it.
+    void phoneBackup()
+    {
+        Window window(m_devices->folder());
+        QVERIFY(window.load());
+        DeviceModel *vm = window.model.deviceModel();
+        window.model.open(Module::Devices);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->existingBackups().isEmpty() && !vm->isWorking(), 120000);
+        QStringList faults = faultsNow(window.harness, QStringLiteral("backups listed"));
+        const auto listed = std::find_if(
+            vm->existingBackups().cbegin(), vm->existingBackups().cend(),
+            [&](const DeviceModelBackupRef &backup) { return backup.folder == m_layout.backup; });
+        QVERIFY(listed != vm->existingBackups().cend());
+        vm->startOpenBackup(*listed);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->backupPath() == m_layout.backup && !vm->isWorking(), 120000);
+        faults << faultsNow(window.harness, QStringLiteral("backup opened"));
+        faults << faultsOfSheets(window.harness, QStringLiteral("backup opened"));
+        QVERIFY(!window.harness.savePng(QStringLiteral("hostile-phone")).isEmpty());
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    // "Open a backup folder…" on each backup folder, one after another in one window: the
+    // hostile one, and those whose property lists are bombs.
+    void openBackupFolder()
+    {
+        Window window(m_devices->folder());
+        QVERIFY(window.load());
+        DeviceModel *vm = window.model.deviceModel();
+        window.model.open(Module::Devices);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->existingBackups().isEmpty() && !vm->isWorking(), 120000);
+        QStringList faults;
+        for (const QString &folder :
+             {m_layout.backup, m_layout.sharedNodesBackup, m_layout.hugeInfoBackup}) {
+            vm->startOpenBackupFolder(folder);
+            QTRY_VERIFY2_WITH_TIMEOUT(vm->backupPath() == folder && !vm->isWorking(),
+                                      qPrintable(folder), 120000);
+            faults << faultsNow(window.harness, QStringLiteral("backup folder opened: ") +
+                                                    QFileInfo(folder).fileName());
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    // The Watch screen lists the same backups and reads the hostile one's catalogue.
+    void watch()
+    {
+        Window window(m_devices->folder());
+        QVERIFY(window.load());
+        WatchRecoveryModel *vm = window.model.watchRecovery();
+        window.model.open(Module::RecoveryWatch);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->backups().isEmpty() && !vm->isScanning(), 120000);
+        QStringList faults = faultsNow(window.harness, QStringLiteral("Watch backups listed"));
+        vm->select(m_layout.backup);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->selected() && vm->selected()->path == m_layout.backup &&
+                                     !vm->isReading(),
+                                 120000);
+        faults << faultsNow(window.harness, QStringLiteral("Watch backup selected"));
+        QVERIFY(!window.harness.savePng(QStringLiteral("hostile-watch")).isEmpty());
+        faults << faultsOfSheets(window.harness, QStringLiteral("Watch"));
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    // The pictures found, and the info sheet of each picture whose every metadata field is a
+    // hostile megabyte.
+    void pictures()
+    {
+        Window window(m_devices->folder());
+        QVERIFY(window.load());
+        PicturesModel *vm = window.model.pictures();
+        window.model.open(Module::Pictures);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->hasScanned() && !vm->isBusy(), 120000);
+        QStringList faults = faultsNow(window.harness, QStringLiteral("pictures listed"));
+        const QList<QQuickItem *> views = ScreenQuery::itemsOfType(window.root(), "PicturesView");
+        QCOMPARE(views.size(), 1);
+        QQuickItem *page = views.constFirst();
+        for (const QString &picture : std::as_const(m_layout.metadataPictures)) {
+            page->setProperty("infoPath", picture);
+            QObject *metadata = nullptr;
+            QTRY_VERIFY((metadata = ScreenQuery::findByProperty(window.harness.window()->contentItem(),
+                                                                "objectName", "pictureMetadata")));
+            QTRY_VERIFY_WITH_TIMEOUT(metadata->property("hasSections").toBool(), 120000);
+            faults << faultsNow(window.harness, QStringLiteral("picture info"));
+            QVERIFY(!window.harness.savePng(QStringLiteral("hostile-picture-info")).isEmpty());
+            page->setProperty("infoPath", QString());
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    // The Mac's own Messages: the conversations and each thread, attachments that are bombs
+    // among them.
+    void messages()
+    {
+        Window window(m_devices->folder());
+        QVERIFY(window.load());
+        MessagesModel *vm = window.model.messages();
+        window.model.open(Module::Messages);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoading() && vm->conversations().size() == 2, 120000);
+        QStringList faults = faultsNow(window.harness, QStringLiteral("conversations"));
+        for (const auto &conversation : vm->conversations()) {
+            vm->open(conversation.id);
+            QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoadingThread(), 120000);
+            faults << faultsNow(window.harness, QStringLiteral("thread"));
+            QVERIFY(!window.harness.savePng(QStringLiteral("hostile-thread")).isEmpty());
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    // The app logs: files of hostile names and lines.
+    void logs()
+    {
+        Window window(m_devices->folder());
+        QVERIFY(window.load());
+        LogsModel *vm = window.model.logs();
+        window.model.open(Module::Logs);
+        QStringList faults;
+        for (const char *source : {"applogs", "crashes"}) {
+            vm->selectId(QString::fromLatin1(source));
+            vm->startLoad();
+            QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoading() && !vm->text().isEmpty(), 120000);
+            faults << faultsNow(window.harness, QString::fromLatin1(source));
+        }
+        QVERIFY(!window.harness.savePng(QStringLiteral("hostile-logs")).isEmpty());
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+};
+
+QTEST_MAIN(TestHostileHome)
+#include "tst_HostileHome.moc"

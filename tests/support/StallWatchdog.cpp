@@ -1,0 +1,566 @@
+#include "StallWatchdog.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <elf.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace StallWatchdog {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+// How often the loop is asked once it has answered: often enough to see a hold a little
+// past the limit, rare enough to cost the loop nothing.
+constexpr milliseconds kBeat{25};
+constexpr int kMaxFrames = 64;
+
+// The stack sample: the watcher asks the GUI thread for it by a signal, and the handler
+// writes it here (backtrace() is safe there once it has been called before, which loads
+// its unwinder).
+void *g_frames[kMaxFrames];
+std::atomic<int> g_frameCount{-1};
+
+void sampleHandler(int)
+{
+    g_frameCount.store(backtrace(g_frames, kMaxFrames), std::memory_order_release);
+}
+
+int sampleSignal()
+{
+    return SIGRTMIN + 5;
+}
+
+std::atomic<int> g_holdsNoticed{0};
+int g_stallsSeen = 0;
+QString g_lastReport;
+
+QString demangled(const char *name)
+{
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> plain(
+        abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+    return status == 0 && plain ? QString::fromLatin1(plain.get()) : QString::fromLatin1(name);
+}
+
+// The test program's own functions (the app's code and the test's), which are not in its
+// dynamic symbol table: read from its full symbol table once, when a first stack is told.
+class ProgramSymbols
+{
+public:
+    ProgramSymbols()
+    {
+        QFile file(QStringLiteral("/proc/self/exe"));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const uchar *bytes = file.map(0, file.size());
+        if (!bytes || file.size() < qint64(sizeof(Elf64_Ehdr)))
+            return;
+        const auto *header = reinterpret_cast<const Elf64_Ehdr *>(bytes);
+        if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
+            header->e_ident[EI_CLASS] != ELFCLASS64 ||
+            header->e_shoff + quint64(header->e_shnum) * sizeof(Elf64_Shdr) > quint64(file.size()))
+            return;
+        m_relative = header->e_type == ET_DYN;
+        const auto *sections = reinterpret_cast<const Elf64_Shdr *>(bytes + header->e_shoff);
+        for (int i = 0; i < header->e_shnum; ++i) {
+            const Elf64_Shdr &table = sections[i];
+            if (table.sh_type != SHT_SYMTAB || table.sh_link >= header->e_shnum)
+                continue;
+            const Elf64_Shdr &names = sections[table.sh_link];
+            if (table.sh_offset + table.sh_size > quint64(file.size()) ||
+                names.sh_offset + names.sh_size > quint64(file.size()))
+                continue;
+            const auto *symbols = reinterpret_cast<const Elf64_Sym *>(bytes + table.sh_offset);
+            const auto *text = reinterpret_cast<const char *>(bytes + names.sh_offset);
+            for (quint64 s = 0; s < table.sh_size / sizeof(Elf64_Sym); ++s) {
+                const Elf64_Sym &symbol = symbols[s];
+                if (ELF64_ST_TYPE(symbol.st_info) == STT_FUNC && symbol.st_value != 0 &&
+                    symbol.st_name < names.sh_size)
+                    m_functions[symbol.st_value] = {symbol.st_size, text + symbol.st_name, {}};
+            }
+        }
+        // The names are kept as copies: the mapping goes with the file.
+        for (auto &[address, function] : m_functions)
+            function.name = demangled(function.raw.c_str());
+    }
+
+    // The function holding address (base: where the program was loaded); empty when none.
+    [[nodiscard]] QString nameOf(quintptr address, quintptr base) const
+    {
+        const quintptr key = m_relative ? address - base : address;
+        auto after = m_functions.upper_bound(key);
+        if (after == m_functions.begin())
+            return {};
+        const auto &[start, function] = *std::prev(after);
+        return key < start + std::max<quint64>(function.size, 1) ? function.name : QString();
+    }
+
+private:
+    struct Function
+    {
+        quint64 size = 0;
+        std::string raw;
+        QString name;
+    };
+    std::map<quintptr, Function> m_functions;
+    bool m_relative = true;
+};
+
+QString describeFrame(void *address)
+{
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname)
+        return QStringLiteral("0x%1").arg(quintptr(address), 0, 16);
+    const QString module = QString::fromLocal8Bit(info.dli_fname).section(u'/', -1);
+    if (info.dli_sname)
+        return demangled(info.dli_sname) + QStringLiteral("  (") + module + u')';
+    static const ProgramSymbols program;
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void *>(&describeFrame), &self) &&
+        self.dli_fbase == info.dli_fbase) {
+        const QString name = program.nameOf(quintptr(address), quintptr(info.dli_fbase));
+        if (!name.isEmpty())
+            return name;
+    }
+    return module + QStringLiteral("+0x") +
+           QString::number(quintptr(address) - quintptr(info.dli_fbase), 16);
+}
+
+// What a thread's clocks read: the time passed, the time it ran on a processor and the time
+// it stood ready to run while other threads had the processors (the scheduler's own counts,
+// /proc/.../schedstat); the last two stay zero where the kernel keeps none.
+struct Clocks
+{
+    nanoseconds passed{};
+    nanoseconds ran{};
+    nanoseconds queued{};
+
+    Clocks operator-(const Clocks &o) const
+    {
+        return {passed - o.passed, ran - o.ran, queued - o.queued};
+    }
+    Clocks &operator+=(const Clocks &o)
+    {
+        passed += o.passed;
+        ran += o.ran;
+        queued += o.queued;
+        return *this;
+    }
+    // Held, whether working or waiting, less the waiting for a processor.
+    [[nodiscard]] milliseconds held() const
+    {
+        return duration_cast<milliseconds>(passed - queued);
+    }
+    [[nodiscard]] milliseconds worked() const { return duration_cast<milliseconds>(ran); }
+};
+
+class ThreadClocks
+{
+public:
+    explicit ThreadClocks(pid_t thread)
+        : m_fd(::open(QByteArray("/proc/self/task/" + QByteArray::number(thread) + "/schedstat")
+                          .constData(),
+                      O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~ThreadClocks()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ThreadClocks(const ThreadClocks &) = delete;
+    ThreadClocks &operator=(const ThreadClocks &) = delete;
+
+    [[nodiscard]] Clocks now() const
+    {
+        Clocks clocks{Clock::now().time_since_epoch(), {}, {}};
+        char text[128];
+        const ssize_t got = m_fd >= 0 ? ::pread(m_fd, text, sizeof text - 1, 0) : -1;
+        if (got <= 0) {
+            // No counts from the kernel: all the time passed counts as work.
+            clocks.ran = clocks.passed;
+            return clocks;
+        }
+        text[got] = 0;
+        char *end = nullptr;
+        clocks.ran = nanoseconds(std::strtoull(text, &end, 10));
+        clocks.queued = nanoseconds(std::strtoull(end, nullptr, 10));
+        return clocks;
+    }
+
+private:
+    const int m_fd;
+};
+
+struct Stall
+{
+    Clocks clocks;
+    QByteArray where;
+    QString stack;
+};
+
+class Watcher;
+
+// Lives on the GUI thread and answers the heartbeat.
+class Answerer : public QObject
+{
+public:
+    class Beat : public QEvent
+    {
+    public:
+        explicit Beat(quint64 number) : QEvent(type()), number(number) {}
+        static QEvent::Type type()
+        {
+            static const auto registered = QEvent::Type(QEvent::registerEventType());
+            return registered;
+        }
+        const quint64 number;
+    };
+
+    explicit Answerer(Watcher *watcher) : m_watcher(watcher) {}
+    bool event(QEvent *e) override;
+
+private:
+    Watcher *m_watcher;
+};
+
+class Watcher
+{
+public:
+    Watcher()
+        : m_guiThread(pthread_self()), m_guiClocks(gettid()), m_limit(readLimit()),
+          m_answerer(std::make_unique<Answerer>(this))
+    {
+        // Loads the unwinder now, outside any signal handler.
+        void *warm[2];
+        static_cast<void>(backtrace(warm, 2));
+        struct sigaction action = {};
+        action.sa_handler = &sampleHandler;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(sampleSignal(), &action, nullptr);
+        noteWhere();
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~Watcher()
+    {
+        std::optional<Stall> stall;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            // Ended on the GUI thread: a beat still unanswered was held until now.
+            if (!m_answered)
+                stall = stallNow();
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        if (stall)
+            fail(*stall);
+    }
+
+    Watcher(const Watcher &) = delete;
+    Watcher &operator=(const Watcher &) = delete;
+
+    [[nodiscard]] milliseconds limit() const { return m_limit; }
+
+    // On the GUI thread: a beat came back.
+    void answered(quint64 beat)
+    {
+        std::optional<Stall> stall;
+        {
+            std::lock_guard lock(m_mutex);
+            if (beat != m_beat)
+                return;
+            m_answered = true;
+            stall = stallNow();
+        }
+        m_wake.notify_all();
+        noteWhere();
+        if (stall)
+            fail(*stall);
+    }
+
+    // On the GUI thread: an Exempt began or ended.
+    void exempt(bool begin)
+    {
+        std::lock_guard lock(m_mutex);
+        if (begin && m_exemptDepth++ == 0)
+            m_exemptBegan = m_guiClocks.now();
+        else if (!begin && m_exemptDepth > 0 && --m_exemptDepth == 0)
+            m_exempted += m_guiClocks.now() - m_exemptBegan;
+    }
+
+private:
+    static milliseconds readLimit()
+    {
+        bool ok = false;
+        const int fromEnvironment = qEnvironmentVariableIntValue("KORVANE_STALL_LIMIT_MS", &ok);
+        if (ok && fromEnvironment > 0)
+            return milliseconds(fromEnvironment);
+#ifdef KORVANE_STALL_LIMIT_MS
+        return milliseconds(KORVANE_STALL_LIMIT_MS);
+#else
+        return kDefaultLimit;
+#endif
+    }
+
+    // The GUI thread's clocks with the time in Exempts taken out. Under the lock.
+    [[nodiscard]] Clocks ownClocks() const
+    {
+        const Clocks now = m_guiClocks.now();
+        Clocks exempted = m_exempted;
+        if (m_exemptDepth > 0)
+            exempted += now - m_exemptBegan;
+        return now - exempted;
+    }
+
+    // The stall the beat outstanding makes, if it has held past the limit. Under the lock.
+    std::optional<Stall> stallNow()
+    {
+        const Clocks since = ownClocks() - m_posted;
+        if (since.worked() <= m_limit)
+            return std::nullopt;
+        ++g_stallsSeen;
+        return Stall{since, m_stallWhere.isEmpty() ? m_where : m_stallWhere, m_stallStack};
+    }
+
+    // The test function and data row the GUI thread is in now, kept for when it stops
+    // answering (QtTest's own record is the GUI thread's to read).
+    void noteWhere()
+    {
+        QByteArray where;
+        if (const char *function = QTest::currentTestFunction()) {
+            where = QByteArray(QTest::currentAppName() ? QTest::currentAppName() : "")
+                        .split('/')
+                        .last() +
+                    "::" + function + "()";
+            if (const char *tag = QTest::currentDataTag(); tag && *tag)
+                where += QByteArray(" [") + tag + ']';
+        } else {
+            where = "(between test functions)";
+        }
+        std::lock_guard lock(m_mutex);
+        m_where = where;
+    }
+
+    QString sampleGuiThread()
+    {
+        g_frameCount.store(-1, std::memory_order_release);
+        if (pthread_kill(m_guiThread, sampleSignal()) != 0)
+            return QStringLiteral("    (no stack: the GUI thread could not be asked)");
+        // The handler runs as soon as the thread is scheduled again.
+        for (int i = 0; i < 400 && g_frameCount.load(std::memory_order_acquire) < 0; ++i)
+            std::this_thread::sleep_for(milliseconds(5));
+        const int count = g_frameCount.load(std::memory_order_acquire);
+        if (count < 0)
+            return QStringLiteral("    (no stack: the GUI thread did not answer the sample)");
+        QStringList lines;
+        QString previous;
+        int repeats = 0;
+        const auto flush = [&] {
+            if (repeats > 0)
+                lines.append(QStringLiteral("      (%1 more like it)").arg(repeats));
+            repeats = 0;
+        };
+        // The first frames are the handler's and the signal trampoline's.
+        for (int i = 2; i < count; ++i) {
+            const QString frame = describeFrame(g_frames[i]);
+            if (frame == previous) {
+                ++repeats;
+                continue;
+            }
+            flush();
+            previous = frame;
+            lines.append(QStringLiteral("    ") + frame);
+        }
+        flush();
+        return lines.join(u'\n');
+    }
+
+    static QString report(const Stall &stall, milliseconds limit)
+    {
+        return QStringLiteral("The GUI thread worked %1 ms without answering its event loop (the "
+                              "limit is %2 ms; held %3 ms in all) in %4.\n"
+                              "  It was doing this when the limit passed:\n%5")
+            .arg(stall.clocks.worked().count())
+            .arg(limit.count())
+            .arg(stall.clocks.held().count())
+            .arg(QString::fromLatin1(stall.where),
+                 stall.stack.isEmpty() ? QStringLiteral("    (no sample)") : stall.stack);
+    }
+
+    void fail(const Stall &stall)
+    {
+        g_lastReport = report(stall, m_limit);
+        if (QTest::currentTestFunction())
+            QTest::qFail(qPrintable(g_lastReport), __FILE__, __LINE__);
+        else
+            std::fprintf(stderr, "FAIL!  : %s\n", qPrintable(g_lastReport));
+    }
+
+    [[noreturn]] void giveUp()
+    {
+        const Stall stall{ownClocks() - m_posted, m_stallWhere, m_stallStack};
+        std::fprintf(stderr,
+                     "FAIL!  : %s\n  The test program stops here: held this long, it hangs.\n",
+                     qPrintable(report(stall, m_limit)));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stopping) {
+            m_answered = false;
+            m_stallWhere.clear();
+            m_stallStack.clear();
+            // Posted under the lock, which the answer needs; timed after the post, so this
+            // thread waiting for a processor between the two never reads as a hold.
+            QCoreApplication::postEvent(m_answerer.get(), new Answerer::Beat(++m_beat));
+            m_posted = ownClocks();
+            m_postedWithExempts = m_guiClocks.now();
+            // Waits for the answer; samples the stack once the limit has passed; past kGiveUp,
+            // stops the program.
+            bool sampled = false;
+            bool noticed = false;
+            const auto sample = [&] {
+                sampled = true;
+                m_stallWhere = m_where;
+                lock.unlock();
+                const QString stack = sampleGuiThread();
+                lock.lock();
+                m_stallStack = stack;
+            };
+            while (!m_stopping && !m_answered) {
+                const Clocks since = ownClocks() - m_posted;
+                if (since.worked() > m_limit && !sampled)
+                    sample();
+                if (!noticed && (m_guiClocks.now() - m_postedWithExempts).worked() > m_limit) {
+                    noticed = true;
+                    ++g_holdsNoticed;
+                }
+                // Held this long, working or waiting (a read that never ends), it hangs.
+                if (since.held() > kGiveUp) {
+                    if (!sampled)
+                        sample();
+                    if (!m_answered)
+                        giveUp();
+                }
+                m_wake.wait_for(lock, sampled ? milliseconds(500) : kBeat);
+            }
+            if (!m_stopping)
+                m_wake.wait_for(lock, kBeat, [this] { return m_stopping; });
+        }
+    }
+
+    const pthread_t m_guiThread;
+    const ThreadClocks m_guiClocks;
+    const milliseconds m_limit;
+    std::unique_ptr<Answerer> m_answerer;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    bool m_answered = false;
+    quint64 m_beat = 0;
+    Clocks m_posted;
+    Clocks m_postedWithExempts;
+    int m_exemptDepth = 0;
+    Clocks m_exemptBegan;
+    Clocks m_exempted;
+    QByteArray m_where;
+    QByteArray m_stallWhere;
+    QString m_stallStack;
+};
+
+bool Answerer::event(QEvent *e)
+{
+    if (e->type() != Beat::type())
+        return QObject::event(e);
+    m_watcher->answered(static_cast<Beat *>(e)->number);
+    return true;
+}
+
+int g_watches = 0;
+std::unique_ptr<Watcher> g_watcher;
+
+} // namespace
+
+milliseconds limit()
+{
+    return g_watcher ? g_watcher->limit() : kDefaultLimit;
+}
+
+Watch::Watch()
+{
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (g_watches++ == 0)
+        g_watcher = std::make_unique<Watcher>();
+}
+
+Watch::~Watch()
+{
+    if (--g_watches == 0)
+        g_watcher.reset();
+}
+
+Exempt::Exempt()
+{
+    if (g_watcher)
+        g_watcher->exempt(true);
+}
+
+Exempt::~Exempt()
+{
+    if (g_watcher)
+        g_watcher->exempt(false);
+}
+
+int stallsSeen()
+{
+    return g_stallsSeen;
+}
+
+QString lastReport()
+{
+    return g_lastReport;
+}
+
+int holdsNoticed()
+{
+    return g_holdsNoticed.load();
+}
+
+} // namespace StallWatchdog

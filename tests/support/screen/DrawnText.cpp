@@ -1,0 +1,82 @@
+#include "DrawnText.h"
+
+#include "HostileHome.h"
+#include "VisibleText.h"
+
+#include <QQuickItem>
+
+#include <algorithm>
+
+namespace DrawnText {
+
+namespace {
+
+struct Measure
+{
+    qsizetype longestLine = 0; // in code points
+    qsizetype lines = 1;
+};
+
+Measure measure(QStringView text)
+{
+    Measure m;
+    qsizetype line = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == u'\n' || u == 0x2028 || u == 0x2029 || u == 0x85 ||
+            (u == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) {
+            ++m.lines;
+            m.longestLine = std::max(m.longestLine, line);
+            line = 0;
+            continue;
+        }
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        ++line;
+    }
+    m.longestLine = std::max(m.longestLine, line);
+    return m;
+}
+
+void walk(QQuickItem *item, const QString &where, QStringList &faults)
+{
+    if (!item->isVisible())
+        return;
+    const bool text = item->inherits("QQuickText") || item->inherits("QQuickTextEdit") ||
+                      item->inherits("QQuickTextInput");
+    if (text) {
+        const QString shown = item->property("text").toString();
+        const bool wraps = item->property("wrapMode").toInt() != 0;
+        const QString name = item->objectName().isEmpty()
+                                 ? QString::fromLatin1(item->metaObject()->className())
+                                 : item->objectName();
+        const auto fault = [&](const QString &what) {
+            faults << QStringLiteral("%1: %2 %3: \"%4\"")
+                          .arg(where, name, what, visibleText(shown.left(60)));
+        };
+        if (shown.size() > std::min(kLongestLine, kMostLines)) {
+            const Measure m = measure(shown);
+            if (m.longestLine > kLongestLine)
+                fault(QStringLiteral("draws a line of %1 characters").arg(m.longestLine));
+            if (m.lines > kMostLines)
+                fault(QStringLiteral("draws %1 lines").arg(m.lines));
+        }
+        if (HostileHome::hasUnmarkedControl(shown, wraps))
+            fault(wraps ? QStringLiteral("draws a control character unmarked")
+                        : QStringLiteral("draws a control character or line break unmarked"));
+    }
+    for (QQuickItem *child : item->childItems())
+        walk(child, where, faults);
+}
+
+} // namespace
+
+QStringList faults(QQuickItem *root, const QString &where)
+{
+    QStringList found;
+    if (root)
+        walk(root, where, found);
+    return found;
+}
+
+} // namespace DrawnText
