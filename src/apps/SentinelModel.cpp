@@ -1,5 +1,6 @@
 #include "SentinelModel.h"
 
+#include "Counted.h"
 #include "Files.h"
 #include "NativePath.h"
 #include "UninstallerModel.h"
@@ -118,8 +119,8 @@ void SentinelModel::trashChanged()
     if (added)
         emit trashedAppsChanged();
     if (!m_trashedApps.isEmpty())
-        setStatus(QString::number(m_trashedApps.size()) +
-                  QStringLiteral(" app(s) trashed since watching began"));
+        setStatus(counted(m_trashedApps.size(), QStringLiteral("app")) +
+                  QStringLiteral(" trashed since watching began"));
 }
 
 QString SentinelModel::iconSource(const QString &appID) const

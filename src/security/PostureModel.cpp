@@ -6,6 +6,7 @@
 #include "PostureCommands.h"
 
 #include "AppSettings.h"
+#include "Counted.h"
 #include "WorkPool.h"
 
 #include <QDesktopServices>
@@ -550,11 +551,10 @@ void PostureModel::applyLevel()
                                unchanged.append(change);
                        }
                        const qsizetype made = changes.size() - unchanged.size();
-                       QString message =
-                           QStringLiteral("Made %1 of %2 changes. Your Mac is now at %3.")
-                               .arg(made)
-                               .arg(changes.size())
-                               .arg(postureLevelTitle(currentLevel()));
+                       QString message = QStringLiteral("Made %1 of %2. Your Mac is now at %3.")
+                                             .arg(made)
+                                             .arg(counted(changes.size(), QStringLiteral("change")))
+                                             .arg(postureLevelTitle(currentLevel()));
                        if (!unchanged.isEmpty())
                            message += QStringLiteral(" Did not change: ") + titlesOf(unchanged) +
                                       QStringLiteral(".");
@@ -632,7 +632,7 @@ void PostureModel::undo(int level, const QString &snapshotId)
                            if (now && now->isOn())
                                stillOn.append(change);
                        }
-                       QString message = QStringLiteral("Undid %1 of %2 changes.")
+                       QString message = QStringLiteral("Undid %1 of %2.")
                                              .arg(toUndo.size() - stillOn.size())
                                              .arg(toUndo.size());
                        if (!stillOn.isEmpty())

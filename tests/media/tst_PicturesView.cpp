@@ -1,9 +1,12 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "DesktopActions.h"
 #include "Files.h"
 #include "GeoTaggedPhoto.h"
+#include "NativePath.h"
 #include "PictureMetadata.h"
 #include "PicturesModel.h"
+#include "RevealRecorder.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
@@ -100,6 +103,7 @@ class TestPicturesView : public QObject
 private slots:
     void scanTilesTicksAndTrash();
     void thumbnails();
+    void aNameThatIsNotTextIsActedOnByItsBytes();
     void metadataSheet();
     void externalSwitch_data();
     void externalSwitch();
@@ -267,6 +271,56 @@ void TestPicturesView::thumbnails()
     harness.clearWarnings();
     harness.settle(100);
     QVERIFY(!harness.savePng("pictures-thumbnails").isEmpty());
+    KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+}
+
+// A picture whose name is not text has a tile like any other; revealing it and opening it
+// name that file by its bytes, never the file its name reads as (a decoy beside it), and the
+// metadata sheet, which reads by path, is not offered.
+void TestPicturesView::aNameThatIsNotTextIsActedOnByItsBytes()
+{
+    TempHome home;
+    const RevealRecorder recorder(home);
+    const QByteArray latin1 = home.writeNative("Pictures/caf\xE9.jpg", QByteArray(30000, 'p'));
+    const QByteArray decoy = home.writeNative("Pictures/caf\xEF\xBF\xBD.jpg", "decoy");
+    PicturesModel model;
+    ScreenHarness harness;
+    QVERIFY(harness.load("media/PicturesView.qml", {{"vm", QVariant::fromValue(&model)}},
+                         QSize(1000, 560)));
+    QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), 30000);
+    QCOMPARE(model.pictureCount(), 1);
+    QQuickItem *root = harness.window()->contentItem();
+    QQuickItem *tile = nullptr;
+    QTRY_VERIFY((tile = tileNamed(root, QStringLiteral("caf\\xE9.jpg"))));
+    QVERIFY(!childNamed(tile, "infoButton")->isVisible());
+    const auto menuItem = [&](const QString &text) -> QQuickItem * {
+        if (!clickItem(harness.window(), tile, Qt::RightButton))
+            return nullptr;
+        QQuickItem *item = nullptr;
+        QTest::qWaitFor([&] {
+            item = qobject_cast<QQuickItem *>(findByProperty(root, "text", text));
+            return item && item->isVisible();
+        });
+        return item && item->isVisible() ? item : nullptr;
+    };
+    QQuickItem *quickLook = menuItem(QStringLiteral("Quick Look"));
+    QVERIFY(quickLook);
+    UrlCatcher opened;
+    QDesktopServices::setUrlHandler("file", &opened, "open");
+    const bool clicked = clickItem(harness.window(), quickLook);
+    QDesktopServices::unsetUrlHandler("file");
+    QVERIFY(clicked);
+    QCOMPARE(opened.urls.size(), 1);
+    QCOMPARE(NativePath::fromUrl(opened.urls.first()), latin1);
+    QQuickItem *info = menuItem(QStringLiteral("Info && metadata"));
+    QVERIFY(info);
+    QVERIFY(!info->isEnabled());
+    QQuickItem *reveal = menuItem(DesktopActions::showInFileManagerLabel());
+    QVERIFY(reveal);
+    QVERIFY(clickItem(harness.window(), reveal));
+    QCOMPARE(recorder.revealed(), std::optional(latin1));
+    QCOMPARE(TempHome::readNative(decoy), QByteArray("decoy"));
+    QCOMPARE(TempHome::readNative(latin1), QByteArray(30000, 'p'));
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);
 }
 

@@ -334,8 +334,23 @@ private slots:
                                  30000);
         harness.settle(100);
         QVERIFY(ScreenQuery::isShown(findItem(root, "noWatchData")));
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "fileListUnread")));
         QCOMPARE(findItem(root, "browsePhone")->property("text").toString(),
                  QStringLiteral("Open the phone"));
+
+        // Its file list replaced by a link, which is rightly not read: that says nothing of
+        // what the backup holds, so the card says what couldn't be read.
+        const QString oldList = vm->selected()->path + "/Manifest.db";
+        QVERIFY(QFile::rename(oldList, home.file("elsewhere.db")));
+        QVERIFY(QFile::link(home.file("elsewhere.db"), oldList));
+        vm->select(vm->selected()->id);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isReading() && !vm->fileListProblem().isEmpty(), 30000);
+        harness.settle(100);
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "noWatchData")));
+        QVERIFY(ScreenQuery::isShown(findItem(root, "fileListUnread")));
+        QVERIFY(showsText(root, "Couldn't read this backup's file list"));
+        QVERIFY(!showsText(root, "No Apple Watch data in this backup"));
+        QVERIFY(!harness.savePng("watch-file-list-unread").isEmpty());
 
         // Back to the encrypted one: open in the device tool, not yet decrypted, then decrypted.
         QVERIFY(press(harness, backupRow(root, "Ana's iPhone")));
