@@ -632,9 +632,10 @@ void PostureModel::undo(int level, const QString &snapshotId)
                            if (now && now->isOn())
                                stillOn.append(change);
                        }
-                       QString message = QStringLiteral("Undid %1 of %2.")
-                                             .arg(toUndo.size() - stillOn.size())
-                                             .arg(toUndo.size());
+                       QString message =
+                           QStringLiteral("Undid %1 of %2.")
+                               .arg(toUndo.size() - stillOn.size())
+                               .arg(counted(toUndo.size(), QStringLiteral("change")));
                        if (!stillOn.isEmpty())
                            message += QStringLiteral(" Still on: ") + titlesOf(stillOn) +
                                       QStringLiteral(".");

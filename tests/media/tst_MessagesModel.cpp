@@ -115,6 +115,15 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
+// One chat of 150 messages in the database at path (Messages not running).
+bool writeChatOf150(const QString &path)
+{
+    QByteArray sql = schema() + "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');BEGIN;";
+    for (int i = 1; i <= 150; ++i)
+        sql += messageSql(i, 1, QStringLiteral("m%1").arg(i), false, i, 0);
+    return execSql(path, sql + "COMMIT;");
+}
+
 // The private copies of databases that exist now, each with the inode of its database file.
 QMap<QString, quint64> privateCopies()
 {
@@ -427,10 +436,7 @@ private slots:
         QFETCH(bool, missing);
         TempHome home;
         const QString db = chatDb(home);
-        QByteArray sql = schema() + "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');BEGIN;";
-        for (int i = 1; i <= 150; ++i)
-            sql += messageSql(i, 1, QStringLiteral("m%1").arg(i), false, i, 0);
-        QVERIFY(execSql(db, sql + "COMMIT;"));
+        QVERIFY(writeChatOf150(db));
         const QString runtime = privateTempFolder();
         setRoomProbe([&](const QString &folder) -> std::optional<qint64> {
             return folder == runtime ? 4096 : diskRoom;
@@ -487,10 +493,7 @@ private slots:
         QFETCH(QString, sentence);
         TempHome home;
         const QString db = chatDb(home);
-        QByteArray sql = schema() + "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');BEGIN;";
-        for (int i = 1; i <= 150; ++i)
-            sql += messageSql(i, 1, QStringLiteral("m%1").arg(i), false, i, 0);
-        QVERIFY(execSql(db, sql + "COMMIT;"));
+        QVERIFY(writeChatOf150(db));
         LiveMessages live(db);
         QVERIFY(live.exec(messageSql(151, 1, "only in the log", false, 151, 0)));
         const QString log = db + "-wal";

@@ -43,6 +43,16 @@ public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
 
+// The file addresses a click on item asks the desktop to open (none when the click missed).
+QList<QUrl> urlsOpenedBy(ScreenHarness &harness, QQuickItem *item)
+{
+    UrlCatcher opened;
+    QDesktopServices::setUrlHandler("file", &opened, "open");
+    const bool clicked = clickItem(harness.window(), item);
+    QDesktopServices::unsetUrlHandler("file");
+    return clicked ? opened.urls : QList<QUrl>();
+}
+
 // A photo as a phone writes it, far south and west, with an exposure time of zero seconds
 // (no reciprocal) and an empty capture date.
 QString writeOddPhoto(const QString &path)
@@ -246,13 +256,9 @@ void TestPicturesView::thumbnails()
     QVERIFY(clickItem(harness.window(), tileNamed(root, "trip #3?.jpg"), Qt::RightButton));
     QQuickItem *quickLook = nullptr;
     QTRY_VERIFY((quickLook = findVisibleItem(root, "quickLookItem")));
-    UrlCatcher opened;
-    QDesktopServices::setUrlHandler("file", &opened, "open");
-    const bool clicked = clickItem(harness.window(), quickLook);
-    QDesktopServices::unsetUrlHandler("file");
-    QVERIFY(clicked);
-    QCOMPARE(opened.urls.size(), 1);
-    QCOMPARE(opened.urls.first().toLocalFile(), oddName);
+    const QList<QUrl> opened = urlsOpenedBy(harness, quickLook);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().toLocalFile(), oddName);
     if (heif)
         QTRY_VERIFY_WITH_TIMEOUT(loaded("phone.heic"), 30000);
     // The video shows its frame with the play badge on top.
@@ -305,13 +311,9 @@ void TestPicturesView::aNameThatIsNotTextIsActedOnByItsBytes()
     };
     QQuickItem *quickLook = menuItem(QStringLiteral("Quick Look"));
     QVERIFY(quickLook);
-    UrlCatcher opened;
-    QDesktopServices::setUrlHandler("file", &opened, "open");
-    const bool clicked = clickItem(harness.window(), quickLook);
-    QDesktopServices::unsetUrlHandler("file");
-    QVERIFY(clicked);
-    QCOMPARE(opened.urls.size(), 1);
-    QCOMPARE(NativePath::fromUrl(opened.urls.first()), latin1);
+    const QList<QUrl> opened = urlsOpenedBy(harness, quickLook);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(NativePath::fromUrl(opened.first()), latin1);
     QQuickItem *info = menuItem(QStringLiteral("Info && metadata"));
     QVERIFY(info);
     QVERIFY(!info->isEnabled());

@@ -403,7 +403,11 @@ private slots:
     {
         TempHome home;
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const QString full = encryptedBackup(home, "FULL", WatchHealthFixture::full(now), now);
+        // One sample whose date is a word: left out of every figure, and said so.
+        const QString full = encryptedBackup(
+            home, "FULL",
+            WatchHealthFixture::full(now) + "INSERT INTO samples VALUES (9999999, 7, 'soon');",
+            now);
         const QString empty = encryptedBackup(home, "EMPTY", WatchHealthFixture::schema(), now);
         QVERIFY(!full.isEmpty() && !empty.isEmpty());
         DeviceModel device;
@@ -434,6 +438,10 @@ private slots:
                      WatchFormat::countText(state->health()->total));
             QVERIFY(ScreenQuery::isShown(findItem(root, "tileCoverage")));
             QVERIFY(ScreenQuery::isShown(findItem(root, "coverageSentence")));
+            QCOMPARE(state->health()->undated, qint64(1));
+            QVERIFY(ScreenQuery::isShown(findItem(root, "undatedNote")));
+            QCOMPARE(findItem(root, "undatedNote")->property("text").toString(),
+                     WatchFormat::undatedText(1));
             QCOMPARE(
                 findItem(root, "tablesLine")->property("text").toString(),
                 QStringLiteral("Tables: location_series, quantity_samples, samples, workouts"));
