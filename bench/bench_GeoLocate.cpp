@@ -3,6 +3,7 @@
 #include "Shell.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -12,9 +13,10 @@
 #include <exiv2/exiv2.hpp>
 
 // The photo map's reading of 6,000 geotagged JPEGs in the Pictures folder (search, one
-// metadata read per file in parallel, grouping), against exiv2 reading the positions of the
-// same files: the exiv2 tool when it is installed, else the exiv2 library one file after
-// another. Files per second on both sides.
+// metadata read per file in parallel, grouping), against exiv2 finding and reading the
+// positions of the same files: find handing them to the exiv2 tool when it is installed,
+// else a search here and the exiv2 library one file after another. Files per second on both
+// sides, each with the threads that did the work and its processor time (the tool's included).
 namespace {
 
 constexpr int kFiles = 6000;
@@ -69,13 +71,16 @@ void BM_GeoLocateFiles(benchmark::State &state)
 {
     const QString &base = home();
     (void)GeoModel::locateFiles(base); // warm the file cache
+    const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         const GeoModel::Located located = GeoModel::locateFiles(base);
         if (located.points.size() != kFiles)
             state.SkipWithError("not every file was located");
         benchmark::DoNotOptimize(GeoModel::groupPlaces(located.points));
     }
-    state.SetBytesProcessed(state.iterations() * kFiles);
+    cpu.report(state, meter.threads());
+    state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
 void BM_Exiv2(benchmark::State &state)
@@ -83,7 +88,8 @@ void BM_Exiv2(benchmark::State &state)
     const QString &base = home();
     const bool tool = haveExiv2Tool();
     state.SetLabel(tool ? "exiv2 tool" : "exiv2 library, one file after another");
-    const QStringList paths = files();
+    const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         if (tool) {
             // One exiv2 run per folder's worth of files, as find -exec ... + hands them over.
@@ -93,15 +99,24 @@ void BM_Exiv2(benchmark::State &state)
                                "Exif.GPSInfo.GPSLatitude -K Exif.GPSInfo.GPSLongitude {} +"));
             benchmark::DoNotOptimize(output);
         } else {
-            for (const QString &path : paths) {
+            // The same search first, as the photo map makes it.
+            QStringList paths;
+            QDirIterator found(base + QStringLiteral("/Pictures"), {QStringLiteral("*.jpg")},
+                               QDir::Files, QDirIterator::Subdirectories);
+            while (found.hasNext())
+                paths.append(found.next());
+            for (const QString &path : std::as_const(paths)) {
                 auto image = Exiv2::ImageFactory::open(path.toStdString());
                 image->readMetadata();
                 benchmark::DoNotOptimize(
                     image->exifData().findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLatitude")));
+                benchmark::DoNotOptimize(
+                    image->exifData().findKey(Exiv2::ExifKey("Exif.GPSInfo.GPSLongitude")));
             }
         }
     }
-    state.SetBytesProcessed(state.iterations() * kFiles);
+    cpu.report(state, meter.threads());
+    state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
 } // namespace
@@ -112,7 +127,7 @@ BENCHMARK(BM_Exiv2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()
 int main(int argc, char **argv)
 {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    return runWithRatios(argc, argv, {{"BM_GeoLocateFiles", "BM_Exiv2"}});
+    return runWithRatios(argc, argv, {{"BM_GeoLocateFiles", "BM_Exiv2", "files"}});
 }
 
 #pragma GCC diagnostic pop

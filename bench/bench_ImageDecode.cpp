@@ -1,5 +1,6 @@
 #include "ImageDecode.h"
 #include "RatioReporter.h"
+#include "TestHeif.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QImageWriter>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cstdio>
 
 // One thumbnail (160 pixels) of a progressive 7000 x 7000 JPEG, as the pictures grid asks for
@@ -18,6 +20,11 @@
 //   whole picture by the decoder, 95 s of processor time for one thumbnail before the scans
 //   were counted): the file is refused after the count, far sooner than the ordinary picture
 //   decodes.
+// And a phone's 48-megapixel picture (8064 x 6048) as HEIC with the thumbnail phones write
+// into the file (320 pixels), beside the same picture as a JPEG, both through the shared
+// decoder for one 160-pixel tile: the HEIC decoder takes the file's own thumbnail, the JPEG
+// decoder reads an eighth of the picture (HEVC can't be decoded scaled: the whole picture
+// took 9 to 13 s of processor time).
 namespace {
 
 constexpr int kSide = 7000;
@@ -91,6 +98,77 @@ void decodeWith(benchmark::State &state, const QByteArray &bytes, bool shared, b
     state.SetItemsProcessed(state.iterations());
 }
 
+constexpr int kPhoneWidth = 8064;
+constexpr int kPhoneHeight = 6048;
+
+struct PhonePicture
+{
+    QByteArray heic;
+    QByteArray jpeg;
+};
+
+QImage phoneImage()
+{
+    QImage image(kPhoneWidth, kPhoneHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kPhoneHeight; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < kPhoneWidth; ++x)
+            line[x] = qRgb(x * 255 / kPhoneWidth, y * 255 / kPhoneHeight,
+                           ((x / 50 + y / 50) % 2) ? 190 : 70);
+    }
+    return image;
+}
+
+
+const PhonePicture &phonePicture()
+{
+    static const PhonePicture made = [] {
+        PhonePicture p;
+        const QImage picture = phoneImage();
+        QBuffer buffer(&p.jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(85);
+        if (!writer.write(picture))
+            p.jpeg.clear();
+        // As a phone writes it: the picture and its own 320-pixel thumbnail.
+        p.heic = heifBytes(picture, picture, 320, {}, true);
+        return p;
+    }();
+    return made;
+}
+
+void decodePhone(benchmark::State &state, const QByteArray &bytes)
+{
+    if (bytes.isEmpty()) {
+        state.SkipWithError("no sample picture (no HEVC encoder?)");
+        return;
+    }
+    const CpuClock cpu;
+    // libheif may decode on threads of its own.
+    const ThreadMeter meter;
+    for (auto _ : state) {
+        const QImage image = ImageDecode::fromBytes(bytes, kThumbnail);
+        if (image.isNull() || std::max(image.width(), image.height()) != kThumbnail) {
+            state.SkipWithError("the tile was not made");
+            return;
+        }
+        benchmark::DoNotOptimize(image);
+    }
+    cpu.report(state, meter.threads());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SharedDecoderPhoneHeic(benchmark::State &state)
+{
+    decodePhone(state, phonePicture().heic);
+}
+
+void BM_SharedDecoderPhoneJpeg(benchmark::State &state)
+{
+    decodePhone(state, phonePicture().jpeg);
+}
+
 void BM_QtReaderOrdinary(benchmark::State &state)
 {
     decodeWith(state, samples().ordinary, false, true);
@@ -111,6 +189,8 @@ void BM_SharedDecoderManyScans(benchmark::State &state)
 BENCHMARK(BM_QtReaderOrdinary)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SharedDecoderOrdinary)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SharedDecoderManyScans)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SharedDecoderPhoneHeic)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SharedDecoderPhoneJpeg)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -121,7 +201,12 @@ int main(int argc, char **argv)
                 "bytes\n",
                 kSide, kSide, qint64(samples().ordinary.size()), kEmptyScans,
                 qint64(samples().manyScans.size()));
+    std::printf("sample: %d x %d picture, as HEIC with its own thumbnail %lld bytes, as JPEG "
+                "%lld bytes\n",
+                kPhoneWidth, kPhoneHeight, qint64(phonePicture().heic.size()),
+                qint64(phonePicture().jpeg.size()));
     return runWithRatios(argc, argv,
-                         {{"BM_SharedDecoderOrdinary", "BM_QtReaderOrdinary"},
-                          {"BM_SharedDecoderManyScans", "BM_QtReaderOrdinary"}});
+                         {{"BM_SharedDecoderOrdinary", "BM_QtReaderOrdinary", "pictures"},
+                          {"BM_SharedDecoderManyScans", "BM_QtReaderOrdinary", "pictures"},
+                          {"BM_SharedDecoderPhoneHeic", "BM_SharedDecoderPhoneJpeg", "pictures"}});
 }

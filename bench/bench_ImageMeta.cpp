@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <memory>
-#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -16,8 +18,10 @@
 // A camera photo as cameras write them: a JPEG whose EXIF holds a Canon maker note of a few
 // hundred entries (its own tags and the arrays exiv2 decodes into camera settings, shot info
 // and file info), written here with exiv2. Read through the metadata reader (every group and
-// field of the inspector), against exiv2 reading the file and printing every tag to text, in
-// the same run. Both on one thread.
+// field of the inspector), against exiv2 reading the file and converting every tag's raw value
+// by its type (numbers, fractions, text), as the reader does, in the same run: neither side
+// interprets a value into words. Photos read per second, both on one thread, each with its
+// processor time.
 namespace {
 
 struct Photo
@@ -122,7 +126,48 @@ void BM_ImageProperties(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_Exiv2PrintAll(benchmark::State &state)
+// One raw value the way a reader keeps it: numbers and fractions as numbers, the rest as text.
+struct RawValue
+{
+    std::vector<double> numbers;
+    std::string text;
+};
+
+RawValue rawValue(const Exiv2::Value &value)
+{
+    RawValue raw;
+    const long count = value.count();
+    switch (value.typeId()) {
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+    case Exiv2::unsignedByte:
+    case Exiv2::signedByte:
+    case Exiv2::tiffIfd:
+        for (long i = 0; i < count; ++i)
+            raw.numbers.push_back(double(value.toLong(i)));
+        break;
+    case Exiv2::unsignedRational:
+    case Exiv2::signedRational:
+        for (long i = 0; i < count; ++i) {
+            const Exiv2::Rational r = value.toRational(i);
+            raw.numbers.push_back(r.second ? double(r.first) / r.second : 0.0);
+        }
+        break;
+    case Exiv2::tiffFloat:
+    case Exiv2::tiffDouble:
+        for (long i = 0; i < count; ++i)
+            raw.numbers.push_back(double(value.toFloat(i)));
+        break;
+    default:
+        raw.text = value.toString();
+        break;
+    }
+    return raw;
+}
+
+void BM_Exiv2RawValues(benchmark::State &state)
 {
     const Photo &p = samplePhoto();
     if (p.path.empty()) {
@@ -135,13 +180,11 @@ void BM_Exiv2PrintAll(benchmark::State &state)
         try {
             auto image = Exiv2::ImageFactory::open(p.path);
             image->readMetadata();
-            std::ostringstream text;
-            fields = 0;
-            for (const Exiv2::Exifdatum &datum : image->exifData()) {
-                text << datum.key() << ' ' << datum.print(&image->exifData()) << '\n';
-                ++fields;
-            }
-            benchmark::DoNotOptimize(text.str());
+            std::vector<std::pair<std::string, RawValue>> values;
+            for (const Exiv2::Exifdatum &datum : image->exifData())
+                values.emplace_back(datum.key(), rawValue(datum.value()));
+            fields = long(values.size());
+            benchmark::DoNotOptimize(values);
         } catch (const Exiv2::AnyError &error) {
             state.SkipWithError(error.what());
             return;
@@ -155,14 +198,15 @@ void BM_Exiv2PrintAll(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ImageProperties)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_Exiv2PrintAll)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_Exiv2RawValues)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 int main(int argc, char **argv)
 {
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     std::printf("sample: JPEG with %ld EXIF tags (a Canon maker note among them)\n",
                 samplePhoto().tags);
-    const int status = runWithRatios(argc, argv, {{"BM_ImageProperties", "BM_Exiv2PrintAll"}});
+    const int status =
+        runWithRatios(argc, argv, {{"BM_ImageProperties", "BM_Exiv2RawValues", "photos"}});
     photo.reset();
     return status;
 }

@@ -1,6 +1,5 @@
 #include "DeviceModel.h"
 #include "RatioReporter.h"
-#include "SQLite.h"
 #include "Shell.h"
 
 #include <QCryptographicHash>
@@ -8,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
@@ -29,16 +29,18 @@ Q_IMPORT_QML_PLUGIN(KorvanePlugin)
 
 // A plain backup of 300 000 files, as the phone writes one (Manifest.db and a stored file per
 // row in 256 two-character folders), opened the way the device screen opens it:
-// - opening to the domain summary (the file list read once, counted) against one bare
-//   "GROUP BY domain" over the same database in this process, with the longest time the GUI
-//   thread went without handling events while the open ran, and the most processor time it
-//   spent within such a stretch (the part that was its own work, not waiting for its turn);
+// - opening a chosen backup folder to the domain summary (the file list read once, counted)
+//   against reading the same rows and counting them by domain in this process, with the
+//   longest time the GUI thread went without handling events while the open ran, and the most
+//   processor time it spent within such a stretch (the part that was its own work, not
+//   waiting for its turn);
 // - the same open with the device screen shown over the model (offscreen, drawn by the
 //   software renderer), until every card that reads the backup is on the page and drawn: the
 //   same two figures, now with the window's own work;
 // - finding the backups on this computer against the search the design runs
-//   (find -maxdepth 3 -name Manifest.db), which walks every stored file.
-// Files per second are reported as "bytes".
+//   (find -maxdepth 3 -name Manifest.db), which walks every stored file; backups found per
+//   second on both sides.
+// Every side states the threads that did the work and its processor time (find's included).
 namespace {
 
 constexpr int kFiles = 300'000;
@@ -206,12 +208,13 @@ void BM_OpenToSummary(benchmark::State &state)
     }
     Stall worst;
     double slowest = 0;
+    const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         DeviceModel model;
         QElapsedTimer took;
         took.start();
-        const Stall stall =
-            measureStall([&] { return model.openBackup(DeviceModel::readBackupInfo(f.backup)); });
+        const Stall stall = measureStall([&] { return model.openBackupFolder(f.backup); });
         worst.wallMs = std::max(worst.wallMs, stall.wallMs);
         worst.busyMs = std::max(worst.busyMs, stall.busyMs);
         slowest = std::max(slowest, double(took.nsecsElapsed()) / 1e9);
@@ -221,7 +224,8 @@ void BM_OpenToSummary(benchmark::State &state)
     state.counters["gui_stall_max_ms"] = worst.wallMs;
     state.counters["gui_busy_max_ms"] = worst.busyMs;
     state.counters["open_max_s"] = slowest;
-    state.SetBytesProcessed(state.iterations() * kFiles);
+    cpu.report(state, meter.threads());
+    state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
 void BM_OpenInWindow(benchmark::State &state)
@@ -232,6 +236,8 @@ void BM_OpenInWindow(benchmark::State &state)
         return;
     }
     Stall worst;
+    const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
         DeviceModel model;
@@ -254,7 +260,7 @@ void BM_OpenInWindow(benchmark::State &state)
         // frame has been drawn with it.
         int framesAtEnd = -1;
         const Stall stall = measureStall(
-            [&] { return model.openBackup(DeviceModel::readBackupInfo(f.backup)); },
+            [&] { return model.openBackupFolder(f.backup); },
             [&](const QFuture<void> &future) {
                 if (framesAtEnd < 0 && future.isFinished() && !model.artifactStates().isEmpty() &&
                     itemNamed(view.rootObject(), QStringLiteral("appDataRow"))) {
@@ -274,26 +280,54 @@ void BM_OpenInWindow(benchmark::State &state)
     }
     state.counters["gui_stall_max_ms"] = worst.wallMs;
     state.counters["gui_busy_max_ms"] = worst.busyMs;
-    state.SetBytesProcessed(state.iterations() * kFiles);
+    // The processor time includes the window's set-up between the timed stretches.
+    cpu.report(state, meter.threads());
+    state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
-void BM_GroupByDomain(benchmark::State &state)
+// The same work as the open's own: every row of the file list read (its id, domain and path,
+// as the open reads them) and counted by domain, one thread, in this process.
+void BM_ReadFileList(benchmark::State &state)
 {
     const Fixture &f = fixture();
-    const QString db = f.backup + QStringLiteral("/Manifest.db");
+    const QByteArray db = QFile::encodeName(f.backup + QStringLiteral("/Manifest.db"));
+    const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
-        const SQLResult result =
-            SQLite::query(db, QStringLiteral("SELECT domain, COUNT(*) FROM Files GROUP BY domain"));
-        if (result.rows.isEmpty())
-            state.SkipWithError("no rows");
-        benchmark::DoNotOptimize(result);
+        sqlite3 *handle = nullptr;
+        sqlite3_stmt *rows = nullptr;
+        QHash<QByteArray, qint64> counts;
+        qint64 files = 0;
+        if (sqlite3_open_v2(db.constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(handle, "SELECT fileID, domain, relativePath FROM Files", -1,
+                               &rows, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(rows) == SQLITE_ROW) {
+                const QString id = QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(rows, 0)));
+                const QByteArray domain(reinterpret_cast<const char *>(sqlite3_column_text(rows, 1)));
+                const QString path = QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(rows, 2)));
+                benchmark::DoNotOptimize(id);
+                benchmark::DoNotOptimize(path);
+                ++counts[domain];
+                ++files;
+            }
+        }
+        sqlite3_finalize(rows);
+        sqlite3_close(handle);
+        if (files != kFiles)
+            state.SkipWithError("not every row was read");
+        benchmark::DoNotOptimize(counts);
     }
-    state.SetBytesProcessed(state.iterations() * kFiles);
+    cpu.report(state, meter.threads());
+    state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
 void BM_RefreshBackups(benchmark::State &state)
 {
     Stall worst;
+    const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state) {
         DeviceModel model;
         const Stall stall = measureStall([&] { return model.refreshBackups(); });
@@ -304,7 +338,8 @@ void BM_RefreshBackups(benchmark::State &state)
     }
     state.counters["gui_stall_max_ms"] = worst.wallMs;
     state.counters["gui_busy_max_ms"] = worst.busyMs;
-    state.SetBytesProcessed(state.iterations() * kFiles);
+    cpu.report(state, meter.threads());
+    state.SetItemsProcessed(state.iterations()); // the one backup found
 }
 
 void BM_FindManifests(benchmark::State &state)
@@ -315,14 +350,17 @@ void BM_FindManifests(benchmark::State &state)
         shellQuoted(f.home.path() +
                     QStringLiteral("/Library/Application Support/MobileSync/Backup")) +
         QStringLiteral(" -maxdepth 3 -name Manifest.db 2>/dev/null");
+    const CpuClock cpu;
+    const ThreadMeter meter;
     for (auto _ : state)
         benchmark::DoNotOptimize(runShell(command));
-    state.SetBytesProcessed(state.iterations() * kFiles);
+    cpu.report(state, meter.threads());
+    state.SetItemsProcessed(state.iterations()); // the one backup found
 }
 
 BENCHMARK(BM_OpenToSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_OpenInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_GroupByDomain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ReadFileList)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_RefreshBackups)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_FindManifests)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
@@ -339,7 +377,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     return runWithRatios(argc, argv,
-                         {{"BM_OpenToSummary", "BM_GroupByDomain"},
-                          {"BM_OpenInWindow", "BM_GroupByDomain"},
-                          {"BM_RefreshBackups", "BM_FindManifests"}});
+                         {{"BM_OpenToSummary", "BM_ReadFileList", "files"},
+                          {"BM_OpenInWindow", "BM_ReadFileList", "files"},
+                          {"BM_RefreshBackups", "BM_FindManifests", "backups"}});
 }

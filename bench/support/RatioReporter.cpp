@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
+#include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,7 +51,7 @@ void RatioReporter::ReportRuns(const std::vector<Run> &runs)
         const double bytes = counter(run, "bytes_per_second");
         const double items = counter(run, "items_per_second");
         samples.rate.push_back(bytes > 0 ? bytes / 1e6 : items);
-        samples.unit = bytes > 0 ? "MB/s" : "items/s";
+        samples.unit = bytes > 0 ? "MB" : "";
         samples.threads = counter(run, "threads");
     }
 }
@@ -62,13 +66,15 @@ void RatioReporter::Finalize()
             continue;
         const Samples &a = ours->second;
         const Samples &b = reference->second;
+        const std::string unitA = (a.unit.empty() ? pair.counted : a.unit) + "/s";
+        const std::string unitB = (b.unit.empty() ? pair.counted : b.unit) + "/s";
         const double wall = median(a.wall) > 0 ? median(b.wall) / median(a.wall) : 0;
         const double cpuA = median(a.cpu);
         const double cpuB = median(b.cpu);
         std::printf("%s (%.0f threads, %.4g %s, %.4g s CPU) vs %s (%.0f threads, %.4g %s, %.4g s "
                     "CPU): wall ratio %.2f, CPU ratio %.2f (medians of %zu and %zu runs)\n",
-                    pair.ours.c_str(), a.threads, median(a.rate), a.unit.c_str(), cpuA,
-                    pair.reference.c_str(), b.threads, median(b.rate), b.unit.c_str(), cpuB, wall,
+                    pair.ours.c_str(), a.threads, median(a.rate), unitA.c_str(), cpuA,
+                    pair.reference.c_str(), b.threads, median(b.rate), unitB.c_str(), cpuB, wall,
                     cpuA > 0 ? cpuB / cpuA : 0.0, a.wall.size(), b.wall.size());
     }
 }
@@ -85,6 +91,70 @@ void CpuClock::report(benchmark::State &state, int threads) const
     state.counters["cpu_s"] =
         benchmark::Counter(seconds() - m_start, benchmark::Counter::kAvgIterations);
     state.counters["threads"] = threads;
+}
+
+namespace {
+
+// Processor seconds of each thread of this process, from /proc/self/task/<id>/stat (user and
+// system time, fields 14 and 15, in clock ticks).
+std::map<int, double> threadSeconds()
+{
+    std::map<int, double> seconds;
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    DIR *tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return seconds;
+    while (const dirent *entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // The name (field 2) is in parentheses and may hold blanks: count from its end.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string field;
+        double user = 0;
+        double system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                user = std::stod(field);
+            else if (i == 15)
+                system = std::stod(field);
+        }
+        seconds[std::atoi(entry->d_name)] = (user + system) / tick;
+    }
+    ::closedir(tasks);
+    return seconds;
+}
+
+} // namespace
+
+ThreadMeter::ThreadMeter() : m_start(threadSeconds()), m_children(rusageSeconds(RUSAGE_CHILDREN))
+{
+}
+
+int ThreadMeter::threads() const
+{
+    std::vector<double> grown;
+    double total = 0;
+    for (const auto &[id, seconds] : threadSeconds()) {
+        const auto before = m_start.find(id);
+        const double delta = seconds - (before == m_start.end() ? 0 : before->second);
+        grown.push_back(delta);
+        total += delta;
+    }
+    const double children = rusageSeconds(RUSAGE_CHILDREN) - m_children;
+    total += children;
+    if (total <= 0)
+        return 1;
+    int threads = children >= 0.02 * total ? 1 : 0;
+    for (const double delta : grown)
+        threads += delta >= 0.02 * total ? 1 : 0;
+    return std::max(1, threads);
 }
 
 int coreCount()

@@ -21,6 +21,9 @@ public:
     {
         std::string ours;
         std::string reference;
+        // What both sides count, for their rates ("files" gives "files/s"); a byte rate is
+        // always MB/s.
+        std::string counted = "items";
     };
 
     explicit RatioReporter(std::vector<Pair> pairs) : m_pairs(std::move(pairs)) {}
@@ -54,6 +57,21 @@ public:
 
 private:
     double m_start;
+};
+
+// The threads that did the work measured: those of this process whose processor time grew by
+// a share of the whole since it was made (2 % or more), and the child processes waited for as
+// one more when they did. A side that hands its work to a pool, a tool or a thread of the
+// system is counted by what really ran.
+class ThreadMeter
+{
+public:
+    ThreadMeter();
+    [[nodiscard]] int threads() const;
+
+private:
+    std::map<int, double> m_start; // thread id -> processor seconds
+    double m_children = 0;
 };
 
 // The threads "every core" means here.

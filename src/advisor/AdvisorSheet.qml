@@ -13,7 +13,7 @@ AdvisorSheetLayout {
     readonly property int count: items ? items.length : 0
 
     title: "AI cleanup advisor"
-    explanation: "Your findings are analysed by a model running on this Mac. Nothing is uploaded. The advice is a second opinion, and you still choose what to remove."
+    explanation: Qt.platform.os === "osx" ? "Your findings are analysed by a model running on this Mac. Nothing is uploaded. The advice is a second opinion, and you still choose what to remove." : "Your findings are analysed by a model running on this computer. Nothing is uploaded. The advice is a second opinion, and you still choose what to remove."
     analyseLabel: "Analyse " + Appearance.counted(count, "item")
     canAnalyse: count > 0
     offersPicker: true

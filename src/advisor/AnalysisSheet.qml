@@ -12,7 +12,7 @@ AdvisorSheetLayout {
     // thread; unset, Analyse sends the text `user` returns.
     property var start: null
 
-    explanation: "Analysed by a model running on this Mac. Nothing is uploaded."
+    explanation: Qt.platform.os === "osx" ? "Analysed by a model running on this Mac. Nothing is uploaded." : "Analysed by a model running on this computer. Nothing is uploaded."
     emptyTitle: "No analysis yet"
     emptyReady: "Press Analyse."
     emptyNotReady: "Start a local model first."

@@ -6,6 +6,17 @@
 namespace Categories {
 namespace {
 
+// A text as a Mac shows it, and as the other systems do, where there is no macOS to name.
+constexpr const char *onThisSystem([[maybe_unused]] const char *onMac,
+                                   [[maybe_unused]] const char *elsewhere)
+{
+#ifdef Q_OS_MACOS
+    return onMac;
+#else
+    return elsewhere;
+#endif
+}
+
 struct CategoryInfo
 {
     const char *raw;
@@ -22,9 +33,13 @@ constexpr std::array<CategoryInfo, 9> kCategories = {{
     {"reclaim", "Purge", "trash.circle.fill", "Clear out junk and caches to win back space.", 0.26f,
      0.8f, 0.52f},
     {"guardian", "Privacy & Security", "shield.lefthalf.filled",
-     "Check your Mac for malware and privacy leaks.", 0.9f, 0.34f, 0.72f},
-    {"boost", "Tune-Up", "bolt.fill", "Small fixes that keep your Mac feeling quick.", 1.f, 0.55f,
-     0.22f},
+     onThisSystem("Check your Mac for malware and privacy leaks.",
+                  "Check your computer for malware and privacy leaks."),
+     0.9f, 0.34f, 0.72f},
+    {"boost", "Tune-Up", "bolt.fill",
+     onThisSystem("Small fixes that keep your Mac feeling quick.",
+                  "Small fixes that keep your computer feeling quick."),
+     1.f, 0.55f, 0.22f},
     {"apps", "Apps & Updates", "square.grid.2x2.fill",
      "Uninstall apps cleanly and keep them up to date.", 0.32f, 0.56f, 1.f},
     {"tidy", "Files & Photos", "photo.on.rectangle",
@@ -32,7 +47,9 @@ constexpr std::array<CategoryInfo, 9> kCategories = {{
     {"spaceMap", "Storage", "chart.pie.fill", "See what is using your space and dig in.", 0.6f,
      0.45f, 1.f},
     {"recover", "Data Recovery", "clock.arrow.circlepath",
-     "Bring back files from your Mac, iPhone or Watch.", 1.f, 0.42f, 0.6f},
+     onThisSystem("Bring back files from your Mac, iPhone or Watch.",
+                  "Bring back files from your computer, iPhone or Watch."),
+     1.f, 0.42f, 0.6f},
     {"vault", "Secure Wipe", "lock.shield.fill", "Erase for good and hunt down every trace.", 1.f,
      0.46f, 0.3f},
 }};
@@ -58,57 +75,76 @@ QList<QList<Sub>> makeCards()
          card(M::TuneUp, "Tune-Up", "Run quick fixes that free up memory and speed."),
          card(M::Running, "Running Apps",
               "See what is open, close frozen apps and free their memory."),
-         card(M::Protection, "Safety Check", "Make sure your Mac's defenses are switched on.")},
-        // reclaim
-        {card(M::System, "System Junk", "App and system caches, logs and crash reports."),
-         card(M::DevCaches, "Developer Caches",
-              "Build output and caches your tools rebuild for free."),
-         card(M::DevTools, "Tool Caches", "Xcode, simulators and package-manager caches."),
-         card(M::Ai, "AI Caches", "Model downloads and AI framework caches.")},
-        // guardian
-        {card(M::Malware, "Malware Scan", "Check files against a local malware database."),
-         card(M::Privacy, "Privacy", "See what macOS and apps collect about you."),
-         card(M::SiriAI, "Siri & AI", "See and clear Siri, dictation and Apple Intelligence data."),
-         card(M::Protection, "Security Level",
-              "Safe, Safer, Safest or Extreme Lockdown, in one move."),
-         card(M::Knows, "Data Trail", "The history your Mac keeps about what you do.")},
-        // boost
-        {card(M::TuneUp, "Tune-Up", "One-click fixes for common Mac slowdowns."),
-         card(M::Services, "Startup & Services",
-              "Login items and background helpers that auto-run."),
-         card(M::Updates, "Updates", "Catch app and macOS updates you are missing.")},
-        // apps
-        {card(M::Uninstaller, "Uninstaller", "Remove an app and everything it left behind."),
-         card(M::Updates, "Updater", "Keep your apps on their latest versions."),
-         card(M::Orphans, "Leftovers", "Files from apps you already deleted."),
-         card(M::Lipo, "Universal Binaries", "Drop the Intel half of apps on Apple silicon."),
-         card(M::Homebrew, "Apps & Packages", "Install, update and remove apps with Homebrew."),
-         card(M::Receipts, "Install Receipts", "Old installer records macOS keeps around.")},
-        // tidy
-        {card(M::LargeFiles, "Large Files", "The biggest files sitting in your folders."),
-         card(M::Duplicates, "Duplicates", "Exact copies you can safely thin out."),
-         card(M::Pictures, "Photos & Videos", "Every image and clip on your Mac in one gallery."),
-         card(M::Geo, "Photo Map", "See where your photos were taken on a map.")},
-        // spaceMap
-        {card(M::Storage, "Storage Map", "A visual map of what fills your disk."),
-         card(M::Drives, "Drives", "Every mounted volume, sorted by kind."),
-         card(M::Inspector, "Inspector", "Peek inside logs, caches and app containers."),
-         card(M::Logs, "Logs", "Read the logs that matter with AI help.")},
-        // recover
-        {card(M::RecoveryMac, "Mac", "Undelete files from the Trash and snapshots."),
-         card(M::Devices, "iPhone & iPad", "Open a backup and pull photos, messages and more."),
-         card(M::RecoveryWatch, "Apple Watch", "See what is saved on your Apple Watch."),
-         card(M::Messages, "Messages", "Recover message photos and older chats.")},
+         card(M::Protection, "Safety Check",
+              onThisSystem("Make sure your Mac's defenses are switched on.",
+                           "Make sure your computer's defenses are switched on."))},
+            // reclaim
+            {card(M::System, "System Junk", "App and system caches, logs and crash reports."),
+             card(M::DevCaches, "Developer Caches",
+                  "Build output and caches your tools rebuild for free."),
+             card(M::DevTools, "Tool Caches",
+                  onThisSystem("Xcode, simulators and package-manager caches.",
+                               "Package-manager and test-tool caches.")),
+             card(M::Ai, "AI Caches", "Model downloads and AI framework caches.")},
+            // guardian
+            {card(M::Malware, "Malware Scan", "Check files against a local malware database."),
+             card(M::Privacy, "Privacy",
+                  onThisSystem("See what macOS and apps collect about you.",
+                               "See what your system and apps collect about you.")),
+             card(M::SiriAI, "Siri & AI",
+                  "See and clear Siri, dictation and Apple Intelligence data."),
+             card(M::Protection, "Security Level",
+                  "Safe, Safer, Safest or Extreme Lockdown, in one move."),
+             card(M::Knows, "Data Trail",
+                  onThisSystem("The history your Mac keeps about what you do.",
+                               "The history your computer keeps about what you do."))},
+            // boost
+            {card(M::TuneUp, "Tune-Up",
+                  onThisSystem("One-click fixes for common Mac slowdowns.",
+                               "One-click fixes for common slowdowns.")),
+             card(M::Services, "Startup & Services",
+                  "Login items and background helpers that auto-run."),
+             card(M::Updates, "Updates",
+                  onThisSystem("Catch app and macOS updates you are missing.",
+                               "Catch app and package updates you are missing."))},
+            // apps
+            {card(M::Uninstaller, "Uninstaller", "Remove an app and everything it left behind."),
+             card(M::Updates, "Updater", "Keep your apps on their latest versions."),
+             card(M::Orphans, "Leftovers", "Files from apps you already deleted."),
+             card(M::Lipo, "Universal Binaries",
+                  onThisSystem("Drop the Intel half of apps on Apple silicon.",
+                               "Apps that carry code for two kinds of processor.")),
+             card(M::Homebrew, "Apps & Packages", "Install, update and remove apps with Homebrew."),
+             card(M::Receipts, "Install Receipts",
+                  onThisSystem("Old installer records macOS keeps around.",
+                               "Old installer package records."))},
+            // tidy
+            {card(M::LargeFiles, "Large Files", "The biggest files sitting in your folders."),
+             card(M::Duplicates, "Duplicates", "Exact copies you can safely thin out."),
+             card(M::Pictures, "Photos & Videos",
+                  onThisSystem("Every image and clip on your Mac in one gallery.",
+                               "Every image and clip on your computer in one gallery.")),
+             card(M::Geo, "Photo Map", "See where your photos were taken on a map.")},
+            // spaceMap
+            {card(M::Storage, "Storage Map", "A visual map of what fills your disk."),
+             card(M::Drives, "Drives", "Every mounted volume, sorted by kind."),
+             card(M::Inspector, "Inspector", "Peek inside logs, caches and app containers."),
+             card(M::Logs, "Logs", "Read the logs that matter with AI help.")},
+            // recover
+            {card(M::RecoveryMac, "Mac", "Undelete files from the Trash and snapshots."),
+             card(M::Devices, "iPhone & iPad", "Open a backup and pull photos, messages and more."),
+             card(M::RecoveryWatch, "Apple Watch", "See what is saved on your Apple Watch."),
+             card(M::Messages, "Messages", "Recover message photos and older chats.")},
         // vault
 #ifdef Q_OS_MACOS
-        {card(M::SecureWipe, "Wipe for Good", "Erase a file and every copy macOS keeps."),
+            {card(M::SecureWipe, "Wipe for Good", "Erase a file and every copy macOS keeps."),
 #else
-        {card(M::SecureWipe, "Wipe for Good", "Overwrite and erase the files you name."),
+            {card(M::SecureWipe, "Wipe for Good", "Overwrite and erase the files you name."),
 #endif
-         card(M::Traces, "Trace Search", "Hunt down every trace of an app by name."),
-         card(M::Sentinel, "Trash Watch", "Offer a full cleanup whenever you trash an app."),
-         card(M::Backup, "Backup", "Snapshot your key folders to an external drive."),
-         card(M::Models, "Model Archive", "Move big model folders off to Storage.")},
+             card(M::Traces, "Trace Search", "Hunt down every trace of an app by name."),
+             card(M::Sentinel, "Trash Watch", "Offer a full cleanup whenever you trash an app."),
+             card(M::Backup, "Backup", "Snapshot your key folders to an external drive."),
+             card(M::Models, "Model Archive", "Move big model folders off to Storage.")},
     };
 }
 

@@ -5,6 +5,7 @@
 #include "FolderSizer.h"
 #include "HomeFolder.h"
 #include "NativePath.h"
+#include "ScannerSupport.h"
 #include "SearchSources.h"
 #include "Shell.h"
 
@@ -330,11 +331,13 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
         const QString folder = roots.home + QStringLiteral("/Library/") + name;
         const QString subtitle = QStringLiteral("~/Library/") + name;
         QList<QByteArray> notText;
-        for (const QString &entry : entriesOf(folder, true, &notText)) {
+        QString refused;
+        for (const QString &entry : entriesOf(folder, true, &notText, &refused)) {
             if (matching(entry))
                 rows.append(makeRow(entry, QFileInfo(entry).fileName(), subtitle, entry,
                                     kLibraryGroup, Action::Trash, {}, Risk::Safe));
         }
+        addRefused(rows, kLibraryGroup, folder, refused);
         for (const QByteArray &entry : notText) {
             if (matchingBytes(entry))
                 rows.append(
@@ -345,7 +348,10 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
     for (const QString &folder : roots.systemFolders) {
         const bool writable = !roots.isWritable || roots.isWritable(folder);
         QList<QByteArray> notText;
-        for (const QString &entry : entriesOf(folder, true, &notText)) {
+        QString refused;
+        const QStringList entries = entriesOf(folder, true, &notText, &refused);
+        addRefused(rows, kSystemGroup, folder, refused);
+        for (const QString &entry : entries) {
             if (!matching(entry))
                 continue;
             const QString title = QFileInfo(entry).fileName();
@@ -391,7 +397,10 @@ QList<ScanItem> findLeftovers(const InstalledApp &app, const LeftoversRoots &roo
         launchFolders.append({folder, false});
     for (const auto &[folder, isUser] : launchFolders) {
         QList<QByteArray> notText;
-        for (const QString &file : entriesOf(folder, false, &notText)) {
+        QString refused;
+        const QStringList files = entriesOf(folder, false, &notText, &refused);
+        addRefused(rows, kLaunchGroup, folder, refused);
+        for (const QString &file : files) {
             if (QFileInfo(file).suffix() != u"plist" || !launchFileBelongs(QFile::encodeName(file)))
                 continue;
             const QString title = QFileInfo(file).fileName();

@@ -3,6 +3,7 @@
 #include "Continuation.h"
 #include "Counted.h"
 #include "Files.h"
+#include "LinkFreePath.h"
 #include "Lipo.h"
 #include "UninstallerModel.h"
 #include "VariantList.h"
@@ -247,6 +248,19 @@ void LipoModel::thinNext(const std::shared_ptr<Batch> &batch)
     }
     const FatApp app = batch->apps.at(batch->next++);
     const QString path = app.id();
+    // The language folders are removed from the bundle's own Resources folder only: one that
+    // is a link, or lies below one, leads to another folder, which is left alone.
+    if (m_pruneLanguages) {
+        const QString refused =
+            LinkFreePath::refusal(QFile::encodeName(path + QStringLiteral("/Contents/Resources")));
+        if (!refused.isEmpty()) {
+            appendLog({QStringLiteral("refused ") + app.name() + QStringLiteral(": ") + refused +
+                       QStringLiteral(", so it was left as it is")});
+            setTicked(path, false);
+            thinNext(batch);
+            return;
+        }
+    }
     // The switch is read per app: turning it on mid-batch counts for the apps still to come.
     const QString script = Lipo::thinningScript(path, m_pruneLanguages, batch->keep);
     appendLog({QStringLiteral("thinning ") + app.name()});

@@ -49,7 +49,10 @@ Item {
                     Layout.rightMargin: 20
                     title: "Universal binaries"
                     symbol: "cpu"
-                    blurb: "Some apps ship code for both Apple silicon and Intel. This Mac only runs the Apple silicon half, so the other half can be stripped. Apps from the App Store may bring it back on their next update."
+                    // Only a Mac runs one half of a universal app, and only there are lipo and codesign.
+                    blurb: Qt.platform.os === "osx"
+                           ? "Some apps ship code for both Apple silicon and Intel. This Mac only runs the Apple silicon half, so the other half can be stripped. Apps from the App Store may bring it back on their next update."
+                           : "Some apps ship code for both Apple silicon and Intel. Finding and stripping the half a computer doesn't run needs lipo and codesign, which this system doesn't have, so nothing is listed here."
                     tint: view.tint
 
                     Flow {

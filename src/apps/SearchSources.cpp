@@ -1,6 +1,7 @@
 #include "SearchSources.h"
 
 #include "Files.h"
+#include "LinkFreePath.h"
 #include "NativePath.h"
 
 #include <QDir>
@@ -10,14 +11,13 @@
 
 namespace SearchSources {
 
-QStringList entriesOf(const QString &folder, bool hidden, QList<QByteArray> *leftOut)
+QStringList entriesOf(const QString &folder, bool hidden, QList<QByteArray> *leftOut,
+                      QString *refused)
 {
-    if (!QFileInfo(folder).isDir())
-        return {};
     // Read as bytes: QDir would hand over a name that is not text with U+FFFD in it.
     const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     QStringList paths;
-    for (const QByteArray &name : NativePath::namesIn(QFile::encodeName(folder))) {
+    for (const QByteArray &name : LinkFreePath::namesIn(QFile::encodeName(folder), refused)) {
         if (!hidden && name.startsWith('.'))
             continue;
         if (!NativePath::isText(name)) {

@@ -10,9 +10,12 @@ namespace SearchSources {
 // The entries of a folder one level deep, as full paths, in the order the file system gives
 // them; hidden ones only when asked. Empty when the folder can't be listed. A name that is
 // not text is left out, since as text it would name a look-alike or nothing; leftOut, when
-// given, gets such names (the bytes of the name alone).
+// given, gets such names (the bytes of the name alone). The folder is opened with no link
+// followed below its root (see LinkFreePath.h): with a link, a file or a mount in its place or
+// on the way nothing is listed, and refused (when given) says why.
 [[nodiscard]] QStringList entriesOf(const QString &folder, bool hidden,
-                                    QList<QByteArray> *leftOut = nullptr);
+                                    QList<QByteArray> *leftOut = nullptr,
+                                    QString *refused = nullptr);
 
 // The non-empty lines of a tool's output, a trailing carriage return dropped; at most limit
 // lines when limit is positive.

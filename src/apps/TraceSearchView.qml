@@ -255,7 +255,7 @@ Item {
                 Layout.topMargin: 20
                 symbol: "checkmark.seal"
                 title: "No traces"
-                description: "Nothing on this Mac mentions “" + view.vm.query + "”."
+                description: (Qt.platform.os === "osx" ? "Nothing on this Mac mentions “" : "Nothing on this computer mentions “") + view.vm.query + "”."
             }
         }
     }

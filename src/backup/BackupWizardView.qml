@@ -392,7 +392,7 @@ Item {
     }
     FolderDialog {
         id: addDialog
-        title: "Choose folders on your Mac to back up"
+        title: Qt.platform.os === "osx" ? "Choose folders on your Mac to back up" : "Choose folders to back up"
         acceptLabel: "Add"
         onAccepted: wizard.sync.addSource(selectedFolder)
     }

@@ -200,7 +200,7 @@ Card {
     }
     FolderDialog {
         id: addDialog
-        title: "Choose folders on your Mac to back up"
+        title: Qt.platform.os === "osx" ? "Choose folders on your Mac to back up" : "Choose folders to back up"
         acceptLabel: "Add"
         currentFolder: card.sync.usersFolder
         onAccepted: card.sync.addSource(selectedFolder)

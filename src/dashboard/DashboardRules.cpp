@@ -1,6 +1,7 @@
 #include "DashboardRules.h"
 
 #include "Files.h"
+#include "SystemWords.h"
 
 #include <QUuid>
 
@@ -164,7 +165,8 @@ QString heroHeadline(HeroState state, qint64 safeTotal)
     case HeroState::Cleaning:
         return QStringLiteral("Cleaning…");
     case HeroState::Scanning:
-        return QStringLiteral("Scanning your Mac…");
+        return onThisSystem(QStringLiteral("Scanning your Mac…"),
+                            QStringLiteral("Scanning your computer…"));
     case HeroState::Results:
         return safeTotal > 0 ? formatBytes(safeTotal) + QStringLiteral(" can go right now")
                              : QStringLiteral("Nothing safe left to clean");

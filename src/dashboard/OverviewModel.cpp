@@ -3,6 +3,7 @@
 #include "Checkups.h"
 #include "Continuation.h"
 #include "DashboardRules.h"
+#include "SystemWords.h"
 
 #include <QDir>
 #include <QPromise>
@@ -30,7 +31,9 @@ QList<OverviewScanStep> freshSteps()
     return {
         {QStringLiteral("cleanup"), QStringLiteral("Cleanup: caches, junk & leftovers"),
          QStringLiteral("sparkles"), Overview::StepState::Running},
-        {QStringLiteral("updates"), QStringLiteral("App, Homebrew & macOS updates"),
+        {QStringLiteral("updates"),
+         onThisSystem(QStringLiteral("App, Homebrew & macOS updates"),
+                      QStringLiteral("App & Homebrew updates")),
          QStringLiteral("arrow.triangle.2.circlepath"), Overview::StepState::Running},
         {QStringLiteral("security"), QStringLiteral("Security & protections"),
          QStringLiteral("checkmark.shield.fill"), Overview::StepState::Running},
@@ -265,7 +268,8 @@ QFuture<void> OverviewModel::smartScan()
 
     setIsScanning(true);
     setSteps(freshSteps());
-    setProgress(QStringLiteral("Checking your Mac…"));
+    setProgress(onThisSystem(QStringLiteral("Checking your Mac…"),
+                             QStringLiteral("Checking your computer…")));
 
     const auto marking = [this](QFuture<void> work, const QString &step) {
         return Continuation::after(work)

@@ -166,7 +166,7 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: "Homebrew packages and apps, and App Store apps, update in place. macOS updates open in System Settings."
+                    text: Qt.platform.os === "osx" ? "Homebrew packages and apps, and App Store apps, update in place. macOS updates open in System Settings." : "Homebrew packages and apps update in place."
                     color: Theme.textTertiary
                     font: Theme.font(Appearance.Caption2)
                     wrapMode: Text.WordWrap
@@ -192,7 +192,7 @@ Item {
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Your Mac is already tidy."
+                    text: Qt.platform.os === "osx" ? "Your Mac is already tidy." : "Your computer is already tidy."
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Body)
                 }

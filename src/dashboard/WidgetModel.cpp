@@ -3,6 +3,7 @@
 #include "AppModel.h"
 #include "DashboardRules.h"
 #include "OverviewSources.h"
+#include "SystemWords.h"
 
 #include <QGuiApplication>
 #include <QHostInfo>
@@ -92,7 +93,8 @@ QString WidgetModel::protectionLine() const
     const OverviewSources::Coverage checks =
         OverviewSources::protectionCoverage(m_app->protection());
     if (checks.complete())
-        return QStringLiteral("All macOS protections are on.");
+        return onThisSystem(QStringLiteral("All macOS protections are on."),
+                            QStringLiteral("All protections are on."));
     if (checks.checked == 0)
         return QStringLiteral("The protection checks can't run on this system.");
     return QString::number(checks.checked) + QStringLiteral(" of ") +

@@ -1,6 +1,7 @@
 #include "DeveloperReports.h"
 
 #include "Files.h"
+#include "SystemWords.h"
 
 #include <QLocale>
 
@@ -54,7 +55,8 @@ QStringList architectureReport(const ArchitectureFacts &facts)
         QStringLiteral("brew prefix  : ") + facts.brewPrefix.value_or(notInstalled),
         QStringLiteral("brew binary  : ") +
             (facts.brewPrefix ? *facts.brewPrefix + QStringLiteral("/bin/brew") : notInstalled),
-        QStringLiteral("macOS        : ") + facts.systemVersion,
+        onThisSystem(QStringLiteral("macOS        : "), QStringLiteral("system       : ")) +
+            facts.systemVersion,
     };
 }
 

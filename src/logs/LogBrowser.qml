@@ -188,6 +188,19 @@ Item {
                     }
                 }
             }
+            // What the last clear did, or why it refused the folder.
+            Text {
+                objectName: "clearStatus"
+                visible: browser.vm.selected.canClear && browser.vm.clearStatus !== ""
+                Layout.fillWidth: true
+                leftPadding: 10
+                rightPadding: 10
+                bottomPadding: 8
+                text: browser.vm.clearStatus
+                color: Theme.textSecondary
+                font: Theme.font(Appearance.Caption)
+                wrapMode: Text.Wrap
+            }
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: Theme.hairline

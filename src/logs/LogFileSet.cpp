@@ -1,11 +1,12 @@
 #include "LogFileSet.h"
 
+#include "DescriptorWalk.h"
 #include "Files.h"
+#include "LinkFreePath.h"
 #include "NativePath.h"
 
 #include <QFile>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,28 +71,27 @@ QByteArray trailingLines(const QByteArray &bytes, int count)
 
 } // namespace
 
-QString LogFileSet::read() const
+LogFileSet::Files LogFileSet::readFiles() const
 {
-    const QByteArray folderBytes = QFile::encodeName(folder);
-    // O_NONBLOCK and O_DIRECTORY: a name swapped for a pipe is refused, never waited on.
-    const int dirFd =
-        ::open(folderBytes.constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (dirFd < 0)
-        return {};
+    Files read;
+    // Opened with no link followed below the home folder: a reports folder that is a link
+    // (or lies below one) would show, and have cleared, whatever folder it leads to.
+    LinkFreePath::Opened opened = LinkFreePath::openFolder(QFile::encodeName(folder));
+    if (!opened.usable()) {
+        read.refusal = opened.refusal;
+        return read;
+    }
+    const int dirFd = opened.fd.get();
     QList<QByteArray> suffixBytes;
     for (const QString &suffix : suffixes)
         suffixBytes << QFile::encodeName(suffix);
 
     QList<LogFileEntry> entries;
-    // The listing gets a descriptor of its own: closedir closes it, and dirFd stays for the
-    // reads.
-    const int listFd = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    DIR *dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
-    if (!dir && listFd >= 0)
-        ::close(listFd);
-    if (dir) {
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
+    std::vector<std::string> names;
+    int error = 0;
+    if (DescriptorWalk::readNames(dirFd, names, &error)) {
+        for (const std::string &raw : names) {
+            const QByteArray name = QByteArray::fromStdString(raw);
             if (name.startsWith('.'))
                 continue;
             if (std::none_of(suffixBytes.cbegin(), suffixBytes.cend(),
@@ -105,16 +105,12 @@ QString LogFileSet::read() const
                 continue;
             entries.append({name, info.st_mtim});
         }
-        ::closedir(dir);
     }
     std::sort(entries.begin(), entries.end(), newerFirst);
     if (entries.size() > count)
         entries.resize(std::max(count, 0));
 
-    QString text;
     for (const LogFileEntry &entry : std::as_const(entries)) {
-        text +=
-            QStringLiteral("===== ") + NativePath::visible(entry.name) + QStringLiteral(" =====\n");
         // The descriptor that was opened is the one checked and read: a name swapped for a
         // link, a pipe or a device since the listing is left alone.
         const int fd =
@@ -123,17 +119,31 @@ QString LogFileSet::read() const
         if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             if (fd >= 0)
                 ::close(fd);
-            text += QStringLiteral("(this file could not be opened)\n\n");
+            read.files.append({entry.name, QStringLiteral("(this file could not be opened)\n")});
             continue;
         }
         const qint64 size = qint64(info.st_size);
         const qint64 offset = fromEnd ? std::max<qint64>(0, size - bytesPerFile) : 0;
         const QByteArray part = bytesAt(fd, offset, std::min(size - offset, bytesPerFile));
         ::close(fd);
-        text +=
-            QString::fromUtf8(fromEnd ? trailingLines(part, lines) : leadingLines(part, lines)) +
-            QLatin1Char('\n');
+        read.files.append({entry.name, QString::fromUtf8(fromEnd ? trailingLines(part, lines)
+                                                                 : leadingLines(part, lines))});
     }
-    ::close(dirFd);
+    return read;
+}
+
+QString LogFileSet::format(const Files &files)
+{
+    if (!files.refusal.isEmpty())
+        return files.refusal + QStringLiteral(", so it is not read.\n");
+    QString text;
+    for (const File &file : files.files)
+        text += QStringLiteral("===== ") + NativePath::visible(file.name) +
+                QStringLiteral(" =====\n") + file.lines + QLatin1Char('\n');
     return text;
+}
+
+QString LogFileSet::read() const
+{
+    return format(readFiles());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,12 +19,33 @@ struct LogFileSet
     bool fromEnd = false;
     int lines = 0;
 
+    // One file read: its name's own bytes and the lines kept of it.
+    struct File
+    {
+        QByteArray name;
+        QString lines;
+
+        friend bool operator==(const File &, const File &) = default;
+    };
+    struct Files
+    {
+        QList<File> files; // newest first
+        // Why the folder was not read: a link, a file or a mount in its place or on the way
+        // to it (the folder is opened with no link followed below the home folder).
+        QString refusal;
+    };
+
+    // The newest files. Only regular files are read, links not followed and hidden names
+    // left out; none when the folder holds none, can't be read or is refused.
+    [[nodiscard]] Files readFiles() const;
+
     // The files newest first, each under a "===== name =====" line with its lines after it
     // and a line break: the name as every other place shows it (bad bytes written out, a line
-    // break as a mark, so no name can forge a header or join the text below it). Only regular
-    // files are read, links not followed and hidden names left out; empty when the folder
-    // holds none or can't be read.
+    // break as a mark, so no name can forge a header or join the text below it). A refused
+    // folder gives one sentence saying why it is not read; empty when the folder holds none or
+    // can't be read.
     [[nodiscard]] QString read() const;
+    [[nodiscard]] static QString format(const Files &files);
 
     friend bool operator==(const LogFileSet &, const LogFileSet &) = default;
 };

@@ -4,6 +4,7 @@
 #include "Counted.h"
 #include "Files.h"
 #include "HomeFolder.h"
+#include "LinkFreePath.h"
 #include "NativePath.h"
 #include "Shell.h"
 #include "TrashError.h"
@@ -33,24 +34,6 @@ constexpr qint64 kPerFileBytes = 65536;
 
 // What one read of a source keeps of its command's output.
 constexpr qint64 kSourceOutputCap = qint64(4) << 20;
-
-// Every regular file below folder, links not followed, each as its own bytes: a report's
-// name need not be text, and one read through QString would name a look-alike.
-void regularFilesUnder(const QByteArray &folder, QList<QByteArray> &files, int depth = 0)
-{
-    if (depth >= 64)
-        return;
-    for (const QByteArray &name : NativePath::namesIn(folder)) {
-        const QByteArray path = folder + '/' + name;
-        struct stat info = {};
-        if (::lstat(path.constData(), &info) != 0)
-            continue;
-        if (S_ISREG(info.st_mode))
-            files << path;
-        else if (S_ISDIR(info.st_mode))
-            regularFilesUnder(path, files, depth + 1);
-    }
-}
 
 const QRegularExpression &errorWords()
 {
@@ -271,8 +254,7 @@ QString LogsModel::notCheckedText() const
     // was looked at, and no verdict may read as one.
     if (readCount() > 0)
         return {};
-    QString text =
-        QStringLiteral("No log could be read on this system, so nothing was looked at.");
+    QString text = QStringLiteral("No log could be read on this system, so nothing was looked at.");
     if (!m_missing.isEmpty()) {
         QStringList named;
         for (const QString &need : m_missing)
@@ -412,32 +394,88 @@ QFuture<void> LogsModel::clear()
         promise->finish();
         return promise->future();
     }
+    setClearStatus(QString());
     // The reports go to the Trash, where they can be put back, rather than being deleted
-    // for good; every regular file below the folder, as the clear command would take.
+    // for good; every regular file below the folder, as the clear command would take. The
+    // folder is walked by descriptor with no link followed: one that is a link, or lies below
+    // one, is refused, never emptied of whatever it leads to.
     const QString folder = *m_selected.clearPath;
     Continuation::after(QtConcurrent::run(workPool(), [folder] {
-        QList<QByteArray> files;
-        regularFilesUnder(QFile::encodeName(folder), files);
-        return files;
-    })).then(this, [this, promise](const QList<QByteArray> &files) {
+        return LinkFreePath::regularFilesBelow(QFile::encodeName(folder));
+    })).then(this, [this, promise](const LinkFreePath::Files &found) {
+        if (!found.refusal.isEmpty()) {
+            setClearStatus(found.refusal +
+                           QStringLiteral(", so nothing in it was moved to the Trash."));
+            Continuation::after(load()).then(this, [promise] { promise->finish(); });
+            return;
+        }
+        struct Tally
+        {
+            qsizetype moved = 0;
+            qsizetype failed = 0;
+            QString firstError;
+        };
+        auto tally = std::make_shared<Tally>();
+        const QList<QByteArray> files = found.paths;
+        const qsizetype unreached = found.unreached;
         // The step holds itself only weakly; the follow-ups waiting on a file hold it
         // strongly, so it goes with the last of them however the run ends (a reload that
         // never finishes, a model destroyed on the way).
         using Step = std::function<void(qsizetype)>;
         auto first = std::make_shared<Step>();
-        *first = [this, promise, files, weak = std::weak_ptr<Step>(first)](qsizetype i) {
+        *first = [this, promise, files, tally, unreached,
+                  weak = std::weak_ptr<Step>(first)](qsizetype i) {
             const std::shared_ptr<Step> next = weak.lock();
             if (i >= files.size()) {
+                setClearStatus(
+                    clearSummary(tally->moved, tally->failed + unreached, tally->firstError));
                 Continuation::after(load()).then(this, [promise] { promise->finish(); });
                 return;
             }
             Continuation::after(moveBytesToTrash(files.at(i)))
-                .then(this, [next, i] { (*next)(i + 1); })
-                .onFailed(this, [next, i] { (*next)(i + 1); });
+                .then(this,
+                      [next, tally, i] {
+                          ++tally->moved;
+                          (*next)(i + 1);
+                      })
+                .onFailed(this,
+                          [next, tally, i](const TrashError &error) {
+                              if (tally->failed++ == 0)
+                                  tally->firstError = error.message();
+                              (*next)(i + 1);
+                          })
+                .onFailed(this, [next, tally, i] {
+                    ++tally->failed;
+                    (*next)(i + 1);
+                });
         };
         (*first)(0);
     });
     return promise->future();
+}
+
+QString LogsModel::clearSummary(qsizetype moved, qsizetype notMoved, const QString &firstError)
+{
+    QString text = moved == 0 && notMoved == 0
+                       ? QStringLiteral("There were no reports to move to the Trash.")
+                       : QStringLiteral("Moved ") + counted(moved, QStringLiteral("report")) +
+                             QStringLiteral(" to the Trash.");
+    if (notMoved > 0) {
+        text += u' ' + counted(notMoved, QStringLiteral("report")) +
+                QStringLiteral(" couldn't be moved to the Trash");
+        text += firstError.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + firstError;
+        if (!text.endsWith(u'.'))
+            text += u'.';
+    }
+    return text;
+}
+
+void LogsModel::setClearStatus(const QString &status)
+{
+    if (m_clearStatus == status)
+        return;
+    m_clearStatus = status;
+    emit clearStatusChanged();
 }
 
 void LogsModel::startClear()
@@ -466,31 +504,37 @@ LogSourceStat LogsModel::countLines(const LogSource &source, const QString &text
 }
 
 QList<LogFinding> LogsModel::findingsFrom(const QList<LogSourceStat> &stats,
-                                          const QString &crashText)
+                                          const QList<QByteArray> &crashReports)
 {
     QList<LogFinding> findings;
-    // Apps named by several crash or hang reports: "Name-2024-05-01-101010.ips".
-    static const QRegularExpression header(QStringLiteral("^===== (.+) =====$"),
-                                           QRegularExpression::MultilineOption);
+    // Apps named by several crash or hang reports: "Name-2024-05-01-101010.ips". Each file is
+    // one report, whatever its lines say, and apps are told apart by the bytes of their
+    // names: two that only read alike are two apps.
     static const QRegularExpression dated(QStringLiteral("^(.+?)[-_]\\d{4}-\\d{2}-\\d{2}"));
-    QHash<QString, int> crashes;
-    QStringList order;
-    for (auto it = header.globalMatch(crashText); it.hasNext();) {
-        const QString file = it.next().captured(1);
-        const auto named = dated.match(file);
-        const QString app =
-            named.hasMatch() ? named.captured(1) : QFileInfo(file).completeBaseName();
+    QHash<QByteArray, int> crashes;
+    QList<QByteArray> order;
+    for (const QByteArray &file : crashReports) {
+        // Latin-1 gives every byte a character of its own, so the match maps back to bytes.
+        const auto named = dated.match(QString::fromLatin1(file));
+        QByteArray app;
+        if (named.hasMatch()) {
+            app = named.captured(1).toLatin1();
+        } else {
+            const qsizetype dot = file.lastIndexOf('.');
+            app = dot > 0 ? file.left(dot) : file;
+        }
         if (!crashes.contains(app))
             order << app;
         ++crashes[app];
     }
-    for (const QString &app : order) {
+    for (const QByteArray &app : std::as_const(order)) {
         const int count = crashes.value(app);
         if (count < 2)
             continue;
         LogFinding finding;
-        finding.title = QStringLiteral("“") + app + QStringLiteral("” crashed or hung ") +
-                        QString::number(count) + QStringLiteral(" times");
+        finding.title = QStringLiteral("“") + NativePath::visible(app) +
+                        QStringLiteral("” crashed or hung ") + QString::number(count) +
+                        QStringLiteral(" times");
         finding.severity = count >= 3 ? LogSeverity::Level::High : LogSeverity::Level::Medium;
         finding.category = QStringLiteral("Crashes");
         finding.detail = QString::number(count) +
@@ -527,7 +571,7 @@ QFuture<void> LogsModel::analyze()
     struct Result
     {
         QList<LogSourceStat> stats;
-        QString crashText;
+        QList<QByteArray> crashReports;
         QStringList missing;
     };
     return Continuation::after(
@@ -555,17 +599,27 @@ QFuture<void> LogsModel::analyze()
                                              }
                                              continue;
                                          }
-                                         const QString text = runSource(source);
-                                         result.stats << countLines(source, text);
-                                         if (source.id == QLatin1String("crashes"))
-                                             result.crashText = text;
+                                         if (!source.files) {
+                                             result.stats << countLines(source, runSource(source));
+                                             continue;
+                                         }
+                                         // A refused folder is not read, so not counted.
+                                         const LogFileSet::Files read = source.files->readFiles();
+                                         if (!read.refusal.isEmpty())
+                                             continue;
+                                         result.stats
+                                             << countLines(source, LogFileSet::format(read));
+                                         if (source.id == QLatin1String("crashes")) {
+                                             for (const LogFileSet::File &file : read.files)
+                                                 result.crashReports << file.name;
+                                         }
                                      }
                                      return result;
                                  }))
         .then(this, [this](const Result &result) {
             setMissingNeedsRead(result.missing);
             setStats(result.stats);
-            setFindings(findingsFrom(result.stats, result.crashText));
+            setFindings(findingsFrom(result.stats, result.crashReports));
             m_aiParseFailed = false;
             setScanProgress(QString());
             setScanning(false);

@@ -42,6 +42,9 @@ class LogsModel : public QObject
     Q_PROPERTY(int readCount READ readCount NOTIFY statsChanged)
     // Why the last analysis checked nothing (read once one has run); empty when it read a log.
     Q_PROPERTY(QString notCheckedText READ notCheckedText NOTIFY statsChanged)
+    // What the last clear did: how many reports went to the Trash and how many did not, or
+    // why the folder was refused. Empty before a clear.
+    Q_PROPERTY(QString clearStatus READ clearStatus NOTIFY clearStatusChanged)
 
 public:
     explicit LogsModel(QObject *parent = nullptr);
@@ -86,9 +89,15 @@ public:
     QFuture<void> load();
     Q_INVOKABLE void startLoad();
     // Moves the files of the selected source's folder to the Trash (the screen asks first),
-    // then reads it again. Nothing for a source that has no folder.
+    // then reads it again. Nothing for a source that has no folder. The folder is walked by
+    // descriptor with no link followed: one that is a link, or lies below one, is refused and
+    // clearStatus says why.
     QFuture<void> clear();
     Q_INVOKABLE void startClear();
+    [[nodiscard]] QString clearStatus() const { return m_clearStatus; }
+    // The clear's status line for the reports moved and those left.
+    [[nodiscard]] static QString clearSummary(qsizetype moved, qsizetype notMoved,
+                                              const QString &firstError);
     // Reads every source, counts error and warning lines and flags what stands out.
     QFuture<void> analyze();
     Q_INVOKABLE void startAnalyze();
@@ -105,8 +114,10 @@ public:
     [[nodiscard]] static QString clearCommand(const QString &folder);
     // The analysis over the sources' texts (id to text; a source left out was not readable).
     [[nodiscard]] static LogSourceStat countLines(const LogSource &source, const QString &text);
+    // Apps named by several of the crash reports (each report one file, named by its own
+    // bytes), then the sources with error lines.
     [[nodiscard]] static QList<LogFinding> findingsFrom(const QList<LogSourceStat> &stats,
-                                                        const QString &crashText);
+                                                        const QList<QByteArray> &crashReports);
 
 signals:
     void selectedChanged();
@@ -118,6 +129,7 @@ signals:
     void scanningChanged();
     void scanProgressChanged();
     void aiParseFailedChanged();
+    void clearStatusChanged();
 
 private:
     void setText(const QString &text);
@@ -125,6 +137,7 @@ private:
     void setAnalyzed(bool analyzed);
     void setScanning(bool scanning);
     void setScanProgress(const QString &progress);
+    void setClearStatus(const QString &status);
 
     LogSource m_selected;
     QString m_text;
@@ -137,6 +150,7 @@ private:
     bool m_scanning = false;
     QString m_scanProgress;
     bool m_aiParseFailed = false;
+    QString m_clearStatus;
     // Reads started so far: only the newest writes the text and ends the loading state.
     quint64 m_loads = 0;
 };

@@ -59,7 +59,7 @@ Item {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: "Runs entirely on this Mac. Nothing is uploaded."
+                        text: Qt.platform.os === "osx" ? "Runs entirely on this Mac. Nothing is uploaded." : "Runs entirely on this computer. Nothing is uploaded."
                         color: Qt.rgba(1, 1, 1, 0.75)
                         font: Theme.font(Appearance.Caption)
                         wrapMode: Text.Wrap

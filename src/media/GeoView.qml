@@ -204,7 +204,7 @@ Item {
                         x: 6
                         y: 6
                         width: parent.width - 12
-                        text: "Offline map. Your photo coordinates never leave this Mac."
+                        text: Qt.platform.os === "osx" ? "Offline map. Your photo coordinates never leave this Mac." : "Offline map. Your photo coordinates never leave this computer."
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption2)
                         wrapMode: Text.Wrap

@@ -6,6 +6,7 @@
 #include "HomeFolder.h"
 #include "SQLite.h"
 #include "StoreAccess.h"
+#include "SystemWords.h"
 #include "VisibleText.h"
 #include "WorkPool.h"
 
@@ -143,9 +144,11 @@ void MessagesModel::load()
         setLoading(false);
         setNewestMissed(SQLite::LogMissed::No);
         const bool access = state == StoreAccess::State::Unreadable;
-        setLoadError(access ? StoreAccess::unreadableText(QStringLiteral("the Messages database"))
-                            : QStringLiteral("No Messages database found on this Mac."),
-                     access && StoreAccess::hasFullDiskAccess());
+        setLoadError(
+            access ? StoreAccess::unreadableText(QStringLiteral("the Messages database"))
+                   : onThisSystem(QStringLiteral("No Messages database found on this Mac."),
+                                  QStringLiteral("No Messages database found on this computer.")),
+            access && StoreAccess::hasFullDiskAccess());
         emit loadFinished();
         return;
     }

@@ -42,10 +42,10 @@ QString app(const QString &fileName)
     return pieces.isEmpty() ? fileName : pieces.first();
 }
 
-QList<DataLog> list(const QStringList &folders)
+QList<DataLog> list(const QStringList &folders, QStringList *refused)
 {
     QList<DataLog> logs;
-    for (const QByteArray &path : entriesOf(folders)) {
+    for (const QByteArray &path : entriesOf(folders, refused)) {
         // Shown as text with bad bytes written out, acted on by its own bytes.
         const QString name = visibleText(NativePath::shown(fileName(path)));
         const QString extension = QFileInfo(name).suffix();

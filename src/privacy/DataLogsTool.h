@@ -13,7 +13,8 @@ namespace DataLogsTool {
 [[nodiscard]] QStringList folders(const QString &home, const QString &systemRoot = QString());
 
 // Every report with an extension in the folders, newest first. Blocks.
-[[nodiscard]] QList<DataLog> list(const QStringList &folders);
+// Folders refused for a link on the way (see PrivacyFiles::entriesOf) go to refused.
+[[nodiscard]] QList<DataLog> list(const QStringList &folders, QStringList *refused = nullptr);
 [[nodiscard]] QList<DataLog> list();
 
 // "Crash report", "Hang report", "Kernel panic", "Energy / performance" or "Diagnostic".

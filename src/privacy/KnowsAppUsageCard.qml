@@ -39,7 +39,7 @@ ColumnLayout {
         badge: card.vm.appUsage.length > 0 ? TrailFormat.formatDuration(card.total) + " tracked" : ""
     }
     Text {
-        text: "macOS keeps a detailed usage timeline (called knowledgeC): every app, how long you used it, plus device pickups and more."
+        text: Qt.platform.os === "osx" ? "macOS keeps a detailed usage timeline (called knowledgeC): every app, how long you used it, plus device pickups and more." : "A usage timeline, where the system keeps one, records every app and how long you used it, plus device pickups and more."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
         wrapMode: Text.Wrap

@@ -30,6 +30,15 @@ ColumnLayout {
             }
         }
         Text {
+            objectName: "downloadsClearStatus"
+            visible: card.vm.clearStatus.length > 0
+            text: card.vm.clearStatus
+            color: Theme.systemOrange
+            font: Theme.font(Appearance.Caption)
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Text {
             text: "Every file you downloaded, the site it came from, and when."
             color: Theme.textSecondary
             font: Theme.font(Appearance.Caption)

@@ -3,10 +3,12 @@
 #include "Continuation.h"
 #include "Files.h"
 #include "HomeFolder.h"
+#include "LinkFreePath.h"
 #include "Numbers.h"
 #include "SQLite.h"
 #include "Shell.h"
 #include "StoreAccess.h"
+#include "SystemWords.h"
 #include "VariantList.h"
 #include "WorkPool.h"
 
@@ -266,8 +268,13 @@ KnowsModel::Gathered KnowsModel::gather(const KnowsPaths &paths)
 {
     Gathered g;
 
-    // No record, or one that can't be read, is no count of 0: the card says why instead.
-    if (QFileInfo::exists(paths.downloads)) {
+    // No record, or one that can't be read, is no count of 0: the card says why instead. A
+    // record reached through a link in a folder's place is not this home's, and is neither
+    // read nor offered for clearing.
+    const QString linked = LinkFreePath::refusal(QFile::encodeName(paths.downloads));
+    if (!linked.isEmpty() && QFileInfo::exists(paths.downloads)) {
+        g.downloadsNotChecked = QStringLiteral("Not checked: ") + linked + QStringLiteral(".");
+    } else if (QFileInfo::exists(paths.downloads)) {
         const SQLResult rows = SQLite::query(
             paths.downloads,
             QStringLiteral("SELECT LSQuarantineTimeStamp, LSQuarantineAgentName, "
@@ -336,7 +343,8 @@ QString KnowsModel::appUsageNote(StoreAccess::State state, const SQLResult &resu
 {
     switch (state) {
     case StoreAccess::State::Missing:
-        return QStringLiteral("No app-usage database was found on this Mac.");
+        return onThisSystem(QStringLiteral("No app-usage database was found on this Mac."),
+                            QStringLiteral("No app-usage database was found on this computer."));
     case StoreAccess::State::Unreadable:
         return StoreAccess::unreadableText(QStringLiteral("the app-usage database"));
     case StoreAccess::State::Readable:
@@ -356,7 +364,8 @@ QString KnowsModel::historyNote(StoreAccess::State safari, StoreAccess::State ch
     if (chrome == StoreAccess::State::Unreadable)
         return StoreAccess::unreadableText(QStringLiteral("Chrome's history"));
     if (safari == StoreAccess::State::Missing && chrome == StoreAccess::State::Missing)
-        return QStringLiteral("No browser history was found on this Mac.");
+        return onThisSystem(QStringLiteral("No browser history was found on this Mac."),
+                            QStringLiteral("No browser history was found on this computer."));
     return QStringLiteral("No browser history recorded.");
 }
 
@@ -483,13 +492,38 @@ QString KnowsModel::clearDownloadsCommand(const QString &path)
 
 QFuture<void> KnowsModel::clearDownloadHistory()
 {
-    // Only an existing record is touched: sqlite3 would otherwise create an empty database.
-    QFuture<ShellResult> cleared = QFileInfo::exists(m_paths.downloads)
-                                       ? runShellAsync(clearDownloadsCommand(m_paths.downloads))
-                                       : QtFuture::makeReadyFuture(ShellResult{});
-    return Continuation::after(cleared)
-        .then(this, [this](const ShellResult &) { return reload(); })
+    // Looked at again first: a record whose folder is a link now, or lies below one, is not
+    // this home's, and sqlite3 would empty whatever database the link leads to.
+    const QString path = m_paths.downloads;
+    return Continuation::after(
+               QtConcurrent::run(workPool(),
+                                 [path] { return LinkFreePath::refusal(QFile::encodeName(path)); }))
+        .then(this,
+              [this, path](const QString &refused) -> QFuture<void> {
+                  if (!refused.isEmpty()) {
+                      setClearStatus(refused +
+                                     QStringLiteral(", so the download history was not cleared."));
+                      return reload();
+                  }
+                  setClearStatus(QString());
+                  // Only an existing record is touched: sqlite3 would otherwise create an
+                  // empty database.
+                  QFuture<ShellResult> cleared = QFileInfo::exists(path)
+                                                     ? runShellAsync(clearDownloadsCommand(path))
+                                                     : QtFuture::makeReadyFuture(ShellResult{});
+                  return Continuation::after(cleared)
+                      .then(this, [this](const ShellResult &) { return reload(); })
+                      .unwrap();
+              })
         .unwrap();
+}
+
+void KnowsModel::setClearStatus(const QString &status)
+{
+    if (m_clearStatus == status)
+        return;
+    m_clearStatus = status;
+    emit clearStatusChanged();
 }
 
 QFuture<void> KnowsModel::clearShellHistory()

@@ -57,6 +57,8 @@ class KnowsModel : public QObject
     Q_PROPERTY(QVariantList visits READ visitsVariant NOTIFY gathered)
     Q_PROPERTY(qint64 safariCount READ safariCount NOTIFY gathered)
     Q_PROPERTY(qint64 chromeCount READ chromeCount NOTIFY gathered)
+    // Why the last clear of the download history left it as it was; empty otherwise.
+    Q_PROPERTY(QString clearStatus READ clearStatus NOTIFY clearStatusChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool hasLoaded READ hasLoaded NOTIFY hasLoadedChanged)
     Q_PROPERTY(QString inspectPath READ inspectPath NOTIFY inspectChanged)
@@ -111,6 +113,7 @@ public:
     [[nodiscard]] qint64 safariCount() const { return m_data.safariCount; }
     [[nodiscard]] qint64 chromeCount() const { return m_data.chromeCount; }
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
+    [[nodiscard]] QString clearStatus() const { return m_clearStatus; }
     [[nodiscard]] bool hasLoaded() const { return m_hasLoaded; }
     [[nodiscard]] QString inspectPath() const { return m_inspectPath; }
     [[nodiscard]] const QList<Field> &inspectFields() const { return m_inspectFields; }
@@ -179,15 +182,18 @@ public:
 signals:
     void gathered();
     void isLoadingChanged();
+    void clearStatusChanged();
     void hasLoadedChanged();
     void inspectChanged();
 
 private:
+    void setClearStatus(const QString &status);
     void setLoading(bool loading);
 
     KnowsPaths m_paths;
     Gathered m_data;
     bool m_isLoading = false;
+    QString m_clearStatus;
     bool m_hasLoaded = false;
     QString m_inspectPath;
     QList<Field> m_inspectFields;

@@ -49,7 +49,9 @@ Item {
                 title: "What your Mac knows about you"
                 symbol: "eye.trianglebadge.exclamationmark"
                 tint: Qt.rgba(0.85, 0.35, 0.85, 1)
-                blurb: "macOS quietly records a lot: files you download and where they came from, what Spotlight has indexed, which apps you use and for how long, Wi-Fi networks you've joined, commands you've typed and sites you've visited. Here it is in plain language. Read-only, and nothing leaves this Mac."
+                blurb: Qt.platform.os === "osx"
+                       ? "macOS quietly records a lot: files you download and where they came from, what Spotlight has indexed, which apps you use and for how long, Wi-Fi networks you've joined, commands you've typed and sites you've visited. Here it is in plain language. Read-only, and nothing leaves this Mac."
+                       : "Your system and your apps quietly record a lot: files you download, which apps you use, commands you've typed and sites you've visited. Here it is in plain language. Read-only, and nothing leaves this computer."
 
                 RowLayout {
                     width: parent.width
@@ -100,7 +102,7 @@ Item {
                         implicitHeight: 18
                     }
                     Text {
-                        text: "Reading what your Mac has recorded…"
+                        text: Qt.platform.os === "osx" ? "Reading what your Mac has recorded…" : "Reading what your computer has recorded…"
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Body)
                     }
@@ -223,7 +225,7 @@ Item {
         objectName: "clearDownloadsDialog"
         title: "Clear the record of every file you've downloaded?"
         action: "Clear download history"
-        message: "Removes the “where from” history macOS keeps. Your files are not touched."
+        message: Qt.platform.os === "osx" ? "Removes the “where from” history macOS keeps. Your files are not touched." : "Removes the “where from” history kept for your downloads. Your files are not touched."
         onClosed: view.confirmClearDownloads = false
         onConfirmed: view.vm.startClearDownloadHistory()
     }

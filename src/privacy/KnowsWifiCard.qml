@@ -16,7 +16,7 @@ ColumnLayout {
         badge: card.vm.wifiNetworks.length > 0 ? String(card.vm.wifiNetworks.length) : ""
     }
     Text {
-        text: "The networks your Mac remembers: a trail of the places you've been."
+        text: Qt.platform.os === "osx" ? "The networks your Mac remembers: a trail of the places you've been." : "The networks this computer remembers: a trail of the places you've been."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
         wrapMode: Text.Wrap

@@ -43,7 +43,7 @@ ColumnLayout {
         }
     }
     Text {
-        text: "Crash, energy and analytics reports macOS keeps about how you use your Mac, each naming apps and times. Open one to read it, or clear them."
+        text: Qt.platform.os === "osx" ? "Crash, energy and analytics reports macOS keeps about how you use your Mac, each naming apps and times. Open one to read it, or clear them." : "Crash, energy and analytics reports kept about how you use your computer, each naming apps and times. Open one to read it, or clear them."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
         wrapMode: Text.Wrap

@@ -1,6 +1,7 @@
 #include "PrivacyFiles.h"
 
 #include "Files.h"
+#include "LinkFreePath.h"
 #include "NativePath.h"
 
 #include <QFile>
@@ -70,7 +71,7 @@ bool sameFolder(const QString &a, const QString &b)
 
 } // namespace
 
-QList<QByteArray> entriesOf(const QStringList &folders)
+QList<QByteArray> entriesOf(const QStringList &folders, QStringList *refused)
 {
     QStringList seen;
     QList<QByteArray> paths;
@@ -81,8 +82,12 @@ QList<QByteArray> entriesOf(const QStringList &folders)
                         [&](const QString &other) { return sameFolder(folder, other); }))
             continue;
         seen.append(folder);
+        QString why;
+        const QList<QByteArray> names = LinkFreePath::namesIn(QFile::encodeName(folder), &why);
+        if (!why.isEmpty() && refused)
+            refused->append(why);
         const QByteArray prefix = QFile::encodeName(folder) + '/';
-        for (const QByteArray &name : NativePath::namesIn(QFile::encodeName(folder))) {
+        for (const QByteArray &name : names) {
             if (!name.startsWith('.'))
                 paths.append(prefix + name);
         }

@@ -29,7 +29,7 @@ struct Recording
     Q_PROPERTY(QDateTime modified MEMBER modified)
 
 public:
-    QString id; // fresh for every listing
+    QString id;            // fresh for every listing
     QString name;          // for one line, bad bytes written out
     QString path;          // for display: bad bytes written out (see NativePath::shown)
     QByteArray nativePath; // the path's own bytes, which every action on the file uses
@@ -59,7 +59,7 @@ struct DataLog
     Q_PROPERTY(QDateTime modified MEMBER modified)
 
 public:
-    QString id; // fresh for every listing
+    QString id;            // fresh for every listing
     QString name;          // for one line, bad bytes written out
     QString path;          // for display: bad bytes written out (see NativePath::shown)
     QByteArray nativePath; // the path's own bytes, which every action on the file uses
@@ -87,8 +87,12 @@ struct Entry
 [[nodiscard]] Entry entry(const QByteArray &path);
 [[nodiscard]] QString freshId();
 // The entries of each existing folder as the paths' own bytes (a name need not be text),
-// hidden ones skipped; a folder that is the same folder as one listed before is skipped.
-[[nodiscard]] QList<QByteArray> entriesOf(const QStringList &folders);
+// hidden ones skipped; a folder that is the same folder as one listed before is skipped. Each
+// folder is opened with no link followed below its root (see LinkFreePath.h): one with a
+// link, a file or a mount in its place or on the way is not listed, and refused (when given)
+// gets why.
+[[nodiscard]] QList<QByteArray> entriesOf(const QStringList &folders,
+                                          QStringList *refused = nullptr);
 // The last component of a path given as bytes.
 [[nodiscard]] QByteArray fileName(const QByteArray &path);
 

@@ -8,6 +8,7 @@
 #include "PermissionGrants.h"
 #include "PermissionsModel.h"
 #include "RecordingsTool.h"
+#include "SystemWords.h"
 #include "TrashError.h"
 #include "VariantList.h"
 #include "WorkPool.h"
@@ -57,10 +58,15 @@ PrivacyModel::PrivacyModel(QObject *parent) : QObject(parent)
 {
     m_inventory = new ScanListModel(
         Module::Privacy,
-        QStringLiteral("Where macOS and apps keep information about you: location history, "
-                       "advertising, analytics, behavioral activity, and recent-item trails. "
-                       "Nothing is checked off automatically, since this is your data. Reading "
-                       "it needs Full Disk Access."),
+        onThisSystem(
+            QStringLiteral("Where macOS and apps keep information about you: location history, "
+                           "advertising, analytics, behavioral activity, and recent-item trails. "
+                           "Nothing is checked off automatically, since this is your data. Reading "
+                           "it needs Full Disk Access."),
+            QStringLiteral(
+                "Where your system and apps keep information about you: location "
+                "history, advertising, analytics, behavioral activity, and recent-item "
+                "trails. Nothing is checked off automatically, since this is your data.")),
         {},
         [this](const ScanOptionsMap &) {
             const PrivacyScanner::Roots roots = m_roots;
@@ -341,16 +347,29 @@ QFuture<void> PrivacyModel::loadExtras()
     {
         QList<Recording> recordings;
         QList<DataLog> logs;
+        QStringList refused;
     };
-    return Continuation::after(QtConcurrent::run(workPool(),
-                                                 [recordingFolders, logFolders] {
-                                                     return Found{
-                                                         RecordingsTool::list(recordingFolders),
-                                                         DataLogsTool::list(logFolders)};
-                                                 }))
+    return Continuation::after(
+               QtConcurrent::run(workPool(),
+                                 [recordingFolders, logFolders] {
+                                     Found found;
+                                     found.recordings =
+                                         RecordingsTool::list(recordingFolders, &found.refused);
+                                     found.logs = DataLogsTool::list(logFolders, &found.refused);
+                                     return found;
+                                 }))
         .then(this, [this, load](const Found &found) {
             if (load != m_extrasLoads)
                 return;
+            // A folder left unread for a link in its place is said, not shown as empty, and
+            // stays said when a clear finds nothing to move.
+            m_refusedFolders = found.refused.isEmpty()
+                                   ? QString()
+                                   : found.refused.join(QStringLiteral(". ")) +
+                                         QStringLiteral(", so nothing in it is listed or moved "
+                                                        "to the Trash.");
+            if (!m_refusedFolders.isEmpty())
+                setFileStatus(m_refusedFolders);
             m_recordings = found.recordings;
             emit recordingsChanged();
             m_dataLogs = found.logs;
@@ -403,7 +422,7 @@ void PrivacyModel::deleteRecording(const QString &id)
                                     [&](const Recording &r) { return r.id == id; });
     if (found == m_recordings.cend())
         return;
-    setFileStatus(QString());
+    setFileStatus(m_refusedFolders);
     trashEntry(found->nativePath, found->name, [this, id] {
         if (m_recordings.removeIf([&](const Recording &r) { return r.id == id; }) > 0)
             emit recordingsChanged();
@@ -416,7 +435,7 @@ void PrivacyModel::deleteDataLog(const QString &id)
                                     [&](const DataLog &log) { return log.id == id; });
     if (found == m_dataLogs.cend())
         return;
-    setFileStatus(QString());
+    setFileStatus(m_refusedFolders);
     trashEntry(found->nativePath, found->name, [this, id] {
         if (m_dataLogs.removeIf([&](const DataLog &log) { return log.id == id; }) > 0)
             emit dataLogsChanged();
@@ -425,7 +444,7 @@ void PrivacyModel::deleteDataLog(const QString &id)
 
 void PrivacyModel::clearDataLogs()
 {
-    setFileStatus(QString());
+    setFileStatus(m_refusedFolders);
     // One move after another; the ones that fail stay listed and are counted in the status.
     const bool running = !m_clearQueue.isEmpty();
     for (const DataLog &log : std::as_const(m_dataLogs)) {

@@ -39,7 +39,10 @@ ColumnLayout {
         }
     }
     Text {
-        text: "Turn a permission off to revoke it. macOS won't let an app switch one back on, so “Add in Settings” opens the exact pane where you can grant it."
+        // Per-app consent records, and the settings pane that grants them, are a Mac's.
+        text: Qt.platform.os === "osx"
+              ? "Turn a permission off to revoke it. macOS won't let an app switch one back on, so “Add in Settings” opens the exact pane where you can grant it."
+              : "This system keeps no per-app permission records, so there are none to list or revoke here."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
         wrapMode: Text.Wrap

@@ -24,7 +24,7 @@ ColumnLayout {
             color: Theme.accent
         }
         Text {
-            text: "Recordings on this Mac"
+            text: Qt.platform.os === "osx" ? "Recordings on this Mac" : "Recordings on this computer"
             color: Theme.textPrimary
             font: Theme.font(Appearance.Headline)
             Layout.fillWidth: true
@@ -36,7 +36,7 @@ ColumnLayout {
         }
     }
     Text {
-        text: "Voice Memos and audio saved on this Mac. Listen back, then delete what you don't need."
+        text: Qt.platform.os === "osx" ? "Voice Memos and audio saved on this Mac. Listen back, then delete what you don't need." : "Voice Memos and audio saved on this computer. Listen back, then delete what you don't need."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)
         wrapMode: Text.Wrap

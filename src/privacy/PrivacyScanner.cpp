@@ -3,6 +3,7 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "Shell.h"
+#include "SystemWords.h"
 
 #include <QFileInfo>
 
@@ -30,12 +31,15 @@ QList<Source> sources(const Roots &roots)
     const QString home = roots.home;
     const QString system = roots.system;
     return {
-        source(QStringLiteral("Significant Locations & routine learning"),
-               home + QStringLiteral("/Library/Caches/com.apple.routined"),
-               QStringLiteral("Location"),
-               QStringLiteral("A history of the places you visit often and when. Your Mac uses "
-                              "it for predictions. Clearing this resets Significant Locations."),
-               Risk::Caution),
+        source(
+            QStringLiteral("Significant Locations & routine learning"),
+            home + QStringLiteral("/Library/Caches/com.apple.routined"), QStringLiteral("Location"),
+            onThisSystem(
+                QStringLiteral("A history of the places you visit often and when. Your Mac uses "
+                               "it for predictions. Clearing this resets Significant Locations."),
+                QStringLiteral("A history of the places you visit often and when, used for "
+                               "predictions. Clearing this resets Significant Locations.")),
+            Risk::Caution),
         source(QStringLiteral("Location client list"),
                system + QStringLiteral("/private/var/db/locationd/clients.plist"),
                QStringLiteral("Location"),

@@ -70,7 +70,9 @@ Item {
                     Layout.fillWidth: true
                     title: "Privacy"
                     symbol: "hand.raised.fill"
-                    blurb: "What macOS and your apps collect about you, and which apps have sensitive access. Look it over, see what's risky, and clear out what you don't want. The AI analysis runs entirely on this Mac, with no internet needed."
+                    blurb: Qt.platform.os === "osx"
+                           ? "What macOS and your apps collect about you, and which apps have sensitive access. Look it over, see what's risky, and clear out what you don't want. The AI analysis runs entirely on this Mac, with no internet needed."
+                           : "What this system and your apps collect about you, and which apps have sensitive access. Look it over, see what's risky, and clear out what you don't want. The AI analysis runs entirely on this computer, with no internet needed."
                     tint: view.tint
 
                     ColumnLayout {

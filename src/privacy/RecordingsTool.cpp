@@ -28,10 +28,10 @@ bool isRecordingName(const QString &fileName)
     return extensions.contains(QFileInfo(fileName).suffix().toLower());
 }
 
-QList<Recording> list(const QStringList &folders)
+QList<Recording> list(const QStringList &folders, QStringList *refused)
 {
     QList<Recording> recordings;
-    for (const QByteArray &path : entriesOf(folders)) {
+    for (const QByteArray &path : entriesOf(folders, refused)) {
         // The name is judged and shown as text (bad bytes written out); the file is only
         // ever reached by its own bytes.
         const QFileInfo info(NativePath::shown(fileName(path)));

@@ -15,7 +15,8 @@ namespace RecordingsTool {
 // Every recording in the folders, newest first. A folder that is the same folder as one
 // listed before (two names of one folder on a volume that ignores case) is listed once.
 // Blocks.
-[[nodiscard]] QList<Recording> list(const QStringList &folders);
+// Folders refused for a link on the way (see PrivacyFiles::entriesOf) go to refused.
+[[nodiscard]] QList<Recording> list(const QStringList &folders, QStringList *refused = nullptr);
 [[nodiscard]] QList<Recording> list();
 
 // Whether a file name has one of the audio extensions Voice Memos writes.

@@ -7,6 +7,7 @@
 #include "RawDiskAccess.h"
 #include "RecoveredListModel.h"
 #include "RecoveryFormat.h"
+#include "SystemWords.h"
 #include "TrashListing.h"
 #include "VolumeInfo.h"
 
@@ -82,8 +83,11 @@ template<typename T> QVariantList toVariantList(const QList<T> &items)
 
 MacRecoveryModel::MacRecoveryModel(QObject *parent)
     : QObject(parent),
-      m_status(QStringLiteral("Recover deleted files from this Mac: from the Trash, or from an "
-                              "APFS restore point (the hourly snapshots macOS keeps).")),
+      m_status(onThisSystem(
+          QStringLiteral("Recover deleted files from this Mac: from the Trash, or from an "
+                         "APFS restore point (the hourly snapshots macOS keeps)."),
+          QStringLiteral("Recover deleted files from this computer: from the Trash, or "
+                         "from a restore point where the system keeps them."))),
       m_carveEnabled(
           Carver::Categories(Carver::allCategories().cbegin(), Carver::allCategories().cend())),
       m_carveStatus(QStringLiteral("Point this at a disk image, card dump or drive to "
@@ -464,8 +468,10 @@ QFuture<void> MacRecoveryModel::scanSnapshots()
             if (listing.snapshots.isEmpty()) {
                 setSnapshotStatus(
                     provider->isAvailable()
-                        ? QStringLiteral("No local restore points found. macOS keeps these ~24h "
-                                         "when a Time Machine drive isn't attached.")
+                        ? onThisSystem(QStringLiteral(
+                                           "No local restore points found. macOS keeps these ~24h "
+                                           "when a Time Machine drive isn't attached."),
+                                       QStringLiteral("No local restore points found."))
                         : QStringLiteral("Restore points are not available on this system."));
                 return;
             }
@@ -503,8 +509,10 @@ QFuture<void> MacRecoveryModel::mount(const Snapshot &snapshot)
                                   : QStringLiteral("no private folder to mount it in.")));
         return QtFuture::makeReadyFuture();
     }
-    setSnapshotStatus(QStringLiteral("Mounting ") + snapshot.name +
-                      QStringLiteral(" read-only… (macOS will ask for your password)"));
+    setSnapshotStatus(
+        QStringLiteral("Mounting ") + snapshot.name +
+        onThisSystem(QStringLiteral(" read-only… (macOS will ask for your password)"),
+                     QStringLiteral(" read-only… (you will be asked for your password)")));
     const QString mountPoint = *folder;
     return Continuation::after(runShellAsAdmin(commandLine(command)))
         .then(this, [this, snapshot, mountPoint](const ShellResult &result) {

@@ -64,7 +64,7 @@ Rectangle {
             Text {
                 objectName: "backupLine"
                 Layout.fillWidth: true
-                text: row.backup ? WatchFormat.backupLine(row.backup.date, row.backup.iosVersion, row.backup.encrypted) : ""
+                text: row.backup ? WatchFormat.backupLine(row.backup.date, row.backup.iosVersion, row.backup.encrypted, row.backup.note) : ""
                 textFormat: Text.PlainText
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption2)

@@ -94,13 +94,30 @@ QString backupRoot(const QString &home)
 
 std::optional<WatchBackup> record(const QString &folder)
 {
-    // Read beneath the backup folder: a link there never sends the read elsewhere.
-    const auto info = BackupDiscovery::plistDictionary(folder, QStringLiteral("Info.plist"));
-    const auto manifest =
-        BackupDiscovery::plistDictionary(folder, QStringLiteral("Manifest.plist"));
-    if (!info && !manifest)
+    // Read beneath the backup folder (a link there never sends the read elsewhere), and only
+    // the keys the row shows: a large plist is not parsed whole.
+    const BackupDiscovery::ListedKeys infoKeys = BackupDiscovery::listedKeys(
+        folder, QStringLiteral("Info.plist"),
+        {QStringLiteral("Device Name"), QStringLiteral("Display Name"),
+         QStringLiteral("Last Backup Date"), QStringLiteral("Product Type"),
+         QStringLiteral("Product Version")});
+    const BackupDiscovery::ListedKeys manifestKeys =
+        BackupDiscovery::listedKeys(folder, QStringLiteral("Manifest.plist"),
+                                    {QStringLiteral("Date"), QStringLiteral("IsEncrypted")});
+    const auto &info = infoKeys.values;
+    const auto &manifest = manifestKeys.values;
+    QStringList notes;
+    if (infoKeys.tooLargeBytes > 0)
+        notes.append(BackupDiscovery::tooLargeNote(QStringLiteral("Info.plist"),
+                                                   infoKeys.tooLargeBytes));
+    if (manifestKeys.tooLargeBytes > 0)
+        notes.append(BackupDiscovery::tooLargeNote(QStringLiteral("Manifest.plist"),
+                                                   manifestKeys.tooLargeBytes));
+    // A backup whose plists are there but too large to list is still one.
+    if (!info && !manifest && notes.isEmpty())
         return std::nullopt;
     WatchBackup backup;
+    backup.note = notes.join(QStringLiteral(", "));
     backup.id = folder;
     backup.path = folder;
     backup.deviceName =

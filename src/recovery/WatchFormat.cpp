@@ -102,7 +102,8 @@ QString WatchFormat::shortDate(const QDateTime &date)
     return date.isValid() ? watchAbbreviatedDate(date.toLocalTime().date()) : QString();
 }
 
-QString WatchFormat::backupLine(const QDateTime &date, const QString &iosVersion, bool encrypted)
+QString WatchFormat::backupLine(const QDateTime &date, const QString &iosVersion, bool encrypted,
+                               const QString &note)
 {
     QStringList parts;
     if (date.isValid())
@@ -111,6 +112,8 @@ QString WatchFormat::backupLine(const QDateTime &date, const QString &iosVersion
         parts.append(QStringLiteral("iOS ") + iosVersion);
     if (encrypted)
         parts.append(QStringLiteral("Encrypted"));
+    if (!note.isEmpty())
+        parts.append(note);
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -37,10 +37,11 @@ public:
     Q_INVOKABLE [[nodiscard]] static QString dateLine(const QDateTime &date);
     // The abbreviated date alone, in local time.
     Q_INVOKABLE [[nodiscard]] static QString shortDate(const QDateTime &date);
-    // A backup row's second line: date and time, "iOS <version>", "Encrypted", those that
-    // apply, joined by " · ".
+    // A backup row's second line: date and time, "iOS <version>", "Encrypted", what could not
+    // be read, those that apply, joined by " · ".
     Q_INVOKABLE [[nodiscard]] static QString backupLine(const QDateTime &date,
-                                                        const QString &iosVersion, bool encrypted);
+                                                        const QString &iosVersion, bool encrypted,
+                                                        const QString &note = QString());
     // "Tables: " and the first 12 names, "…" when there are more.
     Q_INVOKABLE [[nodiscard]] static QString tablesLine(const QStringList &tables);
     Q_INVOKABLE [[nodiscard]] static QString filesText(qint64 files);

@@ -26,6 +26,7 @@ struct WatchBackup
     Q_PROPERTY(QString product MEMBER product)
     Q_PROPERTY(QString iosVersion MEMBER iosVersion)
     Q_PROPERTY(bool encrypted MEMBER encrypted)
+    Q_PROPERTY(QString note MEMBER note)
 
 public:
     // The backup folder's full path: two backups of one phone in different folders stay apart.
@@ -36,6 +37,9 @@ public:
     QString product;
     QString iosVersion;
     bool encrypted = false;
+    // What could not be read for the row (a property list too large to list); empty when all
+    // was read.
+    QString note;
 
     [[nodiscard]] QDateTime dateValue() const { return date.value_or(QDateTime()); }
     [[nodiscard]] bool hasDate() const { return date.has_value(); }

@@ -4,6 +4,7 @@
 
 #include "Continuation.h"
 #include "HomeFolder.h"
+#include "SystemWords.h"
 #include "WorkPool.h"
 
 #include <QPointer>
@@ -96,7 +97,8 @@ void WatchRecoveryModel::setStatus(const QString &text)
 void WatchRecoveryModel::scan()
 {
     setScanning(true);
-    setStatus(QStringLiteral("Checking Finder for an iPhone backup…"));
+    setStatus(onThisSystem(QStringLiteral("Checking Finder for an iPhone backup…"),
+                           QStringLiteral("Looking for an iPhone backup…")));
     const QString root = WatchBackups::backupRoot(homeFolder());
     QPointer<WatchRecoveryModel> self(this);
     Continuation::after(QtConcurrent::run(workPool(), [root] {

@@ -107,7 +107,9 @@ Item {
         objectName: "backupFolderDialog"
         // The page may be made before it is placed in a window.
         parentWindow: view.Window.window
-        title: "Choose an iPhone backup folder (Finder keeps them in ~/Library/Application Support/MobileSync/Backup)"
+        title: Qt.platform.os === "osx"
+               ? "Choose an iPhone backup folder (Finder keeps them in ~/Library/Application Support/MobileSync/Backup)"
+               : "Choose an iPhone backup folder (idevicebackup2 names each after its phone's UDID)"
         acceptLabel: "Open"
         currentFolder: view.vm.backupFolderUrl
         onAccepted: view.vm.openFolder(selectedFolder)

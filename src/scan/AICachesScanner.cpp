@@ -33,6 +33,10 @@ public:
         const QFileInfo info(path);
         if (!info.exists() && !info.isSymLink())
             return;
+        if (auto refused = refusedLocation(path, title, group)) {
+            m_rows.append(std::move(*refused));
+            return;
+        }
         const qint64 size = diskUsageBytes(path);
         if (size < 1)
             return;
@@ -66,7 +70,8 @@ public:
     template<typename Title> void addNested(const QString &root, const QString &group, Title title)
     {
         qsizetype leftOut = 0;
-        for (const QString &outer : shallowEntries(root, &leftOut)) {
+        QString refused;
+        for (const QString &outer : shallowEntries(root, &leftOut, &refused)) {
             if (!QFileInfo(outer).isDir())
                 continue;
             const QString outerName = QFileInfo(outer).fileName();
@@ -74,9 +79,14 @@ public:
                 add(title(outerName, QFileInfo(inner).fileName()), inner, group, Risk::Caution);
         }
         ::addLeftOut(m_rows, group, leftOut);
+        ::addRefused(m_rows, group, root, refused);
     }
 
     void addLeftOut(const QString &group, qsizetype count) { ::addLeftOut(m_rows, group, count); }
+    void addRefused(const QString &group, const QString &folder, const QString &why)
+    {
+        ::addRefused(m_rows, group, folder, why);
+    }
 
     [[nodiscard]] QList<ScanItem> rows() const { return m_rows; }
 
@@ -114,13 +124,16 @@ QList<ScanItem> scanAICaches(bool staleOnly, const AICachesRoots &roots)
 
     const QString hubGroup = QStringLiteral("Hugging Face hub");
     qsizetype hubLeftOut = 0;
-    for (const QString &entry : shallowEntries(at("/.cache/huggingface/hub"), &hubLeftOut)) {
+    QString hubRefused;
+    for (const QString &entry :
+         shallowEntries(at("/.cache/huggingface/hub"), &hubLeftOut, &hubRefused)) {
         const QString name = QFileInfo(entry).fileName();
         if (name.startsWith(u"models--") || name.startsWith(u"datasets--"))
             rows.add(hubEntryTitle(name), entry, hubGroup, Risk::Caution,
                      QStringLiteral("re-downloadable"));
     }
     rows.addLeftOut(hubGroup, hubLeftOut);
+    rows.addRefused(hubGroup, at("/.cache/huggingface/hub"), hubRefused);
     rows.add(QStringLiteral("Hugging Face xet cache"), at("/.cache/huggingface/xet"), hubGroup,
              Risk::Safe);
 

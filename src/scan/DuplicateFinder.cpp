@@ -3,7 +3,9 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "LargeFilesScanner.h"
+#include "LinkFreePath.h"
 #include "NativePath.h"
+#include "ScannerSupport.h"
 #include "Sha256.h"
 #include "VisibleText.h"
 
@@ -588,8 +590,18 @@ QList<DuplicateSet> findDuplicateSets(const QStringList &folders, qint64 minByte
 QList<ScanItem> scanDuplicates(qint64 minKB, const DuplicateRoots &roots,
                                const DuplicateCancel &cancel)
 {
-    const QList<DuplicateSet> sets =
-        findDuplicateSets(roots.folders(), minKB * 1024, roots.trash, cancel);
+    // A personal folder that is a link, or lies below one, is not searched: what it leads to
+    // is not the folder the list names.
+    QStringList folders;
+    QList<ScanItem> refusedRows;
+    for (const QString &folder : roots.folders()) {
+        const QString refused = LinkFreePath::refusal(QFile::encodeName(folder));
+        if (refused.isEmpty())
+            folders.append(folder);
+        else
+            addRefused(refusedRows, QStringLiteral("Folders left alone"), folder, refused);
+    }
+    const QList<DuplicateSet> sets = findDuplicateSets(folders, minKB * 1024, roots.trash, cancel);
     QList<ScanItem> rows;
     int number = 0;
     for (const DuplicateSet &set : sets) {
@@ -620,5 +632,5 @@ QList<ScanItem> scanDuplicates(qint64 minKB, const DuplicateRoots &roots,
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const ScanItem &a, const ScanItem &b) { return a.bytes > b.bytes; });
-    return rows;
+    return rows + refusedRows;
 }

@@ -2,6 +2,8 @@
 
 #include "Files.h"
 #include "HomeFolder.h"
+#include "LinkFreePath.h"
+#include "ScannerSupport.h"
 #include "VisibleText.h"
 
 #include <QDateTime>
@@ -78,9 +80,17 @@ QList<ScanItem> scanLargeFiles(qint64 minMB, const LargeFilesRoots &roots)
     const qint64 minBytes = minMB * 1024 * 1024;
     QList<ScanItem> rows;
     QSet<QByteArray> listed;
+    QList<ScanItem> refusedRows;
     for (const QString &folder : roots.folders()) {
         if (!QFileInfo::exists(folder))
             continue;
+        // A personal folder that is a link, or lies below one, is not searched: what it
+        // leads to is not the folder the list names.
+        if (const QString refused = LinkFreePath::refusal(QFile::encodeName(folder));
+            !refused.isEmpty()) {
+            addRefused(refusedRows, QStringLiteral("Folders left alone"), folder, refused);
+            continue;
+        }
         QList<Found> found = filesAbove(folder, minBytes);
         // The cap keeps the largest of a folder, not the first the walk meets.
         std::stable_sort(found.begin(), found.end(),
@@ -108,5 +118,5 @@ QList<ScanItem> scanLargeFiles(qint64 minMB, const LargeFilesRoots &roots)
     }
     std::stable_sort(rows.begin(), rows.end(),
                      [](const ScanItem &a, const ScanItem &b) { return a.bytes > b.bytes; });
-    return rows;
+    return rows + refusedRows;
 }

@@ -3,6 +3,8 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "InstalledApp.h"
+#include "LinkFreePath.h"
+#include "ScannerSupport.h"
 #include "ScanUnavailable.h"
 #include "Shell.h"
 
@@ -134,6 +136,13 @@ QList<ScanItem> scanOrphans(const OrphansRoots &roots)
         const QDir folder(roots.home + QStringLiteral("/Library/") + folderName);
         if (!folder.exists())
             continue;
+        // A Library folder that is a link, or lies below one, leads elsewhere: what is there
+        // is not this Library's.
+        if (const QString refused = LinkFreePath::refusal(QFile::encodeName(folder.path()));
+            !refused.isEmpty()) {
+            addRefused(rows, QStringLiteral("~/Library/") + folderName, folder.path(), refused);
+            continue;
+        }
         const QStringList names = folder.entryList(
             QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
         const QString group = QStringLiteral("~/Library/") + folderName;

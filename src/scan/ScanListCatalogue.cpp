@@ -13,6 +13,7 @@
 #include "ScannerSupport.h"
 #include "StartupItemsScanner.h"
 #include "SystemJunkScanner.h"
+#include "SystemWords.h"
 #include "TuneUpTasks.h"
 #include "WorkPool.h"
 
@@ -44,9 +45,10 @@ ScanListProfile profile(Module module)
                                "through them and tick what you recognise."),
                 {}};
     case Module::Receipts:
-        return {QStringLiteral("Receipts macOS keeps for installer packages. Forgetting "
-                               "one does not delete files; it only stops the installer "
-                               "tracking them. Needs your password."),
+        return {onThisSystem(QStringLiteral("Receipts macOS keeps for installer packages. "),
+                             QStringLiteral("Receipts kept for installer packages. ")) +
+                    QStringLiteral("Forgetting one does not delete files; it only stops the "
+                                   "installer tracking them. Needs your password."),
                 {}};
     case Module::Services:
         return {QStringLiteral("Things that start on their own: launch agents, daemons "
@@ -66,21 +68,27 @@ ScanListProfile profile(Module module)
                 {{QStringLiteral("global"), QStringLiteral("Include global caches"), true},
                  {QStringLiteral("keepEnvs"), QStringLiteral("Keep node_modules & venvs"), false}}};
     case Module::DevTools:
-        return {QStringLiteral("Caches kept by Xcode, simulators, package managers and "
-                               "test tooling. Ticked items are re-downloaded or rebuilt "
-                               "automatically; the rest take real time to restore."),
+        return {onThisSystem(QStringLiteral("Caches kept by Xcode, simulators, package "
+                                            "managers and test tooling. "),
+                             QStringLiteral("Caches kept by package managers and test tooling. ")) +
+                    QStringLiteral("Ticked items are re-downloaded or rebuilt automatically; "
+                                   "the rest take real time to restore."),
                 {}};
     case Module::Ai:
-        return {QStringLiteral("Every model download and AI framework cache on this Mac, with "
-                               "when it was last used. Caches are ticked; model weights are "
-                               "shown so you can decide."),
+        return {QStringLiteral("Every model download and AI framework cache on this ") +
+                    onThisSystem(QStringLiteral("Mac"), QStringLiteral("computer")) +
+                    QStringLiteral(", with when it was last used. Caches are ticked; model "
+                                   "weights are shown so you can decide."),
                 {{QStringLiteral("staleOnly"), QStringLiteral("Only unused for 90+ days"), false}}};
     case Module::System:
-        return {QStringLiteral(
-                    "A whole-Mac sweep beyond your projects: application and system caches, "
-                    "logs and crash reports, saved window state, Mail downloads, iPhone/iPad "
-                    "backups stored on this Mac, and stale installers. Caches and logs are "
-                    "ticked; anything holding your data is left for you."),
+        return {onThisSystem(QStringLiteral("A whole-Mac sweep"),
+                             QStringLiteral("A whole-system sweep")) +
+                    QStringLiteral(" beyond your projects: application and system caches, "
+                                   "logs and crash reports, saved window state, Mail downloads, "
+                                   "iPhone/iPad backups stored on this ") +
+                    onThisSystem(QStringLiteral("Mac"), QStringLiteral("computer")) +
+                    QStringLiteral(", and stale installers. Caches and logs are ticked; "
+                                   "anything holding your data is left for you."),
                 {}};
     case Module::LargeFiles:
         return {QStringLiteral("The biggest files in your personal folders "
@@ -89,8 +97,9 @@ ScanListProfile profile(Module module)
                                "need. Nothing is ticked for you."),
                 {}};
     case Module::TuneUp:
-        return {QStringLiteral("One-click fixes for common macOS annoyances and to free "
-                               "resources. None of these delete your files."),
+        return {onThisSystem(QStringLiteral("One-click fixes for common macOS annoyances "),
+                             QStringLiteral("One-click fixes for common annoyances ")) +
+                    QStringLiteral("and to free resources. None of these delete your files."),
                 {},
                 QStringLiteral("Run")};
     case Module::Duplicates:
@@ -99,9 +108,10 @@ ScanListProfile profile(Module module)
                                "kept; the extra copies are offered for removal."),
                 {}};
     case Module::SiriAI:
-        return {QStringLiteral("Everything Siri, dictation and Apple Intelligence keep on "
-                               "this Mac, gathered in one place. See what's stored and "
-                               "clear what you want gone. Nothing is ticked for you."),
+        return {QStringLiteral("Everything Siri, dictation and Apple Intelligence keep on this ") +
+                    onThisSystem(QStringLiteral("Mac"), QStringLiteral("computer")) +
+                    QStringLiteral(", gathered in one place. See what's stored and clear what "
+                                   "you want gone. Nothing is ticked for you."),
                 {}};
     default:
         return {};

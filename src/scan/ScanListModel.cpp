@@ -10,11 +10,14 @@
 #include "NativePath.h"
 #include "ScanItemListModel.h"
 #include "Shell.h"
+#include "LinkFreePath.h"
 #include "TrashError.h"
+#include "WorkPool.h"
 
 #include <QMetaObject>
 #include <QPromise>
 #include <QQmlEngine>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <memory>
@@ -328,6 +331,9 @@ struct ScanListModel::CleanRun
     qsizetype next = 0;
     qint64 reclaimed = 0;
     int failed = 0;
+    // Rows left alone because a link stands where a folder should be, and the first reason.
+    int refused = 0;
+    QString firstRefusal;
     QPromise<void> promise;
     // Rows done since the list last showed them, applied together: a pass over the whole
     // list per row would make a clean of many rows quadratic.
@@ -376,6 +382,8 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
         QString status = QStringLiteral("Reclaimed ") + formatBytes(run->reclaimed);
         if (run->failed > 0)
             status += QStringLiteral(" · %1 failed (see log)").arg(run->failed);
+        if (run->refused > 0)
+            status += QStringLiteral(" · %1 left alone: ").arg(run->refused) + run->firstRefusal;
         setStatus(status);
         setBusy(false);
         run->promise.finish();
@@ -405,6 +413,30 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
         }
     }
 
+    if (path.isEmpty() || row.action == ScanItem::Action::None) {
+        cleanChecked(run, row, trashes, path);
+        return;
+    }
+    // Looked at again just before it is acted on: a row's folder that is a link now, or lies
+    // below one, leads to another folder than the one listed, and nothing there is touched.
+    Continuation::after(QtConcurrent::run(workPool(), [path] {
+        return LinkFreePath::refusal(path);
+    })).then(this, [this, run, row, trashes, path](const QString &refused) {
+        if (refused.isEmpty())
+            return cleanChecked(run, row, trashes, path);
+        appendLog({QStringLiteral("refused ") + NativePath::shown(path) + QStringLiteral(": ") +
+                   refused + QStringLiteral(", so it was left alone")});
+        if (run->refused++ == 0)
+            run->firstRefusal = refused;
+        run->doneIds.insert(row.id);
+        QMetaObject::invokeMethod(
+            this, [this, run] { cleanNext(run); }, Qt::QueuedConnection);
+    });
+}
+
+void ScanListModel::cleanChecked(const std::shared_ptr<CleanRun> &run, const ScanItem &row,
+                                 bool trashes, const QByteArray &path)
+{
     cleanRow(row, [this, run, row, trashes, path](bool succeeded) {
         if (succeeded) {
             qint64 bytes = row.bytes;

@@ -191,6 +191,9 @@ private:
     // Ends a scan that could not look: no rows, and the reason in unavailable.
     void finishUnavailable(const QString &reason);
     void cleanNext(const std::shared_ptr<CleanRun> &run);
+    // The row's clean once its path was found free of links.
+    void cleanChecked(const std::shared_ptr<CleanRun> &run, const ScanItem &row, bool trashes,
+                      const QByteArray &path);
     void cleanRow(const ScanItem &row, const std::function<void(bool)> &done);
     void runAdmin(const QString &command, const std::function<void(bool)> &done);
     void noteUnreported(const QString &command);

@@ -1,6 +1,7 @@
 #include "ScannerSupport.h"
 
 #include "Files.h"
+#include "LinkFreePath.h"
 #include "NativePath.h"
 #include "Shell.h"
 
@@ -8,11 +9,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-QStringList shallowEntries(const QString &folder, qsizetype *leftOut)
+QStringList shallowEntries(const QString &folder, qsizetype *leftOut, QString *refused)
 {
-    const QByteArray native = QFile::encodeName(folder);
     QStringList paths;
-    for (const QByteArray &name : NativePath::namesIn(native)) {
+    for (const QByteArray &name : LinkFreePath::namesIn(QFile::encodeName(folder), refused)) {
         if (name.startsWith('.'))
             continue;
         if (!NativePath::isText(name)) {
@@ -23,6 +23,21 @@ QStringList shallowEntries(const QString &folder, qsizetype *leftOut)
         paths.append(QDir(folder).filePath(QFile::decodeName(name)));
     }
     return paths;
+}
+
+void addRefused(QList<ScanItem> &rows, const QString &group, const QString &folder,
+                const QString &refused)
+{
+    if (refused.isEmpty())
+        return;
+    ScanItem item;
+    item.id = QStringLiteral("refused:") + folder;
+    item.title = QStringLiteral("Not looked into");
+    item.subtitle = refused + QStringLiteral(", so nothing in it is listed or removed");
+    item.group = group;
+    item.action = ScanItem::Action::None;
+    item.risk = ScanItem::Risk::Safe;
+    rows.append(std::move(item));
 }
 
 void addLeftOut(QList<ScanItem> &rows, const QString &group, qsizetype count)
@@ -52,12 +67,32 @@ QString locationSubtitle(const QString &path, const std::optional<QString> &note
     return subtitle;
 }
 
+std::optional<ScanItem> refusedLocation(const QString &path, const QString &title,
+                                        const QString &group)
+{
+    // A link at the location or on the way to it leads to another folder, whose contents
+    // are not what this row stands for.
+    const QString refused = LinkFreePath::refusal(QFile::encodeName(path));
+    if (refused.isEmpty())
+        return std::nullopt;
+    ScanItem item;
+    item.id = QStringLiteral("refused:") + path;
+    item.title = title;
+    item.subtitle = refused + QStringLiteral(", so it is left alone");
+    item.group = group;
+    item.action = ScanItem::Action::None;
+    item.risk = ScanItem::Risk::Safe;
+    return item;
+}
+
 std::optional<ScanItem> locationItem(const LocationRow &location)
 {
     // A dangling symbolic link still names something that can go to the Trash.
     const QFileInfo info(location.path);
     if (!info.exists() && !info.isSymLink())
         return std::nullopt;
+    if (auto refused = refusedLocation(location.path, location.title, location.group))
+        return refused;
     const qint64 size = diskUsageBytes(location.path);
     if (size < 1)
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "Continuation.h"
 #include "HomeFolder.h"
+#include "LinkFreePath.h"
 #include "Plist.h"
 #include "Shell.h"
 #include "Sorvick.h"
@@ -258,7 +259,7 @@ QFuture<void> ScheduleModel::install()
                 setStatus(QStringLiteral("Turned on: runs daily at ") + clockText(hour, minute));
             } else {
                 // Nothing is loaded, so nothing may look installed either.
-                QFile::remove(plist);
+                (void)LinkFreePath::removeFile(QFile::encodeName(plist));
                 QString reason = result.output.trimmed().split(u'\n').last();
                 if (reason.isEmpty())
                     reason = QStringLiteral("status %1").arg(result.status);
@@ -283,8 +284,13 @@ QFuture<void> ScheduleModel::remove()
                             QStringLiteral(" 2>/dev/null; true");
     return Continuation::after(runShellAsync(command))
         .then(this, [this, plist](const ShellResult &) {
-            QFile::remove(plist);
-            setStatus(QStringLiteral("Schedule removed"));
+            // Removed from the launch agents folder opened with no link followed: one that
+            // is a link leads to another folder, whose file of this name is not ours.
+            const QString problem = LinkFreePath::removeFile(QFile::encodeName(plist));
+            setStatus(problem.isEmpty()
+                          ? QStringLiteral("Schedule removed")
+                          : QStringLiteral("Failed: ") + problem +
+                                QStringLiteral(", so the schedule file was left as it is."));
             load();
         });
 }

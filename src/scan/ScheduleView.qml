@@ -125,7 +125,8 @@ Item {
                     }
                     ScheduleSwitch {
                         objectName: "globalCachesSwitch"
-                        text: "Package-manager and Xcode caches"
+                        // Xcode keeps its caches only on a Mac.
+                        text: Qt.platform.os === "osx" ? "Package-manager and Xcode caches" : "Package-manager caches"
                         checked: view.vm.cleanGlobalCaches
                         onToggled: view.vm.cleanGlobalCaches = checked
                     }

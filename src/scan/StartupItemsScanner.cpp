@@ -151,12 +151,14 @@ QList<ScanItem> scanStartupItems(const StartupRoots &roots)
     QList<ScanItem> rows;
     for (const LaunchFolder &folder : roots.folders) {
         qsizetype leftOut = 0;
-        for (const QString &entry : shallowEntries(folder.path, &leftOut)) {
+        QString refused;
+        for (const QString &entry : shallowEntries(folder.path, &leftOut, &refused)) {
             if (QFileInfo(entry).suffix() != QLatin1String("plist"))
                 continue;
             rows.append(launchItem(entry, folder, roots.uid));
         }
         addLeftOut(rows, folder.group, leftOut);
+        addRefused(rows, folder.group, folder.path, refused);
     }
     if (!roots.allowAutomation) {
         rows.append(loginItemsLockedRow());

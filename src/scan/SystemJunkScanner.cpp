@@ -2,9 +2,11 @@
 
 #include "Files.h"
 #include "HomeFolder.h"
+#include "LinkFreePath.h"
 #include "Plist.h"
 #include "ScannerSupport.h"
 #include "Shell.h"
+#include "SystemWords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -116,8 +118,9 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
 
     // Application caches.
     qsizetype cachesLeftOut = 0;
-    for (const QString &entry :
-         shallowEntries(library.filePath(QStringLiteral("Caches")), &cachesLeftOut)) {
+    QString refused;
+    const QString caches = library.filePath(QStringLiteral("Caches"));
+    for (const QString &entry : shallowEntries(caches, &cachesLeftOut, &refused)) {
         const QString name = QFileInfo(entry).fileName();
         if (skippedCacheNames().contains(name) || diskUsageBytes(entry) < kMinAppCacheBytes)
             continue;
@@ -130,6 +133,7 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                            Risk::Safe});
     }
     addLeftOut(rows, QStringLiteral("Application caches"), cachesLeftOut);
+    addRefused(rows, QStringLiteral("Application caches"), caches, refused);
 
     // Logs, crash reports and saved window state. The crash reports sit inside the user logs
     // and are listed as well, each with its own size.
@@ -163,8 +167,8 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
 
     // Caches of sandboxed apps; only the big ones are worth a row.
     qsizetype containersLeftOut = 0;
-    for (const QString &container :
-         shallowEntries(library.filePath(QStringLiteral("Containers")), &containersLeftOut)) {
+    const QString containers = library.filePath(QStringLiteral("Containers"));
+    for (const QString &container : shallowEntries(containers, &containersLeftOut, &refused)) {
         if (skippedContainerNames().contains(QFileInfo(container).fileName()))
             continue;
         const QString caches = container + QStringLiteral("/Data/Library/Caches");
@@ -179,6 +183,7 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                            Risk::Safe});
     }
     addLeftOut(rows, QStringLiteral("Sandboxed app caches"), containersLeftOut);
+    addRefused(rows, QStringLiteral("Sandboxed app caches"), containers, refused);
 
     addLocation(rows, {library.filePath(
                            QStringLiteral("Containers/com.apple.mail/Data/Library/Mail Downloads")),
@@ -191,23 +196,26 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
 
     // Device backups, named after the device when the backup says which one it is.
     qsizetype backupsLeftOut = 0;
-    for (const QString &backup :
-         shallowEntries(library.filePath(QStringLiteral("Application Support/MobileSync/Backup")),
-                        &backupsLeftOut)) {
+    const QString backupsGroup = onThisSystem(QStringLiteral("Device backups on this Mac"),
+                                              QStringLiteral("Device backups on this computer"));
+    const QString backups =
+        library.filePath(QStringLiteral("Application Support/MobileSync/Backup"));
+    for (const QString &backup : shallowEntries(backups, &backupsLeftOut, &refused)) {
         const BackupInfo info = readBackupInfo(backup);
         addLocation(rows, {backup,
                            QStringLiteral("Backup of ") + info.deviceName,
-                           QStringLiteral("Device backups on this Mac"),
+                           backupsGroup,
                            info.note,
                            Action::Trash,
                            {},
                            Risk::Caution});
     }
-    addLeftOut(rows, QStringLiteral("Device backups on this Mac"), backupsLeftOut);
+    addLeftOut(rows, backupsGroup, backupsLeftOut);
+    addRefused(rows, backupsGroup, backups, refused);
 
     qsizetype downloadsLeftOut = 0;
-    for (const QString &entry :
-         shallowEntries(home.filePath(QStringLiteral("Downloads")), &downloadsLeftOut)) {
+    const QString downloads = home.filePath(QStringLiteral("Downloads"));
+    for (const QString &entry : shallowEntries(downloads, &downloadsLeftOut, &refused)) {
         if (!isOldInstaller(entry, roots.now))
             continue;
         addLocation(rows, {entry,
@@ -219,6 +227,7 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                            Risk::Caution});
     }
     addLeftOut(rows, QStringLiteral("Installer leftovers in Downloads"), downloadsLeftOut);
+    addRefused(rows, QStringLiteral("Installer leftovers in Downloads"), downloads, refused);
 
     addLocation(rows,
                 {library.filePath(QStringLiteral("Caches/com.apple.QuickLook.thumbnailcache")),
@@ -234,7 +243,13 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                        Risk::Caution});
 
     // The Trash is emptied for good by a command rather than moved anywhere. du counts the
-    // block of an empty folder on some file systems, so an empty Trash is no row either.
+    // block of an empty folder on some file systems, so an empty Trash is no row either. A
+    // Trash folder that is a link, or lies below one, is not emptied of what it leads to.
+    if (const QString linked = LinkFreePath::refusal(QFile::encodeName(roots.trash));
+        !linked.isEmpty() && QFileInfo::exists(roots.trash)) {
+        addRefused(rows, QStringLiteral("Trash"), roots.trash, linked);
+        return rows;
+    }
     const bool trashEmpty =
         QDir(roots.trash)
             .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);

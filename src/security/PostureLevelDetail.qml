@@ -69,7 +69,7 @@ Column {
         Text {
             objectName: "changeSummary"
             anchors.verticalCenter: parent.verticalCenter
-            text: panel.selected === 0 ? "Nothing will be changed." : "Your Mac already meets this level."
+            text: panel.selected === 0 ? "Nothing will be changed." : Qt.platform.os === "osx" ? "Your Mac already meets this level." : "Your computer already meets this level."
             color: panel.selected === 0 ? Theme.textSecondary : Theme.systemGreen
             font: Theme.font(Appearance.Callout)
         }

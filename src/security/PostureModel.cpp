@@ -7,6 +7,7 @@
 
 #include "AppSettings.h"
 #include "Counted.h"
+#include "SystemWords.h"
 #include "WorkPool.h"
 
 #include <QDesktopServices>
@@ -551,10 +552,12 @@ void PostureModel::applyLevel()
                                unchanged.append(change);
                        }
                        const qsizetype made = changes.size() - unchanged.size();
-                       QString message = QStringLiteral("Made %1 of %2. Your Mac is now at %3.")
-                                             .arg(made)
-                                             .arg(counted(changes.size(), QStringLiteral("change")))
-                                             .arg(postureLevelTitle(currentLevel()));
+                       QString message =
+                           onThisSystem(QStringLiteral("Made %1 of %2. Your Mac is now at %3."),
+                                        QStringLiteral("Made %1 of %2. Your computer is now at %3."))
+                               .arg(made)
+                               .arg(counted(changes.size(), QStringLiteral("change")))
+                               .arg(postureLevelTitle(currentLevel()));
                        if (!unchanged.isEmpty())
                            message += QStringLiteral(" Did not change: ") + titlesOf(unchanged) +
                                       QStringLiteral(".");
@@ -600,7 +603,11 @@ void PostureModel::undo(int level, const QString &snapshotId)
         oneWay.isEmpty()
             ? QString()
             : titlesOf(oneWay) +
-                  QStringLiteral(" left on because undoing them would make your Mac less safe.");
+                  onThisSystem(
+                      QStringLiteral(
+                          " left on because undoing them would make your Mac less safe."),
+                      QStringLiteral(
+                          " left on because undoing them would make your computer less safe."));
 
     if (toUndo.isEmpty()) {
         setSelected(*target);

@@ -251,7 +251,7 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: "These change how your Mac behaves in ways people notice. Korvane will not switch them on for you just because you picked a level."
+                    text: Qt.platform.os === "osx" ? "These change how your Mac behaves in ways people notice. Korvane will not switch them on for you just because you picked a level." : "These change how your computer behaves in ways people notice. Korvane will not switch them on for you just because you picked a level."
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                     wrapMode: Text.Wrap
@@ -315,7 +315,7 @@ Item {
                     }
                     Text {
                         width: parent.width
-                        text: "macOS does not let an app set these. We will open the right page and then re-check."
+                        text: Qt.platform.os === "osx" ? "macOS does not let an app set these. We will open the right page and then re-check." : "An app can't set these. Change them in your system's settings, then re-check."
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Caption)
                         wrapMode: Text.Wrap

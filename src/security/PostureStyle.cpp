@@ -1,6 +1,7 @@
 #include "PostureStyle.h"
 
 #include "PostureLevel.h"
+#include "SystemWords.h"
 
 #include "Counted.h"
 
@@ -96,7 +97,8 @@ QString PostureStyle::headline(int level)
 {
     switch (levelOf(level)) {
     case PostureLevel::Baseline:
-        return QStringLiteral("Your Mac is as it came");
+        return onThisSystem(QStringLiteral("Your Mac is as it came"),
+                            QStringLiteral("Your computer is as it came"));
     case PostureLevel::Safe:
         return QStringLiteral("Covered on the basics");
     case PostureLevel::Safer:

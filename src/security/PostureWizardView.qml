@@ -228,7 +228,7 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: "Korvane checks your settings again, so the Security Level screen shows where your Mac now stands."
+                    text: Qt.platform.os === "osx" ? "Korvane checks your settings again, so the Security Level screen shows where your Mac now stands." : "Korvane checks your settings again, so the Security Level screen shows where your computer now stands."
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Body)
                     wrapMode: Text.Wrap

@@ -64,7 +64,7 @@ Item {
                 width: parent.width
                 title: "Security Level"
                 symbol: "lock.shield.fill"
-                blurb: "Pick how locked down you want this Mac. Each step up protects more and costs you a little more. You can always step back."
+                blurb: Qt.platform.os === "osx" ? "Pick how locked down you want this Mac. Each step up protects more and costs you a little more. You can always step back." : "Pick how locked down you want this computer. Each step up protects more and costs you a little more. You can always step back."
                 tint: view.tint
 
                 Item {
@@ -109,7 +109,7 @@ Item {
                         Text {
                             visible: summary.firstScan
                             width: parent.width
-                            text: "Reading your Mac's security settings."
+                            text: Qt.platform.os === "osx" ? "Reading your Mac's security settings." : "Reading your computer's security settings."
                             color: Qt.rgba(1, 1, 1, 0.8)
                             font: Theme.font(Appearance.Callout)
                             wrapMode: Text.Wrap
@@ -414,7 +414,7 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: "Undo puts back everything Korvane changed that is safe to reverse. Anything marked one way stays on, because undoing it would make your Mac less safe."
+                    text: Qt.platform.os === "osx" ? "Undo puts back everything Korvane changed that is safe to reverse. Anything marked one way stays on, because undoing it would make your Mac less safe." : "Undo puts back everything Korvane changed that is safe to reverse. Anything marked one way stays on, because undoing it would make your computer less safe."
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                     wrapMode: Text.Wrap

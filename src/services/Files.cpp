@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include "HomeFolder.h"
+#include "LinkFreePath.h"
 #include "NativePath.h"
 #include "Shell.h"
 #include "TrashError.h"
@@ -91,22 +92,6 @@ QString systemMessage(int error)
 }
 
 #ifndef __APPLE__
-// Renames from to to unless something is at to already (EEXIST then). Where the file system
-// can't refuse to replace in the rename itself, it is looked at first.
-int renameNoReplace(const QByteArray &from, const QByteArray &to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-    struct stat there = {};
-    if (::lstat(to.constData(), &there) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::rename(from.constData(), to.constData());
-}
-
 // Makes the home Trash's "files" and "info" folders and answers the first; throws when they
 // can't be made or written.
 QString madeHomeTrash()
@@ -144,23 +129,48 @@ QByteArray percentEncoded(const QByteArray &bytes)
     return out;
 }
 
-// The freedesktop move done by the path's own bytes: a record in Trash/info made first under
-// a name nobody holds, then the item renamed into Trash/files under the same name, never over
-// another item. Only within the Trash's own volume: a rename can't cross into another.
-void trashBytes(const QByteArray &native, const QString &filesFolder)
+// Renames the entry name of the open folder from into the open folder to as slot, unless
+// something is there already (EEXIST then).
+int renameAtNoReplace(int from, const QByteArray &name, int to, const QByteArray &slot)
+{
+    if (::renameat2(from, name.constData(), to, slot.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    struct stat there = {};
+    if (::fstatat(to, slot.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(from, name.constData(), to, slot.constData());
+}
+
+// The freedesktop move of the entry name of the open folder parentFd, whose whole path is
+// native: a record in Trash/info made first under a name nobody holds, then the item renamed
+// from the folder that was checked into Trash/files under the same name, never over another
+// item. False, with nothing done, when the item is on another volume than the Trash (a rename
+// can't cross into another).
+bool trashFrom(int parentFd, const QByteArray &name, const QByteArray &native,
+               const QString &filesFolder)
 {
     const QByteArray files = QFile::encodeName(filesFolder);
     const QByteArray info = QFile::encodeName(QFileInfo(filesFolder).path()) + "/info";
-    const QByteArray name = native.mid(native.lastIndexOf('/') + 1);
-    if (!native.startsWith('/') || name.isEmpty() || name == "." || name == "..")
-        throw TrashError(QStringLiteral("Only a whole path can go to the Trash."));
     struct stat item = {};
+    if (::fstatat(parentFd, name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+        throw TrashError(systemMessage(errno));
+    // The Trash's own folder is opened like the item's: a link there would take the item
+    // into whatever folder it leads to.
+    const LinkFreePath::Opened opened = LinkFreePath::openFolder(files);
+    if (!opened.refusal.isEmpty())
+        throw TrashError(opened.refusal + QStringLiteral(", so nothing is moved into it."));
+    if (!opened.usable())
+        throw TrashError(systemMessage(ENOENT));
+    const int filesFd = opened.fd.get();
     struct stat trash = {};
-    if (::lstat(native.constData(), &item) != 0 || ::stat(files.constData(), &trash) != 0)
+    if (::fstat(filesFd, &trash) != 0)
         throw TrashError(systemMessage(errno));
     if (item.st_dev != trash.st_dev)
-        throw TrashError(QStringLiteral("This item is on another drive than the Trash, and its "
-                                        "name is not valid text, so it was left where it is."));
+        return false;
     const QByteArray record =
         "[Trash Info]\nPath=" + percentEncoded(native) + "\nDeletionDate=" +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() +
@@ -180,8 +190,8 @@ void trashBytes(const QByteArray &native, const QString &filesFolder)
             ::unlink(recordPath.constData());
             throw TrashError(systemMessage(error));
         }
-        if (renameNoReplace(native, files + '/' + slot) == 0)
-            return;
+        if (renameAtNoReplace(parentFd, name, filesFd, slot) == 0)
+            return true;
         const int error = errno;
         ::unlink(recordPath.constData());
         if (error != EEXIST)
@@ -193,16 +203,67 @@ void trashBytes(const QByteArray &native, const QString &filesFolder)
 
 } // namespace
 
+namespace {
+
+// Qt's move of a text path, for an item on another volume than the home Trash (Qt finds that
+// volume's own Trash), checked afterwards.
+void trashWithQt(const QString &path)
+{
+#ifndef __APPLE__
+    const QString files = madeHomeTrash();
+    if (topTrashIsLinked(path, files))
+        throw TrashError(QStringLiteral("The Trash folder on this drive is a link to another "
+                                        "folder, so the item was left where it is."));
+#endif
+    QFile file(path);
+    if (!file.moveToTrash()) {
+        qCDebug(lcFiles) << "could not move to the Trash:" << path << file.errorString();
+        throw TrashError(file.errorString());
+    }
+#ifndef __APPLE__
+    // Still, what Qt reports is checked: an item that landed anywhere but a Trash goes
+    // back where it was.
+    if (!isInATrash(file.fileName(), files)) {
+        qCWarning(lcFiles) << "the Trash put" << path << "at" << file.fileName();
+        const QFileInfo landed(file.fileName());
+        if (landed.absoluteFilePath() != QFileInfo(path).absoluteFilePath() &&
+            QFile::rename(file.fileName(), path)) {
+            // The record Qt wrote beside it names the item: it goes with the move.
+            QFile::remove(QFileInfo(landed.absolutePath()).path() + QStringLiteral("/info/") +
+                          landed.fileName() + QStringLiteral(".trashinfo"));
+        }
+        throw TrashError(QStringLiteral("Could not move the item to the Trash."));
+    }
+#endif
+}
+
+} // namespace
+
 QFuture<void> moveBytesToTrash(const QByteArray &native)
 {
-    if (NativePath::isText(native))
-        return moveToTrash(QFile::decodeName(native));
     return QtConcurrent::run(workPool(), [native] {
+        // The folder that holds the item is opened first, with no link followed below its
+        // root: a cleared folder that is a link (or lies below one) leads elsewhere, and what
+        // is there is not what the tool listed.
+        QByteArray name;
+        const LinkFreePath::Opened parent = LinkFreePath::openParent(native, &name);
+        if (!parent.refusal.isEmpty())
+            throw TrashError(parent.refusal + QStringLiteral(", so it was left where it is."));
+        if (!parent.usable())
+            throw TrashError(systemMessage(ENOENT));
 #ifdef __APPLE__
         // Every name there is text; bytes that aren't name nothing.
-        throw TrashError(systemMessage(ENOENT));
+        if (!NativePath::isText(native))
+            throw TrashError(systemMessage(ENOENT));
+        trashWithQt(QFile::decodeName(native));
 #else
-        trashBytes(native, madeHomeTrash());
+        // Moved from the folder that was checked, by its descriptor.
+        if (trashFrom(parent.fd.get(), name, native, madeHomeTrash()))
+            return;
+        if (!NativePath::isText(native))
+            throw TrashError(QStringLiteral("This item is on another drive than the Trash, and its "
+                                            "name is not valid text, so it was left where it is."));
+        trashWithQt(QFile::decodeName(native));
 #endif
     });
 }
@@ -211,34 +272,7 @@ QFuture<void> moveToTrash(const QString &path)
 {
     // Its own task: the caller may await it from the GUI thread, and cancelling the caller's
     // work must not leave a half-done move behind.
-    return QtConcurrent::run(workPool(), [path] {
-#ifndef __APPLE__
-        const QString files = madeHomeTrash();
-        if (topTrashIsLinked(path, files))
-            throw TrashError(QStringLiteral("The Trash folder on this drive is a link to another "
-                                            "folder, so the item was left where it is."));
-#endif
-        QFile file(path);
-        if (!file.moveToTrash()) {
-            qCDebug(lcFiles) << "could not move to the Trash:" << path << file.errorString();
-            throw TrashError(file.errorString());
-        }
-#ifndef __APPLE__
-        // Still, what Qt reports is checked: an item that landed anywhere but a Trash goes
-        // back where it was.
-        if (!isInATrash(file.fileName(), files)) {
-            qCWarning(lcFiles) << "the Trash put" << path << "at" << file.fileName();
-            const QFileInfo landed(file.fileName());
-            if (landed.absoluteFilePath() != QFileInfo(path).absoluteFilePath() &&
-                QFile::rename(file.fileName(), path)) {
-                // The record Qt wrote beside it names the item: it goes with the move.
-                QFile::remove(QFileInfo(landed.absolutePath()).path() + QStringLiteral("/info/") +
-                              landed.fileName() + QStringLiteral(".trashinfo"));
-            }
-            throw TrashError(QStringLiteral("Could not move the item to the Trash."));
-        }
-#endif
-    });
+    return QtConcurrent::run(workPool(), [path] { trashWithQt(path); });
 }
 
 namespace {

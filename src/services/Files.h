@@ -12,9 +12,13 @@
 // stop a move already started.
 [[nodiscard]] QFuture<void> moveToTrash(const QString &path);
 
-// The same for a path's own bytes, which need not be text (see NativePath.h): such a path is
-// moved into the home Trash by those bytes, never through a QString that would name a
-// look-alike; one on another volume than the Trash stays where it is, and the future fails.
+// The same for a path's own bytes, which need not be text (see NativePath.h), for the tools
+// that clear or trash what they listed: the folder that holds the item is opened with no link
+// followed below its root (see LinkFreePath.h), and a link, a file or a mount in a folder's
+// place fails the future with a TrashError that names it. The item is moved into the home
+// Trash from that opened folder, by its bytes, never through a QString that would name a
+// look-alike; an item on another volume goes to that volume's Trash when its name is text and
+// otherwise stays where it is, and the future fails.
 [[nodiscard]] QFuture<void> moveBytesToTrash(const QByteArray &nativePath);
 
 // The disk space the item occupies as `du -sk` counts it, in bytes. 0 when nothing exists at

@@ -30,6 +30,12 @@ QImage bounded(QImage image, int largestSide)
     return image;
 }
 
+// The most pixels a decoder may make for a picture asked for at largestSide (see the header).
+qint64 pixelBudget(int largestSide)
+{
+    return largestSide > 0 && largestSide <= thumbnailSide ? maxThumbnailPixels : maxPixels;
+}
+
 // What a JPEG's decoder needs to know before it starts: the frame's size, each component's
 // sampling, whether it must hold every coefficient of the picture at once (a progressive
 // picture, or one whose components come in separate scans), and then how much work its scans
@@ -254,18 +260,30 @@ std::optional<JpegLayout> jpegLayout(QIODevice *device)
     }
 }
 
+// The scale (1/1, 1/2, 1/4 or 1/8) at which the JPEG decoder reads a picture so that it is at
+// least targetWidth x targetHeight.
+qint64 jpegScaleDenominator(const JpegLayout &layout, qint64 targetWidth, qint64 targetHeight)
+{
+    for (const qint64 d : {8, 4, 2}) {
+        if (layout.width / d >= targetWidth && layout.height / d >= targetHeight)
+            return d;
+    }
+    return 1;
+}
+
+// The pixels the JPEG decoder makes for a picture read at least targetWidth x targetHeight.
+qint64 jpegDecodedPixels(const JpegLayout &layout, qint64 targetWidth, qint64 targetHeight)
+{
+    const qint64 d = jpegScaleDenominator(layout, targetWidth, targetHeight);
+    return ((layout.width + d - 1) / d) * ((layout.height + d - 1) / d);
+}
+
 // The decoder's working memory for a JPEG read at least targetWidth x targetHeight: the
 // picture at the scale the decoder reads it (1/1, 1/2, 1/4 or 1/8), and every coefficient of
 // the whole picture when it must hold them all.
 qint64 jpegDecodeBytes(const JpegLayout &layout, qint64 targetWidth, qint64 targetHeight)
 {
-    qint64 denominator = 1;
-    for (const qint64 d : {8, 4, 2}) {
-        if (layout.width / d >= targetWidth && layout.height / d >= targetHeight) {
-            denominator = d;
-            break;
-        }
-    }
+    const qint64 denominator = jpegScaleDenominator(layout, targetWidth, targetHeight);
     qint64 bytes = ((layout.width + denominator - 1) / denominator) *
                    ((layout.height + denominator - 1) / denominator) * 4;
     if (!layout.wholePicture)
@@ -332,7 +350,8 @@ QImage readScaled(QIODevice *device, int largestSide)
     QImageReader reader(device);
     reader.setAutoTransform(true);
     // A backstop for what the size can't tell: the reader refuses larger pictures itself.
-    reader.setAllocationLimit(int(decodeBudget / (1024 * 1024)));
+    reader.setAllocationLimit(
+        int(std::min(decodeBudget, pixelBudget(largestSide) * 4) / (1024 * 1024)));
     const QSize size = reader.size();
     QSize target = size;
     if (largestSide > 0 && size.isValid() && std::max(size.width(), size.height()) > largestSide) {
@@ -345,10 +364,14 @@ QImage readScaled(QIODevice *device, int largestSide)
         // Too many scans to decode in a moment: refused like a picture too large.
         if (jpeg->tooManyScans)
             return {};
-        if (jpegDecodeBytes(*jpeg, target.isValid() ? target.width() : jpeg->width,
-                            target.isValid() ? target.height() : jpeg->height) > decodeBudget)
+        const qint64 targetWidth = target.isValid() ? target.width() : jpeg->width;
+        const qint64 targetHeight = target.isValid() ? target.height() : jpeg->height;
+        if (jpegDecodeBytes(*jpeg, targetWidth, targetHeight) > decodeBudget ||
+            jpegDecodedPixels(*jpeg, targetWidth, targetHeight) > pixelBudget(largestSide))
             return {};
-    } else if (size.isValid() && qint64(size.width()) * size.height() * 4 > decodeBudget) {
+    } else if (size.isValid() &&
+               (qint64(size.width()) * size.height() * 4 > decodeBudget ||
+                qint64(size.width()) * size.height() > pixelBudget(largestSide))) {
         // Other readers decode the whole picture and scale it afterwards.
         return {};
     }
@@ -357,29 +380,101 @@ QImage readScaled(QIODevice *device, int largestSide)
 }
 
 #ifdef KORVANE_HAVE_HEIF
-// libheif decodes the primary picture with its rotation and mirroring applied.
-QImage decodeHeif(const QByteArray &data)
+// libheif reads the file through this, only the parts it needs (the boxes that describe the
+// pictures, then the one picture decoded), not the whole file.
+struct DeviceReader
 {
-    using ContextPtr = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
-    ContextPtr context(heif_context_alloc(), &heif_context_free);
-    if (!context)
+    static heif_reader callbacks()
+    {
+        heif_reader reader = {};
+        reader.reader_api_version = 1;
+        reader.get_position = [](void *self) -> int64_t {
+            return static_cast<QIODevice *>(self)->pos();
+        };
+        reader.read = [](void *data, size_t size, void *self) -> int {
+            auto *device = static_cast<QIODevice *>(self);
+            return device->read(static_cast<char *>(data), qint64(size)) == qint64(size) ? 0 : 1;
+        };
+        reader.seek = [](int64_t position, void *self) -> int {
+            return static_cast<QIODevice *>(self)->seek(position) ? 0 : 1;
+        };
+        reader.wait_for_file_size = [](int64_t target, void *self) {
+            return target > static_cast<QIODevice *>(self)->size()
+                       ? heif_reader_grow_status_size_beyond_eof
+                       : heif_reader_grow_status_size_reached;
+        };
+        return reader;
+    }
+};
+
+using HeifHandle = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
+
+qint64 heifPixels(const heif_image_handle *handle)
+{
+    return qint64(heif_image_handle_get_width(handle)) * heif_image_handle_get_height(handle);
+}
+
+// The picture worth decoding for largestSide, judged from the file's boxes alone: the smallest
+// of the file's own thumbnails (phones write one) that is large enough; for a thumbnail-sized
+// request one at least half as large; else the picture itself within the pixel budget; else the
+// largest thumbnail. None when nothing is within the budget.
+std::optional<HeifHandle> heifToDecode(heif_context *context, const heif_image_handle *primary,
+                                       int largestSide)
+{
+    QList<heif_item_id> ids(heif_image_handle_get_number_of_thumbnails(primary));
+    if (!ids.isEmpty())
+        ids.resize(heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(),
+                                                               int(ids.size())));
+    const qint64 budget = pixelBudget(largestSide);
+    std::optional<HeifHandle> enough;  // the smallest thumbnail of at least largestSide
+    std::optional<HeifHandle> largest; // the largest thumbnail smaller than that
+    for (const heif_item_id id : std::as_const(ids)) {
+        heif_image_handle *raw = nullptr;
+        if (heif_image_handle_get_thumbnail(primary, id, &raw).code != heif_error_Ok || !raw)
+            continue;
+        HeifHandle thumbnail(raw, &heif_image_handle_release);
+        const qint64 pixels = heifPixels(raw);
+        if (pixels <= 0 || pixels > budget)
+            continue;
+        const int side =
+            std::max(heif_image_handle_get_width(raw), heif_image_handle_get_height(raw));
+        if (largestSide > 0 && side >= largestSide) {
+            if (!enough || pixels < heifPixels(enough->get()))
+                enough = std::move(thumbnail);
+        } else if (!largest || pixels > heifPixels(largest->get())) {
+            largest = std::move(thumbnail);
+        }
+    }
+    if (enough)
+        return enough;
+    if (largest && largestSide > 0 && largestSide <= thumbnailSide &&
+        2 * std::max(heif_image_handle_get_width(largest->get()),
+                     heif_image_handle_get_height(largest->get())) >= largestSide)
+        return largest;
+    const qint64 pixels = heifPixels(primary);
+    if (pixels > 0 && pixels <= budget && pixels * 4 <= decodeBudget) {
+        heif_image_handle *again = nullptr;
+        if (heif_context_get_primary_image_handle(context, &again).code == heif_error_Ok && again)
+            return HeifHandle(again, &heif_image_handle_release);
+        return std::nullopt;
+    }
+    return largest;
+}
+
+// The picture decoded with its rotation and mirroring applied (libheif applies them).
+QImage decodeHeif(heif_context *context, int largestSide)
+{
+    // libheif's own limit, on each side, before it reads any picture's boxes further.
+    heif_context_set_maximum_image_size_limit(context, maxSide);
+    heif_image_handle *rawPrimary = nullptr;
+    if (heif_context_get_primary_image_handle(context, &rawPrimary).code != heif_error_Ok)
         return {};
-    if (heif_context_read_from_memory_without_copy(context.get(), data.constData(),
-                                                   size_t(data.size()), nullptr)
-            .code != heif_error_Ok)
-        return {};
-    heif_image_handle *rawHandle = nullptr;
-    if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok)
-        return {};
-    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle(
-        rawHandle, &heif_image_handle_release);
-    // libheif decodes the whole picture; one beyond the budget is refused before it does.
-    if (qint64(heif_image_handle_get_width(handle.get())) *
-            heif_image_handle_get_height(handle.get()) * 4 >
-        decodeBudget)
+    HeifHandle primary(rawPrimary, &heif_image_handle_release);
+    const std::optional<HeifHandle> chosen = heifToDecode(context, primary.get(), largestSide);
+    if (!chosen)
         return {};
     heif_image *rawImage = nullptr;
-    if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+    if (heif_decode_image(chosen->get(), &rawImage, heif_colorspace_RGB,
                           heif_chroma_interleaved_RGBA, nullptr)
             .code != heif_error_Ok)
         return {};
@@ -391,7 +486,21 @@ QImage decodeHeif(const QByteArray &data)
     const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!pixels || width <= 0 || height <= 0)
         return {};
-    return QImage(pixels, width, height, stride, QImage::Format_RGBA8888).copy();
+    return bounded(QImage(pixels, width, height, stride, QImage::Format_RGBA8888).copy(),
+                   largestSide);
+}
+
+QImage decodeHeif(QIODevice *device, int largestSide)
+{
+    using ContextPtr = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
+    ContextPtr context(heif_context_alloc(), &heif_context_free);
+    if (!context || !device->seek(0))
+        return {};
+    const heif_reader reader = DeviceReader::callbacks();
+    if (heif_context_read_from_reader(context.get(), &reader, device, nullptr).code !=
+        heif_error_Ok)
+        return {};
+    return decodeHeif(context.get(), largestSide);
 }
 #endif
 
@@ -411,7 +520,7 @@ QImage fromBytes(const QByteArray &bytes, int largestSide)
     QImage image = readScaled(&buffer, largestSide);
 #ifdef KORVANE_HAVE_HEIF
     if (image.isNull() && looksLikeHeif(bytes))
-        image = bounded(decodeHeif(bytes), largestSide);
+        image = decodeHeif(&buffer, largestSide);
 #endif
     return image;
 }
@@ -426,10 +535,8 @@ QImage fromFile(const QString &path, int largestSide)
     if (image.isNull()) {
         file.seek(0);
         const QByteArray head = file.peek(12);
-        if (looksLikeHeif(head)) {
-            file.seek(0);
-            image = bounded(decodeHeif(file.readAll()), largestSide);
-        }
+        if (looksLikeHeif(head))
+            image = decodeHeif(&file, largestSide);
     }
 #endif
     return image;

@@ -1,7 +1,9 @@
 #include "ImageMeta.h"
 
+#include "Counted.h"
 #include "Files.h"
 #include "ImageProperties.h"
+#include "SystemWords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -292,7 +294,10 @@ QList<ImageMeta::Section> ImageMeta::propertySections(const QVariantMap &propert
 {
     QList<Row> imageRows;
     if (!typeIdentifier.isEmpty())
-        imageRows.append({QStringLiteral("Format"), typeIdentifier});
+        // Type identifiers are a Mac's own words; elsewhere the format is named.
+        imageRows.append(
+            {QStringLiteral("Format"),
+             onThisSystem(typeIdentifier, ImageProperties::formatName(typeIdentifier))});
     QList<Section> sections;
     for (const QString &key : sortedKeys(properties)) {
         const QString name = withoutBraces(key);
@@ -349,9 +354,9 @@ QString ImageMeta::valueText(const QVariant &value)
         return texts.join(QStringLiteral(", "));
     }
     case QMetaType::QByteArray:
-        return QStringLiteral("%1 bytes").arg(value.toByteArray().size());
+        return counted(value.toByteArray().size(), QStringLiteral("byte"));
     case QMetaType::QVariantMap:
-        return QStringLiteral("%1 fields").arg(value.toMap().size());
+        return counted(value.toMap().size(), QStringLiteral("field"));
     case QMetaType::QDateTime:
         return value.toDateTime().toString(Qt::ISODate);
     default:

@@ -14,6 +14,7 @@
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <iconv.h>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -109,20 +110,112 @@ QByteArray storedBytes(const Exiv2::Value &value)
     return QByteArray(reinterpret_cast<const char *>(buffer.pData_), buffer.size_);
 }
 
-// Text meant to be read: valid UTF-8 without control characters other than tab and line
-// breaks.
+// Text meant to be read: no control characters other than tab and line breaks.
+std::optional<QString> readableText(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u < 0xA0))
+            return std::nullopt;
+    }
+    return text;
+}
+
+// The same of valid UTF-8.
 std::optional<QString> readableText(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = decoder(bytes);
     if (decoder.hasError())
         return std::nullopt;
-    for (const QChar c : decoded) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u < 0xA0))
-            return std::nullopt;
+    return readableText(decoded);
+}
+
+// A comment's body without the zero bytes and blanks writers pad it with.
+QByteArray unpadded(QByteArray body)
+{
+    while (body.endsWith('\0') || body.endsWith(' '))
+        body.chop(1);
+    return body;
+}
+
+// UCS-2 text, in either byte order. exiv2 hands the bytes over in big-endian order when they
+// are in the file's own order, but some writers store the comment little-endian whatever the
+// file's order: a byte-order mark decides, else the order in which the high bytes are zero
+// more often (Latin text has a zero high byte in every character).
+std::optional<QString> ucs2Text(QByteArray body)
+{
+    body.chop(body.size() % 2);
+    bool little = false;
+    if (body.startsWith("\xFF\xFE")) {
+        little = true;
+        body.remove(0, 2);
+    } else if (body.startsWith("\xFE\xFF")) {
+        body.remove(0, 2);
+    } else {
+        qsizetype zeroFirst = 0;
+        qsizetype zeroSecond = 0;
+        for (qsizetype i = 0; i + 1 < body.size(); i += 2) {
+            zeroFirst += body.at(i) == 0;
+            zeroSecond += body.at(i + 1) == 0;
+        }
+        little = zeroSecond > zeroFirst;
     }
-    return decoded;
+    QString text;
+    text.reserve(body.size() / 2);
+    for (qsizetype i = 0; i + 1 < body.size(); i += 2) {
+        const char16_t high = quint8(body.at(little ? i + 1 : i));
+        const char16_t low = quint8(body.at(little ? i : i + 1));
+        text.append(QChar(char16_t(high << 8 | low)));
+    }
+    while (text.endsWith(QChar(0)) || text.endsWith(u' '))
+        text.chop(1);
+    // UCS-2 has no surrogates: one left alone is no text.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isSurrogate()) {
+            if (!text.at(i).isHighSurrogate() || i + 1 >= text.size() ||
+                !text.at(i + 1).isLowSurrogate())
+                return std::nullopt;
+            ++i;
+        }
+    }
+    return readableText(text);
+}
+
+// bytes in the character set named as iconv knows it; none when they are no text in it.
+std::optional<QString> convertedText(const QByteArray &bytes, const char *charset)
+{
+    iconv_t converter = iconv_open("UTF-8", charset);
+    if (converter == iconv_t(-1))
+        return std::nullopt;
+    QByteArray in = bytes;
+    QByteArray out(bytes.size() * 4 + 16, Qt::Uninitialized);
+    char *inAt = in.data();
+    size_t inLeft = size_t(in.size());
+    char *outAt = out.data();
+    size_t outLeft = size_t(out.size());
+    const size_t done = iconv(converter, &inAt, &inLeft, &outAt, &outLeft);
+    // The shift back to the initial state that a stateful set (ISO-2022-JP) may need.
+    const bool ended =
+        done != size_t(-1) && iconv(converter, nullptr, nullptr, &outAt, &outLeft) != size_t(-1);
+    iconv_close(converter);
+    if (!ended || inLeft != 0)
+        return std::nullopt;
+    out.truncate(out.size() - qsizetype(outLeft));
+    return readableText(out);
+}
+
+// Japanese text as cameras write it for the "JIS" set: in the 7-bit form with escape sequences
+// (ISO-2022-JP), or as Shift_JIS or EUC-JP bytes; plain ASCII is all three.
+std::optional<QString> jisText(const QByteArray &body)
+{
+    if (body.contains('\x1B'))
+        return convertedText(body, "ISO-2022-JP");
+    if (auto text = readableText(body))
+        return text;
+    if (auto text = convertedText(body, "SHIFT_JIS"))
+        return text;
+    return convertedText(body, "EUC-JP");
 }
 
 // A comment (the user comment, the GPS processing method): eight bytes naming its character
@@ -136,20 +229,20 @@ QVariant commentOf(const Exiv2::CommentValue &comment)
         return QString();
     std::optional<QString> text;
     switch (comment.charsetId()) {
-    case Exiv2::CommentValue::unicode: {
-        // UCS-2 in the file's byte order (or as its byte-order mark says): exiv2 converts it.
-        const std::string converted = comment.comment();
-        text = readableText(QByteArray(converted.data(), qsizetype(converted.size())));
+    case Exiv2::CommentValue::unicode:
+        text = ucs2Text(stored.mid(8));
         break;
-    }
-    case Exiv2::CommentValue::ascii:
     case Exiv2::CommentValue::jis:
+        text = jisText(unpadded(stored.mid(8)));
+        break;
+    case Exiv2::CommentValue::ascii:
     case Exiv2::CommentValue::undefined: {
-        // Writers pad with zero bytes or blanks.
-        QByteArray body = stored.mid(8);
-        while (body.endsWith('\0') || body.endsWith(' '))
-            body.chop(1);
+        // Mostly ASCII or UTF-8; bytes that are no UTF-8 are Latin-1 text where they make
+        // readable text (an accented letter from an older writer).
+        const QByteArray body = unpadded(stored.mid(8));
         text = readableText(body);
+        if (!text)
+            text = readableText(QString::fromLatin1(body));
         break;
     }
     default:
@@ -1039,6 +1132,33 @@ QVariant knownValue(const QString &tag, const QVariant &raw)
     if (tag.endsWith(u"Version"))
         return versionText(raw);
     return raw;
+}
+
+QString formatName(const QString &type)
+{
+    static const QMap<QString, QString> names{
+        {QStringLiteral("public.jpeg"), QStringLiteral("JPEG")},
+        {QStringLiteral("public.png"), QStringLiteral("PNG")},
+        {QStringLiteral("public.tiff"), QStringLiteral("TIFF")},
+        {QStringLiteral("public.heic"), QStringLiteral("HEIC")},
+        {QStringLiteral("public.heif"), QStringLiteral("HEIF")},
+        {QStringLiteral("public.avif"), QStringLiteral("AVIF")},
+        {QStringLiteral("com.compuserve.gif"), QStringLiteral("GIF")},
+        {QStringLiteral("org.webmproject.webp"), QStringLiteral("WebP")},
+        {QStringLiteral("com.microsoft.bmp"), QStringLiteral("BMP")},
+        {QStringLiteral("public.jpeg-2000"), QStringLiteral("JPEG 2000")},
+        {QStringLiteral("public.jpeg-xl"), QStringLiteral("JPEG XL")},
+        {QStringLiteral("com.adobe.photoshop-image"), QStringLiteral("Photoshop (PSD)")},
+        {QStringLiteral("com.canon.cr2-raw-image"), QStringLiteral("Canon raw (CR2)")},
+        {QStringLiteral("com.canon.crw-raw-image"), QStringLiteral("Canon raw (CRW)")},
+        {QStringLiteral("com.nikon.raw-image"), QStringLiteral("Nikon raw (NEF)")},
+        {QStringLiteral("com.sony.arw-raw-image"), QStringLiteral("Sony raw (ARW)")},
+        {QStringLiteral("com.olympus.raw-image"), QStringLiteral("Olympus raw (ORF)")},
+        {QStringLiteral("com.fuji.raw-image"), QStringLiteral("Fujifilm raw (RAF)")},
+        {QStringLiteral("com.panasonic.rw2-raw-image"), QStringLiteral("Panasonic raw (RW2)")},
+        {QStringLiteral("public.pbm"), QStringLiteral("Netpbm")},
+    };
+    return names.value(type, type);
 }
 
 } // namespace ImageProperties

@@ -39,4 +39,8 @@ struct Source
 // "...Version" of ASCII digits as text. Other values come back unchanged.
 [[nodiscard]] QVariant knownValue(const QString &tag, const QVariant &raw);
 
+// A format's everyday name ("JPEG", "Canon raw (CR2)") from the type a Source carries; a type
+// without one comes back as it is.
+[[nodiscard]] QString formatName(const QString &type);
+
 } // namespace ImageProperties

@@ -86,14 +86,29 @@ std::optional<QVariant> toVariant(plist_t node, int depth)
     }
     case PLIST_ARRAY: {
         QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        list.reserve(count);
-        for (uint32_t i = 0; i < count; ++i) {
-            auto item = toVariant(plist_array_get_item(node, i), depth + 1);
-            if (!item)
-                return std::nullopt;
+        list.reserve(plist_array_get_size(node));
+        // Walked with an iterator: libplist finds an item by its index by counting from the
+        // first one, so reading a parsed array of 40,000 items by index took 4 s.
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        if (!iter)
+            return std::nullopt;
+        bool ok = true;
+        for (;;) {
+            plist_t value = nullptr;
+            plist_array_next_item(node, iter, &value);
+            if (!value)
+                break;
+            auto item = toVariant(value, depth + 1);
+            if (!item) {
+                ok = false;
+                break;
+            }
             list.append(std::move(*item));
         }
+        std::free(iter);
+        if (!ok)
+            return std::nullopt;
         return QVariant(list);
     }
     case PLIST_DICT: {
@@ -253,9 +268,9 @@ std::optional<QVariant> readFile(const QString &path)
 std::optional<QVariant> readFile(const QByteArray &nativePath)
 {
     QFile file;
-    if (!openRegularFile(file, nativePath))
+    if (!openRegularFile(file, nativePath) || file.size() > maxFileBytes)
         return std::nullopt;
-    return parse(file.readAll());
+    return parse(file.read(maxFileBytes));
 }
 
 QByteArray toBinary(const QVariant &root)

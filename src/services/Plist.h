@@ -21,7 +21,9 @@
 //   uid     <-> Plist::Uid, the object references of keyed archives (in XML, where the
 //               reference is a one-entry "CF$UID" dictionary, too)
 //
-// Plists are outside input: a malformed one gives an empty result, never a crash.
+// Plists are outside input: a malformed one gives an empty result, never a crash, and the work
+// of a parse is bounded (see PlistShape.h). A parse still takes a while for a large plist:
+// never call it on the GUI thread.
 namespace Plist {
 
 // A reference to another object of a keyed archive's "$objects" array.
@@ -35,7 +37,11 @@ struct Uid
 // than any real plist does).
 [[nodiscard]] std::optional<QVariant> parse(const QByteArray &bytes);
 
-// The root of the plist file at path; none when it cannot be read or parsed.
+// The largest plist file read: far more than any real one.
+inline constexpr qint64 maxFileBytes = qint64(128) * 1024 * 1024;
+
+// The root of the plist file at path; none when it cannot be read or parsed, or is larger
+// than maxFileBytes.
 [[nodiscard]] std::optional<QVariant> readFile(const QString &path);
 // The same for a path's own bytes, which need not be text (see NativePath.h).
 [[nodiscard]] std::optional<QVariant> readFile(const QByteArray &nativePath);

@@ -13,9 +13,12 @@ namespace PlistShape {
 
 // Deeper than any real plist; the parser's own limit.
 inline constexpr int kMaxDepth = 256;
-// Nodes of the parsed tree (shared binary objects counted once per reference): far more than
-// any real plist holds, far fewer than would exhaust memory.
-inline constexpr qint64 kMaxNodes = qint64(1) << 22;
+// Nodes of the parsed tree, a shared binary object counted once per reference (libplist
+// copies it for each). A parse costs a few microseconds and a few hundred bytes a node (a
+// 134-byte file of 3.1 million nodes took 17 s and 628 MB), so this keeps one parse well
+// under a second and a hundred megabytes, and is still far more than real plists hold (a
+// backup's Info.plist with hundreds of apps has a few thousand).
+inline constexpr qint64 kMaxNodes = qint64(1) << 18;
 
 // Whether libplist can be given these bytes: false for a binary plist nested deeper than
 // kMaxDepth, whose objects refer to each other in a loop, whose tree would exceed kMaxNodes,

@@ -1,5 +1,6 @@
 #include "SQLite.h"
 
+#include "Counted.h"
 #include "Files.h"
 #include "PrivateTemp.h"
 
@@ -338,8 +339,9 @@ QString cellText(sqlite3_stmt *statement, int column, BlobStyle blobs)
     }
     case SQLITE_BLOB:
         if (blobs == BlobStyle::Length)
-            return QStringLiteral("\u2039blob %1 bytes\u203a")
-                .arg(sqlite3_column_bytes(statement, column));
+            return QStringLiteral("\u2039blob ") +
+                   counted(sqlite3_column_bytes(statement, column), QStringLiteral("byte")) +
+                   QStringLiteral("\u203a");
         return QStringLiteral("\u2039blob\u203a");
     default:
         return {};

@@ -70,9 +70,12 @@ void AsyncPictureItem::load()
     const QString key = pictureKey();
     if (!key.isEmpty()) {
         if (const auto hit = m_cache.find(key)) {
+            // A picture that could not be made before is not tried again.
             m_image = *hit;
-            setStatus(Status::Ready);
+            setStatus(hit->isNull() ? Status::Failed : Status::Ready);
             update();
+            if (hit->isNull())
+                pictureFailed();
             return;
         }
     }
@@ -83,9 +86,14 @@ void AsyncPictureItem::load()
     };
     Continuation::after(makePicture(stillWanted))
         .then(this, [this, generation, key](const QImage &image) {
-            // Kept even when the item has moved on: the picture is there for its next showing.
-            if (!key.isEmpty())
-                m_cache.insert(key, image);
+            // Kept even when the item has moved on: the picture (or that there is none) is
+            // there for its next showing.
+            if (!key.isEmpty()) {
+                if (!image.isNull())
+                    m_cache.insert(key, image);
+                else if (failuresLast())
+                    m_cache.insertFailure(key);
+            }
             // A picture this item no longer shows is dropped.
             if (generation != m_generation)
                 return;

@@ -55,6 +55,9 @@ protected:
     [[nodiscard]] virtual QFuture<QImage> makePicture(std::function<bool()> stillWanted) = 0;
     // No picture could be made for what the item shows (also when it had failed before).
     virtual void pictureFailed() {}
+    // Whether a picture that could not be made never can be under the same key (the key names
+    // the very bytes), so the failure is kept and nothing is spent on it again.
+    [[nodiscard]] virtual bool failuresLast() const { return false; }
 
     // Fetches the picture again once the current event is done.
     void reload();

@@ -28,6 +28,14 @@ void PictureCache::insert(const QString &key, const QImage &image)
     m_images.insert(key, new QImage(image), std::max(1, int(image.sizeInBytes() / 1024)));
 }
 
+void PictureCache::insertFailure(const QString &key)
+{
+    if (key.isEmpty())
+        return;
+    QMutexLocker lock(&m_lock);
+    m_images.insert(key, new QImage(), 1);
+}
+
 qint64 PictureCache::cachedBytes() const
 {
     QMutexLocker lock(&m_lock);

@@ -8,15 +8,19 @@
 #include <optional>
 
 // Finished pictures by key, up to a byte limit (the least recently used leave first). Safe to
-// use from any thread.
+// use from any thread. That a picture could not be made can be kept too (a null image is
+// found then), so a decoder that gave up on a file is not asked again for it.
 class PictureCache
 {
 public:
     explicit PictureCache(qint64 limitBytes);
 
+    // The picture under key (a null image when it could not be made); none when not kept.
     [[nodiscard]] std::optional<QImage> find(const QString &key) const;
     [[nodiscard]] bool contains(const QString &key) const;
+    // A null image is not kept.
     void insert(const QString &key, const QImage &image);
+    void insertFailure(const QString &key);
     [[nodiscard]] qint64 cachedBytes() const;
     void clear();
 

@@ -59,6 +59,8 @@ protected:
     [[nodiscard]] bool hasSource() const override;
     [[nodiscard]] QString pictureKey() const override;
     [[nodiscard]] QFuture<QImage> makePicture(std::function<bool()> stillWanted) override;
+    // Its key names a file by its size and time of change, or the bytes by their name.
+    [[nodiscard]] bool failuresLast() const override { return true; }
 
 private:
     QString m_path;

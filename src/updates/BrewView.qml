@@ -61,7 +61,7 @@ Item {
                 Layout.fillWidth: true
                 title: "Apps & Packages"
                 symbol: "mug.fill"
-                blurb: "Everything Homebrew manages on this Mac. Install new things, update what is out of date, and remove what you do not use."
+                blurb: Qt.platform.os === "osx" ? "Everything Homebrew manages on this Mac. Install new things, update what is out of date, and remove what you do not use." : "Everything Homebrew manages on this computer. Install new things, update what is out of date, and remove what you do not use."
                 tint: view.tint
 
                 RowLayout {
@@ -152,7 +152,7 @@ Item {
                         color: Theme.systemOrange
                     }
                     Text {
-                        text: "Building this from source, which can take several minutes. Homebrew has no ready-made copy for your Mac."
+                        text: Qt.platform.os === "osx" ? "Building this from source, which can take several minutes. Homebrew has no ready-made copy for your Mac." : "Building this from source, which can take several minutes. Homebrew has no ready-made copy for this computer."
                         color: Theme.systemOrange
                         font: Theme.font(Appearance.Caption)
                         wrapMode: Text.Wrap
@@ -268,7 +268,9 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: "Homebrew installs and updates apps and command line tools from one place. It is free and open source, and it is the easiest way to keep software current on a Mac that no longer gets them from the App Store."
+                    text: Qt.platform.os === "osx"
+                          ? "Homebrew installs and updates apps and command line tools from one place. It is free and open source, and it is the easiest way to keep software current on a Mac that no longer gets them from the App Store."
+                          : "Homebrew installs and updates apps and command line tools from one place. It is free and open source, and it keeps software current beside what your system's package manager offers."
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Body)
                     wrapMode: Text.Wrap

@@ -114,7 +114,7 @@ Item {
                         color: Theme.accent
                     }
                     Text {
-                        text: "Installing one does not switch you over. macOS only lets you change your default browser yourself, in System Settings, Desktop & Dock."
+                        text: Qt.platform.os === "osx" ? "Installing one does not switch you over. macOS only lets you change your default browser yourself, in System Settings, Desktop & Dock." : "Installing one does not switch you over: choose your default browser yourself, in your desktop's settings."
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Callout)
                         wrapMode: Text.Wrap

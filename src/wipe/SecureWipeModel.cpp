@@ -1,5 +1,6 @@
 #include "SecureWipeModel.h"
 
+#include "SystemWords.h"
 #include "WipePlan.h"
 
 #include "AdminCommand.h"
@@ -611,7 +612,9 @@ void SecureWipeModel::runSnapshots()
         return;
     }
     if (m_environment.localSnapshots->isEmpty()) {
-        setStep(id, WipeStep::State::Skipped, QStringLiteral("no local snapshots on this Mac"));
+        setStep(id, WipeStep::State::Skipped,
+                onThisSystem(QStringLiteral("no local snapshots on this Mac"),
+                             QStringLiteral("no local snapshots on this computer")));
         runBackups();
         return;
     }

@@ -4,6 +4,7 @@
 #include "Navigation.h"
 #include "ScreenHarness.h"
 #include "Sub.h"
+#include "SystemWords.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -162,7 +163,8 @@ private slots:
         QCOMPARE(Modules::color(Module::Uninstaller), QColor::fromRgbF(0.62f, 0.4f, 1.f));
         QCOMPARE(Categories::title(Category::Guardian), QStringLiteral("Privacy & Security"));
         QCOMPARE(Categories::subtitle(Category::Recover),
-                 QStringLiteral("Bring back files from your Mac, iPhone or Watch."));
+                 onThisSystem("Bring back files from your Mac, iPhone or Watch.",
+                              "Bring back files from your computer, iPhone or Watch."));
         QCOMPARE(Categories::color(Category::Vault), QColor::fromRgbF(1.f, 0.46f, 0.3f));
     }
 

@@ -5,6 +5,7 @@
 #include "Plist.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QFile>
@@ -218,7 +219,9 @@ private slots:
         vm.startSearch();
         QTRY_VERIFY_WITH_TIMEOUT(!vm.isBusy(), 30000);
         QTRY_VERIFY(showsText(root, "No traces"));
-        QVERIFY(showsText(root, "Nothing on this Mac mentions “nothing-like-this”."));
+        QVERIFY(showsText(root, onThisSystem("Nothing on this Mac mentions “nothing-like-this”.",
+                                             "Nothing on this computer mentions "
+                                             "“nothing-like-this”.")));
         QVERIFY(!findItem(root, "saveReport")->isEnabled());
         QVERIFY(removeInside());
         harness.settle(200);

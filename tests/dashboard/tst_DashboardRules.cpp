@@ -1,4 +1,5 @@
 #include "DashboardRules.h"
+#include "SystemWords.h"
 
 #include <QtTest>
 
@@ -222,7 +223,8 @@ private slots:
         QTest::addColumn<QString>("headline");
         QTest::newRow("first visit")
             << false << false << false << qint64(0) << "Your weekly Mac checkup";
-        QTest::newRow("scanning") << false << true << false << qint64(0) << "Scanning your Mac…";
+        QTest::newRow("scanning") << false << true << false << qint64(0)
+                                  << onThisSystem("Scanning your Mac…", "Scanning your computer…");
         QTest::newRow("cleaning wins over scanning")
             << true << true << true << qint64(5) << "Cleaning…";
         QTest::newRow("results with safe bytes")

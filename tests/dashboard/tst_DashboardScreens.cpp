@@ -4,6 +4,7 @@
 #include "HomebrewPrefix.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QPromise>
@@ -142,7 +143,8 @@ private slots:
         QVERIFY(!vm.smartScan().isFinished());
         QTRY_VERIFY(vm.steps().size() == 5 && vm.steps().at(2).isDone());
         harness.settle();
-        QCOMPARE(textOf(root, "heroHeadline"), QStringLiteral("Scanning your Mac…"));
+        QCOMPARE(textOf(root, "heroHeadline"),
+                 onThisSystem("Scanning your Mac…", "Scanning your computer…"));
         QVERIFY(!findVisibleItem(root, "heroButton"));
         QVERIFY(!harness.savePng(QStringLiteral("dashboard-scanning-") + tag).isEmpty());
 
@@ -340,10 +342,12 @@ private slots:
         QTest::addColumn<bool>("everythingChecked");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("protection");
-        QTest::newRow("all clear") << false << true << "All clear"
-                                   << "All macOS protections are on.";
-        QTest::newRow("needs attention") << true << true << "Needs attention"
-                                         << "All macOS protections are on.";
+        QTest::newRow("all clear")
+            << false << true << "All clear"
+            << onThisSystem("All macOS protections are on.", "All protections are on.");
+        QTest::newRow("needs attention")
+            << true << true << "Needs attention"
+            << onThisSystem("All macOS protections are on.", "All protections are on.");
         // Nothing ran yet but the figures: no alarm, and no "All clear" either.
         QTest::newRow("not everything checked")
             << false << false << "1 of 5 checked"

@@ -1,6 +1,7 @@
 #include "Checkups.h"
 #include "OverviewModel.h"
 #include "ProtectionModel.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QPromise>
@@ -461,7 +462,7 @@ private slots:
 
         QFuture<void> scan = model.smartScan();
         QVERIFY(model.isScanning());
-        QCOMPARE(model.progress(), QStringLiteral("Checking your Mac…"));
+        QCOMPARE(model.progress(), onThisSystem("Checking your Mac…", "Checking your computer…"));
         // Every list scan and the sample have started before any of them ends.
         QCOMPARE(first.started, 1);
         QCOMPARE(second.started, 1);

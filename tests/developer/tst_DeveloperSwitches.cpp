@@ -2,6 +2,7 @@
 #include "DeveloperSwitches.h"
 
 #include "HomebrewPrefix.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QtTest>
@@ -174,14 +175,16 @@ private slots:
             << QStringList{"native slice : x86_64", "uname -m     : x86_64",
                            "brew prefix  : /home/linuxbrew/.linuxbrew",
                            "brew binary  : /home/linuxbrew/.linuxbrew/bin/brew",
-                           "macOS        : Debian GNU/Linux 12 (bookworm)"};
+                           onThisSystem("macOS        : Debian GNU/Linux 12 (bookworm)",
+                                        "system       : Debian GNU/Linux 12 (bookworm)")};
         QTest::newRow("no brew, no shell")
             << ""
             << ""
             << QStringList{"native slice : x86_64",
                            "uname -m     : ", "brew prefix  : (not installed)",
                            "brew binary  : (not installed)",
-                           "macOS        : Debian GNU/Linux 12 (bookworm)"};
+                           onThisSystem("macOS        : Debian GNU/Linux 12 (bookworm)",
+                                        "system       : Debian GNU/Linux 12 (bookworm)")};
     }
     void architectureReport()
     {

@@ -372,12 +372,10 @@ private slots:
         QCOMPARE(counted.errors, 1);
         QCOMPARE(counted.warnings, 2);
 
-        const QString crashes = "===== Safari-2026-12-01-101010.ips =====\n"
-                                "===== Safari-2026-12-02-101010.ips =====\n"
-                                "===== Safari-2026-12-03-101010.ips =====\n"
-                                "===== Mail-2026-12-01-101010.crash =====\n"
-                                "===== Mail-2026-12-02-101010.crash =====\n"
-                                "===== Notes.ips =====\n";
+        const QList<QByteArray> crashes = {
+            "Safari-2026-12-01-101010.ips", "Safari-2026-12-02-101010.ips",
+            "Safari-2026-12-03-101010.ips", "Mail-2026-12-01-101010.crash",
+            "Mail-2026-12-02-101010.crash", "Notes.ips"};
         const QList<LogFinding> flagged = LogsModel::findingsFrom(
             {stat("errors", 9, 1), stat("wifi", 2, 0), stat("power", 0, 3)}, crashes);
         QStringList titles;
@@ -387,6 +385,43 @@ private slots:
                  (QStringList{"high: “Safari” crashed or hung 3 times",
                               "medium: “Mail” crashed or hung 2 times",
                               "medium: Many errors in errors", "low: Some errors in wifi"}));
+    }
+
+    // Each report is one file, named by its own bytes: lines inside a report that look like a
+    // report's header are no reports, and two apps whose names only read alike are two apps.
+    void crashReportsAreCountedByFile_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("names");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("a report whose lines read as report headers")
+            << QList<QByteArray>{"Forger-2026-12-01-101010.ips"}
+            << QByteArray("===== Forger-2026-12-02-101010.ips =====\n"
+                          "===== Forger-2026-12-03-101010.ips =====\n")
+            << QStringList{};
+        QTest::newRow("two apps whose names read alike")
+            << QList<QByteArray>{"caf\xE9-2026-12-01-101010.ips", "caf\\xE9-2026-12-02-101010.ips"}
+            << QByteArray("crash\n") << QStringList{};
+        QTest::newRow("two reports of one app")
+            << QList<QByteArray>{"Safari-2026-12-01-101010.ips", "Safari-2026-12-02-101010.ips"}
+            << QByteArray("crash\n") << QStringList{"“Safari” crashed or hung 2 times"};
+    }
+    void crashReportsAreCountedByFile()
+    {
+        QFETCH(QList<QByteArray>, names);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, titles);
+        TempHome home;
+        for (const QByteArray &name : names)
+            home.writeNative("Library/Logs/DiagnosticReports/" + name, content);
+        LogsModel model;
+        QVERIFY(waitFor(model.analyze()));
+        QStringList crashTitles;
+        for (const LogFinding &finding : model.findings()) {
+            if (finding.category == "Crashes")
+                crashTitles << finding.title;
+        }
+        QCOMPARE(crashTitles, titles);
     }
 
     void analyzeFillsTheFigures()

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QQuickItem>
+#include <QDir>
 #include <QtTest>
 
 using ScreenQuery::clickItem;
@@ -118,6 +119,28 @@ private slots:
         QTRY_COMPARE(vm.text(), LogsModel::quietText);
         QVERIFY(!QFile::exists(
             home.file("Library/Logs/DiagnosticReports/Safari-2026-12-01-101010.ips")));
+        // The clear says what it did.
+        const auto clearStatus = [root] {
+            QQuickItem *line = findVisibleItem(root, "clearStatus");
+            return line ? line->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(clearStatus(), QString("Moved 1 report to the Trash."));
+
+        // A reports folder that is a link is neither read nor cleared, and the screen says so.
+        const QString reports = home.file("Library/Logs/DiagnosticReports");
+        QVERIFY(QDir().rename(reports, home.file("Documents")));
+        QVERIFY(QFile::link(home.file("Documents"), reports));
+        home.write("Documents/taxes-2026-12-01-101010.ips", "mine\n");
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "clearButton")));
+        QTRY_VERIFY(findVisibleItem(root, "confirmClear"));
+        QVERIFY(clickItem(harness.window(), findVisibleItem(root, "confirmClear")));
+        const QString refused = "“~/Library/Logs/DiagnosticReports” is a link to “~/Documents”, "
+                                "not a real folder";
+        QTRY_COMPARE(clearStatus(), refused + ", so nothing in it was moved to the Trash.");
+        QTRY_COMPARE(vm.text(), refused + ", so it is not read.\n");
+        QVERIFY(QFile::exists(home.file("Documents/taxes-2026-12-01-101010.ips")));
+        harness.settle();
+        QVERIFY(!harness.savePng("logs-clear-refused-link").isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

@@ -4,6 +4,7 @@
 #include "GeoTaggedPhoto.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QQuickItem>
@@ -70,7 +71,9 @@ void TestGeoView::beforeAndAfterAScan()
     QVERIFY(!isShown(findItem(root, "geoEmpty")));
     QCOMPARE(findItem(root, "topPlaces")->property("count").toInt(), 0);
     QVERIFY(shownTexts(root).contains("Find the places your photos were taken and map them."));
-    QVERIFY(shownTexts(root).contains("Offline map. Your photo coordinates never leave this Mac."));
+    QVERIFY(shownTexts(root).contains(
+        onThisSystem("Offline map. Your photo coordinates never leave this Mac.",
+                     "Offline map. Your photo coordinates never leave this computer.")));
     QVERIFY(!harness.savePng("geo-before-scan").isEmpty());
 
     model.apply(placesWithCounts(sixtyOnePlaces()));

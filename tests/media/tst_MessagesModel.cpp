@@ -8,6 +8,7 @@
 #include "PrivateTemp.h"
 #include "SQLite.h"
 #include "StoreAccess.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QRandomGenerator>
@@ -363,7 +364,8 @@ private slots:
         model.load();
         QVERIFY(waitFor(finished));
         QCOMPARE(model.loadError().value_or(QString()),
-                 QStringLiteral("No Messages database found on this Mac."));
+                 onThisSystem("No Messages database found on this Mac.",
+                              "No Messages database found on this computer."));
         QCOMPARE(model.conversationCount(), 5);
         QVERIFY(!model.isLoading());
     }

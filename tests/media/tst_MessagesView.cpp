@@ -6,21 +6,25 @@
 #include "Module.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace MessagesFixture;
 using ScreenQuery::clickItem;
 using ScreenQuery::findVisibleItem;
+using ScreenQuery::findItem;
 using ScreenQuery::itemsNamed;
 using ScreenQuery::shownTexts;
 
@@ -93,6 +97,44 @@ QQuickItem *conversationNamed(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
+// A chat database of one conversation with Ann whose one message holds the picture attachment
+// stored under its name in the attachments folder.
+bool writeChatWithPicture(const TempHome &home, const QString &name)
+{
+    QString stored = "~/Library/Messages/Attachments/" + name;
+    stored.replace('\'', "''");
+    return execSql(home.file("Library/Messages/chat.db"),
+                   schema() +
+                       "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');"
+                       "INSERT INTO message VALUES (1, '', NULL, 0, 100, NULL, 0, 0, 0);"
+                       "INSERT INTO chat_message_join VALUES (1, 1);"
+                       "INSERT INTO attachment VALUES (1, '" +
+                       stored.toUtf8() +
+                       "');"
+                       "INSERT INTO message_attachment_join VALUES (1, 1);");
+}
+
+// The picture of the thread opened in the screen, once it has an answer (shown or not).
+QQuickItem *openedPicture(ScreenHarness &harness, MessagesModel &model)
+{
+    if (!harness.load("media/MessagesView.qml", {{"vm", QVariant::fromValue(&model)}},
+                      QSize(980, 640)))
+        return nullptr;
+    if (!QTest::qWaitFor([&model] { return !model.isLoading() && model.conversationCount() == 1; }))
+        return nullptr;
+    QSignalSpy loaded(&model, &MessagesModel::threadLoaded);
+    model.open(qint64(1));
+    if (!waitForSignal(loaded))
+        return nullptr;
+    QQuickItem *picture = nullptr;
+    QTest::qWaitFor([&] {
+        picture = findVisibleItem(harness.rootItem(), "messageImage");
+        return picture &&
+               (picture->property("ready").toBool() || picture->property("unreadable").toBool());
+    });
+    return picture;
+}
+
 } // namespace
 
 class TestMessagesView : public QObject
@@ -110,7 +152,8 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("no database at all")
             << QByteArray() << QStringLiteral("Messages can't be read")
-            << QStringLiteral("No Messages database found on this Mac.");
+            << onThisSystem("No Messages database found on this Mac.",
+                            "No Messages database found on this computer.");
         QTest::newRow("a database without a chat table")
             << QByteArray("CREATE TABLE message (ROWID INTEGER PRIMARY KEY, text TEXT);")
             << QStringLiteral("Messages can't be read")
@@ -245,29 +288,11 @@ private slots:
         const QString path = home.file("Library/Messages/Attachments/" + name);
         home.mkdir("Library/Messages/Attachments");
         QVERIFY(image.save(path, name.endsWith(".png") ? "PNG" : "JPG"));
-        QString stored = "~/Library/Messages/Attachments/" + name;
-        stored.replace('\'', "''");
-        QVERIFY(execSql(home.file("Library/Messages/chat.db"),
-                        schema() +
-                            "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');"
-                            "INSERT INTO message VALUES (1, '', NULL, 0, 100, NULL, 0, 0, 0);"
-                            "INSERT INTO chat_message_join VALUES (1, 1);"
-                            "INSERT INTO attachment VALUES (1, '" +
-                            stored.toUtf8() +
-                            "');"
-                            "INSERT INTO message_attachment_join VALUES (1, 1);"));
+        QVERIFY(writeChatWithPicture(home, name));
         MessagesModel model;
         ScreenHarness harness;
-        QVERIFY(harness.load("media/MessagesView.qml", {{"vm", QVariant::fromValue(&model)}},
-                             QSize(980, 640)));
-        QTRY_VERIFY(!model.isLoading() && model.conversationCount() == 1);
-        QSignalSpy loaded(&model, &MessagesModel::threadLoaded);
-        model.open(qint64(1));
-        QVERIFY(waitForSignal(loaded));
-        QQuickItem *root = harness.rootItem();
-        QQuickItem *picture = nullptr;
-        QTRY_VERIFY((picture = findVisibleItem(root, "messageImage")) &&
-                    picture->property("ready").toBool());
+        QQuickItem *picture = openedPicture(harness, model);
+        QVERIFY(picture && picture->property("ready").toBool());
         harness.settle();
         OpenedUrls opened;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
@@ -277,6 +302,47 @@ private slots:
         QCOMPARE(opened.urls.size(), 1);
         QVERIFY(opened.urls.first().isLocalFile());
         QCOMPARE(opened.urls.first().toLocalFile(), path);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A picture attachment the decoder gives up on shows the placeholder marked unreadable,
+    // with no spinner turning for ever (it drew frames, a core's worth, while on screen).
+    void unreadablePicturesAreMarked_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a JPEG cut to 300 bytes") << "cut";
+        QTest::newRow("a file of 2 GiB") << "huge";
+        QTest::newRow("a named pipe") << "pipe";
+    }
+    void unreadablePicturesAreMarked()
+    {
+        QFETCH(QString, kind);
+        // The decoder's complaint about the cut file is expected.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.jpeg=false"));
+        TempHome home;
+        home.mkdir("Library/Messages/Attachments");
+        const QString path = home.file("Library/Messages/Attachments/IMG_0001.jpg");
+        if (kind == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QImage image(400, 300, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            QVERIFY(image.save(path, "JPG"));
+            QVERIFY(QFile::resize(path, kind == "cut" ? 300 : qint64(2) << 30));
+        }
+        QVERIFY(writeChatWithPicture(home, "IMG_0001.jpg"));
+        MessagesModel model;
+        ScreenHarness harness;
+        QQuickItem *picture = openedPicture(harness, model);
+        QVERIFY(picture && picture->property("unreadable").toBool());
+        QVERIFY(!picture->property("ready").toBool());
+        QQuickItem *mark = findVisibleItem(picture, "messageImageUnreadable");
+        QVERIFY(mark);
+        QQuickItem *spinner = findItem(picture, "messageImageSpinner");
+        QVERIFY(spinner);
+        QVERIFY(!spinner->property("visible").toBool());
+        QVERIFY(!spinner->property("running").toBool());
+        QVERIFY(!harness.savePng(QStringLiteral("messages-unreadable-picture-") + kind).isEmpty());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

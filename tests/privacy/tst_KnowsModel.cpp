@@ -1,4 +1,5 @@
 #include "KnowsModel.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QtTest>
@@ -178,7 +179,8 @@ void TestKnowsModel::emptyStoresNameTheCause()
     SQLResult failed;
     failed.error = QStringLiteral("no such table: ZOBJECT");
     QCOMPARE(KnowsModel::appUsageNote(State::Missing, {}),
-             QStringLiteral("No app-usage database was found on this Mac."));
+             onThisSystem("No app-usage database was found on this Mac.",
+                          "No app-usage database was found on this computer."));
     QCOMPARE(KnowsModel::appUsageNote(State::Readable, failed),
              QStringLiteral("The app-usage database could not be read: no such table: ZOBJECT"));
     QCOMPARE(KnowsModel::appUsageNote(State::Readable, table({})),
@@ -186,7 +188,8 @@ void TestKnowsModel::emptyStoresNameTheCause()
     QCOMPARE(KnowsModel::appUsageNote(State::Unreadable, {}),
              StoreAccess::unreadableText(QStringLiteral("the app-usage database")));
     QCOMPARE(KnowsModel::historyNote(State::Missing, State::Missing),
-             QStringLiteral("No browser history was found on this Mac."));
+             onThisSystem("No browser history was found on this Mac.",
+                          "No browser history was found on this computer."));
     QCOMPARE(KnowsModel::historyNote(State::Readable, State::Missing),
              QStringLiteral("No browser history recorded."));
     QCOMPARE(KnowsModel::historyNote(State::Unreadable, State::Readable),

@@ -5,6 +5,7 @@
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "SqlFixture.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QQuickItem>
@@ -121,12 +122,16 @@ void TestKnowsView::emptyScreen()
     QTRY_VERIFY(model.hasLoaded());
     harness.settle();
     const QStringList texts = shownTexts(harness.window()->contentItem());
-    for (const char *expected :
-         {"not checked", "Not checked: this system keeps no download history here.",
-          "No app-usage database was found on this Mac.",
-          "No remembered networks found (may need location permission).", "No shell history found.",
-          "No browser history was found on this Mac."})
-        QVERIFY2(texts.contains(expected), expected);
+    for (const QString &expected :
+         {QStringLiteral("not checked"),
+          QStringLiteral("Not checked: this system keeps no download history here."),
+          onThisSystem("No app-usage database was found on this Mac.",
+                       "No app-usage database was found on this computer."),
+          QStringLiteral("No remembered networks found (may need location permission)."),
+          QStringLiteral("No shell history found."),
+          onThisSystem("No browser history was found on this Mac.",
+                       "No browser history was found on this computer.")})
+        QVERIFY2(texts.contains(expected), qPrintable(expected));
     QVERIFY(!findVisibleItem(harness.rootItem(), "clearDownloadsButton"));
     QVERIFY(!harness.savePng("knows-empty").isEmpty());
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);

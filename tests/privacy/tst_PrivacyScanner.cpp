@@ -1,4 +1,5 @@
 #include "PrivacyScanner.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QtTest>
@@ -88,9 +89,12 @@ void TestPrivacyScanner::inventoryOverFixtureHome()
     QCOMPARE(routine->risk, ScanItem::Risk::Caution);
     QVERIFY(routine->bytes >= 5000);
     QCOMPARE(routine->subtitle,
-             QStringLiteral("A history of the places you visit often and when. Your Mac uses it "
-                            "for predictions. Clearing this resets Significant Locations.  ·  "
-                            "~/Library/Caches/com.apple.routined"));
+             onThisSystem("A history of the places you visit often and when. Your Mac uses it "
+                          "for predictions. Clearing this resets Significant Locations.",
+                          "A history of the places you visit often and when, used for "
+                          "predictions. Clearing this resets Significant Locations.") +
+                 QStringLiteral("  ·  "
+                                "~/Library/Caches/com.apple.routined"));
 
     // Admin and view only: no removal at all, both endings in that order.
     const ScanItem *clients = find(rows, "Location client list");

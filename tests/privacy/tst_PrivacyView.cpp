@@ -9,6 +9,7 @@
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "SqlFixture.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QClipboard>
@@ -101,7 +102,7 @@ void TestPrivacyView::filledScreen()
     QVERIFY(!texts.contains("com.denied"));
     QVERIFY(texts.contains("Text"));
     QVERIFY(texts.contains("a copied line"));
-    QVERIFY(texts.contains("Recordings on this Mac"));
+    QVERIFY(texts.contains(onThisSystem("Recordings on this Mac", "Recordings on this computer")));
     QCOMPARE(itemsNamed(root, "recordingRow").size(), 6);
     QVERIFY(texts.contains("Data & diagnostic logs"));
     QVERIFY(texts.contains("Advertising"));
@@ -190,7 +191,7 @@ void TestPrivacyView::emptyScreen()
     const QStringList texts = shownTexts(root);
     QVERIFY(texts.contains("No permission grants found."));
     QVERIFY(texts.contains("Nothing is on the clipboard right now."));
-    QVERIFY(!texts.contains("Recordings on this Mac"));
+    QVERIFY(!texts.contains(onThisSystem("Recordings on this Mac", "Recordings on this computer")));
     QVERIFY(!findVisibleItem(root, "saveReportButton")->isEnabled());
     QVERIFY(!findVisibleItem(root, "removeTickedButton")->isEnabled());
     QVERIFY(!harness.savePng("privacy-empty").isEmpty());

@@ -13,6 +13,7 @@
 #include "RecoveryFormat.h"
 #include "RestorePoints.h"
 #include "Shell.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 #include "TrashListing.h"
 
@@ -167,7 +168,8 @@ private slots:
     void startsAsDesigned()
     {
         MacRecoveryModel model;
-        QVERIFY(model.status().startsWith(QStringLiteral("Recover deleted files from this Mac")));
+        QVERIFY(model.status().startsWith(onThisSystem(
+            "Recover deleted files from this Mac", "Recover deleted files from this computer")));
         QVERIFY(model.carveStatus().startsWith(QStringLiteral("Point this at a disk image")));
         QCOMPARE(model.carveEnabled().size(), 6);
         QVERIFY(model.carveSource().isEmpty() && model.carveOutput().isEmpty());
@@ -485,8 +487,9 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("none kept")
             << true << QStringList{}
-            << "No local restore points found. macOS keeps these ~24h when a Time Machine drive "
-               "isn't attached.";
+            << onThisSystem("No local restore points found. macOS keeps these ~24h when a Time "
+                            "Machine drive isn't attached.",
+                            "No local restore points found.");
         QTest::newRow("not on this system")
             << false << QStringList{} << "Restore points are not available on this system.";
         QTest::newRow("one, with a date")
@@ -577,7 +580,9 @@ private slots:
         QFuture<void> mounted = model.mount(model.snapshots().first());
         QTRY_VERIFY_WITH_TIMEOUT(mounted.isFinished(), 30000);
         QCOMPARE(said.first(),
-                 "Mounting " + name + " read-only… (macOS will ask for your password)");
+                 "Mounting " + name +
+                     onThisSystem(" read-only… (macOS will ask for your password)",
+                                  " read-only… (you will be asked for your password)"));
         QCOMPARE(model.snapshotStatus(), afterMount);
         QCOMPARE(commands.size(), 1);
         const QStringList mount = commands.first();

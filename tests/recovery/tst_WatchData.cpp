@@ -1,4 +1,6 @@
+#include "BackupDiscovery.h"
 #include "HealthReader.h"
+#include "HostilePlist.h"
 #include "Plist.h"
 #include "SqlFixture.h"
 #include "TempHome.h"
@@ -546,6 +548,42 @@ private slots:
         QCOMPARE(model.status(),
                  QStringLiteral("Couldn't read the file list of Ben's iPhone's backup: ") + why);
         QCOMPARE(TempHome::readNative(QFile::encodeName(elsewhere)), decoy);
+    }
+
+    // An Info.plist beyond what listing reads is not read: the backup is still listed, its
+    // line says which list was too large, and its Manifest.plist still gives what it holds.
+    // One far larger than real ones, but within the bound, is read for its keys alone.
+    void largeInfoPlists()
+    {
+        TempHome home;
+        const QDateTime date(QDate(2026, 3, 4), QTime(10, 0), QTimeZone::utc());
+        writeBackup(home, "Backups/Huge", {}, {{"Date", date}, {"IsEncrypted", true}}, false);
+        const QString huge = home.write("Backups/Huge/Info.plist", "<?xml");
+        QVERIFY(QFile::resize(huge, BackupDiscovery::kMaxListedBytes + 1));
+        const auto tooLarge = WatchBackups::record(home.file("Backups/Huge"));
+        QVERIFY(tooLarge);
+        QCOMPARE(tooLarge->deviceName, QStringLiteral("iPhone"));
+        QCOMPARE(tooLarge->date, date);
+        QVERIFY(tooLarge->encrypted);
+        QVERIFY2(tooLarge->note.startsWith(QStringLiteral("Info.plist too large to list (")),
+                 qPrintable(tooLarge->note));
+        QVERIFY(WatchFormat::backupLine({}, {}, true, tooLarge->note)
+                    .startsWith(QStringLiteral("Encrypted · Info.plist too large to list (")));
+        // Alone it is still a backup.
+        QVERIFY(QFile::remove(home.file("Backups/Huge/Manifest.plist")));
+        QVERIFY(WatchBackups::record(home.file("Backups/Huge")));
+
+        home.write("Backups/Large/Info.plist",
+                   HostilePlist::largeXmlInfo(BackupDiscovery::kWholeBytes * 2,
+                                              {{"Device Name", "Ana's iPhone"},
+                                               {"Product Type", "iPhone15,2"},
+                                               {"Product Version", "18.1"}}));
+        const auto large = WatchBackups::record(home.file("Backups/Large"));
+        QVERIFY(large);
+        QCOMPARE(large->deviceName, QStringLiteral("Ana's iPhone"));
+        QCOMPARE(large->product, QStringLiteral("iPhone15,2"));
+        QCOMPARE(large->iosVersion, QStringLiteral("18.1"));
+        QVERIFY(large->note.isEmpty());
     }
 
     // The backup's property lists are read beneath its folder too: one that is a link to a

@@ -4,6 +4,7 @@
 #include "ScanListModel.h"
 #include "Shell.h"
 #include "SystemJunkScanner.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QDir>
@@ -15,6 +16,9 @@
 #include <sys/stat.h>
 
 namespace {
+
+const QString deviceBackupsGroup =
+    onThisSystem("Device backups on this Mac", "Device backups on this computer");
 
 struct Fixture
 {
@@ -121,8 +125,8 @@ private slots:
         }
         QCOMPARE(groups,
                  (QStringList{"Application caches", "Logs & diagnostics", "Sandboxed app caches",
-                              "Mail", "Device backups on this Mac",
-                              "Installer leftovers in Downloads", "System caches", "Trash"}));
+                              "Mail", deviceBackupsGroup, "Installer leftovers in Downloads",
+                              "System caches", "Trash"}));
         QCOMPARE(sorted(titles(rows, "Application caches")),
                  (QStringList{"big", "com.apple.QuickLook.thumbnailcache"}));
         QCOMPARE(titles(rows, "Logs & diagnostics"),
@@ -130,7 +134,7 @@ private slots:
                               "Saved application state"}));
         QCOMPARE(titles(rows, "Sandboxed app caches"), QStringList{"com.big.app"});
         QCOMPARE(titles(rows, "Mail"), QStringList{"Mail downloads"});
-        QCOMPARE(sorted(titles(rows, "Device backups on this Mac")),
+        QCOMPARE(sorted(titles(rows, deviceBackupsGroup)),
                  (QStringList{"Backup of Ana's iPhone", "Backup of broken", "Backup of iPad",
                               "Backup of plain"}));
         QCOMPARE(sorted(titles(rows, "Installer leftovers in Downloads")),
@@ -222,7 +226,7 @@ private slots:
             0);
 
         const QList<ScanItem> rows = scanSystemJunk(f.roots);
-        QCOMPARE(sorted(titles(rows, "Device backups on this Mac")),
+        QCOMPARE(sorted(titles(rows, deviceBackupsGroup)),
                  (QStringList{"Backup of deepbinary", "Backup of deepxml", "Backup of nulkey",
                               "Backup of openxml", "Backup of pipe"}));
     }
@@ -239,7 +243,7 @@ private slots:
             << QByteArray("Library/Caches/") << QByteArray("/.kb") << "Application caches";
         QTest::newRow("device backups")
             << QByteArray("Library/Application Support/MobileSync/Backup/")
-            << QByteArray("/Manifest.db") << "Device backups on this Mac";
+            << QByteArray("/Manifest.db") << deviceBackupsGroup;
     }
     void namesThatAreNotTextAreLeftOutAndSaid()
     {

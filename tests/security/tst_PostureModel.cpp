@@ -4,6 +4,7 @@
 #include "PostureCatalogue.h"
 #include "PostureCommands.h"
 #include "PostureModel.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QFile>
@@ -265,8 +266,10 @@ private slots:
         QCOMPARE(f.mac->runs.at(0).first.size(), 4); // firewall, autoupdate, guest, stealth
         QCOMPARE(f.mac->runs.at(1).first.size(), 4); // screenlock, ads, airdrop, keyboard
         QCOMPARE(f.model.statusMessage(),
-                 QStringLiteral("Made 7 of 8 changes. Your Mac is now at Baseline. Did not change: "
-                                "Stealth mode."));
+                 onThisSystem("Made 7 of 8 changes. Your Mac is now at Baseline. Did not change: "
+                              "Stealth mode.",
+                              "Made 7 of 8 changes. Your computer is now at Baseline. Did not "
+                              "change: Stealth mode."));
         QVERIFY(f.model.progress().isEmpty());
         QCOMPARE(f.model.snapshots().size(), 1);
         const PostureSnapshot &entry = f.model.snapshots().constFirst();
@@ -361,8 +364,10 @@ private slots:
         QVERIFY(f.settled());
         QCOMPARE(f.mac->state.value(QStringLiteral("autologin")), Status::On);
         QVERIFY(f.model.statusMessage().endsWith(
-            QStringLiteral("Automatic login off left on because undoing them would make your Mac "
-                           "less safe.")));
+            onThisSystem("Automatic login off left on because undoing them would make your Mac "
+                         "less safe.",
+                         "Automatic login off left on because undoing them would make your "
+                         "computer less safe.")));
     }
 
     void singleSwitch_data()

@@ -7,6 +7,7 @@
 #include "PostureStyle.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QQmlEngine>
@@ -166,12 +167,13 @@ private slots:
         QTest::addColumn<bool>("ringMeasured");
         // Every tool there: the rules stand as they are (no extension counted reads as none).
         QTest::newRow("every tool there")
-            << QStringList{} << "Your Mac is as it came"
+            << QStringList{}
+            << onThisSystem("Your Mac is as it came", "Your computer is as it came")
             << "21 of 30 settings could be read here; the rest show as not checked." << 1 << true;
         QTest::newRow("some unknown")
             << QStringList{"/usr/bin/systemextensionsctl",
                            "/usr/libexec/ApplicationFirewall/socketfilterfw"}
-            << "Your Mac is as it came"
+            << onThisSystem("Your Mac is as it came", "Your computer is as it came")
             << "17 of 30 settings could be read here; the rest show as not checked." << 0 << true;
         QTest::newRow("none of the basics measured")
             << QStringList{"/usr/bin/defaults", "/usr/bin/systemextensionsctl",

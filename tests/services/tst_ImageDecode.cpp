@@ -1,4 +1,5 @@
 #include "ImageDecode.h"
+#include "TestHeif.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -200,6 +201,73 @@ private slots:
                  qPrintable(QStringLiteral("peak grew by %1 KB").arg(result.peakGrowthKb)));
     }
 
+    // HEIC is judged from its boxes before a byte of it is decoded. 15 KB of uniform grey at
+    // 8000 x 7990 took 9 to 13 s of processor time and 530 MB for one thumbnail: it has no
+    // thumbnail of its own and is beyond the pixel budget, so it is refused with no memory
+    // taken, for a thumbnail and at full size alike.
+    void heicBeyondTheBudgetTakesNothing_data()
+    {
+        QTest::addColumn<int>("largestSide");
+        QTest::newRow("thumbnail") << 160;
+        QTest::newRow("full size") << 0;
+    }
+    void heicBeyondTheBudgetTakesNothing()
+    {
+#ifndef KORVANE_HAVE_HEIF
+        QSKIP("this build reads no HEIC");
+#endif
+        QFETCH(int, largestSide);
+        const ChildDecode result = decodeInChild(
+            QStringLiteral(KORVANE_FIXTURES_DIR "/pictures/grey-8000x7990-no-thumbnail.heic"),
+            largestSide);
+        QVERIFY(result.ran);
+        QVERIFY(!result.decoded);
+        QVERIFY2(result.peakGrowthKb < 64 * 1024,
+                 qPrintable(QStringLiteral("peak grew by %1 KB").arg(result.peakGrowthKb)));
+    }
+
+    // A picture with its own thumbnail (red here, the picture grey) gives the thumbnail for a
+    // thumbnail-sized request, and the picture itself where it is asked for larger; one whose
+    // boxes declare more than the budget gives its thumbnail in every case.
+    void heicTakesItsOwnThumbnail_data()
+    {
+        QTest::addColumn<QSize>("declared"); // invalid: its own size
+        QTest::addColumn<int>("largestSide");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("thumbnail");
+        QTest::newRow("a phone's picture, tile") << QSize() << 160 << QSize(160, 120) << true;
+        QTest::newRow("a phone's picture, a tile as large as its thumbnail")
+            << QSize() << 320 << QSize(320, 240) << true;
+        QTest::newRow("a phone's picture, full size") << QSize() << 0 << QSize(640, 480) << false;
+        QTest::newRow("a phone's picture, preview") << QSize() << 1600 << QSize(640, 480) << false;
+        QTest::newRow("declaring 8000 x 7990, tile")
+            << QSize(8000, 7990) << 160 << QSize(160, 120) << true;
+        QTest::newRow("declaring 8000 x 7990, full size")
+            << QSize(8000, 7990) << 0 << QSize(320, 240) << true;
+    }
+    void heicTakesItsOwnThumbnail()
+    {
+        QFETCH(QSize, declared);
+        QFETCH(int, largestSide);
+        QFETCH(QSize, size);
+        QFETCH(bool, thumbnail);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("phone.heic"));
+        if (!writeTestHeifWithThumbnail(path, 640, 480, 320, declared))
+            QSKIP("this build writes no HEIC");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        for (const QImage &image : {ImageDecode::fromFile(path, largestSide),
+                                    ImageDecode::fromBytes(bytes, largestSide)}) {
+            QCOMPARE(image.size(), size);
+            const QColor middle = image.pixelColor(size.width() / 2, size.height() / 2);
+            QVERIFY2(thumbnail ? middle.red() > 150 && middle.green() < 100
+                               : qAbs(middle.red() - middle.green()) < 20,
+                     qPrintable(middle.name()));
+        }
+    }
+
     // What a picture declares decides: a decode that would need more than the budget is
     // refused before the decoder takes its memory; pictures within it decode as before.
     void declaredSizeAgainstTheBudget_data()
@@ -219,6 +287,9 @@ private slots:
             << jpegDeclaring(8000, 8000, false) << 160 << QSize(160, 160);
         QTest::newRow("baseline JPEG declaring 10000 x 10000, full size")
             << jpegDeclaring(10000, 10000, false) << 0 << QSize();
+        // Within the memory budget, beyond the pixel budget every format is held to.
+        QTest::newRow("baseline JPEG declaring 8000 x 8000, full size")
+            << jpegDeclaring(8000, 8000, false) << 0 << QSize();
     }
     void declaredSizeAgainstTheBudget()
     {

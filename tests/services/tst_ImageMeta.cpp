@@ -1,5 +1,6 @@
 #include "ImageMeta.h"
 #include "ImageProperties.h"
+#include "SystemWords.h"
 
 #include <QtTest>
 
@@ -217,6 +218,8 @@ private slots:
         QTest::newRow("dictionary in a list")
             << QVariant(QVariantList{QVariantMap{{"a", 1}, {"b", 2}}}) << "2 fields";
         QTest::newRow("bytes") << QVariant(QByteArray(12, 'x')) << "12 bytes";
+        QTest::newRow("one byte") << QVariant(QByteArray(1, '\x01')) << "1 byte";
+        QTest::newRow("one field") << QVariant(QVariantMap{{"a", 1}}) << "1 field";
     }
 
     void valueTexts()
@@ -282,7 +285,7 @@ private slots:
         };
         const QList<ImageMeta::Section> expected{
             {"Image",
-             {{"Format", "public.jpeg"},
+             {{"Format", onThisSystem("public.jpeg", "JPEG")},
               {"Keywords", "sea, sun"},
               {"PixelWidth", "640"},
               {"depth", "8"}}},
@@ -295,7 +298,8 @@ private slots:
         };
         QCOMPARE(ImageMeta::propertySections(properties, "public.jpeg"), expected);
         QCOMPARE(ImageMeta::propertySections({}, "public.png"),
-                 (QList<ImageMeta::Section>{{"Image", {{"Format", "public.png"}}}}));
+                 (QList<ImageMeta::Section>{
+                     {"Image", {{"Format", onThisSystem("public.png", "PNG")}}}}));
         QCOMPARE(ImageMeta::propertySections({}, {}), QList<ImageMeta::Section>{});
     }
 

@@ -1,4 +1,5 @@
 #include "ImageMeta.h"
+#include "SystemWords.h"
 #include "TestHeif.h"
 
 #include <QBuffer>
@@ -144,7 +145,8 @@ private slots:
         QCOMPARE(file.at(2).key, QStringLiteral("Size"));
         QVERIFY(file.at(2).value.contains(u' '));
         QCOMPARE(file.last().key, QStringLiteral("Modified"));
-        QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"Format", "public.jpeg"}));
+        QVERIFY(sections.at(1).rows.contains(
+            ImageMeta::Row{"Format", onThisSystem("public.jpeg", "JPEG")}));
         QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"PixelHeight", "48"}));
         QVERIFY(sections.at(2).rows.contains(ImageMeta::Row{"ISOSpeedRatings", "125"}));
         QVERIFY(sections.at(3).rows.contains(ImageMeta::Row{"LatitudeRef", "S"}));
@@ -203,7 +205,7 @@ private slots:
         QCOMPARE(ImageMeta::coordinate(QUrl::fromLocalFile(path)), std::nullopt);
         const auto sections = ImageMeta::fullSections(QUrl::fromLocalFile(path));
         QVERIFY(sections.size() >= 2);
-        QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"Format", type}));
+        QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"Format", onThisSystem(type, format)}));
     }
 
     void malformedValues()
@@ -344,7 +346,8 @@ private slots:
         QCOMPARE(meta.longitude, -70.5);
         QVERIFY(ImageMeta::coordinate(QUrl::fromLocalFile(path)).has_value());
         const auto sections = ImageMeta::fullSections(QUrl::fromLocalFile(path));
-        QVERIFY(sections.at(1).rows.contains(ImageMeta::Row{"Format", "public.heic"}));
+        QVERIFY(sections.at(1).rows.contains(
+            ImageMeta::Row{"Format", onThisSystem("public.heic", "HEIC")}));
 
         // Cut inside the image data at the end: the size still comes from the metadata that
         // precedes it.
@@ -406,6 +409,18 @@ private slots:
     // A comment names its character set in its first eight bytes: text in that set reads
     // as text, anything else (control bytes, bytes that are no text) as binary, never as a
     // row of control characters.
+    // text as UTF-16 bytes, little- or big-endian.
+    static QByteArray utf16(QStringView text, bool little)
+    {
+        QByteArray bytes;
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8);
+            const char low = char(c.unicode() & 0xFF);
+            bytes += little ? QByteArray(1, low) + high : QByteArray(1, high) + low;
+        }
+        return bytes;
+    }
+
     void commentsByTheirCharacterSet_data()
     {
         QTest::addColumn<QByteArray>("stored");
@@ -413,8 +428,12 @@ private slots:
         const QByteArray ascii("ASCII\0\0\0", 8);
         const QByteArray undefined(8, '\0');
         QByteArray unicode("UNICODE\0", 8);
-        for (const QChar c : QStringLiteral("Grüße aus Köln"))
+        QByteArray unicodeSwapped = unicode;
+        for (const QChar c : QStringLiteral("Grüße aus Köln")) {
             unicode += QByteArray(1, char(c.unicode() & 0xFF)) + char(c.unicode() >> 8);
+            unicodeSwapped += QByteArray(1, char(c.unicode() >> 8)) + char(c.unicode() & 0xFF);
+        }
+        const QByteArray jis("JIS\0\0\0\0\0", 8);
         QTest::newRow("ASCII text") << ascii + "A walk by the river"
                                     << "A walk by the river";
         QTest::newRow("ASCII padded with zero bytes and blanks")
@@ -427,8 +446,25 @@ private slots:
             << undefined + QByteArray("\x01\x02\xFE\0\x10\x7F", 6) << "14 bytes";
         QTest::newRow("control bytes said to be ASCII") << ascii + "ab\x1B[31mred\x07"
                                                         << "19 bytes";
-        QTest::newRow("bytes that are no UTF-8 said to be ASCII") << ascii + "caf\xE9"
-                                                                  << "12 bytes";
+        // Not UTF-8, but Latin-1 text, as older writers leave it.
+        QTest::newRow("a Latin-1 letter said to be ASCII") << ascii + "caf\xE9"
+                                                           << "café";
+        QTest::newRow("a single Latin-1 byte said to be ASCII") << ascii + "\xE9"
+                                                                << "é";
+        // Little-endian whatever the file's order, as some writers put it; a byte-order mark
+        // says which.
+        QTest::newRow("Unicode in the other byte order") << unicodeSwapped << "Grüße aus Köln";
+        QTest::newRow("Unicode with a byte-order mark, zero-terminated")
+            << QByteArray("UNICODE\0\xFF\xFEH\0i\0\0\0", 14) << "Hi";
+        QTest::newRow("Unicode of CJK letters")
+            << QByteArray("UNICODE\0", 8) + utf16(u"日本語", true) << "日本語";
+        QTest::newRow("JIS with escape sequences")
+            << jis + QByteArray("\x1B$BF|K\\8l\x1B(B", 12) << "日本語";
+        QTest::newRow("JIS as Shift_JIS bytes") << jis + QByteArray("\x93\xFA\x96\x7B\x8C\xEA")
+                                                << "日本語";
+        QTest::newRow("JIS of ASCII letters") << jis + "Tokyo" << "Tokyo";
+        QTest::newRow("control bytes said to be JIS") << jis + "ab\x07"
+                                                      << "11 bytes";
     }
     void commentsByTheirCharacterSet()
     {
@@ -529,8 +565,10 @@ private slots:
         const auto still = ImageMeta::fullSections(jxl, "photo.jxl");
         QCOMPARE(still.size(), 2);
         QCOMPARE(still.at(1).section, QStringLiteral("Image"));
-        QCOMPARE(still.at(1).rows.first(),
-                 (ImageMeta::Row{QStringLiteral("Format"), QStringLiteral("public.jpeg-xl")}));
+        QCOMPARE(
+            still.at(1).rows.first(),
+            (ImageMeta::Row{QStringLiteral("Format"), onThisSystem(QStringLiteral("public.jpeg-xl"),
+                                                                   QStringLiteral("JPEG XL"))}));
     }
 
     void truncatedPngKeepsItsMetadataAndSize()

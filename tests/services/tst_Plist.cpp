@@ -14,6 +14,12 @@ class TestPlist : public QObject
 {
     Q_OBJECT
 
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     static QVariantMap everyKind()
     {
         return {
@@ -118,11 +124,20 @@ private slots:
         QTest::newRow("binary array holding itself") << HostilePlist::selfContainingBinary();
         QTest::newRow("binary, shared objects expanding to 2^40 nodes")
             << HostilePlist::sharedBlowup(40);
+        // Within the old limit of 4 million nodes, and 17 s and 628 MB to parse.
+        QTest::newRow("binary, shared objects expanding to 2^22 - 1 nodes")
+            << HostilePlist::sharedBlowup(21);
+        QTest::newRow("binary, shared objects expanding to 2^19 - 1 nodes")
+            << HostilePlist::sharedBlowup(18);
+        QTest::newRow("binary, the fuzzer's 134 bytes of 3.1 million nodes")
+            << fileBytes(QStringLiteral(KORVANE_TESTS_DIR
+                                        "/fuzz/crashes/plist/shared-children-3m-nodes"));
     }
 
     void hostileGivesNothing()
     {
         QFETCH(QByteArray, bytes);
+        QVERIFY(!bytes.isEmpty());
         QVERIFY(!Plist::parse(bytes).has_value());
     }
 
@@ -155,6 +170,8 @@ private slots:
         QTest::newRow("XML, 200 nested arrays") << HostilePlist::deepXml(200, true);
         QTest::newRow("binary, shared objects expanding to 2^12 nodes")
             << HostilePlist::sharedBlowup(12);
+        QTest::newRow("binary, shared objects expanding to 2^18 - 1 nodes, the most read")
+            << HostilePlist::sharedBlowup(17);
     }
 
     void deepButRealisticStillParses()
@@ -163,6 +180,27 @@ private slots:
         const auto root = Plist::parse(bytes);
         QVERIFY(root.has_value());
         QCOMPARE(root->typeId(), QMetaType::QVariantList);
+    }
+
+    // Every item of a long list, in its place: the list is walked, not looked up by index
+    // (libplist counts from the first item for each index, 4 s for 40,000 items).
+    void longListReadsWhole_data()
+    {
+        QTest::addColumn<bool>("binary");
+        QTest::newRow("binary") << true;
+        QTest::newRow("xml") << false;
+    }
+
+    void longListReadsWhole()
+    {
+        QFETCH(bool, binary);
+        QVariantList list;
+        for (int i = 0; i < 100000; ++i)
+            list.append(QString::number(i));
+        const QByteArray bytes = binary ? Plist::toBinary(list) : Plist::toXml(list);
+        const auto root = Plist::parse(bytes);
+        QVERIFY(root.has_value());
+        QCOMPARE(root->toList(), list);
     }
 
     void corruptedBinaryNeverCrashes()

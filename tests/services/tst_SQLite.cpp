@@ -122,6 +122,11 @@ private slots:
                  (QStringList{QStringLiteral("-9223372036854775808"), QStringLiteral("0.1"),
                               QStringLiteral("two"), QStringLiteral("x"), QString(),
                               QStringLiteral("‹blob 0 bytes›")}));
+        // One byte is counted in the singular.
+        const QString one = makeDatabase(dir, QStringLiteral("one.db"),
+                                         "CREATE TABLE o(b); INSERT INTO o VALUES (x'01');");
+        QCOMPARE(SQLite::preview(one, QStringLiteral("o"), 10).rows,
+                 QList<QStringList>{{QStringLiteral("‹blob 1 byte›")}});
 
         // A query and the read-write preview write blobs without their length.
         QCOMPARE(SQLite::query(path, QStringLiteral("SELECT b FROM cells LIMIT 1")).rows,

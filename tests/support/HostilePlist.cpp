@@ -117,4 +117,25 @@ QByteArray sharedBlowup(int levels)
     return binary(objects, 1);
 }
 
+QByteArray largeXmlInfo(qint64 bytes, const QList<QPair<QString, QString>> &texts)
+{
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                     "<plist version=\"1.0\">\n<dict>\n\t<key>Applications</key>\n\t<dict>\n";
+    out.reserve(bytes + 4096);
+    for (int i = 0; out.size() < bytes; ++i) {
+        const QByteArray id = "com.example.app" + QByteArray::number(i);
+        out += "\t\t<key>" + id + "</key>\n\t\t<dict>\n\t\t\t<key>CFBundleIdentifier</key>"
+               "<string>" + id + "</string>\n\t\t\t<key>Installed</key><true/>\n"
+               "\t\t\t<key>Size</key><integer>" + QByteArray::number(i * 4096) +
+               "</integer>\n\t\t</dict>\n";
+    }
+    out += "\t</dict>\n";
+    for (const auto &[key, value] : texts)
+        out += "\t<key>" + key.toUtf8() + "</key>\n\t<string>" + value.toUtf8() + "</string>\n";
+    out += "</dict>\n</plist>\n";
+    return out;
+}
+
 } // namespace HostilePlist

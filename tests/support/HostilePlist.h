@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
 
 // Property lists crafted to break a careless reader: each is what an attacker could place in
 // a backup folder. Built here byte by byte, so no writer's own checks get in the way.
@@ -20,5 +23,10 @@ namespace HostilePlist {
 // A binary plist of levels arrays, each holding the next one twice: a few hundred bytes
 // that expand to 2^levels nodes.
 [[nodiscard]] QByteArray sharedBlowup(int levels);
+
+// An XML backup Info.plist of about bytes: an "Applications" dictionary of many small
+// entries (as a phone with hundreds of apps makes, only far larger) and then texts, in key
+// order, as the backup's writer puts them.
+[[nodiscard]] QByteArray largeXmlInfo(qint64 bytes, const QList<QPair<QString, QString>> &texts);
 
 } // namespace HostilePlist

@@ -6,6 +6,7 @@
 #include "VideoFrame.h"
 
 #include <QImage>
+#include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -76,6 +77,45 @@ private slots:
         QFile file(turned);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(ImageDecode::fromBytes(file.readAll(), 100).size(), QSize(50, 100));
+    }
+
+    // A file the decoder gave up on costs nothing more: another item showing it (a message
+    // row scrolled back into view) is told at once, without a decode. A changed file is tried
+    // again.
+    void aFileThatFailedIsNotDecodedAgain()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cut.jpg");
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(path, "JPG"));
+        QVERIFY(QFile::resize(path, 20)); // the header and nothing of the picture
+        // The decoder's complaint about the cut file is expected.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio.jpeg=false"));
+        ScreenHarness harness;
+        auto first = makeItem(harness, 160);
+        first->setPath(path);
+        QTRY_COMPARE(first->status(), ThumbnailImage::Status::Failed);
+
+        auto again = makeItem(harness, 160);
+        QList<ThumbnailImage::Status> seen;
+        connect(again.get(), &ThumbnailImage::statusChanged, this,
+                [&seen, item = again.get()] { seen.append(item->status()); });
+        again->setPath(path);
+        QTRY_COMPARE(again->status(), ThumbnailImage::Status::Failed);
+        QCOMPARE(seen, QList<ThumbnailImage::Status>{ThumbnailImage::Status::Failed});
+
+        QVERIFY(picture.save(path, "JPG"));
+        // A time of change of its own, whatever the file system's clock resolution.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        auto changed = makeItem(harness, 160);
+        changed->setPath(path);
+        QTRY_COMPARE(changed->status(), ThumbnailImage::Status::Ready);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
     void refusesWhatIsNoPicture()

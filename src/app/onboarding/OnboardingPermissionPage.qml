@@ -2,7 +2,8 @@ import QtQuick
 import Korvane
 
 // Steps 2 and 3: one permission. While it is not granted the page asks for it; once it is,
-// a granted view offers to continue. Within an animated step change the granted view grows
+// a granted view offers to continue. On a system without the permission the page only says
+// so: there is nothing to ask for, and nothing was granted. Within an animated step change the granted view grows
 // from nothing and fades in; a change outside one (the end of a test) swaps at once.
 Item {
     id: page
@@ -11,6 +12,8 @@ Item {
     property string title
     // The permission's state: "granted", "denied" or "unknown".
     property string status: "unknown"
+    // Whether this system has the permission at all.
+    property bool present: true
     property string description
     property string note
     property string firstTitle
@@ -21,7 +24,7 @@ Item {
     signal secondPressed()
     signal continuePressed()
 
-    readonly property bool granted: status === "granted"
+    readonly property bool granted: present && status === "granted"
 
     // At the largest text sizes in a small window a view outgrows the page: it shrinks to
     // fit, its badge's glow included, rather than being cut off at the top.
@@ -65,6 +68,7 @@ Item {
             }
             StatusPill {
                 objectName: "statusPill"
+                visible: page.present
                 anchors.verticalCenter: parent.verticalCenter
                 status: page.status
             }
@@ -90,6 +94,7 @@ Item {
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 14
+            visible: page.present
             PrimaryPill {
                 objectName: "firstButton"
                 text: page.firstTitle

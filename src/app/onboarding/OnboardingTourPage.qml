@@ -45,7 +45,7 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: qsTr("Everything you need to clean, protect and recover your Mac.")
+                    text: Qt.platform.os === "osx" ? qsTr("Everything you need to clean, protect and recover your Mac.") : qsTr("Everything you need to clean, protect and recover your computer.")
                     color: Qt.rgba(1, 1, 1, 0.75)
                     font: Theme.font(Appearance.Title3)
                     wrapMode: Text.Wrap

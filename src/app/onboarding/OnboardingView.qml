@@ -18,6 +18,9 @@ Item {
 
     // The shared permissions model.
     property var vm: null
+    // Whether this system has the two grants at all: only macOS guards the user's own files
+    // and other apps behind them. Elsewhere their pages say so and offer nothing to grant.
+    property bool permissionsExist: Qt.platform.os === "osx"
     // The step the flow opens at; it only seeds step.
     property int initialStep: 0
     property int step: initialStep
@@ -30,7 +33,7 @@ Item {
 
     readonly property var features: [
         { icon: "sparkles", color: Qt.rgba(0.3, 0.8, 0.55, 1), title: qsTr("Reclaim gigabytes"),
-          desc: qsTr("Sweep out caches, logs and leftovers your Mac can rebuild on its own. Safe to remove.") },
+          desc: Qt.platform.os === "osx" ? qsTr("Sweep out caches, logs and leftovers your Mac can rebuild on its own. Safe to remove.") : qsTr("Sweep out caches, logs and leftovers your computer can rebuild on its own. Safe to remove.") },
         { icon: "ladybug.fill", color: Qt.rgba(1.0, 0.4, 0.4, 1), title: qsTr("Local malware scan"),
           desc: qsTr("A downloadable hash database plus a signature audit, all offline.") },
         { icon: "eye.trianglebadge.exclamationmark", color: Qt.rgba(0.85, 0.35, 0.85, 1),
@@ -261,9 +264,11 @@ Item {
             symbol: "externaldrive.fill.badge.person.crop"
             title: qsTr("Full Disk Access")
             status: flow.vm ? flow.statusName(flow.vm.fullDisk) : "unknown"
-            description: qsTr("So Korvane can see and clean caches, logs, leftovers, Mail downloads and device backups across your Library. Without it, scans are partial.")
-            note: Qt.platform.os === "osx" ? qsTr("Switch Korvane on in the list that opens. It takes effect after a restart, so tap Quit & Reopen and the app will relaunch itself.")
-                                           : qsTr("Switch Korvane on in the list that opens. It takes effect after a restart, so click Quit & Reopen and the app will relaunch itself.")
+            present: flow.permissionsExist
+            description: present ? qsTr("So Korvane can see and clean caches, logs, leftovers, Mail downloads and device backups across your Library. Without it, scans are partial.")
+                                 : qsTr("Korvane sees and cleans caches, logs, leftovers and device backups wherever your user account can read them.")
+            note: present ? qsTr("Switch Korvane on in the list that opens. It takes effect after a restart, so tap Quit & Reopen and the app will relaunch itself.")
+                          : qsTr("This system has no Full Disk Access permission, so there is nothing to grant.")
             firstTitle: qsTr("Open Full Disk Access")
             secondTitle: qsTr("Quit & Reopen")
             pulse: flow.badgesPulse
@@ -282,8 +287,9 @@ Item {
             status: flow.vm ? flow.statusName(flow.vm.automation) : "unknown"
             description: qsTr("This is only used if you choose to list or remove login items and startup services. Korvane never touches these during a normal scan, so it's optional.")
             // Only macOS asks before one app controls another; elsewhere no prompt comes.
-            note: Qt.platform.os === "osx" ? qsTr("macOS will show a \u201ccontrol System Events\u201d prompt once. Just click OK.")
-                                           : qsTr("This system has no Automation permission, so no prompt will appear.")
+            present: flow.permissionsExist
+            note: present ? qsTr("macOS will show a \u201ccontrol System Events\u201d prompt once. Just click OK.")
+                          : qsTr("This system has no Automation permission, so there is nothing to grant and no prompt will appear.")
             firstTitle: flow.vm && flow.vm.isTesting ? qsTr("Requesting\u2026") : qsTr("Enable & grant")
             secondTitle: qsTr("Open settings")
             pulse: flow.badgesPulse

@@ -40,7 +40,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(540, parent.width)
-            text: qsTr("A private way to clean, protect and recover your Mac. Everything runs on this Mac, and your files are never uploaded.")
+            text: Qt.platform.os === "osx" ? qsTr("A private way to clean, protect and recover your Mac. Everything runs on this Mac, and your files are never uploaded.") : qsTr("A private way to clean, protect and recover your computer. Everything runs on this computer, and your files are never uploaded.")
             color: Qt.rgba(1, 1, 1, 0.8)
             font: Theme.font(Appearance.Title3)
             horizontalAlignment: Text.AlignHCenter

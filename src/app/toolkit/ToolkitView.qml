@@ -46,7 +46,7 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: qsTr("Jump straight to any tool. Clean, protect and recover your Mac in a couple of clicks.")
+                    text: Qt.platform.os === "osx" ? qsTr("Jump straight to any tool. Clean, protect and recover your Mac in a couple of clicks.") : qsTr("Jump straight to any tool. Clean, protect and recover your computer in a couple of clicks.")
                     color: Qt.rgba(1, 1, 1, 0.75)
                     font: Theme.font(Appearance.Title3)
                     wrapMode: Text.Wrap

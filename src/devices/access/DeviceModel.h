@@ -964,6 +964,9 @@ private:
                                       const QString &sql);
     quint64 m_queryRequest = 0;
     quint64 m_backupGeneration = 0;
+    // Counts the backups asked to open; a chosen folder's record read late is dropped when
+    // another was asked for meanwhile.
+    quint64 m_folderOpenAsked = 0;
     // The lists QML reads, each made once per change of what it comes from: QML reads a list
     // property again for every element it takes from it.
     mutable std::optional<QVariantList> m_domainsValue;

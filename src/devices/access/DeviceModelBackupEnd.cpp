@@ -11,10 +11,12 @@
 #include "DeviceTools.h"
 #include "Shell.h"
 #include "UsbReset.h"
+#include "WorkPool.h"
 
 #include <QFileInfo>
 #include <QTimer>
 #include <QFuture>
+#include <QtConcurrent>
 
 namespace {
 constexpr qsizetype kEndBatch = 1000;
@@ -85,11 +87,19 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
         if (m_backupPath != made || (m_nativeFolder && *m_nativeFolder != made))
             forgetOpenBackup();
         setBackupPath(made);
-        setCurrentEncrypted(readBackupInfo(made).encrypted);
         setStatus(QStringLiteral("Backup complete in ") + elapsed +
                   QStringLiteral(". Reading its contents…"));
-        // The report says what the important-data list says: the states are read first.
-        Continuation::after(summarizeDomains())
+        // Its property lists are the phone's, read on a worker like every outside plist. The
+        // report says what the important-data list says: the states are read first.
+        Continuation::after(QtConcurrent::run(workPool(),
+                                              [made] { return readBackupInfo(made).encrypted; }))
+            .then(this,
+                  [this, made](bool encrypted) {
+                      if (m_backupPath == made)
+                          setCurrentEncrypted(encrypted);
+                      return summarizeDomains();
+                  })
+            .unwrap()
             .then(this, [this] { return refreshArtifactStates(); })
             .unwrap()
             .then(this, [this, run, elapsed, made] {

@@ -18,6 +18,7 @@ struct DeviceModelBackupRef
     Q_PROPERTY(QString version MEMBER version)
     Q_PROPERTY(QString date MEMBER date)
     Q_PROPERTY(bool encrypted MEMBER encrypted)
+    Q_PROPERTY(QString note MEMBER note)
     Q_PROPERTY(QString subtitle READ subtitle)
 
 public:
@@ -27,9 +28,12 @@ public:
     QString version;
     QString date; // the last backup's date as display text
     bool encrypted = false;
+    // What could not be read for the row (a property list too large to list); empty when all
+    // was read.
+    QString note;
 
-    // The row's second line: product, "iOS " and version, date, "encrypted", each only when
-    // there is one, joined by a spaced middle dot.
+    // The row's second line: product, "iOS " and version, date, "encrypted", the note, each
+    // only when there is one, joined by a spaced middle dot.
     [[nodiscard]] QString subtitle() const;
 
     friend bool operator==(const DeviceModelBackupRef &, const DeviceModelBackupRef &) = default;
@@ -37,5 +41,5 @@ public:
 
 inline size_t qHash(const DeviceModelBackupRef &b, size_t seed = 0) noexcept
 {
-    return qHashMulti(seed, b.folder, b.name, b.product, b.version, b.date, b.encrypted);
+    return qHashMulti(seed, b.folder, b.name, b.product, b.version, b.date, b.encrypted, b.note);
 }

@@ -8,6 +8,7 @@
 #include "DeviceNames.h"
 #include "DeviceTools.h"
 #include "FileReveal.h"
+#include "SystemWords.h"
 #include "Volumes.h"
 #include "WorkPool.h"
 
@@ -176,9 +177,13 @@ QFuture<void> DeviceModel::copyCrashLogs(const Device &device)
                                                [run] { return filesIn(run->heldPath).first; }))
                       .then(this, [this, folder](qint64 count) {
                           setStatus(QStringLiteral("Saved ") + logsText(count) +
-                                    QStringLiteral(". Opening the folder: double-click a "
-                                                   ".ips/.crash file to read it (they're text; "
-                                                   "Console.app also opens them)."));
+                                    onThisSystem(QStringLiteral(". Opening the folder: "
+                                                                "double-click a .ips/.crash file "
+                                                                "to read it (they're text; "
+                                                                "Console.app also opens them)."),
+                                                 QStringLiteral(". Opening the folder: a "
+                                                                ".ips/.crash file is text, so "
+                                                                "any text editor reads it.")));
                           revealInFileManager(folder);
                           setWorking(false);
                       });

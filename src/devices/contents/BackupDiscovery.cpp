@@ -1,6 +1,7 @@
 #include "BackupDiscovery.h"
 
 #include "BackupPath.h"
+#include "Files.h"
 #include "HomeFolder.h"
 #include "Plist.h"
 #include "VisibleText.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -17,9 +19,6 @@
 
 namespace BackupDiscovery {
 namespace {
-
-// Real Info.plists hold app lists and icons and run to megabytes; this bounds a crafted one.
-constexpr qint64 kMaxPlistBytes = 128 * 1024 * 1024;
 
 bool isRegularFile(const QString &path)
 {
@@ -63,6 +62,47 @@ std::optional<QString> text(const QVariantMap &dict, const char *key)
     return shownPart(value.toString());
 }
 
+// The values of keys in the top dictionary of an XML plist, read as the file streams by: only
+// those values are kept (texts, dates, Booleans), everything else is passed over. None when the
+// bytes are no XML plist with a dictionary at its top.
+std::optional<QVariantMap> streamedXmlKeys(QIODevice *device, const QStringList &keys)
+{
+    QXmlStreamReader xml(device);
+    if (!xml.readNextStartElement() || xml.name() != u"plist")
+        return std::nullopt;
+    if (!xml.readNextStartElement() || xml.name() != u"dict")
+        return std::nullopt;
+    QVariantMap values;
+    while (xml.readNextStartElement()) {
+        if (xml.name() != u"key")
+            return std::nullopt;
+        const QString key = xml.readElementText();
+        if (!xml.readNextStartElement())
+            return std::nullopt; // a key without a value
+        if (!keys.contains(key)) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        const QString kind = xml.name().toString();
+        if (kind == u"string") {
+            values.insert(key, xml.readElementText());
+        } else if (kind == u"date") {
+            QDateTime date =
+                QDateTime::fromString(xml.readElementText().trimmed(), Qt::ISODate).toUTC();
+            if (date.isValid())
+                values.insert(key, date);
+        } else if (kind == u"true" || kind == u"false") {
+            values.insert(key, kind == u"true");
+            xml.skipCurrentElement();
+        } else {
+            xml.skipCurrentElement(); // of a kind no row shows
+        }
+    }
+    if (xml.hasError())
+        return std::nullopt;
+    return values;
+}
+
 } // namespace
 
 QStringList searchRoots()
@@ -87,15 +127,46 @@ std::optional<QString> backupFolderIn(const QString &folder)
     return found.first();
 }
 
-std::optional<QVariantMap> plistDictionary(const QString &folder, const QString &name)
+ListedKeys listedKeys(const QString &folder, const QString &name, const QStringList &keys)
 {
-    const auto bytes = BackupPath::read(folder, name, kMaxPlistBytes);
-    if (!bytes)
-        return std::nullopt;
-    const auto root = Plist::parse(*bytes);
+    ListedKeys listed;
+    struct stat info = {};
+    BackupPath::Fd fd = BackupPath::openRegular(folder, name, &info);
+    if (!fd.ok())
+        return listed;
+    QFile file;
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return listed;
+    const qint64 size = info.st_size;
+    const bool binary = file.peek(8) == QByteArrayLiteral("bplist00");
+    if (size > kMaxListedBytes || (binary && size > kWholeBytes)) {
+        listed.tooLargeBytes = size;
+        return listed;
+    }
+    if (size > kWholeBytes) {
+        listed.values = streamedXmlKeys(&file, keys);
+        return listed;
+    }
+    const QByteArray bytes = file.read(kWholeBytes + 1);
+    if (bytes.size() > kWholeBytes)
+        return listed; // grew since it was looked at
+    const auto root = Plist::parse(bytes);
     if (!root || root->typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return root->toMap();
+        return listed;
+    const QVariantMap map = root->toMap();
+    QVariantMap values;
+    for (const QString &key : keys) {
+        const auto it = map.constFind(key);
+        if (it != map.constEnd())
+            values.insert(key, *it);
+    }
+    listed.values = values;
+    return listed;
+}
+
+QString tooLargeNote(const QString &name, qint64 bytes)
+{
+    return name + QStringLiteral(" too large to list (") + formatBytes(bytes) + u')';
 }
 
 Found read(const QString &folder)
@@ -104,7 +175,20 @@ Found read(const QString &folder)
     DeviceModelBackupRef &ref = found.ref;
     ref.folder = folder;
     ref.name = QFileInfo(folder).fileName();
-    if (const auto info = plistDictionary(folder, QStringLiteral("Info.plist"))) {
+    const ListedKeys infoKeys = listedKeys(
+        folder, QStringLiteral("Info.plist"),
+        {QStringLiteral("Device Name"), QStringLiteral("Display Name"),
+         QStringLiteral("Product Name"), QStringLiteral("Product Type"),
+         QStringLiteral("Product Version"), QStringLiteral("Last Backup Date")});
+    const ListedKeys manifestKeys =
+        listedKeys(folder, QStringLiteral("Manifest.plist"), {QStringLiteral("IsEncrypted")});
+    QStringList notes;
+    if (infoKeys.tooLargeBytes > 0)
+        notes.append(tooLargeNote(QStringLiteral("Info.plist"), infoKeys.tooLargeBytes));
+    if (manifestKeys.tooLargeBytes > 0)
+        notes.append(tooLargeNote(QStringLiteral("Manifest.plist"), manifestKeys.tooLargeBytes));
+    ref.note = notes.join(QStringLiteral(", "));
+    if (const auto &info = infoKeys.values) {
         if (const auto name = text(*info, "Device Name"))
             ref.name = *name;
         else if (const auto display = text(*info, "Display Name"))
@@ -118,7 +202,7 @@ Found read(const QString &folder)
             ref.date = mediumDate(date.toDateTime().toLocalTime().date());
         }
     }
-    if (const auto manifest = plistDictionary(folder, QStringLiteral("Manifest.plist"))) {
+    if (const auto &manifest = manifestKeys.values) {
         const QVariant encrypted = manifest->value(QStringLiteral("IsEncrypted"));
         ref.encrypted = encrypted.typeId() == QMetaType::Bool && encrypted.toBool();
     }
@@ -160,5 +244,7 @@ QString DeviceModelBackupRef::subtitle() const
         pieces.append(date);
     if (encrypted)
         pieces.append(QStringLiteral("encrypted"));
+    if (!note.isEmpty())
+        pieces.append(note);
     return shownPart(pieces.join(QStringLiteral("  \u00b7  ")));
 }

@@ -36,11 +36,28 @@ struct Found
 // its immediate subfolders (by name) that holds "Manifest.db"; none otherwise.
 [[nodiscard]] std::optional<QString> backupFolderIn(const QString &folder);
 
-// The dictionary at the root of the property list name directly inside a backup folder, read
-// beneath the folder (no link followed, only a regular file, at most 128 MB); none when it
-// can't be read or holds something else.
-[[nodiscard]] std::optional<QVariantMap> plistDictionary(const QString &folder,
-                                                         const QString &name);
+// What a list row reads of the property list name directly inside a backup folder: the
+// values of a few keys of its top dictionary. Read beneath the folder (no link followed, only a
+// regular file). A list needs only these, so a large plist is not parsed whole: an XML one
+// above kWholeBytes is read as it streams, keeping only those keys' values (a 105 MB one
+// parsed whole took 2.3 GB), and one above kMaxListedBytes, or a binary one above
+// kWholeBytes, is not read at all and named too large.
+inline constexpr qint64 kWholeBytes = qint64(8) * 1024 * 1024;
+inline constexpr qint64 kMaxListedBytes = qint64(128) * 1024 * 1024;
+
+struct ListedKeys
+{
+    // The keys asked for that the top dictionary holds; none when the file is missing, can't
+    // be read or parsed, or its top level is no dictionary.
+    std::optional<QVariantMap> values;
+    // The file's size when it is too large to list; 0 otherwise.
+    qint64 tooLargeBytes = 0;
+};
+[[nodiscard]] ListedKeys listedKeys(const QString &folder, const QString &name,
+                                    const QStringList &keys);
+
+// The sentence a row shows for a property list too large to list.
+[[nodiscard]] QString tooLargeNote(const QString &name, qint64 bytes);
 
 // The record of one backup folder. Missing or malformed property lists leave fields empty.
 [[nodiscard]] Found read(const QString &folder);

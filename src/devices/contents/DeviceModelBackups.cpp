@@ -83,7 +83,7 @@ QFuture<void> DeviceModel::trashBackup(const BackupRef &backup)
 {
     setWorking(true);
     setProgress(QStringLiteral("Moving backup to the Trash\u2026"));
-    return Continuation::after(moveToTrash(backup.folder))
+    return Continuation::after(moveBytesToTrash(QFile::encodeName(backup.folder)))
         .then(this,
               [this, backup](QFuture<void> done) {
                   const QString error = failureOf(done);
@@ -121,17 +121,18 @@ QFuture<void> DeviceModel::trashAllBackups()
         if (run->next < run->folders.size()) {
             const QString folder = run->folders.at(run->next++);
             const auto self = weakStep.lock();
-            Continuation::after(moveToTrash(folder)).then(this, [run, self](QFuture<void> done) {
-                const QString error = failureOf(done);
-                if (error.isEmpty()) {
-                    ++run->moved;
-                } else {
-                    ++run->failed;
-                    if (run->firstError.isEmpty())
-                        run->firstError = error;
-                }
-                (*self)();
-            });
+            Continuation::after(moveBytesToTrash(QFile::encodeName(folder)))
+                .then(this, [run, self](QFuture<void> done) {
+                    const QString error = failureOf(done);
+                    if (error.isEmpty()) {
+                        ++run->moved;
+                    } else {
+                        ++run->failed;
+                        if (run->firstError.isEmpty())
+                            run->firstError = error;
+                    }
+                    (*self)();
+                });
             return;
         }
         forgetOpenBackup();

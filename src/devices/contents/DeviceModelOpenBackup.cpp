@@ -29,6 +29,8 @@ QString openingQuoted(const QString &name)
 
 QFuture<void> DeviceModel::openBackup(const BackupRef &backup)
 {
+    // A folder chosen before this is not opened after it.
+    ++m_folderOpenAsked;
     // What was decrypted or gathered from another backup must not be read as this one's.
     if (m_backupPath != backup.folder || (m_nativeFolder && *m_nativeFolder != backup.folder))
         forgetOpenBackup();
@@ -78,10 +80,28 @@ QFuture<void> DeviceModel::openBackup(const BackupRef &backup)
 
 QFuture<void> DeviceModel::openBackupFolder(const QString &path)
 {
-    if (const auto folder = BackupDiscovery::backupFolderIn(path))
-        return openBackup(readBackupInfo(*folder));
-    setStatus(QStringLiteral("That folder doesn't contain an iOS backup (no Manifest.db)."));
-    return QtFuture::makeReadyFuture();
+    // The search and the backup's property lists are outside files, read on a worker: a
+    // crafted Info.plist held the window for seconds. Only the latest choice is opened.
+    const quint64 asked = ++m_folderOpenAsked;
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [path]() -> std::optional<BackupRef> {
+                                                     const auto folder =
+                                                         BackupDiscovery::backupFolderIn(path);
+                                                     if (!folder)
+                                                         return std::nullopt;
+                                                     return readBackupInfo(*folder);
+                                                 }))
+        .then(this,
+              [this, asked](const std::optional<BackupRef> &backup) {
+                  if (asked != m_folderOpenAsked)
+                      return QtFuture::makeReadyFuture();
+                  if (backup)
+                      return openBackup(*backup);
+                  setStatus(QStringLiteral(
+                      "That folder doesn't contain an iOS backup (no Manifest.db)."));
+                  return QtFuture::makeReadyFuture();
+              })
+        .unwrap();
 }
 
 QFuture<void> DeviceModel::refreshArtifactStates()

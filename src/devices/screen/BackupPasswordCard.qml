@@ -41,7 +41,7 @@ ColumnLayout {
         }
     }
     Text {
-        text: "Enter the backup password to unlock its messages, links and photos. The password is used only to decrypt on this Mac and is never saved. Keep the phone connected and unlocked."
+        text: Qt.platform.os === "osx" ? "Enter the backup password to unlock its messages, links and photos. The password is used only to decrypt on this Mac and is never saved. Keep the phone connected and unlocked." : "Enter the backup password to unlock its messages, links and photos. The password is used only to decrypt on this computer and is never saved. Keep the phone connected and unlocked."
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Caption)
         color: Theme.textSecondary

@@ -58,7 +58,9 @@ Card {
     }
     Text {
         width: parent.width
-        text: "Apps ranked by how much cache, images and data they're holding. iOS won't let any Mac clear a single app's cache over a cable, so here are your two real options."
+        text: Qt.platform.os === "osx"
+              ? "Apps ranked by how much cache, images and data they're holding. iOS won't let any Mac clear a single app's cache over a cable, so here are your two real options."
+              : "Apps ranked by how much cache, images and data they're holding. iOS won't let a computer clear a single app's cache over a cable, so here are your two real options."
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Caption)
         color: Theme.textSecondary

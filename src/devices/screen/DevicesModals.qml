@@ -55,7 +55,7 @@ Item {
         id: deleteAllDialog
         objectName: "deleteAllDialog"
         title: "Delete all backups?"
-        message: "Moves every iOS backup found on this Mac to the Trash. You can restore them from the Trash until you empty it."
+        message: Qt.platform.os === "osx" ? "Moves every iOS backup found on this Mac to the Trash. You can restore them from the Trash until you empty it." : "Moves every iOS backup found on this computer to the Trash. You can restore them from the Trash until you empty it."
         actionLabel: "Move all to Trash"
         onConfirmed: modals.vm.startTrashAllBackups()
         onClosed: modals.page.confirmDeleteAll = false

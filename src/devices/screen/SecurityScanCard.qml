@@ -57,7 +57,7 @@ Card {
     }
     Text {
         width: parent.width
-        text: "Checks this backup for stalkerware, jailbreak traces, rogue configuration or MDM profiles, and profile-install phishing. It all happens on your Mac, and nothing gets uploaded."
+        text: Qt.platform.os === "osx" ? "Checks this backup for stalkerware, jailbreak traces, rogue configuration or MDM profiles, and profile-install phishing. It all happens on your Mac, and nothing gets uploaded." : "Checks this backup for stalkerware, jailbreak traces, rogue configuration or MDM profiles, and profile-install phishing. It all happens on your computer, and nothing gets uploaded."
         textFormat: Text.PlainText
         font: Theme.font(Appearance.Caption)
         color: Theme.textSecondary

@@ -14,18 +14,22 @@ using ScreenQuery::clickItem;
 using ScreenQuery::findItem;
 using ScreenQuery::findVisibleItem;
 using ScreenQuery::itemsOfType;
+using ScreenQuery::shownTexts;
 
 class TestOnboarding : public QObject
 {
     Q_OBJECT
 
     // Loads the flow at a step with a fresh permissions model.
-    bool open(ScreenHarness &harness, PermissionsModel &vm, int initialStep)
+    // The grant flow as a Mac shows it, unless permissionsExist says this system has no grants.
+    bool open(ScreenHarness &harness, PermissionsModel &vm, int initialStep,
+              bool permissionsExist = true)
     {
-        if (!harness.load(
-                QStringLiteral("app/onboarding/OnboardingView.qml"),
-                {{"vm", QVariant::fromValue<QObject *>(&vm)}, {"initialStep", initialStep}},
-                QSize(900, 620)))
+        if (!harness.load(QStringLiteral("app/onboarding/OnboardingView.qml"),
+                          {{"vm", QVariant::fromValue<QObject *>(&vm)},
+                           {"initialStep", initialStep},
+                           {"permissionsExist", permissionsExist}},
+                          QSize(900, 620)))
             return false;
         harness.settle();
         return true;
@@ -288,6 +292,44 @@ private slots:
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
+    // A system without the two grants: each page says so and offers nothing to grant; even a
+    // model that reads "granted" (nothing stands in the way here) shows no granted view.
+    void aSystemWithoutTheGrantsOffersNone_data()
+    {
+        QTest::addColumn<int>("initialStep");
+        QTest::addColumn<QString>("pageName");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("full disk access")
+            << 2 << "fullDiskPage"
+            << "This system has no Full Disk Access permission, so there is nothing to grant.";
+        QTest::newRow("automation") << 3 << "automationPage"
+                                    << "This system has no Automation permission, so there is "
+                                       "nothing to grant and no prompt will appear.";
+    }
+    void aSystemWithoutTheGrantsOffersNone()
+    {
+        QFETCH(int, initialStep);
+        QFETCH(QString, pageName);
+        QFETCH(QString, note);
+        TempHome home;
+        ScreenHarness harness;
+        PermissionsModel vm;
+        vm.setAutomation(PermissionsModel::Status::Granted);
+        QVERIFY(open(harness, vm, initialStep, false));
+        vm.setFullDisk(PermissionsModel::Status::Granted);
+        harness.settle();
+        QQuickItem *page = findVisibleItem(root(harness), pageName.toLatin1());
+        QVERIFY(page);
+        QVERIFY(findVisibleItem(page, "requestView"));
+        for (const char *offered : {"grantedView", "statusPill", "firstButton", "secondButton"})
+            QVERIFY2(!findVisibleItem(page, offered), offered);
+        QVERIFY(shownTexts(page).contains(note));
+        // Next moves on, as on any page without its own Continue.
+        QVERIFY(findVisibleItem(root(harness), "nextButton"));
+        QVERIFY(!harness.savePng(QStringLiteral("onboarding-no-grants-") + pageName).isEmpty());
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
     void automationTest_data()
     {
         QTest::addColumn<QByteArray>("script");
@@ -348,7 +390,9 @@ private slots:
         ScreenHarness harness;
         PermissionsModel vm;
         QVERIFY(harness.load(QStringLiteral("app/onboarding/OnboardingView.qml"),
-                             {{"vm", QVariant::fromValue<QObject *>(&vm)}, {"initialStep", 0}},
+                             {{"vm", QVariant::fromValue<QObject *>(&vm)},
+                              {"initialStep", 0},
+                              {"permissionsExist", true}},
                              QSize(1300, 820)));
         const QRect sheet(200, 100, 900, 620);
         root(harness)->setPosition(sheet.topLeft());

@@ -175,7 +175,13 @@ private slots:
         QTRY_COMPARE(shownStep(inside), 2);
         QTRY_VERIFY(pagesAtRest(inside));
 
-        if (PermissionsModel::checkFullDiskAccess()) {
+        // Only where the grant exists and is in effect does the page offer its own Continue.
+#ifdef Q_OS_MACOS
+        const bool offersContinue = PermissionsModel::checkFullDiskAccess();
+#else
+        const bool offersContinue = false;
+#endif
+        if (offersContinue) {
             QTRY_COMPARE(focusedName(harness), QStringLiteral("continueButton"));
             QVERIFY(!findVisibleItem(inside, "nextButton"));
             QCOMPARE(shownTexts(inside).count(QStringLiteral("Continue")), 1);

@@ -9,6 +9,7 @@
 #include "SleepBlocker.h"
 #include "TempHome.h"
 #include "TreeSnapshot.h"
+#include "SystemWords.h"
 #include "UsbReset.h"
 #include "Volumes.h"
 
@@ -912,9 +913,11 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("logged");
 
-        const QString open = QStringLiteral(
-            ". Opening the folder: double-click a .ips/.crash file to read it (they're text; "
-            "Console.app also opens them).");
+        const QString open = onThisSystem(
+            QStringLiteral(". Opening the folder: double-click a .ips/.crash file to read it "
+                           "(they're text; Console.app also opens them)."),
+            QStringLiteral(". Opening the folder: a .ips/.crash file is text, so any text editor "
+                           "reads it."));
         QTest::newRow("none") << "0"
                               << "Saved 0 crash/diagnostic logs" + open << 1;
         QTest::newRow("one") << "1"
@@ -978,9 +981,11 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("copied");
 
-        const QString open = QStringLiteral(
-            ". Opening the folder: double-click a .ips/.crash file to read it (they're text; "
-            "Console.app also opens them).");
+        const QString open = onThisSystem(
+            QStringLiteral(". Opening the folder: double-click a .ips/.crash file to read it "
+                           "(they're text; Console.app also opens them)."),
+            QStringLiteral(". Opening the folder: a .ips/.crash file is text, so any text editor "
+                           "reads it."));
         QTest::newRow("silent past the limit")
             << "hang" << false
             << "Could not copy crash logs: idevicecrashreport printed nothing and copied no file "

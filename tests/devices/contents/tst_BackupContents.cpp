@@ -1,9 +1,11 @@
 #include "AppDataExtraction.h"
+#include "BackupDiscovery.h"
 #include "BackupCrypto.h"
 #include "BackupFileList.h"
 #include "BackupReports.h"
 #include "DeviceModel.h"
 #include "Files.h"
+#include "HostilePlist.h"
 #include "PlainBackup.h"
 #include "Plist.h"
 #include "PrivateTemp.h"
@@ -11,19 +13,31 @@
 #include "SyntheticBackup.h"
 #include "TempHome.h"
 #include "VisibleText.h"
+#include "WorkPool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaProperty>
+#include <QSemaphore>
 #include <QSettings>
+#include <QThreadPool>
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
 
 const QString kSystemRoot = QStringLiteral("Library/Application Support/MobileSync/Backup");
+
+// The most memory this process has held at once so far, in bytes.
+qint64 peakMemory()
+{
+    struct rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
 
 template<typename T> bool waitFor(const QFuture<T> &future)
 {
@@ -208,6 +222,56 @@ private slots:
         QCOMPARE(ref.name, name);
         QCOMPARE(ref.encrypted, encrypted);
         QCOMPARE(ref.subtitle(), subtitle);
+    }
+
+    // An XML Info.plist far larger than real ones (a huge app list before the phone's name):
+    // listing reads the keys its row shows as the file streams by, and holds little memory
+    // for it (parsed whole, a 105 MB one took 2.3 GB).
+    void largeXmlInfoIsListedFromItsKeys()
+    {
+        TempHome home;
+        const QString folder = home.mkdir(QStringLiteral("backup-folder"));
+        home.write(QStringLiteral("backup-folder/Info.plist"),
+                   HostilePlist::largeXmlInfo(40 * 1024 * 1024,
+                                              {{"Device Name", "Big Phone"},
+                                               {"Product Name", "iPhone 15 Pro"},
+                                               {"Product Version", "17.4"}}));
+        const qint64 peakBefore = peakMemory();
+        const DeviceModel::BackupRef ref = DeviceModel::readBackupInfo(folder);
+        const qint64 grown = peakMemory() - peakBefore;
+        QCOMPARE(ref.name, QStringLiteral("Big Phone"));
+        QCOMPARE(ref.subtitle(), QStringLiteral("iPhone 15 Pro  \u00b7  iOS 17.4"));
+        QVERIFY2(grown < 64 * 1024 * 1024, qPrintable(QString::number(grown)));
+    }
+
+    // A property list beyond what listing reads is not read, and the row says so; the backup
+    // is still listed under its folder's name.
+    void plistTooLargeToList_data()
+    {
+        QTest::addColumn<QString>("plist");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("Info.plist above the listing bound")
+            << "Info.plist" << QByteArray("<?xml") << BackupDiscovery::kMaxListedBytes + 1;
+        QTest::newRow("binary Info.plist above the whole-read bound")
+            << "Info.plist" << QByteArray("bplist00") << BackupDiscovery::kWholeBytes + 1;
+        QTest::newRow("Manifest.plist above the listing bound")
+            << "Manifest.plist" << QByteArray("<?xml") << BackupDiscovery::kMaxListedBytes + 1;
+    }
+
+    void plistTooLargeToList()
+    {
+        QFETCH(QString, plist);
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, size);
+        TempHome home;
+        const QString folder = home.mkdir(QStringLiteral("backup-folder"));
+        const QString path = home.write(QStringLiteral("backup-folder/") + plist, head);
+        QVERIFY(QFile::resize(path, size)); // sparse: nothing of it is written
+        const DeviceModel::BackupRef ref = DeviceModel::readBackupInfo(folder);
+        QCOMPARE(ref.name, QStringLiteral("backup-folder"));
+        QVERIFY2(ref.subtitle().startsWith(plist + QStringLiteral(" too large to list (")),
+                 qPrintable(ref.subtitle()));
     }
 
     void openPlainBackup()
@@ -476,6 +540,53 @@ private slots:
             QCOMPARE(model.status(),
                      QStringLiteral("That folder doesn't contain an iOS backup (no Manifest.db)."));
         }
+    }
+
+    // The chosen folder is searched and its property lists read on a worker: with every
+    // worker of the app's pool held, the call returns before anything of the backup is known
+    // (a read on the calling thread had named the phone by then), and opens it once a worker
+    // is free.
+    void openChosenFolderReadsOffTheCallingThread()
+    {
+        TempHome home;
+        QVERIFY(threeDomains().write(home.file(QStringLiteral("Backups/phone"))));
+        DeviceModel model;
+        QThreadPool *pool = workPool();
+        const int workers = pool->maxThreadCount();
+        QSemaphore started;
+        QSemaphore gate;
+        for (int i = 0; i < workers; ++i) {
+            pool->start([&started, &gate] {
+                started.release();
+                gate.acquire();
+            });
+        }
+        started.acquire(workers);
+        const QFuture<void> opening = model.openBackupFolder(home.file(QStringLiteral("Backups")));
+        const QString statusOnReturn = model.status();
+        const bool pathOnReturn = model.backupPath().has_value();
+        gate.release(workers);
+        QVERIFY2(!statusOnReturn.contains(QStringLiteral("Test Phone")), qPrintable(statusOnReturn));
+        QVERIFY(!pathOnReturn);
+        QVERIFY(waitFor(opening));
+        QCOMPARE(model.backupPath(), home.file(QStringLiteral("Backups/phone")));
+        QVERIFY2(model.status().startsWith(QStringLiteral("Opened \u201cTest Phone\u201d")),
+                 qPrintable(model.status()));
+    }
+
+    // Two folders chosen one after the other: the second is the one opened, whichever
+    // record is read first.
+    void laterChoiceWins()
+    {
+        TempHome home;
+        QVERIFY(threeDomains().write(home.file(QStringLiteral("First/phone"))));
+        QVERIFY(threeDomains().write(home.file(QStringLiteral("Second/phone"))));
+        DeviceModel model;
+        const QFuture<void> first = model.openBackupFolder(home.file(QStringLiteral("First")));
+        const QFuture<void> second = model.openBackupFolder(home.file(QStringLiteral("Second")));
+        QVERIFY(waitFor(first));
+        QVERIFY(waitFor(second));
+        QCOMPARE(model.backupPath(), home.file(QStringLiteral("Second/phone")));
     }
 
     // A destination inside the open backup (however it is written) is refused before

@@ -16,6 +16,7 @@
 #include "PrivateTemp.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "SystemWords.h"
 #include "TextFit.h"
 #include "Shell.h"
 #include "Sub.h"
@@ -872,8 +873,12 @@ private slots:
 
         view->setProperty("confirmDeleteAll", true);
         QTRY_VERIFY(dialogButton(harness, "deleteAllDialog", "confirmCancel"));
-        QVERIFY(shows(overlay, "Moves every iOS backup found on this Mac to the Trash. You can "
-                               "restore them from the Trash until you empty it."));
+        QVERIFY(shows(overlay, onThisSystem("Moves every iOS backup found on this Mac to the "
+                                            "Trash. You can restore them from the Trash until "
+                                            "you empty it.",
+                                            "Moves every iOS backup found on this computer to the "
+                                            "Trash. You can restore them from the Trash until "
+                                            "you empty it.")));
         QCOMPARE(dialogButton(harness, "deleteAllDialog", "confirmAction")->property("text"),
                  QVariant(QStringLiteral("Move all to Trash")));
         QVERIFY(press(harness, dialogButton(harness, "deleteAllDialog", "confirmCancel")));

@@ -203,10 +203,13 @@ private slots:
         const QString text = ::prettyPlist(deep);
         QVERIFY(text.endsWith(u'…'));
         QVERIFY(!text.contains(QStringLiteral("bottom")));
-        // A few hundred bytes that expand to millions of lines are cut, not printed whole.
-        const QString blowup = ::plistText(HostilePlist::sharedBlowup(21));
+        // A few hundred bytes that expand to as many lines as the parser lets through (a
+        // quarter of a million nodes) are cut, not printed whole; to millions, not read.
+        const QString blowup = ::plistText(HostilePlist::sharedBlowup(17));
         QVERIFY(blowup.size() < 5'000'000);
         QVERIFY(blowup.endsWith(QStringLiteral("\n…")));
+        QCOMPARE(::plistText(HostilePlist::sharedBlowup(21)),
+                 QStringLiteral("Not a readable property list."));
     }
 
     void plistText_data()

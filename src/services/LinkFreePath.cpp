@@ -1,0 +1,265 @@
+#include "LinkFreePath.h"
+
+#include "Files.h"
+#include "HomeFolder.h"
+#include "NativePath.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace LinkFreePath {
+
+namespace {
+
+#ifdef O_PATH
+constexpr int kPassFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int kPassFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+// O_NONBLOCK: a name swapped for a pipe is refused by O_DIRECTORY, never waited on.
+constexpr int kReadFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+QByteArray tidied(const QByteArray &path)
+{
+    QByteArray out = path;
+    while (out.contains("//"))
+        out.replace("//", "/");
+    while (out.size() > 1 && out.endsWith('/'))
+        out.chop(1);
+    return out;
+}
+
+QString quoted(const QString &text)
+{
+    return u'\u201c' + text + u'\u201d';
+}
+
+// What stands at name inside dirFd in a folder's place, from what is really there.
+QString whyNotAFolder(int dirFd, const QByteArray &name, const QByteArray &path, int code)
+{
+    struct stat st = {};
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            QByteArray target(4096, '\0');
+            const ssize_t size =
+                ::readlinkat(dirFd, name.constData(), target.data(), size_t(target.size()));
+            target.truncate(size > 0 ? qsizetype(size) : 0);
+            if (target.isEmpty())
+                return quoted(shownPath(path)) + QStringLiteral(" is a link, not a real folder");
+            return quoted(shownPath(path)) + QStringLiteral(" is a link to ") +
+                   quoted(target.startsWith('/') ? shownPath(target)
+                                                 : NativePath::visible(target)) +
+                   QStringLiteral(", not a real folder");
+        }
+        if (!S_ISDIR(st.st_mode))
+            return quoted(shownPath(path)) + QStringLiteral(" is not a folder");
+    }
+    return quoted(shownPath(path)) +
+           QStringLiteral(" can't be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(code)));
+}
+
+// Opens the components of path below its root; the last one with lastFlags, the others only
+// to pass through. With none left (path is its root) the root itself is opened.
+Opened openComponents(const QByteArray &path, qsizetype count, int lastFlags)
+{
+    Opened opened;
+    const QByteArray clean = tidied(path);
+    const QByteArray root = rootOf(clean);
+    if (!clean.startsWith('/')) {
+        opened.refusal =
+            quoted(NativePath::visible(clean)) + QStringLiteral(" is not a whole path");
+        return opened;
+    }
+    const QByteArray below = clean.mid(root.size());
+    const QList<QByteArray> parts = below.split('/');
+    QList<QByteArray> names;
+    for (const QByteArray &part : parts) {
+        if (part.isEmpty())
+            continue;
+        if (part == "." || part == "..") {
+            opened.refusal =
+                quoted(NativePath::visible(clean)) + QStringLiteral(" is not a plain path");
+            return opened;
+        }
+        names.append(part);
+    }
+    if (count < 0)
+        count = names.size();
+    DescriptorWalk::UniqueFd fd(
+        ::open(root.constData(),
+               (count == 0 ? (lastFlags & ~O_NOFOLLOW) : O_RDONLY | O_DIRECTORY) | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ENOENT) {
+            opened.missing = true;
+            return opened;
+        }
+        opened.refusal =
+            quoted(shownPath(root)) + QStringLiteral(" can't be opened (%1)")
+                                          .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return opened;
+    }
+    QByteArray reached = root == "/" ? QByteArray() : root;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray &name = names.at(i);
+        reached += '/' + name;
+        const int flags = i + 1 == count ? lastFlags : kPassFlags;
+        DescriptorWalk::UniqueFd next(::openat(fd.get(), name.constData(), flags));
+        if (!next.valid()) {
+            const int code = errno;
+            if (code == ENOENT) {
+                opened.missing = true;
+                return opened;
+            }
+            opened.refusal = whyNotAFolder(fd.get(), name, reached, code);
+            return opened;
+        }
+        fd = std::move(next);
+    }
+    opened.fd = std::move(fd);
+    return opened;
+}
+
+qsizetype componentCount(const QByteArray &path)
+{
+    const QByteArray clean = tidied(path);
+    qsizetype count = 0;
+    for (const QByteArray &part : clean.mid(rootOf(clean).size()).split('/')) {
+        if (!part.isEmpty())
+            ++count;
+    }
+    return count;
+}
+
+class FileCollector : public DescriptorWalk::Visitor
+{
+public:
+    explicit FileCollector(Files &files) : m_files(files) {}
+    bool enterFolder(const DescriptorWalk::Entry &, int) override { return true; }
+    void leaveFolder(const DescriptorWalk::Entry &, int) override {}
+    void visitItem(const DescriptorWalk::Entry &entry) override
+    {
+        if (entry.stat.isRegular())
+            m_files.paths.append(QByteArray::fromStdString(entry.path));
+    }
+    void otherFileSystem(const DescriptorWalk::Entry &) override { ++m_files.unreached; }
+    void unreached(const std::string &, DescriptorWalk::Unreached, int) override
+    {
+        ++m_files.unreached;
+    }
+
+private:
+    Files &m_files;
+};
+
+} // namespace
+
+QByteArray rootOf(const QByteArray &path)
+{
+    const QByteArray home = tidied(QFile::encodeName(homeFolder()));
+    if (home.startsWith('/') && home != "/" &&
+        (path == home || (path.startsWith(home) && path.at(home.size()) == '/')))
+        return home;
+    return QByteArrayLiteral("/");
+}
+
+Opened openFolder(const QByteArray &folder)
+{
+    return openComponents(folder, -1, kReadFlags);
+}
+
+QList<QByteArray> namesIn(const QByteArray &folder, QString *refused)
+{
+    const Opened opened = openFolder(folder);
+    if (refused)
+        *refused = opened.refusal;
+    std::vector<std::string> names;
+    int error = 0;
+    if (!opened.usable() || !DescriptorWalk::readNames(opened.fd.get(), names, &error))
+        return {};
+    QList<QByteArray> list;
+    list.reserve(qsizetype(names.size()));
+    for (const std::string &name : names)
+        list.append(QByteArray::fromStdString(name));
+    return list;
+}
+
+Opened openParent(const QByteArray &path, QByteArray *name)
+{
+    const QByteArray clean = tidied(path);
+    *name = clean.mid(clean.lastIndexOf('/') + 1);
+    const qsizetype count = componentCount(clean);
+    if (count == 0 || name->isEmpty()) {
+        Opened opened;
+        opened.refusal = quoted(shownPath(clean)) + QStringLiteral(" is not an item in a folder");
+        return opened;
+    }
+    return openComponents(clean, count - 1, kPassFlags);
+}
+
+QString refusal(const QByteArray &path, bool itemMayBeLink)
+{
+    QByteArray name;
+    const Opened parent = openParent(path, &name);
+    if (!parent.refusal.isEmpty() || !parent.usable())
+        return parent.refusal;
+    if (itemMayBeLink)
+        return {};
+    struct stat st = {};
+    if (::fstatat(parent.fd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(st.st_mode))
+        return {};
+    return whyNotAFolder(parent.fd.get(), name, tidied(path), ELOOP);
+}
+
+Files regularFilesBelow(const QByteArray &folder, int maxDepth)
+{
+    Files files;
+    QByteArray name;
+    const Opened parent = openParent(folder, &name);
+    if (!parent.usable()) {
+        files.refusal = parent.refusal;
+        return files;
+    }
+    int error = 0;
+    const auto start = DescriptorWalk::statEntry(parent.fd.get(), name.toStdString(), &error);
+    if (!start)
+        return files; // nothing there
+    const QByteArray path = tidied(folder);
+    if (!start->isFolder()) {
+        files.refusal = whyNotAFolder(parent.fd.get(), name, path, ENOTDIR);
+        return files;
+    }
+    if (start->mountRoot.value_or(false)) {
+        files.refusal =
+            quoted(shownPath(path)) + QStringLiteral(" is another file system mounted there");
+        return files;
+    }
+    FileCollector collector(files);
+    DescriptorWalk::walk(parent.fd.get(), name.toStdString(), path.toStdString(), *start, collector,
+                         maxDepth);
+    return files;
+}
+
+QString removeFile(const QByteArray &path)
+{
+    QByteArray name;
+    const Opened parent = openParent(path, &name);
+    if (!parent.usable())
+        return parent.refusal;
+    if (::unlinkat(parent.fd.get(), name.constData(), 0) != 0 && errno != ENOENT)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
+QString shownPath(const QByteArray &path)
+{
+    return NativePath::isText(path) ? prettyPath(QFile::decodeName(path))
+                                    : NativePath::visible(path);
+}
+
+} // namespace LinkFreePath

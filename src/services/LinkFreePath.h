@@ -1,0 +1,69 @@
+#pragma once
+
+#include "DescriptorWalk.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Folders that a tool clears, trashes or deletes from, opened one component at a time by
+// descriptor below a trusted root: the home folder for a path inside it, "/" for any other
+// (links in the root's own path are the system's layout and are followed). A link, a file or
+// another file system where a folder should be is refused and named, never followed, so what
+// is listed and acted on lies where the path says, not in a folder a link leads to. Paths are
+// bytes: Linux names need not be UTF-8. Blocking: call it off the GUI thread.
+namespace LinkFreePath {
+
+// A folder opened below its root, or why it was not.
+struct Opened
+{
+    DescriptorWalk::UniqueFd fd; // open when the folder can be used
+    // A link, a file or a mount where a folder should be, or a folder that can't be opened:
+    // one sentence without its end, for the caller to say what was therefore left alone.
+    QString refusal;
+    bool missing = false; // a component does not exist: nothing there, and nothing refused
+
+    [[nodiscard]] bool usable() const { return fd.valid(); }
+};
+
+// The trusted root a path is opened below.
+[[nodiscard]] QByteArray rootOf(const QByteArray &path);
+
+// Opens a folder for reading its entries, every component below its root (the folder
+// itself included) a real folder on the root's file system.
+[[nodiscard]] Opened openFolder(const QByteArray &folder);
+
+// The names in a folder opened as openFolder() does, each its own bytes ("." and ".." left
+// out); none when it can't be opened or read, and refused (when given) gets the refusal.
+[[nodiscard]] QList<QByteArray> namesIn(const QByteArray &folder, QString *refused = nullptr);
+
+// Opens the folder that holds path the same way and gives path's last name in *name; the
+// item itself is not looked at. The descriptor serves the *at() calls only.
+[[nodiscard]] Opened openParent(const QByteArray &path, QByteArray *name);
+
+// Why a tool may not act on path: a link, a file or a mount where a folder should be on the
+// way to it, or, unless itemMayBeLink, path itself a link. Empty when nothing stands in the
+// way, a path that does not exist included.
+[[nodiscard]] QString refusal(const QByteArray &path, bool itemMayBeLink = false);
+
+// The regular files below a folder.
+struct Files
+{
+    QList<QByteArray> paths; // each as the folder's path and the names below it
+    QString refusal;         // why the folder was not looked into (see Opened)
+    qsizetype unreached = 0; // entries that could not be looked at or lie on another mount
+};
+
+// Every regular file below folder, walked by descriptor: the folder is opened as openFolder()
+// does, links inside are not followed and other file systems not entered.
+[[nodiscard]] Files regularFilesBelow(const QByteArray &folder, int maxDepth = 64);
+
+// Removes the file at path (not a folder) from its folder opened as openParent() does; the
+// refusal, or the system's message when it can't be removed, and empty when it is gone (or
+// was not there).
+[[nodiscard]] QString removeFile(const QByteArray &path);
+
+// The folder's path as the user reads it ("~/Library/Logs"), bad bytes written out.
+[[nodiscard]] QString shownPath(const QByteArray &path);
+
+} // namespace LinkFreePath

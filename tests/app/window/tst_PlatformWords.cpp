@@ -1,0 +1,173 @@
+#include "AppModel.h"
+#include "AppSettings.h"
+#include "Module.h"
+#include "ScanListCatalogue.h"
+#include "ScreenHarness.h"
+#include "TempHome.h"
+#include "TextScaleCheck.h"
+#include "WindowPages.h"
+
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QtTest>
+
+// Off macOS no text may say it is on a Mac, or send the user to what only a Mac has (Finder,
+// Console.app, Xcode, the App Store): what the app shows here says what this system does.
+namespace {
+
+// Words that name what only a Mac has.
+const QRegularExpression macWords(
+    QStringLiteral("\\bmacOS\\b|\\bFinder\\b|Console\\.app|\\bXcode\\b|\\bApp Store\\b|\\bAPFS\\b|"
+                   "\\b(?:this|your|any|a|the|my) Mac\\b|\\bon Macs?\\b"),
+    QRegularExpression::CaseInsensitiveOption);
+
+// The design's own names, which stay: a tool's and a card's title.
+const QStringList names{QStringLiteral("Mac Health"), QStringLiteral("set to trust this Mac"),
+                        QStringLiteral("What your Mac knows about you"),
+                        QStringLiteral("See what your Mac knows")};
+
+// Whether a sentence names what only a Mac has, as if this system had it. One that sets it
+// against this system ("… not available on this system") or says it was not checked is true.
+bool claimsAMac(const QString &sentence)
+{
+    QString rest = sentence;
+    for (const QString &name : names)
+        rest.remove(name);
+    if (!rest.contains(macWords))
+        return false;
+    return !rest.contains(QStringLiteral("this system")) &&
+           !rest.contains(QStringLiteral("this computer")) &&
+           !rest.contains(QStringLiteral("Not checked"));
+}
+
+// The texts of a list that say they are on a Mac, each prefixed by where. A tool's own name
+// (the sidebar's and the toolkit's "macOS" for recovering files) stays as designed.
+QStringList macTexts(const QStringList &texts, const QString &where)
+{
+    static const QRegularExpression sentenceEnd(QStringLiteral("(?<=[.!?])\\s+"));
+    QStringList faults;
+    for (const QString &text : texts) {
+        bool toolName = false;
+        for (const Module module : Modules::allCases())
+            toolName = toolName || text == Modules::title(module);
+        if (toolName)
+            continue;
+        for (const QString &sentence : text.split(sentenceEnd))
+            if (claimsAMac(sentence)) {
+                faults << where + QStringLiteral(": ") + text.left(200);
+                break;
+            }
+    }
+    return faults;
+}
+
+QStringList shownTextsUnder(QQuickItem *root)
+{
+    QStringList texts;
+    if (!root)
+        return texts;
+    for (const TextScaleCheck::ShownText &shown : TextScaleCheck::shownTexts(root))
+        texts << shown.text;
+    return texts;
+}
+
+} // namespace
+
+class TestPlatformWords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+#ifdef Q_OS_MACOS
+        QSKIP("these are the words of the other systems");
+#endif
+    }
+
+    // Every page, and every sheet a page declares, opened in the real window.
+    void pagesAndSheetsSayWhatThisSystemDoes()
+    {
+        TempHome home;
+        AppModel model;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
+                             {{QStringLiteral("model"), QVariant::fromValue(&model)}},
+                             QSize(1600, 1000)));
+        QQuickItem *root = harness.rootItem();
+        QStringList faults;
+        for (const WindowPages::Page &page : WindowPages::all()) {
+            QVERIFY2(WindowPages::show(model, root, page), qPrintable(page.name));
+            harness.settle(50);
+            faults << macTexts(shownTextsUnder(root), page.name);
+            // The titles of the file and folder choosers the page opens.
+            for (QObject *chooser : WindowPages::topPage(root)->findChildren<QObject *>()) {
+                const QString type = QString::fromLatin1(chooser->metaObject()->className());
+                if (type.contains(QStringLiteral("Dialog")) ||
+                    type.contains(QStringLiteral("Chooser")))
+                    faults << macTexts({chooser->property("title").toString()},
+                                       page.name + QStringLiteral(" chooser"));
+            }
+            for (QObject *sheet : WindowPages::sheetsOf(WindowPages::topPage(root))) {
+                if (sheet->objectName() == u"databaseSheet")
+                    continue; // shows a database's own cells, not the app's words
+                QMetaObject::invokeMethod(sheet, "open");
+                if (!QTest::qWaitFor([&] { return sheet->property("opened").toBool(); }))
+                    continue;
+                faults << macTexts(
+                    shownTextsUnder(sheet->property("contentItem").value<QQuickItem *>()),
+                    page.name + QStringLiteral(" sheet ") + sheet->objectName());
+                QMetaObject::invokeMethod(sheet, "close");
+                QTRY_VERIFY(!sheet->property("visible").toBool());
+            }
+        }
+        faults.removeDuplicates();
+        for (const QString &fault : std::as_const(faults))
+            qInfo().noquote() << fault;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Each onboarding step, as a first start shows it.
+    void onboardingSaysWhatThisSystemDoes()
+    {
+        TempHome home;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(1200, 800)));
+        QObject *sheet = harness.window()->findChild<QObject *>(QStringLiteral("onboardingSheet"));
+        QVERIFY(sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 30000);
+        QQuickItem *inside = sheet->property("contentItem").value<QQuickItem *>();
+        QStringList faults;
+        for (int step = 0; step <= 4; ++step) {
+            if (step > 0)
+                QTest::keyClick(harness.window(), Qt::Key_Return);
+            QObject *bar = inside->findChild<QObject *>(QStringLiteral("navBar"));
+            QTRY_COMPARE(bar->property("step").toInt(), step);
+            QObject *pages = inside->findChild<QObject *>(QStringLiteral("pages"));
+            QTRY_VERIFY(!pages->property("busy").toBool());
+            faults << macTexts(shownTextsUnder(inside), QStringLiteral("step %1").arg(step));
+            // A step about a grant this system doesn't have offers nothing to grant, and
+            // never calls it granted.
+            for (const TextScaleCheck::ShownText &shown : TextScaleCheck::shownTexts(inside))
+                if (shown.text.endsWith(QStringLiteral(" granted")) ||
+                    shown.text == u"Enable & grant" || shown.text == u"Open settings" ||
+                    shown.text == u"Open Full Disk Access" || shown.text == u"Quit & Reopen")
+                    faults << QStringLiteral("step %1: ").arg(step) + shown.text;
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // What each cleaning list says of itself before it has scanned.
+    void cleaningListsSayWhatThisSystemDoes()
+    {
+        QStringList faults;
+        for (const Module module : Modules::allCases())
+            faults << macTexts({ScanLists::profile(module).blurb}, Modules::toRaw(module));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestPlatformWords)
+#include "tst_PlatformWords.moc"
