@@ -64,6 +64,7 @@ Item {
                 anchors.fill: parent
                 // A name that is not text has no path to read it by: its placeholder shows.
                 path: tile.picture.pathIsText ? tile.picture.path : ""
+                isMovie: tile.picture.isMovie
                 radius: 8
             }
             Rectangle {
