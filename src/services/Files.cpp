@@ -129,6 +129,16 @@ QByteArray percentEncoded(const QByteArray &bytes)
     return out;
 }
 
+// A Trash record for an item deleted now from path (whole, or below a drive's top).
+QByteArray trashRecord(const QByteArray &path)
+{
+    return "[Trash Info]\nPath=" + percentEncoded(path) + "\nDeletionDate=" +
+           QDateTime::currentDateTime()
+               .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
+               .toLatin1() +
+           '\n';
+}
+
 // Renames the entry name of the open folder from into the open folder to as slot, unless
 // something is there already (EEXIST then).
 int renameAtNoReplace(int from, const QByteArray &name, int to, const QByteArray &slot)
@@ -171,10 +181,7 @@ bool trashFrom(int parentFd, const QByteArray &name, const QByteArray &native,
         throw TrashError(systemMessage(errno));
     if (item.st_dev != trash.st_dev)
         return false;
-    const QByteArray record =
-        "[Trash Info]\nPath=" + percentEncoded(native) + "\nDeletionDate=" +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() +
-        '\n';
+    const QByteArray record = trashRecord(native);
     for (int n = 1; n <= 1000; ++n) {
         const QByteArray slot = n == 1 ? name : name + '.' + QByteArray::number(n);
         const QByteArray recordPath = info + '/' + slot + ".trashinfo";
@@ -198,6 +205,42 @@ bool trashFrom(int parentFd, const QByteArray &name, const QByteArray &native,
             throw TrashError(systemMessage(error));
     }
     throw TrashError(QStringLiteral("The Trash already holds too many items of this name."));
+}
+
+// Qt 6.4 writes a record's Path= as plain text, where the freedesktop standard has it
+// percent-encoded as in URLs: "caf%E9.bin" then reads as another item's name, and a line break
+// in a name breaks the record. The record of an item Qt moved into a drive's own Trash is
+// written again here: the path below the drive's top ("<top>/.Trash-<uid>" or
+// "<top>/.Trash/<uid>"), or the whole path for another Trash, by its bytes. Replaced in one
+// rename, so a reader sees the old record or the new one, never half of one.
+void rewriteTrashRecord(const QByteArray &native, const QByteArray &landed)
+{
+    const QByteArray files = landed.left(landed.lastIndexOf('/'));
+    const QByteArray slot = landed.mid(landed.lastIndexOf('/') + 1);
+    const QByteArray trash = files.left(files.lastIndexOf('/'));
+    const QByteArray trashName = trash.mid(trash.lastIndexOf('/') + 1);
+    const QByteArray above = trash.left(trash.lastIndexOf('/'));
+    const QByteArray uid = QByteArray::number(::getuid());
+    QByteArray top;
+    if (trashName == ".Trash-" + uid)
+        top = above;
+    else if (trashName == uid && above.endsWith("/.Trash"))
+        top = above.left(above.lastIndexOf('/'));
+    const QByteArray path =
+        !top.isEmpty() && native.startsWith(top + '/') ? native.mid(top.size() + 1) : native;
+    const QByteArray record = trashRecord(path);
+    const QByteArray recordPath = trash + "/info/" + slot + ".trashinfo";
+    const QByteArray fresh = recordPath + ".korvane-new";
+    const int fd =
+        ::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const bool written = fd >= 0 && writeWholly(fd, record.constData(), record.size());
+    if (fd < 0 || ::close(fd) != 0 || !written ||
+        ::rename(fresh.constData(), recordPath.constData()) != 0) {
+        qCWarning(lcFiles) << "the Trash's record of" << NativePath::visible(native)
+                           << "could not be written:" << systemMessage(errno);
+        if (fd >= 0)
+            ::unlink(fresh.constData());
+    }
 }
 #endif
 
@@ -234,6 +277,8 @@ void trashWithQt(const QString &path)
         }
         throw TrashError(QStringLiteral("Could not move the item to the Trash."));
     }
+    rewriteTrashRecord(QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath())),
+                       QFile::encodeName(file.fileName()));
 #endif
 }
 
@@ -272,7 +317,26 @@ QFuture<void> moveToTrash(const QString &path)
 {
     // Its own task: the caller may await it from the GUI thread, and cancelling the caller's
     // work must not leave a half-done move behind.
-    return QtConcurrent::run(workPool(), [path] { trashWithQt(path); });
+    return QtConcurrent::run(workPool(), [path] {
+#ifndef __APPLE__
+        // On the home Trash's volume the move and its record are the app's own (see
+        // rewriteTrashRecord for what is wrong with Qt's record). The item is one the user
+        // named, so its folder is taken as the path says, links and all.
+        const QByteArray native =
+            QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        const QByteArray folder = native.left(std::max<qsizetype>(native.lastIndexOf('/'), 1));
+        const QByteArray name = native.mid(native.lastIndexOf('/') + 1);
+        if (name.isEmpty() || name == "." || name == "..")
+            throw TrashError(QStringLiteral("Only a whole path can go to the Trash."));
+        const DescriptorWalk::UniqueFd parent(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (parent.get() < 0)
+            throw TrashError(systemMessage(errno));
+        const bool moved = trashFrom(parent.get(), name, native, madeHomeTrash());
+        if (moved)
+            return;
+#endif
+        trashWithQt(path);
+    });
 }
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -140,18 +142,105 @@ QUrl toUrl(const QByteArray &native)
 
 QString pastable(const QByteArray &native)
 {
-    if (isText(native))
-        return QFile::decodeName(native);
-    QString word = QStringLiteral("$'");
-    for (const char c : native) {
-        if (c == '\\' || c == '\'')
-            word += u'\\';
-        if (c >= 0x20 && c < 0x7F)
-            word += QLatin1Char(c);
-        else
-            appendEscaped(word, quint8(c));
+    // Read unit by unit: a whole character that shows as itself, or, for a byte outside
+    // UTF-8 and for a character that doesn't show (a control or format character), its
+    // bytes, each written out.
+    struct Unit
+    {
+        qsizetype at = 0;
+        qsizetype length = 0;
+        bool shows = false;
+    };
+    QList<Unit> units;
+    bool plain = !native.isEmpty();
+    bool hasSingleQuote = false;
+    bool doubleQuotable = true;
+    for (qsizetype at = 0; at < native.size();) {
+        const qsizetype length = sequenceAt(native, at);
+        if (length == 0) {
+            units.append({at, 1, false});
+            plain = false;
+            ++at;
+            continue;
+        }
+        const QByteArray bytes = native.mid(at, length);
+        const QString text = QString::fromUtf8(bytes);
+        const char32_t code = text.size() == 2 ? QChar::surrogateToUcs4(text[0], text[1])
+                                               : char32_t(text[0].unicode());
+        const QChar::Category category = QChar::category(code);
+        const bool shows =
+            text.toUtf8() == bytes && code >= 0x20 && code != 0x7F &&
+            category != QChar::Other_Control && category != QChar::Other_Format &&
+            category != QChar::Other_Surrogate && category != QChar::Other_NotAssigned &&
+            category != QChar::Other_PrivateUse && category != QChar::Separator_Line &&
+            category != QChar::Separator_Paragraph;
+        units.append({at, length, shows});
+        if (!shows) {
+            plain = false;
+        } else if (code < 0x80) {
+            const char c = char(code);
+            // What no shell of ours (bash, zsh with or without its extended patterns) reads
+            // as anything but itself.
+            const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                              (c >= '0' && c <= '9') || QByteArrayView("%+,-./:@]_").contains(c);
+            plain = plain && safe;
+            hasSingleQuote = hasSingleQuote || c == '\'';
+            doubleQuotable = doubleQuotable && !QByteArrayView("$`\"\\!").contains(c);
+        }
+        at += length;
     }
-    return word + u'\'';
+    if (plain)
+        return QString::fromUtf8(native);
+    const bool allShow =
+        std::all_of(units.begin(), units.end(), [](const Unit &u) { return u.shows; });
+    // A single quote among characters that mean nothing inside double quotes: "it's".
+    if (allShow && hasSingleQuote && doubleQuotable)
+        return u'"' + QString::fromUtf8(native) + u'"';
+    // Otherwise in single quotes, each single quote as \' between them, and the bytes that
+    // are not shown as $'\NNN' (octal; $'\n' and the like for controls with a letter), which
+    // bash and zsh read back as those bytes.
+    enum class In { Nothing, Single, Dollar };
+    In in = In::Nothing;
+    QString word;
+    const auto close = [&] {
+        if (in != In::Nothing)
+            word += u'\'';
+        in = In::Nothing;
+    };
+    for (const Unit &unit : std::as_const(units)) {
+        if (unit.shows && native[unit.at] == '\'') {
+            close();
+            word += QStringLiteral("\\'");
+        } else if (unit.shows) {
+            if (in != In::Single) {
+                close();
+                word += u'\'';
+                in = In::Single;
+            }
+            word += QString::fromUtf8(native.constData() + unit.at, unit.length);
+        } else {
+            if (in != In::Dollar) {
+                close();
+                word += QStringLiteral("$'");
+                in = In::Dollar;
+            }
+            for (qsizetype i = unit.at; i < unit.at + unit.length; ++i) {
+                const quint8 byte = quint8(native[i]);
+                word += u'\\';
+                // The controls that have a letter of their own are written with it.
+                const qsizetype named = QByteArrayView("\a\b\t\n\v\f\r").indexOf(char(byte));
+                if (byte != 0 && named >= 0) {
+                    word += QLatin1Char("abtnvfr"[named]);
+                    continue;
+                }
+                word += QLatin1Char(char('0' + (byte >> 6)));
+                word += QLatin1Char(char('0' + ((byte >> 3) & 7)));
+                word += QLatin1Char(char('0' + (byte & 7)));
+            }
+        }
+    }
+    close();
+    return word.isEmpty() ? QStringLiteral("''") : word;
 }
 
 QString leftOutText(qsizetype count)

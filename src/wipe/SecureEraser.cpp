@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,26 +123,29 @@ std::vector<std::pair<off_t, off_t>> dataRanges(int fd, off_t size)
     return ranges;
 }
 
-using LinkKey = std::pair<std::uint64_t, std::uint64_t>;
+// The target of a name removed by a walk of another process (Options::linkedElsewhere).
+constexpr std::size_t kElsewhere = std::size_t(-1);
 
-// What the targets of one run share: their results, the run's progress, and the names removed
-// while their file had other names, so that a file's names are counted among all targets.
+FileKey keyOf(const ItemStat &stat)
+{
+    return FileKey(std::uint64_t(stat.device), std::uint64_t(stat.inode));
+}
+
+// What the targets of one run share: their results, the run's progress, the names removed
+// while their file had other names, and the files without data already counted, so that a
+// file is counted once among all targets, whichever of its names they hold.
 struct RunState
 {
-    explicit RunState(std::size_t count) : results(count) {}
-
-    // One name removed without its data: the target it was in and its path (a note names it
-    // unless the notes were full).
-    struct LinkedName
+    RunState(std::size_t count, const std::vector<FileKey> &linkedElsewhere) : results(count)
     {
-        std::size_t target = 0;
-        std::string path;
-        bool noted = false;
-    };
+        for (const FileKey &key : linkedElsewhere)
+            linked[key].push_back(LinkedName{kElsewhere, std::string(), false, true});
+    }
 
     std::vector<TargetResult> results;
     Progress progress;
-    std::map<LinkKey, std::vector<LinkedName>> linked;
+    LinkedNames linked;
+    std::set<FileKey> countedNoData;
     std::vector<char> random = randomPattern();
     std::vector<char> zeros = std::vector<char>(kEraseChunk, '\0');
 };
@@ -285,6 +288,7 @@ private:
             why = Why::RemoveNeedsAdmin;
         }
         note(entry.path, Outcome::OverwrittenKept, why, error, false);
+        sharedPartKept(entry);
         dataOverwritten(entry.stat);
     }
 
@@ -320,7 +324,27 @@ private:
             return;
         }
         if (outcome == Outcome::RemovedNoData) {
-            ++m_result.tally.removedNoData;
+            // Another name of it, met earlier in the run, counted the file already.
+            const FileKey key = keyOf(entry.stat);
+            if (m_run.countedNoData.count(key) == 0)
+                ++m_result.tally.removedNoData;
+            if (entry.stat.links > 1)
+                m_run.countedNoData.insert(key);
+            return;
+        }
+        if (why == Why::OtherNames) {
+            const bool noted = note(entry.path, Outcome::RemovedNotOverwritten, why, error, false);
+            // The file is counted once, where its first name was met; if its last other name
+            // is inside this target or a later one, it is overwritten there, and this name's
+            // data with it.
+            std::vector<LinkedName> &names = m_run.linked[keyOf(entry.stat)];
+            const bool counted = std::none_of(names.begin(), names.end(),
+                                              [](const LinkedName &n) { return n.counted; });
+            if (counted) {
+                ++m_result.tally.removedNotOverwritten;
+                ++m_result.tally.notOverwrittenLinked;
+            }
+            names.push_back(LinkedName{m_index, entry.path, noted, counted});
             return;
         }
         ++m_result.tally.removedNotOverwritten;
@@ -328,40 +352,27 @@ private:
             ++m_result.tally.notOverwrittenCopied;
         if (why == Why::SharesData)
             ++m_result.tally.notOverwrittenShared;
-        const bool noted = note(entry.path, Outcome::RemovedNotOverwritten, why, error, false);
-        if (why == Why::OtherNames) {
-            ++m_result.tally.notOverwrittenLinked;
-            // If the file's last other name is inside this target or a later one, it is
-            // overwritten there, and this name's data with it.
-            const LinkKey key(std::uint64_t(entry.stat.device), std::uint64_t(entry.stat.inode));
-            m_run.linked[key].push_back(RunState::LinkedName{m_index, entry.path, noted});
-        }
+        note(entry.path, Outcome::RemovedNotOverwritten, why, error, false);
     }
 
-    // The overwrite reached this file's data: its names removed earlier, in any target of the
-    // run, count as overwritten.
+    // The overwrite reached this file's data, which is counted here: its names removed
+    // earlier, in any target of the run, leave their counts and notes.
     void dataOverwritten(const ItemStat &stat)
     {
-        const LinkKey key(std::uint64_t(stat.device), std::uint64_t(stat.inode));
+        const FileKey key = keyOf(stat);
         const auto found = m_run.linked.find(key);
         if (found == m_run.linked.end())
             return;
-        for (const RunState::LinkedName &name : found->second) {
-            TargetResult &result = m_run.results[name.target];
-            --result.tally.removedNotOverwritten;
-            --result.tally.notOverwrittenLinked;
-            ++result.tally.overwritten;
-            if (!name.noted) {
-                --result.notesLeftOut;
-                continue;
-            }
-            const auto note =
-                std::find_if(result.notes.begin(), result.notes.end(), [&](const Note &n) {
-                    return n.why == Why::OtherNames && n.path == name.path;
-                });
-            if (note != result.notes.end())
-                result.notes.erase(note);
+        std::vector<LinkedName> here;
+        for (const LinkedName &name : found->second) {
+            if (name.target != kElsewhere)
+                here.push_back(name);
+            else if (std::find(m_result.reachedLinked.begin(), m_result.reachedLinked.end(), key) ==
+                     m_result.reachedLinked.end())
+                m_result.reachedLinked.push_back(key);
         }
+        settleLinkedNames(
+            here, [this](std::size_t target) -> TargetResult & { return m_run.results[target]; });
         m_run.linked.erase(found);
     }
 
@@ -434,25 +445,30 @@ private:
 #endif
     }
 
-    bool overwrite(int fd, off_t size, int *error, bool *stopped)
+    // Every pass writes the file's own blocks and syncs them before it writes any block
+    // another file shares: writing a shared block gives the file a new one, and the file
+    // system may then move the blocks around it to new places too, leaving the old ones,
+    // unwritten, to the free space.
+    bool overwrite(int fd, off_t size, const Ranges &shared, int *error, bool *stopped)
     {
-        const auto ranges = dataRanges(fd, size);
+        Ranges ranges;
+        for (const auto &[begin, end] : dataRanges(fd, size))
+            ranges.emplace_back(std::uint64_t(begin), std::uint64_t(end));
+        const auto [own, sharedParts] = splitShared(ranges, shared);
         const int passes = std::max(1, m_options.passes);
         std::uint64_t sinceTold = 0;
-        for (int pass = 0; pass < passes; ++pass) {
-            const char *pattern =
-                passes > 1 && pass == passes - 1 ? m_zeros.data() : m_random.data();
-            for (const auto &[begin, end] : ranges) {
-                for (off_t offset = begin; offset < end;) {
+        const auto write = [&](const Ranges &part, const char *pattern) {
+            for (const auto &[begin, end] : part) {
+                for (std::uint64_t offset = begin; offset < end;) {
                     if (stopping()) {
                         *stopped = true;
                         return false;
                     }
                     const std::size_t length =
-                        std::size_t(std::min<off_t>(off_t(kEraseChunk), end - offset));
-                    if (!writeAllAt(fd, pattern, length, offset, error))
+                        std::size_t(std::min<std::uint64_t>(kEraseChunk, end - offset));
+                    if (!writeAllAt(fd, pattern, length, off_t(offset), error))
                         return false;
-                    offset += off_t(length);
+                    offset += length;
                     m_progress.bytes += length;
                     sinceTold += length;
                     if (sinceTold >= kEraseProgressBytes) {
@@ -465,6 +481,13 @@ private:
                 *error = errno;
                 return false;
             }
+            return true;
+        };
+        for (int pass = 0; pass < passes; ++pass) {
+            const char *pattern =
+                passes > 1 && pass == passes - 1 ? m_zeros.data() : m_random.data();
+            if (!write(own, pattern) || (!sharedParts.empty() && !write(sharedParts, pattern)))
+                return false;
         }
         return true;
     }
@@ -472,6 +495,7 @@ private:
     void eraseFile(const Entry &entry)
     {
         const ItemStat &stat = entry.stat;
+        m_sharedBytes = 0;
         if (stat.size == 0) {
             removeName(entry, Outcome::RemovedNoData, Why::None, 0);
             return;
@@ -519,17 +543,20 @@ private:
                        held->size == 0 ? Why::None : Why::OtherNames, 0);
             return;
         }
-        // Writing a block another file shares gives this file a new block and leaves the
-        // shared one, with the data, to the other file.
-        if (sharesData(fd.get())) {
+        // Writing a block another file shares gives this file a new block there and leaves the
+        // shared one, with the data, to the other file; the blocks of its own are overwritten
+        // where they lie. A file all of whose data is shared has none of its own to overwrite.
+        const SharedData shared = sharedData(fd.get());
+        if (shared.shared > 0 && shared.shared >= shared.mapped) {
             restore();
             fd.reset();
             removeName(entry, Outcome::RemovedNotOverwritten, Why::SharesData, 0);
             return;
         }
+        m_sharedBytes = shared.shared;
         bool stopped = false;
         const std::uint64_t bytesBefore = m_progress.bytes;
-        if (!overwrite(fd.get(), held->size, &error, &stopped)) {
+        if (!overwrite(fd.get(), held->size, shared.ranges, &error, &stopped)) {
             if (stopped) {
                 restore();
                 // Untouched when the stop came before its first block.
@@ -545,7 +572,7 @@ private:
         // Removed only while its name still names the file that was overwritten.
         const auto named = DescriptorWalk::statEntry(entry.folderFd, entry.name, &error);
         if (!named && error == ENOENT) {
-            countOverwritten(*held, bytesBefore);
+            countOverwritten(entry, *held, bytesBefore);
             return;
         }
         if (!named || !named->sameItem(*held)) {
@@ -556,7 +583,7 @@ private:
         if (::unlinkat(entry.folderFd, entry.name.c_str(), 0) != 0) {
             error = errno;
             if (error == ENOENT) {
-                countOverwritten(*held, bytesBefore);
+                countOverwritten(entry, *held, bytesBefore);
                 return;
             }
             restore();
@@ -566,10 +593,10 @@ private:
                 overwrittenKept(entry, Why::RemoveFailed, error, bytesBefore);
             return;
         }
-        countOverwritten(*held, bytesBefore);
+        countOverwritten(entry, *held, bytesBefore);
     }
 
-    void countOverwritten(const ItemStat &stat, std::uint64_t bytesBefore)
+    void countOverwritten(const Entry &entry, const ItemStat &stat, std::uint64_t bytesBefore)
     {
         if (m_progress.bytes == bytesBefore) {
             // All of it a hole: it held no data, so nothing was overwritten.
@@ -578,7 +605,19 @@ private:
         }
         ++m_result.tally.overwritten;
         m_result.tally.bytesOverwritten += m_progress.bytes - bytesBefore;
+        sharedPartKept(entry);
         dataOverwritten(stat);
+    }
+
+    // The part of an overwritten file that another file shares stays with that file.
+    void sharedPartKept(const Entry &entry)
+    {
+        if (m_sharedBytes == 0)
+            return;
+        ++m_result.tally.overwrittenPartShared;
+        m_result.tally.sharedBytes += m_sharedBytes;
+        note(entry.path, Outcome::Overwritten, Why::SharesData, 0, false);
+        m_sharedBytes = 0;
     }
 
     const Options &m_options;
@@ -589,6 +628,8 @@ private:
     const std::vector<char> &m_random;
     const std::vector<char> &m_zeros;
     Progress &m_progress;
+    // The shared part of the file being overwritten.
+    std::uint64_t m_sharedBytes = 0;
     bool m_fileSystemKnown = false;
     bool m_overlay = false;
     std::string m_fileSystem;
@@ -614,6 +655,8 @@ Tally &Tally::operator+=(const Tally &other)
     overwrittenKept += other.overwrittenKept;
     overwrittenNeedsAdmin += other.overwrittenNeedsAdmin;
     notReached += other.notReached;
+    overwrittenPartShared += other.overwrittenPartShared;
+    sharedBytes += other.sharedBytes;
     return *this;
 }
 
@@ -642,9 +685,13 @@ TargetResult mergedWithAdmin(const TargetResult &first, const TargetResult &admi
     t.notOverwrittenShared += first.tally.notOverwrittenShared;
     t.foldersRemoved += first.tally.foldersRemoved;
     t.bytesOverwritten += first.tally.bytesOverwritten;
+    // A file the first walk overwrote has blocks of its own since: the helper finds none
+    // shared, so the shared part is told as the first walk found it.
+    t.overwrittenPartShared += first.tally.overwrittenPartShared;
+    t.sharedBytes += first.tally.sharedBytes;
     merged.notes.clear();
     for (const Note &note : first.notes) {
-        if (note.outcome == Outcome::RemovedNotOverwritten)
+        if (note.outcome == Outcome::RemovedNotOverwritten || note.outcome == Outcome::Overwritten)
             merged.notes.push_back(note);
     }
     merged.notes.insert(merged.notes.end(), admin.notes.begin(), admin.notes.end());
@@ -755,12 +802,45 @@ void eraseOne(const Target &target, const WipeGuard::Context &context, const Opt
 } // namespace
 
 std::vector<TargetResult> eraseTargets(const std::vector<Target> &targets,
-                                       const WipeGuard::Context &context, const Options &options)
+                                       const WipeGuard::Context &context, const Options &options,
+                                       LinkedNames *unresolved)
 {
-    RunState run(targets.size());
+    RunState run(targets.size(), options.linkedElsewhere);
     for (std::size_t i = 0; i < targets.size(); ++i)
         eraseOne(targets[i], context, options, run, i);
+    if (unresolved) {
+        unresolved->clear();
+        for (auto &[key, names] : run.linked) {
+            names.erase(std::remove_if(names.begin(), names.end(),
+                                       [](const LinkedName &n) { return n.target == kElsewhere; }),
+                        names.end());
+            if (!names.empty())
+                (*unresolved)[key] = std::move(names);
+        }
+    }
     return std::move(run.results);
+}
+
+void settleLinkedNames(const std::vector<LinkedName> &names,
+                       const std::function<TargetResult &(std::size_t)> &resultOf)
+{
+    for (const LinkedName &name : names) {
+        TargetResult &result = resultOf(name.target);
+        if (name.counted) {
+            --result.tally.removedNotOverwritten;
+            --result.tally.notOverwrittenLinked;
+        }
+        if (!name.noted) {
+            --result.notesLeftOut;
+            continue;
+        }
+        const auto note =
+            std::find_if(result.notes.begin(), result.notes.end(), [&](const Note &n) {
+                return n.why == Why::OtherNames && n.path == name.path;
+            });
+        if (note != result.notes.end())
+            result.notes.erase(note);
+    }
 }
 
 TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context,
@@ -776,9 +856,20 @@ ExtentPage readExtentPage(const struct fiemap &page)
     read.next = page.fm_start;
     for (std::uint32_t i = 0; i < page.fm_mapped_extents && i < page.fm_extent_count; ++i) {
         const fiemap_extent &extent = page.fm_extents[i];
-        read.shared = read.shared || (extent.fe_flags & FIEMAP_EXTENT_SHARED) != 0;
+        const bool shared = (extent.fe_flags & FIEMAP_EXTENT_SHARED) != 0;
+        read.shared = read.shared || shared;
         read.last = read.last || (extent.fe_flags & FIEMAP_EXTENT_LAST) != 0;
-        read.next = std::max<std::uint64_t>(read.next, extent.fe_logical + extent.fe_length);
+        const std::uint64_t end = extent.fe_logical + extent.fe_length;
+        // Only what lies from the page's start on: an extent reaching into it from before
+        // was counted with the page before.
+        const std::uint64_t from = std::max<std::uint64_t>(extent.fe_logical, page.fm_start);
+        const std::uint64_t length = end > from ? end - from : 0;
+        read.mappedBytes += length;
+        if (shared && length > 0) {
+            read.sharedBytes += length;
+            read.sharedRanges.emplace_back(from, end);
+        }
+        read.next = std::max<std::uint64_t>(read.next, end);
     }
     // No extent at all: nothing is mapped from the start on.
     read.last = read.last || page.fm_mapped_extents == 0;
@@ -789,8 +880,31 @@ ExtentPage readExtentPage(const struct fiemap &page)
     return read;
 }
 
-bool sharesData(int fd)
+std::pair<Ranges, Ranges> splitShared(const Ranges &ranges, const Ranges &shared)
 {
+    Ranges sorted = shared;
+    std::sort(sorted.begin(), sorted.end());
+    std::pair<Ranges, Ranges> split;
+    for (const auto &[begin, end] : ranges) {
+        std::uint64_t at = begin;
+        for (const auto &[sharedBegin, sharedEnd] : sorted) {
+            if (sharedEnd <= at || sharedBegin >= end)
+                continue;
+            if (sharedBegin > at)
+                split.first.emplace_back(at, sharedBegin);
+            const std::uint64_t to = std::min(sharedEnd, end);
+            split.second.emplace_back(std::max(sharedBegin, at), to);
+            at = to;
+        }
+        if (at < end)
+            split.first.emplace_back(at, end);
+    }
+    return split;
+}
+
+SharedData sharedData(int fd)
+{
+    SharedData data;
 #ifdef __linux__
     constexpr std::uint32_t kPageExtents = 64;
     constexpr std::size_t kPageBytes = sizeof(fiemap) + kPageExtents * sizeof(fiemap_extent);
@@ -802,22 +916,25 @@ bool sharesData(int fd)
         map->fm_start = start;
         map->fm_length = FIEMAP_MAX_OFFSET - start;
         map->fm_extent_count = kPageExtents;
+        // Delayed writes first, so every extent has its blocks and the map is whole.
+        map->fm_flags = FIEMAP_FLAG_SYNC;
         if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
             if (errno == EINTR)
                 continue;
             // No extent map (tmpfs and the like): such a file system shares no blocks.
-            return false;
+            return SharedData();
         }
         const ExtentPage read = readExtentPage(*map);
-        if (read.shared)
-            return true;
+        data.shared += read.sharedBytes;
+        data.mapped += read.mappedBytes;
+        data.ranges.insert(data.ranges.end(), read.sharedRanges.begin(), read.sharedRanges.end());
         if (read.last || read.next <= start)
-            return false;
+            return data;
         start = read.next;
     }
 #else
     (void)fd;
-    return false;
+    return data;
 #endif
 }
 
@@ -862,10 +979,12 @@ std::vector<std::uint64_t *> countFields(TargetResult &r)
             &t.overwrittenKept,
             &t.overwrittenNeedsAdmin,
             &t.notReached,
+            &t.overwrittenPartShared,
+            &t.sharedBytes,
             &r.notesLeftOut};
 }
 // "target", index, state, refusal, error, the counts, the file system.
-constexpr std::size_t kTargetWords = 5 + 17 + 1;
+constexpr std::size_t kTargetWords = 5 + 19 + 1;
 
 std::vector<std::string> words(const std::string &line)
 {
@@ -922,8 +1041,7 @@ std::string encodeTarget(const Target &target)
 {
     if (!target.identity)
         return "-:-:" + toHex(target.path);
-    return std::to_string(target.identity->first) + ':' + std::to_string(target.identity->second) +
-           ':' + toHex(target.path);
+    return encodeFileKey(*target.identity) + ':' + toHex(target.path);
 }
 
 std::optional<Target> decodeTarget(const std::string &text)
@@ -949,6 +1067,21 @@ std::optional<Target> decodeTarget(const std::string &text)
     return target;
 }
 
+std::string encodeFileKey(const FileKey &key)
+{
+    return std::to_string(key.first) + ':' + std::to_string(key.second);
+}
+
+std::optional<FileKey> decodeFileKey(const std::string &text)
+{
+    const auto colon = text.find(':');
+    FileKey key;
+    if (colon == std::string::npos || !readNumber(text.substr(0, colon), &key.first) ||
+        !readNumber(text.substr(colon + 1), &key.second))
+        return std::nullopt;
+    return key;
+}
+
 std::string encodeResults(const std::vector<TargetResult> &results)
 {
     std::string out = std::string(kResultsHeader) + ' ' + std::to_string(results.size()) + '\n';
@@ -966,6 +1099,9 @@ std::string encodeResults(const std::vector<TargetResult> &results)
                    std::to_string(note.error < 0 ? 0 : note.error) + ' ' +
                    (note.isFolder ? "1" : "0") + ' ' + toHex(note.path) + '\n';
         }
+        for (const FileKey &key : r.reachedLinked)
+            out += "reached " + std::to_string(i) + ' ' + std::to_string(key.first) + ' ' +
+                   std::to_string(key.second) + '\n';
     }
     out += "end\n";
     return out;
@@ -1041,6 +1177,13 @@ std::optional<std::vector<TargetResult>> decodeResults(const std::string &text, 
                 results[index].notes.push_back(std::move(note));
             else
                 ++results[index].notesLeftOut;
+        } else if (w[0] == "reached" && w.size() == 4) {
+            FileKey key;
+            if (!readNumber(w[1], &index) || index >= count || !readNumber(w[2], &key.first) ||
+                !readNumber(w[3], &key.second))
+                return std::nullopt;
+            if (results[index].reachedLinked.size() < kDecodeNotesCap)
+                results[index].reachedLinked.push_back(key);
         } else {
             return std::nullopt;
         }

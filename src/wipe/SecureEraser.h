@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,14 +69,19 @@ struct Note
     friend bool operator==(const Note &, const Note &) = default;
 };
 
-// Counts of a target's entries, folders apart.
+// A file as the system tells files apart: its device and inode.
+using FileKey = std::pair<std::uint64_t, std::uint64_t>;
+
+// Counts of a target's files, folders apart. A file with several names is counted once in the
+// run, whichever of its names the targets hold.
 struct Tally
 {
     std::uint64_t overwritten = 0;
     std::uint64_t removedNoData = 0;
     std::uint64_t removedNotOverwritten = 0;
     // Of those: files whose other names keep the data, files on a file system that keeps
-    // old copies (copy-on-write, overlay), and files whose blocks another file shares.
+    // old copies (copy-on-write, overlay), and files whose blocks another file shares (all of
+    // them: nothing of their own to overwrite).
     std::uint64_t notOverwrittenLinked = 0;
     std::uint64_t notOverwrittenCopied = 0;
     std::uint64_t notOverwrittenShared = 0;
@@ -96,6 +102,10 @@ struct Tally
     // Entries never opened (too deep, changed before they were opened); a folder among them
     // stands for everything it holds.
     std::uint64_t notReached = 0;
+    // Files overwritten of which some blocks are shared with other files: writing gave this
+    // file new blocks there, and the shared ones (sharedBytes in all) stay with the others.
+    std::uint64_t overwrittenPartShared = 0;
+    std::uint64_t sharedBytes = 0;
 
     [[nodiscard]] std::uint64_t removed() const
     {
@@ -125,6 +135,9 @@ struct TargetResult
     std::uint64_t notesLeftOut = 0;
     // The file system that kept the overwrite from reaching the data ("btrfs", "overlay").
     std::string fileSystem;
+    // Files named earlier in the run by a walk of another process (Options::linkedElsewhere)
+    // whose data this walk overwrote.
+    std::vector<FileKey> reachedLinked;
 
     [[nodiscard]] bool fullyRemoved() const;
     friend bool operator==(const TargetResult &, const TargetResult &) = default;
@@ -154,31 +167,72 @@ struct Options
     // Told before every entry below a target is looked at (tests change the tree here).
     std::function<void(const std::string &path)> beforeEntry;
     std::size_t maxNotes = 200;
+    // Files some of whose names an earlier walk of this run removed (the app's own, before the
+    // helper's), counted there: another of their names is not counted again here, and one
+    // whose data is overwritten here is told in reachedLinked.
+    std::vector<FileKey> linkedElsewhere;
 };
+
+// A name removed while its file had other names, so its data stayed: the target it was in, its
+// path, whether a note names it, and whether the file was counted there (once per run).
+struct LinkedName
+{
+    std::size_t target = 0;
+    std::string path;
+    bool noted = false;
+    bool counted = false;
+};
+using LinkedNames = std::map<FileKey, std::vector<LinkedName>>;
 
 // Wipes one target: checks it is still what was added and may be wiped (context is read fresh
 // by the caller), then walks it. Blocks; never call it on the GUI thread.
 [[nodiscard]] TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context,
                                        const Options &options);
-// Wipes the targets of one run in order, as eraseTarget does. A file's names are counted among
-// all of them: a name removed while the file had others is counted overwritten once its last
-// name, in this target or a later one, is overwritten. Progress counts the whole run.
+// Wipes the targets of one run in order, as eraseTarget does. A file is counted once among
+// all of them, whichever of its names they hold: a name removed while the file had others
+// leaves the counts once its last name, in this target or a later one, is overwritten (the
+// file is counted there). Progress counts the whole run. unresolved, when given, receives the
+// names removed whose file's data no walk of the run reached.
 [[nodiscard]] std::vector<TargetResult> eraseTargets(const std::vector<Target> &targets,
                                                      const WipeGuard::Context &context,
-                                                     const Options &options);
+                                                     const Options &options,
+                                                     LinkedNames *unresolved = nullptr);
 
-// One page of the extents FIEMAP reported: whether any is shared with another file, whether
-// the file's last extent was among them, and where the next page starts.
+// The names of a file whose data a later walk overwrote: they leave their targets' counts and
+// notes, since the file is counted where its data was overwritten.
+void settleLinkedNames(const std::vector<LinkedName> &names,
+                       const std::function<TargetResult &(std::size_t)> &resultOf);
+
+// Stretches of a file, each from its first byte to the byte after its last.
+using Ranges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+// One page of the extents FIEMAP reported: whether any is shared with another file, how many
+// bytes its extents map, which of them are shared and how many bytes those hold, whether the
+// file's last extent was among them, and where the next page starts.
 struct ExtentPage
 {
     bool shared = false;
     bool last = false;
     std::uint64_t next = 0;
+    std::uint64_t mappedBytes = 0;
+    std::uint64_t sharedBytes = 0;
+    Ranges sharedRanges;
 };
 [[nodiscard]] ExtentPage readExtentPage(const struct fiemap &page);
-// Whether any block of the open file is shared with another file (reflink copies on XFS or
-// btrfs, deduplicated blocks), as FIEMAP tells; false where the file system keeps no extent map.
-[[nodiscard]] bool sharesData(int fd);
+// How much of the open file's data lies in blocks shared with another file (reflink copies on
+// XFS or btrfs, deduplicated blocks), as FIEMAP tells, and how much it maps in all; nothing
+// shared where the file system keeps no extent map.
+struct SharedData
+{
+    std::uint64_t shared = 0;
+    std::uint64_t mapped = 0;
+    Ranges ranges; // the shared stretches, in order
+};
+[[nodiscard]] SharedData sharedData(int fd);
+
+// The stretches of ranges outside shared (a file's own blocks) and inside it (blocks another
+// file shares), each in order.
+[[nodiscard]] std::pair<Ranges, Ranges> splitShared(const Ranges &ranges, const Ranges &shared);
 
 // A target's result once the helper has walked again what the first walk could not reach:
 // what the first walk removed stays counted, everything still there is as the helper found it.
@@ -204,5 +258,9 @@ struct ExtentPage
 // no identity), and back.
 [[nodiscard]] std::string encodeTarget(const Target &target);
 [[nodiscard]] std::optional<Target> decodeTarget(const std::string &text);
+
+// A file's identity as the helper's command line carries it ("<device>:<inode>"), and back.
+[[nodiscard]] std::string encodeFileKey(const FileKey &key);
+[[nodiscard]] std::optional<FileKey> decodeFileKey(const std::string &text);
 
 } // namespace SecureEraser

@@ -493,17 +493,19 @@ void SecureWipeModel::runErase()
             };
             // One walk over all targets, so two names of one file among them count as one
             // file overwritten.
-            return SecureEraser::eraseTargets(targets, context, options);
+            Walk walk;
+            walk.results = SecureEraser::eraseTargets(targets, context, options, &walk.unresolved);
+            return walk;
         });
-    Continuation::after(m_walk).then(
-        this, [self](const std::vector<SecureEraser::TargetResult> &results) {
-            if (self)
-                self->afterWalk(results);
-        });
+    Continuation::after(m_walk).then(this, [self](const Walk &walk) {
+        if (self)
+            self->afterWalk(walk);
+    });
 }
 
-void SecureWipeModel::afterWalk(const std::vector<SecureEraser::TargetResult> &results)
+void SecureWipeModel::afterWalk(const Walk &walk)
 {
+    const std::vector<SecureEraser::TargetResult> &results = walk.results;
     m_run.clear();
     for (qsizetype i = 0; i < m_runTargets.size() && i < qsizetype(results.size()); ++i)
         m_run.append(WipePlan::RunTarget{m_runTargets.at(i).name(), results[std::size_t(i)]});
@@ -534,8 +536,13 @@ void SecureWipeModel::afterWalk(const std::vector<SecureEraser::TargetResult> &r
                           QStringLiteral("--home"),
                           hex(QFile::encodeName(homeFolder())),
                           QStringLiteral("--program"),
-                          hex(QFile::encodeName(QCoreApplication::applicationFilePath())),
-                          QStringLiteral("--")};
+                          hex(QFile::encodeName(QCoreApplication::applicationFilePath()))};
+    // The files whose other names this walk removed: the helper counts them as this walk did,
+    // and says which of them it overwrote.
+    for (const auto &[key, names] : walk.unresolved)
+        arguments << QStringLiteral("--linked")
+                  << QString::fromStdString(SecureEraser::encodeFileKey(key));
+    arguments.append(QStringLiteral("--"));
     for (qsizetype index : std::as_const(needAdmin)) {
         const WipeTarget &target = m_runTargets.at(index);
         arguments.append(QString::fromStdString(SecureEraser::encodeTarget(
@@ -544,7 +551,7 @@ void SecureWipeModel::afterWalk(const std::vector<SecureEraser::TargetResult> &r
     QPointer<SecureWipeModel> self(this);
     Continuation::after(QtConcurrent::run(processPool(), [helper, arguments] {
         return runProgramAsAdminBlocking(helper, arguments);
-    })).then(this, [self, needAdmin](const ShellResult &answer) {
+    })).then(this, [self, needAdmin, unresolved = walk.unresolved](const ShellResult &answer) {
         if (!self)
             return;
         if (isAdminCancelled(answer)) {
@@ -572,6 +579,24 @@ void SecureWipeModel::afterWalk(const std::vector<SecureEraser::TargetResult> &r
                 refused.append(u'\u201c' + run.name +
                                QStringLiteral("\u201d: it is no longer the item that was added"));
             run.result = SecureEraser::mergedWithAdmin(run.result, admin);
+        }
+        // A file whose other names this walk removed, overwritten by the helper, is counted
+        // there: those names no longer say its data stays reachable.
+        SecureEraser::LinkedNames pending = unresolved;
+        for (const SecureEraser::TargetResult &admin : *decoded) {
+            for (const SecureEraser::FileKey &key : admin.reachedLinked) {
+                const auto found = pending.find(key);
+                if (found == pending.end())
+                    continue;
+                std::erase_if(found->second, [&](const SecureEraser::LinkedName &name) {
+                    return name.target >= std::size_t(self->m_run.size());
+                });
+                SecureEraser::settleLinkedNames(
+                    found->second, [&](std::size_t target) -> SecureEraser::TargetResult & {
+                        return self->m_run[qsizetype(target)].result;
+                    });
+                pending.erase(found);
+            }
         }
         self->finishErase(refused.isEmpty()
                               ? QString()

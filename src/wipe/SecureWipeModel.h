@@ -154,7 +154,14 @@ private:
 
     // The run, one step after another.
     void runErase();
-    void afterWalk(const std::vector<SecureEraser::TargetResult> &results);
+    // The app's own walk: what became of each target, and the names it removed whose file's
+    // data it did not reach.
+    struct Walk
+    {
+        std::vector<SecureEraser::TargetResult> results;
+        SecureEraser::LinkedNames unresolved;
+    };
+    void afterWalk(const Walk &walk);
     void finishErase(const QString &adminNote);
     void runSnapshots();
     void runBackups();
@@ -181,7 +188,7 @@ private:
 
     // The run in progress: its targets are fixed when it starts.
     std::shared_ptr<std::atomic<bool>> m_stop;
-    QFuture<std::vector<SecureEraser::TargetResult>> m_walk;
+    QFuture<Walk> m_walk;
     QList<WipePlan::RunTarget> m_run;
     QList<WipeTarget> m_runTargets;
     QStringList m_runPaths;

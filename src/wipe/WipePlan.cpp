@@ -1,5 +1,6 @@
 #include "WipePlan.h"
 
+#include "Files.h"
 #include "NativePath.h"
 #include "Shell.h"
 
@@ -135,6 +136,10 @@ QString noteText(const SecureEraser::Note &note)
                    ? (note.isFolder ? QStringLiteral("not reached: too deep, with all it holds")
                                     : QStringLiteral("not reached: too deep"))
                    : QStringLiteral("not reached: changed before it was opened");
+    if (note.outcome == SecureEraser::Outcome::Overwritten)
+        return note.why == Why::SharesData
+                   ? QStringLiteral("overwritten; the part another file shares stays with it")
+                   : QStringLiteral("overwritten");
     if (note.outcome == SecureEraser::Outcome::OverwrittenKept) {
         switch (note.why) {
         case Why::RemoveNeedsAdmin:
@@ -213,6 +218,25 @@ SecureEraser::Tally runTally(const QList<RunTarget> &run)
     return tally;
 }
 
+namespace {
+
+QString sharedBytesText(const SecureEraser::Tally &t)
+{
+    return formatBytes(qint64(std::min<quint64>(t.sharedBytes, quint64(INT64_MAX))));
+}
+
+// What of the overwritten files stays with other files that share their blocks.
+QString sharedPartText(const SecureEraser::Tally &t)
+{
+    if (t.overwrittenPartShared == 0)
+        return {};
+    return QStringLiteral("; the part of %1 file(s) that other files share (%2) stays with them")
+        .arg(t.overwrittenPartShared)
+        .arg(sharedBytesText(t));
+}
+
+} // namespace
+
 StepText overwriteStep(const QList<RunTarget> &run)
 {
     const SecureEraser::Tally t = runTally(run);
@@ -228,13 +252,15 @@ StepText overwriteStep(const QList<RunTarget> &run)
         if (overwritten > 0 && t.overwrittenKept == 0)
             return {WipeStep::State::Done,
                     QStringLiteral("Overwrote %1 file(s) three times before deleting")
-                        .arg(overwritten)};
+                            .arg(overwritten) +
+                        sharedPartText(t)};
         if (overwritten > 0)
             return {WipeStep::State::Done,
                     QStringLiteral("Overwrote %1 file(s) three times; %2 of them could not be "
                                    "deleted afterwards")
-                        .arg(overwritten)
-                        .arg(t.overwrittenKept)};
+                            .arg(overwritten)
+                            .arg(t.overwrittenKept) +
+                        sharedPartText(t)};
         return {WipeStep::State::Skipped, QStringLiteral("no file held any data to overwrite")};
     }
     if (!stopped && overwritten == 0 && t.kept == 0 && t.needsAdmin == 0 && t.notReached == 0 &&
@@ -269,7 +295,8 @@ StepText overwriteStep(const QList<RunTarget> &run)
                 items.append(shownName(note.path) + QStringLiteral(" (") + noteText(note) + u')');
         }
     }
-    QString detail = QStringLiteral("Overwrote %1 file(s) three times").arg(overwritten);
+    QString detail =
+        QStringLiteral("Overwrote %1 file(s) three times").arg(overwritten) + sharedPartText(t);
     if (!items.isEmpty())
         detail += QStringLiteral("; not overwritten: ") + nameList(items, leftOut);
     if (stopped)
@@ -335,6 +362,11 @@ QStringList eraseGaps(const QList<RunTarget> &run)
         gaps.append(QStringLiteral("%1 file(s) shared their data with other files, so it stays "
                                    "reachable through them")
                         .arg(t.notOverwrittenShared));
+    if (t.overwrittenPartShared > 0)
+        gaps.append(QStringLiteral("%1 file(s) shared %2 of their data with other files, which "
+                                   "still hold that part")
+                        .arg(t.overwrittenPartShared)
+                        .arg(sharedBytesText(t)));
     const quint64 otherNotOverwritten = t.removedNotOverwritten - t.notOverwrittenLinked -
                                         t.notOverwrittenCopied - t.notOverwrittenShared;
     if (otherNotOverwritten > 0)

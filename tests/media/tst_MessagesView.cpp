@@ -127,12 +127,12 @@ QQuickItem *openedPicture(ScreenHarness &harness, MessagesModel &model)
     if (!waitForSignal(loaded))
         return nullptr;
     QQuickItem *picture = nullptr;
-    QTest::qWaitFor([&] {
+    const bool settled = QTest::qWaitFor([&] {
         picture = findVisibleItem(harness.rootItem(), "messageImage");
         return picture &&
                (picture->property("ready").toBool() || picture->property("unreadable").toBool());
     });
-    return picture;
+    return settled ? picture : nullptr;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "Shell.h"
 #include "SystemWords.h"
 #include "TempHome.h"
+#include "TrashError.h"
 #include "TrashListing.h"
 
 #include <QBuffer>
@@ -410,6 +411,73 @@ private slots:
         QCOMPARE(TempHome::readNative(lookAlikeRecord), decoyRecord);
         QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(), 30000);
         QCOMPARE(model.trashItems().first().nativePath, lookAlike);
+    }
+
+    // Two twins: a text name holding "%E9" and the name whose byte 0xE9 that spells. Each goes
+    // to the Trash by the app's own move, with a record whose Path= is its own bytes
+    // percent-encoded (so "%" is "%25"): the desktop's file manager puts each back where it
+    // was, under its own name. A second item of the text name takes a free slot, with its own
+    // record. Put back by the app, each comes back under its own name with its own bytes; the
+    // file beside them stays as it was.
+    void trashedTwinsKeepTheirOwnNames()
+    {
+        TempHome home;
+        const QByteArray folder = QFile::encodeName(home.mkdir(QStringLiteral("Downloads")));
+        const QByteArray textTwin = home.writeNative("Downloads/caf%E9.bin", "the text name");
+        const QByteArray byteTwin = home.writeNative("Downloads/caf\xE9.bin", "the byte name");
+        const QByteArray decoy = home.writeNative("Downloads/keep.txt", "the decoy's own");
+        for (const QByteArray &item : {textTwin, byteTwin}) {
+            QString failed;
+            moveBytesToTrash(item)
+                .onFailed([&failed](const TrashError &e) { failed = e.message(); })
+                .waitForFinished();
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        }
+        home.writeNative("Downloads/caf%E9.bin", "the text name, again");
+        moveBytesToTrash(textTwin).waitForFinished();
+        QVERIFY(!TempHome::readNative(textTwin) && !TempHome::readNative(byteTwin));
+
+        // Every record, by the Trash entry it belongs to: the path it names.
+        const QByteArray trash = QFile::encodeName(trashFolder());
+        const QByteArray infos = trash.left(trash.lastIndexOf('/')) + "/info";
+        QMap<QByteArray, QByteArray> recorded; // entry's content -> Path= decoded
+        for (const QByteArray &name : NativePath::namesIn(trash)) {
+            const QByteArray record =
+                TempHome::readNative(infos + '/' + name + ".trashinfo").value_or(QByteArray());
+            QByteArray path;
+            for (const QByteArray &line : record.split('\n')) {
+                if (line.startsWith("Path="))
+                    path = QByteArray::fromPercentEncoding(line.mid(5));
+            }
+            recorded.insert(TempHome::readNative(trash + '/' + name).value_or("<none>"), path);
+        }
+        QCOMPARE(recorded.size(), 3);
+        QCOMPARE(recorded.value("the text name"), textTwin);
+        QCOMPARE(recorded.value("the text name, again"), textTwin);
+        QCOMPARE(recorded.value("the byte name"), byteTwin);
+
+        const QByteArray back = folder + "/Back";
+        QCOMPARE(::mkdir(back.constData(), 0700), 0);
+        MacRecoveryModel model;
+        model.setVolumeRoots({});
+        QFuture<void> scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        // A copy: each restore reads the Trash again and replaces the model's list.
+        const QList<MacRecoveryModel::TrashItem> items = model.trashItems();
+        QCOMPARE(items.size(), 3);
+        for (const MacRecoveryModel::TrashItem &item : items) {
+            if (TempHome::readNative(item.nativePath) == "the text name, again")
+                continue;
+            QFuture<void> moved = model.restore(item, back);
+            QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+            QVERIFY2(model.status().startsWith("Recovered"), qPrintable(model.status()));
+            QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningTrash(), 30000);
+        }
+        QCOMPARE(TempHome::readNative(back + "/caf%E9.bin"), QByteArray("the text name"));
+        QCOMPARE(TempHome::readNative(back + "/caf\xE9.bin"), QByteArray("the byte name"));
+        QCOMPARE(NativePath::namesIn(back).size(), 2);
+        QCOMPARE(TempHome::readNative(decoy), QByteArray("the decoy's own"));
+        QCOMPARE(NativePath::namesIn(folder).size(), 2); // the decoy and Back
     }
 
     // Restore points.

@@ -306,7 +306,9 @@ private slots:
     }
 
     // An item on another drive goes to that drive's own Trash folder, which whoever owns the
-    // drive made: a link there would take it into any folder of theirs, so it stays put.
+    // drive made: a link there would take it into any folder of theirs, so it stays put. The
+    // record beside it names it below the drive's top, percent-encoded ("%" as "%25"), so a
+    // name holding "%41" is not read as one holding "A".
     // (First of the Trash tests: the child process it forks must not inherit busy workers.)
     void moveToTrashOnAnotherDriveNeverThroughALink_data()
     {
@@ -331,7 +333,7 @@ private slots:
             if (::mount("trash-test", QFile::encodeName(drive).constData(), "tmpfs", 0,
                         "mode=0777,size=1m") != 0)
                 return QStringLiteral("skip: no drive can be mounted here");
-            const QString item = drive + QStringLiteral("/report.txt");
+            const QString item = drive + QStringLiteral("/re port%41.txt");
             const QString elsewhere = drive + QStringLiteral("/theirs");
             const QString own = drive + QStringLiteral("/.Trash-0");
             QDir().mkpath(elsewhere + QStringLiteral("/files"));
@@ -355,20 +357,29 @@ private slots:
                 QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) +
                 QDir(elsewhere + "/files")
                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-            return QStringLiteral("%1|%2|%3|%4")
+            QFile record(own + QStringLiteral("/info/re port%41.txt.trashinfo"));
+            QString recorded = QStringLiteral("no record");
+            if (record.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &line : record.readAll().split('\n')) {
+                    if (line.startsWith("Path="))
+                        recorded = QString::fromUtf8(line);
+                }
+            }
+            return QStringLiteral("%1|%2|%3|%4|%5")
                 .arg(QFileInfo::exists(item) ? "stayed" : "gone",
-                     QFileInfo::exists(own + QStringLiteral("/files/report.txt"))
+                     QFileInfo::exists(own + QStringLiteral("/files/re port%41.txt"))
                          ? "in its Trash"
                          : "not in its Trash",
-                     there.join(u','), message.isEmpty() ? "no message" : "a message");
+                     there.join(u','), message.isEmpty() ? "no message" : "a message", recorded);
         };
         const QString answer = QString::fromUtf8(
             inMountNamespace([&onTheDrive] { return onTheDrive().toStdString(); }));
         if (answer.startsWith(QLatin1String("skip: ")))
             QSKIP(qPrintable(answer));
         const QString expected =
-            moved ? QStringLiteral("gone|in its Trash|decoy,files|no message")
-                  : QStringLiteral("stayed|not in its Trash|decoy,files|a message");
+            moved
+                ? QStringLiteral("gone|in its Trash|decoy,files|no message|Path=re%20port%2541.txt")
+                : QStringLiteral("stayed|not in its Trash|decoy,files|a message|no record");
         QCOMPARE(answer, expected);
     }
 

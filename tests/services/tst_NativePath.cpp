@@ -135,48 +135,86 @@ private slots:
         QVERIFY(NativePath::namesIn(folder + "/missing").isEmpty());
     }
 
-    // Copied as text, a path must name its own file where it is pasted. Each name not text
-    // becomes a word zsh and bash read back as its bytes (the login shell is zsh); the text
-    // name spelled as the first one is shown stays a decoy whose content no word reaches.
-    void pastedIntoAShellReachesTheFile_data()
+    // Copied as text, a path must name its own file where it is pasted into a shell, and
+    // nothing in it may run or expand: quoted as GNU ls quotes for the shell. Each row's file
+    // is reached by the pasted word alone, in bash and in zsh (with its extended patterns too);
+    // its look-alike beside it (the name as shown, or the text spelled as the bytes are shown)
+    // and every other file in the folder stay as they were, and nothing new appears.
+    void pastedIntoAShellReachesItsOwnFile_data()
     {
         QTest::addColumn<QByteArray>("name");
-        QTest::addColumn<QString>("pasted");
-        QTest::newRow("a byte outside UTF-8") << QByteArray("caf\xE9") << "caf\\xE9";
+        QTest::addColumn<QString>("pasted"); // <F> stands for the folder's path
+        QTest::newRow("a plain name")
+            << QByteArray("report-2024_v1.0+final,%20:@x]") << "<F>/report-2024_v1.0+final,%20:@x]";
+        QTest::newRow("text beyond ASCII") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC.txt")
+                                           << QStringLiteral("'<F>/caf\u00e9 \u20ac.txt'");
+        QTest::newRow("text beyond ASCII, nothing to quote")
+            << QByteArray("caf\xC3\xA9.txt") << QStringLiteral("<F>/caf\u00e9.txt");
+        QTest::newRow("a command substitution")
+            << QByteArray("x$(touch pwned).txt") << "'<F>/x$(touch pwned).txt'";
+        QTest::newRow("backticks, a semicolon and a pipe")
+            << QByteArray("a`touch pwned`;b|c&d") << "'<F>/a`touch pwned`;b|c&d'";
+        QTest::newRow("a single quote") << QByteArray("it's.txt") << "\"<F>/it's.txt\"";
+        QTest::newRow("a single quote and a dollar")
+            << QByteArray("it's $HOME") << "'<F>/it'\\''s $HOME'";
+        QTest::newRow("a backslash, x and two digits, beside the byte they spell")
+            << QByteArray("caf\\xE9.txt") << "'<F>/caf\\xE9.txt'";
+        QTest::newRow("a byte outside UTF-8, beside the text it is shown as")
+            << QByteArray("caf\xE9.txt") << "'<F>/caf'$'\\351''.txt'";
         QTest::newRow("hex letters after the byte") << QByteArray("caf\xE9"
                                                                   "ab")
-                                                    << "caf\\xE9ab";
-        QTest::newRow("quote, backslash and space")
-            << QByteArray("it's a\\b \xFF") << "it\\'s a\\\\b \\xFF";
+                                                    << "'<F>/caf'$'\\351''ab'";
+        QTest::newRow("spaces, patterns and braces")
+            << QByteArray("a b*?[c]{d,e}.txt") << "'<F>/a b*?[c]{d,e}.txt'";
+        QTest::newRow("zsh's extended patterns and a history mark")
+            << QByteArray("a#b~c^d!e=f") << "'<F>/a#b~c^d!e=f'";
         QTest::newRow("a line break and a tab")
-            << QByteArray("two\nlines\t\xFE") << "two\\x0Alines\\x09\\xFE";
+            << QByteArray("two\nlines\tx") << "'<F>/two'$'\\n''lines'$'\\t''x'";
+        QTest::newRow("an escape and a bell")
+            << QByteArray("a\x1b[1mb\a") << "'<F>/a'$'\\033''[1mb'$'\\a'";
+        // Shown as itself it would turn the rest of the line around.
+        QTest::newRow("a direction control")
+            << QByteArray("abc\xE2\x80\xAEtxt.exe") << "'<F>/abc'$'\\342\\200\\256''txt.exe'";
+        QTest::newRow("a quote and a backslash beside a bad byte")
+            << QByteArray("it's a\\b \xFF") << "'<F>/it'\\''s a\\b '$'\\377'";
         QTest::newRow("valid text around a bad byte")
-            << QByteArray("\xC3\xA9\xFF\xC3\xA9") << "\\xC3\\xA9\\xFF\\xC3\\xA9";
+            << QByteArray("\xC3\xA9\xFF\xC3\xA9") << QStringLiteral("'<F>/\u00e9'$'\\377''\u00e9'");
     }
-    void pastedIntoAShellReachesTheFile()
+    void pastedIntoAShellReachesItsOwnFile()
     {
         QFETCH(QByteArray, name);
         QFETCH(QString, pasted);
         TempHome home;
+        const QByteArray folder = QFile::encodeName(home.path()) + "/odd";
         const QByteArray file = home.writeNative("odd/" + name, "the file itself");
-        const QByteArray decoy =
-            home.writeNative("odd/" + QFile::encodeName(NativePath::shown(name)), "the decoy");
-        const QString word = NativePath::pastable(file);
-        QCOMPARE(word, "$'" + home.path() + "/odd/" + pasted + "'");
-        for (const char *shell : {"/bin/zsh", "/bin/bash"}) {
-            QProcess cat;
-            cat.start(QString::fromLatin1(shell), {"-c", "cat -- " + word});
-            QVERIFY(cat.waitForFinished(30000));
-            QCOMPARE(cat.readAllStandardOutput(), QByteArray("the file itself"));
+        // The look-alikes: the name as it is shown, and the bytes its text would spell.
+        for (const QByteArray &other :
+             {QFile::encodeName(NativePath::shown(name)), QByteArray("caf\xE9.txt"),
+              QByteArray("caf\\xE9.txt"), QByteArray("x.txt")}) {
+            if (other != name)
+                home.writeNative("odd/" + other, "a look-alike: " + other);
         }
-        QCOMPARE(TempHome::readNative(decoy), QByteArray("the decoy"));
-    }
-
-    void textPathsAreCopiedAsTheyAre()
-    {
-        QCOMPARE(NativePath::pastable("/a/caf\xC3\xA9 it's.txt"),
-                 QStringLiteral("/a/caf\u00e9 it's.txt"));
-        QCOMPARE(NativePath::pastable("/a/caf\\xE9"), QStringLiteral("/a/caf\\xE9"));
+        const QList<QByteArray> namesBefore = NativePath::namesIn(folder);
+        QMap<QByteArray, QByteArray> before;
+        for (const QByteArray &n : namesBefore)
+            before.insert(n, TempHome::readNative(folder + '/' + n).value_or("<none>"));
+        const QString word = NativePath::pastable(file);
+        QCOMPARE(word, QString(pasted).replace(QStringLiteral("<F>"), QFile::decodeName(folder)));
+        const QByteArray script =
+            "set -- " + word.toUtf8() + "\nprintf '%s\\0' \"$#\" \"$1\"\ncat -- \"$1\"";
+        for (const QStringList &shell :
+             {QStringList{"/bin/bash", "--norc", "--noprofile"}, QStringList{"/bin/zsh", "-f"},
+              QStringList{"/bin/zsh", "-f", "-o", "extendedglob"}}) {
+            QProcess run;
+            run.setWorkingDirectory(QFile::decodeName(folder));
+            run.start(shell.first(), shell.mid(1) + QStringList{"-c", QString::fromUtf8(script)});
+            QVERIFY(run.waitForFinished(30000));
+            QCOMPARE(run.readAllStandardOutput(),
+                     QByteArray("1") + '\0' + file + '\0' + "the file itself");
+        }
+        QCOMPARE(NativePath::namesIn(folder), namesBefore);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(TempHome::readNative(folder + '/' + it.key()).value_or("<none>"), it.value());
     }
 
     void textBytesGoTheUsualWay()

@@ -160,7 +160,9 @@ private slots:
         QVERIFY(copy);
         QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
         QVERIFY(clickItem(s.shown.window.get(), copy));
-        QCOMPARE(QGuiApplication::clipboard()->text(), path);
+        // Quoted for the shell, as ls quotes it: pasted, it names this path and nothing more.
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("\"/Users/me/Library/Caches/a, b's\""));
 
         if (wipe) {
             QTest::mouseClick(s.shown.window.get(), Qt::RightButton, {}, QPoint(300, 10));

@@ -1,5 +1,6 @@
 #include "AdminCommand.h"
 #include "DescriptorWalk.h"
+#include "Files.h"
 #include "MountInfo.h"
 #include "MountNamespace.h"
 #include "NativePath.h"
@@ -26,6 +27,8 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sched.h>
+#include <set>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -60,6 +63,7 @@ enum class Attack {
     LinkAsTarget,
     NonUtf8Target,
     TwoNamesAsTwoTargets,
+    EmptyFileTwoNamesAsTwoTargets,
 };
 
 QByteArray native(const QString &path)
@@ -355,6 +359,42 @@ bool allZeros(const QByteArray &path, qsizetype size)
     return bytes.size() >= size && bytes.count('\0') == bytes.size();
 }
 
+// The distinct "korvane-partial-block-NN|" marks anywhere in the stretches of a file that hold
+// data (an image's free space included), sorted.
+std::vector<std::string> markedBlocks(const std::string &path)
+{
+    const std::string prefix = "korvane-partial-block-";
+    const std::size_t markSize = prefix.size() + 3;
+    std::set<std::string> marks;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {"<unreadable>"};
+    std::vector<char> chunk(std::size_t(4) << 20);
+    off_t position = 0;
+    for (;;) {
+        const off_t data = ::lseek(fd, position, SEEK_DATA);
+        if (data < 0)
+            break;
+        const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        for (off_t at = data; at < hole;) {
+            const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), at);
+            if (got <= 0)
+                break;
+            const std::string_view view(chunk.data(), std::size_t(got));
+            for (std::size_t i = view.find(prefix); i != std::string_view::npos;
+                 i = view.find(prefix, i + 1)) {
+                if (i + markSize <= view.size())
+                    marks.insert(std::string(view.substr(i, markSize)));
+            }
+            // Stepping back a little, so a mark across two chunks is read whole.
+            at += got > off_t(markSize) && at + got < hole ? got - off_t(markSize) : got;
+        }
+        position = hole;
+    }
+    ::close(fd);
+    return {marks.begin(), marks.end()};
+}
+
 } // namespace
 
 class TestWipeAttacks : public QObject
@@ -377,9 +417,10 @@ private slots:
         row("plain folder", Attack::PlainFolder, 3, 0, false, true);
         row("hard link in a folder", Attack::HardLinkInFolder, 1, 1, false, true);
         row("hard link as the file", Attack::HardLinkAsFile, 0, 1, false, true);
-        row("hard links inside and out", Attack::HardLinksInsideAndOut, 3, 8, false, true);
+        // Files are counted, not names: the decoy's one file behind eight names is one file.
+        row("hard links inside and out", Attack::HardLinksInsideAndOut, 2, 1, false, true);
         row("a file that is all hole", Attack::SparseFile, 1, 0, false, true);
-        row("both names of a file inside", Attack::HardLinksBothInside, 3, 0, false, true);
+        row("both names of a file inside", Attack::HardLinksBothInside, 2, 0, false, true);
         row("home through a linked parent", Attack::HomeThroughLinkedParent, 0, 0, true, false);
         row("$HOME itself a link", Attack::HomeItselfALink, 0, 0, true, false);
         row("parent swapped between add and wipe", Attack::ParentSwappedBeforeWipe, 0, 0, false,
@@ -397,7 +438,9 @@ private slots:
         row("link to a folder outside", Attack::LinkToOutside, 1, 0, false, true);
         row("a link as the target", Attack::LinkAsTarget, 0, 0, false, true);
         row("a folder named in odd bytes", Attack::NonUtf8Target, 1, 0, false, true);
-        row("both names of a file as two targets", Attack::TwoNamesAsTwoTargets, 2, 0, false, true);
+        row("both names of a file as two targets", Attack::TwoNamesAsTwoTargets, 1, 0, false, true);
+        row("both names of an empty file as two targets", Attack::EmptyFileTwoNamesAsTwoTargets, 0,
+            0, false, true);
     }
     void attackMatrix()
     {
@@ -627,6 +670,11 @@ private slots:
             probe(work + "/one");
             targets = {work + "/one", work + "/two"};
             break;
+        case Attack::EmptyFileTwoNamesAsTwoTargets:
+            writeBytes(work + "/one", QByteArray());
+            QVERIFY(::link((work + "/one").constData(), (work + "/two").constData()) == 0);
+            targets = {work + "/one", work + "/two"};
+            break;
         }
 
         QMap<QByteArray, QMap<QByteArray, QByteArray>> before;
@@ -728,8 +776,19 @@ private slots:
             QCOMPARE(model.steps().at(0).state, WipeStep::State::Done);
             for (const WipePlan::RunTarget &run : model.lastRun())
                 QVERIFY(run.result.notes.empty());
+            QCOMPARE(model.steps().at(1).detail,
+                     QStringLiteral("Removed 1 file(s) and 0 folder(s)"));
             break;
         }
+        case Attack::HardLinksBothInside:
+            QCOMPARE(model.steps().at(1).detail,
+                     QStringLiteral("Removed 2 file(s) and 1 folder(s)"));
+            break;
+        case Attack::EmptyFileTwoNamesAsTwoTargets:
+            QCOMPARE(int(WipePlan::runTally(model.lastRun()).removedNoData), 1);
+            QCOMPARE(model.steps().at(1).detail,
+                     QStringLiteral("Removed 1 file(s) and 0 folder(s)"));
+            break;
         default:
             break;
         }
@@ -1092,6 +1151,73 @@ private slots:
         QCOMPARE(snapshot(decoy), decoyBefore);
     }
 
+    // One file with two names, one of them where only administrator rights can remove it: the
+    // helper, which finishes what the app's walk could not, knows the names the app removed.
+    // The file is counted once, wherever its data was overwritten, and no report says its
+    // data stays reachable once the helper overwrote it.
+    void oneFileNamedWhereOnlyTheHelperReaches_data()
+    {
+        QTest::addColumn<bool>("lockedFirst");
+        QTest::newRow("the locked name first") << true;
+        QTest::newRow("the user's own name first") << false;
+    }
+    void oneFileNamedWhereOnlyTheHelperReaches()
+    {
+        QFETCH(bool, lockedFirst);
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray locked = base + "/locked";
+        const QByteArray mine = base + "/mine";
+        const QByteArray decoy = base + "/decoy";
+        for (const QByteArray &folder : {locked, mine, decoy})
+            QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+        writeBytes(locked + "/f", "one file, named in two folders");
+        QVERIFY(::link((locked + "/f").constData(), (mine + "/f2").constData()) == 0);
+        writeBytes(locked + "/keep.txt", "beside the locked name");
+        writeBytes(decoy + "/keep.txt", "the decoy's own");
+        const auto decoyBefore = snapshot(decoy);
+        const auto besideBefore = snapshot(locked + "/keep.txt");
+        Probe probe(locked + "/f");
+        if (!obstructFolder(locked, true))
+            QSKIP("no folder can be made that this user can't write to here");
+        const auto cleanup = qScopeGuard([&] { obstructFolder(locked, false); });
+        QStringList asked;
+        setAdminBackendForTesting([&](const QString &command) {
+            asked.append(command);
+            obstructFolder(locked, false); // what the administrator's rights overcome
+            return runShellBlocking(command);
+        });
+        const auto restore = qScopeGuard([] { setAdminBackendForTesting({}); });
+        SecureWipeModel model;
+        model.setHelperProgramForTesting(helperProgram());
+        const QList<QByteArray> targets = lockedFirst
+                                              ? QList<QByteArray>{locked + "/f", mine + "/f2"}
+                                              : QList<QByteArray>{mine + "/f2", locked + "/f"};
+        QVERIFY(waitChecked(model,
+                            {NativePath::toUrl(targets.at(0)), NativePath::toUrl(targets.at(1))}));
+        QCOMPARE(model.targetCount(), 2);
+        QVERIFY(wipeAndWait(model));
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(probe.overwrittenAndGone());
+        QVERIFY(!exists(locked + "/f") && !exists(mine + "/f2"));
+        const SecureEraser::Tally tally = WipePlan::runTally(model.lastRun());
+        QString shown;
+        for (const WipeStep &step : model.steps())
+            shown += step.detail + u'\n';
+        shown += model.verdict().value_or(QString());
+        QCOMPARE(int(tally.overwritten), 1);
+        QCOMPARE(int(tally.removed()), 1);
+        QCOMPARE(int(tally.notOverwrittenLinked), 0);
+        QVERIFY2(!shown.contains("other names") && !shown.contains("stays reachable"),
+                 qPrintable(shown));
+        QCOMPARE(model.steps().at(0).detail,
+                 QStringLiteral("Overwrote 1 file(s) three times before deleting"));
+        QCOMPARE(model.steps().at(1).detail, QStringLiteral("Removed 1 file(s) and 0 folder(s)"));
+        QCOMPARE(model.targetCount(), 0);
+        QCOMPARE(snapshot(decoy), decoyBefore);
+        QCOMPARE(snapshot(locked + "/keep.txt"), besideBefore);
+    }
+
     // Stopping keeps everything the walk had not reached, unchanged, and tells only what was
     // done.
     void stopKeepsWhatWasNotReached()
@@ -1248,22 +1374,41 @@ private slots:
         }
     }
 
-    // The same on a real XFS image, where reflinks share blocks: the reflinked copy is removed
-    // without an overwrite and said to share its data, a plain file beside it is overwritten,
-    // and the original that shares the copy's blocks keeps every byte.
+    // The same on a real XFS image, where reflinks share blocks. A wholly reflinked copy has
+    // nothing of its own: it is removed without an overwrite and said to share its data, and
+    // the original keeps every byte. A file that shares one 4 KiB block of 256 KiB with another
+    // is overwritten: its own blocks where they lie (the image holds none of their bytes
+    // afterwards, in use or free), the shared block only in the file itself, which the other
+    // file keeps as it was; the shared part is named as what stays. A plain file beside them is
+    // overwritten as ever.
     void sharedBlocksOnAnXfsImage()
     {
         TempHome home;
         const QByteArray base = native(home.path());
+        const QByteArray image = base + "/xfs.img";
+        // 64 blocks, each marked with its number, so the image can be searched for them.
+        std::string partialBytes;
+        for (int block = 0; block < 64; ++block) {
+            char mark[32];
+            std::snprintf(mark, sizeof(mark), "korvane-partial-block-%02d|", block);
+            while (partialBytes.size() < std::size_t(block + 1) * 4096)
+                partialBytes += mark;
+            partialBytes.resize(std::size_t(block + 1) * 4096);
+        }
         const QByteArray answer = onXfsImage(base, [&](const std::string &xfs) -> std::string {
             const std::string original = xfs + "/original.bin";
             const std::string copy = xfs + "/copy.bin";
             const std::string plain = xfs + "/plain.bin";
+            const std::string partial = xfs + "/partial.bin";
+            const std::string sharer = xfs + "/sharer.bin";
             std::string bytes(64 * 1024, 's');
             for (std::size_t i = 0; i < bytes.size(); ++i)
                 bytes[i] = char('a' + i % 26);
-            if (!writeText(original, bytes) || !writeText(plain, "a plain file"))
+            std::string sharerBytes(8192, 'o');
+            if (!writeText(original, bytes) || !writeText(plain, "korvane-plain-secret") ||
+                !writeText(partial, partialBytes) || !writeText(sharer, sharerBytes))
                 return "fail: the files can't be written";
+            ::sync();
             const int from = ::open(original.c_str(), O_RDONLY | O_CLOEXEC);
             const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             const bool cloned = from >= 0 && to >= 0 && ::ioctl(to, FICLONE, from) == 0;
@@ -1272,6 +1417,22 @@ private slots:
             if (!cloned)
                 return std::string("skip: this XFS shares no blocks (") + std::strerror(errno) +
                        ")";
+            // The sharer's first block becomes the partial file's first block.
+            const int part = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+            const int share = ::open(sharer.c_str(), O_WRONLY | O_CLOEXEC);
+            file_clone_range range = {};
+            range.src_fd = part;
+            range.src_offset = 0;
+            range.src_length = 4096;
+            range.dest_offset = 0;
+            const bool rangeCloned =
+                part >= 0 && share >= 0 && ::ioctl(share, FICLONERANGE, &range) == 0;
+            ::close(part);
+            ::close(share);
+            if (!rangeCloned)
+                return std::string("fail: one block can't be shared (") + std::strerror(errno) +
+                       ")";
+            sharerBytes.replace(0, 4096, partialBytes.substr(0, 4096));
             ::sync();
             WipeGuard::Context context;
             WipeGuard::addHome(context, base.toStdString());
@@ -1279,34 +1440,71 @@ private slots:
             WipeGuard::setMounts(context, MountInfo::read());
             const auto results =
                 SecureEraser::eraseTargets({targetOf(QByteArray::fromStdString(copy)),
-                                            targetOf(QByteArray::fromStdString(plain))},
+                                            targetOf(QByteArray::fromStdString(plain)),
+                                            targetOf(QByteArray::fromStdString(partial))},
                                            context, SecureEraser::Options());
             if (readAll(original) != bytes)
                 return "fail: the original that shared the copy's blocks was changed";
-            if (readAll(copy) != "<none>" || readAll(plain) != "<none>")
+            if (readAll(sharer) != sharerBytes)
+                return "fail: the file that shared a block with the partial one was changed";
+            if (readAll(copy) != "<none>" || readAll(plain) != "<none>" ||
+                readAll(partial) != "<none>")
                 return "fail: the files were not removed";
-            return "ok\n" + SecureEraser::encodeResults(results);
+            // Everything written reaches the image before it is searched.
+            const int root = ::open(xfs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (root < 0 || ::syncfs(root) != 0)
+                return "fail: the file system can't be synced";
+            ::close(root);
+            std::string found;
+            for (const std::string &mark : markedBlocks(image.toStdString()))
+                found += mark + ' ';
+            return "ok\n" + found + '\n' + SecureEraser::encodeResults(results);
         });
         if (answer.startsWith("skip: "))
             QSKIP(answer.constData());
         QVERIFY2(answer.startsWith("ok\n"), answer.constData());
-        const auto results = SecureEraser::decodeResults(answer.mid(3).toStdString(), 2);
+        const QList<QByteArray> parts = answer.mid(3).split('\n');
+        // Only the shared block's mark is anywhere in the image: in the sharer.
+        QCOMPARE(parts.at(0).trimmed(), QByteArray("korvane-partial-block-00|"));
+        const auto results =
+            SecureEraser::decodeResults(answer.mid(3 + parts.at(0).size() + 1).toStdString(), 3);
         QVERIFY(results);
         QCOMPARE(int(results->at(0).tally.overwritten), 0);
         QCOMPARE(int(results->at(0).tally.notOverwrittenShared), 1);
         QCOMPARE(int(results->at(1).tally.overwritten), 1);
+        QCOMPARE(int(results->at(2).tally.overwritten), 1);
+        QCOMPARE(int(results->at(2).tally.notOverwrittenShared), 0);
+        QCOMPARE(int(results->at(2).tally.overwrittenPartShared), 1);
+        QCOMPARE(results->at(2).tally.sharedBytes, quint64(4096));
         const QList<WipePlan::RunTarget> run{{"copy.bin", results->at(0)},
-                                             {"plain.bin", results->at(1)}};
+                                             {"plain.bin", results->at(1)},
+                                             {"partial.bin", results->at(2)}};
         const WipePlan::StepText overwrite = WipePlan::overwriteStep(run);
         QCOMPARE(overwrite.state, WipeStep::State::Failed);
-        QCOMPARE(overwrite.detail, QStringLiteral("Overwrote 1 file(s) three times; not "
-                                                  "overwritten: copy.bin (shares its data)"));
-        QVERIFY(WipePlan::eraseGaps(run).contains(
+        QCOMPARE(overwrite.detail,
+                 QStringLiteral("Overwrote 2 file(s) three times; the part of 1 file(s) that "
+                                "other files share (%1) stays with them; not overwritten: "
+                                "copy.bin (shares its data)")
+                     .arg(formatBytes(4096)));
+        const QStringList gaps = WipePlan::eraseGaps(run);
+        QVERIFY(gaps.contains(
             "1 file(s) shared their data with other files, so it stays reachable through them"));
+        QVERIFY2(gaps.contains(QStringLiteral("1 file(s) shared %1 of their data with other "
+                                              "files, which still hold that part")
+                                   .arg(formatBytes(4096))),
+                 qPrintable(gaps.join('\n')));
+        // The partial file alone: overwritten, its shared part the one gap.
+        const QList<WipePlan::RunTarget> alone{{"partial.bin", results->at(2)}};
+        QCOMPARE(WipePlan::overwriteStep(alone).state, WipeStep::State::Done);
+        QCOMPARE(WipePlan::eraseGaps(alone),
+                 QStringList{QStringLiteral("1 file(s) shared %1 of their data with other files, "
+                                            "which still hold that part")
+                                 .arg(formatBytes(4096))});
     }
 
-    // What FIEMAP says of a file's extents, page by page: any shared extent makes the file
-    // one that overwriting can't reach; the last extent ends the reading.
+    // What FIEMAP says of a file's extents, page by page: which extents are shared (the part
+    // of the file that overwriting can't take from the other file), how much is mapped; the
+    // last extent ends the reading.
     void extentPages_data()
     {
         QTest::addColumn<QList<quint32>>("flags"); // one per extent, each 4 KiB long
@@ -1314,20 +1512,22 @@ private slots:
         QTest::addColumn<bool>("shared");
         QTest::addColumn<bool>("last");
         QTest::addColumn<quint64>("next");
+        QTest::addColumn<quint64>("sharedBytes");
         const quint32 s = FIEMAP_EXTENT_SHARED;
         const quint32 l = FIEMAP_EXTENT_LAST;
         QTest::newRow("no extent: nothing mapped")
-            << QList<quint32>{} << 8u << false << true << quint64(0);
+            << QList<quint32>{} << 8u << false << true << quint64(0) << quint64(0);
         QTest::newRow("own extents to the last")
-            << QList<quint32>{0, 0, l} << 8u << false << true << quint64(3 * 4096);
-        QTest::newRow("one shared among own") << QList<quint32>{0, s | FIEMAP_EXTENT_ENCODED, l}
-                                              << 8u << true << true << quint64(3 * 4096);
+            << QList<quint32>{0, 0, l} << 8u << false << true << quint64(3 * 4096) << quint64(0);
+        QTest::newRow("one shared among own")
+            << QList<quint32>{0, s | FIEMAP_EXTENT_ENCODED, l} << 8u << true << true
+            << quint64(3 * 4096) << quint64(4096);
         QTest::newRow("the last one shared")
-            << QList<quint32>{0, s | l} << 8u << true << true << quint64(2 * 4096);
-        QTest::newRow("a full page: more to read")
-            << QList<quint32>{0, 0, 0, 0} << 4u << false << false << quint64(4 * 4096);
+            << QList<quint32>{0, s | l} << 8u << true << true << quint64(2 * 4096) << quint64(4096);
+        QTest::newRow("a full page: more to read") << QList<quint32>{0, 0, 0, 0} << 4u << false
+                                                   << false << quint64(4 * 4096) << quint64(0);
         QTest::newRow("more mapped than the page holds: only the page is read")
-            << QList<quint32>{0, 0, s} << 2u << false << false << quint64(2 * 4096);
+            << QList<quint32>{0, 0, s} << 2u << false << false << quint64(2 * 4096) << quint64(0);
     }
     void extentPages()
     {
@@ -1336,6 +1536,7 @@ private slots:
         QFETCH(bool, shared);
         QFETCH(bool, last);
         QFETCH(quint64, next);
+        QFETCH(quint64, sharedBytes);
         const std::size_t count = std::max<std::size_t>(std::size_t(flags.size()), pageSize);
         std::vector<std::uint64_t> buffer(
             (sizeof(fiemap) + count * sizeof(fiemap_extent)) / sizeof(std::uint64_t) + 1, 0);
@@ -1352,14 +1553,54 @@ private slots:
         QCOMPARE(read.shared, shared);
         QCOMPARE(read.last, last);
         QCOMPARE(read.next, next);
+        QCOMPARE(read.sharedBytes, sharedBytes);
+        quint64 inRanges = 0;
+        for (const auto &[begin, end] : read.sharedRanges)
+            inRanges += end - begin;
+        QCOMPARE(inRanges, sharedBytes);
+        QCOMPARE(read.mappedBytes, std::min<quint64>(quint64(flags.size()), pageSize) * 4096);
         // A plain file here shares nothing (or the file system keeps no extent map).
         TempHome home;
         const QByteArray plain = native(home.path()) + "/plain.bin";
         writeBytes(plain, QByteArray(20000, 'p'));
         const int fd = ::open(plain.constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(fd >= 0);
-        QVERIFY(!SecureEraser::sharesData(fd));
+        QCOMPARE(SecureEraser::sharedData(fd).shared, quint64(0));
         ::close(fd);
+    }
+
+    // A file's data split into its own stretches, overwritten first, and those another file
+    // shares: together they are exactly the data, nothing left out, nothing written twice.
+    void ownAndSharedStretches_data()
+    {
+        using R = SecureEraser::Ranges;
+        QTest::addColumn<R>("data");
+        QTest::addColumn<R>("shared");
+        QTest::addColumn<R>("own");
+        QTest::addColumn<R>("inShared");
+        QTest::newRow("nothing shared") << R{{0, 8192}} << R{} << R{{0, 8192}} << R{};
+        QTest::newRow("the first block shared")
+            << R{{0, 262144}} << R{{0, 4096}} << R{{4096, 262144}} << R{{0, 4096}};
+        QTest::newRow("a block in the middle, given out of order with another")
+            << R{{0, 16384}} << R{{12288, 16384}, {4096, 8192}} << R{{0, 4096}, {8192, 12288}}
+            << R{{4096, 8192}, {12288, 16384}};
+        QTest::newRow("a shared extent over a hole and two stretches")
+            << R{{0, 4096}, {8192, 12288}} << R{{2048, 10240}} << R{{0, 2048}, {10240, 12288}}
+            << R{{2048, 4096}, {8192, 10240}};
+        QTest::newRow("shared beyond the data")
+            << R{{0, 4096}} << R{{4096, 65536}} << R{{0, 4096}} << R{};
+        QTest::newRow("all of it shared") << R{{0, 4096}} << R{{0, 8192}} << R{} << R{{0, 4096}};
+    }
+    void ownAndSharedStretches()
+    {
+        using R = SecureEraser::Ranges;
+        QFETCH(R, data);
+        QFETCH(R, shared);
+        QFETCH(R, own);
+        QFETCH(R, inShared);
+        const auto [gotOwn, gotShared] = SecureEraser::splitShared(data, shared);
+        QCOMPARE(gotOwn, own);
+        QCOMPARE(gotShared, inShared);
     }
 
     // Add takes only what is there now, by a path the system can look up; the reason is told.
@@ -1423,6 +1664,9 @@ private slots:
         result.tally.overwrittenKept = 4;
         result.tally.notReached = 5;
         result.tally.notOverwrittenShared = 6;
+        result.tally.overwrittenPartShared = 7;
+        result.tally.sharedBytes = 8192;
+        result.reachedLinked = {{2049, 77}};
         result.fileSystem = "btrfs";
         result.notes.push_back({"/t/a\nb\xff", SecureEraser::Outcome::Kept,
                                 SecureEraser::Why::RemoveFailed, EACCES, false});
@@ -1447,6 +1691,10 @@ private slots:
             << QByteArray(good).replace("2f742f", "zz742f") << false;
         QTest::newRow("a count beyond 64 bits")
             << QByteArray(good).replace(" 12288 ", " 99999999999999999999 ") << false;
+        QTest::newRow("a file reached for no target")
+            << QByteArray(good).replace("reached 0 ", "reached 5 ") << false;
+        QTest::newRow("a file reached without its inode")
+            << QByteArray(good).replace("reached 0 2049 77", "reached 0 2049") << false;
         QTest::newRow("a stray line")
             << QByteArray(good).replace("end\n", "rm -rf /\nend\n") << false;
     }
@@ -1461,6 +1709,10 @@ private slots:
             QCOMPARE(decoded->at(0).tally.overwrittenKept, quint64(4));
             QCOMPARE(decoded->at(0).tally.notReached, quint64(5));
             QCOMPARE(decoded->at(0).tally.notOverwrittenShared, quint64(6));
+            QCOMPARE(decoded->at(0).tally.overwrittenPartShared, quint64(7));
+            QCOMPARE(decoded->at(0).tally.sharedBytes, quint64(8192));
+            const std::vector<SecureEraser::FileKey> reached{{2049, 77}};
+            QVERIFY(decoded->at(0).reachedLinked == reached);
             QCOMPARE(decoded->at(0).notes.at(0).path, std::string("/t/a\nb\xff"));
             QCOMPARE(decoded->at(0).notes.at(0).error, EACCES);
             QCOMPARE(decoded->at(0).fileSystem, std::string("btrfs"));
@@ -1525,6 +1777,9 @@ private slots:
         QTest::newRow("an item of another user than the one who asked")
             << "otherAsker" << int(SecureEraser::TargetState::Refused);
         QTest::newRow("a wrong call") << "garbage" << -1;
+        QTest::newRow("a linked file that is no identity") << "badLinked" << -1;
+        QTest::newRow("a linked file it never meets")
+            << "linked" << int(SecureEraser::TargetState::Walked);
         QTest::newRow("an asker that is no user id") << "badAsker" << -1;
         QTest::newRow("an asker with a blank before its digits") << "blankAsker" << -1;
         QTest::newRow("an asker with a plus sign") << "plusAsker" << -1;
@@ -1578,7 +1833,14 @@ private slots:
         else if (call == "hugeAsker")
             environment.insert("PKEXEC_UID", QString::number(item.st_uid + (quint64(1) << 32)));
         helper.setProcessEnvironment(environment);
-        helper.start(helperProgram(), {"--home", hexOf(base), "--", encoded});
+        QStringList arguments{"--home", hexOf(base)};
+        if (call == "badLinked")
+            arguments << "--linked"
+                      << "12:3x";
+        else if (call == "linked")
+            arguments << "--linked"
+                      << "12:34";
+        helper.start(helperProgram(), arguments + QStringList{"--", encoded});
         QVERIFY(helper.waitForFinished(30000));
         if (state < 0) {
             QCOMPARE(helper.exitCode(), 2);

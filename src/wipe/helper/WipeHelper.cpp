@@ -5,10 +5,12 @@
 // the home folder of the user who asked, its own place and the mount table it sees; an item
 // that belongs to another user than the one who asked (root apart) is refused.
 //
-//   korvane-wipe [--passes N] [--home HEX]... [--program HEX]... -- TARGET...
+//   korvane-wipe [--passes N] [--home HEX]... [--program HEX]... [--linked DEV:INO]... -- TARGET...
 //
-// TARGET is "<device>:<inode>:<path as hex>". The answer on standard output is
-// SecureEraser::encodeResults; status 0 once it is printed, 2 for a wrong call.
+// TARGET is "<device>:<inode>:<path as hex>". --linked names a file some of whose names the
+// app's own walk removed (and counted): it is not counted again, and the answer says when its
+// data was overwritten here. The answer on standard output is SecureEraser::encodeResults;
+// status 0 once it is printed, 2 for a wrong call.
 
 #include "DescriptorWalk.h"
 #include "MountInfo.h"
@@ -42,8 +44,8 @@ void onStopSignal(int)
 int usage(const char *why)
 {
     std::fprintf(stderr, "korvane-wipe: %s\n", why);
-    std::fprintf(stderr, "usage: korvane-wipe [--passes N] [--home HEX]... [--program HEX]... -- "
-                         "<device>:<inode>:<hex path>...\n");
+    std::fprintf(stderr, "usage: korvane-wipe [--passes N] [--home HEX]... [--program HEX]... "
+                         "[--linked DEV:INO]... -- <device>:<inode>:<hex path>...\n");
     return 2;
 }
 
@@ -110,6 +112,11 @@ int main(int argc, char **argv)
             if (value.size() != 1 || value[0] < '1' || value[0] > '9')
                 return usage("--passes takes 1 to 9");
             options.passes = value[0] - '0';
+        } else if (arg == "--linked") {
+            const auto file = SecureEraser::decodeFileKey(value);
+            if (!file)
+                return usage("--linked takes <device>:<inode>");
+            options.linkedElsewhere.push_back(*file);
         } else if (arg == "--home" || arg == "--program") {
             const auto path = SecureEraser::fromHex(value);
             if (!path || path->empty() || (*path)[0] != '/')
