@@ -282,20 +282,26 @@ void TestPicturesView::thumbnails()
 
 // A picture whose name is not text has a tile like any other; revealing it and opening it
 // name that file by its bytes, never the file its name reads as (a decoy beside it), and the
-// metadata sheet, which reads by path, is not offered.
+// metadata sheet, which reads by path, is not offered. A video named so still shows as a video.
 void TestPicturesView::aNameThatIsNotTextIsActedOnByItsBytes()
 {
     TempHome home;
     const RevealRecorder recorder(home);
     const QByteArray latin1 = home.writeNative("Pictures/caf\xE9.jpg", QByteArray(30000, 'p'));
     const QByteArray decoy = home.writeNative("Pictures/caf\xEF\xBF\xBD.jpg", "decoy");
+    home.writeNative("Pictures/clip\xE9.mov", QByteArray(30000, 'm'));
     PicturesModel model;
     ScreenHarness harness;
     QVERIFY(harness.load("media/PicturesView.qml", {{"vm", QVariant::fromValue(&model)}},
                          QSize(1000, 560)));
     QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), 30000);
-    QCOMPARE(model.pictureCount(), 1);
+    QCOMPARE(model.pictureCount(), 2);
     QQuickItem *root = harness.window()->contentItem();
+    QQuickItem *movie = nullptr;
+    QTRY_VERIFY((movie = tileNamed(root, QStringLiteral("clip\\xE9.mov"))));
+    QVERIFY(childNamed(movie, "playBadge")->isVisible());
+    QCOMPARE(childNamed(movie, "thumbPlaceholder")->property("name").toString(),
+             QStringLiteral("film"));
     QQuickItem *tile = nullptr;
     QTRY_VERIFY((tile = tileNamed(root, QStringLiteral("caf\\xE9.jpg"))));
     QVERIFY(!childNamed(tile, "infoButton")->isVisible());

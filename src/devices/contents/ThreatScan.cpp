@@ -130,25 +130,23 @@ DeviceModelThreatFinding profileFinding()
 
 DeviceModelThreatFinding safariFinding(qint64 count)
 {
-    return threatFinding(1, QStringLiteral("Configuration-profile downloads in Safari"),
-                         counted(count, QStringLiteral("page")) +
-                             (count == 1 ? QStringLiteral(" that installs a device profile was "
-                                                          "visited. ")
-                                         : QStringLiteral(" that install a device profile were "
-                                                          "visited. ")) +
-                             QStringLiteral("Profile installs are a common way spyware/"
-                                            "monitoring gets onto a phone."));
+    return threatFinding(
+        1, QStringLiteral("Configuration-profile downloads in Safari"),
+        countedAgreeing(count, QStringLiteral("page"),
+                        QStringLiteral(" that installs a device profile was visited. "),
+                        QStringLiteral(" that install a device profile were visited. ")) +
+            QStringLiteral("Profile installs are a common way spyware/"
+                           "monitoring gets onto a phone."));
 }
 
 DeviceModelThreatFinding messagesFinding(qint64 count)
 {
-    return threatFinding(
-        1, QStringLiteral("Profile links in Messages"),
-        counted(count, QStringLiteral("message")) +
-            (count == 1 ? QStringLiteral(" contains") : QStringLiteral(" contain")) +
-            QStringLiteral(" a link to a configuration profile, a common trick "
-                           "for getting people to install something they "
-                           "shouldn't."));
+    return threatFinding(1, QStringLiteral("Profile links in Messages"),
+                         countedAgreeing(count, QStringLiteral("message"),
+                                         QStringLiteral(" contains"), QStringLiteral(" contain")) +
+                             QStringLiteral(" a link to a configuration profile, a common trick "
+                                            "for getting people to install something they "
+                                            "shouldn't."));
 }
 
 QList<DeviceModelThreatFinding> domainFindings(const QStringList &lowerDomains)
