@@ -1,6 +1,7 @@
 #include "AdvisorModel.h"
 
 #include "Continuation.h"
+#include "Counted.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "Shell.h"
@@ -832,7 +833,7 @@ QFuture<void> AdvisorModel::advise(const QList<ScanItem> &items, const QString &
         return runRequest(cleanupAdvisorPrompt,
                           QtFuture::makeReadyFuture(adviceUserText(items, context)),
                           m_model + QStringLiteral(" is analysing ") +
-                              QString::number(items.size()) + QStringLiteral(" items…"));
+                              counted(items.size(), QStringLiteral("item")) + u'…');
     });
 }
 

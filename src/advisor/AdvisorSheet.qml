@@ -14,11 +14,11 @@ AdvisorSheetLayout {
 
     title: "AI cleanup advisor"
     explanation: Qt.platform.os === "osx" ? "Your findings are analysed by a model running on this Mac. Nothing is uploaded. The advice is a second opinion, and you still choose what to remove." : "Your findings are analysed by a model running on this computer. Nothing is uploaded. The advice is a second opinion, and you still choose what to remove."
-    analyseLabel: "Analyse " + count + " items"
+    analyseLabel: "Analyse " + Appearance.counted(count, "item")
     canAnalyse: count > 0
     offersPicker: true
     emptyTitle: "No advice yet"
-    emptyReady: "Press Analyse to get recommendations for the " + count + " items found."
+    emptyReady: "Press Analyse to get recommendations for the " + Appearance.counted(count, "item") + " found."
     emptyNotReady: "Start a local model first. Korvane can launch LM Studio for you if it's installed."
 
     onAnalyse: vm.requestAdvise(items, context)

@@ -260,7 +260,7 @@ Item {
             }
             GlassButton {
                 objectName: "confirmRemove"
-                text: view.vm.includeApp ? "Remove app and " + view.traces.selectedCount + " items" : "Remove " + view.traces.selectedCount + " items, keep app"
+                text: view.vm.includeApp ? "Remove app and " + Appearance.counted(view.traces.selectedCount, "item") : "Remove " + Appearance.counted(view.traces.selectedCount, "item") + ", keep app"
                 prominent: true
                 destructive: true
                 enabled: !view.vm.isBusy

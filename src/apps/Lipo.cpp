@@ -1,5 +1,6 @@
 #include "Lipo.h"
 
+#include "Counted.h"
 #include "Numbers.h"
 #include "Shell.h"
 
@@ -10,7 +11,7 @@
 QString FatApp::detail() const
 {
     return archs.join(QStringLiteral(" + ")) + QStringLiteral("  ·  ") +
-           QString::number(lprojCount) + QStringLiteral(" languages  ·  ") + id();
+           counted(lprojCount, QStringLiteral("language")) + QStringLiteral("  ·  ") + id();
 }
 
 namespace Lipo {

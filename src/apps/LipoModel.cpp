@@ -1,6 +1,7 @@
 #include "LipoModel.h"
 
 #include "Continuation.h"
+#include "Counted.h"
 #include "Files.h"
 #include "LinkFreePath.h"
 #include "Lipo.h"
@@ -213,11 +214,11 @@ QString LipoModel::emptyNote() const
         return QStringLiteral("No apps to inspect were found in the application folders.");
     if (m_inspection.inspected == 0)
         return QStringLiteral("lipo could not read any of the ") +
-               QString::number(m_inspection.candidates) +
-               QStringLiteral(" apps found, so whether any is universal can't be told on this "
+               counted(m_inspection.candidates, QStringLiteral("app")) +
+               QStringLiteral(" found, so whether any is universal can't be told on this "
                               "system.");
-    return QStringLiteral("None of the ") + QString::number(m_inspection.inspected) +
-           QStringLiteral(" apps inspected holds code for more than one architecture.");
+    return QStringLiteral("None of the ") + counted(m_inspection.inspected, QStringLiteral("app")) +
+           QStringLiteral(" inspected holds code for more than one architecture.");
 }
 
 void LipoModel::startScan()
@@ -251,8 +252,8 @@ QFuture<void> LipoModel::thinSelected()
 void LipoModel::thinNext(const std::shared_ptr<Batch> &batch)
 {
     if (batch->next >= batch->apps.size()) {
-        setStatus(QStringLiteral("Done. Thinned ") + QString::number(batch->thinned) +
-                  QStringLiteral(" apps."));
+        setStatus(QStringLiteral("Done. Thinned ") +
+                  counted(batch->thinned, QStringLiteral("app")) + u'.');
         setIsBusy(false);
         batch->done.finish();
         return;

@@ -231,7 +231,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: Math.min(460, view.width - 40)
-        title: "Strip " + view.vm.selected.length + " apps?"
+        title: "Strip " + Appearance.counted(view.vm.selected.length, "app") + "?"
         onClosed: view.confirm = false
 
         palette.window: "#262733"

@@ -1,6 +1,7 @@
 #include "SentinelModel.h"
 
 #include "Continuation.h"
+#include "Counted.h"
 #include "Files.h"
 #include "NativePath.h"
 #include "UninstallerModel.h"
@@ -139,8 +140,8 @@ QFuture<void> SentinelModel::trashChanged()
                 emit trashedAppsChanged();
             // A watch stopped meanwhile keeps saying so.
             if (m_isEnabled && !m_trashedApps.isEmpty())
-                setStatus(QString::number(m_trashedApps.size()) +
-                          QStringLiteral(" app(s) trashed since watching began"));
+                setStatus(counted(m_trashedApps.size(), QStringLiteral("app")) +
+                          QStringLiteral(" trashed since watching began"));
         });
     return m_listed;
 }

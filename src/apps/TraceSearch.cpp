@@ -1,6 +1,7 @@
 #include "TraceSearch.h"
 
 #include "AppSettings.h"
+#include "Counted.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "LeftoversSearch.h"
@@ -215,7 +216,9 @@ void findProfileLines(const QString &q, const Matcher &mentions, const TraceRoot
         // Profiles hold tokens ("export VENDOR_API_KEY=..."): the excerpt keeps the name.
         const QString excerpt = TraceSearch::masked(matching.first().trimmed()).left(80);
         rows.addInfo(QStringLiteral("rc:") + path, QString::fromLatin1(name),
-                     QString::number(matching.size()) + QStringLiteral(" line(s) mention ") +
+                     counted(matching.size(), QStringLiteral("line")) +
+                         (matching.size() == 1 ? QStringLiteral(" mentions ")
+                                               : QStringLiteral(" mention ")) +
                          quotedQuery(q) + QStringLiteral(". Edit by hand: ") + excerpt,
                      path, kProfilesGroup);
     }

@@ -1,6 +1,7 @@
 #include "TraceSearchModel.h"
 
 #include "Continuation.h"
+#include "Counted.h"
 #include "Files.h"
 #include "Module.h"
 #include "NativePath.h"
@@ -130,8 +131,8 @@ QFuture<void> TraceSearchModel::search()
         const int leftOut = unnamed->load();
         const QString unshown =
             leftOut > 0 ? QStringLiteral(" · ") + NativePath::leftOutText(leftOut) : QString();
-        setStatus(QString::number(list->itemCount()) + QStringLiteral(" traces of “") + q +
-                  QStringLiteral("”") + more + unshown);
+        setStatus(counted(list->itemCount(), QStringLiteral("trace")) + QStringLiteral(" of “") +
+                  q + QStringLiteral("”") + more + unshown);
         setBusy(false);
     });
 }

@@ -312,7 +312,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: Math.min(480, view.width - 40)
-        title: "Remove " + confirmDialog.ticked.length + " traces?"
+        title: "Remove " + Appearance.counted(confirmDialog.ticked.length, "trace") + "?"
         onClosed: view.confirm = false
 
         palette.window: "#262733"

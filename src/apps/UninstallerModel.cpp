@@ -1,6 +1,7 @@
 #include "UninstallerModel.h"
 
 #include "Continuation.h"
+#include "Counted.h"
 #include "Files.h"
 #include "FolderSizer.h"
 #include "LeftoversSearch.h"
@@ -234,7 +235,7 @@ QFuture<void> UninstallerModel::load()
                 return;
             m_icons = found.second;
             setApps(found.first);
-            setStatus(QString::number(m_apps.size()) + QStringLiteral(" applications"));
+            setStatus(counted(m_apps.size(), QStringLiteral("application")));
             setFlag(m_loading, false);
         });
 }

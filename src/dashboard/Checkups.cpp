@@ -82,13 +82,14 @@ QList<OverviewCheckup> build(const Inputs &in)
             if (checks.total == 0)
                 protection.detail = QStringLiteral("No protection checks have run");
             else if (checks.checked == 0)
-                protection.detail = QStringLiteral("None of the ") + QString::number(checks.total) +
-                                    QStringLiteral(" protection checks could run on this system");
+                protection.detail = QStringLiteral("None of the ") +
+                                    counted(checks.total, QStringLiteral("protection check")) +
+                                    QStringLiteral(" could run on this system");
             else
                 protection.detail = QStringLiteral("No protection needs attention in the ") +
                                     QString::number(checks.checked) + QStringLiteral(" of ") +
-                                    QString::number(checks.total) +
-                                    QStringLiteral(" checks that could run");
+                                    counted(checks.total, QStringLiteral("check")) +
+                                    QStringLiteral(" that could run");
         }
         out.append(protection);
     }
@@ -116,8 +117,9 @@ QList<OverviewCheckup> build(const Inputs &in)
             malware.status = Status::Unchecked;
             malware.detail = unchecked;
         } else {
-            malware.detail = QStringLiteral("No malware found · ") + QString::number(m.findings) +
-                             QStringLiteral(" items checked");
+            malware.detail = QStringLiteral("No malware found · ") +
+                             counted(m.findings, QStringLiteral("item")) +
+                             QStringLiteral(" checked");
         }
         out.append(malware);
     }

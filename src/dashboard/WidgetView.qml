@@ -91,7 +91,7 @@ Item {
                 Text {
                     objectName: "headerLine"
                     width: parent.width
-                    text: "Up " + widget.snapshot.uptimeText + " · " + widget.snapshot.processes + " processes"
+                    text: "Up " + widget.snapshot.uptimeText + " · " + Appearance.counted(widget.snapshot.processes, "process", "es")
                           + (widget.snapshot.battery >= 0 ? " · " + widget.snapshot.battery + "%" + (widget.snapshot.charging ? "⚡" : "") : "")
                     color: Theme.textSecondary
                     font: Theme.sizedFont(11)
@@ -183,7 +183,7 @@ Item {
                 value: widget.cpu
                 title: "CPU"
                 history: widget.model.stats.cpuHistory
-                detail: "load " + widget.snapshot.loadAvg.toFixed(1) + " · " + widget.snapshot.cores + " cores"
+                detail: "load " + widget.snapshot.loadAvg.toFixed(1) + " · " + Appearance.counted(widget.snapshot.cores, "core")
                 gaugeTint: widget.levelColor(widget.cpu, true)
                 help: "Open Running Apps"
                 onTapped: widget.go(Module.Running)

@@ -40,7 +40,7 @@ Item {
         if (noisiest && checked)
             list.push({ symbol: "waveform.path.ecg", value: noisiest.name,
                         color: noisiest.errors >= 8 ? Theme.systemRed : noisiest.errors >= 1 ? Theme.systemOrange : gray,
-                        label: "Noisiest log · " + (noisiest.errors + noisiest.warnings) + " hits", compact: true })
+                        label: "Noisiest log · " + Appearance.counted(noisiest.errors + noisiest.warnings, "hit"), compact: true })
         return list
     }
     readonly property int columns: Math.max(1, Math.floor((width + 12) / (200 + 12)))

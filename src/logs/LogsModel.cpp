@@ -554,9 +554,10 @@ QList<LogFinding> LogsModel::findingsFrom(const QList<LogSourceStat> &stats,
                                           : QStringLiteral("Some errors in ")) +
                         stat.name;
         finding.category = QStringLiteral("Errors");
-        finding.detail = QString::number(stat.errors) + QStringLiteral(" error lines and ") +
-                         QString::number(stat.warnings) +
-                         QStringLiteral(" warnings among the recent entries.");
+        finding.detail = counted(stat.errors, QStringLiteral("error line")) +
+                         QStringLiteral(" and ") +
+                         counted(stat.warnings, QStringLiteral("warning")) +
+                         QStringLiteral(" among the recent entries.");
         finding.fix = QStringLiteral("Open this log below and look at the messages that repeat.");
         findings << finding;
     }

@@ -3,12 +3,15 @@
 #include "PictureSearch.h"
 
 #include "Continuation.h"
+#include "Counted.h"
+#include "NativePath.h"
 #include "SQLite.h"
 #include "Shell.h"
 #include "WorkPool.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QUrl>
@@ -69,16 +72,19 @@ void GeoModel::apply(const Located &result)
     setWithGPS(int(result.points.size()));
     setPlaces(groupPlaces(result.points));
     setHasScanned(true);
+    const QString scanned = counted(m_scanned, QStringLiteral("file")) + QStringLiteral(" scanned");
+    QString status;
     if (m_withGPS < 1) {
-        setStatus(QStringLiteral("No photo locations found (%1 files scanned).").arg(m_scanned));
+        status = QStringLiteral("No photo locations found (") + scanned + QStringLiteral(").");
     } else {
-        setStatus(QStringLiteral("%1 located photos across %2 places (%3 from your Photos "
-                                 "library, %4 files scanned).")
-                      .arg(m_withGPS)
-                      .arg(m_places.size())
-                      .arg(result.libraryCount)
-                      .arg(m_scanned));
+        status = counted(m_withGPS, QStringLiteral("located photo")) + QStringLiteral(" across ") +
+                 counted(m_places.size(), QStringLiteral("place")) +
+                 QStringLiteral(" (%1 from your Photos library, ").arg(result.libraryCount) +
+                 scanned + QStringLiteral(").");
     }
+    if (result.leftOut > 0)
+        status += u' ' + NativePath::leftOutText(result.leftOut) + u'.';
+    setStatus(status);
     setIsBusy(false);
 }
 
@@ -87,8 +93,16 @@ GeoModel::Located GeoModel::locateFiles(const QString &home,
 {
     const auto stopped = [&control] { return control && control->stopRequested(); };
     QStringList paths;
-    for (const PicturesModelRoot &root : PictureSearch::roots(false, home))
-        paths += findFiles(root.path, PictureSearch::pictureExtensions(), fileCap, control);
+    int leftOut = 0;
+    for (const PicturesModelRoot &root : PictureSearch::roots(false, home)) {
+        for (const QByteArray &path :
+             findFiles(root.path, PictureSearch::pictureExtensions(), fileCap, control)) {
+            if (NativePath::isText(path))
+                paths.append(QFile::decodeName(path));
+            else
+                ++leftOut;
+        }
+    }
 
     // One metadata read per file, several at once; the results keep the order found.
     const QList<std::optional<Coordinate>> read = QtConcurrent::blockingMapped(
@@ -101,6 +115,7 @@ GeoModel::Located GeoModel::locateFiles(const QString &home,
         });
     Located result;
     result.files = int(paths.size());
+    result.leftOut = leftOut;
     for (const std::optional<Coordinate> &where : read) {
         if (where)
             result.points.append(*where);

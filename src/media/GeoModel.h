@@ -45,6 +45,9 @@ public:
         QList<Coordinate> points; // files first, in the order found, then the libraries
         int files = 0;
         int libraryCount = 0;
+        // Files whose name is not text: the metadata reader takes paths as text, which would
+        // name another file, so they are not read.
+        int leftOut = 0;
     };
 
     // Files examined per folder at most.

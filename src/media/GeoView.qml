@@ -133,7 +133,9 @@ Item {
             Layout.fillHeight: true
             symbol: "mappin.slash"
             title: "No location trail found"
-            description: "None of the " + view.vm.scanned + " photos scanned have GPS coordinates, or the photos couldn't be read. Grant Full Disk Access to reach your Photos library."
+            description: (view.vm.scanned === 1 ? "The 1 photo scanned has no GPS coordinates, or it couldn't be read."
+                                                : "None of the " + view.vm.scanned + " photos scanned have GPS coordinates, or the photos couldn't be read.")
+                         + " Grant Full Disk Access to reach your Photos library."
         }
 
         RowLayout {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SQLite.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -41,6 +43,6 @@ struct MessageThread
 {
     QList<MessageItem> messages;
     bool truncated = false;
-    // Read without the database's write-ahead log: the newest messages are missing.
-    bool newestMissed = false;
+    // Read without the database's write-ahead log (and why): the newest messages are missing.
+    SQLite::LogMissed newestMissed = SQLite::LogMissed::No;
 };

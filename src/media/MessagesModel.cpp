@@ -95,12 +95,34 @@ void MessagesModel::setLoadingThread(bool loading)
     emit isLoadingThreadChanged();
 }
 
-void MessagesModel::setNewestMissing(bool missing)
+void MessagesModel::setNewestMissed(SQLite::LogMissed why)
 {
-    if (missing == m_newestMissing)
+    if (why == m_newestMissed)
         return;
-    m_newestMissing = missing;
+    m_newestMissed = why;
     emit newestMissingChanged();
+}
+
+QString MessagesModel::newestMissingText() const
+{
+    const QString start = QStringLiteral("The newest messages could not be read: ");
+    switch (m_newestMissed) {
+    case SQLite::LogMissed::No:
+        return {};
+    case SQLite::LogMissed::NoRoom:
+        return start + QStringLiteral("there is no room for the private copy of the Messages "
+                                      "database that reading them needs, neither in the "
+                                      "temporary folder nor on disk. Free some space and press "
+                                      "Refresh.");
+    case SQLite::LogMissed::Unreadable:
+        return start + QStringLiteral("the log beside the Messages database that holds them "
+                                      "(chat.db-wal) can't be read with your permissions. Once "
+                                      "it can, press Refresh.");
+    case SQLite::LogMissed::NotCopied:
+        break;
+    }
+    return start + QStringLiteral("the private copy of the Messages database that reading them "
+                                  "needs could not be made. Press Refresh to try again.");
 }
 
 void MessagesModel::loadIfNeeded()
@@ -120,7 +142,7 @@ void MessagesModel::load()
     const StoreAccess::State state = StoreAccess::stateOf(m_databasePath);
     if (state != StoreAccess::State::Readable) {
         setLoading(false);
-        setNewestMissing(false);
+        setNewestMissed(SQLite::LogMissed::No);
         const bool access = state == StoreAccess::State::Unreadable;
         setLoadError(
             access ? StoreAccess::unreadableText(QStringLiteral("the Messages database"))
@@ -130,6 +152,8 @@ void MessagesModel::load()
         emit loadFinished();
         return;
     }
+    // Refresh is how the user asks again after freeing space or mending the log's permissions.
+    SQLite::retryFailedCopies(m_databasePath);
     if (!m_contacts.isEmpty()) {
         readConversations();
         return;
@@ -150,17 +174,18 @@ void MessagesModel::readConversations()
     const QString home = homeFolder();
     const MessageContacts::Map contacts = m_contacts;
     QPointer<MessagesModel> self(this);
-    using Read = std::pair<std::variant<QList<MessageConversation>, QString>, bool>;
+    using Read = std::pair<std::variant<QList<MessageConversation>, QString>, SQLite::LogMissed>;
     Continuation::after(QtConcurrent::run(workPool(), [home, contacts] {
-        bool newestMissed = false;
+        SQLite::LogMissed newestMissed = SQLite::LogMissed::No;
         auto result = MessagesReader::readConversations(home, contacts, &newestMissed);
         return Read{std::move(result), newestMissed};
     })).then(this, [self](const Read &read) {
         if (!self)
             return;
         const auto &result = read.first;
-        self->setNewestMissing(read.second &&
-                               std::holds_alternative<QList<MessageConversation>>(result));
+        self->setNewestMissed(std::holds_alternative<QList<MessageConversation>>(result)
+                                  ? read.second
+                                  : SQLite::LogMissed::No);
         if (const auto *list = std::get_if<QList<MessageConversation>>(&result)) {
             if (*list != self->m_conversations) {
                 self->m_conversations = *list;
@@ -203,7 +228,7 @@ void MessagesModel::open(const MessageConversation &conversation)
         if (!self || request != self->m_threadRequest)
             return;
         self->setThread(thread);
-        self->setNewestMissing(thread.newestMissed);
+        self->setNewestMissed(thread.newestMissed);
         self->setLoadingThread(false);
         emit self->threadLoaded();
     });

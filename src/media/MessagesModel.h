@@ -37,8 +37,11 @@ class MessagesModel : public QObject
     Q_PROPERTY(bool threadTruncated READ threadTruncated NOTIFY messagesChanged)
     Q_PROPERTY(int deletedCount READ deletedCount NOTIFY messagesChanged)
     // The last read had to do without the database's write-ahead log (no room anywhere for
-    // the private copy reading it needs): the newest messages are missing from what is shown.
+    // the private copy reading it needs, or a log this user can't read): the newest messages
+    // are missing from what is shown.
     Q_PROPERTY(bool newestMissing READ newestMissing NOTIFY newestMissingChanged)
+    // What the screen says of it: why, and what the user can do; empty when nothing is missing.
+    Q_PROPERTY(QString newestMissingText READ newestMissingText NOTIFY newestMissingChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
 
 public:
@@ -62,7 +65,8 @@ public:
     [[nodiscard]] bool isLoadingThread() const { return m_isLoadingThread; }
     [[nodiscard]] bool threadTruncated() const { return m_threadTruncated; }
     [[nodiscard]] int deletedCount() const;
-    [[nodiscard]] bool newestMissing() const { return m_newestMissing; }
+    [[nodiscard]] bool newestMissing() const { return m_newestMissed != SQLite::LogMissed::No; }
+    [[nodiscard]] QString newestMissingText() const;
     [[nodiscard]] QString search() const { return m_search; }
     void setSearch(const QString &search);
     [[nodiscard]] const MessageContacts::Map &contacts() const { return m_contacts; }
@@ -72,7 +76,9 @@ public:
     [[nodiscard]] static QList<MessageConversation>
     filter(const QList<MessageConversation> &conversations, const QString &search);
 
-    // Reloads the conversation list (and the address books while none were found).
+    // Reloads the conversation list (and the address books while none were found). A private
+    // copy of the live database that failed before is tried again: the user may have freed
+    // space or made the log readable since.
     Q_INVOKABLE void load();
     // Loads when nothing is listed and no load has failed: the screen's first visit.
     Q_INVOKABLE void loadIfNeeded();
@@ -101,7 +107,7 @@ private:
     void setLoadError(const std::optional<QString> &error, bool needsAccess = false);
     void setLoadingThread(bool loading);
     void setThread(const MessageThread &thread);
-    void setNewestMissing(bool missing);
+    void setNewestMissed(SQLite::LogMissed why);
     void refilter();
     void readConversations();
 
@@ -114,7 +120,7 @@ private:
     MessageListModel m_messages;
     bool m_isLoadingThread = false;
     bool m_threadTruncated = false;
-    bool m_newestMissing = false;
+    SQLite::LogMissed m_newestMissed = SQLite::LogMissed::No;
     QString m_search;
     MessageContacts::Map m_contacts;
     // The database the last load read, whose kept private copy goes with the model.

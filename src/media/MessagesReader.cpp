@@ -159,7 +159,8 @@ std::optional<QDateTime> messageDate(qint64 value)
 }
 
 std::variant<QList<MessageConversation>, QString>
-readConversations(const QString &home, const MessageContacts::Map &contacts, bool *newestMissed)
+readConversations(const QString &home, const MessageContacts::Map &contacts,
+                  SQLite::LogMissed *newestMissed)
 {
     sqlite3 *db = SQLite::openReusingCopy(databasePath(home), newestMissed);
     if (!db)

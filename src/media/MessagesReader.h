@@ -27,12 +27,12 @@ constexpr int threadPassLimit = 2000;
 [[nodiscard]] std::optional<QDateTime> messageDate(qint64 value);
 
 // The chats with the most recent messages first, at most 400, names through the contact map;
-// or the sentence that says why they could not be read. newestMissed (when given) says the
-// database was read without its write-ahead log (no room for the copy that reading it needs),
-// so the newest messages are missing.
+// or the sentence that says why they could not be read. newestMissed (when given) says whether
+// and why the database was read without its write-ahead log (no room for the copy that
+// reading it needs, a log this user can't read), so the newest messages are missing.
 [[nodiscard]] std::variant<QList<MessageConversation>, QString>
 readConversations(const QString &home, const MessageContacts::Map &contacts,
-                  bool *newestMissed = nullptr);
+                  SQLite::LogMissed *newestMissed = nullptr);
 
 // Every message of one chat, deleted, edited and recoverable ones included, oldest first.
 // An empty thread when the database can't be opened.

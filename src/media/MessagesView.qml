@@ -49,7 +49,7 @@ Item {
                 objectName: "newestMissing"
                 width: parent.width
                 visible: view.vm.newestMissing
-                text: "The newest messages could not be read: there is no room for the private copy of the Messages database that reading them needs, neither in the temporary folder nor on disk. Free some space and press Refresh."
+                text: view.vm.newestMissingText
                 color: Theme.systemOrange
                 font: Theme.font(Appearance.Caption)
                 wrapMode: Text.Wrap
@@ -191,7 +191,7 @@ Item {
                 objectName: "newestMissing"
                 width: parent.width
                 visible: view.vm.newestMissing
-                text: "The newest messages could not be read: there is no room for the private copy of the Messages database that reading them needs, neither in the temporary folder nor on disk. Free some space and press Refresh."
+                text: view.vm.newestMissingText
                 color: Theme.systemOrange
                 font: Theme.font(Appearance.Caption)
                 wrapMode: Text.Wrap

@@ -123,8 +123,8 @@ Item {
                         objectName: "pictureTile"
                         anchors.horizontalCenter: parent.horizontalCenter
                         picture: cell.modelData
-                        ticked: (slice.tickRevision, slice.vm.isSelected(cell.modelData.path))
-                        onToggled: on => slice.vm.setSelected(cell.modelData.path, on)
+                        ticked: (slice.tickRevision, slice.vm.isSelected(cell.modelData.id))
+                        onToggled: on => slice.vm.setSelected(cell.modelData.id, on)
                         onInfoRequested: slice.infoRequested(cell.modelData.path)
                     }
                 }

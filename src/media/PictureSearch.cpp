@@ -140,19 +140,20 @@ QString PictureSearch::findCommand(const QString &root, const QStringList &exten
            QString::number(limit);
 }
 
-QStringList PictureSearch::parseFindOutput(const QString &output)
+QList<QByteArray> PictureSearch::parseFindOutput(const QByteArray &output)
 {
-    QStringList paths = output.split(u'\n', Qt::SkipEmptyParts);
-    for (QString &path : paths)
-        path.replace(QChar(0), u'\n');
+    QList<QByteArray> paths = output.split('\n');
+    paths.removeIf([](const QByteArray &path) { return path.isEmpty(); });
+    for (QByteArray &path : paths)
+        path.replace('\0', '\n');
     return paths;
 }
 
-QStringList findFiles(const QString &root, const QStringList &extensions, int limit,
-                      const std::shared_ptr<ProcessControl> &control)
+QList<QByteArray> findFiles(const QString &root, const QStringList &extensions, int limit,
+                            const std::shared_ptr<ProcessControl> &control)
 {
     if (!QFileInfo::exists(root))
         return {};
-    return PictureSearch::parseFindOutput(runShell(
+    return PictureSearch::parseFindOutput(runShellBytes(
         PictureSearch::findCommand(root, extensions, limit), kDefaultOutputCap, nullptr, control));
 }

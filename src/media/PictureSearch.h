@@ -69,15 +69,17 @@ mountedVolumes(const QString &mountInfoPath = QStringLiteral("/proc/self/mountin
 // come out one per line with any line feed inside a name carried as a NUL byte, so a name
 // with a line feed can't pass for another path.
 [[nodiscard]] QString findCommand(const QString &root, const QStringList &extensions, int limit);
-// The paths of findCommand's output, in the order printed.
-[[nodiscard]] QStringList parseFindOutput(const QString &output);
+// The paths of findCommand's output, in the order printed, each its own bytes: a name need not
+// be text, and read as text it would name another file or none.
+[[nodiscard]] QList<QByteArray> parseFindOutput(const QByteArray &output);
 
 } // namespace PictureSearch
 
 // The files under root with one of the extensions, at most limit, in the order the search
-// printed them; nothing (and no search) when root does not exist. Blocks while it searches.
-// Stopping control ends the search under way at once (the searching tools with it) and
-// starts no other: a scan's model stops it when it goes, so closing the window doesn't wait
-// for a search of a large folder.
-[[nodiscard]] QStringList findFiles(const QString &root, const QStringList &extensions, int limit,
-                                    const std::shared_ptr<ProcessControl> &control = {});
+// printed them, each path its own bytes (see NativePath.h); nothing (and no search) when root
+// does not exist. Blocks while it searches. Stopping control ends the search under way at
+// once (the searching tools with it) and starts no other: a scan's model stops it when it
+// goes, so closing the window doesn't wait for a search of a large folder.
+[[nodiscard]] QList<QByteArray> findFiles(const QString &root, const QStringList &extensions,
+                                          int limit,
+                                          const std::shared_ptr<ProcessControl> &control = {});

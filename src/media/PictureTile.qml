@@ -62,7 +62,9 @@ Item {
 
             ThumbView {
                 anchors.fill: parent
-                path: tile.picture.path
+                // A name that is not text has no path to read it by: its placeholder shows.
+                path: tile.picture.pathIsText ? tile.picture.path : ""
+                isMovie: tile.picture.isMovie
                 radius: 8
             }
             Rectangle {
@@ -127,6 +129,8 @@ Item {
             }
             AbstractButton {
                 objectName: "infoButton"
+                // The metadata reader takes a path, which a name that is not text doesn't have.
+                visible: tile.picture.pathIsText
                 anchors.left: parent.left
                 anchors.bottom: parent.bottom
                 padding: 4
@@ -193,16 +197,19 @@ Item {
             MenuItem {
                 // A single ampersand would mark a shortcut letter
                 text: "Info && metadata"
+                // The metadata reader takes a path, which a name that is not text doesn't have.
+                enabled: tile.picture.pathIsText
                 onTriggered: tile.infoRequested()
             }
+            // Both by the file's address, which keeps every byte of its name.
             MenuItem {
                 text: DesktopActions.showInFileManagerLabel
-                onTriggered: DesktopActions.reveal(tile.picture.path)
+                onTriggered: DesktopActions.revealFile(tile.picture.url)
             }
             MenuItem {
                 objectName: "quickLookItem"
                 text: "Quick Look"
-                onTriggered: DesktopActions.open(tile.picture.path)
+                onTriggered: DesktopActions.openFile(tile.picture.url)
             }
         }
     }

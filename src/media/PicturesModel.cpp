@@ -1,6 +1,7 @@
 #include "PicturesModel.h"
 
 #include "Continuation.h"
+#include "Counted.h"
 #include "Files.h"
 #include "Shell.h"
 #include "TrashError.h"
@@ -47,12 +48,12 @@ bool holdsAppData(const PicturesModelRoot &root)
 }
 
 // The size of a regular file, without following a final link; 0 when it can't be read.
-qint64 pictureFileSize(const QString &path)
+qint64 pictureFileSize(const QByteArray &path)
 {
     struct stat info
     {
     };
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return 0;
     return qint64(info.st_size);
 }
@@ -104,11 +105,12 @@ PicturesModel::findPictures(const QList<Root> &roots, int minKB,
 {
     const qint64 threshold = qint64(minKB) * 1024;
     QList<Picture> found;
-    QSet<QString> seen;
+    QSet<QByteArray> seen;
     for (const Root &root : roots) {
         if (control && control->stopRequested())
             break;
-        for (const QString &path :
+        // Paths as bytes: a name that is not text is found, sized and acted on by its own.
+        for (const QByteArray &path :
              findFiles(root.path, PictureSearch::mediaExtensions(), fileCap, control)) {
             const qint64 size = pictureFileSize(path);
             if (size < threshold)
@@ -118,8 +120,11 @@ PicturesModel::findPictures(const QList<Root> &roots, int minKB,
             if (seen.contains(path))
                 continue;
             seen.insert(path);
-            found.append(
-                {path, size, root.name, holdsAppData(root) || isInsideLibraryPackage(path)});
+            Picture picture = Picture::found(path);
+            picture.bytes = size;
+            picture.source = root.name;
+            picture.caution = holdsAppData(root) || isInsideLibraryPackage(picture.path);
+            found.append(picture);
         }
     }
     std::stable_sort(found.begin(), found.end(),
@@ -173,11 +178,8 @@ void PicturesModel::scan()
         m_searches.finished(control);
         setPictures(found);
         setHasScanned(true);
-        setStatus(
-            QStringLiteral("%1 %2 · %3")
-                .arg(found.size())
-                .arg(found.size() == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"))
-                .arg(sharedByteFormatter().string(m_totalBytes)));
+        setStatus(counted(found.size(), QStringLiteral("picture")) + QStringLiteral(" · ") +
+                  sharedByteFormatter().string(m_totalBytes));
         setIsBusy(false);
     });
 }
@@ -192,7 +194,7 @@ void PicturesModel::trashSelected()
 {
     QList<Picture> items;
     for (const Picture &picture : std::as_const(m_pictures)) {
-        if (m_selected.contains(picture.path))
+        if (m_selected.contains(picture.id()))
             items.append(picture);
     }
     if (items.isEmpty())
@@ -209,7 +211,7 @@ void PicturesModel::dropTrashedFromList()
     if (m_trashedPending.isEmpty())
         return;
     QList<Picture> rest = m_pictures;
-    rest.removeIf([this](const Picture &p) { return m_trashedPending.contains(p.path); });
+    rest.removeIf([this](const Picture &p) { return m_trashedPending.contains(p.id()); });
     m_trashedPending.clear();
     m_sinceListShown.start();
     setPictures(rest);
@@ -229,16 +231,17 @@ void PicturesModel::trashNext(const QList<Picture> &items, qsizetype index, qint
         return;
     }
     const Picture item = items.at(index);
-    Continuation::after(moveToTrash(item.path))
+    // By the name's own bytes: a name that is not text would name a look-alike as text.
+    Continuation::after(moveBytesToTrash(item.pathBytes()))
         .then(this,
               [this, items, index, freed, failed, item] {
                   // The tick goes at once; the list shrinks a few times a second, since every
                   // change of it lays the grid out anew.
-                  m_trashedPending.insert(item.path);
+                  m_trashedPending.insert(item.id());
                   if (m_sinceListShown.elapsed() >= kListRefreshMs)
                       dropTrashedFromList();
                   QSet<QString> ticks = m_selected;
-                  ticks.remove(item.path);
+                  ticks.remove(item.id());
                   setSelectedSet(ticks);
                   trashNext(items, index + 1, freed + item.bytes, failed);
               })
@@ -246,19 +249,19 @@ void PicturesModel::trashNext(const QList<Picture> &items, qsizetype index, qint
             setTrashFailures(m_trashFailures +
                              QStringList{item.name() + QStringLiteral(": ") + error.message()});
             QSet<QString> ticks = m_selected;
-            ticks.remove(item.path);
+            ticks.remove(item.id());
             setSelectedSet(ticks);
             trashNext(items, index + 1, freed, failed + 1);
         });
 }
 
-void PicturesModel::setSelected(const QString &path, bool on)
+void PicturesModel::setSelected(const QString &id, bool on)
 {
     QSet<QString> ticks = m_selected;
     if (on)
-        ticks.insert(path);
+        ticks.insert(id);
     else
-        ticks.remove(path);
+        ticks.remove(id);
     setSelectedSet(ticks);
 }
 
@@ -269,9 +272,9 @@ void PicturesModel::setSelectedForSource(const QString &source, bool on)
         if (picture.source != source)
             continue;
         if (!on)
-            ticks.remove(picture.path);
+            ticks.remove(picture.id());
         else if (!picture.caution)
-            ticks.insert(picture.path);
+            ticks.insert(picture.id());
     }
     setSelectedSet(ticks);
 }
@@ -292,7 +295,7 @@ qint64 PicturesModel::selectedBytes() const
 {
     qint64 sum = 0;
     for (const Picture &picture : m_pictures) {
-        if (m_selected.contains(picture.path))
+        if (m_selected.contains(picture.id()))
             sum += picture.bytes;
     }
     return sum;
@@ -302,7 +305,7 @@ int PicturesModel::selectedCautionCount() const
 {
     int count = 0;
     for (const Picture &picture : m_pictures) {
-        if (picture.caution && m_selected.contains(picture.path))
+        if (picture.caution && m_selected.contains(picture.id()))
             ++count;
     }
     return count;

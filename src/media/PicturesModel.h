@@ -26,6 +26,7 @@ class PicturesModel : public QObject
     // One entry per source, the largest total first: {source, count, bytes, cautionCount,
     // items (its first shownPerGroup pictures)}
     Q_PROPERTY(QVariantList groups READ groups NOTIFY picturesChanged)
+    // The ids of the ticked pictures
     Q_PROPERTY(QStringList selected READ selectedList WRITE setSelectedList NOTIFY selectedChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectedChanged)
     // Total bytes of the listed pictures that are ticked
@@ -66,13 +67,14 @@ public:
     Q_INVOKABLE void scan();
     // Moves the ticked pictures to the Trash one after another.
     Q_INVOKABLE void trashSelected();
-    Q_INVOKABLE void setSelected(const QString &path, bool on);
+    // Ticks or unticks one picture, by its id.
+    Q_INVOKABLE void setSelected(const QString &id, bool on);
     // Ticks or unticks every picture of a source; "Select all" never ticks a picture of
     // another app's data or a photo library (caution).
     Q_INVOKABLE void setSelectedForSource(const QString &source, bool on);
-    [[nodiscard]] Q_INVOKABLE bool isSelected(const QString &path) const
+    [[nodiscard]] Q_INVOKABLE bool isSelected(const QString &id) const
     {
-        return m_selected.contains(path);
+        return m_selected.contains(id);
     }
     // The mounted drives a scan with includeExternal would add, by their bare names.
     [[nodiscard]] Q_INVOKABLE QStringList externalDriveNames() const;
@@ -82,8 +84,9 @@ public:
     // The mounted external drives, as roots.
     [[nodiscard]] static QList<Root> externalRoots();
     // The pictures of at least minKB kibibytes under the roots, each path once (the first
-    // root that reaches it names it), largest first. Blocks; runs on any thread. Once control
-    // is stopped no further root is searched.
+    // root that reaches it names it), largest first; a name that is not text is found and kept
+    // by its bytes like any other. Blocks; runs on any thread. Once control is stopped no
+    // further root is searched.
     [[nodiscard]] static QList<Picture>
     findPictures(const QList<Root> &roots, int minKB,
                  const std::shared_ptr<ProcessControl> &control = {});
@@ -147,7 +150,7 @@ private:
     QString m_status =
         QStringLiteral("Find every picture on this Mac, including hidden and cached copies.");
     QStringList m_trashFailures;
-    // Moved to the Trash but still listed, until the list is next shown
+    // Ids moved to the Trash but still listed, until the list is next shown
     QSet<QString> m_trashedPending;
     QElapsedTimer m_sinceListShown;
     bool m_includeCaches = true;

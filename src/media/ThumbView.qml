@@ -9,7 +9,9 @@ Item {
     required property string path
     // Corner radius of the square (the caller's clip)
     property real radius: 0
-    readonly property bool isMovie: PictureKinds.isMovie(path)
+    // A video by its name's extension; a caller that has no path to give (a name that is not
+    // text) says so itself.
+    property bool isMovie: PictureKinds.isMovie(path)
     readonly property bool loaded: image.status === ThumbnailImage.Ready
 
     implicitWidth: 120

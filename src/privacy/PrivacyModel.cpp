@@ -1,6 +1,7 @@
 #include "PrivacyModel.h"
 
 #include "Continuation.h"
+#include "Counted.h"
 #include "DataLogsTool.h"
 #include "Files.h"
 #include "Module.h"
@@ -179,8 +180,9 @@ QString PrivacyModel::statusText(bool fdaGranted, const QList<Grant> &grants, in
         return QStringLiteral("Grant Full Disk Access to read and manage app permissions.");
     const auto allowed = std::count_if(grants.cbegin(), grants.cend(),
                                        [](const Grant &grant) { return grant.allowed; });
-    return QStringLiteral("%1 active grants across %2 permissions.")
-        .arg(QString::number(allowed), QString::number(groupCount));
+    return QStringLiteral("%1 across %2.")
+        .arg(counted(allowed, QStringLiteral("active grant")),
+             counted(groupCount, QStringLiteral("permission")));
 }
 
 QString PrivacyModel::settingsURL(const QString &rawService)

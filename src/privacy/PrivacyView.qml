@@ -259,7 +259,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: Math.min(480, view.width - 40)
-        title: "Remove " + view.inventory.selectedCount + " items (" + Appearance.formatBytes(view.inventory.selectedBytes) + ")?"
+        title: "Remove " + Appearance.counted(view.inventory.selectedCount, "item") + " (" + Appearance.formatBytes(view.inventory.selectedBytes) + ")?"
         onClosed: view.confirm = false
 
         palette.window: "#262733"

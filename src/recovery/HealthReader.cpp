@@ -54,6 +54,21 @@ QString pastYearCutoff(const QDateTime &now)
     return QString::number(seconds, 'f', 0);
 }
 
+// The SQL test of a sample whose start_date (of the table named by alias, which may be
+// empty) is a date: a number from 1970, before any phone recorded a sample, up to a day after
+// now. A text, a blob, no value or a number outside that span is no date: the database would
+// compare a text above every number and read it as day 0 of 2001, so such a sample is kept out
+// of every figure and counted apart.
+QString datedSample(const QDateTime &now, const QString &alias = QString())
+{
+    const QString column = alias.isEmpty() ? QStringLiteral("start_date")
+                                           : alias + u'.' + QStringLiteral("start_date");
+    const double latest = double(healthReference().msecsTo(now)) / 1000.0 + 86400.0;
+    return QStringLiteral("(typeof(") + column + QStringLiteral(") IN ('integer', 'real') AND ") +
+           column + QStringLiteral(" BETWEEN -978307200 AND ") + QString::number(latest, 'f', 0) +
+           u')';
+}
+
 QString healthCell(const QStringList &row, qsizetype index)
 {
     return index < row.size() ? row.at(index) : QString();
@@ -138,9 +153,14 @@ HealthSummary summary(const QString &dbPath, const QDateTime &now)
     s.tables = SQLite::tables(dbPath);
     if (!s.tables.contains(QStringLiteral("samples")))
         return s;
+    const QString dated = datedSample(now);
+    const SQLResult undated =
+        SQLite::query(dbPath, QStringLiteral("SELECT COUNT(*) FROM samples WHERE NOT ") + dated);
+    if (undated.ok() && !undated.rows.isEmpty())
+        s.undated = healthInteger(healthCell(undated.rows.first(), 0)).value_or(0);
     const SQLResult types = SQLite::query(
-        dbPath, QStringLiteral("SELECT data_type, COUNT(*) FROM samples GROUP BY data_type ORDER "
-                               "BY 2 DESC LIMIT 24"));
+        dbPath, QStringLiteral("SELECT data_type, COUNT(*) FROM samples WHERE ") + dated +
+                    QStringLiteral(" GROUP BY data_type ORDER BY 2 DESC LIMIT 24"));
     if (types.ok()) {
         for (const QStringList &row : types.rows) {
             if (row.size() < 2)
@@ -152,7 +172,8 @@ HealthSummary summary(const QString &dbPath, const QDateTime &now)
         }
     }
     const SQLResult span = SQLite::query(
-        dbPath, QStringLiteral("SELECT MIN(start_date), MAX(start_date) FROM samples"));
+        dbPath,
+        QStringLiteral("SELECT MIN(start_date), MAX(start_date) FROM samples WHERE ") + dated);
     if (span.ok() && !span.rows.isEmpty() && span.rows.first().size() >= 2) {
         s.start = healthDate(span.rows.first().at(0));
         s.end = healthDate(span.rows.first().at(1));
@@ -164,8 +185,8 @@ HealthSummary summary(const QString &dbPath, const QDateTime &now)
     const QString cutoff = pastYearCutoff(now);
     const SQLResult coverage = SQLite::query(
         dbPath, QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT CAST(start_date/86400 AS "
-                               "INT) FROM samples WHERE start_date > ") +
-                    cutoff + u')');
+                               "INT) FROM samples WHERE ") +
+                    dated + QStringLiteral(" AND start_date > ") + cutoff + u')');
     if (coverage.ok() && !coverage.rows.isEmpty()) {
         if (const auto days = healthInteger(healthCell(coverage.rows.first(), 0)))
             s.yearCoveragePct =
@@ -173,9 +194,9 @@ HealthSummary summary(const QString &dbPath, const QDateTime &now)
     }
     const SQLResult months = SQLite::query(
         dbPath, QStringLiteral("SELECT strftime('%Y-%m', datetime(start_date + "
-                               "978307200,'unixepoch')) AS ym, COUNT(*) FROM samples WHERE "
-                               "start_date > ") +
-                    cutoff + QStringLiteral(" GROUP BY ym ORDER BY ym"));
+                               "978307200,'unixepoch')) AS ym, COUNT(*) FROM samples WHERE ") +
+                    dated + QStringLiteral(" AND start_date > ") + cutoff +
+                    QStringLiteral(" GROUP BY ym ORDER BY ym"));
     if (months.ok()) {
         for (const QStringList &row : months.rows) {
             if (row.size() < 2)
@@ -198,7 +219,8 @@ std::optional<Series> weeklyTotalSeries(const QString &dbPath, qint64 type, doub
         QStringLiteral("SELECT CAST(s.start_date/604800 AS INT) wk, CAST(s.start_date/86400 AS "
                        "INT) day, SUM(q.quantity) dt FROM samples s JOIN quantity_samples q ON "
                        "q.data_id = s.data_id WHERE s.data_type = ") +
-        QString::number(type) + QStringLiteral(" AND s.start_date > ") + pastYearCutoff(now) +
+        QString::number(type) + QStringLiteral(" AND ") + datedSample(now, QStringLiteral("s")) +
+        QStringLiteral(" AND s.start_date > ") + pastYearCutoff(now) +
         QStringLiteral(" GROUP BY day");
     const SQLResult weeks =
         SQLite::query(dbPath, QStringLiteral("SELECT wk, AVG(dt) FROM (") + inner +
@@ -232,7 +254,8 @@ std::optional<Series> weeklyAverageSeries(const QString &dbPath, qint64 type, co
         dbPath, QStringLiteral("SELECT CAST(s.start_date/604800 AS INT) AS wk, AVG(") + value +
                     QStringLiteral(")\nFROM samples s JOIN quantity_samples q ON "
                                    "q.data_id = s.data_id\nWHERE s.data_type = ") +
-                    QString::number(type) + QStringLiteral(" AND s.start_date > ") +
+                    QString::number(type) + QStringLiteral(" AND ") +
+                    datedSample(now, QStringLiteral("s")) + QStringLiteral(" AND s.start_date > ") +
                     pastYearCutoff(now) + QStringLiteral("\nGROUP BY wk ORDER BY wk"));
     if (!weeks.ok() || weeks.rows.isEmpty())
         return std::nullopt;

@@ -13,6 +13,7 @@
 
 #include "AdminCommand.h"
 #include "Continuation.h"
+#include "Counted.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "NativePath.h"
@@ -373,8 +374,8 @@ QFuture<void> MacRecoveryModel::scanTrash()
             setIsScanningTrash(false);
             setTrashStatus(items.isEmpty()
                                ? QStringLiteral("The Trash is empty. Nothing to recover here.")
-                               : QString::number(items.size()) +
-                                     QStringLiteral(" items in the Trash."));
+                               : counted(items.size(), QStringLiteral("item")) +
+                                     QStringLiteral(" in the Trash."));
         });
 }
 

@@ -5,10 +5,14 @@
 #include "SQLite.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QVariantMap>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace WatchBackups {
 
@@ -59,6 +63,26 @@ bool holdsBackupPlists(const QString &folder)
     return BackupPath::entry(folder, QStringLiteral("Info.plist")) == BackupPath::Entry::Regular ||
            BackupPath::entry(folder, QStringLiteral("Manifest.plist")) ==
                BackupPath::Entry::Regular;
+}
+
+// Why a backup folder's file list was not opened, as the end of a sentence.
+QString fileListMissingText(const QString &backupFolder)
+{
+    struct stat info
+    {
+    };
+    const QByteArray path = QFile::encodeName(backupFolder + QStringLiteral("/Manifest.db"));
+    if (::lstat(path.constData(), &info) != 0)
+        return errno == ENOENT ? QStringLiteral("it has no Manifest.db.")
+                               : QStringLiteral("its Manifest.db couldn't be reached.");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("its Manifest.db is a link to a file elsewhere, and only the "
+                              "backup's own files are read.");
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("its Manifest.db is not a regular file.");
+    // The file itself is in place: what leads to it is not the backup folder's own.
+    return QStringLiteral("the way to its Manifest.db passes through a link, and only the "
+                          "backup's own files are read.");
 }
 
 } // namespace
@@ -163,17 +187,24 @@ QList<WatchItem> itemsFromDomainCounts(const QHash<QString, qint64> &counts)
     return items;
 }
 
-std::optional<QHash<QString, qint64>> domainCounts(const QString &backupFolder)
+std::optional<QHash<QString, qint64>> domainCounts(const QString &backupFolder, QString *why)
 {
     const auto manifest = BackupPath::realFile(backupFolder, QStringLiteral("Manifest.db"));
-    if (!manifest)
+    if (!manifest) {
+        if (why)
+            *why = fileListMissingText(backupFolder);
         return std::nullopt;
+    }
     // Counted by the database engine: a backup lists up to millions of files.
     const SQLResult result = SQLite::untrustedQuery(
         *manifest, QStringLiteral("SELECT domain, COUNT(*) FROM Files GROUP BY domain"), {},
         SQLite::Links::Refuse);
-    if (!result.ok())
+    if (!result.ok()) {
+        if (why)
+            *why = QStringLiteral("its Manifest.db couldn't be read as a file list (") +
+                   result.error + QStringLiteral(").");
         return std::nullopt;
+    }
     QHash<QString, qint64> counts;
     for (const QStringList &row : result.rows) {
         if (row.size() >= 2)

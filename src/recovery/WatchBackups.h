@@ -33,8 +33,10 @@ namespace WatchBackups {
 [[nodiscard]] bool isOpenedIn(const std::optional<QString> &deviceBackupPath, const QString &path);
 
 // The per-domain file counts of the Manifest.db in a backup folder (one grouped query), or
-// none when it can't be read. The file is opened beneath the folder like every other file of
-// a backup: a Manifest.db that is a link, or lies behind one, is not read.
-[[nodiscard]] std::optional<QHash<QString, qint64>> domainCounts(const QString &backupFolder);
+// none when it can't be read, and then why in why (the end of a sentence: "it has no
+// Manifest.db."). The file is opened beneath the folder like every other file of a backup: a
+// Manifest.db that is a link, or lies behind one, is not read.
+[[nodiscard]] std::optional<QHash<QString, qint64>> domainCounts(const QString &backupFolder,
+                                                                 QString *why = nullptr);
 
 } // namespace WatchBackups

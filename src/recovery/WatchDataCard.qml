@@ -82,9 +82,43 @@ Card {
         }
     }
 
+    // The file list couldn't be read: that says nothing of the Watch data in the backup.
+    Column {
+        objectName: "fileListUnread"
+        visible: !card.locked && card.items.length === 0 && !card.vm.isReading
+                 && card.vm.fileListProblem.length > 0
+        width: parent.width
+        spacing: 8
+        RowLayout {
+            width: parent.width
+            spacing: 6
+            Symbol {
+                Layout.alignment: Qt.AlignTop
+                name: "exclamationmark.triangle.fill"
+                size: Theme.font(Appearance.Callout).pixelSize
+                color: Theme.systemOrange
+            }
+            Text {
+                Layout.fillWidth: true
+                text: "Couldn't read this backup's file list"
+                color: Theme.textPrimary
+                font: Theme.font(Appearance.Callout, Font.DemiBold)
+                wrapMode: Text.Wrap
+            }
+        }
+        Text {
+            width: parent.width
+            text: "Its Watch data can't be looked for: " + card.vm.fileListProblem
+            color: Theme.textSecondary
+            font: Theme.font(Appearance.Caption)
+            wrapMode: Text.Wrap
+        }
+    }
+
     Column {
         objectName: "noWatchData"
         visible: !card.locked && card.items.length === 0 && !card.vm.isReading
+                 && card.vm.fileListProblem.length === 0
         width: parent.width
         spacing: 8
         Row {

@@ -3,6 +3,7 @@
 #include "VisibleText.h"
 
 #include "BackupDiscovery.h"
+#include "Counted.h"
 
 #include <QLocale>
 
@@ -132,8 +133,15 @@ QString WatchFormat::tablesLine(const QStringList &tables)
 
 QString WatchFormat::filesText(qint64 files)
 {
-    return QString::number(files) +
-           (files == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+    return counted(files, QStringLiteral("file"));
+}
+
+QString WatchFormat::undatedText(qint64 samples)
+{
+    return counted(samples, QStringLiteral("sample")) +
+           (samples == 1 ? QStringLiteral(" without a date it can be placed at was")
+                         : QStringLiteral(" without a date they can be placed at were")) +
+           QStringLiteral(" left out of these figures.");
 }
 
 QString WatchFormat::readingText(const QString &label)

@@ -65,6 +65,16 @@ ColumnLayout {
     }
 
     Text {
+        objectName: "undatedNote"
+        visible: section.health ? section.health.undated > 0 : false
+        Layout.fillWidth: true
+        text: section.health ? WatchFormat.undatedText(section.health.undated) : ""
+        color: Theme.systemOrange
+        font: Theme.font(Appearance.Caption)
+        wrapMode: Text.Wrap
+    }
+
+    Text {
         visible: section.metrics.length > 0
         Layout.fillWidth: true
         text: "How you're doing · weekly average, past year"

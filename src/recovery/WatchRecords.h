@@ -111,9 +111,13 @@ struct HealthSummary
     Q_PROPERTY(int yearCoveragePct MEMBER yearCoveragePct)
     Q_PROPERTY(double perDayAvg MEMBER perDayAvg)
     Q_PROPERTY(QVariantList monthly READ monthlyValue)
+    Q_PROPERTY(qint64 undated MEMBER undated)
 
 public:
     qint64 total = 0;
+    // Samples whose date is no date (a text, nothing, a number out of any sensible span):
+    // left out of every other figure.
+    qint64 undated = 0;
     std::optional<QDateTime> start;
     std::optional<QDateTime> end;
     QList<HealthStat> byType;

@@ -63,6 +63,14 @@ void WatchRecoveryModel::setWatchItems(const QList<WatchItem> &items)
     emit watchItemsChanged();
 }
 
+void WatchRecoveryModel::setFileListProblem(const QString &text)
+{
+    if (text == m_fileListProblem)
+        return;
+    m_fileListProblem = text;
+    emit fileListProblemChanged();
+}
+
 void WatchRecoveryModel::setScanning(bool scanning)
 {
     if (scanning == m_isScanning)
@@ -147,6 +155,7 @@ void WatchRecoveryModel::select(const WatchBackup &backup)
 {
     setSelected(backup);
     setWatchItems({});
+    setFileListProblem({});
     const quint64 request = ++m_readRequest;
     if (backup.encrypted) {
         setReading(false);
@@ -158,16 +167,25 @@ void WatchRecoveryModel::select(const WatchBackup &backup)
     const QString name = shownLabel(backup.deviceName, kShownInSentence);
     setStatus(QStringLiteral("Reading Watch data from %1's backup…").arg(name));
     QPointer<WatchRecoveryModel> self(this);
+    using Read = std::pair<QList<WatchItem>, QString>;
     Continuation::after(QtConcurrent::run(workPool(), [folder = backup.path] {
-        const auto counts = WatchBackups::domainCounts(folder);
-        return counts ? WatchBackups::itemsFromDomainCounts(*counts) : QList<WatchItem>();
-    })).then(this, [self, request, name](const QList<WatchItem> &items) {
+        QString why;
+        const auto counts = WatchBackups::domainCounts(folder, &why);
+        return counts ? Read{WatchBackups::itemsFromDomainCounts(*counts), QString()}
+                      : Read{QList<WatchItem>(), why};
+    })).then(this, [self, request, name](const Read &read) {
         // A slower read of a backup selected earlier never shows under a later one.
         if (!self || request != self->m_readRequest)
             return;
+        const QList<WatchItem> &items = read.first;
         self->setWatchItems(items);
+        self->setFileListProblem(read.second);
         self->setReading(false);
-        if (items.isEmpty())
+        // A list that couldn't be read says nothing of what the backup holds.
+        if (!read.second.isEmpty())
+            self->setStatus(QStringLiteral("Couldn't read the file list of %1's backup: %2")
+                                .arg(name, read.second));
+        else if (items.isEmpty())
             self->setStatus(QStringLiteral("Read %1's backup. No Watch data found.").arg(name));
         else
             self->setStatus(QStringLiteral("Found %1 kind%2 of Watch data in %3's backup.")

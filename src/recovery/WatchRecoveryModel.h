@@ -28,6 +28,9 @@ class WatchRecoveryModel : public QObject
     // undefined while none is selected
     Q_PROPERTY(QVariant selected READ selectedValue NOTIFY selectedChanged)
     Q_PROPERTY(QVariantList watchItems READ watchItemsValue NOTIFY watchItemsChanged)
+    // Why the selected backup's file list couldn't be read (the end of a sentence); empty when
+    // it was read or not asked for. Nothing is known then of the Watch data it holds.
+    Q_PROPERTY(QString fileListProblem READ fileListProblem NOTIFY fileListProblemChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(bool isReading READ isReading NOTIFY isReadingChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
@@ -43,6 +46,7 @@ public:
     [[nodiscard]] QVariant selectedValue() const;
     [[nodiscard]] const QList<WatchItem> &watchItems() const { return m_watchItems; }
     [[nodiscard]] QVariantList watchItemsValue() const;
+    [[nodiscard]] QString fileListProblem() const { return m_fileListProblem; }
     [[nodiscard]] bool isScanning() const { return m_isScanning; }
     [[nodiscard]] bool isReading() const { return m_isReading; }
     [[nodiscard]] QString status() const { return m_status; }
@@ -85,6 +89,7 @@ signals:
     void backupsChanged();
     void selectedChanged();
     void watchItemsChanged();
+    void fileListProblemChanged();
     void isScanningChanged();
     void isReadingChanged();
     void statusChanged();
@@ -95,6 +100,7 @@ private:
     void setBackups(const QList<WatchBackup> &backups);
     void setSelected(const std::optional<WatchBackup> &backup);
     void setWatchItems(const QList<WatchItem> &items);
+    void setFileListProblem(const QString &text);
     void setScanning(bool scanning);
     void setReading(bool reading);
     void setStatus(const QString &text);
@@ -102,6 +108,7 @@ private:
     QList<WatchBackup> m_backups;
     std::optional<WatchBackup> m_selected;
     QList<WatchItem> m_watchItems;
+    QString m_fileListProblem;
     bool m_isScanning = false;
     bool m_isReading = false;
     QString m_status;

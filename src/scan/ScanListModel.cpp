@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include "Continuation.h"
+#include "Counted.h"
 #include "Files.h"
 #include "NativePath.h"
 #include "ScanItemListModel.h"
@@ -311,7 +312,8 @@ void ScanListModel::finishScan(const QList<ScanItem> &found)
     }
     setSelected(safePicks);
     setHasScanned(true);
-    setStatus(QString::number(rows.size()) + QStringLiteral(" items · ") + formatBytes(total));
+    setStatus(counted(rows.size(), QStringLiteral("item")) + QStringLiteral(" · ") +
+              formatBytes(total));
     setBusy(false);
 }
 

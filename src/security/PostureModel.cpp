@@ -6,6 +6,7 @@
 #include "PostureCommands.h"
 
 #include "AppSettings.h"
+#include "Counted.h"
 #include "SystemWords.h"
 #include "WorkPool.h"
 
@@ -552,11 +553,10 @@ void PostureModel::applyLevel()
                        }
                        const qsizetype made = changes.size() - unchanged.size();
                        QString message =
-                           onThisSystem(
-                               QStringLiteral("Made %1 of %2 changes. Your Mac is now at %3."),
-                               QStringLiteral("Made %1 of %2 changes. Your computer is now at %3."))
+                           onThisSystem(QStringLiteral("Made %1 of %2. Your Mac is now at %3."),
+                                        QStringLiteral("Made %1 of %2. Your computer is now at %3."))
                                .arg(made)
-                               .arg(changes.size())
+                               .arg(counted(changes.size(), QStringLiteral("change")))
                                .arg(postureLevelTitle(currentLevel()));
                        if (!unchanged.isEmpty())
                            message += QStringLiteral(" Did not change: ") + titlesOf(unchanged) +
@@ -639,9 +639,10 @@ void PostureModel::undo(int level, const QString &snapshotId)
                            if (now && now->isOn())
                                stillOn.append(change);
                        }
-                       QString message = QStringLiteral("Undid %1 of %2 changes.")
-                                             .arg(toUndo.size() - stillOn.size())
-                                             .arg(toUndo.size());
+                       QString message =
+                           QStringLiteral("Undid %1 of %2.")
+                               .arg(toUndo.size() - stillOn.size())
+                               .arg(counted(toUndo.size(), QStringLiteral("change")));
                        if (!stillOn.isEmpty())
                            message += QStringLiteral(" Still on: ") + titlesOf(stillOn) +
                                       QStringLiteral(".");

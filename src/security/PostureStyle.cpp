@@ -3,6 +3,8 @@
 #include "PostureLevel.h"
 #include "SystemWords.h"
 
+#include "Counted.h"
+
 #include <algorithm>
 
 namespace {
@@ -148,10 +150,11 @@ QString PostureStyle::coverageLine(int readable, int total)
     if (total <= 0 || readable >= total)
         return {};
     if (readable <= 0)
-        return QStringLiteral("None of the %1 settings could be read here.").arg(total);
-    return QStringLiteral("%1 of %2 settings could be read here; the rest show as not checked.")
+        return QStringLiteral("None of the %1 could be read here.")
+            .arg(counted(total, QStringLiteral("setting")));
+    return QStringLiteral("%1 of %2 could be read here; the rest show as not checked.")
         .arg(readable)
-        .arg(total);
+        .arg(counted(total, QStringLiteral("setting")));
 }
 
 QString PostureStyle::uncheckedHeadline()

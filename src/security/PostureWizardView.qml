@@ -256,7 +256,7 @@ Item {
             prominent: true
             enabled: !wizard.warningFirst && !wizard.vm.isApplying
             text: wizard.step === 0 && !wizard.autoRan
-                  ? (wizard.planned.length === 0 ? "Nothing to do, continue" : "Make these " + wizard.planned.length + " changes")
+                  ? (wizard.planned.length === 0 ? "Nothing to do, continue" : (wizard.planned.length === 1 ? "Make this 1 change" : "Make these " + wizard.planned.length + " changes"))
                   : wizard.step > wizard.guided.length || (wizard.step === 0 && wizard.guided.length === 0) ? "Done" : "Next"
             symbol: wizard.step === 0 && !wizard.autoRan && wizard.planned.length > 0 ? "lock.shield" : ""
             onClicked: {

@@ -137,7 +137,7 @@ Item {
                     Text {
                         width: parent.width
                         text: view.vm.isBusy ? "Checking your security settings…"
-                              : view.vm.hasChecked ? view.goodCount + " of " + view.vm.checks.length + " checks are good."
+                              : view.vm.hasChecked ? view.goodCount + " of " + Appearance.counted(view.vm.checks.length, "check") + (view.goodCount === 1 ? " is good." : " are good.")
                                                    : "Not checked yet."
                         color: Theme.textSecondary
                         font: Theme.font(Appearance.Callout)

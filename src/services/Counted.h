@@ -10,3 +10,11 @@
 {
     return QString::number(count) + u' ' + noun + (count == 1 ? QString() : ending);
 }
+
+// A count, its noun and the rest of the sentence in the form that agrees with the count:
+// countedAgreeing(1, "file", " was kept", " were kept") is "1 file was kept".
+[[nodiscard]] inline QString countedAgreeing(qint64 count, const QString &noun,
+                                             const QString &ifOne, const QString &ifMany)
+{
+    return counted(count, noun) + (count == 1 ? ifOne : ifMany);
+}

@@ -547,8 +547,25 @@ public:
         const uchar *zeros = std::search_n(begin, end, 4, uchar(0));
         if (zeros != end) {
             const uchar *written = std::find_if(zeros, end, [](uchar b) { return b != 0; });
-            for (qsizetype back = std::min<qsizetype>(3, written - zeros); back >= 0; --back) {
+            const qsizetype most = std::min<qsizetype>(3, written - zeros);
+            // A freeblock the gap took in keeps its header, whose size reaches to the end:
+            // the start it names is tried first, since a split from a byte or two off may
+            // also read through to the end, every field shifted.
+            std::array<const uchar *, 4> starts{};
+            qsizetype count = 0;
+            for (qsizetype back = most; back >= 0; --back) {
                 const uchar *start = written - back;
+                if (end - start >= 8 && be16(start + 2) == end - start)
+                    starts[size_t(count++)] = start;
+            }
+            for (qsizetype back = most; back >= 0; --back) {
+                const uchar *start = written - back;
+                if (std::find(starts.cbegin(), starts.cbegin() + count, start) ==
+                    starts.cbegin() + count)
+                    starts[size_t(count++)] = start;
+            }
+            for (qsizetype i = 0; i < count; ++i) {
+                const uchar *start = starts[size_t(i)];
                 if (end - start >= 8 && addSegmented(start, end)) {
                     addLoose(begin, start - begin);
                     return;
@@ -594,8 +611,14 @@ public:
             out.rowIds.append(sorted);
         }
         const auto copies = recordedFields(out.pieces);
-        for (const QString &text : m_loose.finish()) {
-            if (isCopyOfRecords(text, copies))
+        QStringList loose = m_loose.finish();
+        loose.removeIf([&copies](const QString &text) { return isCopyOfRecords(text, copies, 0); });
+        // What is left may begin inside a field: a record whose start was overwritten (by a
+        // free-list page's own entries, say) leaves the rest of its text behind.
+        const QList<qsizetype> inside = startsInsideFields(loose, out.pieces);
+        for (qsizetype i = 0; i < loose.size(); ++i) {
+            const QString &text = loose.at(i);
+            if (inside.at(i) > 0 && isCopyOfRecords(text, copies, inside.at(i)))
                 continue;
             if (out.pieces.size() >= kMaxRecords) {
                 out.cut = true;
@@ -624,14 +647,16 @@ private:
     // Whether a loose text is only a copy of records read elsewhere with bytes of their
     // headers around them, the last perhaps cut where the rest was overwritten: fewer than
     // five letters are left once their fields are taken out.
+    // The first from characters are known to be a piece of a field.
     static bool isCopyOfRecords(const QString &text,
-                                const QHash<QStringView, QList<QStringView>> &fields)
+                                const QHash<QStringView, QList<QStringView>> &fields,
+                                qsizetype from)
     {
         if (fields.isEmpty())
             return false;
         int letters = 0;
-        bool covered = false;
-        for (qsizetype i = 0; i < text.size();) {
+        bool covered = from > 0;
+        for (qsizetype i = from; i < text.size();) {
             qsizetype taken = 0;
             if (text.size() - i >= 8) {
                 const auto it = fields.constFind(QStringView(text).sliced(i, 8));
@@ -654,6 +679,47 @@ private:
             ++i;
         }
         return covered && letters < 5;
+    }
+
+    // For each text, how long a start of it is the middle of a recorded field (the text ends
+    // inside the field) or its end; 0 for none. Texts of eight characters or more are looked
+    // for; every field is read once, window by window, so the cost grows with the fields'
+    // length, not with the number of texts.
+    static QList<qsizetype> startsInsideFields(const QStringList &texts,
+                                               const QList<QStringList> &pieces)
+    {
+        QList<qsizetype> found(texts.size(), 0);
+        QHash<QStringView, QList<qsizetype>> byStart;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (texts.at(i).size() >= 8)
+                byStart[QStringView(texts.at(i)).first(8)].append(i);
+        }
+        if (byStart.isEmpty())
+            return found;
+        QSet<QStringView> seen;
+        for (const QStringList &piece : pieces) {
+            for (const QString &field : piece) {
+                if (field.size() < 9 || seen.contains(field))
+                    continue;
+                seen.insert(field);
+                for (qsizetype at = 1; at + 8 <= field.size(); ++at) {
+                    const auto it = byStart.constFind(QStringView(field).sliced(at, 8));
+                    if (it == byStart.constEnd())
+                        continue;
+                    const QStringView rest = QStringView(field).sliced(at);
+                    for (const qsizetype index : *it) {
+                        const QStringView text = texts.at(index);
+                        const qsizetype most = std::min(text.size(), rest.size());
+                        qsizetype same = 8;
+                        while (same < most && text.at(same) == rest.at(same))
+                            ++same;
+                        if (same == text.size() || same == rest.size())
+                            found[index] = std::max(found.at(index), same);
+                    }
+                }
+            }
+        }
+        return found;
     }
 
     // Candidate records of a cell starting at p whose first four bytes are lost; take answers

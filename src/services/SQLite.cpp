@@ -1,5 +1,6 @@
 #include "SQLite.h"
 
+#include "Counted.h"
 #include "Files.h"
 #include "PrivateTemp.h"
 
@@ -14,8 +15,11 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cmath>
@@ -87,27 +91,43 @@ bool readsSchema(sqlite3 *db)
 QMutex copiesLock;
 QSet<QString> copyFolders;
 
-// A new file only we can read (0600) holding the bytes of a regular file.
-bool copyPrivately(const QString &from, const QString &to, SQLite::Links links)
+// A new file only we can read (0600) holding the bytes of a regular file; or why not: the
+// source couldn't be read (Unreadable), the copy ran out of room (NoRoom), or the copy
+// couldn't be written for another reason (NotCopied).
+SQLite::LogMissed copyPrivately(const QString &from, const QString &to, SQLite::Links links)
 {
+    using SQLite::LogMissed;
     QFile source;
     if (!openSource(source, from, links))
-        return false;
-    QFile target(to);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                     QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
+        return LogMissed::Unreadable;
+    const int target = ::open(QFile::encodeName(to).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (target < 0)
+        return LogMissed::NotCopied;
+    const auto written = [target](const char *data, qint64 size) {
+        errno = 0;
+        if (writeWholly(target, data, size))
+            return LogMissed::No;
+        return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? LogMissed::NoRoom
+                                                                    : LogMissed::NotCopied;
+    };
     QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    LogMissed outcome = LogMissed::No;
     for (;;) {
         const qint64 got = source.read(buffer.data(), buffer.size());
-        if (got < 0)
-            return false;
+        if (got < 0) {
+            outcome = LogMissed::Unreadable;
+            break;
+        }
         if (got == 0)
             break;
-        if (target.write(buffer.constData(), got) != got)
-            return false;
+        outcome = written(buffer.constData(), got);
+        if (outcome != LogMissed::No)
+            break;
     }
-    return target.flush();
+    if (::close(target) != 0 && outcome == LogMissed::No)
+        outcome = errno == ENOSPC || errno == EDQUOT ? LogMissed::NoRoom : LogMissed::NotCopied;
+    return outcome;
 }
 
 // The copy of source that folder holds, opened read-only; none when it can't be read.
@@ -128,12 +148,13 @@ sqlite3 *openCopyIn(const QString &folder, const QString &source)
 // form would silently miss the log's rows. A copy too large for the runtime folder goes to
 // the private folder on disk, and none is begun where it can't fit. The folder and the
 // handle; no handle (and no folder left) when any of it fails, and then whether a copy was
-// begun at all.
+// begun at all and why it failed.
 struct Copied
 {
     QString folder;
     sqlite3 *db = nullptr;
     bool begun = false;
+    SQLite::LogMissed why = SQLite::LogMissed::No;
 };
 
 Copied copyAndOpen(const QString &path, SQLite::Links links = SQLite::Links::Follow)
@@ -141,18 +162,24 @@ Copied copyAndOpen(const QString &path, SQLite::Links links = SQLite::Links::Fol
     const qint64 bytes = QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size();
     const std::optional<QString> made = makePrivateTempFolder(QStringLiteral("db-"), bytes);
     if (!made)
-        return {};
+        return {{}, nullptr, false, SQLite::LogMissed::NoRoom};
     const QString folder = *made;
     const QString copy = folder + u'/' + QFileInfo(path).fileName();
     const QString log = QStringLiteral("-wal");
     sqlite3 *db = nullptr;
-    if (copyPrivately(path, copy, links) && copyPrivately(path + log, copy + log, links))
+    SQLite::LogMissed why = copyPrivately(path, copy, links);
+    if (why == SQLite::LogMissed::No)
+        why = copyPrivately(path + log, copy + log, links);
+    if (why == SQLite::LogMissed::No) {
         db = openCopyIn(folder, path);
+        if (!db)
+            why = SQLite::LogMissed::NotCopied;
+    }
     if (!db) {
         QDir(folder).removeRecursively();
-        return {{}, nullptr, true};
+        return {{}, nullptr, true, why};
     }
-    return {folder, db, true};
+    return {folder, db, true, SQLite::LogMissed::No};
 }
 
 // A private copy that goes when its handle closes.
@@ -204,9 +231,15 @@ struct KeptCopy
 QHash<QString, KeptCopy> keptCopies;
 
 // Sources whose copy was begun and could not be finished, with the database and log as they
-// were then: the next read of the same state goes straight to what can be read without the
-// log instead of copying again. Guarded by copiesLock.
-QHash<QString, std::pair<FileStamp, FileStamp>> failedCopies;
+// were then and why: the next read of the same state goes straight to what can be read
+// without the log instead of copying again. Guarded by copiesLock.
+struct FailedCopy
+{
+    FileStamp database;
+    FileStamp log;
+    SQLite::LogMissed why = SQLite::LogMissed::NotCopied;
+};
+QHash<QString, FailedCopy> failedCopies;
 
 void removeKeptCopyLocked(const QString &folder)
 {
@@ -306,8 +339,9 @@ QString cellText(sqlite3_stmt *statement, int column, BlobStyle blobs)
     }
     case SQLITE_BLOB:
         if (blobs == BlobStyle::Length)
-            return QStringLiteral("\u2039blob %1 bytes\u203a")
-                .arg(sqlite3_column_bytes(statement, column));
+            return QStringLiteral("\u2039blob ") +
+                   counted(sqlite3_column_bytes(statement, column), QStringLiteral("byte")) +
+                   QStringLiteral("\u203a");
         return QStringLiteral("\u2039blob\u203a");
     default:
         return {};
@@ -440,10 +474,10 @@ void close(sqlite3 *db)
         removeKeptCopyLocked(folder);
 }
 
-sqlite3 *openReusingCopy(const QString &path, bool *logMissed)
+sqlite3 *openReusingCopy(const QString &path, LogMissed *logMissed)
 {
     if (logMissed)
-        *logMissed = false;
+        *logMissed = LogMissed::No;
     if (!QFileInfo(path).isFile())
         return nullptr;
     if (!hasLiveLog(path))
@@ -455,18 +489,19 @@ sqlite3 *openReusingCopy(const QString &path, bool *logMissed)
     if (!database || !log)
         return openReadOnly(path);
     // Without its log: the rows only the log holds, the newest, are missing.
-    const auto withoutLog = [&path, logMissed] {
+    const auto withoutLog = [&path, logMissed](LogMissed why) {
         sqlite3 *db = openImmutable(path);
         if (db && logMissed)
-            *logMissed = true;
+            *logMissed = why;
         return db;
     };
     {
         QMutexLocker lock(&copiesLock);
         const auto failed = failedCopies.constFind(source);
-        if (failed != failedCopies.cend() && failed->first == *database && failed->second == *log) {
+        if (failed != failedCopies.cend() && failed->database == *database && failed->log == *log) {
+            const LogMissed why = failed->why;
             lock.unlock();
-            return withoutLog();
+            return withoutLog(why);
         }
         for (auto it = keptCopies.begin(); it != keptCopies.end(); ++it) {
             if (it->source != source || it->stale)
@@ -487,15 +522,15 @@ sqlite3 *openReusingCopy(const QString &path, bool *logMissed)
         }
         retireKeptCopiesLocked(source);
     }
-    const auto [folder, db, begun] = copyAndOpen(path);
+    const auto [folder, db, begun, why] = copyAndOpen(path);
     if (!db) {
         // Room is looked for again at the next read (a cheap question, and space may have been
         // freed); a copy that was begun and failed is not tried again for the same state.
         if (begun) {
             QMutexLocker lock(&copiesLock);
-            failedCopies.insert(source, {*database, *log});
+            failedCopies.insert(source, {*database, *log, why});
         }
-        return withoutLog();
+        return withoutLog(why);
     }
     // Written to while it was copied: this copy serves this read only, the next one copies
     // again.
@@ -504,6 +539,12 @@ sqlite3 *openReusingCopy(const QString &path, bool *logMissed)
     failedCopies.remove(source);
     keptCopies.insert(folder, KeptCopy{source, *database, *log, 1, !unchanged});
     return db;
+}
+
+void retryFailedCopies(const QString &path)
+{
+    QMutexLocker lock(&copiesLock);
+    failedCopies.remove(QFileInfo(path).absoluteFilePath());
 }
 
 void dropKeptCopies(const QString &path)

@@ -26,16 +26,25 @@ enum class Links { Follow, Refuse };
 // regular file. The caller closes the handle with close().
 [[nodiscard]] sqlite3 *open(const QString &path, bool readWrite = false);
 
+// Why a live database was read without its write-ahead log (whose rows, the newest, are then
+// missing): No when it wasn't; NoRoom when no whole copy fits in the runtime folder nor on
+// disk (or the room ran out while copying); Unreadable when the log (or the database) can't
+// be read by this user; NotCopied when the copy failed otherwise.
+enum class LogMissed { No, NoRoom, Unreadable, NotCopied };
+
 // open() for a database that is read again and again while its owner keeps writing to it (a
 // live chat store): the private copy made for a live write-ahead log is kept and read again
 // while the database and its log are unchanged (same device, inode, size and modification
 // time of each), instead of copying the whole database for every read. A change makes a
-// fresh copy, and the old one goes once no handle reads it. When no whole copy can be made
-// (no room for it in the runtime folder nor on disk), the database is read without its log
-// and logMissed says so: the log's rows, the newest, are missing. No copy is begun where it
+// fresh copy, and the old one goes once no handle reads it. When no whole copy can be made,
+// the database is read without its log and logMissed says why. No copy is begun where it
 // can't fit; one that was begun and failed is not tried again until the database or its log
-// changes. Close with close().
-[[nodiscard]] sqlite3 *openReusingCopy(const QString &path, bool *logMissed = nullptr);
+// changes, or retryFailedCopies() is called. Close with close().
+[[nodiscard]] sqlite3 *openReusingCopy(const QString &path, LogMissed *logMissed = nullptr);
+// Lets the next openReusingCopy() of path try a copy again that failed for the state the
+// database and its log are still in: the user freed space or made the log readable, and asks
+// again.
+void retryFailedCopies(const QString &path);
 // Lets go of the copies openReusingCopy() keeps of path: each goes once no handle reads it.
 void dropKeptCopies(const QString &path);
 

@@ -363,8 +363,10 @@ int runProcess(const QString &executable, const QStringList &arguments,
     if (output.capped())
         qCDebug(lcShell) << executable << "printed more than" << options.outputCap
                          << "bytes; ended";
-    if (process.exitStatus() == QProcess::CrashExit)
+    if (process.exitStatus() == QProcess::CrashExit) {
+        control->markCrashed();
         return process.exitCode() != 0 ? process.exitCode() : 1;
+    }
     return process.exitCode();
 }
 
@@ -428,12 +430,25 @@ bool ProcessControl::timedOut() const
     return m_timedOut;
 }
 
+bool ProcessControl::crashed() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_crashed;
+}
+
+void ProcessControl::markCrashed()
+{
+    QMutexLocker locker(&m_lock);
+    m_crashed = true;
+}
+
 void ProcessControl::markStarted(qint64 pid, bool groupLeader)
 {
     QMutexLocker locker(&m_lock);
     m_pid = pid;
     m_groupLeader = groupLeader;
     m_finished = false;
+    m_crashed = false;
     if (m_killed)
         signalLocked(SIGKILL);
     else if (m_stopRequested)
@@ -497,7 +512,13 @@ int stopAllChildren(int graceMs)
 }
 
 QString runShell(const QString &command, qint64 outputCap, bool *truncated,
-                 const std::shared_ptr<ProcessControl> &given)
+                 const std::shared_ptr<ProcessControl> &control)
+{
+    return QString::fromUtf8(runShellBytes(command, outputCap, truncated, control));
+}
+
+QByteArray runShellBytes(const QString &command, qint64 outputCap, bool *truncated,
+                         const std::shared_ptr<ProcessControl> &given)
 {
     if (given && given->stopRequested())
         return {};
@@ -536,7 +557,7 @@ QString runShell(const QString &command, qint64 outputCap, bool *truncated,
     out += output.take(process, process.readAllStandardOutput());
     if (truncated)
         *truncated = output.capped();
-    return QString::fromUtf8(out);
+    return out;
 }
 
 ShellResult runCollected(const QString &executable, const QStringList &arguments, qint64 outputCap)

@@ -22,6 +22,9 @@ struct ShellResult
     bool truncated = false;
     // The child ran past the caller's time limit and was killed.
     bool timedOut = false;
+    // The child was ended by a signal it didn't stop for (a crash), not by its own exit:
+    // whatever it printed is no answer, and status only says that it failed.
+    bool crashed = false;
 
     friend bool operator==(const ShellResult &, const ShellResult &) = default;
 };
@@ -65,11 +68,14 @@ public:
     [[nodiscard]] bool hasFinished() const;
     // The runner killed it at its time limit.
     [[nodiscard]] bool timedOut() const;
+    // It ended by a signal (a crash, or a stop), not by exiting.
+    [[nodiscard]] bool crashed() const;
 
     // For the runner.
     void markStarted(qint64 pid, bool groupLeader);
     void markFinished();
     void markTimedOut();
+    void markCrashed();
 
 private:
     void signalLocked(int signal) const;
@@ -81,6 +87,7 @@ private:
     bool m_stopRequested = false;
     bool m_killed = false;
     bool m_timedOut = false;
+    bool m_crashed = false;
 };
 
 // Stops every child the runners started that is still running: SIGTERM first, SIGKILL to
@@ -140,6 +147,10 @@ int runProcess(const QString &executable, const QStringList &arguments,
 [[nodiscard]] QString runShell(const QString &command, qint64 outputCap = kDefaultOutputCap,
                                bool *truncated = nullptr,
                                const std::shared_ptr<ProcessControl> &control = {});
+// The same, its output as the bytes printed: file names a command prints need not be text.
+[[nodiscard]] QByteArray runShellBytes(const QString &command, qint64 outputCap = kDefaultOutputCap,
+                                       bool *truncated = nullptr,
+                                       const std::shared_ptr<ProcessControl> &control = {});
 
 // Runs a command line with /bin/zsh -lc, keeping at most outputCap bytes of its output.
 [[nodiscard]] QFuture<ShellResult> runShellAsync(const QString &command,

@@ -54,8 +54,7 @@ Item {
                 width: parent.width
                 title: "Drives"
                 symbol: "externaldrive.fill"
-                blurb: view.vm.volumes.length === 1 ? "1 volume mounted."
-                                                    : view.vm.volumes.length + " volumes mounted."
+                blurb: Appearance.counted(view.vm.volumes.length, "volume") + " mounted."
                 tint: Qt.rgba(0.3, 0.6, 0.75, 1)
 
                 Row {

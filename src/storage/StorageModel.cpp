@@ -4,6 +4,7 @@
 #include "FolderSizer.h"
 #include "Treemap.h"
 
+#include "Counted.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "WorkPool.h"
@@ -180,7 +181,7 @@ QList<StorageSlice> StorageModel::rankedSlices(QList<StorageSlice> slices)
         }
     }
     if (grouped > 0) {
-        rest.name = QString::number(grouped) + QStringLiteral(" smaller items");
+        rest.name = counted(grouped, QStringLiteral("smaller item"));
         rest.colorName = QStringLiteral("gray");
         ranked.append(rest);
     }

@@ -1,5 +1,6 @@
 #include "Appearance.h"
 
+#include "Counted.h"
 #include "Files.h"
 #include "SymbolMap.h"
 #include "VisibleText.h"
@@ -299,6 +300,11 @@ QString Appearance::glyph(const QString &symbolName) const
 QString Appearance::formatBytes(double bytes) const
 {
     return ::formatBytes(qint64(bytes));
+}
+
+QString Appearance::counted(double count, const QString &noun, const QString &ending) const
+{
+    return ::counted(qint64(count), noun, ending);
 }
 
 QString Appearance::shownText(const QString &text) const

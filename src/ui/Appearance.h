@@ -110,6 +110,10 @@ public:
     Q_INVOKABLE QString glyph(const QString &symbolName) const;
     // The one byte formatter of the app; 0 and below read as "0" where a pill asks for it.
     Q_INVOKABLE QString formatBytes(double bytes) const;
+    // A count and its noun as the app writes them everywhere: "1 item", "2 items" (the
+    // ending, "s" unless given, goes unless the count is one). See Counted.h.
+    Q_INVOKABLE QString counted(double count, const QString &noun,
+                                const QString &ending = QStringLiteral("s")) const;
     // Outside text (a name from a backup, a file name) as a label may be given it: a few
     // hundred characters at most (shownPart), since a text item lays out all it is given, and
     // its line breaks and direction characters marked (visibleText).

@@ -42,6 +42,13 @@ void DesktopActions::open(const QString &path) const
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+void DesktopActions::openFile(const QUrl &file) const
+{
+    const QByteArray native = NativePath::fromUrl(file);
+    if (!native.isEmpty())
+        QDesktopServices::openUrl(NativePath::toUrl(native));
+}
+
 void DesktopActions::copyText(const QString &text) const
 {
     if (QClipboard *clipboard = QGuiApplication::clipboard()) {

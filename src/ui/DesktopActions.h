@@ -27,6 +27,8 @@ public:
     // Opens a file in the application the system assigns to its kind. The address is made
     // from the path as a path, so a "#", "?" or "%" in a name stays part of the name.
     Q_INVOKABLE void open(const QString &path) const;
+    // The same for a local file address that carries every byte of the name.
+    Q_INVOKABLE void openFile(const QUrl &file) const;
     // Replaces whatever the clipboard held with the text.
     Q_INVOKABLE void copyText(const QString &text) const;
     // Copies the path of a local file address that carries every byte of the name, as text

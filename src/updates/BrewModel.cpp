@@ -1,6 +1,7 @@
 #include "BrewModel.h"
 
 #include "Continuation.h"
+#include "Counted.h"
 #include "Homebrew.h"
 #include "LaunchError.h"
 #include "Shell.h"
@@ -556,7 +557,8 @@ QFuture<void> BrewModel::upgradeAll()
     const std::optional<QString> prefix = Homebrew::brewPath();
     if (m_outdated.isEmpty() || !prefix)
         return QtFuture::makeReadyFuture();
-    return Continuation::after(run(QStringLiteral("Updating %1 packages…").arg(m_outdated.size()),
+    return Continuation::after(run(QStringLiteral("Updating %1…")
+                                       .arg(counted(m_outdated.size(), QStringLiteral("package"))),
                                    QStringLiteral("all"),
                                    Homebrew::commandHead(*prefix) + QStringLiteral("upgrade")))
         .then(this, [](bool) {});

@@ -5,6 +5,7 @@
 
 #include "AdminCommand.h"
 #include "Continuation.h"
+#include "Counted.h"
 #include "DescriptorWalk.h"
 #include "Files.h"
 #include "HomeFolder.h"
@@ -268,8 +269,10 @@ void SecureWipeModel::add(const QList<QUrl> &urls)
         if (!admission.refusals.isEmpty()) {
             refusal = admission.refusals.first();
             if (admission.refusals.size() > 1)
-                refusal += QStringLiteral(" %1 more item(s) were refused too.")
-                               .arg(admission.refusals.size() - 1);
+                refusal += u' ' + countedAgreeing(admission.refusals.size() - 1,
+                                                  QStringLiteral("more item"),
+                                                  QStringLiteral(" was refused too."),
+                                                  QStringLiteral(" were refused too."));
         }
         self->setRefusal(refusal);
         // The same item may have been offered twice, or under two spellings, before the
@@ -463,10 +466,12 @@ void SecureWipeModel::runErase()
     // model (its destructor waits for it), so posting to it from the worker is safe.
     SecureWipeModel *model = this;
     const auto report = [model, self](const SecureEraser::Progress &progress) {
-        const QString text = QStringLiteral("%1 file(s), %2 written")
-                                 .arg(QLocale().toString(qulonglong(progress.files)),
-                                      formatBytes(qint64(std::min<std::uint64_t>(
-                                          progress.bytes, std::uint64_t(INT64_MAX)))));
+        const QString text =
+            counted(qint64(std::min<std::uint64_t>(progress.files, std::uint64_t(INT64_MAX))),
+                    QStringLiteral("file")) +
+            QStringLiteral(", %1 written")
+                .arg(formatBytes(
+                    qint64(std::min<std::uint64_t>(progress.bytes, std::uint64_t(INT64_MAX)))));
         QMetaObject::invokeMethod(
             model,
             [self, text] {
@@ -665,7 +670,8 @@ void SecureWipeModel::runSnapshots()
                 return;
             if (result.status == 0) {
                 self->setStep(id, WipeStep::State::Done,
-                              QStringLiteral("Deleted %1 snapshot(s)").arg(count));
+                              QStringLiteral("Deleted ") +
+                                  counted(count, QStringLiteral("snapshot")));
             } else {
                 self->setStep(id, WipeStep::State::Failed,
                               result.output.isEmpty() ? QStringLiteral("declined or not permitted")
@@ -727,9 +733,11 @@ void SecureWipeModel::runICloud()
 #endif
     } else {
         setStep(QStringLiteral("icloud"), WipeStep::State::Failed,
-                QStringLiteral("%1 item(s) were in iCloud Drive: also delete them from Recently "
-                               "Deleted at icloud.com")
-                    .arg(inCloud));
+                countedAgreeing(inCloud, QStringLiteral("item"),
+                                QStringLiteral(" was in iCloud Drive: also delete it from "
+                                               "Recently Deleted at icloud.com"),
+                                QStringLiteral(" were in iCloud Drive: also delete them from "
+                                               "Recently Deleted at icloud.com")));
         m_gaps.append(QStringLiteral("iCloud keeps deleted files for 30 days"));
     }
     runThumbnails();
@@ -768,13 +776,15 @@ void SecureWipeModel::runThumbnails()
             return;
         if (left > 0) {
             self->setStep(id, WipeStep::State::Failed,
-                          QStringLiteral("%1 cached thumbnail(s) couldn't be removed").arg(left));
+                          counted(left, QStringLiteral("cached thumbnail")) +
+                              QStringLiteral(" couldn't be removed"));
             self->m_gaps.append(QStringLiteral("cached thumbnails may still show it"));
         } else if (count == 0) {
             self->setStep(id, WipeStep::State::Done, QStringLiteral("no cached thumbnails of it"));
         } else {
             self->setStep(id, WipeStep::State::Done,
-                          QStringLiteral("removed %1 cached thumbnail(s)").arg(count));
+                          QStringLiteral("removed ") +
+                              counted(count, QStringLiteral("cached thumbnail")));
         }
         self->runSpotlight();
     });

@@ -36,7 +36,7 @@ class SecureWipeModel : public QObject
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     // Stop was asked for during the run in progress
     Q_PROPERTY(bool stopRequested READ stopRequested NOTIFY isBusyChanged)
-    // How far the overwrite has come ("1,204 file(s), 3.1 GB"); empty when idle
+    // How far the overwrite has come ("1204 files, 3.1 GB"); empty when idle
     Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
     // undefined until a run has ended
     Q_PROPERTY(QVariant verdict READ verdictValue NOTIFY verdictChanged)

@@ -84,7 +84,7 @@ Item {
                             good: view.vm.timeMachineDestinations === 0
                             text: view.vm.environmentLoaded && !view.vm.destinationsChecked
                                   ? "backups not checked"
-                                  : view.vm.timeMachineDestinations === 0 ? "no Time Machine" : view.vm.timeMachineDestinations + " Time Machine destination(s)"
+                                  : view.vm.timeMachineDestinations === 0 ? "no Time Machine" : Appearance.counted(view.vm.timeMachineDestinations, "Time Machine destination")
                         }
                     }
                     GlassButton {
@@ -111,7 +111,7 @@ Item {
                         objectName: "dropTitle"
                         Layout.fillWidth: true
                         text: view.vm.targetCount === 0 ? "Drop files or folders here"
-                              : view.vm.targetCount + " item(s) \u00b7 " + Appearance.formatBytes(view.vm.totalBytes)
+                              : Appearance.counted(view.vm.targetCount, "item") + " \u00b7 " + Appearance.formatBytes(view.vm.totalBytes)
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Headline)
                         // At the largest text the buttons leave little room: the count and
@@ -293,7 +293,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: Math.min(520, view.width - 40)
-        title: "Wipe " + view.vm.targetCount + " item(s) for good?"
+        title: "Wipe " + Appearance.counted(view.vm.targetCount, "item") + " for good?"
         onClosed: view.confirmWipe = false
         palette.window: "#262733"
         palette.windowText: Theme.textPrimary

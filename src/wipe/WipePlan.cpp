@@ -1,5 +1,6 @@
 #include "WipePlan.h"
 
+#include "Counted.h"
 #include "Files.h"
 #include "NativePath.h"
 #include "Shell.h"
@@ -220,6 +221,12 @@ SecureEraser::Tally runTally(const QList<RunTarget> &run)
 
 namespace {
 
+// A tally's count as the count-and-noun helpers take it.
+qint64 number(quint64 count)
+{
+    return qint64(std::min<quint64>(count, quint64(INT64_MAX)));
+}
+
 QString sharedBytesText(const SecureEraser::Tally &t)
 {
     return formatBytes(qint64(std::min<quint64>(t.sharedBytes, quint64(INT64_MAX))));
@@ -230,9 +237,11 @@ QString sharedPartText(const SecureEraser::Tally &t)
 {
     if (t.overwrittenPartShared == 0)
         return {};
-    return QStringLiteral("; the part of %1 file(s) that other files share (%2) stays with them")
-        .arg(t.overwrittenPartShared)
-        .arg(sharedBytesText(t));
+    return QStringLiteral("; the part of ") +
+           countedAgreeing(number(t.overwrittenPartShared), QStringLiteral("file"),
+                           QStringLiteral(" that other files share (%1) stays with it"),
+                           QStringLiteral(" that other files share (%1) stays with them"))
+               .arg(sharedBytesText(t));
 }
 
 } // namespace
@@ -251,14 +260,14 @@ StepText overwriteStep(const QList<RunTarget> &run)
     if (!stopped && allReached) {
         if (overwritten > 0 && t.overwrittenKept == 0)
             return {WipeStep::State::Done,
-                    QStringLiteral("Overwrote %1 file(s) three times before deleting")
-                            .arg(overwritten) +
-                        sharedPartText(t)};
+                    QStringLiteral("Overwrote ") +
+                        counted(number(overwritten), QStringLiteral("file")) +
+                        QStringLiteral(" three times before deleting") + sharedPartText(t)};
         if (overwritten > 0)
             return {WipeStep::State::Done,
-                    QStringLiteral("Overwrote %1 file(s) three times; %2 of them could not be "
-                                   "deleted afterwards")
-                            .arg(overwritten)
+                    QStringLiteral("Overwrote ") +
+                        counted(number(overwritten), QStringLiteral("file")) +
+                        QStringLiteral(" three times; %1 of them could not be deleted afterwards")
                             .arg(t.overwrittenKept) +
                         sharedPartText(t)};
         return {WipeStep::State::Skipped, QStringLiteral("no file held any data to overwrite")};
@@ -295,8 +304,9 @@ StepText overwriteStep(const QList<RunTarget> &run)
                 items.append(shownName(note.path) + QStringLiteral(" (") + noteText(note) + u')');
         }
     }
-    QString detail =
-        QStringLiteral("Overwrote %1 file(s) three times").arg(overwritten) + sharedPartText(t);
+    QString detail = QStringLiteral("Overwrote ") +
+                     counted(number(overwritten), QStringLiteral("file")) +
+                     QStringLiteral(" three times") + sharedPartText(t);
     if (!items.isEmpty())
         detail += QStringLiteral("; not overwritten: ") + nameList(items, leftOut);
     if (stopped)
@@ -330,9 +340,9 @@ StepText deleteStep(const QList<RunTarget> &run, const QString &adminNote)
     const bool everything = items.isEmpty() && !stopped && t.kept == 0 && t.needsAdmin == 0 &&
                             t.leftAlone == 0 && t.foldersKept == 0 && t.overwrittenKept == 0 &&
                             t.notReached == 0;
-    const QString removed = QStringLiteral("Removed %1 file(s) and %2 folder(s)")
-                                .arg(t.removed())
-                                .arg(t.foldersRemoved);
+    const QString removed =
+        QStringLiteral("Removed ") + counted(number(t.removed()), QStringLiteral("file")) +
+        QStringLiteral(" and ") + counted(number(t.foldersRemoved), QStringLiteral("folder"));
     if (everything)
         return {WipeStep::State::Done, removed};
     QString detail =
@@ -351,34 +361,42 @@ QStringList eraseGaps(const QList<RunTarget> &run)
     const SecureEraser::Tally t = runTally(run);
     QStringList gaps;
     if (t.notOverwrittenLinked > 0)
-        gaps.append(QStringLiteral("%1 file(s) have other names, so their data stays reachable")
-                        .arg(t.notOverwrittenLinked));
+        gaps.append(
+            countedAgreeing(number(t.notOverwrittenLinked), QStringLiteral("file"),
+                            QStringLiteral(" has other names, so its data stays reachable"),
+                            QStringLiteral(" have other names, so their data stays reachable")));
     if (t.notOverwrittenCopied > 0)
-        gaps.append(QStringLiteral("%1 file(s) were on %2, which keeps old copies an overwrite "
-                                   "can't reach")
-                        .arg(t.notOverwrittenCopied)
-                        .arg(copyingFileSystems(run).join(QStringLiteral(", "))));
+        gaps.append(countedAgreeing(number(t.notOverwrittenCopied), QStringLiteral("file"),
+                                    QStringLiteral(" was on %1"), QStringLiteral(" were on %1"))
+                        .arg(copyingFileSystems(run).join(QStringLiteral(", "))) +
+                    QStringLiteral(", which keeps old copies an overwrite can't reach"));
     if (t.notOverwrittenShared > 0)
-        gaps.append(QStringLiteral("%1 file(s) shared their data with other files, so it stays "
-                                   "reachable through them")
-                        .arg(t.notOverwrittenShared));
+        gaps.append(countedAgreeing(number(t.notOverwrittenShared), QStringLiteral("file"),
+                                    QStringLiteral(" shared its data"),
+                                    QStringLiteral(" shared their data")) +
+                    QStringLiteral(" with other files, so it stays reachable through them"));
     if (t.overwrittenPartShared > 0)
-        gaps.append(QStringLiteral("%1 file(s) shared %2 of their data with other files, which "
-                                   "still hold that part")
-                        .arg(t.overwrittenPartShared)
-                        .arg(sharedBytesText(t)));
+        gaps.append(countedAgreeing(number(t.overwrittenPartShared), QStringLiteral("file"),
+                                    QStringLiteral(" shared %1 of its data"),
+                                    QStringLiteral(" shared %1 of their data"))
+                        .arg(sharedBytesText(t)) +
+                    QStringLiteral(" with other files, which still hold that part"));
     const quint64 otherNotOverwritten = t.removedNotOverwritten - t.notOverwrittenLinked -
                                         t.notOverwrittenCopied - t.notOverwrittenShared;
     if (otherNotOverwritten > 0)
-        gaps.append(QStringLiteral("%1 file(s) could not be overwritten before they were removed")
-                        .arg(otherNotOverwritten));
+        gaps.append(
+            countedAgreeing(number(otherNotOverwritten), QStringLiteral("file"),
+                            QStringLiteral(" could not be overwritten before it was removed"),
+                            QStringLiteral(" could not be overwritten before they were removed")));
     if (t.overwrittenKept > 0)
-        gaps.append(QStringLiteral("%1 file(s) were overwritten, but their names remain")
-                        .arg(t.overwrittenKept));
+        gaps.append(countedAgreeing(number(t.overwrittenKept), QStringLiteral("file"),
+                                    QStringLiteral(" was overwritten, but its name remains"),
+                                    QStringLiteral(" were overwritten, but their names remain")));
     if (t.notReached > 0)
-        gaps.append(QStringLiteral("%1 item(s) were not reached, so nothing in them was "
-                                   "overwritten")
-                        .arg(t.notReached));
+        gaps.append(countedAgreeing(
+            number(t.notReached), QStringLiteral("item"),
+            QStringLiteral(" was not reached, so nothing in it was overwritten"),
+            QStringLiteral(" were not reached, so nothing in them was overwritten")));
     int gone = 0;
     bool stillThere =
         t.kept > 0 || t.needsAdmin > 0 || t.leftAlone > 0 || t.foldersKept > 0 || t.notReached > 0;
@@ -400,9 +418,10 @@ QStringList eraseGaps(const QList<RunTarget> &run)
     if (stillThere || stopped)
         gaps.append(QStringLiteral("some items still exist"));
     if (gone > 0)
-        gaps.append(QStringLiteral("%1 item(s) were already gone, so nothing of them was "
-                                   "overwritten")
-                        .arg(gone));
+        gaps.append(countedAgreeing(
+            gone, QStringLiteral("item"),
+            QStringLiteral(" was already gone, so nothing of it was overwritten"),
+            QStringLiteral(" were already gone, so nothing of them was overwritten")));
     if (stopped)
         gaps.append(QStringLiteral("the wipe was stopped before it reached everything"));
     return gaps;

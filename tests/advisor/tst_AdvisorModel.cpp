@@ -682,7 +682,7 @@ private slots:
         rig.answer("POST /v1/chat/completions", {"data: [DONE]"});
         statuses.clear();
         QVERIFY(waitFor(rig.model.advise({finding("only", 5)}, "c")));
-        QCOMPARE(statuses.value(0), QString("qwen-7b is analysing 1 items…"));
+        QCOMPARE(statuses.value(0), QString("qwen-7b is analysing 1 item…"));
     }
 
     void adviseWithNothingToSend()

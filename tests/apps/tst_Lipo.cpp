@@ -189,7 +189,7 @@ private slots:
                                       << "0 universal apps · 0 bytes of foreign slices in main "
                                          "executables";
         QTest::newRow("some unknown") << QStringList{"One"} << 2 << true
-                                      << "None of the 1 apps inspected holds code for more than "
+                                      << "None of the 1 app inspected holds code for more than "
                                          "one architecture."
                                       << "0 universal apps · 0 bytes of foreign slices in main "
                                          "executables";

@@ -61,7 +61,7 @@ private slots:
         QTRY_COMPARE(names(model), QStringList({"Editor"}));
         QCOMPARE(model.trashedApps().first().path(), trashFolder() + "/Editor.app");
         QCOMPARE(model.trashedApps().first().bundleIDText(), QString("com.vendor.editor"));
-        QCOMPARE(model.status(), QString("1 app(s) trashed since watching began"));
+        QCOMPARE(model.status(), QString("1 app trashed since watching began"));
 
         // Ignored: capitals, hidden items, anything that isn't a bundle.
         QVERIFY(trash(makeBundle(home, "Apps/Loud.APP")));
@@ -69,12 +69,12 @@ private slots:
         QVERIFY(trash(home.file("trash-note.txt")));
         QVERIFY(trash(makeBundle(home, "Apps/Viewer.app")));
         QTRY_COMPARE(names(model), QStringList({"Editor", "Viewer"}));
-        QCOMPARE(model.status(), QString("2 app(s) trashed since watching began"));
+        QCOMPARE(model.status(), QString("2 apps trashed since watching began"));
 
         // Dismissing keeps the status; stop and start keep the list.
         model.dismiss(trashFolder() + "/Editor.app");
         QCOMPARE(names(model), QStringList({"Viewer"}));
-        QCOMPARE(model.status(), QString("2 app(s) trashed since watching began"));
+        QCOMPARE(model.status(), QString("2 apps trashed since watching began"));
         model.stop();
         QVERIFY(!model.isEnabled());
         QCOMPARE(model.status(), QString("Off"));
@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(names(model), QStringList({"Viewer"}));
         // An event that brings nothing new rewrites the count of what is listed.
         QVERIFY(waitFor(model.trashChanged()));
-        QCOMPARE(model.status(), QString("1 app(s) trashed since watching began"));
+        QCOMPARE(model.status(), QString("1 app trashed since watching began"));
         model.stop();
     }
 

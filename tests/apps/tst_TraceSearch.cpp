@@ -176,7 +176,7 @@ private slots:
         const ScanItem *profile = rowWithID(rows, "rc:" + f.home.file(".zshrc"));
         QVERIFY(profile);
         QCOMPARE(profile->action, ScanItem::Action::None);
-        QCOMPARE(profile->subtitle, QString("3 line(s) mention “acme”. Edit by hand: "
+        QCOMPARE(profile->subtitle, QString("3 lines mention “acme”. Edit by hand: "
                                             "export ACME_API_KEY=••••"));
         QVERIFY(!rowWithID(rows, "rc:" + f.home.file(".bashrc")));
         QCOMPARE(rowWithID(rows, "hosts")->subtitle,

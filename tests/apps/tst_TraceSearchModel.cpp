@@ -82,14 +82,14 @@ private slots:
         model.setQuery("acme");
         QVERIFY(waitFor(model.search()));
         QCOMPARE(model.status(),
-                 QString("1 traces of “acme” · only the first 500 files named like it are listed; "
+                 QString("1 trace of “acme” · only the first 500 files named like it are listed; "
                          "type more of the name to narrow it"));
         model.setQuery("acme tools");
         model.setFinder([](const QString &, const TraceRoots &, bool *, int *) {
             return QList<ScanItem>{row("file", 10, "Files", ScanItem::Action::Trash)};
         });
         QVERIFY(waitFor(model.search()));
-        QCOMPARE(model.status(), QString("1 traces of “acme tools”"));
+        QCOMPARE(model.status(), QString("1 trace of “acme tools”"));
         // Names that are not text were left out, and the status says how many.
         for (const int leftOut : {1, 3}) {
             model.setFinder([leftOut](const QString &, const TraceRoots &, bool *, int *unnamed) {
@@ -99,9 +99,9 @@ private slots:
             QVERIFY(waitFor(model.search()));
             QCOMPARE(model.status(),
                      leftOut == 1
-                         ? QString("1 traces of “acme tools” · 1 file with a name that can't be "
+                         ? QString("1 trace of “acme tools” · 1 file with a name that can't be "
                                    "shown was left out")
-                         : QString("1 traces of “acme tools” · 3 files with names that can't be "
+                         : QString("1 trace of “acme tools” · 3 files with names that can't be "
                                    "shown were left out"));
         }
         model.setQuery("  acme tools ");
@@ -132,12 +132,12 @@ private slots:
         const QFuture<void> late = model.search();
         ScanListModel *lateList = model.results();
         QVERIFY(waitFor(late));
-        QCOMPARE(model.status(), QString("1 traces of “second”"));
+        QCOMPARE(model.status(), QString("1 trace of “second”"));
         QVERIFY(!model.isBusy());
         gate->release();
         QVERIFY(waitFor(early));
         QCoreApplication::processEvents();
-        QCOMPARE(model.status(), QString("1 traces of “second”"));
+        QCOMPARE(model.status(), QString("1 trace of “second”"));
         QCOMPARE(model.results(), lateList);
         QCOMPARE(model.results()->itemCount(), 1);
         QVERIFY(!model.isBusy());
@@ -175,7 +175,7 @@ private slots:
                 row("small", 1000, "Files named like “acme”", ScanItem::Action::Trash, "/x"),
                 row("big", 2'000'000, "Files named like “acme”", ScanItem::Action::Trash, "/x"),
                 row("rc:/h/.zshrc", 0, "Shell profiles", ScanItem::Action::None,
-                    "1 line(s) mention “acme”. Edit by hand: export ACME_KEY=••••")};
+                    "1 line mentions “acme”. Edit by hand: export ACME_KEY=••••")};
         });
         model.setQuery("acme");
         QVERIFY(waitFor(model.search()));
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(lines.mid(2),
                  QStringList({"", "## Files named like “acme”", "- /x/big  ·  /x  ·  2 MB",
                               "- /x/small  ·  /x  ·  1 KB", "", "## Shell profiles",
-                              "- rc:/h/.zshrc  ·  1 line(s) mention “acme”. Edit by hand: "
+                              "- rc:/h/.zshrc  ·  1 line mentions “acme”. Edit by hand: "
                               "export ACME_KEY=••••  ·  0 bytes",
                               "", ""}));
         const QString target = home.file("report.md");

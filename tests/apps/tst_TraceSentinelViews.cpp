@@ -310,7 +310,7 @@ private slots:
         QTRY_COMPARE(vm.trashedApps().size(), 2);
         // Without an id, the bundle's path in the Trash is shown.
         QTRY_VERIFY(showsText(root, trash + "/NoID.app"));
-        QVERIFY(showsText(root, "2 app(s) trashed since watching began"));
+        QVERIFY(showsText(root, "2 apps trashed since watching began"));
         harness.settle(200);
         QVERIFY(!harness.savePng("sentinel-trashed-largest-text").isEmpty());
 
@@ -320,7 +320,7 @@ private slots:
         QVERIFY(ScreenQuery::clickItem(harness.window(), ignore.first()));
         QTRY_COMPARE(vm.trashedApps().size(), 1);
         QTRY_COMPARE(ScreenQuery::itemsNamed(root, "ignoreButton").size(), 1);
-        QVERIFY(showsText(root, "2 app(s) trashed since watching began"));
+        QVERIFY(showsText(root, "2 apps trashed since watching began"));
         vm.stop();
         AppSettings::instance()->setTextScale(0);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);

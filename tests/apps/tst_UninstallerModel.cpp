@@ -82,7 +82,7 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("status");
         QTest::newRow("three") << 3 << "3 applications";
-        QTest::newRow("one") << 1 << "1 applications";
+        QTest::newRow("one") << 1 << "1 application";
     }
 
     void loadCountsApps()

@@ -250,13 +250,14 @@ private slots:
         QVERIFY(showDashboard(harness, app, vm, QSize(1000, 900)));
         QVERIFY(!vm.smartScan().isFinished());
         QTRY_VERIFY(system.promise);
-        system.finish({row("cache", 2000), row("big", 3000, ScanItem::Action::Trash,
-                                                 ScanItem::Risk::Caution)});
+        system.finish({row("cache", 2000),
+                       row("big", 3000, ScanItem::Action::Trash, ScanItem::Risk::Caution)});
         QTRY_VERIFY(vm.hasScanned() && !vm.isScanning());
         harness.settle();
         QCOMPARE(vm.categories().at(1).unavailable, QStringLiteral("launchctl is missing here."));
         QVERIFY(vm.categories().at(0).unavailable.isEmpty());
-        const QList<QQuickItem *> notes = ScreenQuery::itemsNamed(harness.rootItem(), "areaUnavailable");
+        const QList<QQuickItem *> notes =
+            ScreenQuery::itemsNamed(harness.rootItem(), "areaUnavailable");
         QStringList shown;
         for (QQuickItem *note : notes)
             if (note->isVisible())
@@ -387,11 +388,12 @@ private slots:
         sample.swapUsed = alarming ? 3000000000 : 0;
         sample.cpuUsage = 0.3;
         sample.loadAvg = 2.4;
-        sample.cores = 8;
+        // The alarming machine is a small one: one core, one process, each counted in words.
+        sample.cores = alarming ? 1 : 8;
         sample.battery = 85;
         sample.charging = true;
         sample.uptime = 3 * 86400 + 4 * 3600;
-        sample.processes = 512;
+        sample.processes = alarming ? 1 : 512;
         sample.topMemory = {{"Safari", 1200000000}};
         sample.healthScore = alarming ? 45 : 92;
         app.stats()->setSampler([sample] { return QtFuture::makeReadyFuture(sample); });
@@ -414,7 +416,12 @@ private slots:
                                           "Smart Scan checks what this system allows."));
         QCOMPARE(textOf(root, "healthWord"),
                  alarming ? QStringLiteral("Needs care") : QStringLiteral("Excellent"));
-        QCOMPARE(textOf(root, "headerLine"), QStringLiteral("Up 3d 4h · 512 processes · 85%⚡"));
+        QCOMPARE(textOf(root, "headerLine"),
+                 alarming ? QStringLiteral("Up 3d 4h · 1 process · 85%⚡")
+                          : QStringLiteral("Up 3d 4h · 512 processes · 85%⚡"));
+        QVERIFY(shownTexts(findItem(root, "cpuCard"))
+                    .contains(alarming ? QStringLiteral("load 2.4 · 1 core")
+                                       : QStringLiteral("load 2.4 · 8 cores")));
         QVERIFY(findVisibleItem(root, "memoryUserCard"));
         QVERIFY(!findVisibleItem(root, "forceQuit"));
         QVERIFY(!harness

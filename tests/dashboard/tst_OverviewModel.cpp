@@ -269,7 +269,7 @@ private slots:
             << "No malware found · 12 items checked";
         QTest::newRow("malware: one item still plural")
             << with([](auto &in) { in.malware = {true, 0, 0, 1, 0, true}; }) << "malware" << good
-            << "No malware found · 1 items checked";
+            << "No malware found · 1 item checked";
         QTest::newRow("malware: some items unverified")
             << with([](auto &in) { in.malware = {true, 0, 0, 12, 4, true}; }) << "malware"
             << unchecked

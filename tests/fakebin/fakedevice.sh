@@ -22,7 +22,7 @@ udids() {
   case "$scenario" in
     two) printf '%s\n%s\n' "$ANNA" "$IPAD" ;;
     reversed) printf '%s\n%s\n' "$IPAD" "$ANNA" ;;
-    anna | hanging-info) printf '%s\n' "$ANNA" ;;
+    anna | hanging-info | pair-*) printf '%s\n' "$ANNA" ;;
     spaces) printf '%s\n   \n\t%s \n' "$ANNA" "$IPAD" ;;
     unpaired) printf '%s\n' "$NEW" ;;
     unpaired-beside-paired) printf '%s\n%s\n' "$NEW" "$ANNA" ;;

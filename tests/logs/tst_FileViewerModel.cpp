@@ -140,7 +140,7 @@ private slots:
         QTest::newRow("missing folder") << "nowhere"
                                         << "0 items";
         QTest::newRow("one item, no singular") << "one"
-                                               << "1 items";
+                                               << "1 item";
     }
 
     void listingStatusAndMissingFolders()

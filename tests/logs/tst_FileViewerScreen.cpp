@@ -230,7 +230,7 @@ private slots:
         QTRY_VERIFY(vm.entries().size() == 1 && !vm.isBusy());
         harness.settle();
         QQuickItem *root = harness.window()->contentItem();
-        QCOMPARE(vm.status(), "1 items · " + NativePath::leftOutText(1));
+        QCOMPARE(vm.status(), "1 item · " + NativePath::leftOutText(1));
         QQuickItem *row = findVisibleItem(root, QStringLiteral("row:caf\\xE9.log"));
         QVERIFY(row);
         QVERIFY(clickItem(harness.window(), row, Qt::RightButton));

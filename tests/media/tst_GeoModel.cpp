@@ -174,9 +174,10 @@ void TestGeoModel::scanOfFilesAndLibrary()
     // The file points come in the order the search printed the files, then the library's.
     Points expected;
     for (const PicturesModelRoot &root : PictureSearch::roots(false, home.path())) {
-        for (const QString &path : findFiles(root.path, PictureSearch::pictureExtensions(), 6000))
-            if (tagged.contains(path))
-                expected.append(tagged.value(path));
+        for (const QByteArray &path :
+             findFiles(root.path, PictureSearch::pictureExtensions(), 6000))
+            if (tagged.contains(QFile::decodeName(path)))
+                expected.append(tagged.value(QFile::decodeName(path)));
     }
     QCOMPARE(expected.size(), tagged.size());
     expected += Points{{5, 5}, {5.001, 5}};

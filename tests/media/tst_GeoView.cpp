@@ -127,17 +127,18 @@ void TestGeoView::beforeAndAfterAScan()
     QVERIFY(map->property("zoom").toDouble() > zoomBefore + 3);
     QVERIFY(!harness.savePng("geo-flown-to-place").isEmpty());
 
-    // A scan that finds nothing: the empty state with the number scanned, and the camera
-    // framing automatically again.
+    // A scan that finds nothing: the empty state with the number scanned (one photo, in the
+    // singular), and the camera framing automatically again.
+    home.write("Pictures/no-gps.jpg", "not a photo with a place");
     QVERIFY(clickItem(harness.window(), findVisibleItem(root, "scanLocations")));
     QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy() && model.withGPS() == 0, 60000);
     harness.settle();
     QVERIFY(isShown(findItem(root, "geoEmpty")));
     QVERIFY(!isShown(findItem(root, "geoSplit")));
     QVERIFY(shownTexts(root).contains(
-        "None of the 0 photos scanned have GPS coordinates, or the photos couldn't be read. Grant "
-        "Full Disk Access to reach your Photos library."));
-    QVERIFY(shownTexts(root).contains("No photo locations found (0 files scanned)."));
+        "The 1 photo scanned has no GPS coordinates, or it couldn't be read. Grant Full Disk "
+        "Access to reach your Photos library."));
+    QVERIFY(shownTexts(root).contains("No photo locations found (1 file scanned)."));
     QVERIFY(harness.rootItem()->property("autoFraming").toBool());
     QVERIFY(!harness.savePng("geo-nothing-located").isEmpty());
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);

@@ -1,3 +1,4 @@
+#include "AsAnotherUser.h"
 #include "GeoModel.h"
 #include "MessageBody.h"
 #include "MessageContacts.h"
@@ -11,13 +12,18 @@
 #include "TempHome.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QtTest>
 
 #include <sqlite3.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <optional>
 
 using namespace MessagesFixture;
 
@@ -109,6 +115,15 @@ public:
 private:
     sqlite3 *m_db = nullptr;
 };
+
+// One chat of 150 messages in the database at path (Messages not running).
+bool writeChatOf150(const QString &path)
+{
+    QByteArray sql = schema() + "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');BEGIN;";
+    for (int i = 1; i <= 150; ++i)
+        sql += messageSql(i, 1, QStringLiteral("m%1").arg(i), false, i, 0);
+    return execSql(path, sql + "COMMIT;");
+}
 
 // The private copies of databases that exist now, each with the inode of its database file.
 QMap<QString, quint64> privateCopies()
@@ -423,10 +438,7 @@ private slots:
         QFETCH(bool, missing);
         TempHome home;
         const QString db = chatDb(home);
-        QByteArray sql = schema() + "INSERT INTO chat VALUES (1, 'Ann', 'a', 'iMessage');BEGIN;";
-        for (int i = 1; i <= 150; ++i)
-            sql += messageSql(i, 1, QStringLiteral("m%1").arg(i), false, i, 0);
-        QVERIFY(execSql(db, sql + "COMMIT;"));
+        QVERIFY(writeChatOf150(db));
         const QString runtime = privateTempFolder();
         setRoomProbe([&](const QString &folder) -> std::optional<qint64> {
             return folder == runtime ? 4096 : diskRoom;
@@ -454,6 +466,99 @@ private slots:
                     .isEmpty());
     }
 
+    // The newest messages, held only in the live log, can be missing for several reasons: the
+    // model says which, and Refresh (a new load) tries again once the cause is gone, even for a
+    // database and log that haven't changed since a copy failed part-way.
+    void newestMessagesMissingSayWhyAndRefreshTriesAgain_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("no room anywhere")
+            << "no room"
+            << "The newest messages could not be read: there is no room for the private copy of "
+               "the Messages database that reading them needs, neither in the temporary folder "
+               "nor on disk. Free some space and press Refresh.";
+        QTest::newRow("room ran out part-way through the copy")
+            << "ran out"
+            << "The newest messages could not be read: there is no room for the private copy of "
+               "the Messages database that reading them needs, neither in the temporary folder "
+               "nor on disk. Free some space and press Refresh.";
+        QTest::newRow("a log this user can't read, with room to spare")
+            << "unreadable"
+            << "The newest messages could not be read: the log beside the Messages database "
+               "that holds them (chat.db-wal) can't be read with your permissions. Once it can, "
+               "press Refresh.";
+    }
+    void newestMessagesMissingSayWhyAndRefreshTriesAgain()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, sentence);
+        TempHome home;
+        const QString db = chatDb(home);
+        QVERIFY(writeChatOf150(db));
+        LiveMessages live(db);
+        QVERIFY(live.exec(messageSql(151, 1, "only in the log", false, 151, 0)));
+        const QString log = db + "-wal";
+        // The superuser reads any file: this row reads as another user, whom permissions stop.
+        std::optional<AsAnotherUser> other;
+        if (cause == "unreadable") {
+            other.emplace(QStringList{home.path()});
+            QVERIFY2(other->ok(), "not checked: the tests could not run as another user");
+            QVERIFY(QFile::setPermissions(log, QFileDevice::WriteOwner));
+            QVERIFY(!QFileInfo(log).isReadable());
+        }
+        qint64 room = cause == "no room" ? 4096 : qint64(100) << 30;
+        setRoomProbe([&room](const QString &) -> std::optional<qint64> { return room; });
+        const auto unprobed = qScopeGuard([] { setRoomProbe({}); });
+        // Room that runs out while the copy is written: no file may grow past a few pages.
+        struct rlimit fileSize = {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &fileSize), 0);
+        const struct rlimit unlimited = fileSize;
+        const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+        const auto restored = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &unlimited);
+            ::signal(SIGXFSZ, oldSignal);
+        });
+        if (cause == "ran out") {
+            QVERIFY(QFileInfo(db).size() > 8192);
+            fileSize.rlim_cur = 8192;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &fileSize), 0);
+        }
+
+        MessagesModel model;
+        QSignalSpy loaded(&model, &MessagesModel::loadFinished);
+        QSignalSpy thread(&model, &MessagesModel::threadLoaded);
+        const auto refresh = [&] {
+            loaded.clear();
+            model.load();
+            return waitFor(loaded);
+        };
+        const auto openThread = [&] {
+            thread.clear();
+            model.open(qint64(1));
+            return waitFor(thread);
+        };
+        QVERIFY(refresh());
+        QCOMPARE(model.conversationCount(), 1);
+        QVERIFY(model.newestMissing());
+        QCOMPARE(model.newestMissingText(), sentence);
+        QVERIFY(openThread());
+        QCOMPARE(model.messages()->rowCount(), 150);
+        QCOMPARE(model.newestMissingText(), sentence);
+
+        // The cause goes: space freed, the log made readable. Nothing else changed, and
+        // Refresh reads every message.
+        room = qint64(100) << 30;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        QVERIFY(QFile::setPermissions(log, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(refresh());
+        QVERIFY(!model.newestMissing());
+        QCOMPARE(model.newestMissingText(), QString());
+        QVERIFY(openThread());
+        QCOMPARE(model.messages()->rowCount(), 151);
+        QVERIFY(texts(model.messages()->messages()).contains("only in the log"));
+    }
+
     void unreadableDatabase()
     {
         TempHome home;
@@ -472,9 +577,11 @@ private slots:
     {
         TempHome home;
         QVERIFY(execSql(chatDb(home), schema()));
+        // The superuser reads any file: the read runs as another user, whom permissions stop.
+        const AsAnotherUser other({home.path()});
+        QVERIFY2(other.ok(), "not checked: the tests could not run as another user");
         QVERIFY(QFile::setPermissions(chatDb(home), QFileDevice::WriteOwner));
-        if (QFileInfo(chatDb(home)).isReadable())
-            QSKIP("not checked: this user (root) may read any file");
+        QVERIFY(!QFileInfo(chatDb(home)).isReadable());
         MessagesModel model;
         QSignalSpy finished(&model, &MessagesModel::loadFinished);
         model.load();

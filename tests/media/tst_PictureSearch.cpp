@@ -12,6 +12,20 @@ using namespace PictureSearch;
 
 Q_DECLARE_METATYPE(MountedVolumeFacts)
 
+namespace {
+
+// What the search found, as text: every name these tests make is text.
+QStringList foundPaths(const QString &root, const QStringList &extensions, int limit,
+                       const std::shared_ptr<ProcessControl> &control = {})
+{
+    QStringList paths;
+    for (const QByteArray &path : findFiles(root, extensions, limit, control))
+        paths.append(QFile::decodeName(path));
+    return paths;
+}
+
+} // namespace
+
 class TestPictureSearch : public QObject
 {
     Q_OBJECT
@@ -83,7 +97,7 @@ void TestPictureSearch::searchOverATree()
     home.mkdir("Pic'tures \"and\" $(touch pwned)/dir\n");
     home.write("Pic'tures \"and\" $(touch pwned)/dir\n/inner.heic", "x");
 
-    QStringList found = findFiles(root, mediaExtensions(), 8000);
+    QStringList found = foundPaths(root, mediaExtensions(), 8000);
     found.sort();
     QStringList expected = {root + "/IMG_0001.JPG", root + "/deep/clip.MOV",
                             root + "/dir\n/inner.heic", root + "/two\nlines.png"};
@@ -95,7 +109,7 @@ void TestPictureSearch::searchOverATree()
     QVERIFY(!QFileInfo::exists(QDir::current().filePath("pwned")));
 
     // Pictures only: the video is not among them.
-    found = findFiles(root, pictureExtensions(), 6000);
+    found = foundPaths(root, pictureExtensions(), 6000);
     QCOMPARE(found.size(), 3);
     QVERIFY(!found.contains(root + "/deep/clip.MOV"));
 }
@@ -107,13 +121,13 @@ void TestPictureSearch::capPerRoot()
         home.write(QStringLiteral("a/%1.jpg").arg(i), "x");
         home.write(QStringLiteral("b/%1.jpg").arg(i), "x");
     }
-    const QStringList first = findFiles(home.file("a"), pictureExtensions(), 5);
+    const QStringList first = foundPaths(home.file("a"), pictureExtensions(), 5);
     QCOMPARE(first.size(), 5);
     for (const QString &path : first)
         QVERIFY(path.startsWith(home.file("a/")));
     // The next root counts from zero again.
-    QCOMPARE(findFiles(home.file("b"), pictureExtensions(), 5).size(), 5);
-    QCOMPARE(findFiles(home.file("b"), pictureExtensions(), 6000).size(), 7);
+    QCOMPARE(foundPaths(home.file("b"), pictureExtensions(), 5).size(), 5);
+    QCOMPARE(foundPaths(home.file("b"), pictureExtensions(), 6000).size(), 7);
 }
 
 void TestPictureSearch::missingRootRunsNothing()
@@ -121,7 +135,7 @@ void TestPictureSearch::missingRootRunsNothing()
     TempHome home;
     // A stand-in find that leaves a trace: it must not run for a root that isn't there.
     home.installScript("find", "#!/bin/sh\ntouch \"$HOME/ran\"\n");
-    QVERIFY(findFiles(home.file("nowhere"), pictureExtensions(), 6000).isEmpty());
+    QVERIFY(foundPaths(home.file("nowhere"), pictureExtensions(), 6000).isEmpty());
     QVERIFY(!QFileInfo::exists(home.file("ran")));
 }
 
@@ -140,7 +154,7 @@ void TestPictureSearch::linkAtTheRootIsFollowedLinksInsideAreNot()
     QVERIFY(QFile::link(elsewhere, home.file("Pictures")));
 
     const QString root = home.file("Pictures");
-    QStringList found = findFiles(root, pictureExtensions(), 6000);
+    QStringList found = foundPaths(root, pictureExtensions(), 6000);
     found.sort();
     QCOMPARE(found, (QStringList{root + "/IMG_0001.JPG", root + "/trip/IMG_0002.heic"}));
 }
@@ -153,7 +167,7 @@ void TestPictureSearch::stoppedSearchEndsItsTools()
     SlowFind::install(home);
     const auto control = std::make_shared<ProcessControl>();
     QFuture<QStringList> search = QtConcurrent::run([&home, control] {
-        return findFiles(home.file("Pictures"), pictureExtensions(), 6000, control);
+        return foundPaths(home.file("Pictures"), pictureExtensions(), 6000, control);
     });
     qint64 pid = 0;
     QTRY_VERIFY((pid = SlowFind::runningPid(home)) > 0);
@@ -164,7 +178,7 @@ void TestPictureSearch::stoppedSearchEndsItsTools()
     QTRY_VERIFY(!SlowFind::processRuns(pid));
 
     QFile::remove(home.file("find.pid"));
-    QVERIFY(findFiles(home.file("Pictures"), pictureExtensions(), 6000, control).isEmpty());
+    QVERIFY(foundPaths(home.file("Pictures"), pictureExtensions(), 6000, control).isEmpty());
     QVERIFY(!QFileInfo::exists(home.file("find.pid")));
 }
 

@@ -1,4 +1,5 @@
 #include "Files.h"
+#include "NativePath.h"
 #include "PicturesModel.h"
 #include "TempHome.h"
 
@@ -36,6 +37,7 @@ private slots:
     void scanClearsTicksAndSummarises();
     void trashReportsEachFailure();
     void trashWithNothingTickedChangesNothing();
+    void namesThatAreNotTextAreListedByTheirBytes();
 };
 
 void TestPicturesModel::findsSizesAndRepeats()
@@ -61,12 +63,12 @@ void TestPicturesModel::findsSizesAndRepeats()
     QCOMPARE(names.size(), 5);
     QCOMPARE(found.first().bytes, 4 * kb20);
     // Equal sizes keep the order in which the search found them.
-    const QStringList desktop =
+    const QList<QByteArray> desktop =
         findFiles(home.file("Desktop"), PictureSearch::mediaExtensions(), 8000);
     const qsizetype a = names.indexOf("same-a.png@Desktop");
     const qsizetype b = names.indexOf("same-b.png@Desktop");
-    QCOMPARE(a < b, desktop.indexOf(home.file("Desktop/same-a.png")) <
-                        desktop.indexOf(home.file("Desktop/same-b.png")));
+    QCOMPARE(a < b, desktop.indexOf(QFile::encodeName(home.file("Desktop/same-a.png"))) <
+                        desktop.indexOf(QFile::encodeName(home.file("Desktop/same-b.png"))));
     QCOMPARE(qAbs(a - b), 1);
 
     // Without caches the Mail download is not found; with minKB 0 everything is.
@@ -220,6 +222,58 @@ void TestPicturesModel::trashWithNothingTickedChangesNothing()
     QVERIFY(!model.isBusy());
     QCOMPARE(model.status(), before);
     QCOMPARE(model.pictureCount(), 1);
+}
+
+// A picture whose name, or a folder on its way, is not text is found like any other: listed,
+// sized and counted, and ticked and moved to the Trash by its own bytes, never through the
+// text it reads as, which names another file (here a decoy beside it).
+void TestPicturesModel::namesThatAreNotTextAreListedByTheirBytes()
+{
+    TempHome home;
+    const QByteArray picture(30 * 1024, 'p');
+    const QByteArray plain = QFile::encodeName(home.write("Pictures/plain.jpg", picture));
+    const QByteArray latin1 = home.writeNative("Pictures/caf\xE9.jpg", picture);
+    const QByteArray inFolder = home.writeNative("Pictures/\xFF\xFE album/in.jpg", picture);
+    const QByteArray both = home.writeNative("Pictures/\xFF\xFE album/\xE9t\xE9.png", picture);
+    // What the Latin-1 name reads as text is the name of another file.
+    const QByteArray decoy = home.writeNative("Pictures/caf\xEF\xBF\xBD.jpg", "decoy");
+    QCOMPARE(QFile::encodeName(QFile::decodeName(latin1)), decoy);
+
+    PicturesModel model;
+    model.scan();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
+    QCOMPARE(model.status(), QStringLiteral("4 pictures · ") + formatBytes(4 * picture.size()));
+    QList<QByteArray> found;
+    QSet<QString> ids;
+    for (const Picture &p : model.pictures()) {
+        found.append(p.pathBytes());
+        ids.insert(p.id());
+        QCOMPARE(p.pathIsText(), p.pathBytes() == plain);
+        QCOMPARE(NativePath::fromUrl(p.url()), p.pathBytes());
+        QCOMPARE(p.bytes, qint64(picture.size()));
+    }
+    std::sort(found.begin(), found.end());
+    QList<QByteArray> expected{plain, latin1, inFolder, both};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(found, expected);
+    QCOMPARE(ids.size(), 4);
+
+    const auto latin1Picture =
+        std::find_if(model.pictures().cbegin(), model.pictures().cend(),
+                     [&](const Picture &p) { return p.pathBytes() == latin1; });
+    QVERIFY(latin1Picture != model.pictures().cend());
+    QCOMPARE(latin1Picture->name(), QStringLiteral("caf\\xE9.jpg"));
+    model.setSelected(latin1Picture->id(), true);
+    QCOMPARE(model.selectedBytes(), qint64(picture.size()));
+    model.trashSelected();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
+    QCOMPARE(model.status(),
+             QStringLiteral("Moved ") + formatBytes(picture.size()) + " of pictures to the Trash");
+    QCOMPARE(model.pictureCount(), 3);
+    QVERIFY(!TempHome::readNative(latin1));
+    QCOMPARE(TempHome::readNative(decoy), QByteArray("decoy"));
+    for (const QByteArray &kept : {plain, inFolder, both})
+        QCOMPARE(TempHome::readNative(kept), picture);
 }
 
 QTEST_GUILESS_MAIN(TestPicturesModel)

@@ -1,9 +1,12 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "DesktopActions.h"
 #include "Files.h"
 #include "GeoTaggedPhoto.h"
+#include "NativePath.h"
 #include "PictureMetadata.h"
 #include "PicturesModel.h"
+#include "RevealRecorder.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
@@ -39,6 +42,16 @@ public:
 public slots:
     void open(const QUrl &url) { urls.append(url); }
 };
+
+// The file addresses a click on item asks the desktop to open (none when the click missed).
+QList<QUrl> urlsOpenedBy(ScreenHarness &harness, QQuickItem *item)
+{
+    UrlCatcher opened;
+    QDesktopServices::setUrlHandler("file", &opened, "open");
+    const bool clicked = clickItem(harness.window(), item);
+    QDesktopServices::unsetUrlHandler("file");
+    return clicked ? opened.urls : QList<QUrl>();
+}
 
 // A photo as a phone writes it, far south and west, with an exposure time of zero seconds
 // (no reciprocal) and an empty capture date.
@@ -100,6 +113,7 @@ class TestPicturesView : public QObject
 private slots:
     void scanTilesTicksAndTrash();
     void thumbnails();
+    void aNameThatIsNotTextIsActedOnByItsBytes();
     void metadataSheet();
     void externalSwitch_data();
     void externalSwitch();
@@ -242,13 +256,9 @@ void TestPicturesView::thumbnails()
     QVERIFY(clickItem(harness.window(), tileNamed(root, "trip #3?.jpg"), Qt::RightButton));
     QQuickItem *quickLook = nullptr;
     QTRY_VERIFY((quickLook = findVisibleItem(root, "quickLookItem")));
-    UrlCatcher opened;
-    QDesktopServices::setUrlHandler("file", &opened, "open");
-    const bool clicked = clickItem(harness.window(), quickLook);
-    QDesktopServices::unsetUrlHandler("file");
-    QVERIFY(clicked);
-    QCOMPARE(opened.urls.size(), 1);
-    QCOMPARE(opened.urls.first().toLocalFile(), oddName);
+    const QList<QUrl> opened = urlsOpenedBy(harness, quickLook);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first().toLocalFile(), oddName);
     if (heif)
         QTRY_VERIFY_WITH_TIMEOUT(loaded("phone.heic"), 30000);
     // The video shows its frame with the play badge on top.
@@ -267,6 +277,58 @@ void TestPicturesView::thumbnails()
     harness.clearWarnings();
     harness.settle(100);
     QVERIFY(!harness.savePng("pictures-thumbnails").isEmpty());
+    KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+}
+
+// A picture whose name is not text has a tile like any other; revealing it and opening it
+// name that file by its bytes, never the file its name reads as (a decoy beside it), and the
+// metadata sheet, which reads by path, is not offered. A video named so still shows as a video.
+void TestPicturesView::aNameThatIsNotTextIsActedOnByItsBytes()
+{
+    TempHome home;
+    const RevealRecorder recorder(home);
+    const QByteArray latin1 = home.writeNative("Pictures/caf\xE9.jpg", QByteArray(30000, 'p'));
+    const QByteArray decoy = home.writeNative("Pictures/caf\xEF\xBF\xBD.jpg", "decoy");
+    home.writeNative("Pictures/clip\xE9.mov", QByteArray(30000, 'm'));
+    PicturesModel model;
+    ScreenHarness harness;
+    QVERIFY(harness.load("media/PicturesView.qml", {{"vm", QVariant::fromValue(&model)}},
+                         QSize(1000, 560)));
+    QTRY_VERIFY_WITH_TIMEOUT(model.hasScanned() && !model.isBusy(), 30000);
+    QCOMPARE(model.pictureCount(), 2);
+    QQuickItem *root = harness.window()->contentItem();
+    QQuickItem *movie = nullptr;
+    QTRY_VERIFY((movie = tileNamed(root, QStringLiteral("clip\\xE9.mov"))));
+    QVERIFY(childNamed(movie, "playBadge")->isVisible());
+    QCOMPARE(childNamed(movie, "thumbPlaceholder")->property("name").toString(),
+             QStringLiteral("film"));
+    QQuickItem *tile = nullptr;
+    QTRY_VERIFY((tile = tileNamed(root, QStringLiteral("caf\\xE9.jpg"))));
+    QVERIFY(!childNamed(tile, "infoButton")->isVisible());
+    const auto menuItem = [&](const QString &text) -> QQuickItem * {
+        if (!clickItem(harness.window(), tile, Qt::RightButton))
+            return nullptr;
+        QQuickItem *item = nullptr;
+        QTest::qWaitFor([&] {
+            item = qobject_cast<QQuickItem *>(findByProperty(root, "text", text));
+            return item && item->isVisible();
+        });
+        return item && item->isVisible() ? item : nullptr;
+    };
+    QQuickItem *quickLook = menuItem(QStringLiteral("Quick Look"));
+    QVERIFY(quickLook);
+    const QList<QUrl> opened = urlsOpenedBy(harness, quickLook);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(NativePath::fromUrl(opened.first()), latin1);
+    QQuickItem *info = menuItem(QStringLiteral("Info && metadata"));
+    QVERIFY(info);
+    QVERIFY(!info->isEnabled());
+    QQuickItem *reveal = menuItem(DesktopActions::showInFileManagerLabel());
+    QVERIFY(reveal);
+    QVERIFY(clickItem(harness.window(), reveal));
+    QCOMPARE(recorder.revealed(), std::optional(latin1));
+    QCOMPARE(TempHome::readNative(decoy), QByteArray("decoy"));
+    QCOMPARE(TempHome::readNative(latin1), QByteArray(30000, 'p'));
     KORVANE_VERIFY_NO_QML_WARNINGS(harness);
 }
 

@@ -272,7 +272,7 @@ sqlite3 "$HOME/Library/Application Support/com.apple.TCC/TCC.db" "DELETE FROM ac
     QCOMPARE(model.permissionStatus(), QStringLiteral("Revoking Camera for com.zoom.us…"));
     QTRY_VERIFY(revoke.isFinished());
     QCOMPARE(model.grants().size(), 1);
-    QCOMPARE(model.permissionStatus(), QStringLiteral("1 active grants across 1 permissions."));
+    QCOMPARE(model.permissionStatus(), QStringLiteral("1 active grant across 1 permission."));
 
     revoke = model.revoke({"kTCCServicePhotos", "com.pics", true});
     QTRY_VERIFY(revoke.isFinished());

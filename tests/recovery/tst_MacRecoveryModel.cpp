@@ -256,7 +256,7 @@ private slots:
         home.write(".local/share/Trash/files/one.txt", "1");
         scan = model.scanTrash();
         QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
-        QCOMPARE(model.trashStatus(), QStringLiteral("1 items in the Trash."));
+        QCOMPARE(model.trashStatus(), QStringLiteral("1 item in the Trash."));
     }
 
     void restorePicksAFreeName_data()

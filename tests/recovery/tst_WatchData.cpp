@@ -502,9 +502,28 @@ private slots:
 
     // The backup's file list is opened beneath its folder like every other file of a backup:
     // a Manifest.db that is a link is not read, wherever it points, and what it points at is
-    // left as it was.
-    void aLinkedFileListIsNotRead()
+    // left as it was. A list that can't be read says nothing of the Watch data: the model says
+    // what couldn't be read, never "No Watch data found".
+    void aFileListThatCantBeReadIsNamed_data()
     {
+        QTest::addColumn<QString>("shape"); // what stands where the list should be
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a link to a list elsewhere")
+            << "link"
+            << "its Manifest.db is a link to a file elsewhere, and only the backup's own files "
+               "are read.";
+        QTest::newRow("no list at all") << "missing"
+                                        << "it has no Manifest.db.";
+        QTest::newRow("a folder in its place") << "folder"
+                                               << "its Manifest.db is not a regular file.";
+        QTest::newRow("not a database")
+            << "text"
+            << "its Manifest.db couldn't be read as a file list (file is not a database).";
+    }
+    void aFileListThatCantBeReadIsNamed()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, why);
         TempHome home;
         // A database elsewhere that would read as a list of Watch data.
         const QString elsewhere = home.file("elsewhere/Manifest.db");
@@ -515,12 +534,19 @@ private slots:
         QVERIFY(decoy);
         writeBackup(home, "Backups/Phone", {{"Device Name", "Ben's iPhone"}},
                     {{"IsEncrypted", false}}, false);
-        QVERIFY(QFile::link(elsewhere, home.file("Backups/Phone/Manifest.db")));
+        const QString list = home.file("Backups/Phone/Manifest.db");
+        if (shape == "link")
+            QVERIFY(QFile::link(elsewhere, list));
+        else if (shape == "folder")
+            QVERIFY(QDir().mkpath(list));
+        else if (shape == "text")
+            home.write("Backups/Phone/Manifest.db", "no database, just words in a file");
         WatchRecoveryModel model;
         QVERIFY(waitFinished(model, [&] { model.openFolder(home.file("Backups/Phone")); }));
         QVERIFY(model.watchItems().isEmpty());
+        QCOMPARE(model.fileListProblem(), why);
         QCOMPARE(model.status(),
-                 QStringLiteral("Read Ben's iPhone's backup. No Watch data found."));
+                 QStringLiteral("Couldn't read the file list of Ben's iPhone's backup: ") + why);
         QCOMPARE(TempHome::readNative(QFile::encodeName(elsewhere)), decoy);
     }
 
@@ -618,6 +644,75 @@ private slots:
         QVERIFY(other.byType.isEmpty());
         home.write("text.sqlite", "not a database");
         QVERIFY(HealthReader::summary(home.file("text.sqlite"), kNow).tables.isEmpty());
+    }
+
+    // A sample whose date is no date (a text, nothing, a number no calendar reaches, one
+    // before any phone or after now) is left out of every figure, which then reads as without
+    // it, and the summary says how many were left out.
+    void samplesWithoutADateAreLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("date"); // the odd sample's start_date, as SQL
+        QTest::newRow("a text") << QByteArray("'yesterday'");
+        QTest::newRow("no value") << QByteArray("NULL");
+        QTest::newRow("past any calendar") << QByteArray("1e13");
+        QTest::newRow("before 1970") << QByteArray("-1500000000");
+        QTest::newRow("years after now") << QByteArray::number(healthSeconds(kNow.addYears(5)));
+    }
+    void samplesWithoutADateAreLeftOut()
+    {
+        QFETCH(QByteArray, date);
+        TempHome home;
+        // Steps on 350 days of the past year, two weeks of walking.
+        QByteArray sql = healthSchema();
+        int id = 1;
+        for (int day = 1; day <= 350; ++day)
+            sql += sample(id++, 7, day, 8000);
+        for (int day = 1; day <= 14; ++day)
+            sql += sample(id++, 8, day, 3000);
+        const QString clean = home.file("clean.sqlite");
+        QVERIFY(execSql(clean, "BEGIN;" + sql + "COMMIT;"));
+        const QString odd = home.file("odd.sqlite");
+        const QByteArray oddSample = "INSERT INTO samples VALUES (" + QByteArray::number(id) +
+                                     ", 7, " + date + ");INSERT INTO quantity_samples VALUES (" +
+                                     QByteArray::number(id) + ", 90000);";
+        QVERIFY(execSql(odd, "BEGIN;" + sql + oddSample + "COMMIT;"));
+
+        const HealthSummary expected = HealthReader::summary(clean, kNow);
+        const HealthSummary s = HealthReader::summary(odd, kNow);
+        QCOMPARE(expected.undated, qint64(0));
+        QCOMPARE(s.undated, qint64(1));
+        QCOMPARE(s.total, expected.total);
+        QCOMPARE(s.byType.first().count, expected.byType.first().count);
+        QVERIFY(s.start && s.end);
+        QCOMPARE(*s.start, expected.start.value_or(QDateTime()));
+        QCOMPARE(*s.end, expected.end.value_or(QDateTime()));
+        QCOMPARE(s.perDayAvg, expected.perDayAvg);
+        QCOMPARE(s.yearCoveragePct, 96);
+        QCOMPARE(s.yearCoveragePct, expected.yearCoveragePct);
+        QStringList months;
+        for (const MonthCount &m : s.monthly)
+            months << m.id + u'=' + QString::number(m.count);
+        QStringList expectedMonths;
+        for (const MonthCount &m : expected.monthly)
+            expectedMonths << m.id + u'=' + QString::number(m.count);
+        QCOMPARE(months, expectedMonths);
+        const auto series = [](const QList<MetricSeries> &all) {
+            QStringList out;
+            for (const MetricSeries &m : all) {
+                out << m.name + u'=' + QString::number(m.overall, 'f', 3);
+                for (const MetricPoint &p : m.points)
+                    out << p.id + u':' + QString::number(p.avg, 'f', 3);
+            }
+            return out;
+        };
+        QCOMPARE(series(HealthReader::metricSeries(odd, s, kNow)),
+                 series(HealthReader::metricSeries(clean, expected, kNow)));
+        QCOMPARE(WatchFormat::undatedText(s.undated),
+                 QStringLiteral("1 sample without a date it can be placed at was left out of "
+                                "these figures."));
+        QCOMPARE(WatchFormat::undatedText(3),
+                 QStringLiteral("3 samples without a date they can be placed at were left out "
+                                "of these figures."));
     }
 
     void metricSeriesAndRatings()

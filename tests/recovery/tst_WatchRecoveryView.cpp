@@ -335,8 +335,23 @@ private slots:
                                  30000);
         harness.settle(100);
         QVERIFY(ScreenQuery::isShown(findItem(root, "noWatchData")));
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "fileListUnread")));
         QCOMPARE(findItem(root, "browsePhone")->property("text").toString(),
                  QStringLiteral("Open the phone"));
+
+        // Its file list replaced by a link, which is rightly not read: that says nothing of
+        // what the backup holds, so the card says what couldn't be read.
+        const QString oldList = vm->selected()->path + "/Manifest.db";
+        QVERIFY(QFile::rename(oldList, home.file("elsewhere.db")));
+        QVERIFY(QFile::link(home.file("elsewhere.db"), oldList));
+        vm->select(vm->selected()->id);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isReading() && !vm->fileListProblem().isEmpty(), 30000);
+        harness.settle(100);
+        QVERIFY(!ScreenQuery::isShown(findItem(root, "noWatchData")));
+        QVERIFY(ScreenQuery::isShown(findItem(root, "fileListUnread")));
+        QVERIFY(showsText(root, "Couldn't read this backup's file list"));
+        QVERIFY(!showsText(root, "No Apple Watch data in this backup"));
+        QVERIFY(!harness.savePng("watch-file-list-unread").isEmpty());
 
         // Back to the encrypted one: open in the device tool, not yet decrypted, then decrypted.
         QVERIFY(press(harness, backupRow(root, "Ana's iPhone")));
@@ -388,7 +403,11 @@ private slots:
     {
         TempHome home;
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const QString full = encryptedBackup(home, "FULL", WatchHealthFixture::full(now), now);
+        // One sample whose date is a word: left out of every figure, and said so.
+        const QString full = encryptedBackup(
+            home, "FULL",
+            WatchHealthFixture::full(now) + "INSERT INTO samples VALUES (9999999, 7, 'soon');",
+            now);
         const QString empty = encryptedBackup(home, "EMPTY", WatchHealthFixture::schema(), now);
         QVERIFY(!full.isEmpty() && !empty.isEmpty());
         DeviceModel device;
@@ -419,6 +438,10 @@ private slots:
                      WatchFormat::countText(state->health()->total));
             QVERIFY(ScreenQuery::isShown(findItem(root, "tileCoverage")));
             QVERIFY(ScreenQuery::isShown(findItem(root, "coverageSentence")));
+            QCOMPARE(state->health()->undated, qint64(1));
+            QVERIFY(ScreenQuery::isShown(findItem(root, "undatedNote")));
+            QCOMPARE(findItem(root, "undatedNote")->property("text").toString(),
+                     WatchFormat::undatedText(1));
             QCOMPARE(
                 findItem(root, "tablesLine")->property("text").toString(),
                 QStringLiteral("Tables: location_series, quantity_samples, samples, workouts"));

@@ -1,5 +1,6 @@
 #include "SQLite.h"
 
+#include "AsAnotherUser.h"
 #include "PrivateTemp.h"
 #include "TempHome.h"
 
@@ -12,6 +13,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <optional>
 
 namespace {
 
@@ -119,6 +122,11 @@ private slots:
                  (QStringList{QStringLiteral("-9223372036854775808"), QStringLiteral("0.1"),
                               QStringLiteral("two"), QStringLiteral("x"), QString(),
                               QStringLiteral("‹blob 0 bytes›")}));
+        // One byte is counted in the singular.
+        const QString one = makeDatabase(dir, QStringLiteral("one.db"),
+                                         "CREATE TABLE o(b); INSERT INTO o VALUES (x'01');");
+        QCOMPARE(SQLite::preview(one, QStringLiteral("o"), 10).rows,
+                 QList<QStringList>{{QStringLiteral("‹blob 1 byte›")}});
 
         // A query and the read-write preview write blobs without their length.
         QCOMPARE(SQLite::query(path, QStringLiteral("SELECT b FROM cells LIMIT 1")).rows,
@@ -531,15 +539,20 @@ private slots:
         QTest::addColumn<bool>("logReadable");
         QTest::addColumn<QString>("copy");    // "runtime", "disk" or "" (read without the log)
         QTest::addColumn<bool>("askedAgain"); // the same state looks for room again
+        QTest::addColumn<SQLite::LogMissed>("why");
         const qint64 plenty = qint64(100) << 30;
         const qint64 small = 4096;
         QTest::newRow("room in the runtime folder")
-            << plenty << plenty << true << "runtime" << false;
-        QTest::newRow("runtime folder too small") << small << plenty << true << "disk" << false;
+            << plenty << plenty << true << "runtime" << false << SQLite::LogMissed::No;
+        QTest::newRow("runtime folder too small")
+            << small << plenty << true << "disk" << false << SQLite::LogMissed::No;
         // Looking for room is cheap and space may be freed: the next read looks again.
-        QTest::newRow("no room anywhere") << small << small << true << "" << true;
-        // A copy begun and failed is not begun again for the same state.
-        QTest::newRow("a log that can't be copied") << plenty << plenty << false << "" << false;
+        QTest::newRow("no room anywhere")
+            << small << small << true << "" << true << SQLite::LogMissed::NoRoom;
+        // A copy begun and failed is not begun again for the same state; what failed is no
+        // matter of room.
+        QTest::newRow("a log that can't be copied")
+            << plenty << plenty << false << "" << false << SQLite::LogMissed::Unreadable;
     }
     void copyWhereItFitsOrSayWhatIsMissing()
     {
@@ -548,6 +561,7 @@ private slots:
         QFETCH(bool, logReadable);
         QFETCH(QString, copy);
         QFETCH(bool, askedAgain);
+        QFETCH(SQLite::LogMissed, why);
         TempHome home;
         QTemporaryDir dir;
         const QString live = dir.filePath(QStringLiteral("live.db"));
@@ -555,10 +569,13 @@ private slots:
         owner.exec("CREATE TABLE t(a); INSERT INTO t VALUES('old');"
                    "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
                    "INSERT INTO t VALUES('in the log');");
+        // The superuser reads any file: the reads run as another user, whom permissions stop.
+        std::optional<AsAnotherUser> other;
         if (!logReadable) {
+            other.emplace(QStringList{home.path(), dir.path()});
+            QVERIFY2(other->ok(), "not checked: the tests could not run as another user");
             QVERIFY(QFile::setPermissions(live + "-wal", QFileDevice::WriteOwner));
-            if (QFileInfo(live + "-wal").isReadable())
-                QSKIP("not checked: this user (root) may read any file");
+            QVERIFY(!QFileInfo(live + "-wal").isReadable());
         }
         const QString runtime = privateTempFolder();
         const QString disk = home.file(".cache/korvane/private");
@@ -586,10 +603,10 @@ private slots:
         };
         const QStringList before = copies();
 
-        bool missed = true;
+        SQLite::LogMissed missed = SQLite::LogMissed::NotCopied;
         sqlite3 *db = SQLite::openReusingCopy(live, &missed);
         QVERIFY(db);
-        QCOMPARE(missed, copy.isEmpty());
+        QCOMPARE(missed, why);
         QCOMPARE(count(db), copy.isEmpty() ? 1 : 2);
         const QString read = QFileInfo(QFile::decodeName(sqlite3_db_filename(db, "main"))).path();
         SQLite::close(db);
@@ -605,7 +622,7 @@ private slots:
         const int askedOnce = asked;
         db = SQLite::openReusingCopy(live, &missed);
         QVERIFY(db);
-        QCOMPARE(missed, copy.isEmpty());
+        QCOMPARE(missed, why);
         SQLite::close(db);
         QCOMPARE(asked > askedOnce, askedAgain);
         QCOMPARE(copies().size(), before.size() + (copy.isEmpty() ? 0 : 1));
@@ -617,7 +634,7 @@ private slots:
         runtimeRoom = qint64(100) << 30;
         db = SQLite::openReusingCopy(live, &missed);
         QVERIFY(db);
-        QVERIFY(!missed);
+        QCOMPARE(missed, SQLite::LogMissed::No);
         QCOMPARE(count(db), 3);
         SQLite::close(db);
         setRoomProbe({});

@@ -115,7 +115,7 @@ private slots:
             home.write("Library/Mobile Documents/com~apple~CloudDocs/note.txt", "n");
         QVERIFY(addAndWait(model, {QUrl::fromLocalFile(file), QUrl::fromLocalFile(icloud)}));
         harness.settle();
-        QVERIFY(textOf(root, "dropTitle").startsWith("2 item(s) \u00b7 "));
+        QVERIFY(textOf(root, "dropTitle").startsWith("2 items \u00b7 "));
         QVERIFY(findVisibleItem(root, "clearTargets"));
         QVERIFY(findVisibleItem(root, "wipeButton")->isEnabled());
         QVERIFY(shownTexts(root).contains("iCloud"));
@@ -157,7 +157,8 @@ private slots:
         labels += itemsNamed(harness.window()->contentItem(), "confirmPath");
         QCOMPARE(labels.size(), 2);
         for (QQuickItem *label : std::as_const(labels)) {
-            QVERIFY(label->property("text").toString().endsWith("<font color=\"transparent\">.txt"));
+            QVERIFY(
+                label->property("text").toString().endsWith("<font color=\"transparent\">.txt"));
             QCOMPARE(label->property("lineCount").toInt(), 1);
             QVERIFY(!label->property("truncated").toBool());
         }
@@ -277,8 +278,8 @@ private slots:
         QCOMPARE(treeState(home.file("Projects/Zeta-keep")), decoy);
         QVERIFY(findVisibleItem(root, "stepReport"));
         QVERIFY(shownTexts(root).contains(
-            QStringLiteral("Overwrote 1 file(s) three times before deleting")));
-        QVERIFY(shownTexts(root).contains(QStringLiteral("Removed 1 file(s) and 1 folder(s)")));
+            QStringLiteral("Overwrote 1 file three times before deleting")));
+        QVERIFY(shownTexts(root).contains(QStringLiteral("Removed 1 file and 1 folder")));
         QVERIFY(textOf(root, "verdictText").startsWith("Removed, but with some gaps"));
         QCOMPARE(textOf(root, "dropTitle"), QStringLiteral("Drop files or folders here"));
         ScreenQuery::scrollIntoView(findVisibleItem(root, "verdictText"));

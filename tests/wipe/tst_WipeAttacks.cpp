@@ -1,4 +1,5 @@
 #include "AdminCommand.h"
+#include "Counted.h"
 #include "DescriptorWalk.h"
 #include "Files.h"
 #include "MountInfo.h"
@@ -704,9 +705,9 @@ private slots:
             // files it really overwrote.
             const WipeStep &overwrite = model.steps().at(0);
             if (overwrite.state == WipeStep::State::Done)
-                QCOMPARE(overwrite.detail,
-                         QStringLiteral("Overwrote %1 file(s) three times before deleting")
-                             .arg(overwritten));
+                QCOMPARE(overwrite.detail, QStringLiteral("Overwrote ") +
+                                               counted(overwritten, QStringLiteral("file")) +
+                                               QStringLiteral(" three times before deleting"));
             QVERIFY(overwritten > 0 || overwrite.state != WipeStep::State::Done);
             if (notOverwritten > 0 || !targetGone || a == Attack::AlreadyGone)
                 QVERIFY(!model.verdictGood());
@@ -721,7 +722,8 @@ private slots:
         switch (a) {
         case Attack::HardLinkInFolder:
         case Attack::HardLinkAsFile:
-            QVERIFY(model.verdict().value_or(QString()).contains("have other names"));
+            QVERIFY(model.verdict().value_or(QString()).contains(
+                "1 file has other names, so its data stays reachable"));
             break;
         case Attack::HardLinksInsideAndOut: {
             // Only the names whose data stays reachable are named, each by its own path,
@@ -756,14 +758,13 @@ private slots:
             break;
         case Attack::AlreadyGone:
             QCOMPARE(model.verdict().value_or(QString()),
-                     QStringLiteral("Nothing was wiped: 1 item(s) were already gone, so nothing "
-                                    "of them was overwritten; local snapshots could not be "
+                     QStringLiteral("Nothing was wiped: 1 item was already gone, so nothing "
+                                    "of it was overwritten; local snapshots could not be "
                                     "checked; backups could not be checked."));
             break;
         case Attack::EmptyFolder:
             QCOMPARE(model.steps().at(0).state, WipeStep::State::Skipped);
-            QCOMPARE(model.steps().at(1).detail,
-                     QStringLiteral("Removed 0 file(s) and 1 folder(s)"));
+            QCOMPARE(model.steps().at(1).detail, QStringLiteral("Removed 0 files and 1 folder"));
             break;
         case Attack::OddNames:
             QVERIFY(!exists(base + "/pwned") && !exists(work + "/pwned"));
@@ -776,18 +777,15 @@ private slots:
             QCOMPARE(model.steps().at(0).state, WipeStep::State::Done);
             for (const WipePlan::RunTarget &run : model.lastRun())
                 QVERIFY(run.result.notes.empty());
-            QCOMPARE(model.steps().at(1).detail,
-                     QStringLiteral("Removed 1 file(s) and 0 folder(s)"));
+            QCOMPARE(model.steps().at(1).detail, QStringLiteral("Removed 1 file and 0 folders"));
             break;
         }
         case Attack::HardLinksBothInside:
-            QCOMPARE(model.steps().at(1).detail,
-                     QStringLiteral("Removed 2 file(s) and 1 folder(s)"));
+            QCOMPARE(model.steps().at(1).detail, QStringLiteral("Removed 2 files and 1 folder"));
             break;
         case Attack::EmptyFileTwoNamesAsTwoTargets:
             QCOMPARE(int(WipePlan::runTally(model.lastRun()).removedNoData), 1);
-            QCOMPARE(model.steps().at(1).detail,
-                     QStringLiteral("Removed 1 file(s) and 0 folder(s)"));
+            QCOMPARE(model.steps().at(1).detail, QStringLiteral("Removed 1 file and 0 folders"));
             break;
         default:
             break;
@@ -1120,8 +1118,7 @@ private slots:
             QVERIFY(!exists(t));
             QCOMPARE(int(tally.overwritten), 2);
             QCOMPARE(model.steps().at(0).state, WipeStep::State::Done);
-            QCOMPARE(model.steps().at(1).detail,
-                     QStringLiteral("Removed 2 file(s) and 1 folder(s)"));
+            QCOMPARE(model.steps().at(1).detail, QStringLiteral("Removed 2 files and 1 folder"));
         } else {
             QCOMPARE(asked.size(), answer == "missing" ? 0 : 1);
             QVERIFY(exists(t + "/a.txt") && exists(t + "/b.txt"));
@@ -1133,15 +1130,15 @@ private slots:
             QCOMPARE(model.steps().at(0).state, WipeStep::State::Done);
             QVERIFY2(!shown.contains("not overwritten"), qPrintable(shown));
             QVERIFY2(model.verdict().value_or(QString()).contains(
-                         "2 file(s) were overwritten, but their names remain"),
+                         "2 files were overwritten, but their names remain"),
                      qPrintable(shown));
             QCOMPARE(model.steps().at(1).state, WipeStep::State::Failed);
-            const QString why =
-                answer == "dismissed" ? "administrator rights were not given"
-                : answer == "refused" ? "the administrator helper did not take \u201ct\u201d: it "
-                                        "belongs to another user"
-                                      : "helper that works with administrator rights is not "
-                                        "installed";
+            const QString why = answer == "dismissed" ? "administrator rights were not given"
+                                : answer == "refused"
+                                    ? "the administrator helper did not take \u201ct\u201d: it "
+                                      "belongs to another user"
+                                    : "helper that works with administrator rights is not "
+                                      "installed";
             QVERIFY2(model.steps().at(1).detail.contains(why),
                      qPrintable(model.steps().at(1).detail));
             QVERIFY(model.steps().at(1).detail.contains("needs administrator rights"));
@@ -1211,8 +1208,8 @@ private slots:
         QVERIFY2(!shown.contains("other names") && !shown.contains("stays reachable"),
                  qPrintable(shown));
         QCOMPARE(model.steps().at(0).detail,
-                 QStringLiteral("Overwrote 1 file(s) three times before deleting"));
-        QCOMPARE(model.steps().at(1).detail, QStringLiteral("Removed 1 file(s) and 0 folder(s)"));
+                 QStringLiteral("Overwrote 1 file three times before deleting"));
+        QCOMPARE(model.steps().at(1).detail, QStringLiteral("Removed 1 file and 0 folders"));
         QCOMPARE(model.targetCount(), 0);
         QCOMPARE(snapshot(decoy), decoyBefore);
         QCOMPARE(snapshot(locked + "/keep.txt"), besideBefore);
@@ -1286,15 +1283,15 @@ private slots:
         const WipeStep &removal = model.steps().at(1);
         QCOMPARE(overwrite.state, WipeStep::State::Done);
         QCOMPARE(overwrite.detail,
-                 QStringLiteral("Overwrote 1 file(s) three times; 1 of them could not be deleted "
+                 QStringLiteral("Overwrote 1 file three times; 1 of them could not be deleted "
                                 "afterwards"));
         QCOMPARE(removal.state, WipeStep::State::Failed);
         QVERIFY2(removal.detail.contains("s.txt (overwritten; removing it needs administrator "
                                          "rights)"),
                  qPrintable(removal.detail));
         const QString verdict = model.verdict().value_or(QString());
-        QVERIFY2(verdict.startsWith("Overwritten, but not removed: 1 file(s) were overwritten, "
-                                    "but their names remain"),
+        QVERIFY2(verdict.startsWith("Overwritten, but not removed: 1 file was overwritten, "
+                                    "but its name remains"),
                  qPrintable(verdict));
         QVERIFY(!model.verdictGood());
         QCOMPARE(model.targetCount(), 1); // its name is still there
@@ -1331,12 +1328,12 @@ private slots:
         QCOMPARE(int(tally.notReached), 1);
         const WipeStep &overwrite = model.steps().at(0);
         QCOMPARE(overwrite.state, WipeStep::State::Failed);
-        QVERIFY2(overwrite.detail.startsWith("Overwrote 1 file(s) three times; not overwritten: d "
+        QVERIFY2(overwrite.detail.startsWith("Overwrote 1 file three times; not overwritten: d "
                                              "(not reached: too deep, with all it holds)"),
                  qPrintable(overwrite.detail));
         QCOMPARE(model.steps().at(1).state, WipeStep::State::Failed);
         QVERIFY(model.verdict().value_or(QString()).contains(
-            "1 item(s) were not reached, so nothing in them was overwritten"));
+            "1 item was not reached, so nothing in it was overwritten"));
         QCOMPARE(model.targetCount(), 1);
     }
 
@@ -1482,14 +1479,14 @@ private slots:
         const WipePlan::StepText overwrite = WipePlan::overwriteStep(run);
         QCOMPARE(overwrite.state, WipeStep::State::Failed);
         QCOMPARE(overwrite.detail,
-                 QStringLiteral("Overwrote 2 file(s) three times; the part of 1 file(s) that "
-                                "other files share (%1) stays with them; not overwritten: "
+                 QStringLiteral("Overwrote 2 files three times; the part of 1 file that "
+                                "other files share (%1) stays with it; not overwritten: "
                                 "copy.bin (shares its data)")
                      .arg(formatBytes(4096)));
         const QStringList gaps = WipePlan::eraseGaps(run);
         QVERIFY(gaps.contains(
-            "1 file(s) shared their data with other files, so it stays reachable through them"));
-        QVERIFY2(gaps.contains(QStringLiteral("1 file(s) shared %1 of their data with other "
+            "1 file shared its data with other files, so it stays reachable through them"));
+        QVERIFY2(gaps.contains(QStringLiteral("1 file shared %1 of its data with other "
                                               "files, which still hold that part")
                                    .arg(formatBytes(4096))),
                  qPrintable(gaps.join('\n')));
@@ -1497,7 +1494,7 @@ private slots:
         const QList<WipePlan::RunTarget> alone{{"partial.bin", results->at(2)}};
         QCOMPARE(WipePlan::overwriteStep(alone).state, WipeStep::State::Done);
         QCOMPARE(WipePlan::eraseGaps(alone),
-                 QStringList{QStringLiteral("1 file(s) shared %1 of their data with other files, "
+                 QStringList{QStringLiteral("1 file shared %1 of its data with other files, "
                                             "which still hold that part")
                                  .arg(formatBytes(4096))});
     }

@@ -385,8 +385,8 @@ private slots:
         QVERIFY(!WipePlan::verdict({}, false).good);
         QVERIFY(WipePlan::verdict({}, false).text.startsWith("Removed, but at least one item"));
         // Nothing removed is never told as "Removed".
-        QCOMPARE(WipePlan::verdict({"1 item(s) were already gone"}, true, false).text,
-                 QStringLiteral("Nothing was wiped: 1 item(s) were already gone."));
+        QCOMPARE(WipePlan::verdict({"1 item was already gone"}, true, false).text,
+                 QStringLiteral("Nothing was wiped: 1 item was already gone."));
     }
 
     void eraseCommands_data()
@@ -651,7 +651,7 @@ private slots:
         model.add({QUrl::fromLocalFile("/"), QUrl::fromLocalFile(home.path())});
         QVERIFY(!refused.isEmpty() || refused.wait(30000));
         QVERIFY(model.refusal().contains("can't be wiped"));
-        QVERIFY(model.refusal().contains("1 more item(s) were refused too"));
+        QVERIFY(model.refusal().contains("1 more item was refused too"));
         QVERIFY(model.targets().isEmpty());
 
         QSignalSpy changed(&model, &SecureWipeModel::targetsChanged);
@@ -690,8 +690,8 @@ private slots:
                                       "spotlight=skipped", "clipboard=done"}));
         // Counted in files: two overwritten and removed, and the folder that held one.
         QCOMPARE(model.steps().at(0).detail,
-                 QStringLiteral("Overwrote 2 file(s) three times before deleting"));
-        QCOMPARE(model.steps().at(1).detail, QStringLiteral("Removed 2 file(s) and 1 folder(s)"));
+                 QStringLiteral("Overwrote 2 files three times before deleting"));
+        QCOMPARE(model.steps().at(1).detail, QStringLiteral("Removed 2 files and 1 folder"));
         // Here snapshots and backups can't be checked: never an all-clear.
         QVERIFY(!model.verdictGood());
         QCOMPARE(model.verdict().value_or(QString()),

@@ -4,6 +4,7 @@
 #include "DeviceModel.h"
 
 #include "Continuation.h"
+#include "Counted.h"
 #include "DeviceToolOutput.h"
 #include "DeviceTools.h"
 #include "Shell.h"
@@ -90,8 +91,9 @@ DeviceModelDevice DeviceModel::deviceInfo(const QString &udid, const QStringList
         DeviceTools::toolPath(QStringLiteral("idevicepair"), toolFolders),
         DeviceTools::pairArguments(udid, QStringLiteral("validate")), DeviceTools::Errors::Merged);
     values.paired = DeviceToolOutput::pairingValidated(pairing);
-    // Skipped after a hang, stopped at its limit or never started: trust is unknown, not refused.
-    values.pairingChecked = pairing.status != -1 && !pairing.timedOut;
+    // Only an answer decides: a test skipped after a hang, stopped at its limit, never started,
+    // crashed or otherwise silent on trust leaves it unknown, not refused.
+    values.pairingChecked = values.paired || DeviceToolOutput::pairingRefused(pairing);
     if (unanswered)
         *unanswered = stuck;
     return DeviceToolOutput::deviceFrom(udid, values);
@@ -131,7 +133,8 @@ QFuture<void> DeviceModel::refreshDevices()
                 QString status =
                     found.isEmpty()
                         ? QStringLiteral("No device found. Connect one, unlock it, and tap Trust.")
-                        : QString::number(found.size()) + QStringLiteral(" device(s) connected.");
+                        : counted(found.size(), QStringLiteral("device")) +
+                              QStringLiteral(" connected.");
                 for (const QString &partly : listing.partly)
                     status += u' ' + partly;
                 setStatus(status);

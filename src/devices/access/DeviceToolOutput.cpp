@@ -53,6 +53,19 @@ bool pairingValidated(const ShellResult &result)
     return result.status == 0 && result.output.toLower().contains(QLatin1StringView("success"));
 }
 
+bool pairingRefused(const ShellResult &result)
+{
+    if (result.crashed || result.timedOut || result.status <= 0)
+        return false;
+    const QString said = result.output.toLower();
+    for (const char *refusal :
+         {"not paired", "trust dialog", "denied", "invalid hostid", "invalid host id"}) {
+        if (said.contains(QLatin1StringView(refusal)))
+            return true;
+    }
+    return false;
+}
+
 QStringList lastLines(const QString &output, int count)
 {
     const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);

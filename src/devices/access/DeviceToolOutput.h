@@ -29,6 +29,11 @@ namespace DeviceToolOutput {
 
 // The pairing test passed: the tool succeeded and said so.
 [[nodiscard]] bool pairingValidated(const ShellResult &result);
+// The pairing test answered that the device does not trust this computer: the tool ended by
+// itself, failed, and said the device is not paired or the trust prompt was not accepted. A
+// crash, a hang, silence, a locked device or a connection that failed answer nothing about
+// trust.
+[[nodiscard]] bool pairingRefused(const ShellResult &result);
 
 // The last count non-empty lines of a tool's output, in order.
 [[nodiscard]] QStringList lastLines(const QString &output, int count);

@@ -81,6 +81,7 @@ ShellResult run(const QString &path, const QStringList &arguments, Errors errors
             options);
         ShellResult result{status, lines.join(u'\n')};
         result.timedOut = options.control->timedOut();
+        result.crashed = options.control->crashed();
         return result;
     } catch (const LaunchError &) {
         return {-1, QString()};

@@ -31,6 +31,24 @@ QString capitalisedWords(const QString &text)
     return out;
 }
 
+// How many of a kind of photo a list holds: "3 screenshots", "1 screenshot", "1 photo or
+// video" (the kinds' names are plural nouns).
+QString countedPhotos(qsizetype count, const QString &kind)
+{
+    if (count != 1)
+        return QString::number(count) + u' ' + kind;
+    QStringList words = kind.split(u' ');
+    for (QString &word : words) {
+        const QString lower = word.toLower();
+        if (lower == QLatin1String("photos") || lower == QLatin1String("videos") ||
+            lower == QLatin1String("screenshots"))
+            word.chop(1);
+        else if (word == QLatin1String("&"))
+            word = QStringLiteral("or");
+    }
+    return QStringLiteral("1 ") + words.join(u' ');
+}
+
 } // namespace
 
 bool DeviceModel::photoPathMatches(const QString &path, const QSet<QString> &extensions,
@@ -65,7 +83,7 @@ QFuture<void> DeviceModel::loadPhotos(const QString &domain,
             setBackupPhotos(photos);
             setLoadingPhotos(false);
             setStatus(photos.isEmpty() ? QStringLiteral("No ") + title + QStringLiteral(" found.")
-                                       : QString::number(photos.size()) + u' ' + title +
+                                       : countedPhotos(photos.size(), title) +
                                              QStringLiteral(" in this backup."));
         });
 }
@@ -113,7 +131,7 @@ QFuture<void> DeviceModel::loadLibraryPhotos(const QString &filter, const QStrin
             const QString lower = title.toLower();
             setStatus(photos.isEmpty()
                           ? QStringLiteral("No ") + lower + QStringLiteral(" found in this backup.")
-                          : QString::number(photos.size()) + u' ' + lower + u'.');
+                          : countedPhotos(photos.size(), lower) + u'.');
         });
 }
 

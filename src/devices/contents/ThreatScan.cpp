@@ -1,5 +1,6 @@
 #include "ThreatScan.h"
 
+#include "Counted.h"
 #include "SQLite.h"
 
 #include <QRegularExpression>
@@ -129,20 +130,23 @@ DeviceModelThreatFinding profileFinding()
 
 DeviceModelThreatFinding safariFinding(qint64 count)
 {
-    return threatFinding(1, QStringLiteral("Configuration-profile downloads in Safari"),
-                         QString::number(count) +
-                             QStringLiteral(" page(s) that install a device profile were visited. "
-                                            "Profile installs are a common way spyware/"
-                                            "monitoring gets onto a phone."));
+    return threatFinding(
+        1, QStringLiteral("Configuration-profile downloads in Safari"),
+        countedAgreeing(count, QStringLiteral("page"),
+                        QStringLiteral(" that installs a device profile was visited. "),
+                        QStringLiteral(" that install a device profile were visited. ")) +
+            QStringLiteral("Profile installs are a common way spyware/"
+                           "monitoring gets onto a phone."));
 }
 
 DeviceModelThreatFinding messagesFinding(qint64 count)
 {
     return threatFinding(1, QStringLiteral("Profile links in Messages"),
-                         QString::number(count) +
-                             QStringLiteral(" message(s) contain a link to a configuration "
-                                            "profile, a common trick for getting people to "
-                                            "install something they shouldn't."));
+                         countedAgreeing(count, QStringLiteral("message"),
+                                         QStringLiteral(" contains"), QStringLiteral(" contain")) +
+                             QStringLiteral(" a link to a configuration profile, a common trick "
+                                            "for getting people to install something they "
+                                            "shouldn't."));
 }
 
 QList<DeviceModelThreatFinding> domainFindings(const QStringList &lowerDomains)
@@ -230,8 +234,8 @@ QString statusText(qsizetype findings, const QStringList &notChecked)
         // What wasn't read found nothing: that is no clean result.
         return QStringLiteral("No known threats found in what could be read. ") + unread;
     }
-    return QString::number(findings) +
-           QStringLiteral(" potential issue(s) found. Review the security scan.") +
+    return counted(findings, QStringLiteral("potential issue")) +
+           QStringLiteral(" found. Review the security scan.") +
            (unread.isEmpty() ? QString() : u' ' + unread);
 }
 

@@ -38,9 +38,15 @@ QString DeviceCardFormat::batterySymbol(int percent)
 QString DeviceCardFormat::subtitle(const QString &marketingName, const QString &version,
                                    const QString &build)
 {
-    QString text = marketingName + QStringLiteral(" · iOS ") + version;
+    // A value the device didn't give is left out with its separator, never a bare " · iOS".
+    QStringList pieces;
+    if (!marketingName.isEmpty())
+        pieces << marketingName;
+    if (!version.isEmpty())
+        pieces << QStringLiteral("iOS ") + version;
+    QString text = pieces.join(QStringLiteral(" · "));
     if (!build.isEmpty())
-        text += QStringLiteral(" (") + build + u')';
+        text += (text.isEmpty() ? QStringLiteral("(") : QStringLiteral(" (")) + build + u')';
     return text;
 }
 

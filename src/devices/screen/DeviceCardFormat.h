@@ -23,7 +23,8 @@ public:
     Q_INVOKABLE [[nodiscard]] static QString deviceSymbol(const QString &deviceClass);
     // The battery symbol for a level; empty when the level is unknown (negative).
     Q_INVOKABLE [[nodiscard]] static QString batterySymbol(int percent);
-    // "<marketing name> · iOS <version>", then " (<build>)" when there is a build.
+    // "<marketing name> · iOS <version>", then " (<build>)" when there is a build; a value
+    // not read is left out with its separator (empty when none was read).
     Q_INVOKABLE [[nodiscard]] static QString subtitle(const QString &marketingName,
                                                       const QString &version, const QString &build);
     // "Serial …" and "Wi-Fi …" when known, then always "UDID " and the first 8 characters.

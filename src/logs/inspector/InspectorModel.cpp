@@ -2,6 +2,7 @@
 
 #include "AdvisorModel.h"
 #include "Continuation.h"
+#include "Counted.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "NativePath.h"
@@ -233,7 +234,7 @@ QFuture<void> InspectorModel::load()
             // A listing of a folder the user has left never replaces the newer one.
             if (path == m_currentPath) {
                 setEntries(listed.entries);
-                QString status = QString::number(listed.entries.size()) + QStringLiteral(" items");
+                QString status = counted(listed.entries.size(), QStringLiteral("item"));
                 if (listed.unnamed > 0)
                     status += QStringLiteral(" · ") + NativePath::leftOutText(listed.unnamed);
                 setStatus(status);

@@ -363,12 +363,12 @@ private slots:
 
         const QString a = FakeDevices::kAnna;
         const QString b = FakeDevices::kIpad;
-        QTest::newRow("two phones") << "two" << QStringList{a, b} << "2 device(s) connected.";
+        QTest::newRow("two phones") << "two" << QStringList{a, b} << "2 devices connected.";
         QTest::newRow("a line of blanks between them")
-            << "spaces" << QStringList{a, b} << "2 device(s) connected.";
+            << "spaces" << QStringList{a, b} << "2 devices connected.";
         QTest::newRow("unpaired") << "unpaired" << QStringList{FakeDevices::kNew}
-                                  << "1 device(s) connected.";
-        QTest::newRow("locked") << "locked" << QStringList{a} << "1 device(s) connected.";
+                                  << "1 device connected.";
+        QTest::newRow("locked") << "locked" << QStringList{a} << "1 device connected.";
         QTest::newRow("none") << "none" << QStringList{}
                               << "No device found. Connect one, unlock it, and tap Trust.";
         QTest::newRow("lister fails") << "failing" << QStringList{}
@@ -380,7 +380,7 @@ private slots:
                "was stopped. Unplug the device, plug it in again, unlock it, and scan again.";
         QTest::newRow("values hang")
             << "hanging-info" << QStringList{a}
-            << "1 device(s) connected. Some details of iOS device couldn't be read: ideviceinfo "
+            << "1 device connected. Some details of iOS device couldn't be read: ideviceinfo "
                "didn't answer within 1 second and was stopped.";
     }
 
@@ -463,6 +463,38 @@ private slots:
         QVERIFY(!hung.trustChecked);
     }
 
+    // A device is "Not trusted" only when the pairing test answered so; a test that crashed,
+    // said nothing, couldn't reach the device or found it locked leaves trust unknown.
+    void trustIsRefusedOnlyByAnAnswer_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("udid");
+        QTest::addColumn<bool>("paired");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("validated") << "anna" << FakeDevices::kAnna << true << true;
+        QTest::newRow("answered: not paired") << "unpaired" << FakeDevices::kNew << false << true;
+        QTest::newRow("crashed without answering")
+            << "pair-crashed" << FakeDevices::kAnna << false << false;
+        QTest::newRow("failed without a word")
+            << "pair-silent" << FakeDevices::kAnna << false << false;
+        QTest::newRow("couldn't reach the device")
+            << "pair-no-lockdown" << FakeDevices::kAnna << false << false;
+        QTest::newRow("locked with a passcode") << "locked" << FakeDevices::kAnna << false << false;
+    }
+    void trustIsRefusedOnlyByAnAnswer()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, udid);
+        QFETCH(bool, paired);
+        QFETCH(bool, checked);
+        TempHome home;
+        FakeDevices fakes(home);
+        fakes.setScenario(scenario);
+        const Device device = DeviceModel::deviceInfo(udid, {fakes.folder()});
+        QCOMPARE(device.paired, paired);
+        QCOMPARE(device.trustChecked, checked);
+    }
+
     void selectionFollowsRefreshes()
     {
         TempHome home;
@@ -529,7 +561,7 @@ private slots:
 
         QTest::newRow("trusted") << "accept" << true
                                  << "SUCCESS: Paired with device " + FakeDevices::kNew
-                                 << "1 device(s) connected.";
+                                 << "1 device connected.";
         QTest::newRow("refused")
             << "refuse" << false
             << "ERROR: Please accept the trust dialog on the screen of device " +

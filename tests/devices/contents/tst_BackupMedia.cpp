@@ -201,7 +201,7 @@ private slots:
             QTest::newRow(f + ": screenshots")
                 << QString::fromLatin1(f) << kCameraRoll << "media/dcim/"
                 << "png" << true << "screenshots" << QStringList{"IMG_0003.PNG"}
-                << "1 screenshots in this backup.";
+                << "1 screenshot in this backup.";
             QTest::newRow(f + ": message attachments")
                 << QString::fromLatin1(f) << "MediaDomain"
                 << "sms/attachments"
@@ -287,11 +287,11 @@ private slots:
             const QByteArray f(form);
             QTest::newRow(f + ": hidden")
                 << QString::fromLatin1(f) << "ZHIDDEN = 1"
-                << "Hidden photos" << QStringList{"IMG_0002.heic"} << "1 hidden photos.";
+                << "Hidden photos" << QStringList{"IMG_0002.heic"} << "1 hidden photo.";
             QTest::newRow(f + ": recently deleted")
                 << QString::fromLatin1(f) << "ZTRASHEDSTATE = 1"
                 << "Recently deleted photos" << QStringList{"IMG_0003.PNG"}
-                << "1 recently deleted photos.";
+                << "1 recently deleted photo.";
             QTest::newRow(f + ": none match")
                 << QString::fromLatin1(f) << "ZHIDDEN = 7"
                 << "Hidden photos" << QStringList() << "No hidden photos found in this backup.";
@@ -888,7 +888,7 @@ private slots:
         QVERIFY(waitFor(older));
         QVERIFY(waitFor(newer));
         QCOMPARE(sortedNames(model.backupPhotos()), QStringList{"IMG_0003.PNG"});
-        QCOMPARE(model.status(), QStringLiteral("1 screenshots in this backup."));
+        QCOMPARE(model.status(), QStringLiteral("1 screenshot in this backup."));
         QVERIFY(!model.isLoadingPhotos());
     }
 };

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -321,8 +322,37 @@ private slots:
                "couldn't be read).";
         QTest::newRow("a finding beside a check not run")
             << "history unstored, stalkerware" << QStringList{safariAway}
-            << "1 potential issue(s) found. Review the security scan. Not checked: " + safariAway +
+            << "1 potential issue found. Review the security scan. Not checked: " + safariAway +
                    u'.';
+    }
+
+    // The threat scan's sentences count in words: one page, one message, one issue.
+    void threatSentencesCountInWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one page") << ThreatScan::safariFinding(1).detail
+                                  << "1 page that installs a device profile was visited. Profile "
+                                     "installs are a common way spyware/monitoring gets onto a "
+                                     "phone.";
+        QTest::newRow("one message")
+            << ThreatScan::messagesFinding(1).detail
+            << "1 message contains a link to a configuration profile, a common trick for "
+               "getting people to install something they shouldn't.";
+        QTest::newRow("two messages")
+            << ThreatScan::messagesFinding(2).detail
+            << "2 messages contain a link to a configuration profile, a common trick for "
+               "getting people to install something they shouldn't.";
+        QTest::newRow("one issue")
+            << ThreatScan::statusText(1) << "1 potential issue found. Review the security scan.";
+        QTest::newRow("two issues")
+            << ThreatScan::statusText(2) << "2 potential issues found. Review the security scan.";
+    }
+    void threatSentencesCountInWords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(text, expected);
     }
 
     void scanThreatsNamesWhatItCouldNotRead()
@@ -427,11 +457,11 @@ private slots:
                  (QStringList{"0 Possible stalkerware: " + quoted("mspy"),
                               "1 Configuration-profile downloads in Safari"}));
         QCOMPARE(model.threatFindings().at(1).detail,
-                 QStringLiteral("3 page(s) that install a device profile were visited. Profile "
+                 QStringLiteral("3 pages that install a device profile were visited. Profile "
                                 "installs are a common way spyware/monitoring gets onto a phone."));
         QCOMPARE(statuses.seen(),
                  (QStringList{QStringLiteral("Scanning backup for threats\u2026"),
-                              QStringLiteral("2 potential issue(s) found. Review the security "
+                              QStringLiteral("2 potential issues found. Review the security "
                                              "scan.")}));
         QVERIFY(model.threatScanned());
         QVERIFY(!model.isScanningThreats());
@@ -769,41 +799,71 @@ private slots:
         sql += "COMMIT; DELETE FROM message WHERE guid LIKE 'dead-%';";
         QTest::newRow("2000 deleted messages beside 5 live ones") << sql << deleted;
 
-        // Voicemails of varied shapes (a token or none, a call-back number or none, dates and
-        // durations of every width), one in six deleted one by one into freeblocks.
-        sql = "PRAGMA secure_delete=OFF; PRAGMA page_size=4096; CREATE TABLE voicemail(ROWID "
-              "INTEGER PRIMARY KEY AUTOINCREMENT, remote_uid INTEGER, date INTEGER, token TEXT, "
-              "sender TEXT, callback_num TEXT, duration INTEGER, expiration INTEGER, "
-              "trashed_date INTEGER, flags INTEGER); BEGIN;";
+        // The deleted messages beside the live ones, where a page the free list took as one of
+        // its own keeps the middle of a message past its entries: that piece is no trace.
+        sql = "PRAGMA secure_delete=OFF; CREATE TABLE handle(ROWID INTEGER PRIMARY KEY, id "
+              "TEXT); CREATE TABLE message(ROWID INTEGER PRIMARY KEY, date INTEGER, is_from_me "
+              "INTEGER, text TEXT, handle_id INTEGER); BEGIN;";
         deleted.clear();
-        QRandomGenerator random(5);
-        QList<int> gone;
-        for (int i = 1; i <= 120; ++i) {
-            const QByteArray number =
-                "+49151" + QByteArray::number(random.bounded(100000000)).rightJustified(8, '0');
-            const QByteArray token =
-                QList<QByteArray>{"'Complete'", "'Partial'", "NULL"}.at(random.bounded(3));
-            const QByteArray callback =
-                QList<QByteArray>{"NULL", "'" + number + "'", "''"}.at(random.bounded(3));
-            const QByteArray date = QByteArray::number(
-                QList<qint64>{0, 700000000 + i, 1700000000 + i}.at(random.bounded(3)));
-            sql += "INSERT INTO voicemail(remote_uid, date, token, sender, callback_num, "
-                   "duration, expiration, trashed_date, flags) VALUES (" +
-                   QByteArray::number(random.bounded(1, 5000)) + ", " + date + ", " + token +
-                   ", '" + number + "', " + callback + ", " +
-                   QByteArray::number(random.bounded(300)) + ", " +
-                   (random.bounded(2) ? "0" : "1800000000") + ", " +
-                   (random.bounded(3) ? "0" : "1700000000") + ", " +
-                   QByteArray::number(QList<int>{0, 1, 11, 75}.at(random.bounded(4))) + ");";
-            if (i % 6 == 0) {
-                gone << i;
-                deleted << QString::fromLatin1(number);
-            }
+        for (int i = 0; i < 2005; ++i) {
+            const QByteArray text = "deleted secret message number " +
+                                    QByteArray::number(i).rightJustified(5, '0') + " zebra";
+            sql += "INSERT INTO message VALUES (" + QByteArray::number(i + 1) + ", " +
+                   QByteArray::number(725857445000000000LL + i) + ", 0, '" + text + "', 0);";
+            if (i >= 5)
+                deleted << QString::fromLatin1(text);
         }
-        sql += "COMMIT;";
-        for (const int rowId : std::as_const(gone))
-            sql += "DELETE FROM voicemail WHERE ROWID = " + QByteArray::number(rowId) + ";";
-        QTest::newRow("deleted voicemails keep their whole numbers") << sql << deleted;
+        sql += "COMMIT; DELETE FROM message WHERE ROWID > 5;";
+        QTest::newRow("2000 deleted messages after 5 live ones, a free-list page among them")
+            << sql << deleted;
+
+        // Voicemails of varied shapes (a token or none, a call-back number or none, dates and
+        // durations of every width), one in six deleted one by one into freeblocks. The same
+        // voicemails with their last five fields drawn in the other order lay the pages out
+        // otherwise: there a freeblock the page's gap took in ends the gap.
+        for (const bool lastFirst : {true, false}) {
+            sql = "PRAGMA secure_delete=OFF; PRAGMA page_size=4096; CREATE TABLE "
+                  "voicemail(ROWID INTEGER PRIMARY KEY AUTOINCREMENT, remote_uid INTEGER, date "
+                  "INTEGER, token TEXT, sender TEXT, callback_num TEXT, duration INTEGER, "
+                  "expiration INTEGER, trashed_date INTEGER, flags INTEGER); BEGIN;";
+            deleted.clear();
+            QRandomGenerator random(5);
+            QList<int> gone;
+            for (int i = 1; i <= 120; ++i) {
+                const QByteArray number =
+                    "+49151" + QByteArray::number(random.bounded(100000000)).rightJustified(8, '0');
+                const QByteArray token =
+                    QList<QByteArray>{"'Complete'", "'Partial'", "NULL"}.at(random.bounded(3));
+                const QByteArray callback =
+                    QList<QByteArray>{"NULL", "'" + number + "'", "''"}.at(random.bounded(3));
+                const QByteArray date = QByteArray::number(
+                    QList<qint64>{0, 700000000 + i, 1700000000 + i}.at(random.bounded(3)));
+                // Drawn one by one: inside one expression the order is the compiler's.
+                std::array<quint32, 5> drawn{};
+                const std::array<quint32, 5> bounds{4999, 300, 2, 3, 4};
+                for (size_t k = 0; k < drawn.size(); ++k) {
+                    const size_t field = lastFirst ? drawn.size() - 1 - k : k;
+                    drawn[field] = random.bounded(bounds[field]);
+                }
+                sql += "INSERT INTO voicemail(remote_uid, date, token, sender, callback_num, "
+                       "duration, expiration, trashed_date, flags) VALUES (" +
+                       QByteArray::number(drawn[0] + 1) + ", " + date + ", " + token + ", '" +
+                       number + "', " + callback + ", " + QByteArray::number(drawn[1]) + ", " +
+                       (drawn[2] ? "0" : "1800000000") + ", " + (drawn[3] ? "0" : "1700000000") +
+                       ", " + QByteArray::number(QList<int>{0, 1, 11, 75}.at(drawn[4])) + ");";
+                if (i % 6 == 0) {
+                    gone << i;
+                    deleted << QString::fromLatin1(number);
+                }
+            }
+            sql += "COMMIT;";
+            for (const int rowId : std::as_const(gone))
+                sql += "DELETE FROM voicemail WHERE ROWID = " + QByteArray::number(rowId) + ";";
+            QTest::newRow(lastFirst ? "deleted voicemails keep their whole numbers"
+                                    : "deleted voicemails keep their whole numbers, a freeblock "
+                                      "ending the gap")
+                << sql << deleted;
+        }
     }
 
     void ghostTracesAreTheDeletedRecordsWhole()

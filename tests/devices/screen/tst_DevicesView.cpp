@@ -516,6 +516,12 @@ private slots:
         QCOMPARE(DeviceCardFormat::subtitle(QStringLiteral("iPhone99,9"), QStringLiteral("18.0"),
                                             QString()),
                  QStringLiteral("iPhone99,9 · iOS 18.0"));
+        // Values the device didn't give (a locked phone) leave no bare separator behind.
+        QCOMPARE(DeviceCardFormat::subtitle(QString(), QString(), QString()), QString());
+        QCOMPARE(DeviceCardFormat::subtitle(QStringLiteral("iPhone 14 Pro"), QString(), QString()),
+                 QStringLiteral("iPhone 14 Pro"));
+        QCOMPARE(DeviceCardFormat::subtitle(QString(), QStringLiteral("17.4"), QString()),
+                 QStringLiteral("iOS 17.4"));
         QCOMPARE(DeviceCardFormat::chips(QString(), QString(), QStringLiteral("ab12c")),
                  QStringList{QStringLiteral("UDID ab12c…")});
         QCOMPARE(DeviceCardFormat::chips(QStringLiteral("F2L"), QStringLiteral("a4:83"),
@@ -1441,8 +1447,8 @@ private slots:
         phones.fakes.setScenario(QStringLiteral("anna"));
         QVERIFY(press(harness, findItem(root, "scanDevices")));
         QTRY_VERIFY_WITH_TIMEOUT(vm->devices().size() == 1 && !vm->isWorking(), 60000);
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(root, "statusText"),
-                                  QStringLiteral("1 device(s) connected."), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(root, "statusText"), QStringLiteral("1 device connected."),
+                                  30000);
         QTRY_VERIFY(shows(root, "Trusted"));
         // Its values hang: the pairing test is never run, so trust reads as not checked. The
         // limit is short enough to end the hanging values soon, long enough for the lister
@@ -2780,11 +2786,11 @@ private slots:
             QString status;
         };
         const QList<Source> sources = {
-            {"whatsapp", "Whatsapp Photos", 1, "1 WhatsApp photos in this backup."},
-            {"hidden", "Hidden photos", 1, "1 hidden photos."},
-            {"deleted", "Recently deleted photos", 1, "1 recently deleted photos."},
-            {"screenshots", "Screenshots", 1, "1 screenshots in this backup."},
-            {"messages", "Message Photos & Videos", 1, "1 message photos & videos in this backup."},
+            {"whatsapp", "Whatsapp Photos", 1, "1 WhatsApp photo in this backup."},
+            {"hidden", "Hidden photos", 1, "1 hidden photo."},
+            {"deleted", "Recently deleted photos", 1, "1 recently deleted photo."},
+            {"screenshots", "Screenshots", 1, "1 screenshot in this backup."},
+            {"messages", "Message Photos & Videos", 1, "1 message photo or video in this backup."},
             {"deep", "Media hidden in apps", 2, "Whole backup: 2 images, "},
             {"photos", "Photos & Videos", roll,
              QString::number(roll) + " photos & videos in this backup."},
