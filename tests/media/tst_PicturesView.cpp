@@ -309,11 +309,11 @@ void TestPicturesView::aNameThatIsNotTextIsActedOnByItsBytes()
         if (!clickItem(harness.window(), tile, Qt::RightButton))
             return nullptr;
         QQuickItem *item = nullptr;
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             item = qobject_cast<QQuickItem *>(findByProperty(root, "text", text));
             return item && item->isVisible();
         });
-        return item && item->isVisible() ? item : nullptr;
+        return shown ? item : nullptr;
     };
     QQuickItem *quickLook = menuItem(QStringLiteral("Quick Look"));
     QVERIFY(quickLook);
