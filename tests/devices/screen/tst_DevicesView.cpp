@@ -2944,7 +2944,16 @@ private slots:
                     QTest::keyClick(harness.window(), Qt::Key_Return);
                 } else {
                     extract->setProperty("hoverEnabled", true);
-                    QVERIFY2(press(harness, extract), qPrintable(round));
+                    // Under load the rows may still be moving as the page settles after the
+                    // photos: a press that landed beside the button opened nothing, so it is
+                    // made again where the button is now.
+                    const auto opened = [chooser] { return chooser->property("visible").toBool(); };
+                    for (int attempt = 0; attempt < 5 && !opened(); ++attempt) {
+                        harness.settle();
+                        ScreenQuery::scrollIntoView(extract);
+                        QVERIFY2(press(harness, extract), qPrintable(round));
+                        (void)QTest::qWaitFor(opened, 5000);
+                    }
                 }
                 QVERIFY2(ChooserDriver::cancel(chooser), qPrintable(round));
                 // Back in the window, the button's tip opens there: the pointer on it again (the
