@@ -684,21 +684,11 @@ private slots:
         TempHome home;
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(980, 640)));
-        QObject *sheet = harness.window()->findChild<QObject *>(QStringLiteral("onboardingSheet"));
-        QVERIFY(sheet);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 30000);
-        QQuickItem *inside = sheet->property("contentItem").value<QQuickItem *>();
         QStringList faults;
-        for (int step = 0; step <= 4; ++step) {
-            if (step > 0)
-                QTest::keyClick(harness.window(), Qt::Key_Return);
-            QObject *bar = inside->findChild<QObject *>(QStringLiteral("navBar"));
-            QTRY_COMPARE(bar->property("step").toInt(), step);
-            QObject *pages = inside->findChild<QObject *>(QStringLiteral("pages"));
-            QTRY_VERIFY(!pages->property("busy").toBool());
+        QVERIFY(WindowPages::walkOnboarding(harness.window(), [&](QQuickItem *inside, int step) {
             for (const QString &smaller : drawnSmallerAtLargest(harness, inside))
                 faults << QStringLiteral("onboarding step %1: ").arg(step) + smaller;
-        }
+        }));
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 8).join(u'\n')));

@@ -134,18 +134,8 @@ private slots:
         TempHome home;
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(1200, 800)));
-        QObject *sheet = harness.window()->findChild<QObject *>(QStringLiteral("onboardingSheet"));
-        QVERIFY(sheet);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 30000);
-        QQuickItem *inside = sheet->property("contentItem").value<QQuickItem *>();
         QStringList faults;
-        for (int step = 0; step <= 4; ++step) {
-            if (step > 0)
-                QTest::keyClick(harness.window(), Qt::Key_Return);
-            QObject *bar = inside->findChild<QObject *>(QStringLiteral("navBar"));
-            QTRY_COMPARE(bar->property("step").toInt(), step);
-            QObject *pages = inside->findChild<QObject *>(QStringLiteral("pages"));
-            QTRY_VERIFY(!pages->property("busy").toBool());
+        QVERIFY(WindowPages::walkOnboarding(harness.window(), [&](QQuickItem *inside, int step) {
             faults << macTexts(shownTextsUnder(inside), QStringLiteral("step %1").arg(step));
             // A step about a grant this system doesn't have offers nothing to grant, and
             // never calls it granted.
@@ -154,7 +144,7 @@ private slots:
                     shown.text == u"Enable & grant" || shown.text == u"Open settings" ||
                     shown.text == u"Open Full Disk Access" || shown.text == u"Quit & Reopen")
                     faults << QStringLiteral("step %1: ").arg(step) + shown.text;
-        }
+        }));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }

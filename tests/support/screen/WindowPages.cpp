@@ -6,6 +6,7 @@
 #include "ScreenQuery.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 namespace WindowPages {
@@ -50,6 +51,34 @@ QList<QObject *> sheetsOf(QQuickItem *page)
         return true;
     });
     return sheets;
+}
+
+bool walkOnboarding(QQuickWindow *window,
+                    const std::function<void(QQuickItem *inside, int step)> &visit)
+{
+    QObject *sheet = window->findChild<QObject *>(QStringLiteral("onboardingSheet"));
+    if (!sheet || !QTest::qWaitFor([sheet] { return sheet->property("opened").toBool(); }, 30000))
+        return false;
+    QQuickItem *inside = sheet->property("contentItem").value<QQuickItem *>();
+    if (!inside)
+        return false;
+    constexpr int kLastStep = 4;
+    for (int step = 0; step <= kLastStep; ++step) {
+        if (step > 0)
+            QTest::keyClick(window, Qt::Key_Return);
+        QObject *bar = inside->findChild<QObject *>(QStringLiteral("navBar"));
+        QObject *pages = inside->findChild<QObject *>(QStringLiteral("pages"));
+        if (!bar || !pages ||
+            !QTest::qWaitFor(
+                [&] {
+                    return bar->property("step").toInt() == step &&
+                           !pages->property("busy").toBool();
+                },
+                30000))
+            return false;
+        visit(inside, step);
+    }
+    return true;
 }
 
 } // namespace WindowPages
