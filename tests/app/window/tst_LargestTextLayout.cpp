@@ -736,6 +736,12 @@ private slots:
         QTest::newRow("developer caches") << int(Module::DevCaches);
         QTest::newRow("system junk") << int(Module::System);
         QTest::newRow("updates") << int(Module::Updates);
+        QTest::newRow("app leftovers") << int(Module::Orphans);
+        QTest::newRow("install receipts") << int(Module::Receipts);
+        QTest::newRow("duplicates") << int(Module::Duplicates);
+        QTest::newRow("ai caches") << int(Module::Ai);
+        QTest::newRow("developer tools") << int(Module::DevTools);
+        QTest::newRow("background services") << int(Module::Services);
     }
     void emptyStateInSight()
     {
