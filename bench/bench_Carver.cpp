@@ -849,14 +849,15 @@ void summarize(const RatioReporter &reporter)
         std::printf(
             "\nFrom the page cache (the image was written and read just before, so every read "
             "comes from memory), medians of %zu and %zu runs:\n"
-            "  carving: %.0f ms, %.0f threads working, %.2f s CPU; counted: "
+            "  carving: %.0f ms, %.0f %s working, %.2f s CPU; counted: "
             "the image's %lld MiB, read once, and the files found read again and written\n"
-            "  cat of the same image: %.0f ms, %.0f threads working (cat, started by a shell "
+            "  cat of the same image: %.0f ms, %.0f %s working (cat, started by a shell "
             "that takes %.0f ms of it), %.2f s CPU; counted: the image's %lld MiB, read once\n"
             "  the carver runs at %.2f of cat's speed (wall), and takes %.2f times its CPU "
             "time.\n",
             carve->wall.size(), cat->wall.size(), medianOf(carve->wall) * 1000, carve->threads,
-            medianOf(carve->cpu), kImageBytes / MiB, medianOf(cat->wall) * 1000, cat->threads,
+            threadsWord(carve->threads), medianOf(carve->cpu), kImageBytes / MiB,
+            medianOf(cat->wall) * 1000, cat->threads, threadsWord(cat->threads),
             medianOf(g_shellSeconds) * 1000, medianOf(cat->cpu), kImageBytes / MiB,
             medianOf(cat->wall) / medianOf(carve->wall),
             medianOf(cat->cpu) > 0 ? medianOf(carve->cpu) / medianOf(cat->cpu) : 0.0);
@@ -866,18 +867,19 @@ void summarize(const RatioReporter &reporter)
         return;
     std::printf("\nHeaders without an end (a %lld MiB image, one every %lld KiB), against the "
                 "same bytes without them, every category on; medians of %zu runs; counted: the "
-                "image's %lld MiB\n  without headers: %.0f ms, %.0f threads working, %.2f s "
+                "image's %lld MiB\n  without headers: %.0f ms, %.0f %s working, %.2f s "
                 "CPU\n",
                 kSpamBytes / MiB, kSpamStep / 1024, plain->wall.size(), kSpamBytes / MiB,
-                medianOf(plain->wall) * 1000, plain->threads, medianOf(plain->cpu));
+                medianOf(plain->wall) * 1000, plain->threads, threadsWord(plain->threads),
+                medianOf(plain->cpu));
     const auto spamLine = [&](const char *bench, const char *name) {
         const RatioReporter::Samples *spam = reporter.samples(bench);
         if (!spam || medianOf(spam->wall) <= 0)
             return;
-        std::printf("  %s: %.0f ms, %.0f threads working, %.2f s CPU: %.2f times the time "
+        std::printf("  %s: %.0f ms, %.0f %s working, %.2f s CPU: %.2f times the time "
                     "without them, %.2f times the CPU time\n",
-                    name, medianOf(spam->wall) * 1000, spam->threads, medianOf(spam->cpu),
-                    medianOf(spam->wall) / medianOf(plain->wall),
+                    name, medianOf(spam->wall) * 1000, spam->threads, threadsWord(spam->threads),
+                    medianOf(spam->cpu), medianOf(spam->wall) / medianOf(plain->wall),
                     medianOf(plain->cpu) > 0 ? medianOf(spam->cpu) / medianOf(plain->cpu) : 0.0);
     };
     spamLine("BM_CarveBarePdfHeaders", "bare PDF headers");

@@ -62,7 +62,6 @@ void RatioReporter::Finalize()
         const double wall = medianOf(a.wall) > 0 ? medianOf(b.wall) / medianOf(a.wall) : 0;
         const double cpuA = medianOf(a.cpu);
         const double cpuB = medianOf(b.cpu);
-        const auto threadsWord = [](double n) { return n == 1 ? "thread" : "threads"; };
         std::printf("%s (%.0f %s, %.4g %s, %.4g s CPU) vs %s (%.0f %s, %.4g %s, %.4g s "
                     "CPU): wall ratio %.2f, CPU ratio %.2f (medians of %zu and %zu runs)\n",
                     pair.ours.c_str(), a.threads, threadsWord(a.threads), medianOf(a.rate),

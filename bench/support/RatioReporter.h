@@ -81,6 +81,11 @@ private:
 
 // The median as the ratio lines take it: of an even count, the mean of the middle two.
 [[nodiscard]] double medianOf(std::vector<double> values);
+// "thread" or "threads", as the count before it asks.
+[[nodiscard]] inline const char *threadsWord(double count)
+{
+    return count == 1 ? "thread" : "threads";
+}
 
 // The threads "every core" means here.
 [[nodiscard]] int coreCount();
