@@ -72,14 +72,29 @@ Item {
                 // What a scan produced is in sight when it lands and when the screen opens on
                 // it: under the tall header of a short window the first rows would start below
                 // the fold, so the list scrolls just enough to show the first one whole.
+                // The rows and the header above them may still arrive or grow after the scan
+                // has ended, so the first row is brought into sight again as they do, until
+                // the user moves the list themselves.
+                property bool revealPending: true
                 function showResults() {
-                    if (count > 0 && view.vm.hasScanned && !view.vm.isBusy)
-                        positionViewAtIndex(0, ListView.Contain)
+                    if (!revealPending || count === 0 || !view.vm.hasScanned || view.vm.isBusy)
+                        return
+                    positionViewAtIndex(0, ListView.Contain)
                 }
                 Component.onCompleted: Qt.callLater(showResults)
+                onCountChanged: Qt.callLater(showResults)
+                onMovementStarted: revealPending = false
+                Connections {
+                    target: rowList.headerItem
+                    function onHeightChanged() {
+                        Qt.callLater(rowList.showResults)
+                    }
+                }
                 Connections {
                     target: view.vm
                     function onIsBusyChanged() {
+                        if (!view.vm.isBusy)
+                            rowList.revealPending = true
                         Qt.callLater(rowList.showResults)
                     }
                 }
