@@ -370,6 +370,8 @@ Item {
                 }
                 onVisibleChanged: Qt.callLater(showWhole)
                 onHeightChanged: Qt.callLater(showWhole)
+                // What stands above it may still grow after it appeared, pushing it down.
+                onYChanged: Qt.callLater(showWhole)
                 Layout.fillWidth: true
                 Layout.topMargin: 40
                 Layout.bottomMargin: 40
