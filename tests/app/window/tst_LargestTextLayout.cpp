@@ -774,18 +774,8 @@ private slots:
         AppSettings::instance()->setTextScale(4);
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/window/Main.qml"), {}, QSize(980, 640)));
-        QObject *sheet = harness.window()->findChild<QObject *>(QStringLiteral("onboardingSheet"));
-        QVERIFY(sheet);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 30000);
-        QQuickItem *inside = sheet->property("contentItem").value<QQuickItem *>();
         QStringList faults;
-        for (int step = 0; step <= 4; ++step) {
-            if (step > 0)
-                QTest::keyClick(harness.window(), Qt::Key_Return);
-            QObject *bar = inside->findChild<QObject *>(QStringLiteral("navBar"));
-            QTRY_COMPARE(bar->property("step").toInt(), step);
-            QObject *pages = inside->findChild<QObject *>(QStringLiteral("pages"));
-            QTRY_VERIFY(!pages->property("busy").toBool());
+        QVERIFY(WindowPages::walkOnboarding(harness.window(), [&](QQuickItem *inside, int step) {
             harness.settle(100);
             const QString name = QStringLiteral("onboarding step ") + QString::number(step);
             // Glow badges: every item with a glow's blur.
@@ -811,11 +801,12 @@ private slots:
             for (const QString &b : buttonsOutside(harness.window(), inside))
                 faults << name + QStringLiteral(": button out of the window: ") + b;
             faults << cutsIn(inside, name);
-            QVERIFY(!harness
-                         .savePng(QStringLiteral("largest-text-onboarding-") +
-                                  QString::number(step) + QStringLiteral("-980x640"))
-                         .isEmpty());
-        }
+            if (harness
+                    .savePng(QStringLiteral("largest-text-onboarding-") + QString::number(step) +
+                             QStringLiteral("-980x640"))
+                    .isEmpty())
+                faults << name + QStringLiteral(": its picture could not be written");
+        }));
         for (const QString &fault : std::as_const(faults))
             qInfo().noquote() << fault;
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
