@@ -1,11 +1,13 @@
 #include "DiagonalGradient.h"
 
+#include "StillPicture.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 
-DiagonalGradient::DiagonalGradient(QQuickItem *parent) : QQuickPaintedItem(parent)
+DiagonalGradient::DiagonalGradient(QQuickItem *parent) : QQuickItem(parent)
 {
-    setOpaquePainting(true);
+    setFlag(ItemHasContents);
 }
 
 void DiagonalGradient::setStartColor(const QColor &color)
@@ -13,7 +15,7 @@ void DiagonalGradient::setStartColor(const QColor &color)
     if (m_start == color)
         return;
     m_start = color;
-    colorsSet();
+    emit colorsChanged();
     update();
 }
 
@@ -22,18 +24,30 @@ void DiagonalGradient::setEndColor(const QColor &color)
     if (m_end == color)
         return;
     m_end = color;
-    colorsSet();
+    emit colorsChanged();
     update();
 }
 
-void DiagonalGradient::colorsSet()
+QSGNode *DiagonalGradient::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    // Opaque colours hide what is behind: the renderer then draws nothing under them.
-    setOpaquePainting(m_start.alpha() == 255 && m_end.alpha() == 255);
-    emit colorsChanged();
+    // Opaque colours hide what is behind: an opaque picture, under which the renderer then
+    // draws nothing.
+    const bool opaque = m_start.alpha() == 255 && m_end.alpha() == 255;
+    const QByteArray look = "diagonal|" + QByteArray::number(m_start.rgba64(), 16) + '|' +
+                            QByteArray::number(m_end.rgba64(), 16);
+    return StillPicture::node(
+        *this, oldNode,
+        StillPicture::of(*this, look, opaque, [this](QPainter &painter) { paint(&painter); }));
 }
 
-void DiagonalGradient::paint(QPainter *painter)
+void DiagonalGradient::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+void DiagonalGradient::paint(QPainter *painter) const
 {
     QLinearGradient gradient(0, 0, width(), height());
     gradient.setColorAt(0, m_start);

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 // A rectangle filled with a linear gradient from its top-leading to its bottom-trailing
 // corner, painted once into an image. The window backgrounds use it instead of a shape:
 // the raster renderer redraws shapes, and sends their whole area to the screen, on every
-// frame in which anything in front of them changes.
-class DiagonalGradient : public QQuickPaintedItem
+// frame in which anything in front of them changes. The picture is shared by every
+// gradient of the same size and colours (StillPicture).
+class DiagonalGradient : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -23,14 +24,16 @@ public:
     [[nodiscard]] QColor endColor() const { return m_end; }
     void setEndColor(const QColor &color);
 
-    void paint(QPainter *painter) override;
+    void paint(QPainter *painter) const;
 
 signals:
     void colorsChanged();
 
-private:
-    void colorsSet();
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
+private:
     QColor m_start = Qt::black;
     QColor m_end = Qt::black;
 };

@@ -1,5 +1,7 @@
 #include "GlowDisc.h"
 
+#include "StillPicture.h"
+
 #include <QPainter>
 #include <QRadialGradient>
 
@@ -17,8 +19,9 @@ double sigmaOf(double blur)
 }
 } // namespace
 
-GlowDisc::GlowDisc(QQuickItem *parent) : QQuickPaintedItem(parent)
+GlowDisc::GlowDisc(QQuickItem *parent) : QQuickItem(parent)
 {
+    setFlag(ItemHasContents);
     setAntialiasing(true);
     connect(this, &QQuickItem::visibleChanged, this, [this] {
         if (isVisible())
@@ -26,13 +29,25 @@ GlowDisc::GlowDisc(QQuickItem *parent) : QQuickPaintedItem(parent)
     });
 }
 
-QSGNode *GlowDisc::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
+QSGNode *GlowDisc::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     // A hidden glow (the level cards' and the rings' until they light up) is drawn only
-    // once it shows: each drawing takes a new image, and a copy of it, of the whole reach.
+    // once it shows: a new look takes a new image of the whole reach.
     if (!isVisible())
         return oldNode;
-    return QQuickPaintedItem::updatePaintNode(oldNode, data);
+    const QByteArray look = "glow|" + QByteArray::number(m_diameter) + '|' +
+                            QByteArray::number(m_blur) + '|' +
+                            QByteArray::number(m_color.rgba64(), 16);
+    return StillPicture::node(
+        *this, oldNode,
+        StillPicture::of(*this, look, false, [this](QPainter &painter) { paint(&painter); }));
+}
+
+void GlowDisc::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
 }
 
 void GlowDisc::setDiameter(double diameter)
@@ -75,7 +90,7 @@ double GlowDisc::levelAt(double distance, double diameter, double blur)
     return 0.5 * std::erfc(z / std::sqrt(2.0));
 }
 
-void GlowDisc::paint(QPainter *painter)
+void GlowDisc::paint(QPainter *painter) const
 {
     const double reach = this->reach();
     const QPointF centre(width() / 2, height() / 2);

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 // A blurred filled circle painted once into an image: a disc of the given diameter, blurred
 // with the given radius, centred in the item, which should be reach * 2 wide and high.
 // Painted rather than drawn as a shape: the raster renderer redraws shapes on every frame
 // in which anything near them changes and sends their whole area to the screen, so a
-// window full of large glows cost most of a core for one small moving badge.
-class GlowDisc : public QQuickPaintedItem
+// window full of large glows cost most of a core for one small moving badge. The picture
+// is shared by every glow of the same look (StillPicture).
+class GlowDisc : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -35,7 +36,7 @@ public:
     // Gaussian whose sigma is half the blur radius.
     [[nodiscard]] static double levelAt(double distance, double diameter, double blur);
 
-    void paint(QPainter *painter) override;
+    void paint(QPainter *painter) const;
 
 signals:
     void shapeChanged();
@@ -43,6 +44,7 @@ signals:
 
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     double m_diameter = 100;

@@ -42,7 +42,7 @@ using std::chrono::nanoseconds;
 // How often the loop is asked once it has answered: often enough to see a hold a little
 // past the limit, rare enough to cost the loop nothing.
 constexpr milliseconds kBeat{25};
-constexpr int kMaxFrames = 64;
+constexpr int kMaxFrames = 160;
 
 // The stack sample: the watcher asks the GUI thread for it by a signal, and the handler
 // writes it here (backtrace() is safe there once it has been called before, which loads
@@ -63,6 +63,83 @@ int sampleSignal()
 std::atomic<int> g_holdsNoticed{0};
 int g_stallsSeen = 0;
 QString g_lastReport;
+
+// KORVANE_STALL_PROFILE_MS=N: every hold past N ms is sampled as it goes, and at the end of
+// each test function the longest one it held is told (stderr, and appended to the file
+// KORVANE_STALL_PROFILE_FILE names), with what the GUI thread was doing during it. For
+// choosing the limit and finding what to make cheaper; off (0) unless asked for.
+milliseconds profileFrom()
+{
+    bool ok = false;
+    const int from = qEnvironmentVariableIntValue("KORVANE_STALL_PROFILE_MS", &ok);
+    return milliseconds(ok && from > 0 ? from : 0);
+}
+
+struct LongestHold
+{
+    QByteArray where;
+    milliseconds worked{};
+    milliseconds held{};
+    QStringList stacks;
+};
+
+// The longest hold of the test function running, told when the next one begins (or the
+// program ends). On the GUI thread only.
+class Profile
+{
+public:
+    ~Profile() { tell(); }
+
+    void entered(const QByteArray &function)
+    {
+        if (function == m_function)
+            return;
+        tell();
+        m_function = function;
+    }
+
+    void held(const QByteArray &where, milliseconds worked, milliseconds held,
+              const QStringList &stacks)
+    {
+        if (worked > m_longest.worked)
+            m_longest = {where, worked, held, stacks};
+    }
+
+private:
+    void tell()
+    {
+        if (m_longest.worked.count() > 0) {
+            QByteArray text = "StallWatchdog: longest hold " +
+                              QByteArray::number(qint64(m_longest.worked.count())) +
+                              " ms (held " + QByteArray::number(qint64(m_longest.held.count())) +
+                              " ms) in " + m_longest.where + '\n';
+            for (int i = 0; i < m_longest.stacks.size(); ++i)
+                text += "  sample " + QByteArray::number(i + 1) + ":\n" +
+                        m_longest.stacks[i].toLocal8Bit() + '\n';
+            std::fputs(text.constData(), stderr);
+            if (const QString file = qEnvironmentVariable("KORVANE_STALL_PROFILE_FILE");
+                !file.isEmpty()) {
+                // One write of the whole record: programs running at once don't interleave.
+                const int fd = ::open(QFile::encodeName(file).constData(),
+                                      O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+                if (fd >= 0) {
+                    static_cast<void>(::write(fd, text.constData(), size_t(text.size())));
+                    ::close(fd);
+                }
+            }
+        }
+        m_longest = {};
+    }
+
+    QByteArray m_function;
+    LongestHold m_longest;
+};
+
+Profile &profile()
+{
+    static Profile p;
+    return p;
+}
 
 QString demangled(const char *name)
 {
@@ -136,6 +213,12 @@ private:
     bool m_relative = true;
 };
 
+const ProgramSymbols &programSymbols()
+{
+    static const ProgramSymbols program;
+    return program;
+}
+
 QString describeFrame(void *address)
 {
     Dl_info info{};
@@ -144,7 +227,7 @@ QString describeFrame(void *address)
     const QString module = QString::fromLocal8Bit(info.dli_fname).section(u'/', -1);
     if (info.dli_sname)
         return demangled(info.dli_sname) + QStringLiteral("  (") + module + u')';
-    static const ProgramSymbols program;
+    const ProgramSymbols &program = programSymbols();
     Dl_info self{};
     if (dladdr(reinterpret_cast<void *>(&describeFrame), &self) &&
         self.dli_fbase == info.dli_fbase) {
@@ -259,6 +342,7 @@ class Watcher
 public:
     Watcher()
         : m_guiThread(pthread_self()), m_guiClocks(gettid()), m_limit(readLimit()),
+          m_profileFrom(profileFrom()),
           m_answerer(std::make_unique<Answerer>(this))
     {
         // Loads the unwinder now, outside any signal handler.
@@ -270,21 +354,36 @@ public:
         sigemptyset(&action.sa_mask);
         sigaction(sampleSignal(), &action, nullptr);
         noteWhere();
+        // The first beat goes out now: the watch covers the GUI thread from the moment it is
+        // made, and a watch ended before its thread got going has one beat to account for.
+        {
+            std::lock_guard lock(m_mutex);
+            postBeat();
+        }
         m_thread = std::thread([this] { run(); });
     }
 
     ~Watcher()
     {
         std::optional<Stall> stall;
+        std::optional<Clocks> profiled;
+        QStringList stacks;
         {
             std::lock_guard lock(m_mutex);
             m_stopping = true;
             // Ended on the GUI thread: a beat still unanswered was held until now.
-            if (!m_answered)
+            if (!m_answered) {
                 stall = stallNow();
+                if (m_profileFrom.count() > 0) {
+                    profiled = ownClocks() - m_posted;
+                    stacks = m_profileStacks;
+                }
+            }
         }
         m_wake.notify_all();
         m_thread.join();
+        if (profiled && profiled->worked() >= m_profileFrom)
+            profile().held(whereNow(), profiled->worked(), profiled->held(), stacks);
         if (stall)
             fail(*stall);
     }
@@ -298,15 +397,23 @@ public:
     void answered(quint64 beat)
     {
         std::optional<Stall> stall;
+        std::optional<Clocks> profiled;
+        QStringList stacks;
         {
             std::lock_guard lock(m_mutex);
             if (beat != m_beat)
                 return;
             m_answered = true;
             stall = stallNow();
+            if (m_profileFrom.count() > 0) {
+                profiled = ownClocks() - m_posted;
+                stacks = m_profileStacks;
+            }
         }
         m_wake.notify_all();
         noteWhere();
+        if (profiled && profiled->worked() >= m_profileFrom)
+            profile().held(whereNow(), profiled->worked(), profiled->held(), stacks);
         if (stall)
             fail(*stall);
     }
@@ -357,7 +464,7 @@ private:
 
     // The test function and data row the GUI thread is in now, kept for when it stops
     // answering (QtTest's own record is the GUI thread's to read).
-    void noteWhere()
+    static QByteArray whereNow()
     {
         QByteArray where;
         if (const char *function = QTest::currentTestFunction()) {
@@ -370,6 +477,14 @@ private:
         } else {
             where = "(between test functions)";
         }
+        return where;
+    }
+
+    void noteWhere()
+    {
+        const QByteArray where = whereNow();
+        if (m_profileFrom.count() > 0)
+            profile().entered(where.left(where.indexOf("()") + 2));
         std::lock_guard lock(m_mutex);
         m_where = where;
     }
@@ -441,16 +556,12 @@ private:
 
     void run()
     {
+        // Profiling samples often: the program's symbols are read before the first one, not
+        // while a hold is being sampled.
+        if (m_profileFrom.count() > 0)
+            static_cast<void>(programSymbols());
         std::unique_lock lock(m_mutex);
         while (!m_stopping) {
-            m_answered = false;
-            m_stallWhere.clear();
-            m_stallStack.clear();
-            // Posted under the lock, which the answer needs; timed after the post, so this
-            // thread waiting for a processor between the two never reads as a hold.
-            QCoreApplication::postEvent(m_answerer.get(), new Answerer::Beat(++m_beat));
-            m_posted = ownClocks();
-            m_postedWithExempts = m_guiClocks.now();
             // Waits for the answer; samples the stack once the limit has passed; past kGiveUp,
             // stops the program.
             bool sampled = false;
@@ -463,8 +574,18 @@ private:
                 lock.lock();
                 m_stallStack = stack;
             };
+            // Profiling: a sample when the hold passes the threshold and each threshold after.
+            const auto profileSample = [&] {
+                lock.unlock();
+                const QString stack = sampleGuiThread();
+                lock.lock();
+                m_profileStacks.append(stack);
+            };
             while (!m_stopping && !m_answered) {
                 const Clocks since = ownClocks() - m_posted;
+                if (m_profileFrom.count() > 0 && m_profileStacks.size() < 6 &&
+                    since.worked() > m_profileFrom * (m_profileStacks.size() + 1))
+                    profileSample();
                 if (since.worked() > m_limit && !sampled)
                     sample();
                 if (!noticed && (m_guiClocks.now() - m_postedWithExempts).worked() > m_limit) {
@@ -478,16 +599,33 @@ private:
                     if (!m_answered)
                         giveUp();
                 }
-                m_wake.wait_for(lock, sampled ? milliseconds(500) : kBeat);
+                m_wake.wait_for(lock, sampled && m_profileFrom.count() == 0 ? milliseconds(500)
+                                                                             : kBeat);
             }
             if (!m_stopping)
                 m_wake.wait_for(lock, kBeat, [this] { return m_stopping; });
+            if (!m_stopping)
+                postBeat();
         }
+    }
+
+    // Asks the loop for its next answer. Under the lock, which the answer needs; timed after
+    // the post, so the poster waiting for a processor between the two never reads as a hold.
+    void postBeat()
+    {
+        m_answered = false;
+        m_stallWhere.clear();
+        m_stallStack.clear();
+        m_profileStacks.clear();
+        QCoreApplication::postEvent(m_answerer.get(), new Answerer::Beat(++m_beat));
+        m_posted = ownClocks();
+        m_postedWithExempts = m_guiClocks.now();
     }
 
     const pthread_t m_guiThread;
     const ThreadClocks m_guiClocks;
     const milliseconds m_limit;
+    const milliseconds m_profileFrom;
     std::unique_ptr<Answerer> m_answerer;
     std::thread m_thread;
     std::mutex m_mutex;
@@ -503,6 +641,7 @@ private:
     QByteArray m_where;
     QByteArray m_stallWhere;
     QString m_stallStack;
+    QStringList m_profileStacks;
 };
 
 bool Answerer::event(QEvent *e)

@@ -86,10 +86,7 @@ inline Shown show(ScreenHarness &harness, QQmlComponent &component, const QVaria
 
 inline QString savePng(QQuickWindow *window, const QString &name)
 {
-    const QImage image = ScreenHarness::grab(window);
-    QDir().mkpath(ScreenHarness::screensDir());
-    const QString file = ScreenHarness::screensDir() + u'/' + name + QStringLiteral(".png");
-    return !image.isNull() && image.save(file) ? file : QString();
+    return ScreenHarness::savePng(window, name);
 }
 
 } // namespace KitFixture

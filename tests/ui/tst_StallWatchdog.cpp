@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+#include <chrono>
+#include <ctime>
+
 namespace {
 
 // Holds the GUI thread, as a screen laying out a huge text would, until the watchdog has
@@ -13,6 +16,19 @@ void holdUntilNoticed()
     const int before = StallWatchdog::holdsNoticed();
     while (StallWatchdog::holdsNoticed() == before) {
     }
+}
+
+// Works on the GUI thread, no watch running, until it has used at least this much processor
+// time since the program began.
+void workUntil(std::chrono::milliseconds used)
+{
+    timespec now{};
+    volatile unsigned long spin = 0;
+    do {
+        for (int i = 0; i < 100000; ++i)
+            spin = spin + 1;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    } while (std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) < used);
 }
 
 } // namespace
@@ -52,6 +68,24 @@ private slots:
             QMetaObject::invokeMethod(this, &holdUntilNoticed, Qt::QueuedConnection);
             QTRY_VERIFY(StallWatchdog::holdsNoticed() > noticed);
         }
+        QCOMPARE(StallWatchdog::stallsSeen(), before);
+    }
+
+    // What the GUI thread did before a watch began is no hold: a watch that ends before its
+    // thread has asked the loop anything (a screen made and dropped at once) fails nothing,
+    // however long the program had been working before it.
+    void workBeforeTheWatchIsNoHold()
+    {
+        const QByteArray limitBefore = qgetenv("KORVANE_STALL_LIMIT_MS");
+        qputenv("KORVANE_STALL_LIMIT_MS", "20");
+        workUntil(std::chrono::milliseconds(100));
+        const int before = StallWatchdog::stallsSeen();
+        for (int i = 0; i < 20; ++i)
+            const StallWatchdog::Watch watch;
+        if (limitBefore.isNull())
+            qunsetenv("KORVANE_STALL_LIMIT_MS");
+        else
+            qputenv("KORVANE_STALL_LIMIT_MS", limitBefore);
         QCOMPARE(StallWatchdog::stallsSeen(), before);
     }
 };

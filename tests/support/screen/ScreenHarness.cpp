@@ -149,7 +149,12 @@ QString ScreenHarness::savePng(const QString &name)
     if (!m_window)
         return {};
     settle();
-    const QImage image = grab();
+    return savePng(m_window, name);
+}
+
+QString ScreenHarness::savePng(QQuickWindow *window, const QString &name)
+{
+    const QImage image = grab(window);
     if (image.isNull())
         return {};
     // Writing the picture out is the test's own record too.

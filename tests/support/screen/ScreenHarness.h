@@ -44,6 +44,8 @@ public:
 
     // Renders the window and writes it as a PNG; returns the file's path (empty on failure).
     QString savePng(const QString &name);
+    // The same for another window the test shows (no settling first).
+    static QString savePng(QQuickWindow *window, const QString &name);
     // What the window shows, drawn once more into a picture for the test to read: the test's
     // own drawing, which the stall watchdog does not count (the window's frames it does).
     [[nodiscard]] QImage grab() const { return grab(m_window); }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+#include <functional>
+
+class QPainter;
+class QQuickItem;
+class QSGNode;
+
+// The still decorations' pictures (the window's diagonal gradient, the glows): painted once
+// into an image that is kept and shared, and shown as a texture. A QQuickPaintedItem paints
+// into an image its texture shares, so each of its paintings first copies the whole image,
+// and a new window paints every one again; for the full-window gradient and glows that was
+// about half of the window's first frame. Here a second window, or a second item with the
+// same look, paints nothing.
+namespace StillPicture {
+
+// The picture of item's look: look names everything it depends on besides the item's size
+// and the screen's pixel ratio; paint draws it at the item's size (the painter already
+// scaled to device pixels), antialiased when the item is smooth. Painted on the first ask,
+// then taken from the cache.
+[[nodiscard]] QImage of(const QQuickItem &item, const QByteArray &look, bool opaque,
+                        const std::function<void(QPainter &)> &paint);
+
+// For updatePaintNode: a node showing picture over the item's rectangle. The node of an
+// earlier call is kept while it shows the same picture, else replaced.
+[[nodiscard]] QSGNode *node(QQuickItem &item, QSGNode *oldNode, const QImage &picture);
+
+} // namespace StillPicture
