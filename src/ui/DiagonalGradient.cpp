@@ -35,9 +35,11 @@ QSGNode *DiagonalGradient::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData
     const bool opaque = m_start.alpha() == 255 && m_end.alpha() == 255;
     const QByteArray look = "diagonal|" + QByteArray::number(m_start.rgba64(), 16) + '|' +
                             QByteArray::number(m_end.rgba64(), 16);
-    return StillPicture::node(
-        *this, oldNode,
-        StillPicture::of(*this, look, opaque, [this](QPainter &painter) { paint(&painter); }));
+    // A linear gradient stretched smoothly is the same gradient.
+    constexpr int coarseness = 8;
+    return StillPicture::node(*this, oldNode,
+                              StillPicture::of(*this, look, opaque, coarseness,
+                                               [this](QPainter &painter) { paint(&painter); }));
 }
 
 void DiagonalGradient::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

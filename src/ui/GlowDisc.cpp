@@ -38,9 +38,12 @@ QSGNode *GlowDisc::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     const QByteArray look = "glow|" + QByteArray::number(m_diameter) + '|' +
                             QByteArray::number(m_blur) + '|' +
                             QByteArray::number(m_color.rgba64(), 16);
-    return StillPicture::node(
-        *this, oldNode,
-        StillPicture::of(*this, look, false, [this](QPainter &painter) { paint(&painter); }));
+    // A Gaussian edge sampled every twelfth of its sigma is as smooth stretched as painted
+    // whole.
+    const int coarseness = qMax(1, int(sigmaOf(m_blur) / 12));
+    return StillPicture::node(*this, oldNode,
+                              StillPicture::of(*this, look, false, coarseness,
+                                               [this](QPainter &painter) { paint(&painter); }));
 }
 
 void GlowDisc::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

@@ -42,16 +42,18 @@ public:
 
 } // namespace
 
-QImage of(const QQuickItem &item, const QByteArray &look, bool opaque,
+QImage of(const QQuickItem &item, const QByteArray &look, bool opaque, int coarseness,
           const std::function<void(QPainter &)> &paint)
 {
     const qreal ratio = item.window() ? item.window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize pixels(qMax(1, int(std::ceil(item.width() * ratio))),
-                       qMax(1, int(std::ceil(item.height() * ratio))));
-    const QByteArray key = look + '|' + QByteArray::number(pixels.width()) + 'x' +
-                           QByteArray::number(pixels.height()) + '@' +
-                           QByteArray::number(ratio) + (opaque ? "|o" : "|a") +
-                           (item.smooth() && item.antialiasing() ? "|s" : "");
+    const qreal perPixel = ratio / qMax(1, coarseness);
+    const QSize pixels(qMax(1, int(std::ceil(item.width() * perPixel))),
+                       qMax(1, int(std::ceil(item.height() * perPixel))));
+    const QByteArray key = look + '|' + QByteArray::number(item.width()) + 'x' +
+                           QByteArray::number(item.height()) + '|' +
+                           QByteArray::number(pixels.width()) + 'x' +
+                           QByteArray::number(pixels.height()) +
+                           (opaque ? "|o" : "|a") + (item.antialiasing() ? "|s" : "");
     Cache &c = cache();
     {
         const QMutexLocker lock(&c.mutex);
@@ -67,10 +69,10 @@ QImage of(const QQuickItem &item, const QByteArray &look, bool opaque,
         if (item.antialiasing())
             painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                                    QPainter::SmoothPixmapTransform);
-        painter.scale(ratio, ratio);
+        if (item.width() > 0 && item.height() > 0)
+            painter.scale(pixels.width() / item.width(), pixels.height() / item.height());
         paint(painter);
     }
-    picture.setDevicePixelRatio(ratio);
     const QMutexLocker lock(&c.mutex);
     if (!c.pictures.contains(key)) {
         c.pictures.insert(key, picture);
@@ -104,7 +106,8 @@ QSGNode *node(QQuickItem &item, QSGNode *oldNode, const QImage &picture)
     QSGImageNode *image = window->createImageNode();
     image->setOwnsTexture(true);
     image->setTexture(texture);
-    image->setFiltering(item.smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    // Stretched smoothly: a coarse picture is drawn larger than it is.
+    image->setFiltering(QSGTexture::Linear);
     image->setRect(QRectF(0, 0, item.width(), item.height()));
     holder = new PictureNode(picture.cacheKey());
     holder->appendChildNode(image);

@@ -19,10 +19,13 @@ namespace StillPicture {
 
 // The picture of item's look: look names everything it depends on besides the item's size
 // and the screen's pixel ratio; paint draws it at the item's size (the painter already
-// scaled to device pixels), antialiased when the item is smooth. Painted on the first ask,
-// then taken from the cache.
+// scaled to the picture's pixels), antialiased when the item is. coarseness is how many
+// device pixels one of the picture's may stand for: a look with no sharp detail (a
+// gradient, a wide blur) is painted that much smaller and stretched smoothly when drawn,
+// which leaves it the same to the eye (within 3 of 255 per channel) at a fraction of the
+// cost. Painted on the first ask, then taken from the cache.
 [[nodiscard]] QImage of(const QQuickItem &item, const QByteArray &look, bool opaque,
-                        const std::function<void(QPainter &)> &paint);
+                        int coarseness, const std::function<void(QPainter &)> &paint);
 
 // For updatePaintNode: a node showing picture over the item's rectangle. The node of an
 // earlier call is kept while it shows the same picture, else replaced.

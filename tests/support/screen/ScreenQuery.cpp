@@ -1,5 +1,7 @@
 #include "ScreenQuery.h"
 
+#include "StallWatchdog.h"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
@@ -26,6 +28,8 @@ void collect(QQuickItem *root, const std::function<bool(QQuickItem *)> &pred,
 
 void walkObjects(QObject *root, const std::function<bool(QObject *)> &visit)
 {
+    // Looking through a whole window is the test's own work, not the screen's.
+    const StallWatchdog::Exempt looking;
     QList<QObject *> queue{root};
     QSet<QObject *> seen;
     while (!queue.isEmpty()) {
@@ -46,6 +50,7 @@ void walkObjects(QObject *root, const std::function<bool(QObject *)> &visit)
 
 QList<QQuickItem *> findItems(QQuickItem *root, const std::function<bool(QQuickItem *)> &pred)
 {
+    const StallWatchdog::Exempt looking;
     QList<QQuickItem *> found;
     if (root)
         collect(root, pred, found);
@@ -117,6 +122,7 @@ QObject *findByClass(QObject *root, const char *className)
 
 QStringList shownTexts(QQuickItem *root)
 {
+    const StallWatchdog::Exempt looking;
     QStringList texts;
     const auto walk = [&texts](auto &&self, QQuickItem *item) -> void {
         if (!item->isVisible())

@@ -18,6 +18,7 @@ class QWindow;
 //   delegates have no QObject parent, and the order is the order on screen;
 // - items and their non-visual children together, breadth first, root included: reaches
 //   menus, popups and list views that the item tree alone does not.
+// The walks are the test's own looking, which the stall watchdog does not count.
 namespace ScreenQuery {
 
 // Item tree.
