@@ -5,6 +5,7 @@
 #include "ScanItem.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "StallWatchdog.h"
 #include "TempHome.h"
 
 #include <QJsonArray>
@@ -304,9 +305,13 @@ private slots:
         // Pieces of a thousand characters in lines of eighty, as text comes.
         const QString piece = (QString(79, 'x') + '\n').repeated(13).left(1000);
         const QByteArray line = ssePiece(piece) + '\n';
-        lm.set("POST /v1/chat/completions",
-               {200, line.repeated((qsizetype(50) << 20) / line.size()),
-                FakeModelServer::Mode::Flood});
+        {
+            // Making the 50 MB answer is the test's own work.
+            const StallWatchdog::Exempt fixture;
+            lm.set("POST /v1/chat/completions",
+                   {200, line.repeated((qsizetype(50) << 20) / line.size()),
+                    FakeModelServer::Mode::Flood});
+        }
         openSheet();
         StallMeter stalls;
         QVERIFY(ScreenQuery::clickItem(harness.window(),
