@@ -138,6 +138,16 @@ private:
         full.memTotal = 8LL << 30;
         model.stats()->setSampler([] { return QtFuture::makeReadyFuture(SystemSnapshot()); });
         model.select(Nav::dashboard());
+        {
+            // The system's GL driver is loaded, and its shaders compiled, for the first window
+            // that draws through it: the platform's start, not the screen's, so it is done
+            // before the screen is watched.
+            QQuickWindow driverStart;
+            driverStart.resize(64, 64);
+            driverStart.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&driverStart));
+            QVERIFY(!driverStart.grabWindow().isNull());
+        }
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("app/window/ContentView.qml"),
                              {{QStringLiteral("model"), QVariant::fromValue(&model)}},
