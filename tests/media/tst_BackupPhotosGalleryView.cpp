@@ -9,6 +9,7 @@
 #include "PlainBackup.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "StallWatchdog.h"
 #include "TempHome.h"
 #include "TestVideo.h"
 #include "TextScaleCheck.h"
@@ -272,6 +273,8 @@ private slots:
 
     void pagingAndEmpty()
     {
+        // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
+        const StallWatchdog::Allowance listBuild("a page of the photo gallery built at once", StallWatchdog::kListAllowance);
         TempHome home;
         DeviceModel vm;
         // The records lie in the open backup's folder: only there are they read.

@@ -10,6 +10,7 @@
 #include "RestorePoints.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "StallWatchdog.h"
 #include "Sub.h"
 #include "TempHome.h"
 
@@ -130,6 +131,8 @@ private slots:
     // A full Trash, restore points (one mounted), a card and a USB disk.
     void listsAndTheirButtons()
     {
+        // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
+        const StallWatchdog::Allowance listBuild("the Trash card building its 200 rows at once", StallWatchdog::kListAllowance);
         TempHome home;
         for (int i = 0; i < 250; ++i) {
             const QString path = home.write(

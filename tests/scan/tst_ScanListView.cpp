@@ -3,6 +3,7 @@
 #include "ScanListModel.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "StallWatchdog.h"
 #include "TempHome.h"
 
 #include <QDir>
@@ -207,6 +208,8 @@ private slots:
 
     void aHugeListCreatesRowsOnlyNearTheViewport()
     {
+        // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
+        const StallWatchdog::Allowance listBuild("a scan list of 20,000 rows grouped on the GUI thread", StallWatchdog::kListAllowance);
         TempHome home;
         constexpr int groupCount = 5;
         constexpr int perGroup = 4000;

@@ -7,6 +7,7 @@
 #include "PostureStyle.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
+#include "StallWatchdog.h"
 #include "SystemWords.h"
 #include "TempHome.h"
 
@@ -184,6 +185,8 @@ private slots:
     }
     void summaryWithoutTheProbeTools()
     {
+        // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
+        const StallWatchdog::Allowance listBuild("the security level page built with every control at once", StallWatchdog::kListAllowance);
         QFETCH(QStringList, missing);
         TempHome home;
         PostureProbes probes;

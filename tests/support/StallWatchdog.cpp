@@ -61,6 +61,9 @@ int sampleSignal()
 }
 
 std::atomic<int> g_holdsNoticed{0};
+// The limit an Allowance raised it to, and why (0: none).
+std::atomic<qint64> g_allowedMs{0};
+QString g_allowedFor;
 int g_stallsSeen = 0;
 QString g_lastReport;
 
@@ -392,6 +395,11 @@ public:
     Watcher &operator=(const Watcher &) = delete;
 
     [[nodiscard]] milliseconds limit() const { return m_limit; }
+    // The limit with any Allowance in force.
+    [[nodiscard]] milliseconds limitNow() const
+    {
+        return std::max(m_limit, milliseconds(g_allowedMs.load()));
+    }
 
     // On the GUI thread: a beat came back.
     void answered(quint64 beat)
@@ -456,7 +464,7 @@ private:
     std::optional<Stall> stallNow()
     {
         const Clocks since = ownClocks() - m_posted;
-        if (since.worked() <= m_limit)
+        if (since.worked() <= limitNow())
             return std::nullopt;
         ++g_stallsSeen;
         return Stall{since, m_stallWhere.isEmpty() ? m_where : m_stallWhere, m_stallStack};
@@ -525,19 +533,22 @@ private:
 
     static QString report(const Stall &stall, milliseconds limit)
     {
+        const QString allowed = g_allowedMs.load() > 0 && !g_allowedFor.isEmpty()
+                                    ? QStringLiteral(", allowed for ") + g_allowedFor
+                                    : QString();
         return QStringLiteral("The GUI thread worked %1 ms without answering its event loop (the "
-                              "limit is %2 ms; held %3 ms in all) in %4.\n"
+                              "limit is %2 ms%6; held %3 ms in all) in %4.\n"
                               "  It was doing this when the limit passed:\n%5")
             .arg(stall.clocks.worked().count())
             .arg(limit.count())
             .arg(stall.clocks.held().count())
             .arg(QString::fromLatin1(stall.where),
-                 stall.stack.isEmpty() ? QStringLiteral("    (no sample)") : stall.stack);
+                 stall.stack.isEmpty() ? QStringLiteral("    (no sample)") : stall.stack, allowed);
     }
 
     void fail(const Stall &stall)
     {
-        g_lastReport = report(stall, m_limit);
+        g_lastReport = report(stall, limitNow());
         if (QTest::currentTestFunction())
             QTest::qFail(qPrintable(g_lastReport), __FILE__, __LINE__);
         else
@@ -549,7 +560,7 @@ private:
         const Stall stall{ownClocks() - m_posted, m_stallWhere, m_stallStack};
         std::fprintf(stderr,
                      "FAIL!  : %s\n  The test program stops here: held this long, it hangs.\n",
-                     qPrintable(report(stall, m_limit)));
+                     qPrintable(report(stall, limitNow())));
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -586,9 +597,10 @@ private:
                 if (m_profileFrom.count() > 0 && m_profileStacks.size() < 6 &&
                     since.worked() > m_profileFrom * (m_profileStacks.size() + 1))
                     profileSample();
-                if (since.worked() > m_limit && !sampled)
+                if (since.worked() > limitNow() && !sampled)
                     sample();
-                if (!noticed && (m_guiClocks.now() - m_postedWithExempts).worked() > m_limit) {
+                if (!noticed &&
+                    (m_guiClocks.now() - m_postedWithExempts).worked() > limitNow()) {
                     noticed = true;
                     ++g_holdsNoticed;
                 }
@@ -685,6 +697,19 @@ Exempt::~Exempt()
 {
     if (g_watcher)
         g_watcher->exempt(false);
+}
+
+Allowance::Allowance(const char *what, std::chrono::milliseconds limit)
+    : m_previousMs(g_allowedMs.load()), m_previousFor(g_allowedFor)
+{
+    g_allowedFor = QString::fromLatin1(what);
+    g_allowedMs.store(std::max<qint64>(m_previousMs, limit.count()));
+}
+
+Allowance::~Allowance()
+{
+    g_allowedMs.store(m_previousMs);
+    g_allowedFor = m_previousFor;
 }
 
 int stallsSeen()

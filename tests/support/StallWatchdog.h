@@ -16,15 +16,35 @@
 // under it.
 namespace StallWatchdog {
 
-// Why 1 s of the GUI thread's own processor time: the longest holds of normal screen tests
-// (building the whole window or the kit gallery, a first layout at 1600 x 1000 with the
-// software renderer) took up to 835 ms of it on an 8-core machine at load 20 to 27, more than
-// three runnable threads per core, where 400 ms failed 11 of 88 screen and window programs;
-// CI's two cores running four tests are less crowded. The holds this watchdog is for took
-// 1.7 s (a backup folder of megabyte names opened on the GUI thread) to minutes. Time spent
-// waiting for a processor is not counted, so load alone does not trip it. KORVANE_STALL_LIMIT_MS
-// (the sanitizer build, several times slower, raises it) overrides it.
-inline constexpr std::chrono::milliseconds kDefaultLimit{1000};
+// Why 500 ms of the GUI thread's own processor time. Measured over the 58 screen and window
+// programs with KORVANE_STALL_PROFILE_MS (the longest hold of each test function), once the
+// window's first build was made cheaper (its gradient and glows had been painted whole and
+// copied on every painting: up to 516 ms of a first frame under load, now under 150):
+// - idle (other work on the machine at load 3 to 8, tests two at a time): the longest ordinary
+//   hold is 317 ms, the window's first build about 120 ms;
+// - CI-like (two cores, taskset -c 6,7, four tests at once): 408 ms at most, the window's
+//   first build 226 to 260 ms;
+// - heavy (the whole suite, 16 tests at once on 8 cores, load up to 24, which makes the same
+//   work cost about twice the processor time): 406 ms at most, besides the allowed holds
+//   below.
+// The holds this watchdog is for took 1.7 s (a backup folder of megabyte names opened on the
+// GUI thread) to minutes at idle, more under load. Time spent waiting for a processor is not
+// counted, so load alone does not trip it. KORVANE_STALL_LIMIT_MS in the environment, or
+// defined by a build (a sanitizer build, several times slower, should), overrides it.
+//
+// Allowed, each by name in its own test, up to kListAllowance: screens that build a whole
+// list of rows at once when its results come, capped but not yet built a part at a time
+// (idle / CI-like / heavy, over the runs measured): the Trash card's 200 rows
+// (tst_MacRecoveryView, 149 / 241-445 / 501-767 ms), a page of the backup photo gallery
+// (tst_BackupPhotosGalleryView, 256 / 187-402 / 445-649 ms), the phone screen rebuilding
+// its sections around the gathered media (tst_DevicesView, 317 / 361-547 / 620-702 ms), the
+// security level page built with every control at once (tst_SecurityLevelView, under 150 /
+// 253 / 476-582 ms) and a scan list of 20,000 rows grouped on the GUI thread
+// (tst_ScanListView, 152 / 186-331 / 402-527 ms).
+inline constexpr std::chrono::milliseconds kDefaultLimit{500};
+// The raised limit of those allowances: above the heaviest of them under heavy load, still
+// below the shortest real stall measured at idle.
+inline constexpr std::chrono::milliseconds kListAllowance{1200};
 // A hold this long is a hang: the program stops with its report.
 inline constexpr std::chrono::seconds kGiveUp{60};
 
@@ -52,6 +72,22 @@ public:
     ~Exempt();
     Exempt(const Exempt &) = delete;
     Exempt &operator=(const Exempt &) = delete;
+};
+
+// Raises the limit while it lives, for one named hold a test knows its screen makes and that
+// is not yet cheaper (kept few, each listed with its figures beside kDefaultLimit). A hold
+// past the raised limit still fails, and the report names the allowance.
+class Allowance
+{
+public:
+    Allowance(const char *what, std::chrono::milliseconds limit);
+    ~Allowance();
+    Allowance(const Allowance &) = delete;
+    Allowance &operator=(const Allowance &) = delete;
+
+private:
+    qint64 m_previousMs;
+    QString m_previousFor;
 };
 
 // For the watchdog's own test: the holds that failed a test so far, the message of the last

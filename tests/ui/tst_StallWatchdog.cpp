@@ -56,6 +56,22 @@ private slots:
         QVERIFY2(report.contains(u"sendPostedEvents"), qPrintable(report));
     }
 
+    // An allowance raises the limit for one named hold, no further: a hold past the raised
+    // limit still fails, and the report says which allowance was in force.
+    void aHoldPastAnAllowanceStillFails()
+    {
+        ScreenHarness harness;
+        const StallWatchdog::Allowance allowance(
+            "a hold made on purpose", StallWatchdog::limit() + std::chrono::milliseconds(100));
+        const int before = StallWatchdog::stallsSeen();
+        QEXPECT_FAIL("", "the GUI thread is held on purpose", Continue);
+        QMetaObject::invokeMethod(this, &holdUntilNoticed, Qt::QueuedConnection);
+        QTRY_VERIFY(StallWatchdog::stallsSeen() > before);
+        const QString report = StallWatchdog::lastReport();
+        QVERIFY2(report.contains(u"allowed for a hold made on purpose"), qPrintable(report));
+        QVERIFY2(report.contains(u"holdUntilNoticed"), qPrintable(report));
+    }
+
     // A hold the test itself makes on purpose, inside an Exempt (a big fixture written while
     // a screen is up), fails nothing.
     void anExemptHoldFailsNothing()

@@ -20,6 +20,7 @@
 #include "SystemWords.h"
 #include "TextFit.h"
 #include "Shell.h"
+#include "StallWatchdog.h"
 #include "Sub.h"
 #include "TempHome.h"
 #include "TreeSnapshot.h"
@@ -2243,6 +2244,8 @@ private slots:
     // never into the backup.
     void voicemailRecordingsAndGatheredMedia()
     {
+        // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
+        const StallWatchdog::Allowance listBuild("the phone screen rebuilding its sections around the gathered media", StallWatchdog::kListAllowance);
         TempHome home;
         OpenedUrls opened;
         const QString plain = home.file(kBackupRoot + "plain");
