@@ -39,7 +39,7 @@ constexpr int kChunksInFlight = 4;
 // the chunks it read (the carving reaches them later); past this many headers and markers kept
 // so, the search reads the rest itself: bytes full of headers would otherwise hold a great
 // deal of memory.
-constexpr size_t kMostHitsAhead = 1 << 20;
+constexpr size_t kMostHitsAhead = 1 << 18;
 constexpr qint64 kOverlap = 15; // the longest header, less one byte
 constexpr qint64 kFtypMaxLength = 500 * MiB;
 

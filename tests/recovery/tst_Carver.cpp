@@ -306,7 +306,9 @@ private slots:
         QCOMPARE(search.findFirst(data.constData(), data.size()), 10);
         QCOMPARE(search.findFirst(data.constData(), 10), -1);
 
-        // Against a plain search, over bytes where the headers' leading bytes are common.
+        // Against a plain search, over bytes where the headers' leading bytes are common. More
+        // patterns than eight, as the carver's headers and end markers are: those sharing their
+        // first two bytes with another (an archive's header and its end record) count once.
         const QList<QByteArray> headers = {QByteArray::fromHex("FFD8FF"),
                                            QByteArray::fromHex("89504E47"),
                                            QByteArray("GIF8"),
@@ -314,7 +316,9 @@ private slots:
                                            QByteArray::fromHex("504B0304"),
                                            QByteArray("SQLi"),
                                            QByteArray("ftyp"),
-                                           QByteArray::fromHex("0000")};
+                                           QByteArray::fromHex("0000"),
+                                           QByteArray::fromHex("504B0506"),
+                                           QByteArray("ftypheic")};
         const HeaderSearch table(headers);
         QRandomGenerator rng(99);
         QByteArray noise(200000, Qt::Uninitialized);
@@ -678,8 +682,8 @@ private slots:
     }
 
     // Headers without an end: the search for the end of each reaches as far as its format
-    // allows, and what one search found (nothing) serves the next, so the source is read a few
-    // times at most, however many such headers it holds.
+    // allows, and what one search found (nothing) serves the next; the end markers are found in
+    // the scan's own pass, so the source is read once, however many such headers it holds.
     void headersWithoutAnEndAreSearchedPastOnce_data()
     {
         QTest::addColumn<QByteArray>("header");
@@ -724,7 +728,7 @@ private slots:
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
         QVERIFY(result.files.isEmpty());
         QVERIFY2(
-            read <= 4 * size,
+            read <= size + size / 8,
             qPrintable(
                 QStringLiteral("read %1 MiB of a %2 MiB source").arg(read / MiB).arg(size / MiB)));
     }
