@@ -69,6 +69,13 @@ CarveSource::Span CarveSource::at(qint64 position, qint64 need, qint64 ahead)
     if (m_blockPosition >= 0 && position >= m_blockPosition &&
         position + need <= m_blockPosition + m_blockSize)
         return {block + (position - m_blockPosition), m_blockPosition + m_blockSize - position};
+    // The first bytes of a header come from the scan's pass, which read them as it found it;
+    // a walk that asks for more to read on with reads them.
+    if (m_index && ahead <= need && !(m_watching && m_stopped)) {
+        const Span kept = m_index->keptAt(position, need);
+        if (kept.size >= need && kept.size > 0)
+            return kept;
+    }
     const qint64 want = std::min(std::max(need, ahead), kBlock);
     const qint64 got = read(position, want);
     if (got <= 0) {
@@ -178,7 +185,7 @@ CarveSource::Searched CarveSource::searchSlices(const HeaderSearch &search, qint
 std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 from, qint64 before)
 {
     auto it = std::find_if(m_searches.begin(), m_searches.end(), [&pattern](const Search &s) {
-        return s.search.patterns() == QList{pattern};
+        return s.search.patterns().front() == pattern;
     });
     if (it == m_searches.end())
         it = m_searches.insert(m_searches.end(), Search{HeaderSearch({pattern})});

@@ -29,7 +29,8 @@ public:
 
     // The bytes from position on: at least need of them (at most kBlock) unless the source ends
     // first, then what there is (none at its end or when reading fails). A read from the file
-    // takes ahead bytes when that is more. Valid until the next call.
+    // takes ahead bytes when that is more; without ahead, bytes the scan's pass kept serve.
+    // Valid until the next call.
     [[nodiscard]] Span at(qint64 position, qint64 need, qint64 ahead = 0);
 
     // Where the first occurrence of pattern at or after from begins, when it begins before
@@ -66,6 +67,9 @@ public:
         // Takes the pass one stretch further: the bytes it read, or -1 when it can go no
         // further (a read failed there, or it holds as much as it may ahead of the scan).
         virtual qint64 passOn() = 0;
+        // The bytes from position on that the pass kept (the first bytes of a header it
+        // found), when at least need of them; none otherwise.
+        [[nodiscard]] virtual Span keptAt(qint64 position, qint64 need) const = 0;
     };
     void setIndex(Index *index) { m_index = index; }
 

@@ -150,11 +150,26 @@ struct Written
 };
 
 // What one slice of a chunk read and found.
+// The first bytes of a header found, kept from the read that found it: the format rules read
+// those first, and a header that turns out to begin no file (a bare one, met by chance) then
+// costs no read of its own. A slice keeps those of its first few headers only, so that bytes
+// full of headers hold little.
+constexpr qint64 kKeptBytes = 64;
+constexpr size_t kMostKeptPerSlice = 1024;
+
+struct Kept
+{
+    qint64 index = 0; // counted from the chunk's first byte
+    qint64 size = 0;
+    unsigned char bytes[kKeptBytes];
+};
+
 struct SliceRead
 {
     qint64 got = 0;
     bool failed = false;
     std::vector<HeaderSearch::Hit> hits; // counted from the chunk's first byte
+    std::vector<Kept> kept;
 };
 
 // One stretch of the source, read and searched: where the headers that begin in it lie. The
@@ -168,6 +183,7 @@ struct Chunk
     std::array<SliceRead, kSlices> slices;
     QList<QFuture<void>> reading;
     std::vector<HeaderSearch::Hit> hits;
+    std::vector<Kept> kept; // in order
 
     void waitForReading()
     {
@@ -200,6 +216,7 @@ public:
     [[nodiscard]] int patternNumber(const QByteArray &pattern) const override;
     [[nodiscard]] Known known(int pattern, qint64 from, qint64 before) const override;
     qint64 passOn() override;
+    [[nodiscard]] CarveSource::Span keptAt(qint64 position, qint64 need) const override;
 
 private:
     // Starts reading the next chunk.
@@ -272,6 +289,7 @@ void Run::readSlice(Chunk &chunk, int slice)
     read.got = 0;
     read.failed = false;
     read.hits.clear();
+    read.kept.clear();
     thread_local const std::unique_ptr<char[]> buffer =
         std::make_unique_for_overwrite<char[]>(size_t(kOverlap + kPiece));
     char *piece = buffer.get() + kOverlap;
@@ -297,6 +315,12 @@ void Run::readSlice(Chunk &chunk, int slice)
                 index >= from + kSlice)
                 continue;
             read.hits.push_back({index, hit.pattern});
+            if (hit.pattern <= m_ftypPattern && read.kept.size() < kMostKeptPerSlice) {
+                Kept &kept = read.kept.emplace_back();
+                kept.index = index;
+                kept.size = std::min(kKeptBytes, overlap + got - hit.index);
+                std::memcpy(kept.bytes, piece - overlap + hit.index, size_t(kept.size));
+            }
         }
         read.got += std::min(got, from + kSlice - at);
         if (got < want)
@@ -314,6 +338,7 @@ void Run::finishReading(Chunk &chunk)
         ++slices;
         chunk.got += read.got;
         chunk.hits.insert(chunk.hits.end(), read.hits.begin(), read.hits.end());
+        chunk.kept.insert(chunk.kept.end(), read.kept.begin(), read.kept.end());
         if (read.failed) {
             chunk.failed = true;
             break;
@@ -321,8 +346,11 @@ void Run::finishReading(Chunk &chunk)
         if (read.got < kSlice)
             break;
     }
-    for (SliceRead &read : chunk.slices)
+    std::erase_if(chunk.kept, [&chunk](const Kept &kept) { return kept.index >= chunk.got; });
+    for (SliceRead &read : chunk.slices) {
         std::vector<HeaderSearch::Hit>().swap(read.hits);
+        std::vector<Kept>().swap(read.kept);
+    }
     // A slice cut short holds only what lies before the failure or the end.
     std::erase_if(chunk.hits,
                   [&chunk](const HeaderSearch::Hit &hit) { return hit.index >= chunk.got; });
@@ -390,6 +418,26 @@ CarveSource::Index::Known Run::known(int pattern, qint64 from, qint64 before) co
         }
     }
     return known;
+}
+
+CarveSource::Span Run::keptAt(qint64 position, qint64 need) const
+{
+    for (size_t i = 0; i < m_finished; ++i) {
+        const Chunk &chunk = *m_chunks[i];
+        if (position < chunk.position || position >= chunk.position + chunk.got)
+            continue;
+        const qint64 index = position - chunk.position;
+        auto after = std::upper_bound(chunk.kept.begin(), chunk.kept.end(), index,
+                                      [](qint64 at, const Kept &kept) { return at < kept.index; });
+        if (after == chunk.kept.begin())
+            return {};
+        const Kept &kept = *(after - 1);
+        const qint64 skip = index - kept.index;
+        if (skip + need > kept.size)
+            return {};
+        return {kept.bytes + skip, kept.size - skip};
+    }
+    return {};
 }
 
 qint64 Run::passOn()
