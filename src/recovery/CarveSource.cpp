@@ -16,6 +16,9 @@ constexpr int kSearchSlices = 4;
 constexpr qint64 kSearchPiece = 256 * 1024;
 // The first read of a search; most ends lie within it.
 constexpr qint64 kFirstWindow = 16 * 1024;
+// The least a read from the file takes: the next header's rule, a few bytes on, mostly finds
+// its bytes there.
+constexpr qint64 kLeastRead = 4 * 1024;
 
 } // namespace
 
@@ -76,7 +79,7 @@ CarveSource::Span CarveSource::at(qint64 position, qint64 need, qint64 ahead)
         if (kept.size >= need && kept.size > 0)
             return kept;
     }
-    const qint64 want = std::min(std::max(need, ahead), kBlock);
+    const qint64 want = std::min(std::max({need, ahead, kLeastRead}), kBlock);
     const qint64 got = read(position, want);
     if (got <= 0) {
         m_blockPosition = -1;

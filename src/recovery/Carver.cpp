@@ -36,9 +36,9 @@ constexpr qint64 kSlice = kChunk / kSlices;
 constexpr qint64 kPiece = 256 * 1024;
 constexpr int kChunksInFlight = 4;
 // A search for a far end takes the scan's pass ahead of the carving and keeps what it found in
-// the chunks it read (the carving reaches them later); past this many headers and markers kept
-// so, the search reads the rest itself: bytes full of headers would otherwise hold a great
-// deal of memory.
+// the chunks it read (the carving reaches them later); past this many headers and markers held
+// so, the one being carved among them, the search reads the rest itself: bytes full of
+// headers would otherwise hold a great deal of memory.
 constexpr size_t kMostHitsAhead = 1 << 18;
 constexpr qint64 kOverlap = 15; // the longest header, less one byte
 constexpr qint64 kFtypMaxLength = 500 * MiB;
@@ -251,12 +251,24 @@ private:
     // are read and searched, the rest are being read.
     std::deque<std::unique_ptr<Chunk>> m_chunks;
     size_t m_finished = 0;
+    // Chunks carved, kept for the next ones with the room their lists grew to.
+    std::vector<std::unique_ptr<Chunk>> m_spare;
     qint64 m_nextPosition = 0;
 };
 
 void Run::launch()
 {
-    auto chunk = std::make_unique<Chunk>();
+    std::unique_ptr<Chunk> chunk;
+    if (m_spare.empty()) {
+        chunk = std::make_unique<Chunk>();
+    } else {
+        chunk = std::move(m_spare.back());
+        m_spare.pop_back();
+        chunk->got = 0;
+        chunk->failed = false;
+        chunk->hits.clear();
+        chunk->kept.clear();
+    }
     chunk->position = m_nextPosition;
     m_nextPosition += kChunk;
     for (int slice = 0; slice < kSlices; ++slice)
@@ -274,7 +286,13 @@ void Run::topUp()
         if (last.failed || last.got < kChunk)
             return;
     }
-    while (m_chunks.size() - m_finished < kChunksInFlight && (m_limit <= 0 || m_nextPosition < m_limit))
+    // A few chunks in all; a far search holds more, finished, and keeps a few being read
+    // beyond them.
+    const auto wanted = [this] {
+        return m_finished <= 1 ? m_chunks.size() < kChunksInFlight
+                               : m_chunks.size() - m_finished < kChunksInFlight - 1;
+    };
+    while (wanted() && (m_limit <= 0 || m_nextPosition < m_limit))
         launch();
 }
 
@@ -348,8 +366,8 @@ void Run::finishReading(Chunk &chunk)
     }
     std::erase_if(chunk.kept, [&chunk](const Kept &kept) { return kept.index >= chunk.got; });
     for (SliceRead &read : chunk.slices) {
-        std::vector<HeaderSearch::Hit>().swap(read.hits);
-        std::vector<Kept>().swap(read.kept);
+        read.hits.clear();
+        read.kept.clear();
     }
     // A slice cut short holds only what lies before the failure or the end.
     std::erase_if(chunk.hits,
@@ -446,7 +464,7 @@ qint64 Run::passOn()
     if (last.failed || last.got < kChunk)
         return -1;
     size_t held = 0;
-    for (size_t i = 1; i < m_finished; ++i)
+    for (size_t i = 0; i < m_finished; ++i)
         held += m_chunks[i]->hits.size();
     if (held > kMostHitsAhead)
         return -1;
@@ -565,6 +583,8 @@ ScanResult Run::scan(const Hooks &hooks)
         }
         if (chunk.got < kChunk)
             break;
+        if (m_spare.size() < kChunksInFlight)
+            m_spare.push_back(std::move(m_chunks.front()));
         m_chunks.pop_front();
         --m_finished;
     }
