@@ -149,7 +149,6 @@ struct Written
     int error = 0;
 };
 
-// What one slice of a chunk read and found.
 // The first bytes of a header found, kept from the read that found it: the format rules read
 // those first, and a header that turns out to begin no file (a bare one, met by chance) then
 // costs no read of its own. A slice keeps those of its first few headers only, so that bytes
@@ -164,6 +163,7 @@ struct Kept
     unsigned char bytes[kKeptBytes];
 };
 
+// What one slice of a chunk read and found.
 struct SliceRead
 {
     qint64 got = 0;
@@ -510,6 +510,8 @@ ScanResult Run::scan(const Hooks &hooks)
     qint64 consumed = 0;
     launch();
     topUp();
+    // Files found wait there until the scan has passed their end: only then is it known
+    // whether a later one was written over them, lies inside them or is a piece of them.
     CarveQueue queue;
     // Writes the files given in order: false once the file limit is reached.
     const auto writeAll = [&](const std::vector<CarveFound> &files) {
@@ -541,8 +543,8 @@ ScanResult Run::scan(const Hooks &hooks)
         if (m_finished == 0) {
             finishReading(*m_chunks.front());
             m_finished = 1;
-            topUp();
         }
+        topUp();
         Chunk &chunk = *m_chunks.front();
         if (chunk.got == 0) {
             if (chunk.failed)
