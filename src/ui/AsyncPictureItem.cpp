@@ -1,17 +1,20 @@
 #include "AsyncPictureItem.h"
 
 #include "PictureCache.h"
+#include "StillPicture.h"
 
 #include "Continuation.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QSGNode>
 #include <QTimer>
 
 AsyncPictureItem::AsyncPictureItem(PictureCache &cache, QQuickItem *parent)
-    : QQuickPaintedItem(parent), m_cache(cache)
+    : QQuickItem(parent), m_cache(cache)
 {
+    setFlag(ItemHasContents);
     setAntialiasing(true);
 }
 
@@ -42,8 +45,28 @@ void AsyncPictureItem::setCropped(bool crop)
 
 void AsyncPictureItem::componentComplete()
 {
-    QQuickPaintedItem::componentComplete();
+    QQuickItem::componentComplete();
     reload();
+}
+
+QSGNode *AsyncPictureItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    if (m_image.isNull() || width() <= 0 || height() <= 0) {
+        delete oldNode;
+        return nullptr;
+    }
+    const QByteArray look = "picture|" + QByteArray::number(m_image.cacheKey()) + '|' +
+                            QByteArray::number(m_radius) + (m_crop ? "|crop" : "|whole");
+    return StillPicture::node(*this, oldNode,
+                              StillPicture::of(*this, look, false, 1,
+                                               [this](QPainter &painter) { paint(&painter); }));
+}
+
+void AsyncPictureItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
 }
 
 void AsyncPictureItem::reload()
@@ -105,7 +128,7 @@ void AsyncPictureItem::load()
         });
 }
 
-void AsyncPictureItem::paint(QPainter *painter)
+void AsyncPictureItem::paint(QPainter *painter) const
 {
     if (m_image.isNull() || width() <= 0 || height() <= 0)
         return;

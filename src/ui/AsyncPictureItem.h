@@ -2,7 +2,7 @@
 
 #include <QFuture>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,8 +15,10 @@ class PictureCache;
 // before any work, finished pictures kept in it, the picture drawn at the item's size
 // (filling it, cropped, or whole) with rounded corners, and a late answer dropped once the
 // item shows another picture. A subclass says what it shows, under which key, and how the
-// picture is made.
-class AsyncPictureItem : public QQuickPaintedItem
+// picture is made. The drawn tile is shared like the still decorations' (StillPicture): a
+// grid of tiles costs one image each, painted once, instead of an image and a copy of it
+// per painting.
+class AsyncPictureItem : public QQuickItem
 {
     Q_OBJECT
     QML_ANONYMOUS
@@ -37,7 +39,7 @@ public:
     [[nodiscard]] qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
 
-    void paint(QPainter *painter) override;
+    void paint(QPainter *painter) const;
 
 signals:
     void statusChanged();
@@ -65,6 +67,8 @@ protected:
     void setCropped(bool crop);
 
     void componentComplete() override;
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     void load();
