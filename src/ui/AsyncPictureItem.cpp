@@ -57,9 +57,8 @@ QSGNode *AsyncPictureItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData
     }
     const QByteArray look = "picture|" + QByteArray::number(m_image.cacheKey()) + '|' +
                             QByteArray::number(m_radius) + (m_crop ? "|crop" : "|whole");
-    return StillPicture::node(*this, oldNode,
-                              StillPicture::of(*this, look, false, 1,
-                                               [this](QPainter &painter) { paint(&painter); }));
+    return StillPicture::node(*this, oldNode, look, false, 1,
+                              [this](QPainter &painter) { paint(&painter); });
 }
 
 void AsyncPictureItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

@@ -37,9 +37,8 @@ QSGNode *DiagonalGradient::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData
                             QByteArray::number(m_end.rgba64(), 16);
     // A linear gradient stretched smoothly is the same gradient.
     constexpr int coarseness = 8;
-    return StillPicture::node(*this, oldNode,
-                              StillPicture::of(*this, look, opaque, coarseness,
-                                               [this](QPainter &painter) { paint(&painter); }));
+    return StillPicture::node(*this, oldNode, look, opaque, coarseness,
+                              [this](QPainter &painter) { paint(&painter); });
 }
 
 void DiagonalGradient::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

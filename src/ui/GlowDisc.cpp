@@ -41,9 +41,8 @@ QSGNode *GlowDisc::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     // A Gaussian edge sampled every twelfth of its sigma is as smooth stretched as painted
     // whole.
     const int coarseness = qMax(1, int(sigmaOf(m_blur) / 12));
-    return StillPicture::node(*this, oldNode,
-                              StillPicture::of(*this, look, false, coarseness,
-                                               [this](QPainter &painter) { paint(&painter); }));
+    return StillPicture::node(*this, oldNode, look, false, coarseness,
+                              [this](QPainter &painter) { paint(&painter); });
 }
 
 void GlowDisc::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

@@ -1,6 +1,7 @@
 #include "StillPicture.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMutex>
 #include <QPainter>
@@ -39,8 +40,6 @@ public:
     explicit PictureNode(qint64 picture) : shows(picture) {}
     const qint64 shows;
 };
-
-} // namespace
 
 QImage of(const QQuickItem &item, const QByteArray &look, bool opaque, int coarseness,
           const std::function<void(QPainter &)> &paint)
@@ -85,8 +84,12 @@ QImage of(const QQuickItem &item, const QByteArray &look, bool opaque, int coars
     return picture;
 }
 
-QSGNode *node(QQuickItem &item, QSGNode *oldNode, const QImage &picture)
+} // namespace
+
+QSGNode *node(QQuickItem &item, QSGNode *oldNode, const QByteArray &look, bool opaque,
+              int coarseness, const std::function<void(QPainter &)> &paint)
 {
+    const QImage picture = of(item, look, opaque, coarseness, paint);
     auto *holder = static_cast<PictureNode *>(oldNode);
     if (holder && holder->shows == picture.cacheKey()) {
         if (auto *image = static_cast<QSGImageNode *>(holder->firstChild()))

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
 
 #include <functional>
 
@@ -17,18 +16,17 @@ class QSGNode;
 // same look, paints nothing.
 namespace StillPicture {
 
-// The picture of item's look: look names everything it depends on besides the item's size
-// and the screen's pixel ratio; paint draws it at the item's size (the painter already
-// scaled to the picture's pixels), antialiased when the item is. coarseness is how many
-// device pixels one of the picture's may stand for: a look with no sharp detail (a
-// gradient, a wide blur) is painted that much smaller and stretched smoothly when drawn,
-// which leaves it the same to the eye (within 3 of 255 per channel) at a fraction of the
-// cost. Painted on the first ask, then taken from the cache.
-[[nodiscard]] QImage of(const QQuickItem &item, const QByteArray &look, bool opaque,
-                        int coarseness, const std::function<void(QPainter &)> &paint);
-
-// For updatePaintNode: a node showing picture over the item's rectangle. The node of an
-// earlier call is kept while it shows the same picture, else replaced.
-[[nodiscard]] QSGNode *node(QQuickItem &item, QSGNode *oldNode, const QImage &picture);
+// For updatePaintNode: a node showing the picture of item's look over its rectangle. look
+// names everything the picture depends on besides the item's size and the screen's pixel
+// ratio; paint draws it at the item's size (the painter already scaled to the picture's
+// pixels), antialiased when the item is. coarseness is how many device pixels one of the
+// picture's may stand for: a look with no sharp detail (a gradient, a wide blur) is painted
+// that much smaller and stretched smoothly when drawn, which leaves it the same to the eye
+// (within 3 of 255 per channel) at a fraction of the cost. The picture is painted on the
+// first ask, then taken from the cache; the node of an earlier call is kept while it shows
+// the same picture, else replaced.
+[[nodiscard]] QSGNode *node(QQuickItem &item, QSGNode *oldNode, const QByteArray &look,
+                            bool opaque, int coarseness,
+                            const std::function<void(QPainter &)> &paint);
 
 } // namespace StillPicture

@@ -17,16 +17,16 @@
 namespace StallWatchdog {
 
 // Why 500 ms of the GUI thread's own processor time. Measured over the 58 screen and window
-// programs with KORVANE_STALL_PROFILE_MS (the longest hold of each test function), once the
-// window's first build was made cheaper (its gradient and glows had been painted whole and
-// copied on every painting: up to 516 ms of a first frame under load, now under 150):
-// - idle (other work on the machine at load 3 to 8, tests two at a time): the longest ordinary
-//   hold is 317 ms, the window's first build about 120 ms;
-// - CI-like (two cores, taskset -c 6,7, four tests at once): 408 ms at most, the window's
-//   first build 226 to 260 ms;
-// - heavy (the whole suite, 16 tests at once on 8 cores, load up to 24, which makes the same
-//   work cost about twice the processor time): 406 ms at most, besides the allowed holds
-//   below.
+// programs with KORVANE_STALL_PROFILE_MS (the longest hold of each test function), after the
+// window's first build was made cheaper: its gradient and glows had been painted whole, and
+// copied again on every painting (a first window with the onboarding sheet held 516 ms of
+// a loaded two-core run, the first ContentView 889 ms; now 226-260 ms under heavy load and
+// under 150 ms on two cores). The longest ordinary hold of any test, outside the allowances
+// below, was:
+// - 392 ms with other work on the machine (load 4 to 10, tests two at a time);
+// - under 200 ms CI-like (two cores, taskset -c 6,7, four tests at once);
+// - 385 ms under heavy load (the whole suite, 16 tests at once on 8 cores, load up to 28,
+//   where the same work costs about twice the processor time it costs at idle).
 // The holds this watchdog is for took 1.7 s (a backup folder of megabyte names opened on the
 // GUI thread) to minutes at idle, more under load. Time spent waiting for a processor is not
 // counted, so load alone does not trip it. KORVANE_STALL_LIMIT_MS in the environment, or
@@ -34,13 +34,13 @@ namespace StallWatchdog {
 //
 // Allowed, each by name in its own test, up to kListAllowance: screens that build a whole
 // list of rows at once when its results come, capped but not yet built a part at a time
-// (idle / CI-like / heavy, over the runs measured): the Trash card's 200 rows
-// (tst_MacRecoveryView, 149 / 241-445 / 501-767 ms), a page of the backup photo gallery
-// (tst_BackupPhotosGalleryView, 256 / 187-402 / 445-649 ms), the phone screen rebuilding
-// its sections around the gathered media (tst_DevicesView, 317 / 361-547 / 620-702 ms), the
-// security level page built with every control at once (tst_SecurityLevelView, under 150 /
-// 253 / 476-582 ms) and a scan list of 20,000 rows grouped on the GUI thread
-// (tst_ScanListView, 152 / 186-331 / 402-527 ms).
+// (lightly loaded / CI-like / heavy, over the runs measured): the Trash card's 200 rows
+// (tst_MacRecoveryView, 149-179 / 216-445 / 501-767 ms), a page of the backup photo gallery
+// (tst_BackupPhotosGalleryView, 146-256 / 187-402 / 445-772 ms), the phone screen
+// rebuilding its sections around the gathered media (tst_DevicesView, 317-338 / 359-547 /
+// 620-723 ms), the security level page built with every control at once
+// (tst_SecurityLevelView, 482 / 253 / 430-582 ms) and a scan list of 20,000 rows grouped on
+// the GUI thread (tst_ScanListView, 131-152 / 186-331 / 313-527 ms).
 inline constexpr std::chrono::milliseconds kDefaultLimit{500};
 // The raised limit of those allowances: above the heaviest of them under heavy load, still
 // below the shortest real stall measured at idle.

@@ -54,6 +54,8 @@ ScreenHarness::~ScreenHarness()
     m_ownedWindow.reset();
     if (m_window)
         delete m_window;
+    // Here, inside the teardown's exemption: as a member it would go after it.
+    m_engine.reset();
 }
 
 // Qt's own note when its queued stop of the animation timer finds the animation driver already
