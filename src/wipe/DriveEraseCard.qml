@@ -71,7 +71,7 @@ Card {
                 Text {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
-                    text: volumeRow.modelData.name
+                    text: Appearance.shownText(volumeRow.modelData.name)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Body, Font.Medium)
                     elide: Text.ElideRight
