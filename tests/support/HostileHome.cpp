@@ -758,7 +758,10 @@ bool writeTools(const QString &home)
     const QByteArray name = text(QStringLiteral("package"), 64 * 1024).toUtf8();
     const QByteArray oneLine = QByteArray(name).replace('\n', ' ').replace('\r', ' ');
     const QByteArray here = "d=$(dirname \"$0\")\n";
-    return tool(bin + QStringLiteral("/pkgutil"),
+    return tool(bin + QStringLiteral("/launchctl"),
+                "#!/bin/sh\n" + here + "cat \"$d/launchctl.list\"\n",
+                "PID\tStatus\tLabel\n-\t0\t" + oneLine + "\n", QStringLiteral("launchctl.list")) &&
+           tool(bin + QStringLiteral("/pkgutil"),
                 "#!/bin/sh\n" + here +
                     "case \"$1\" in\n  --pkgs) cat \"$d/pkgutil.pkgs\" ;;\n"
                     "  --pkg-info) printf 'version: 1\\nlocation: Applications\\n"
