@@ -275,6 +275,14 @@ private slots:
                 .filter(QStringLiteral("Info.plist can't be read"))
                 .size() == 1;
         }));
+        // Opened, it reads its catalogue like any other (the window held no longer than the
+        // watchdog allows).
+        vm->select(m_layout.sharedNodesBackup);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->selected() &&
+                                     vm->selected()->path == m_layout.sharedNodesBackup &&
+                                     !vm->isReading(),
+                                 120000);
+        faults << faultsNow(window.harness, QStringLiteral("Watch backup of bomb plists selected"));
         vm->select(m_layout.backup);
         QTRY_VERIFY_WITH_TIMEOUT(vm->selected() && vm->selected()->path == m_layout.backup &&
                                      !vm->isReading(),
