@@ -179,7 +179,7 @@ bool loginItemBelongs(const QString &item, const QString &appName)
 
 QString removePath(const QString &path)
 {
-    return QStringLiteral("rm -rf ") + shellQuoted(path);
+    return removeTreeCommand(path);
 }
 
 QString bootoutUserAgent(uint uid, const QString &path)

@@ -383,12 +383,6 @@ void LogsModel::startLoad()
     (void)load();
 }
 
-QString LogsModel::clearCommand(const QString &folder)
-{
-    return QStringLiteral("find ") + shellQuoted(folder) +
-           QStringLiteral(" -type f -delete 2>/dev/null; true");
-}
-
 QFuture<void> LogsModel::clear()
 {
     auto promise = std::make_shared<QPromise<void>>();

@@ -111,7 +111,6 @@ public:
     [[nodiscard]] static QString runSource(const LogSource &source);
     // The parts of a source this system lacks; empty when it can be read.
     [[nodiscard]] static QStringList missingNeeds(const LogSource &source);
-    [[nodiscard]] static QString clearCommand(const QString &folder);
     // The analysis over the sources' texts (id to text; a source left out was not readable).
     [[nodiscard]] static LogSourceStat countLines(const LogSource &source, const QString &text);
     // Apps named by several of the crash reports (each report one file, named by its own

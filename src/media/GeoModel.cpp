@@ -84,6 +84,8 @@ void GeoModel::apply(const Located &result)
     }
     if (result.leftOut > 0)
         status += u' ' + NativePath::leftOutText(result.leftOut) + u'.';
+    for (const QString &why : result.refused)
+        status += u' ' + why + u'.';
     setStatus(status);
     setIsBusy(false);
 }
@@ -94,7 +96,9 @@ GeoModel::Located GeoModel::locateFiles(const QString &home,
     const auto stopped = [&control] { return control && control->stopRequested(); };
     QStringList paths;
     int leftOut = 0;
-    for (const PicturesModelRoot &root : PictureSearch::roots(false, home)) {
+    QStringList refused;
+    for (const PicturesModelRoot &root :
+         PictureSearch::searchable(PictureSearch::roots(false, home), home, &refused)) {
         for (const QByteArray &path :
              findFiles(root.path, PictureSearch::pictureExtensions(), fileCap, control)) {
             if (NativePath::isText(path))
@@ -116,6 +120,7 @@ GeoModel::Located GeoModel::locateFiles(const QString &home,
     Located result;
     result.files = int(paths.size());
     result.leftOut = leftOut;
+    result.refused = refused;
     for (const std::optional<Coordinate> &where : read) {
         if (where)
             result.points.append(*where);

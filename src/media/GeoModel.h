@@ -48,6 +48,8 @@ public:
         // Files whose name is not text: the metadata reader takes paths as text, which would
         // name another file, so they are not read.
         int leftOut = 0;
+        // The folders not searched, and why (PictureSearch::rootRefusal).
+        QStringList refused;
     };
 
     // Files examined per folder at most.

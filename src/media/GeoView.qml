@@ -135,7 +135,7 @@ Item {
             title: "No location trail found"
             description: (view.vm.scanned === 1 ? "The 1 photo scanned has no GPS coordinates, or it couldn't be read."
                                                 : "None of the " + view.vm.scanned + " photos scanned have GPS coordinates, or the photos couldn't be read.")
-                         + " Grant Full Disk Access to reach your Photos library."
+                         + (Qt.platform.os === "osx" ? " Grant Full Disk Access to reach your Photos library." : "")
         }
 
         RowLayout {

@@ -4,6 +4,7 @@
 
 #include "Files.h"
 #include "Shell.h"
+#include "VisibleText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -134,10 +135,39 @@ QString PictureSearch::findCommand(const QString &root, const QStringList &exten
         tests.append(QStringLiteral("-iname '*.") + extension + u'\'');
     // find ends each path with a NUL; tr swaps NULs and line feeds, so head counts paths and
     // a line feed inside a name travels as a NUL until the paths are split.
-    return QStringLiteral("find -H ") + shellQuoted(root) + QStringLiteral(" -type f \\( ") +
+    return QStringLiteral("find -H ") + shellQuoted(root) + QStringLiteral(" -xdev -type f \\( ") +
            tests.join(QStringLiteral(" -o ")) +
            QStringLiteral(" \\) -print0 2>/dev/null | tr '\\n\\000' '\\000\\n' | head -") +
            QString::number(limit);
+}
+
+QString PictureSearch::rootRefusal(const PicturesModelRoot &root, const QString &home)
+{
+    const QString leadsTo = QFileInfo(root.path).canonicalFilePath();
+    const QString ownHome = QFileInfo(home).canonicalFilePath();
+    if (leadsTo.isEmpty() || ownHome.isEmpty())
+        return {};
+    const bool holdsHome = leadsTo == QStringLiteral("/") || leadsTo == ownHome ||
+                           ownHome.startsWith(leadsTo + u'/');
+    if (!holdsHome)
+        return {};
+    return visibleText(root.name) + QStringLiteral(" was not searched: it leads to ") +
+           visibleText(leadsTo) +
+           (leadsTo == ownHome ? QStringLiteral(", your home folder itself")
+                               : QStringLiteral(", which holds your home folder"));
+}
+
+QList<PicturesModelRoot> PictureSearch::searchable(const QList<PicturesModelRoot> &roots,
+                                                   const QString &home, QStringList *refused)
+{
+    QList<PicturesModelRoot> list;
+    for (const PicturesModelRoot &root : roots) {
+        if (const QString why = rootRefusal(root, home); why.isEmpty())
+            list.append(root);
+        else if (refused)
+            refused->append(why);
+    }
+    return list;
 }
 
 QList<QByteArray> PictureSearch::parseFindOutput(const QByteArray &output)

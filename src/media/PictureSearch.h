@@ -63,9 +63,19 @@ namespace PictureSearch {
 [[nodiscard]] QList<MountedVolumeFacts>
 mountedVolumes(const QString &mountInfoPath = QStringLiteral("/proc/self/mountinfo"));
 
+// Why root is not searched, or empty when it may be: a root that is, or leads through a link
+// to, the home folder or a folder holding it ("/", "/home") would walk the whole home and
+// more (a Movies folder linked to "/" walks the disk) and offer the system's files for the
+// Trash. One sentence without its end, naming the root and where it leads.
+[[nodiscard]] QString rootRefusal(const PicturesModelRoot &root, const QString &home);
+// The roots that may be searched, in order; each refusal is added to *refused.
+[[nodiscard]] QList<PicturesModelRoot> searchable(const QList<PicturesModelRoot> &roots,
+                                                  const QString &home, QStringList *refused);
+
 // The search line for one root: regular files whose name ends in one of the extensions (case
 // ignored), at most limit of them. A root that is itself a symbolic link (a Pictures folder
-// kept on another disk) is followed, as the user chose it; links inside it are not. Paths
+// kept on another disk) is followed, as the user chose it; links inside it are not, and
+// neither are other file systems mounted below it (a network share, a phone). Paths
 // come out one per line with any line feed inside a name carried as a NUL byte, so a name
 // with a line feed can't pass for another path.
 [[nodiscard]] QString findCommand(const QString &root, const QStringList &extensions, int limit);

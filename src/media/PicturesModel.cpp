@@ -101,12 +101,13 @@ bool PicturesModel::isInsideLibraryPackage(const QString &path)
 
 QList<PicturesModel::Picture>
 PicturesModel::findPictures(const QList<Root> &roots, int minKB,
-                            const std::shared_ptr<ProcessControl> &control)
+                            const std::shared_ptr<ProcessControl> &control,
+                            QStringList *refused)
 {
     const qint64 threshold = qint64(minKB) * 1024;
     QList<Picture> found;
     QSet<QByteArray> seen;
-    for (const Root &root : roots) {
+    for (const Root &root : PictureSearch::searchable(roots, homeFolder(), refused)) {
         if (control && control->stopRequested())
             break;
         // Paths as bytes: a name that is not text is found, sized and acted on by its own.
@@ -173,13 +174,19 @@ void PicturesModel::scan()
     const int minKB = m_minKB;
     const std::shared_ptr<ProcessControl> control = m_searches.start();
     Continuation::after(QtConcurrent::run(workPool(), [list, minKB, control] {
-        return findPictures(list, minKB, control);
-    })).then(this, [this, control](const QList<Picture> &found) {
+        QStringList refused;
+        QList<Picture> found = findPictures(list, minKB, control, &refused);
+        return std::pair{found, refused};
+    })).then(this, [this, control](const std::pair<QList<Picture>, QStringList> &result) {
+        const auto &[found, refused] = result;
         m_searches.finished(control);
         setPictures(found);
         setHasScanned(true);
-        setStatus(counted(found.size(), QStringLiteral("picture")) + QStringLiteral(" · ") +
-                  sharedByteFormatter().string(m_totalBytes));
+        QString status = counted(found.size(), QStringLiteral("picture")) +
+                         QStringLiteral(" · ") + sharedByteFormatter().string(m_totalBytes);
+        for (const QString &why : refused)
+            status += QStringLiteral(". ") + why;
+        setStatus(refused.isEmpty() ? status : status + u'.');
         setIsBusy(false);
     });
 }

@@ -85,11 +85,13 @@ public:
     [[nodiscard]] static QList<Root> externalRoots();
     // The pictures of at least minKB kibibytes under the roots, each path once (the first
     // root that reaches it names it), largest first; a name that is not text is found and kept
-    // by its bytes like any other. Blocks; runs on any thread. Once control is stopped no
-    // further root is searched.
+    // by its bytes like any other. A root that leads to the home folder or one holding it is
+    // not searched (PictureSearch::rootRefusal), and why is added to *refused. Blocks; runs
+    // on any thread. Once control is stopped no further root is searched.
     [[nodiscard]] static QList<Picture>
     findPictures(const QList<Root> &roots, int minKB,
-                 const std::shared_ptr<ProcessControl> &control = {});
+                 const std::shared_ptr<ProcessControl> &control = {},
+                 QStringList *refused = nullptr);
     // Whether a path lies inside a photo library package.
     [[nodiscard]] static bool isInsideLibraryPackage(const QString &path);
     // Pictures grouped by source, each group largest first, the largest total first.

@@ -169,7 +169,7 @@ ScanItem item(const Source &source, qint64 bytes)
         row.action = ScanItem::Action::None;
     } else if (source.admin) {
         row.action = ScanItem::Action::Admin;
-        row.command = QStringLiteral("rm -rf ") + shellQuoted(source.path);
+        row.command = removeTreeCommand(source.path);
     } else {
         row.action = ScanItem::Action::Trash;
     }

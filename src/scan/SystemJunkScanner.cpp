@@ -103,8 +103,7 @@ SystemJunkRoots SystemJunkRoots::current()
 
 QString emptyTrashCommand(const QString &trash)
 {
-    return QStringLiteral("find ") + shellQuoted(trash) +
-           QStringLiteral(" -mindepth 1 -maxdepth 1 -exec rm -rf {} +");
+    return removeEntriesCommand(trash);
 }
 
 QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
@@ -155,7 +154,7 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
     addLocation(
         rows,
         {systemLogs, QStringLiteral("System logs (admin)"), logsGroup, needsPassword, Action::Admin,
-         QStringLiteral("find ") + shellQuoted(systemLogs) + QStringLiteral(" -mindepth 1 -delete"),
+         removeEntriesCommand(systemLogs),
          Risk::Caution});
     addLocation(rows, {library.filePath(QStringLiteral("Saved Application State")),
                        QStringLiteral("Saved application state"),

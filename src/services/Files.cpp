@@ -386,8 +386,9 @@ bool openRegularFileNoFollow(QFile &file, const QString &path, QIODevice::OpenMo
 QString diskUsageCommand(const QString &path)
 {
     // "--" keeps a path that starts with a dash from reading as an option. du ends its line
-    // with the path, which may hold line feeds: only the first line carries the size.
-    return QStringLiteral("du -sk -- ") + shellQuoted(path) +
+    // with the path, which may hold line feeds: only the first line carries the size. What
+    // is mounted below the path is not counted (-x): clearing the folder leaves it alone.
+    return QStringLiteral("du -skx -- ") + shellQuoted(path) +
            QStringLiteral(" 2>/dev/null | head -n 1 | cut -f1");
 }
 

@@ -195,6 +195,23 @@ QString shellQuoted(const QString &text)
     return u'\'' + quoted + u'\'';
 }
 
+namespace {
+// rm stays on each argument's file system, and refuses an argument that is a mount point.
+const QString kRemoveTree =
+    QStringLiteral("rm -rf --one-file-system --preserve-root=all -- ");
+} // namespace
+
+QString removeTreeCommand(const QString &path)
+{
+    return kRemoveTree + shellQuoted(path);
+}
+
+QString removeEntriesCommand(const QString &folder)
+{
+    return QStringLiteral("find ") + shellQuoted(folder) +
+           QStringLiteral(" -mindepth 1 -maxdepth 1 -exec ") + kRemoveTree + QStringLiteral("{} +");
+}
+
 QString appleScriptEscaped(const QString &text)
 {
     QString out;

@@ -41,6 +41,14 @@ inline constexpr qint64 kDefaultOutputCap = qint64(64) << 20;
 // A path or any outside text as one single-quoted shell word ('\'' for a quote inside).
 [[nodiscard]] QString shellQuoted(const QString &text);
 
+// A command line that removes path and everything below it without leaving path's file
+// system: a file system mounted below it (a share, a phone, a bind mount) is skipped, not
+// emptied, and so is path itself when it is a mount point; the command then fails, saying so.
+// Links below are removed, never followed.
+[[nodiscard]] QString removeTreeCommand(const QString &path);
+// The same for every entry of a folder, the folder itself kept.
+[[nodiscard]] QString removeEntriesCommand(const QString &folder);
+
 // Text escaped for the inside of an AppleScript string literal.
 [[nodiscard]] QString appleScriptEscaped(const QString &text);
 

@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(admin->action, ScanItem::Action::Admin);
         QCOMPARE(admin->risk, ScanItem::Risk::Caution);
         QCOMPARE(admin->subtitle, lockedFolder + "  ·  admin");
-        QCOMPARE(admin->command, "rm -rf " + shellQuoted(locked));
+        QCOMPARE(admin->command, removeTreeCommand(locked));
     }
 
     void launchJobsByNameIdOrPath()

@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(row->risk, ScanItem::Risk::Caution);
         const ScanItem *admin = rowWithID(rows, locked);
         QCOMPARE(admin->action, ScanItem::Action::Admin);
-        QCOMPARE(admin->command, "rm -rf " + shellQuoted(locked));
+        QCOMPARE(admin->command, removeTreeCommand(locked));
         // Deleted for good by the administrator: only ever ticked by hand.
         QVERIFY(admin->permanent);
         QVERIFY(!admin->isBulkPick());

@@ -100,9 +100,6 @@ private slots:
         QCOMPARE(sourceNamed("crashes").files->folder,
                  QString("/Users/o'brien/Library/Logs/DiagnosticReports"));
         QCOMPARE(sourceNamed("applogs").files->folder, QString("/Users/o'brien/Library/Logs"));
-        QCOMPARE(LogsModel::clearCommand("/Users/o'brien/Library/Logs/DiagnosticReports"),
-                 QString("find '/Users/o'\\''brien/Library/Logs/DiagnosticReports' -type f "
-                         "-delete 2>/dev/null; true"));
         qputenv("HOME", old);
     }
 

@@ -228,6 +228,18 @@ void TestGeoModel::scanOfNothing()
     QCOMPARE(model.scanned(), 0);
     QCOMPARE(model.withGPS(), 0);
     QCOMPARE(model.status(), QStringLiteral("No photo locations found (0 files scanned)."));
+
+    // A searched folder that leads to the home folder is not walked, and the status says so.
+    QVERIFY(QFile::link(home.path(), home.file("Desktop")));
+    home.write("Pictures/no-place.jpg", "x");
+    model.scan();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 60000);
+    QCOMPARE(model.scanned(), 1);
+    QCOMPARE(model.status(),
+             QStringLiteral("No photo locations found (1 file scanned). Desktop was not searched: "
+                            "it leads to ") +
+                 QFileInfo(home.path()).canonicalFilePath() +
+                 QStringLiteral(", your home folder itself."));
 }
 
 QTEST_GUILESS_MAIN(TestGeoModel)

@@ -136,8 +136,7 @@ void TestGeoView::beforeAndAfterAScan()
     QVERIFY(isShown(findItem(root, "geoEmpty")));
     QVERIFY(!isShown(findItem(root, "geoSplit")));
     QVERIFY(shownTexts(root).contains(
-        "The 1 photo scanned has no GPS coordinates, or it couldn't be read. Grant Full Disk "
-        "Access to reach your Photos library."));
+        "The 1 photo scanned has no GPS coordinates, or it couldn't be read."));
     QVERIFY(shownTexts(root).contains("No photo locations found (1 file scanned)."));
     QVERIFY(harness.rootItem()->property("autoFraming").toBool());
     QVERIFY(!harness.savePng("geo-nothing-located").isEmpty());

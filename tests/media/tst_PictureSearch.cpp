@@ -77,7 +77,7 @@ void TestPictureSearch::commandQuotesTheRoot()
 {
     const QString command = findCommand("/Users/o'brien/Pictures", pictureExtensions(), 6000);
     QVERIFY(
-        command.startsWith(R"(find -H '/Users/o'\''brien/Pictures' -type f \( -iname '*.jpg' -o )"
+        command.startsWith(R"(find -H '/Users/o'\''brien/Pictures' -xdev -type f \( -iname '*.jpg' -o )"
                            R"(-iname '*.jpeg' -o )"));
     QVERIFY(command.contains(R"(-o -iname '*.thumb' \) )"));
     QVERIFY(command.endsWith(" | head -6000"));

@@ -1,9 +1,13 @@
+#include "Counted.h"
 #include "Files.h"
+#include "MountNamespace.h"
 #include "NativePath.h"
 #include "PicturesModel.h"
 #include "TempHome.h"
 
 #include <QtTest>
+
+#include <sys/mount.h>
 
 using Picture = PicturesModel::Picture;
 
@@ -38,6 +42,9 @@ private slots:
     void trashReportsEachFailure();
     void trashWithNothingTickedChangesNothing();
     void namesThatAreNotTextAreListedByTheirBytes();
+    void aRootLeadingToTheHomeIsNotSearched_data();
+    void aRootLeadingToTheHomeIsNotSearched();
+    void aMountBelowARootIsNotEntered();
 };
 
 void TestPicturesModel::findsSizesAndRepeats()
@@ -275,6 +282,80 @@ void TestPicturesModel::namesThatAreNotTextAreListedByTheirBytes()
     QCOMPARE(TempHome::readNative(decoy), QByteArray("decoy"));
     for (const QByteArray &kept : {plain, inFolder, both})
         QCOMPARE(TempHome::readNative(kept), picture);
+}
+
+// A searched folder that is a link is followed (a Pictures folder kept on another disk),
+// unless it leads to the home folder or one holding it: that would walk the whole home and
+// more, list its pictures again under another name, and offer the system's files for the
+// Trash.
+void TestPicturesModel::aRootLeadingToTheHomeIsNotSearched_data()
+{
+    QTest::addColumn<QString>("target"); // where ~/Movies leads
+    QTest::addColumn<QString>("said");   // the end of the status; {to} is where Movies leads
+    QTest::addColumn<QStringList>("found");
+    const QString holds = QStringLiteral(". Movies was not searched: it leads to {to}, which holds "
+                                         "your home folder.");
+    QTest::newRow("the home folder itself")
+        << "{home}"
+        << ". Movies was not searched: it leads to {to}, your home folder itself."
+        << QStringList{"a.jpg@Pictures"};
+    QTest::newRow("the folder holding the home") << "{parent}" << holds
+                                                 << QStringList{"a.jpg@Pictures"};
+    QTest::newRow("the root folder") << "/" << holds << QStringList{"a.jpg@Pictures"};
+    QTest::newRow("a folder kept elsewhere")
+        << "{elsewhere}" << "" << QStringList{"a.jpg@Pictures", "kept.jpg@Movies"};
+}
+
+void TestPicturesModel::aRootLeadingToTheHomeIsNotSearched()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, said);
+    QFETCH(QStringList, found);
+    TempHome home;
+    QTemporaryDir elsewhere;
+    const QByteArray picture(30 * 1024, 'p');
+    home.write("Pictures/a.jpg", picture);
+    QFile kept(elsewhere.filePath("kept.jpg"));
+    QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write(picture) == picture.size());
+    kept.close();
+    const QString canonicalHome = QFileInfo(home.path()).canonicalFilePath();
+    target.replace("{home}", canonicalHome)
+        .replace("{parent}", QFileInfo(canonicalHome).absolutePath())
+        .replace("{elsewhere}", elsewhere.path());
+    QVERIFY(QFile::link(target, home.file("Movies")));
+
+    PicturesModel model;
+    model.scan();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 60000);
+    std::sort(found.begin(), found.end());
+    QStringList names = named(model.pictures());
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, found);
+    QCOMPARE(model.status(), counted(found.size(), QStringLiteral("picture")) + " · " +
+                                 formatBytes(found.size() * picture.size()) +
+                                 QString(said).replace("{to}", target));
+    QCOMPARE(kept.size(), picture.size());
+}
+
+// A file system mounted below a searched folder (a network share, a phone) is not entered:
+// its pictures are not listed for the Trash, and a slow share holds no search.
+void TestPicturesModel::aMountBelowARootIsNotEntered()
+{
+    TempHome home;
+    home.write("Pictures/a.jpg", QByteArray(30 * 1024, 'p'));
+    const QString share = home.mkdir("Pictures/share");
+    const QByteArray answer = inMountNamespace([&]() -> std::string {
+        if (::mount("none", QFile::encodeName(share).constData(), "tmpfs", 0, nullptr) != 0)
+            return "skip: no tmpfs can be mounted here";
+        home.write("Pictures/share/on-the-share.jpg", QByteArray(30 * 1024, 's'));
+        return named(PicturesModel::findPictures(rootsOf(home, false), 20))
+            .join(u',')
+            .toStdString();
+    });
+    if (answer.startsWith("skip: "))
+        QSKIP(answer.constData());
+    QCOMPARE(QString::fromUtf8(answer), QStringLiteral("a.jpg@Pictures"));
+    QVERIFY(QDir(share).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPicturesModel)

@@ -1,4 +1,5 @@
 #include "PrivacyScanner.h"
+#include "Shell.h"
 #include "SystemWords.h"
 #include "TempHome.h"
 
@@ -104,7 +105,7 @@ void TestPrivacyScanner::inventoryOverFixtureHome()
 
     const ScanItem *system = find(rows, "System diagnostic reports");
     QCOMPARE(system->action, ScanItem::Action::Admin);
-    QCOMPARE(system->command, QStringLiteral("rm -rf '%1'").arg(system->id));
+    QCOMPARE(system->command, removeTreeCommand(system->id));
     QCOMPARE(system->risk, ScanItem::Risk::Caution);
     QVERIFY(!system->isSafePick());
 
@@ -150,7 +151,8 @@ void TestPrivacyScanner::adminCommandQuotesThePath()
     source.admin = true;
     const ScanItem row = item(source, 0);
     QCOMPARE(row.action, ScanItem::Action::Admin);
-    QCOMPARE(row.command, QStringLiteral("rm -rf '/Library/it'\\''s; rm -rf ~'"));
+    QCOMPARE(row.command, QStringLiteral("rm -rf --one-file-system --preserve-root=all -- "
+                                               "'/Library/it'\\''s; rm -rf ~'"));
 }
 
 QTEST_GUILESS_MAIN(TestPrivacyScanner)

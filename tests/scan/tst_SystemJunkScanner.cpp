@@ -171,8 +171,7 @@ private slots:
 
         const ScanItem *systemLogs = find(rows, "System logs (admin)");
         QCOMPARE(systemLogs->action, ScanItem::Action::Admin);
-        QCOMPARE(systemLogs->command,
-                 "find " + shellQuoted(f.roots.systemLibrary + "/Logs") + " -mindepth 1 -delete");
+        QCOMPARE(systemLogs->command, removeEntriesCommand(f.roots.systemLibrary + "/Logs"));
         QVERIFY(systemLogs->subtitle.endsWith("  ·  needs your password"));
         QCOMPARE(find(rows, "Font caches (admin)")->command,
                  QStringLiteral("atsutil databases -remove"));
@@ -199,7 +198,8 @@ private slots:
         QCOMPARE(trash->command, emptyTrashCommand(f.roots.trash));
         QCOMPARE(trash->command,
                  "find '" + f.home.path() +
-                     "/Trash box/it'\\''s here' -mindepth 1 -maxdepth 1 -exec rm -rf {} +");
+                     "/Trash box/it'\\''s here' -mindepth 1 -maxdepth 1 -exec rm -rf "
+                     "--one-file-system --preserve-root=all -- {} +");
         QCOMPARE(runShellBlocking(trash->command).status, 0);
         QVERIFY(QDir(f.roots.trash).exists());
         QVERIFY(

@@ -63,7 +63,26 @@ private slots:
     void diskUsageCommandQuotesThePath()
     {
         QCOMPARE(diskUsageCommand(QStringLiteral("/a/it's here")),
-                 QStringLiteral("du -sk -- '/a/it'\\''s here' 2>/dev/null | head -n 1 | cut -f1"));
+                 QStringLiteral("du -skx -- '/a/it'\\''s here' 2>/dev/null | head -n 1 | cut -f1"));
+    }
+
+    // A folder's size is what clearing it frees: a share mounted below it is neither cleared
+    // (removals stay on the folder's file system) nor counted.
+    void diskUsageLeavesOutWhatIsMountedBelow()
+    {
+        TempHome home;
+        const QString kept = home.write(QStringLiteral("Caches/own"), QByteArray(70000, 'a'));
+        const QString share = home.mkdir(QStringLiteral("Caches/share"));
+        const QByteArray answer = inMountNamespace([&]() -> std::string {
+            if (::mount("none", QFile::encodeName(share).constData(), "tmpfs", 0, nullptr) != 0)
+                return "skip: no tmpfs can be mounted here";
+            home.write(QStringLiteral("Caches/share/big"), QByteArray(4 << 20, 'b'));
+            return std::to_string(diskUsageBytes(home.file(QStringLiteral("Caches"))));
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        const qint64 measured = answer.toLongLong();
+        QVERIFY2(measured >= allocatedBytes(kept) && measured < (1 << 20), answer.constData());
     }
 
     void diskUsageMeasuresAwkwardPathsAsDuDoes()

@@ -1,9 +1,11 @@
 #include "AdminCommand.h"
 #include "LaunchError.h"
+#include "MountNamespace.h"
 #include "ProcessState.h"
 #include "Shell.h"
 #include "TempHome.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,6 +14,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -192,6 +195,85 @@ private slots:
             ::runShellAsync(QStringLiteral("printf '%s' ") + shellQuoted(text)).result();
         QCOMPARE(result.output, text);
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/korvane-pwned")));
+    }
+
+    // The command lines that remove a folder (a leftover, a privacy source, the Trash's or the
+    // system logs' entries) stay on the folder's file system: a share mounted below it, or at
+    // it, keeps its files (the decoy), a link below is removed and not followed, and what
+    // lies on the folder's own file system is gone. A skipped mount fails the command.
+    void treeRemovalStaysOnItsFileSystem_data()
+    {
+        QTest::addColumn<bool>("entries"); // removeEntriesCommand, else removeTreeCommand
+        QTest::addColumn<QString>("mountAt"); // below the base; empty for none
+        QTest::addColumn<QString>("left");    // what remains below the base, then the outcome
+        QTest::newRow("a share mounted below the folder")
+            << false << "doomed/deep/share" << "decoy/keep,doomed,doomed/deep,doomed/deep/share,"
+                                               "doomed/deep/share/keep|failed";
+        QTest::newRow("the folder itself a mount point")
+            << false << "doomed" << "decoy/keep,doomed,doomed/keep|failed";
+        QTest::newRow("a link below the folder") << false << "" << "decoy/keep|done";
+        QTest::newRow("entries: a share mounted as an entry")
+            << true << "doomed/share" << "decoy/keep,doomed,doomed/share,doomed/share/keep|failed";
+        QTest::newRow("entries: a share mounted deeper")
+            << true << "doomed/deep/share"
+            << "decoy/keep,doomed,doomed/deep,doomed/deep/share,doomed/deep/share/keep|failed";
+        QTest::newRow("entries: a link as an entry") << true << "" << "decoy/keep,doomed|done";
+    }
+
+    void treeRemovalStaysOnItsFileSystem()
+    {
+        QFETCH(bool, entries);
+        QFETCH(QString, mountAt);
+        QFETCH(QString, left);
+        QTemporaryDir base;
+        const QDir dir(base.path());
+        const auto write = [&](const QString &relative, const QByteArray &bytes) {
+            QVERIFY(dir.mkpath(QFileInfo(dir.filePath(relative)).path()));
+            QFile file(dir.filePath(relative));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        };
+        write("decoy/keep", "decoy");
+        write("doomed/a.txt", "a");
+        write("doomed/deep/b.txt", "b");
+        QVERIFY(QFile::link(dir.filePath("decoy"), dir.filePath("doomed/deep/link")));
+        QVERIFY(QFile::link(dir.filePath("decoy"), dir.filePath("doomed/link")));
+        if (!mountAt.isEmpty())
+            QVERIFY(dir.mkpath(mountAt));
+        const QString doomed = dir.filePath("doomed");
+        const QString command = entries ? removeEntriesCommand(doomed) : removeTreeCommand(doomed);
+        const QByteArray answer = inMountNamespace([&]() -> std::string {
+            if (!mountAt.isEmpty()) {
+                const QByteArray at = QFile::encodeName(dir.filePath(mountAt));
+                if (::mount("none", at.constData(), "tmpfs", 0, nullptr) != 0)
+                    return "skip: no tmpfs can be mounted here";
+                QFile keep(dir.filePath(mountAt + "/keep"));
+                if (!keep.open(QIODevice::WriteOnly) || keep.write("share") != 5)
+                    return "the share could not be written";
+                keep.close();
+            }
+            const int status = std::system((command + " 2>/dev/null").toLocal8Bit().constData());
+            QStringList remaining;
+            QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                            QDir::System,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                remaining.append(dir.relativeFilePath(it.next()));
+            remaining.sort();
+            const QString kept = mountAt.isEmpty() ? QString("share") : [&] {
+                QFile keep(dir.filePath(mountAt + "/keep"));
+                return keep.open(QIODevice::ReadOnly) ? QString::fromUtf8(keep.readAll())
+                                                      : QString("gone");
+            }();
+            if (kept != "share")
+                return "the share's file is " + kept.toStdString();
+            return (remaining.join(u',') + (status == 0 ? "|done" : "|failed")).toStdString();
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QCOMPARE(QString::fromUtf8(answer), "decoy," + left);
+        QFile decoy(dir.filePath("decoy/keep"));
+        QVERIFY(decoy.open(QIODevice::ReadOnly));
+        QCOMPARE(decoy.readAll(), QByteArray("decoy"));
     }
 
     void appleScriptEscaping_data()
