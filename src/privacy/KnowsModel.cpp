@@ -360,7 +360,8 @@ void KnowsModel::shownOnly(Gathered &g)
         network = shownLabel(network);
     for (QString &command : g.shellRecent)
         command = shownLabel(command);
-    g.spotlight = shownLabel(g.spotlight);
+    // The indexer's status is a few lines of its own: they stay lines.
+    g.spotlight = visibleBody(shownPart(g.spotlight, kShownCodePoints * 5, 40));
 }
 
 QString KnowsModel::appUsageNote(StoreAccess::State state, const SQLResult &result)

@@ -132,11 +132,10 @@ ListedKeys listedKeys(const QString &folder, const QString &name, const QStringL
     ListedKeys listed;
     struct stat info = {};
     BackupPath::Fd fd = BackupPath::openRegular(folder, name, &info);
-    if (!fd.ok()) {
-        listed.unreadable = BackupPath::entry(folder, name) != BackupPath::Entry::Missing;
+    // Only a regular file of the folder's own is listed at all (a link there is no part of
+    // it); whatever stops the read of one from here on leaves it unread.
+    if (!fd.ok())
         return listed;
-    }
-    // Whatever stops the read from here on leaves a file that is there unread.
     listed.unreadable = true;
     QFile file;
     if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))

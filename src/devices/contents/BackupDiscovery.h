@@ -52,8 +52,9 @@ struct ListedKeys
     std::optional<QVariantMap> values;
     // The file's size when it is too large to list; 0 otherwise.
     qint64 tooLargeBytes = 0;
-    // The file is there but is no property list whose top level is a dictionary (malformed,
-    // past the parser's limits, or no regular file): the list says so rather than dropping it.
+    // The file is a regular file of the folder but no property list whose top level is a
+    // dictionary (malformed, or past the parser's limits): the list says so rather than
+    // dropping the backup or showing it as sound.
     bool unreadable = false;
 };
 [[nodiscard]] ListedKeys listedKeys(const QString &folder, const QString &name,
