@@ -747,35 +747,43 @@ bool writeLibrary(const QString &home)
 // folder a test points the app at), each answering with hostile names.
 bool writeTools(const QString &home)
 {
-    // Each answers with lines read from a file beside it, so no hostile byte is in a script.
-    const auto tool = [&](const QString &path, const QByteArray &script, const QByteArray &lines,
-                          const QString &linesName) {
-        return writeFile(QFileInfo(path).absolutePath() + u'/' + linesName, lines) &&
-               writeExecutable(path, script);
-    };
     const QString bin = home + QStringLiteral("/.local/bin");
     const QString brew = home + u'/' + QString::fromLatin1(kHomebrewFolder) + QStringLiteral("/bin");
     const QByteArray name = text(QStringLiteral("package"), 64 * 1024).toUtf8();
     const QByteArray oneLine = QByteArray(name).replace('\n', ' ').replace('\r', ' ');
-    const QByteArray here = "d=$(dirname \"$0\")\n";
-    return tool(bin + QStringLiteral("/launchctl"),
-                "#!/bin/sh\n" + here + "cat \"$d/launchctl.list\"\n",
-                "PID\tStatus\tLabel\n-\t0\t" + oneLine + "\n", QStringLiteral("launchctl.list")) &&
-           tool(bin + QStringLiteral("/pkgutil"),
-                "#!/bin/sh\n" + here +
-                    "case \"$1\" in\n  --pkgs) cat \"$d/pkgutil.pkgs\" ;;\n"
-                    "  --pkg-info) printf 'version: 1\\nlocation: Applications\\n"
-                    "install-time: 1700000000\\n' ;;\nesac\n",
-                "com.hostile." + oneLine + "\n", QStringLiteral("pkgutil.pkgs")) &&
-           tool(brew + QStringLiteral("/brew"),
-                "#!/bin/sh\n" + here +
-                    "case \"$*\" in\n\"outdated --formula --verbose\"|\"outdated --verbose\") "
-                    "cat \"$d/brew.formulae\" ;;\n\"outdated --cask --greedy --verbose\") cat "
-                    "\"$d/brew.casks\" ;;\nesac\n",
-                oneLine + " (1.0) < 2.0\n", QStringLiteral("brew.formulae")) &&
-           writeFile(brew + QStringLiteral("/brew.casks"), oneLine + " (1.0) != 2.0\n") &&
-           tool(brew + QStringLiteral("/mas"), "#!/bin/sh\n" + here + "cat \"$d/mas.outdated\"\n",
-                "497799835 " + oneLine + " (1.0 -> 2.0)\n", QStringLiteral("mas.outdated"));
+    // Each answers with the lines of files beside it, so no hostile byte is in a script.
+    const struct
+    {
+        QString path;
+        QByteArray script; // after the line that finds the folder ($d)
+        QList<std::pair<QString, QByteArray>> answers;
+    } tools[] = {
+        {bin + QStringLiteral("/launchctl"),
+         "cat \"$d/launchctl.list\"\n",
+         {{QStringLiteral("launchctl.list"), "PID\tStatus\tLabel\n-\t0\t" + oneLine + "\n"}}},
+        {bin + QStringLiteral("/pkgutil"),
+         "case \"$1\" in\n  --pkgs) cat \"$d/pkgutil.pkgs\" ;;\n"
+         "  --pkg-info) printf 'version: 1\\nlocation: Applications\\n"
+         "install-time: 1700000000\\n' ;;\nesac\n",
+         {{QStringLiteral("pkgutil.pkgs"), "com.hostile." + oneLine + "\n"}}},
+        {brew + QStringLiteral("/brew"),
+         "case \"$*\" in\n\"outdated --formula --verbose\"|\"outdated --verbose\") "
+         "cat \"$d/brew.formulae\" ;;\n\"outdated --cask --greedy --verbose\") cat "
+         "\"$d/brew.casks\" ;;\nesac\n",
+         {{QStringLiteral("brew.formulae"), oneLine + " (1.0) < 2.0\n"},
+          {QStringLiteral("brew.casks"), oneLine + " (1.0) != 2.0\n"}}},
+        {brew + QStringLiteral("/mas"),
+         "cat \"$d/mas.outdated\"\n",
+         {{QStringLiteral("mas.outdated"), "497799835 " + oneLine + " (1.0 -> 2.0)\n"}}},
+    };
+    for (const auto &tool : tools) {
+        for (const auto &[file, lines] : tool.answers)
+            if (!writeFile(QFileInfo(tool.path).absolutePath() + u'/' + file, lines))
+                return false;
+        if (!writeExecutable(tool.path, "#!/bin/sh\nd=$(dirname \"$0\")\n" + tool.script))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
