@@ -559,36 +559,47 @@ const Carver::Categories &everyCategory()
     return all;
 }
 
-void carveSpamImage(benchmark::State &state, const QString &image)
+// What the last scan of each header image read, in all: the image once, and whatever the
+// searches for an end read again.
+std::map<std::string, qint64> g_spamRead;
+
+void carveSpamImage(benchmark::State &state, const QString &image, const char *bench)
 {
     const QString output = spamFixture().dir.filePath(QStringLiteral("carved"));
     Carver::ScanResult last;
+    qint64 read = 0;
     const CpuClock cpu;
     const ThreadMeter meter;
     for (auto _ : state) {
         state.PauseTiming();
         QDir(output).removeRecursively();
+        const qint64 before = readBytesOfProcess();
         state.ResumeTiming();
         last = Carver::scan({image}, output, everyCategory(), 0, {});
+        state.PauseTiming();
+        read = readBytesOfProcess() - before;
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * kSpamBytes);
     cpu.report(state, meter.threads());
     state.counters["files"] = double(last.files.size());
+    state.counters["read_MiB"] = double(read) / MiB;
+    g_spamRead[bench] = read;
 }
 
 void BM_CarveWithoutHeaders(benchmark::State &state)
 {
-    carveSpamImage(state, spamFixture().plain);
+    carveSpamImage(state, spamFixture().plain, "BM_CarveWithoutHeaders");
 }
 
 void BM_CarveBarePdfHeaders(benchmark::State &state)
 {
-    carveSpamImage(state, spamFixture().pdfHeaders);
+    carveSpamImage(state, spamFixture().pdfHeaders, "BM_CarveBarePdfHeaders");
 }
 
 void BM_CarveBareZipHeaders(benchmark::State &state)
 {
-    carveSpamImage(state, spamFixture().zipHeaders);
+    carveSpamImage(state, spamFixture().zipHeaders, "BM_CarveBareZipHeaders");
 }
 
 // Progress over a whole scan of the image (how often, and its longest pause), then a Stop
@@ -865,21 +876,26 @@ void summarize(const RatioReporter &reporter)
     const RatioReporter::Samples *plain = reporter.samples("BM_CarveWithoutHeaders");
     if (!plain || medianOf(plain->wall) <= 0)
         return;
+    const auto readMiB = [](const char *bench) {
+        const auto it = g_spamRead.find(bench);
+        return it == g_spamRead.end() ? 0.0 : double(it->second) / MiB;
+    };
     std::printf("\nHeaders without an end (a %lld MiB image, one every %lld KiB), against the "
                 "same bytes without them, every category on; medians of %zu runs; counted: the "
                 "image's %lld MiB\n  without headers: %.0f ms, %.0f %s working, %.2f s "
-                "CPU\n",
+                "CPU, %.0f MiB read\n",
                 kSpamBytes / MiB, kSpamStep / 1024, plain->wall.size(), kSpamBytes / MiB,
                 medianOf(plain->wall) * 1000, plain->threads, threadsWord(plain->threads),
-                medianOf(plain->cpu));
+                medianOf(plain->cpu), readMiB("BM_CarveWithoutHeaders"));
     const auto spamLine = [&](const char *bench, const char *name) {
         const RatioReporter::Samples *spam = reporter.samples(bench);
         if (!spam || medianOf(spam->wall) <= 0)
             return;
-        std::printf("  %s: %.0f ms, %.0f %s working, %.2f s CPU: %.2f times the time "
-                    "without them, %.2f times the CPU time\n",
+        std::printf("  %s: %.0f ms, %.0f %s working, %.2f s CPU, %.0f MiB read: %.2f times the "
+                    "time without them, %.2f times the CPU time\n",
                     name, medianOf(spam->wall) * 1000, spam->threads, threadsWord(spam->threads),
-                    medianOf(spam->cpu), medianOf(spam->wall) / medianOf(plain->wall),
+                    medianOf(spam->cpu), readMiB(bench),
+                    medianOf(spam->wall) / medianOf(plain->wall),
                     medianOf(plain->cpu) > 0 ? medianOf(spam->cpu) / medianOf(plain->cpu) : 0.0);
     };
     spamLine("BM_CarveBarePdfHeaders", "bare PDF headers");

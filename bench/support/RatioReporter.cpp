@@ -1,13 +1,14 @@
 #include "RatioReporter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <dirent.h>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -102,65 +103,68 @@ void CpuClock::report(benchmark::State &state, int threads) const
 
 namespace {
 
-// Processor seconds of each thread of this process, from /proc/self/task/<id>/stat (user and
-// system time, fields 14 and 15, in clock ticks).
+// Processor seconds of each thread of this process, from /proc/self/task/<id>/schedstat (its
+// first field: nanoseconds on a processor; the clock ticks of stat are 10 ms, longer than a
+// whole scan of some benches).
 std::map<int, double> threadSeconds()
 {
     std::map<int, double> seconds;
-    const double tick = double(::sysconf(_SC_CLK_TCK));
     DIR *tasks = ::opendir("/proc/self/task");
     if (!tasks)
         return seconds;
     while (const dirent *entry = ::readdir(tasks)) {
         if (entry->d_name[0] == '.')
             continue;
-        std::ifstream stat(std::string("/proc/self/task/") + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        // The name (field 2) is in parentheses and may hold blanks: count from its end.
-        const size_t close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(close + 2));
-        std::string field;
-        double user = 0;
-        double system = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14)
-                user = std::stod(field);
-            else if (i == 15)
-                system = std::stod(field);
-        }
-        seconds[std::atoi(entry->d_name)] = (user + system) / tick;
+        std::ifstream schedstat(std::string("/proc/self/task/") + entry->d_name + "/schedstat");
+        double nanoseconds = 0;
+        if (schedstat >> nanoseconds)
+            seconds[std::atoi(entry->d_name)] = nanoseconds / 1e9;
     }
     ::closedir(tasks);
     return seconds;
 }
 
+// Processor seconds of the whole process, the threads that have ended included.
+double processSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 } // namespace
 
-ThreadMeter::ThreadMeter() : m_start(threadSeconds()), m_children(rusageSeconds(RUSAGE_CHILDREN))
+ThreadMeter::ThreadMeter()
+    : m_start(threadSeconds()), m_process(processSeconds()),
+      m_children(rusageSeconds(RUSAGE_CHILDREN)), m_wall(std::chrono::steady_clock::now())
 {
 }
 
 int ThreadMeter::threads() const
 {
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_wall).count();
     std::vector<double> grown;
-    double total = 0;
+    double alive = 0;
     for (const auto &[id, seconds] : threadSeconds()) {
         const auto before = m_start.find(id);
         const double delta = seconds - (before == m_start.end() ? 0 : before->second);
         grown.push_back(delta);
-        total += delta;
+        alive += delta;
     }
+    // What threads that have ended since did (a scan's workers, gone with it).
+    const double ended = std::max(0.0, processSeconds() - m_process - alive);
     const double children = rusageSeconds(RUSAGE_CHILDREN) - m_children;
-    total += children;
+    const double total = alive + ended + children;
     if (total <= 0)
         return 1;
     int threads = children >= 0.02 * total ? 1 : 0;
     for (const double delta : grown)
         threads += delta >= 0.02 * total ? 1 : 0;
+    // Their number is not known any more: the fewest that could have done that work in the
+    // time measured.
+    if (ended >= 0.02 * total)
+        threads += wall > 0 ? std::max(1, int(std::ceil(ended / wall - 1e-9))) : 1;
     return std::max(1, threads);
 }
 

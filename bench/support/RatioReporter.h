@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -66,8 +67,9 @@ private:
 
 // The threads that did the work measured: those of this process whose processor time grew by
 // a share of the whole since it was made (2 % or more), and the child processes waited for as
-// one more when they did. A side that hands its work to a pool, a tool or a thread of the
-// system is counted by what really ran.
+// one more when they did. Threads that ended before the count (workers made for one scan) are
+// counted as the fewest that could have done their share in the time measured. A side that
+// hands its work to a pool, a tool or a thread of the system is counted by what really ran.
 class ThreadMeter
 {
 public:
@@ -76,7 +78,9 @@ public:
 
 private:
     std::map<int, double> m_start; // thread id -> processor seconds
+    double m_process = 0;          // the whole process's processor seconds
     double m_children = 0;
+    std::chrono::steady_clock::time_point m_wall;
 };
 
 // The median as the ratio lines take it: of an even count, the mean of the middle two.

@@ -34,6 +34,11 @@ quint32 littleEndian32(const unsigned char *p)
     return quint32(littleEndian16(p)) | (quint32(littleEndian16(p + 2)) << 16);
 }
 
+// The end markers searched for ahead of a file: a PDF's, and the end record of an archive whose
+// entries can't be walked.
+const QByteArray kPdfEnd("%%EOF");
+const QByteArray kZipEnd = QByteArray::fromHex("504B0506");
+
 // Payload stretches shorter than this hold no file worth telling apart.
 constexpr qint64 kSmallestHeld = 16;
 // A walk over millions of tiny payloads (a crafted file) keeps this many; the rest of the file
@@ -276,7 +281,7 @@ qint64 nextFileStart(CarveSource &source, qint64 from, qint64 until)
 std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64 maxLength)
 {
     const std::optional<qint64> end =
-        findEnd(source, start, QByteArray::fromHex("504B0506"), maxLength);
+        findEnd(source, start, kZipEnd, maxLength);
     if (!end)
         return std::nullopt;
     const qint64 record = *end - 4;
@@ -305,6 +310,12 @@ std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64
 }
 
 } // namespace
+
+const QList<QByteArray> &endMarkers()
+{
+    static const QList<QByteArray> markers = {kPdfEnd, kZipEnd};
+    return markers;
+}
 
 std::optional<qint64> findEnd(CarveSource &source, qint64 start, const QByteArray &pattern,
                               qint64 maxDistance)
@@ -511,7 +522,7 @@ std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength)
 
 std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
 {
-    const QByteArray endMarker("%%EOF");
+    const QByteArray &endMarker = kPdfEnd;
     const QByteArray header("%PDF-");
     // Read as structure: the header, and before each end marker the trailer that is searched
     // for the cross-reference offset; what lies between is the document's own objects.

@@ -75,9 +75,14 @@ namespace CarveFormats {
 [[nodiscard]] std::optional<CarveEnd> isoMedia(CarveSource &source, qint64 start, qint64 sourceSize,
                                                qint64 maxLength);
 
+// The end markers the rules search for ahead of a file (findEnd): the scan's own pass looks
+// for them too, so that those searches need not read the source again.
+[[nodiscard]] const QList<QByteArray> &endMarkers();
+
 // Just past the first occurrence of pattern at or after start that begins within maxDistance
 // of it; none without one. What was searched is remembered for the next search of the pattern
-// (CarveSource::firstFrom), so every byte is searched about once per pattern in a run.
+// (CarveSource::firstFrom), so every byte is searched about once per pattern in a run, and
+// what the scan's own pass found is taken from there.
 [[nodiscard]] std::optional<qint64> findEnd(CarveSource &source, qint64 start,
                                             const QByteArray &pattern, qint64 maxDistance);
 

@@ -16,6 +16,9 @@ constexpr int kSearchSlices = 4;
 constexpr qint64 kSearchPiece = 256 * 1024;
 // The first read of a search; most ends lie within it.
 constexpr qint64 kFirstWindow = 16 * 1024;
+// The least a read from the file takes: the next header's rule, a few bytes on, mostly finds
+// its bytes there.
+constexpr qint64 kLeastRead = 4 * 1024;
 
 } // namespace
 
@@ -41,19 +44,21 @@ qint64 CarveSource::readAt(int fd, qint64 position, char *into, qint64 size)
     return got;
 }
 
+bool CarveSource::stopHeard()
+{
+    if (!m_watching)
+        return false;
+    if (!m_stopped && m_stop && m_readSinceAsked >= kStopEvery) {
+        m_readSinceAsked = 0;
+        m_stopped = m_stop();
+    }
+    return m_stopped;
+}
+
 qint64 CarveSource::read(qint64 position, qint64 want)
 {
-    if (m_watching) {
-        if (m_stopped)
-            return -1;
-        if (m_stop && m_readSinceAsked >= kStopEvery) {
-            m_readSinceAsked = 0;
-            if (m_stop()) {
-                m_stopped = true;
-                return -1;
-            }
-        }
-    }
+    if (stopHeard())
+        return -1;
     const qint64 got = readAt(m_fd, position, m_block.get(), want);
     if (got > 0 && m_watching)
         m_readSinceAsked += got;
@@ -67,7 +72,14 @@ CarveSource::Span CarveSource::at(qint64 position, qint64 need, qint64 ahead)
     if (m_blockPosition >= 0 && position >= m_blockPosition &&
         position + need <= m_blockPosition + m_blockSize)
         return {block + (position - m_blockPosition), m_blockPosition + m_blockSize - position};
-    const qint64 want = std::min(std::max(need, ahead), kBlock);
+    // The first bytes of a header come from the scan's pass, which read them as it found it;
+    // a walk that asks for more to read on with reads them.
+    if (m_index && ahead <= need && !(m_watching && m_stopped)) {
+        const Span kept = m_index->keptAt(position, need);
+        if (kept.size >= need && kept.size > 0)
+            return kept;
+    }
+    const qint64 want = std::min(std::max({need, ahead, kLeastRead}), kBlock);
     const qint64 got = read(position, want);
     if (got <= 0) {
         m_blockPosition = -1;
@@ -110,15 +122,9 @@ CarveSource::Searched CarveSource::searchSlices(const HeaderSearch &search, qint
                                                 qint64 position, qint64 before)
 {
     Searched result;
-    if (m_watching && m_stop) {
-        if (!m_stopped && m_readSinceAsked >= kStopEvery) {
-            m_readSinceAsked = 0;
-            m_stopped = m_stop();
-        }
-        if (m_stopped) {
-            result.stopped = true;
-            return result;
-        }
+    if (stopHeard()) {
+        result.stopped = true;
+        return result;
     }
     if (m_sliceBuffers.empty()) {
         for (int i = 0; i < kSearchSlices; ++i)
@@ -182,7 +188,7 @@ CarveSource::Searched CarveSource::searchSlices(const HeaderSearch &search, qint
 std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 from, qint64 before)
 {
     auto it = std::find_if(m_searches.begin(), m_searches.end(), [&pattern](const Search &s) {
-        return s.search.patterns() == QList{pattern};
+        return s.search.patterns().front() == pattern;
     });
     if (it == m_searches.end())
         it = m_searches.insert(m_searches.end(), Search{HeaderSearch({pattern})});
@@ -200,9 +206,37 @@ std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 f
     if (s.hit >= 0 || s.ends || s.clearUntil >= before)
         return answer();
     const qint64 keep = pattern.size() - 1;
+    // What the scan's pass holds or reads next is looked up there; only what it can't reach
+    // (past a failed read, or more than it may hold) is read and searched here.
+    int indexed = m_index ? m_index->patternNumber(pattern) : -1;
     // Most ends lie close: the search begins with a small read here, each next one larger.
     qint64 window = kFirstWindow;
     while (s.clearUntil < before) {
+        if (indexed >= 0) {
+            const Index::Known known = m_index->known(indexed, s.clearUntil, before);
+            if (known.held) {
+                if (known.hit >= 0) {
+                    s.hit = s.clearUntil = known.hit;
+                    return answer();
+                }
+                s.clearUntil = std::max(s.clearUntil, known.until);
+                if (known.ended) {
+                    s.ends = true;
+                    return std::nullopt;
+                }
+                if (s.clearUntil >= before)
+                    break;
+                if (stopHeard())
+                    return std::nullopt;
+                const qint64 read = m_index->passOn();
+                if (read >= 0) {
+                    if (m_watching)
+                        m_readSinceAsked += read;
+                    continue;
+                }
+            }
+            indexed = -1;
+        }
         const qint64 position = s.clearUntil;
         // A disk is read by one worker: there slices would only be read one after another,
         // and a stop heard later.

@@ -29,7 +29,8 @@ public:
 
     // The bytes from position on: at least need of them (at most kBlock) unless the source ends
     // first, then what there is (none at its end or when reading fails). A read from the file
-    // takes ahead bytes when that is more. Valid until the next call.
+    // takes ahead bytes when that is more; without ahead, bytes the scan's pass kept serve.
+    // Valid until the next call.
     [[nodiscard]] Span at(qint64 position, qint64 need, qint64 ahead = 0);
 
     // Where the first occurrence of pattern at or after from begins, when it begins before
@@ -42,6 +43,35 @@ public:
     // Far searches read and search slices side by side on these workers, as the scan reads
     // (when there is more than one).
     void setWorkers(QThreadPool *workers) { m_workers = workers; }
+
+    // The scan's own pass over the source, which finds some patterns everywhere it reads (the
+    // headers, and the end markers the format rules search for): a search for one of those
+    // asks it, and takes it further ahead when it must, instead of reading the bytes a second
+    // time. The pass reads those bytes anyway, so an end searched for far ahead costs nothing
+    // more than the bytes the pass will read next.
+    class Index
+    {
+    public:
+        struct Known
+        {
+            bool held = false;  // from lies in what the pass holds or will read next
+            qint64 hit = -1;    // where the first occurrence from on begins, before `before`
+            qint64 until = 0;   // without a hit: none begins in [from, until)
+            bool ended = false; // the source ends before another could begin
+        };
+        virtual ~Index() = default;
+        // The number the pass knows pattern by; -1 when it doesn't look for it.
+        [[nodiscard]] virtual int patternNumber(const QByteArray &pattern) const = 0;
+        // What the pass has found so far of the pattern numbered so, from `from` on.
+        [[nodiscard]] virtual Known known(int pattern, qint64 from, qint64 before) const = 0;
+        // Takes the pass one stretch further: the bytes it read, or -1 when it can go no
+        // further (a read failed there, or it holds as much as it may ahead of the scan).
+        virtual qint64 passOn() = 0;
+        // The bytes from position on that the pass kept (the first bytes of a header it
+        // found), when at least need of them; none otherwise.
+        [[nodiscard]] virtual Span keptAt(qint64 position, qint64 need) const = 0;
+    };
+    void setIndex(Index *index) { m_index = index; }
 
     // While watching, stop is asked after every kStopEvery bytes read: a rule that reads far
     // ahead (a marker hundreds of megabytes away on a slow disk) hears a stop at once. Once it
@@ -69,6 +99,8 @@ private:
     };
 
     qint64 read(qint64 position, qint64 want);
+    // While watching, whether a stop was asked for (asking after every kStopEvery bytes read).
+    bool stopHeard();
     // Searches from position on, a few slices side by side, no more than reach before: the
     // first hit there, or how many bytes from position on were searched (ended set when the
     // source ended there), or stopped when a stop was heard.
@@ -87,6 +119,7 @@ private:
     qint64 m_blockSize = 0;
     std::vector<Search> m_searches;
     QThreadPool *m_workers = nullptr;
+    Index *m_index = nullptr;
     std::vector<std::unique_ptr<char[]>> m_sliceBuffers;
     std::function<bool()> m_stop;
     bool m_watching = false;

@@ -15,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -34,6 +35,11 @@ constexpr int kSlices = 4;
 constexpr qint64 kSlice = kChunk / kSlices;
 constexpr qint64 kPiece = 256 * 1024;
 constexpr int kChunksInFlight = 4;
+// A search for a far end takes the scan's pass ahead of the carving and keeps what it found in
+// the chunks it read (the carving reaches them later); past this many headers and markers held
+// so, the one being carved among them, the search reads the rest itself: bytes full of
+// headers would otherwise hold a great deal of memory.
+constexpr size_t kMostHitsAhead = 1 << 18;
 constexpr qint64 kOverlap = 15; // the longest header, less one byte
 constexpr qint64 kFtypMaxLength = 500 * MiB;
 
@@ -143,12 +149,27 @@ struct Written
     int error = 0;
 };
 
+// The first bytes of a header found, kept from the read that found it: the format rules read
+// those first, and a header that turns out to begin no file (a bare one, met by chance) then
+// costs no read of its own. A slice keeps those of its first few headers only, so that bytes
+// full of headers hold little.
+constexpr qint64 kKeptBytes = 64;
+constexpr size_t kMostKeptPerSlice = 1024;
+
+struct Kept
+{
+    qint64 index = 0; // counted from the chunk's first byte
+    qint64 size = 0;
+    unsigned char bytes[kKeptBytes];
+};
+
 // What one slice of a chunk read and found.
 struct SliceRead
 {
     qint64 got = 0;
     bool failed = false;
     std::vector<HeaderSearch::Hit> hits; // counted from the chunk's first byte
+    std::vector<Kept> kept;
 };
 
 // One stretch of the source, read and searched: where the headers that begin in it lie. The
@@ -162,6 +183,7 @@ struct Chunk
     std::array<SliceRead, kSlices> slices;
     QList<QFuture<void>> reading;
     std::vector<HeaderSearch::Hit> hits;
+    std::vector<Kept> kept; // in order
 
     void waitForReading()
     {
@@ -171,8 +193,9 @@ struct Chunk
     }
 };
 
-// One run's state: the source, the output folder, the counter.
-class Run
+// One run's state: the source, the output folder, the counter; and its pass over the source,
+// which the format rules' searches for an end marker ask.
+class Run : public CarveSource::Index
 {
 public:
     Run(int fd, int outputFd, int outputError, QString output, Categories enabled, qint64 limit,
@@ -190,8 +213,16 @@ public:
 
     ScanResult scan(const Hooks &hooks);
 
+    [[nodiscard]] int patternNumber(const QByteArray &pattern) const override;
+    [[nodiscard]] Known known(int pattern, qint64 from, qint64 before) const override;
+    qint64 passOn() override;
+    [[nodiscard]] CarveSource::Span keptAt(qint64 position, qint64 need) const override;
+
 private:
-    void startReading(Chunk &chunk, qint64 position);
+    // Starts reading the next chunk.
+    void launch();
+    // Keeps a few chunks being read ahead of those finished.
+    void topUp();
     void readSlice(Chunk &chunk, int slice);
     void finishReading(Chunk &chunk);
     std::vector<Candidate> candidates(const Chunk &chunk) const;
@@ -214,19 +245,55 @@ private:
     bool m_kernelCopy = true;
     CarveSource m_source;
     std::optional<HeaderSearch> m_search;
-    int m_ftypPattern = -1;
+    int m_ftypPattern = -1; // the patterns past it are end markers, not headers
     QThreadPool m_workers;
+    // The chunks of the pass in order: the first is the one being carved; the first m_finished
+    // are read and searched, the rest are being read.
+    std::deque<std::unique_ptr<Chunk>> m_chunks;
+    size_t m_finished = 0;
+    // Chunks carved, kept for the next ones with the room their lists grew to.
+    std::vector<std::unique_ptr<Chunk>> m_spare;
+    qint64 m_nextPosition = 0;
 };
 
-void Run::startReading(Chunk &chunk, qint64 position)
+void Run::launch()
 {
-    chunk.position = position;
-    chunk.got = 0;
-    chunk.failed = false;
-    chunk.hits.clear();
+    std::unique_ptr<Chunk> chunk;
+    if (m_spare.empty()) {
+        chunk = std::make_unique<Chunk>();
+    } else {
+        chunk = std::move(m_spare.back());
+        m_spare.pop_back();
+        chunk->got = 0;
+        chunk->failed = false;
+        chunk->hits.clear();
+        chunk->kept.clear();
+    }
+    chunk->position = m_nextPosition;
+    m_nextPosition += kChunk;
     for (int slice = 0; slice < kSlices; ++slice)
-        chunk.reading.append(
-            QtConcurrent::run(&m_workers, [this, &chunk, slice] { readSlice(chunk, slice); }));
+        chunk->reading.append(QtConcurrent::run(
+            &m_workers, [this, c = chunk.get(), slice] { readSlice(*c, slice); }));
+    m_chunks.push_back(std::move(chunk));
+}
+
+void Run::topUp()
+{
+    // Nothing past the end of a source or a failed read, and past the size the source gives
+    // only one chunk at a time: it may hold more all the same.
+    if (m_finished > 0) {
+        const Chunk &last = *m_chunks[m_finished - 1];
+        if (last.failed || last.got < kChunk)
+            return;
+    }
+    // A few chunks in all; a far search holds more, finished, and keeps a few being read
+    // beyond them.
+    const auto wanted = [this] {
+        return m_finished <= 1 ? m_chunks.size() < kChunksInFlight
+                               : m_chunks.size() - m_finished < kChunksInFlight - 1;
+    };
+    while (wanted() && (m_limit <= 0 || m_nextPosition < m_limit))
+        launch();
 }
 
 // Reads one slice piece by piece into a buffer of the thread's own and searches each piece at
@@ -240,6 +307,7 @@ void Run::readSlice(Chunk &chunk, int slice)
     read.got = 0;
     read.failed = false;
     read.hits.clear();
+    read.kept.clear();
     thread_local const std::unique_ptr<char[]> buffer =
         std::make_unique_for_overwrite<char[]>(size_t(kOverlap + kPiece));
     char *piece = buffer.get() + kOverlap;
@@ -265,6 +333,12 @@ void Run::readSlice(Chunk &chunk, int slice)
                 index >= from + kSlice)
                 continue;
             read.hits.push_back({index, hit.pattern});
+            if (hit.pattern <= m_ftypPattern && read.kept.size() < kMostKeptPerSlice) {
+                Kept &kept = read.kept.emplace_back();
+                kept.index = index;
+                kept.size = std::min(kKeptBytes, overlap + got - hit.index);
+                std::memcpy(kept.bytes, piece - overlap + hit.index, size_t(kept.size));
+            }
         }
         read.got += std::min(got, from + kSlice - at);
         if (got < want)
@@ -282,12 +356,18 @@ void Run::finishReading(Chunk &chunk)
         ++slices;
         chunk.got += read.got;
         chunk.hits.insert(chunk.hits.end(), read.hits.begin(), read.hits.end());
+        chunk.kept.insert(chunk.kept.end(), read.kept.begin(), read.kept.end());
         if (read.failed) {
             chunk.failed = true;
             break;
         }
         if (read.got < kSlice)
             break;
+    }
+    std::erase_if(chunk.kept, [&chunk](const Kept &kept) { return kept.index >= chunk.got; });
+    for (SliceRead &read : chunk.slices) {
+        read.hits.clear();
+        read.kept.clear();
     }
     // A slice cut short holds only what lies before the failure or the end.
     std::erase_if(chunk.hits,
@@ -304,6 +384,8 @@ std::vector<Candidate> Run::candidates(const Chunk &chunk) const
     found.reserve(chunk.hits.size());
     for (const HeaderSearch::Hit &hit : chunk.hits) {
         const qint64 at = chunk.position + hit.index;
+        if (hit.pattern > m_ftypPattern)
+            continue; // an end marker
         if (hit.pattern != m_ftypPattern)
             found.push_back({at, hit.pattern, hit.pattern});
         else if (at >= 4) // the box size field comes first
@@ -313,6 +395,86 @@ std::vector<Candidate> Run::candidates(const Chunk &chunk) const
         return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
     });
     return found;
+}
+
+int Run::patternNumber(const QByteArray &pattern) const
+{
+    return int(m_search->patterns().indexOf(pattern));
+}
+
+CarveSource::Index::Known Run::known(int pattern, qint64 from, qint64 before) const
+{
+    Known known;
+    // Chunks carved are gone: before the one being carved nothing is held.
+    if (m_finished == 0 || from < m_chunks.front()->position)
+        return known;
+    known.held = true;
+    known.until = from;
+    for (size_t i = 0; i < m_finished; ++i) {
+        const Chunk &chunk = *m_chunks[i];
+        const qint64 end = chunk.position + chunk.got;
+        if (end > from) {
+            const auto first = std::lower_bound(
+                chunk.hits.begin(), chunk.hits.end(), from - chunk.position,
+                [](const HeaderSearch::Hit &hit, qint64 index) { return hit.index < index; });
+            for (auto hit = first; hit != chunk.hits.end(); ++hit) {
+                const qint64 at = chunk.position + hit->index;
+                if (at >= before)
+                    break;
+                if (hit->pattern == pattern) {
+                    known.hit = at;
+                    return known;
+                }
+            }
+            known.until = std::min(end, before);
+            if (known.until >= before || chunk.failed)
+                return known;
+        }
+        if (!chunk.failed && chunk.got < kChunk) {
+            known.ended = true; // the source ends there
+            return known;
+        }
+    }
+    return known;
+}
+
+CarveSource::Span Run::keptAt(qint64 position, qint64 need) const
+{
+    for (size_t i = 0; i < m_finished; ++i) {
+        const Chunk &chunk = *m_chunks[i];
+        if (position < chunk.position || position >= chunk.position + chunk.got)
+            continue;
+        const qint64 index = position - chunk.position;
+        auto after = std::upper_bound(chunk.kept.begin(), chunk.kept.end(), index,
+                                      [](qint64 at, const Kept &kept) { return at < kept.index; });
+        if (after == chunk.kept.begin())
+            return {};
+        const Kept &kept = *(after - 1);
+        const qint64 skip = index - kept.index;
+        if (skip + need > kept.size)
+            return {};
+        return {kept.bytes + skip, kept.size - skip};
+    }
+    return {};
+}
+
+qint64 Run::passOn()
+{
+    const Chunk &last = *m_chunks[m_finished - 1];
+    if (last.failed || last.got < kChunk)
+        return -1;
+    size_t held = 0;
+    for (size_t i = 0; i < m_finished; ++i)
+        held += m_chunks[i]->hits.size();
+    if (held > kMostHitsAhead)
+        return -1;
+    if (m_finished == m_chunks.size())
+        launch();
+    Chunk &next = *m_chunks[m_finished];
+    finishReading(next);
+    ++m_finished;
+    topUp();
+    return next.got;
 }
 
 ScanResult Run::scan(const Hooks &hooks)
@@ -325,7 +487,11 @@ ScanResult Run::scan(const Hooks &hooks)
         patterns.append(sig.header);
     m_ftypPattern = int(patterns.size());
     patterns.append(kFtyp);
+    // The end markers the format rules search for ahead of a file are found in the same pass:
+    // a search for one asks the pass (CarveSource::Index) instead of reading again.
+    patterns.append(CarveFormats::endMarkers());
     m_search.emplace(patterns);
+    Q_ASSERT(m_search->patterns() == patterns);
 
     if (hooks.isCancelled && hooks.isCancelled()) {
         result.end = ScanEnd::Cancelled;
@@ -333,27 +499,17 @@ ScanResult Run::scan(const Hooks &hooks)
     }
     // A rule that reads far ahead asks for a stop as it goes.
     m_source.setStop(hooks.isCancelled);
+    m_source.setIndex(this);
 
     // Chunks are read and searched a few ahead of the one being carved.
-    std::array<Chunk, kChunksInFlight> chunks;
-    const auto finish = qScopeGuard([&chunks] {
-        for (Chunk &chunk : chunks)
-            chunk.waitForReading();
+    const auto finish = qScopeGuard([this] {
+        m_source.setIndex(nullptr);
+        for (const std::unique_ptr<Chunk> &chunk : m_chunks)
+            chunk->waitForReading();
     });
-    qint64 nextPosition = 0;
     qint64 consumed = 0;
-    qint64 launched = 0;
-    qint64 carved = 0;
-    const auto readAhead = [&] {
-        startReading(chunks[size_t(launched % kChunksInFlight)], nextPosition);
-        nextPosition += kChunk;
-        ++launched;
-    };
-    // Past the size the source gives, only one chunk at a time: it may hold more all the same.
-    const auto worthReadingAhead = [&] { return m_limit <= 0 || nextPosition < m_limit; };
-    readAhead();
-    while (launched < kChunksInFlight && worthReadingAhead())
-        readAhead();
+    launch();
+    topUp();
     // Files found wait there until the scan has passed their end: only then is it known
     // whether a later one was written over them, lies inside them or is a piece of them.
     CarveQueue queue;
@@ -382,11 +538,14 @@ ScanResult Run::scan(const Hooks &hooks)
         return result;
     };
     for (;;) {
-        if (carved == launched)
-            readAhead();
-        Chunk &chunk = chunks[size_t(carved % kChunksInFlight)];
-        ++carved;
-        finishReading(chunk);
+        if (m_chunks.empty())
+            launch();
+        if (m_finished == 0) {
+            finishReading(*m_chunks.front());
+            m_finished = 1;
+        }
+        topUp();
+        Chunk &chunk = *m_chunks.front();
         if (chunk.got == 0) {
             if (chunk.failed)
                 result.end = ScanEnd::ReadFailed;
@@ -426,8 +585,10 @@ ScanResult Run::scan(const Hooks &hooks)
         }
         if (chunk.got < kChunk)
             break;
-        if (worthReadingAhead())
-            readAhead();
+        if (m_spare.size() < kChunksInFlight)
+            m_spare.push_back(std::move(m_chunks.front()));
+        m_chunks.pop_front();
+        --m_finished;
     }
     m_source.setStop({});
     if (!writeAll(queue.settleAll()))

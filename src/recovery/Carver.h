@@ -100,10 +100,10 @@ struct Hooks
 // Files of every kind are followed, those not asked for too: any file found ends the one before
 // it where it was written over it (CarveQueue says how). A file whose structure was followed to
 // its end is taken whole, and what lies inside it is part of it; anything inside a file that was
-// cut short or whose end is a guess is written too. Searches for a far end are remembered, so a
-// source full of headers without an end is read a few times at most; isCancelled is also asked
-// while one reads far ahead. Blocks; call it off the GUI thread. The hooks run on the calling
-// thread.
+// cut short or whose end is a guess is written too. The end markers a format's end is searched
+// for by are found in the same pass as the headers, and searches are remembered, so a source
+// full of headers without an end is read once; isCancelled is also asked while a search takes
+// the pass far ahead. Blocks; call it off the GUI thread. The hooks run on the calling thread.
 // outputSpace stands in a drive that holds only so many bytes (tests); -1: the real one.
 ScanResult scan(const Source &source, const QString &output, const Categories &enabled,
                 qint64 limit, const Hooks &hooks, qint64 outputSpace = -1);

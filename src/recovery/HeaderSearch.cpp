@@ -7,16 +7,26 @@
 #define KORVANE_HEADER_SIMD 1
 #endif
 
-HeaderSearch::HeaderSearch(QList<QByteArray> patterns) : m_patterns(std::move(patterns))
+HeaderSearch::HeaderSearch(QList<QByteArray> patterns)
 {
-    m_patterns.removeIf([](const QByteArray &p) { return p.size() < 2; });
-    if (m_patterns.size() > 8)
-        m_patterns.resize(8);
-    m_count = int(m_patterns.size());
-    for (int k = 0; k < m_count; ++k) {
-        m_first[k] = static_cast<unsigned char>(m_patterns[k][0]);
-        m_second[k] = static_cast<unsigned char>(m_patterns[k][1]);
+    for (const QByteArray &pattern : patterns) {
+        if (pattern.size() < 2 || m_patterns.size() >= 16)
+            continue;
+        const auto first = static_cast<unsigned char>(pattern[0]);
+        const auto second = static_cast<unsigned char>(pattern[1]);
+        int pair = 0;
+        while (pair < m_pairs && (m_first[pair] != first || m_second[pair] != second))
+            ++pair;
+        if (pair == 8)
+            continue;
+        if (pair == m_pairs) {
+            m_first[pair] = first;
+            m_second[pair] = second;
+            ++m_pairs;
+        }
+        m_patterns.append(pattern);
     }
+    m_count = int(m_patterns.size());
 }
 
 void HeaderSearch::confirm(const char *data, qsizetype size, qsizetype index,
@@ -34,7 +44,7 @@ void HeaderSearch::findScalar(const char *data, qsizetype size, qsizetype from,
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     for (qsizetype i = from; i + 1 < size; ++i) {
-        for (int k = 0; k < m_count; ++k) {
+        for (int k = 0; k < m_pairs; ++k) {
             if (bytes[i] == m_first[k] && bytes[i + 1] == m_second[k]) {
                 confirm(data, size, i, hits);
                 break;
@@ -46,9 +56,9 @@ void HeaderSearch::findScalar(const char *data, qsizetype size, qsizetype from,
 #ifdef KORVANE_HEADER_SIMD
 namespace {
 
-// Which of the (up to eight) patterns a byte value can stand for at one place in a pattern,
-// split by nibble: bit k of low[v & 15] and of high[v >> 4] are both set exactly when byte v
-// is pattern k's byte there. A vector shuffle looks up 32 or 64 bytes at once, so the cost per
+// Which of the (up to eight) leading pairs of bytes a byte value can stand for at one place in
+// a pair, split by nibble: bit k of low[v & 15] and of high[v >> 4] are both set exactly when
+// byte v is pair k's byte there. A vector shuffle looks up 32 or 64 bytes at once, so the cost per
 // block stays the same however many patterns there are.
 // Each row is repeated four times, since the shuffles look up within 16-byte lanes.
 struct NibbleTables
@@ -136,7 +146,7 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
     return i;
 }
 
-// Baseline x86-64 has no byte shuffle: one compare per pattern and leading byte.
+// Baseline x86-64 has no byte shuffle: one compare per leading pair and byte.
 template<typename OnPair>
 qsizetype scanSse2(const unsigned char *bytes, qsizetype size, const unsigned char *first,
                    const unsigned char *second, int count, OnPair &onPair)
@@ -190,11 +200,11 @@ qsizetype HeaderSearch::scanPairs(const char *data, qsizetype size, OnPair onPai
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     switch (level()) {
     case Level::Avx512:
-        return scanAvx512(bytes, size, NibbleTables(m_first, m_second, m_count), onPair);
+        return scanAvx512(bytes, size, NibbleTables(m_first, m_second, m_pairs), onPair);
     case Level::Avx2:
-        return scanAvx2(bytes, size, NibbleTables(m_first, m_second, m_count), onPair);
+        return scanAvx2(bytes, size, NibbleTables(m_first, m_second, m_pairs), onPair);
     case Level::Sse2:
-        return scanSse2(bytes, size, m_first, m_second, m_count, onPair);
+        return scanSse2(bytes, size, m_first, m_second, m_pairs, onPair);
     }
 #else
     Q_UNUSED(data);

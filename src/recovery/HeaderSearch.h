@@ -6,8 +6,8 @@
 #include <vector>
 
 // Finds every place where any of a few byte patterns begins, in one pass over the bytes: the
-// carver looks for up to seven file headers in every chunk of a disk, and a pass per header
-// would read each chunk seven times.
+// carver looks for its file headers and the end markers its formats search for in every chunk
+// of a disk, and a pass per pattern would read each chunk once for each.
 class HeaderSearch
 {
 public:
@@ -19,7 +19,9 @@ public:
         friend bool operator==(const Hit &, const Hit &) = default;
     };
 
-    // Patterns of at least two bytes; at most eight.
+    // Patterns of at least two bytes; at most sixteen, beginning with at most eight different
+    // pairs of bytes (patterns that share their first two bytes, such as the headers and end
+    // records of one format, count once). Those past either limit are left out.
     explicit HeaderSearch(QList<QByteArray> patterns);
 
     // Every occurrence of every pattern lying wholly in data, overlapping ones included, in
@@ -46,7 +48,9 @@ private:
     qsizetype scanPairs(const char *data, qsizetype size, OnPair onPair) const;
 
     QList<QByteArray> m_patterns;
+    // The different first two bytes of the patterns: the wide search looks for these.
     unsigned char m_first[8] = {};
     unsigned char m_second[8] = {};
+    int m_pairs = 0;
     int m_count = 0;
 };

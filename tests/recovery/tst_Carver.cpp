@@ -81,6 +81,64 @@ QByteArray pdfUpdated(const QByteArray &document = pdf())
     return bytes;
 }
 
+// A file whose middle is long: its bytes before and after that middle, which a test leaves to
+// a hole in the source (zeros) or fills.
+struct LongFile
+{
+    QByteArray head;
+    qint64 middle = 0;
+    QByteArray tail;
+
+    [[nodiscard]] qint64 size() const { return head.size() + middle + tail.size(); }
+};
+
+// A document whose second object is a stream of length bytes, so that its end marker lies as
+// far from its header as wanted.
+LongFile pdfAround(qint64 length)
+{
+    LongFile file;
+    file.head = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    const qint64 second = file.head.size();
+    file.head += "2 0 obj\n<< /Length " + QByteArray::number(length) + " >>\nstream\n";
+    file.middle = length;
+    const qint64 table = file.head.size() + length + 18;
+    file.tail = "\nendstream\nendobj\nxref\n0 3\n0000000000 65535 f \n0000000009 00000 n \n" +
+                QByteArray::number(second).rightJustified(10, '0') + " 00000 n \n" +
+                "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(table) +
+                "\n%%EOF\n";
+    return file;
+}
+
+QByteArray littleEndian(quint32 value, int bytes)
+{
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i)
+        out += char(value >> (8 * i));
+    return out;
+}
+
+// An archive of one entry of length bytes whose sizes come only after its data (as a program
+// that streams its output writes them): its end record is searched for.
+LongFile streamedZipAround(qint64 length)
+{
+    const QByteArray name("streamed.bin");
+    const auto le16 = [](quint32 v) { return littleEndian(v, 2); };
+    const auto le32 = [](quint32 v) { return littleEndian(v, 4); };
+    LongFile file;
+    file.head = le32(0x04034B50) + le16(20) + le16(8) + le16(0) + le32(0) + le32(0) + le32(0) +
+                le32(0) + le16(quint32(name.size())) + le16(0) + name;
+    file.middle = length;
+    file.tail = le32(0x08074B50) + le32(0) + le32(quint32(length)) + le32(quint32(length));
+    const qint64 directory = file.head.size() + length + file.tail.size();
+    const QByteArray record = le32(0x02014B50) + le16(20) + le16(20) + le16(8) + le16(0) +
+                              le32(0) + le32(0) + le32(quint32(length)) + le32(quint32(length)) +
+                              le16(quint32(name.size())) + le16(0) + le16(0) + le16(0) + le16(0) +
+                              le32(0) + le32(0) + name;
+    file.tail += record + le32(0x06054B50) + le16(0) + le16(0) + le16(1) + le16(1) +
+                 le32(quint32(record.size())) + le32(quint32(directory)) + le16(0);
+    return file;
+}
+
 struct Expected
 {
     QString type;
@@ -306,7 +364,9 @@ private slots:
         QCOMPARE(search.findFirst(data.constData(), data.size()), 10);
         QCOMPARE(search.findFirst(data.constData(), 10), -1);
 
-        // Against a plain search, over bytes where the headers' leading bytes are common.
+        // Against a plain search, over bytes where the headers' leading bytes are common. More
+        // patterns than eight, as the carver's headers and end markers are: those sharing their
+        // first two bytes with another (an archive's header and its end record) count once.
         const QList<QByteArray> headers = {QByteArray::fromHex("FFD8FF"),
                                            QByteArray::fromHex("89504E47"),
                                            QByteArray("GIF8"),
@@ -314,7 +374,9 @@ private slots:
                                            QByteArray::fromHex("504B0304"),
                                            QByteArray("SQLi"),
                                            QByteArray("ftyp"),
-                                           QByteArray::fromHex("0000")};
+                                           QByteArray::fromHex("0000"),
+                                           QByteArray::fromHex("504B0506"),
+                                           QByteArray("ftypheic")};
         const HeaderSearch table(headers);
         QRandomGenerator rng(99);
         QByteArray noise(200000, Qt::Uninitialized);
@@ -678,8 +740,8 @@ private slots:
     }
 
     // Headers without an end: the search for the end of each reaches as far as its format
-    // allows, and what one search found (nothing) serves the next, so the source is read a few
-    // times at most, however many such headers it holds.
+    // allows, and what one search found (nothing) serves the next; the end markers are found in
+    // the scan's own pass, so the source is read once, however many such headers it holds.
     void headersWithoutAnEndAreSearchedPastOnce_data()
     {
         QTest::addColumn<QByteArray>("header");
@@ -724,9 +786,89 @@ private slots:
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
         QVERIFY(result.files.isEmpty());
         QVERIFY2(
-            read <= 4 * size,
+            read <= size + size / 8,
             qPrintable(
                 QStringLiteral("read %1 MiB of a %2 MiB source").arg(read / MiB).arg(size / MiB)));
+    }
+
+    // An end marker found where the scan's own pass finds it: across a chunk border, in a chunk
+    // being read ahead, past those (the pass is taken further), or past more headers and
+    // markers than the pass keeps ahead of the carving (the search reads on itself). The file
+    // is the same wherever its end lies, and a file after it, in a chunk the search read, is
+    // found too.
+    void endFarAheadIsFound_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint64>("marker");
+        QTest::addColumn<QByteArray>("filler");
+        QTest::newRow("a PDF end marker across a chunk border")
+            << QByteArray("PDF") << qint64(1000) << 8 * MiB - 2 << QByteArray();
+        QTest::newRow("a PDF end marker in a chunk being read ahead")
+            << QByteArray("PDF") << 5 * MiB << 21 * MiB + 3 << QByteArray();
+        QTest::newRow("a PDF end marker past the chunks read ahead")
+            << QByteArray("PDF") << MiB << 50 * MiB + 7 << QByteArray();
+        QTest::newRow("an archive end record past the chunks read ahead")
+            << QByteArray("ZIP/Office") << 3 * MiB << 45 * MiB + 1 << QByteArray();
+        // End records of no archive every 64 bytes on the way.
+        QTest::newRow("a PDF end marker past more markers than the pass keeps ahead")
+            << QByteArray("PDF") << qint64(0) << 44 * MiB
+            << (QByteArray::fromHex("504B0506") + QByteArray(60, ' '));
+    }
+
+    void endFarAheadIsFound()
+    {
+        QFETCH(QByteArray, kind);
+        QFETCH(qint64, start);
+        QFETCH(qint64, marker);
+        QFETCH(QByteArray, filler);
+        const auto around = [&kind](qint64 length) {
+            return kind == "PDF" ? pdfAround(length) : streamedZipAround(length);
+        };
+        const QByteArray endMarker =
+            kind == "PDF" ? QByteArray("%%EOF") : QByteArray::fromHex("504B0506");
+        // A middle long enough to put the end marker (end record) where the row says (the
+        // document's head gives the middle's length in digits, so twice).
+        LongFile file = around(0);
+        for (int round = 0; round < 2; ++round)
+            file = around(marker - start - file.head.size() - file.tail.lastIndexOf(endMarker));
+        QCOMPARE(start + file.head.size() + file.middle + file.tail.lastIndexOf(endMarker), marker);
+
+        const QString path = m_dir.filePath(QStringLiteral("far-end.img"));
+        QFile source(path);
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        QVERIFY(source.resize(start + file.size() + 2 * MiB));
+        QVERIFY(source.seek(start));
+        source.write(file.head);
+        if (!filler.isEmpty()) {
+            QByteArray piece;
+            while (piece.size() < MiB)
+                piece += filler;
+            for (qint64 done = 0; done < file.middle; done += piece.size())
+                source.write(piece.left(std::min<qint64>(piece.size(), file.middle - done)));
+        }
+        QVERIFY(source.seek(start + file.head.size() + file.middle));
+        source.write(file.tail);
+        const qint64 after = start + file.size() + 100;
+        QVERIFY(source.seek(after));
+        source.write(png(30));
+        source.close();
+
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(result.files.size(), 2);
+        QCOMPARE(result.files[0].type, QString::fromLatin1(kind));
+        QCOMPARE(result.files[0].offset, start);
+        QCOMPARE(result.files[0].bytes, file.size());
+        QVERIFY(!result.files[0].partial);
+        QFile written(result.files[0].path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QVERIFY(source.seek(start));
+        for (qint64 done = 0; done < file.size(); done += MiB)
+            QVERIFY(written.read(MiB) == source.read(MiB).left(file.size() - done));
+        QCOMPARE(result.files[1].type, QStringLiteral("PNG"));
+        QCOMPARE(result.files[1].offset, after);
     }
 
     // The search for a far end hears a stop as it reads: it is seen before the chunk that
