@@ -235,7 +235,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: Math.min(460, view.width - 40)
-        title: "Remove " + (view.hasSelection ? view.selected.name : "") + "?"
+        title: "Remove " + (view.hasSelection ? Appearance.shownText(view.selected.name) : "") + "?"
         onClosed: view.confirm = false
 
         palette.window: "#262733"

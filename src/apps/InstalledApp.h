@@ -80,7 +80,9 @@ public:
     [[nodiscard]] bool pathIsText() const;
     // The bundle's file name without ".app".
     [[nodiscard]] QString fileBaseName() const;
-    [[nodiscard]] QString displayName() const { return visibleText(name); }
+    // The name comes from the bundle's own Info.plist, which may hold a megabyte: cut and
+    // marked as a label may be given it.
+    [[nodiscard]] QString displayName() const { return shownLabel(name); }
     [[nodiscard]] QString displayPath() const { return visibleText(path()); }
     [[nodiscard]] QString bundleIDText() const { return bundleID.value_or(QString()); }
     [[nodiscard]] QString versionText() const { return version.value_or(QString()); }

@@ -48,9 +48,9 @@ ColumnLayout {
                             return ""
                         const parts = []
                         if (pane.app.bundleID.length > 0)
-                            parts.push(pane.app.bundleID)
+                            parts.push(Appearance.shownText(pane.app.bundleID))
                         if (pane.app.version.length > 0)
-                            parts.push("v" + pane.app.version)
+                            parts.push("v" + Appearance.shownText(pane.app.version))
                         return parts.join(" · ")
                     }
                     color: Theme.textSecondary

@@ -135,14 +135,14 @@ Item {
                                 spacing: 1
                                 Text {
                                     Layout.fillWidth: true
-                                    text: row.modelData.name
+                                    text: Appearance.shownText(row.modelData.name)
                                     color: Theme.textPrimary
                                     font: Theme.font(Appearance.Body, Font.Medium)
                                     elide: Text.ElideRight
                                 }
                                 Text {
                                     Layout.fillWidth: true
-                                    text: row.modelData.detail
+                                    text: Appearance.shownText(row.modelData.detail)
                                     color: Theme.textSecondary
                                     font: Theme.font(Appearance.Caption)
                                     elide: Text.ElideMiddle

@@ -56,7 +56,7 @@ Item {
                     spacing: 6
                     Layout.fillWidth: true
                     Text {
-                        text: rowCard.app ? rowCard.app.name : ""
+                        text: rowCard.app ? Appearance.shownText(rowCard.app.name) : ""
                         color: Theme.textPrimary
                         font: Theme.font(Appearance.Headline)
                         elide: Text.ElideRight
@@ -298,7 +298,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: Math.min(460, view.width - 40)
-        title: "Force quit " + (view.confirmForce ? view.confirmForce.name : "") + "?"
+        title: "Force quit " + (view.confirmForce ? Appearance.shownText(view.confirmForce.name) : "") + "?"
         onClosed: view.confirmForce = null
 
         palette.window: "#262733"
@@ -307,7 +307,7 @@ Item {
         palette.base: "#262733"
 
         contentItem: Text {
-            text: "Anything you have not saved in " + (view.confirmForce ? view.confirmForce.name : "this app") + " will be lost. There is no way to save first, because the app is not answering."
+            text: "Anything you have not saved in " + (view.confirmForce ? Appearance.shownText(view.confirmForce.name) : "this app") + " will be lost. There is no way to save first, because the app is not answering."
             color: Theme.textPrimary
             wrapMode: Text.Wrap
             font: Theme.sizedFont(13)

@@ -143,14 +143,14 @@ Item {
                             spacing: 2
                             Text {
                                 Layout.fillWidth: true
-                                text: card.modelData.displayName
+                                text: Appearance.shownText(card.modelData.displayName)
                                 color: Theme.textPrimary
                                 font: Theme.font(Appearance.Headline)
                                 elide: Text.ElideRight
                             }
                             Text {
                                 Layout.fillWidth: true
-                                text: card.modelData.bundleID.length > 0 ? card.modelData.bundleID : card.modelData.displayPath
+                                text: Appearance.shownText(card.modelData.bundleID.length > 0 ? card.modelData.bundleID : card.modelData.displayPath)
                                 color: Theme.textSecondary
                                 font: Theme.font(Appearance.Caption)
                                 elide: Text.ElideMiddle

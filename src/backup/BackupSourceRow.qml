@@ -30,7 +30,7 @@ RowLayout {
         Text {
             textFormat: Text.PlainText
             Layout.fillWidth: true
-            text: row.name
+            text: Appearance.shownText(row.name)
             color: Theme.textPrimary
             font: Theme.font(Appearance.Callout)
             elide: Text.ElideRight

@@ -151,7 +151,7 @@ Item {
                             spacing: 1
                             Text {
                                 width: parent.width
-                                text: modelData.name
+                                text: Appearance.shownText(modelData.name)
                                 color: Theme.textPrimary
                                 font: Theme.font(Appearance.Callout, Font.Medium)
                                 elide: Text.ElideRight

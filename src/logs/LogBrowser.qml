@@ -109,14 +109,14 @@ Item {
                         spacing: 2
                         Text {
                             width: parent.width
-                            text: row.modelData.name
+                            text: Appearance.shownText(row.modelData.name)
                             color: Theme.textPrimary
                             font: Theme.font(Appearance.Body, Font.Medium)
                             wrapMode: Text.Wrap
                         }
                         Text {
                             width: parent.width
-                            text: row.modelData.detail
+                            text: Appearance.shownText(row.modelData.detail)
                             color: Theme.textSecondary
                             font: Theme.font(Appearance.Caption)
                             wrapMode: Text.Wrap

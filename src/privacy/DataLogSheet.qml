@@ -63,7 +63,7 @@ Popup {
                     Layout.fillWidth: true
                 }
                 Text {
-                    text: sheet.log ? sheet.log.kind + " · " + sheet.log.name : ""
+                    text: sheet.log ? sheet.log.kind + " · " + Appearance.shownText(sheet.log.name) : ""
                     color: Theme.textSecondary
                     font: Theme.font(Appearance.Caption)
                     elide: Text.ElideRight

@@ -10,6 +10,7 @@
 #include "StoreAccess.h"
 #include "SystemWords.h"
 #include "VariantList.h"
+#include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QFileInfo>
@@ -336,7 +337,31 @@ KnowsModel::Gathered KnowsModel::gather(const KnowsPaths &paths)
     if (g.visits.isEmpty())
         g.historyNote = historyNote(StoreAccess::stateOf(paths.safariHistory),
                                     StoreAccess::stateOf(paths.chromeHistory));
+    shownOnly(g);
     return g;
+}
+
+void KnowsModel::shownOnly(Gathered &g)
+{
+    // Every text here came from another program's records and is only shown (clearing acts on
+    // the records, never on these): cut and marked here, off the GUI thread, since a label
+    // lays out all it is given and a record may hold a megabyte.
+    for (Download &download : g.downloads) {
+        download.app = shownLabel(download.app);
+        download.from = shownLabel(download.from);
+    }
+    for (AppUsage &usage : g.appUsage)
+        usage.app = shownLabel(usage.app);
+    for (Visit &visit : g.visits) {
+        visit.title = shownLabel(visit.title);
+        visit.url = shownLabel(visit.url);
+    }
+    for (QString &network : g.wifi)
+        network = shownLabel(network);
+    for (QString &command : g.shellRecent)
+        command = shownLabel(command);
+    // The indexer's status is a few lines of its own: they stay lines.
+    g.spotlight = visibleBody(shownPart(g.spotlight, kShownCodePoints * 5, 40));
 }
 
 QString KnowsModel::appUsageNote(StoreAccess::State state, const SQLResult &result)
@@ -477,6 +502,10 @@ QFuture<void> KnowsModel::inspect(const QString &path)
                 fields.append({QStringLiteral("Nothing indexed"),
                                QStringLiteral("Spotlight doesn't have any info saved about this "
                                               "file.")});
+            for (Field &field : fields) {
+                field.key = shownLabel(field.key);
+                field.value = shownLabel(field.value);
+            }
             m_inspectFields = fields;
             emit inspectChanged();
         });

@@ -137,6 +137,8 @@ public:
 
     // One full gathering pass. Blocks.
     [[nodiscard]] static Gathered gather(const KnowsPaths &paths);
+    // The gathered texts as labels may be given them (cut and marked).
+    static void shownOnly(Gathered &gathered);
 
     // The pieces of the pass, pure where they can be.
     [[nodiscard]] static QList<Download> parseDownloads(const SQLResult &result);

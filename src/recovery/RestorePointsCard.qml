@@ -73,7 +73,7 @@ Card {
                 Text {
                     objectName: "snapshotTitle"
                     Layout.fillWidth: true
-                    text: row.modelData.hasDate ? RecoveryFormat.dateAndTime(row.modelData.date) : row.modelData.name
+                    text: row.modelData.hasDate ? RecoveryFormat.dateAndTime(row.modelData.date) : Appearance.shownText(row.modelData.name)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Callout)
                     elide: Text.ElideRight

@@ -106,18 +106,13 @@ std::optional<WatchBackup> record(const QString &folder)
                                     {QStringLiteral("Date"), QStringLiteral("IsEncrypted")});
     const auto &info = infoKeys.values;
     const auto &manifest = manifestKeys.values;
-    QStringList notes;
-    if (infoKeys.tooLargeBytes > 0)
-        notes.append(BackupDiscovery::tooLargeNote(QStringLiteral("Info.plist"),
-                                                   infoKeys.tooLargeBytes));
-    if (manifestKeys.tooLargeBytes > 0)
-        notes.append(BackupDiscovery::tooLargeNote(QStringLiteral("Manifest.plist"),
-                                                   manifestKeys.tooLargeBytes));
-    // A backup whose plists are there but too large to list is still one.
-    if (!info && !manifest && notes.isEmpty())
+    // A backup whose plists are there but too large to list, or unreadable, is still one: its
+    // row says which can't be read rather than the backup vanishing from the list.
+    const QString note = BackupDiscovery::listNote(infoKeys, manifestKeys);
+    if (!info && !manifest && note.isEmpty())
         return std::nullopt;
     WatchBackup backup;
-    backup.note = notes.join(QStringLiteral(", "));
+    backup.note = note;
     backup.id = folder;
     backup.path = folder;
     backup.deviceName =

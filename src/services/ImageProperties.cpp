@@ -923,11 +923,18 @@ std::optional<ImageProperties::Source> readHeif(const QString &path, const QByte
 }
 #endif
 
+// exiv2 walks some formats a byte or a chunk at a time (a JPEG's markers, a PNG's chunks): a
+// 2 GiB "photo" of zeros behind a JPEG's first marker held a worker for 42 s. The metadata of
+// the formats it reads lies at their start, so a larger file is read through this much of its
+// head only (a file that big is seldom a picture, and a picture's blocks come first).
+constexpr qint64 kMetadataBytes = qint64(32) << 20;
+
 std::optional<ImageProperties::Source> readAny(const QString &path, const QByteArray *data)
 {
     setUpExiv2();
 
     QByteArray head;
+    QByteArray bounded;
     if (data) {
         head = data->left(kBrandBytes);
     } else {
@@ -936,6 +943,8 @@ std::optional<ImageProperties::Source> readAny(const QString &path, const QByteA
         if (!openRegularFile(file, path))
             return std::nullopt;
         head = file.read(kBrandBytes);
+        if (file.size() > kMetadataBytes && file.seek(0))
+            bounded = file.read(kMetadataBytes);
     }
 #ifdef KORVANE_HAVE_HEIF
     if (looksLikeHeif(head)) {
@@ -955,7 +964,7 @@ std::optional<ImageProperties::Source> readAny(const QString &path, const QByteA
     }
     if (isIsoMediaButNoPicture(head))
         return std::nullopt;
-    Exiv2::Image::AutoPtr image = openImage(path, data);
+    Exiv2::Image::AutoPtr image = openImage(path, bounded.isEmpty() ? data : &bounded);
     if (image.get()) {
         recognised = true;
         try {

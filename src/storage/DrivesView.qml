@@ -118,7 +118,7 @@ Item {
                                 spacing: 3
                                 Text {
                                     width: parent.width
-                                    text: row.modelData.name
+                                    text: Appearance.shownText(row.modelData.name)
                                     color: Theme.textPrimary
                                     font: Theme.font(Appearance.Body, Font.DemiBold)
                                     elide: Text.ElideRight

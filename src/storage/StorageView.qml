@@ -78,7 +78,7 @@ Item {
                             required property var modelData
                             required property int index
                             objectName: "crumb"
-                            text: modelData.name
+                            text: Appearance.shownText(modelData.name)
                             symbol: index === 0 ? "folder" : "chevron.right"
                             small: true
                             // The folder shown is where the user is, not a faded button:
@@ -251,7 +251,7 @@ Item {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: rowContent.width - 10 - 20 - sizeText.implicitWidth - 3 * rowContent.spacing - 24
-                                text: row.modelData.name
+                                text: Appearance.shownText(row.modelData.name)
                                 color: Theme.textPrimary
                                 font: Theme.font(Appearance.Body)
                                 elide: Text.ElideMiddle

@@ -104,7 +104,9 @@ Item {
                     width: Math.min(Math.ceil(titleMetrics.advanceWidth(text)) + 1,
                                     titleLine.width - (risk.caution ? risk.implicitWidth + 6 : 0))
                     y: risk.caution ? Math.max(0, (risk.implicitHeight - titleMetrics.height) / 2) : 0
-                    text: row.item ? row.item.title : ""
+                    // A name from the home, cut and marked: the row acts on the item's path,
+                    // never on what it shows.
+                    text: row.item ? Appearance.shownText(row.item.title) : ""
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Body, Font.Medium)
                     wrapMode: Text.WrapAtWordBoundaryOrAnywhere
@@ -123,7 +125,7 @@ Item {
             Text {
                 id: subtitle
                 width: texts.width
-                text: row.item ? row.item.subtitle : ""
+                text: row.item ? Appearance.shownText(row.item.subtitle) : ""
                 visible: text.length > 0
                 color: Theme.textSecondary
                 font: Theme.font(Appearance.Caption)

@@ -400,7 +400,7 @@ Item {
     Confirmation {
         id: removeDialog
         objectName: "removeDialog"
-        title: view.confirmRemove ? "Remove " + view.confirmRemove.name + "?" : ""
+        title: view.confirmRemove ? "Remove " + Appearance.shownText(view.confirmRemove.name) + "?" : ""
         message: view.confirmRemove && view.confirmRemove.isCask ? "This deletes the app and everything Homebrew installed with it." : "Other packages that depend on this may stop working."
         action: "Remove"
         cancelText: "Keep it"

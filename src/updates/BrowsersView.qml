@@ -175,7 +175,7 @@ Item {
                             RowLayout {
                                 spacing: 8
                                 Text {
-                                    text: row.modelData.name
+                                    text: Appearance.shownText(row.modelData.name)
                                     color: Theme.textPrimary
                                     font: Theme.font(Appearance.Headline)
                                 }
@@ -194,7 +194,7 @@ Item {
                                 }
                             }
                             Text {
-                                text: row.modelData.detail
+                                text: Appearance.shownText(row.modelData.detail)
                                 color: Theme.textSecondary
                                 font: Theme.font(Appearance.Callout)
                                 wrapMode: Text.Wrap

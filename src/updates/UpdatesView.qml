@@ -196,14 +196,14 @@ Item {
                                     spacing: 1
                                     Layout.fillWidth: true
                                     Text {
-                                        text: row.modelData.name
+                                        text: Appearance.shownText(row.modelData.name)
                                         color: Theme.textPrimary
                                         font: Theme.font(Appearance.Body, Font.Medium)
                                         wrapMode: Text.Wrap
                                         Layout.fillWidth: true
                                     }
                                     Text {
-                                        text: row.modelData.detail
+                                        text: Appearance.shownText(row.modelData.detail)
                                         color: Theme.textSecondary
                                         font: Theme.font(Appearance.Caption)
                                         wrapMode: Text.WrapAtWordBoundaryOrAnywhere

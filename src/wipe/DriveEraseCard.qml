@@ -71,7 +71,7 @@ Card {
                 Text {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
-                    text: volumeRow.modelData.name
+                    text: Appearance.shownText(volumeRow.modelData.name)
                     color: Theme.textPrimary
                     font: Theme.font(Appearance.Body, Font.Medium)
                     elide: Text.ElideRight
@@ -104,7 +104,7 @@ Card {
             TextField {
                 objectName: "confirmNameField"
                 Layout.preferredWidth: 160
-                placeholderText: "type \u201c" + volumeRow.modelData.name + "\u201d"
+                placeholderText: "type \u201c" + Appearance.shownText(volumeRow.modelData.name) + "\u201d"
                 placeholderTextColor: Theme.textTertiary
                 color: Theme.textPrimary
                 font: Theme.font(Appearance.Body)

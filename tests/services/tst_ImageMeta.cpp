@@ -6,6 +6,22 @@
 
 #include <limits>
 
+namespace {
+
+// What this process has read from files so far (the kernel's count), or -1.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
 // The rules that turn a property dictionary into fields, display texts and sections.
 class TestImageMeta : public QObject
 {
@@ -301,6 +317,24 @@ private slots:
                  (QList<ImageMeta::Section>{
                      {"Image", {{"Format", onThisSystem("public.png", "PNG")}}}}));
         QCOMPARE(ImageMeta::propertySections({}, {}), QList<ImageMeta::Section>{});
+    }
+
+    // A file of gigabytes that calls itself a picture (a JPEG's first marker, then nothing) is
+    // read through its head only: the whole file walked held a worker for 42 s. What the read
+    // costs is counted in bytes the process read, not in time.
+    void hugeFileReadThroughItsHead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sparse.jpg"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("\xFF\xD8\xFF") == 3);
+        QVERIFY(file.resize(qint64(2) << 30));
+        file.close();
+        const qint64 before = bytesReadSoFar();
+        QVERIFY(before >= 0);
+        (void)ImageProperties::read(path);
+        QVERIFY(bytesReadSoFar() - before <= qint64(64) << 20);
     }
 
     void flattenNestsWithItsPrefix()

@@ -11,6 +11,7 @@
 #include "WatchHealthFixture.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -20,10 +21,12 @@
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <exiv2/exiv2.hpp>
 
 #include <array>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -573,7 +576,7 @@ bool writeMessages(const QString &home)
 }
 
 // Log files of hostile names and lines, and apps and files of hostile names.
-bool writeFiles(const QString &home)
+bool writeFiles(const QString &home, Layout &layout)
 {
     // Lines of a megabyte first and last (logs are read from either end), short ones between.
     QByteArray log = text(QStringLiteral("first log line")).toUtf8() + '\n';
@@ -590,6 +593,7 @@ bool writeFiles(const QString &home)
 
     const QString app = home + QStringLiteral("/Applications/") +
                         QString::fromUtf8(fileName(QStringLiteral("app"), QStringLiteral(".app")));
+    layout.app = app;
     const QVariantMap appInfo{
         {QStringLiteral("CFBundleName"), text(QStringLiteral("CFBundleName"))},
         {QStringLiteral("CFBundleDisplayName"), text(QStringLiteral("CFBundleDisplayName"))},
@@ -611,6 +615,175 @@ bool writeFiles(const QString &home)
                       fileName(QStringLiteral("download"), QStringLiteral(".zip"), true), big) &&
            link(QStringLiteral("/"), home + QStringLiteral("/Documents/root")) &&
            link(QStringLiteral(".."), documents + QStringLiteral("/up"));
+}
+
+// A file of bytes bytes that are really on the disk (a cache is measured by what it holds).
+bool writeSized(const QByteArray &path, qint64 bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail(QStringLiteral("can't write ") + QFile::decodeName(path));
+    const bool ok = ::posix_fallocate(fd, 0, off_t(bytes)) == 0;
+    ::close(fd);
+    return ok || fail(QStringLiteral("can't fill ") + QFile::decodeName(path));
+}
+
+// A folder of a hostile name under parent (made), holding one file of bytes bytes.
+bool writeNamedFolder(const QString &parent, const QByteArray &name, qint64 bytes,
+                      const QByteArray &file = "data.bin")
+{
+    QDir().mkpath(parent);
+    const QByteArray folder = QFile::encodeName(parent) + '/' + name;
+    if (::mkdir(folder.constData(), 0755) != 0 && errno != EEXIST)
+        return fail(QStringLiteral("can't make a folder of a hostile name in ") + parent);
+    return writeSized(folder + '/' + file, bytes);
+}
+
+bool writeExecutable(const QString &path, const QByteArray &script)
+{
+    return writeFile(path, script) &&
+           QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The places the cleaning, leftover, startup, model-cache, Trash and data-trail lists read,
+// each holding names and values that are hostile: what every scan of the window finds.
+bool writeLibrary(const QString &home)
+{
+    const qint64 mb = qint64(1) << 20;
+    const QString library = home + QStringLiteral("/Library");
+    const QByteArray leftover = "com.removedvendor." + fileName(QStringLiteral("leftover"));
+    const bool folders =
+        writeNamedFolder(library + QStringLiteral("/Caches"), fileName(QStringLiteral("cache")),
+                         2 * mb) &&
+        writeNamedFolder(library + QStringLiteral("/Caches"), leftover, mb) &&
+        writeNamedFolder(library + QStringLiteral("/Application Support"), leftover, mb) &&
+        writeNamedFolder(library + QStringLiteral("/Containers"), leftover, mb) &&
+        writeNamed(library + QStringLiteral("/Preferences"), leftover + ".plist",
+                   QByteArray(40000, 'p')) &&
+        writeNamedFolder(library + QStringLiteral("/Saved Application State"),
+                         fileName(QStringLiteral("saved state"), QStringLiteral(".savedState")),
+                         mb / 4, "windows.plist") &&
+        writeNamedFolder(library + QStringLiteral("/Developer/Xcode/DerivedData"),
+                         fileName(QStringLiteral("derived data")), 2 * mb) &&
+        writeNamedFolder(library + QStringLiteral("/Developer/CoreSimulator/Devices"),
+                         fileName(QStringLiteral("simulator")), mb) &&
+        writeNamedFolder(home + QStringLiteral("/.cache/huggingface/hub"),
+                         "models--" + fileName(QStringLiteral("model")), 2 * mb) &&
+        writeNamedFolder(home + QStringLiteral("/.ollama/models/blobs"),
+                         fileName(QStringLiteral("ollama blob")), mb);
+    if (!folders)
+        return false;
+
+    // Launch agents: a hostile label, program and arguments, under a hostile file name.
+    const QVariantMap agent{
+        {QStringLiteral("Label"), text(QStringLiteral("launch agent label"))},
+        {QStringLiteral("ProgramArguments"),
+         QVariantList{QStringLiteral("/Applications/Removed.app/") +
+                          text(QStringLiteral("launch agent program"), 64 * 1024),
+                      text(QStringLiteral("launch agent argument"))}}};
+    const QVariantMap kept{{QStringLiteral("Label"), text(QStringLiteral("kept agent label"))},
+                           {QStringLiteral("Program"), QStringLiteral("/bin/sh")}};
+    if (!writeNamed(library + QStringLiteral("/LaunchAgents"),
+                    fileName(QStringLiteral("agent"), QStringLiteral(".plist")),
+                    Plist::toBinary(agent)) ||
+        !writeNamed(library + QStringLiteral("/LaunchAgents"),
+                    fileName(QStringLiteral("kept agent"), QStringLiteral(".plist")),
+                    Plist::toXml(kept)))
+        return false;
+
+    // The Trash: files of hostile names, and where they came from a hostile megabyte.
+    const QString trash = home + QStringLiteral("/.local/share/Trash");
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray name = fileName(QStringLiteral("trashed %1").arg(i), QStringLiteral(".txt"),
+                                         i == 1);
+        const QByteArray origin = QUrl::toPercentEncoding(
+            home + QStringLiteral("/Documents/") + text(QStringLiteral("trash origin")), "/");
+        if (!writeNamed(trash + QStringLiteral("/files"), name, QByteArray(50000, 't')) ||
+            !writeNamed(trash + QStringLiteral("/info"), name + ".trashinfo",
+                        "[Trash Info]\nPath=" + origin + "\nDeletionDate=2025-01-04T10:11:12\n"))
+            return false;
+    }
+
+    // A download of a hostile name that the fingerprint list knows.
+    const QByteArray sample = "only its fingerprint is known\n" + QByteArray(4096, 'm');
+    const QByteArray digest = QCryptographicHash::hash(sample, QCryptographicHash::Sha256).toHex();
+    if (!writeNamed(home + QStringLiteral("/Downloads"),
+                    fileName(QStringLiteral("malware"), QStringLiteral(".dmg")), sample) ||
+        !execSql(library + QStringLiteral("/Application Support/Korvane/malware-hashes.sqlite"),
+                 "CREATE TABLE h(x TEXT PRIMARY KEY);INSERT INTO h VALUES ('" + digest + "');"))
+        return false;
+
+    // The data trail: downloads, app use, a browser's history and the shell's.
+    QByteArray downloads = "CREATE TABLE LSQuarantineEvent (LSQuarantineTimeStamp REAL, "
+                           "LSQuarantineAgentName TEXT, LSQuarantineDataURLString TEXT, "
+                           "LSQuarantineOriginURLString TEXT);";
+    const bool trail =
+        execSql(library + QStringLiteral("/Preferences/com.apple.LaunchServices.QuarantineEventsV2"),
+                downloads) &&
+        execSqlWith(library +
+                        QStringLiteral("/Preferences/com.apple.LaunchServices.QuarantineEventsV2"),
+                    "INSERT INTO LSQuarantineEvent VALUES (780000000, ?, ?, ?)",
+                    hostile({"download agent", "download url", "download origin"})) &&
+        execSql(library + QStringLiteral("/Application Support/Knowledge/knowledgeC.db"),
+                "CREATE TABLE ZOBJECT (ZSTREAMNAME TEXT, ZVALUESTRING TEXT, ZSTARTDATE REAL, "
+                "ZENDDATE REAL);") &&
+        execSqlWith(library + QStringLiteral("/Application Support/Knowledge/knowledgeC.db"),
+                    "INSERT INTO ZOBJECT VALUES ('/app/usage', ?, 0, 9000)",
+                    hostile({"app usage"})) &&
+        execSql(home + QStringLiteral("/.config/chromium/Default/History"),
+                "CREATE TABLE urls (id INTEGER PRIMARY KEY, url TEXT, title TEXT, "
+                "last_visit_time INTEGER);") &&
+        execSqlWith(home + QStringLiteral("/.config/chromium/Default/History"),
+                    "INSERT INTO urls VALUES (1, ?, ?, 13380000000000000)",
+                    {QStringLiteral("https://") + text(QStringLiteral("visited url")),
+                     text(QStringLiteral("visited title"))});
+    if (!trail)
+        return fail(QStringLiteral("can't write the data trail"));
+    return writeFile(home + QStringLiteral("/.zsh_history"),
+                     ": 1700000000:0;" + text(QStringLiteral("shell command")).toUtf8() + '\n');
+}
+
+// Stand-ins for the system tools the lists ask (on the home's path, and in the Homebrew
+// folder a test points the app at), each answering with hostile names.
+bool writeTools(const QString &home)
+{
+    const QString bin = home + QStringLiteral("/.local/bin");
+    const QString brew = home + u'/' + QString::fromLatin1(kHomebrewFolder) + QStringLiteral("/bin");
+    const QByteArray name = text(QStringLiteral("package"), 64 * 1024).toUtf8();
+    const QByteArray oneLine = QByteArray(name).replace('\n', ' ').replace('\r', ' ');
+    // Each answers with the lines of files beside it, so no hostile byte is in a script.
+    const struct
+    {
+        QString path;
+        QByteArray script; // after the line that finds the folder ($d)
+        QList<std::pair<QString, QByteArray>> answers;
+    } tools[] = {
+        {bin + QStringLiteral("/launchctl"),
+         "cat \"$d/launchctl.list\"\n",
+         {{QStringLiteral("launchctl.list"), "PID\tStatus\tLabel\n-\t0\t" + oneLine + "\n"}}},
+        {bin + QStringLiteral("/pkgutil"),
+         "case \"$1\" in\n  --pkgs) cat \"$d/pkgutil.pkgs\" ;;\n"
+         "  --pkg-info) printf 'version: 1\\nlocation: Applications\\n"
+         "install-time: 1700000000\\n' ;;\nesac\n",
+         {{QStringLiteral("pkgutil.pkgs"), "com.hostile." + oneLine + "\n"}}},
+        {brew + QStringLiteral("/brew"),
+         "case \"$*\" in\n\"outdated --formula --verbose\"|\"outdated --verbose\") "
+         "cat \"$d/brew.formulae\" ;;\n\"outdated --cask --greedy --verbose\") cat "
+         "\"$d/brew.casks\" ;;\nesac\n",
+         {{QStringLiteral("brew.formulae"), oneLine + " (1.0) < 2.0\n"},
+          {QStringLiteral("brew.casks"), oneLine + " (1.0) != 2.0\n"}}},
+        {brew + QStringLiteral("/mas"),
+         "cat \"$d/mas.outdated\"\n",
+         {{QStringLiteral("mas.outdated"), "497799835 " + oneLine + " (1.0 -> 2.0)\n"}}},
+    };
+    for (const auto &tool : tools) {
+        for (const auto &[file, lines] : tool.answers)
+            if (!writeFile(QFileInfo(tool.path).absolutePath() + u'/' + file, lines))
+                return false;
+        if (!writeExecutable(tool.path, "#!/bin/sh\nd=$(dirname \"$0\")\n" + tool.script))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -664,7 +837,8 @@ bool write(const QString &home, Layout *layout)
     Layout made;
     made.home = home;
     const bool ok = writePictures(home, made) && writeBackup(home, made) &&
-                    writePlistBombs(home, made) && writeMessages(home) && writeFiles(home);
+                    writePlistBombs(home, made) && writeMessages(home) && writeFiles(home, made) &&
+                    writeLibrary(home) && writeTools(home);
     if (layout)
         *layout = made;
     return ok;

@@ -14,7 +14,9 @@
 //   value, app names, message senders and bodies, contacts, calls, calendar, photo file names,
 //   Wi-Fi names, plist keys and values, database cells and column names, domains and file
 //   paths of its file list), in the Mac's own Messages and contacts, in log lines and app
-//   names.
+//   names; in what the scans list: caches, leftovers of apps, launch agents, model caches,
+//   the Trash and where its files came from, downloads, app use, browser and shell history,
+//   and the answers of the stand-in tools (packages, Homebrew, the App Store).
 // - File and folder names as hostile as a file system allows (fileName()), one of them not
 //   even UTF-8.
 // - Decoder bombs: a progressive JPEG of 20,000 scans, a HEIC of 8000 x 7990, PNGs of
@@ -36,6 +38,10 @@ inline constexpr qsizetype kValueUnits = qsizetype(1) << 20;
 [[nodiscard]] QByteArray fileName(const QString &label, const QString &suffix = {},
                                   bool notUtf8 = false);
 
+// The folder under the home where the stand-in Homebrew tools are (a test points the app at
+// it with HomebrewPrefix).
+inline constexpr char kHomebrewFolder[] = ".homebrew";
+
 // Where the home keeps what the tests go to.
 struct Layout
 {
@@ -45,6 +51,8 @@ struct Layout
     // The backups whose property lists are bombs.
     QString sharedNodesBackup;
     QString hugeInfoBackup;
+    // An app in ~/Applications whose every Info.plist value is hostile.
+    QString app;
     // Pictures with a hostile value in each metadata field (all in ~/Pictures).
     QStringList metadataPictures;
     // A database of the backup with hostile column names and cells, and a plist with hostile

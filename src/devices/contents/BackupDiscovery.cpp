@@ -132,19 +132,24 @@ ListedKeys listedKeys(const QString &folder, const QString &name, const QStringL
     ListedKeys listed;
     struct stat info = {};
     BackupPath::Fd fd = BackupPath::openRegular(folder, name, &info);
+    // Only a regular file of the folder's own is listed at all (a link there is no part of
+    // it); whatever stops the read of one from here on leaves it unread.
     if (!fd.ok())
         return listed;
+    listed.unreadable = true;
     QFile file;
     if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return listed;
     const qint64 size = info.st_size;
     const bool binary = file.peek(8) == QByteArrayLiteral("bplist00");
     if (size > kMaxListedBytes || (binary && size > kWholeBytes)) {
+        listed.unreadable = false;
         listed.tooLargeBytes = size;
         return listed;
     }
     if (size > kWholeBytes) {
         listed.values = streamedXmlKeys(&file, keys);
+        listed.unreadable = !listed.values;
         return listed;
     }
     const QByteArray bytes = file.read(kWholeBytes + 1);
@@ -161,12 +166,27 @@ ListedKeys listedKeys(const QString &folder, const QString &name, const QStringL
             values.insert(key, *it);
     }
     listed.values = values;
+    listed.unreadable = false;
     return listed;
 }
 
 QString tooLargeNote(const QString &name, qint64 bytes)
 {
     return name + QStringLiteral(" too large to list (") + formatBytes(bytes) + u')';
+}
+
+QString listNote(const ListedKeys &info, const ListedKeys &manifest)
+{
+    QStringList notes;
+    const auto note = [&notes](const QString &name, const ListedKeys &listed) {
+        if (listed.tooLargeBytes > 0)
+            notes.append(tooLargeNote(name, listed.tooLargeBytes));
+        else if (listed.unreadable)
+            notes.append(name + QStringLiteral(" can't be read"));
+    };
+    note(QStringLiteral("Info.plist"), info);
+    note(QStringLiteral("Manifest.plist"), manifest);
+    return notes.join(QStringLiteral(", "));
 }
 
 Found read(const QString &folder)
@@ -182,12 +202,7 @@ Found read(const QString &folder)
          QStringLiteral("Product Version"), QStringLiteral("Last Backup Date")});
     const ListedKeys manifestKeys =
         listedKeys(folder, QStringLiteral("Manifest.plist"), {QStringLiteral("IsEncrypted")});
-    QStringList notes;
-    if (infoKeys.tooLargeBytes > 0)
-        notes.append(tooLargeNote(QStringLiteral("Info.plist"), infoKeys.tooLargeBytes));
-    if (manifestKeys.tooLargeBytes > 0)
-        notes.append(tooLargeNote(QStringLiteral("Manifest.plist"), manifestKeys.tooLargeBytes));
-    ref.note = notes.join(QStringLiteral(", "));
+    ref.note = listNote(infoKeys, manifestKeys);
     if (const auto &info = infoKeys.values) {
         if (const auto name = text(*info, "Device Name"))
             ref.name = *name;

@@ -52,12 +52,19 @@ struct ListedKeys
     std::optional<QVariantMap> values;
     // The file's size when it is too large to list; 0 otherwise.
     qint64 tooLargeBytes = 0;
+    // The file is a regular file of the folder but no property list whose top level is a
+    // dictionary (malformed, or past the parser's limits): the list says so rather than
+    // dropping the backup or showing it as sound.
+    bool unreadable = false;
 };
 [[nodiscard]] ListedKeys listedKeys(const QString &folder, const QString &name,
                                     const QStringList &keys);
 
 // The sentence a row shows for a property list too large to list.
 [[nodiscard]] QString tooLargeNote(const QString &name, qint64 bytes);
+// What a row says of a backup's Info.plist and Manifest.plist as listed: each one too large
+// or unreadable named ("Info.plist can't be read"), empty when both were read or are missing.
+[[nodiscard]] QString listNote(const ListedKeys &info, const ListedKeys &manifest);
 
 // The record of one backup folder. Missing or malformed property lists leave fields empty.
 [[nodiscard]] Found read(const QString &folder);

@@ -23,7 +23,7 @@ Card {
 
     function chooseFolder(app) {
         card.extracting = app
-        extractDialog.title = "Choose where to save all of " + app.name + "'s data."
+        extractDialog.title = "Choose where to save all of " + Appearance.shownText(app.name) + "'s data."
         extractDialog.currentFolder = card.screen.downloadsFolder()
         extractDialog.open()
     }

@@ -68,7 +68,7 @@ ColumnLayout {
                 spacing: 1
                 Layout.fillWidth: true
                 Text {
-                    text: appRow.modelData.name
+                    text: Appearance.shownText(appRow.modelData.name)
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Callout)
                     color: Theme.textPrimary
@@ -78,7 +78,7 @@ ColumnLayout {
                 }
                 Text {
                     objectName: "appDetail"
-                    text: appRow.modelData.id + (appRow.modelData.version.length > 0 ? " · " + appRow.modelData.version : "")
+                    text: Appearance.shownText(appRow.modelData.id) + (appRow.modelData.version.length > 0 ? " · " + Appearance.shownText(appRow.modelData.version) : "")
                     textFormat: Text.PlainText
                     font: Theme.font(Appearance.Caption2)
                     color: Theme.textSecondary

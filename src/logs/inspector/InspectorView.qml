@@ -121,7 +121,7 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: Math.min(460, view.width - 40)
-        title: view.confirmDelete ? "Move \u201c" + view.confirmDelete.name + "\u201d to the Trash?" : ""
+        title: view.confirmDelete ? "Move \u201c" + Appearance.shownText(view.confirmDelete.name) + "\u201d to the Trash?" : ""
         // However the dialog goes, nothing waits for confirmation any more.
         onClosed: view.confirmDelete = null
 

@@ -3,18 +3,23 @@
 #include "DeviceModelBackupRef.h"
 #include "DrawnText.h"
 #include "FakeDevices.h"
+#include "HomebrewPrefix.h"
 #include "HostileHome.h"
 #include "LogsModel.h"
 #include "MessagesModel.h"
 #include "Module.h"
 #include "Navigation.h"
+#include "PageWork.h"
 #include "PicturesModel.h"
+#include "ScanListModel.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
 #include "TempHome.h"
+#include "UninstallerModel.h"
 #include "WatchRecoveryModel.h"
 #include "WindowPages.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
@@ -53,6 +58,37 @@ QStringList faultsOfSheets(ScreenHarness &harness, const QString &page)
     return faults;
 }
 
+// The drawn-text faults of the window throughout: each area that scrolls up and down is stepped
+// from its top to its end (a list makes its rows as they come into sight), and put back.
+QStringList faultsThroughout(ScreenHarness &harness, QQuickItem *root, const QString &where)
+{
+    QStringList faults = faultsNow(harness, where);
+    QList<QPointer<QQuickItem>> scrollers;
+    for (QQuickItem *i : ScreenQuery::findItems(root, [](QQuickItem *i) {
+             return i->inherits("QQuickFlickable") && PageWork::shown(i) &&
+                    i->property("contentHeight").toReal() > i->height() + 1;
+         }))
+        scrollers << i;
+    for (const QPointer<QQuickItem> &scroller : std::as_const(scrollers)) {
+        if (!scroller)
+            continue;
+        const qreal top = scroller->property("originY").toReal();
+        const qreal step = std::max(scroller->height() * 0.8, 40.0);
+        for (qreal y = step; scroller; y += step) {
+            const qreal end =
+                top + scroller->property("contentHeight").toReal() - scroller->height();
+            scroller->setProperty("contentY", std::min(top + y, end));
+            faults << faultsNow(harness, where);
+            if (top + y >= end)
+                break;
+        }
+        if (scroller)
+            scroller->setProperty("contentY", top);
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
 QString report(const QStringList &faults)
 {
     return faults.mid(0, 12).join(u'\n') + QStringLiteral("\n(%1 in all)").arg(faults.size());
@@ -70,6 +106,7 @@ class TestHostileHome : public QObject
 
     std::unique_ptr<TempHome> m_home;
     std::unique_ptr<FakeDevices> m_devices;
+    std::unique_ptr<HomebrewPrefix> m_brew;
     HostileHome::Layout m_layout;
 
     struct Window
@@ -96,6 +133,8 @@ private slots:
         m_devices = std::make_unique<FakeDevices>(*m_home);
         m_devices->setScenario(QStringLiteral("none"));
         QVERIFY(HostileHome::write(m_home->path(), &m_layout));
+        m_brew = std::make_unique<HomebrewPrefix>(
+            m_home->file(QString::fromLatin1(HostileHome::kHomebrewFolder)));
     }
 
     // Each page of the window and each sheet it declares, as they first show.
@@ -110,6 +149,63 @@ private slots:
             faults << faultsNow(window.harness, page.name);
             faults << faultsOfSheets(window.harness, page.name);
         }
+        QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+    }
+
+    // What every tool finds in the home, as each page shows it: the Smart Scan, every scan
+    // list's own scan, then each page's own scans and previews (PageWork::presses), each page
+    // read from its top to its end and every sheet the work leaves open.
+    void toolResults()
+    {
+        Window window(m_devices->folder());
+        QVERIFY(window.load());
+        AppModel &model = window.model;
+        model.startSmartScan();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isWorkRunning(), 120000);
+        for (const Module module : Modules::allCases())
+            if (ScanListModel *list = model.scanList(module); list && !list->hasScanned())
+                list->startScan();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isWorkRunning(), 120000);
+        QStringList faults;
+        for (const WindowPages::Page &page : WindowPages::all()) {
+            QVERIFY2(WindowPages::show(model, window.root(), page), qPrintable(page.name));
+            QTRY_VERIFY2_WITH_TIMEOUT(PageWork::atRest(model, window.root()),
+                                      qPrintable(page.name), 120000);
+            for (const QString &press : PageWork::presses().value(page.name)) {
+                // A press that finds nothing to press (no second backup) is no fault here:
+                // what is drawn is.
+                if (!QTest::qWaitFor(
+                        [&] {
+                            return PageWork::pressShown(window.harness, topPage(window.root()),
+                                                        press);
+                        },
+                        5000))
+                    continue;
+                QTRY_VERIFY2_WITH_TIMEOUT(PageWork::atRest(model, window.root()),
+                                          qPrintable(page.name + u' ' + press), 120000);
+                for (QObject *popup : PageWork::openPopups(window.harness.window())) {
+                    faults << faultsThroughout(
+                        window.harness, popup->property("contentItem").value<QQuickItem *>(),
+                        page.name + QStringLiteral(" after ") + press);
+                    QMetaObject::invokeMethod(popup, "close");
+                    QTRY_VERIFY(!popup->property("visible").toBool());
+                }
+            }
+            faults << faultsThroughout(window.harness, window.root(), page.name);
+            QVERIFY(!window.harness.savePng(QStringLiteral("hostile-tool-") + page.name)
+                         .isEmpty());
+        }
+        // The uninstaller on the app whose every Info.plist value is hostile: its leftovers
+        // pane names it, its identifier and version.
+        QVERIFY(WindowPages::show(model, window.root(),
+                                  {QStringLiteral("uninstaller"), Nav::toolkit(), Module::Uninstaller}));
+        model.uninstaller()->inspect(QUrl::fromLocalFile(m_layout.app));
+        QTRY_VERIFY_WITH_TIMEOUT(model.uninstaller()->selectedAppVariant().isValid() &&
+                                     PageWork::atRest(model, window.root()),
+                                 120000);
+        faults << faultsThroughout(window.harness, window.root(),
+                                   QStringLiteral("uninstaller on the hostile app"));
+        QVERIFY(!window.harness.savePng(QStringLiteral("hostile-tool-uninstaller-app")).isEmpty());
         QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
     }
 
@@ -165,6 +261,28 @@ private slots:
         window.model.open(Module::RecoveryWatch);
         QTRY_VERIFY_WITH_TIMEOUT(!vm->backups().isEmpty() && !vm->isScanning(), 120000);
         QStringList faults = faultsNow(window.harness, QStringLiteral("Watch backups listed"));
+        // The backup whose property lists expand to millions of nodes is listed, and says
+        // they can't be read (it neither vanishes nor reads as a sound backup).
+        const auto bomb = std::find_if(vm->backups().cbegin(), vm->backups().cend(),
+                                       [&](const WatchBackup &backup) {
+                                           return backup.path == m_layout.sharedNodesBackup;
+                                       });
+        QVERIFY2(bomb != vm->backups().cend(), "the backup of bomb property lists is not listed");
+        QCOMPARE(bomb->note,
+                 QStringLiteral("Info.plist can't be read, Manifest.plist can't be read"));
+        QVERIFY(QTest::qWaitFor([&] {
+            return ScreenQuery::shownTexts(window.root())
+                .filter(QStringLiteral("Info.plist can't be read"))
+                .size() == 1;
+        }));
+        // Opened, it reads its catalogue like any other (the window held no longer than the
+        // watchdog allows).
+        vm->select(m_layout.sharedNodesBackup);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->selected() &&
+                                     vm->selected()->path == m_layout.sharedNodesBackup &&
+                                     !vm->isReading(),
+                                 120000);
+        faults << faultsNow(window.harness, QStringLiteral("Watch backup of bomb plists selected"));
         vm->select(m_layout.backup);
         QTRY_VERIFY_WITH_TIMEOUT(vm->selected() && vm->selected()->path == m_layout.backup &&
                                      !vm->isReading(),

@@ -2,6 +2,7 @@
 #include "AppSettings.h"
 #include "DeviceModel.h"
 #include "ModuleRoutes.h"
+#include "PageWork.h"
 #include "Navigation.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
@@ -24,6 +25,10 @@ using ScreenQuery::findItem;
 
 namespace {
 
+using PageWork::atRest;
+using PageWork::openPopups;
+using PageWork::pressShown;
+using PageWork::shown;
 using WindowPages::topPage;
 
 QString nameOf(const QQuickItem *item)
@@ -35,16 +40,6 @@ QString nameOf(const QQuickItem *item)
            (text.isEmpty() ? QString() : QStringLiteral(" \"") + text + u'"');
 }
 
-// Shown: visible all the way up, of some size, and not wholly clipped away by an ancestor.
-bool shown(QQuickItem *item)
-{
-    if (!item->isVisible() || item->width() <= 0 || item->height() <= 0 || item->opacity() <= 0)
-        return false;
-    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem())
-        if (p->opacity() <= 0)
-            return false;
-    return true;
-}
 
 // The nearest ancestor that scrolls its content up and down, if any.
 QQuickItem *verticalScroller(QQuickItem *item)
@@ -109,20 +104,6 @@ const QHash<QString, QString> deliberateCuts{
 };
 
 
-// What the seeded walk presses on a page before reading it: the page's own scans, previews
-// and views, never anything that changes the home.
-const QHash<QString, QStringList> seededPresses{
-    {QStringLiteral("lipo"), {QStringLiteral("scanButton")}},
-    {QStringLiteral("models"), {QStringLiteral("text:Preview")}},
-    {QStringLiteral("privacy"), {QStringLiteral("scanButton")}},
-    {QStringLiteral("malware"),
-     {QStringLiteral("quickScanButton"), QStringLiteral("updateMenuButton")}},
-    {QStringLiteral("logs"), {QStringLiteral("analyseButton"), QStringLiteral("source:applogs")}},
-    {QStringLiteral("geo"), {QStringLiteral("scanLocations")}},
-    {QStringLiteral("updates"), {QStringLiteral("checkButton")}},
-    {QStringLiteral("devices"), {QStringLiteral("source:photos")}},
-    {QStringLiteral("recoveryWatch"), {QStringLiteral("backupRow@1")}},
-};
 
 // The texts under root that are cut, each as a fault of where; a deliberate cut only when it
 // gives no tooltip with its whole text.
@@ -145,30 +126,6 @@ QStringList cutsIn(QQuickItem *root, const QString &where)
     return faults;
 }
 
-
-// Nothing is at work: no model of the app says it is busy, and no busy spinner turns on the
-// window's content (a tool reading its sources says so only by its spinner).
-bool atRest(const AppModel &model, QQuickItem *root)
-{
-    return !model.isWorkRunning() &&
-           ScreenQuery::findItems(root, [](QQuickItem *i) {
-               return i->inherits("QQuickBusyIndicator") && shown(i) &&
-                      i->property("running").toBool();
-           }).isEmpty();
-}
-
-// The popups open in the window (sheets, menus, pickers' lists), tooltips left out.
-QList<QObject *> openPopups(QQuickWindow *window)
-{
-    QList<QObject *> open;
-    ScreenQuery::walkObjects(window->contentItem(), [&](QObject *o) {
-        if (o->inherits("QQuickPopup") && !o->inherits("QQuickToolTip") &&
-            o->property("opened").toBool() && !open.contains(o))
-            open.append(o);
-        return true;
-    });
-    return open;
-}
 
 // The cuts under root and under every scrolling area's every stretch: each area that scrolls
 // up and down is stepped from its top to its end, and put back at its top.
@@ -225,47 +182,6 @@ QStringList sheetCuts(ScreenHarness &harness, QQuickItem *page, const QString &w
                           QStringLiteral(": does not close");
     }
     return faults;
-}
-
-// Presses the shown item of that name (or, for "text:…", the button of that text) under root,
-// once it is in sight: the first one, or for "…@n" the one of index n. False when there is none
-// or it is off.
-bool pressShown(ScreenHarness &harness, QQuickItem *root, const QString &name)
-{
-    const bool byText = name.startsWith(u"text:");
-    const qsizetype at = name.lastIndexOf(u'@');
-    const QString wanted = (at > 0 ? name.left(at) : name).mid(byText ? 5 : 0);
-    const int index = at > 0 ? name.mid(at + 1).toInt() : 0;
-    const QList<QQuickItem *> found = ScreenQuery::findItems(root, [&](QQuickItem *i) {
-        return shown(i) && i->isEnabled() &&
-               (byText ? i->inherits("QQuickAbstractButton") &&
-                             i->property("text").toString() == wanted
-                       : i->objectName() == wanted);
-    });
-    if (found.size() <= index)
-        return false;
-    QPointer<QQuickItem> button = found.at(index);
-    // Every scrolling area around it scrolled to it, the innermost first; what scrolls may
-    // take the item away with it (a list's row).
-    for (int i = 0; i < 3 && button && !ScreenQuery::centreInWindow(button); ++i) {
-        QList<QPointer<QQuickItem>> scrollers;
-        for (QQuickItem *p = button->parentItem(); p; p = p->parentItem())
-            if (p->inherits("QQuickFlickable"))
-                scrollers << p;
-        for (const QPointer<QQuickItem> &p : std::as_const(scrollers)) {
-            if (!p || !button)
-                break;
-            auto *content = p->property("contentItem").value<QQuickItem *>();
-            const qreal y = button->mapToItem(content, QPointF(0, 0)).y();
-            const qreal top = p->property("originY").toReal();
-            const qreal most = top + p->property("contentHeight").toReal() - p->height();
-            p->setProperty("contentY", std::clamp(y - 100, top, std::max(top, most)));
-        }
-        harness.settle(50);
-    }
-    if (!button)
-        return false;
-    return ScreenQuery::centreInWindow(button) && ScreenQuery::clickItem(harness.window(), button);
 }
 
 // Whether the item lies whole inside the part of every scrolling area around it that is
@@ -489,7 +405,7 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(atRest(model, root), qPrintable(page.name), 120000);
             // The page's own scans and previews, each awaited; what one leaves open (a menu,
             // a sheet) is read and closed.
-            for (const QString &press : seededPresses.value(page.name)) {
+            for (const QString &press : PageWork::presses().value(page.name)) {
                 QVERIFY2(QTest::qWaitFor(
                              [&] { return pressShown(harness, topPage(root), press); }, 30000),
                          qPrintable(page.name + u' ' + press));

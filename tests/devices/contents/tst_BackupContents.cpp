@@ -195,13 +195,14 @@ private slots:
             << "";
         QTest::newRow("no Info.plist") << QByteArray() << true << "backup-folder"
                                        << "encrypted";
+        // A list that is there but can't be read is named, never shown as a sound backup.
         QTest::newRow("malformed Info.plist")
             << QByteArray("<?xml version=\"1.0\"?><plist><dict><key>Device") << false
             << "backup-folder"
-            << "";
+            << "Info.plist can't be read";
         QTest::newRow("not a dictionary")
             << plist(QVariantMap()).replace("<dict/>", "<array/>") << false << "backup-folder"
-            << "";
+            << "Info.plist can't be read";
     }
 
     void backupInfoAndSubtitle()
