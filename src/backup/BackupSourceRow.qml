@@ -39,10 +39,11 @@ RowLayout {
             textFormat: Text.PlainText
             objectName: "sourcePath"
             Layout.fillWidth: true
-            text: row.present ? row.path : row.path + " (missing)"
+            text: Appearance.shownText(row.path) + (row.present ? "" : " (missing)")
             color: row.present ? Theme.textSecondary : Theme.systemOrange
             font: Theme.font(Appearance.Caption2)
-            elide: Text.ElideMiddle
+            // Which folder is copied is read whole: a long path takes more lines.
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
         Text {
             textFormat: Text.PlainText
