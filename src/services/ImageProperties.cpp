@@ -934,17 +934,14 @@ std::optional<ImageProperties::Source> readAny(const QString &path, const QByteA
     setUpExiv2();
 
     QByteArray head;
-    QByteArray bounded;
+    // A pipe or device where an image is expected would block every reader below.
+    QFile file;
     if (data) {
         head = data->left(kBrandBytes);
     } else {
-        // A pipe or device where an image is expected would block every reader below.
-        QFile file;
         if (!openRegularFile(file, path))
             return std::nullopt;
         head = file.read(kBrandBytes);
-        if (file.size() > kMetadataBytes && file.seek(0))
-            bounded = file.read(kMetadataBytes);
     }
 #ifdef KORVANE_HAVE_HEIF
     if (looksLikeHeif(head)) {
@@ -964,6 +961,10 @@ std::optional<ImageProperties::Source> readAny(const QString &path, const QByteA
     }
     if (isIsoMediaButNoPicture(head))
         return std::nullopt;
+    // Read only now, when exiv2 is the reader: a movie or a HEIF costs no such read.
+    QByteArray bounded;
+    if (!data && file.size() > kMetadataBytes && file.seek(0))
+        bounded = file.read(kMetadataBytes);
     Exiv2::Image::AutoPtr image = openImage(path, bounded.isEmpty() ? data : &bounded);
     if (image.get()) {
         recognised = true;
