@@ -1,5 +1,7 @@
 #include "StallWatchdog.h"
 
+#include "TestBatch.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
@@ -548,11 +550,30 @@ private:
 
     void fail(const Stall &stall)
     {
-        g_lastReport = report(stall, limitNow());
-        if (QTest::currentTestFunction())
-            QTest::qFail(qPrintable(g_lastReport), __FILE__, __LINE__);
-        else
+        const milliseconds limit = limitNow();
+        g_lastReport = report(stall, limit);
+        const char *function = QTest::currentTestFunction();
+        if (!function) {
             std::fprintf(stderr, "FAIL!  : %s\n", qPrintable(g_lastReport));
+            return;
+        }
+        // A processor shared with other machines can stop this one for a few hundred
+        // milliseconds while the GUI thread is charged for it, so a hold under twice the limit
+        // may be an ordinary one stretched: its row runs once more (TestBatch.h), and fails the
+        // program only if it holds again. Longer holds fail at once.
+        const bool maybeByLoad = stall.clocks.worked() < 2 * limit;
+        if (maybeByLoad)
+            g_lastReport += QStringLiteral(
+                "\n  Under twice the limit: the row runs once more to tell load from a fault.");
+        const bool failedBefore = QTest::currentTestFailed();
+        QTest::qFail(qPrintable(g_lastReport), __FILE__, __LINE__);
+        // Counted only when QtTest counted it (not an expected failure).
+        if (maybeByLoad && !failedBefore && QTest::currentTestFailed()) {
+            QString row = QString::fromLatin1(function);
+            if (const char *tag = QTest::currentDataTag(); tag && *tag)
+                row += u':' + QString::fromLocal8Bit(tag);
+            TestBatch::failedMaybeByLoad(row);
+        }
     }
 
     [[noreturn]] void giveUp()

@@ -29,7 +29,12 @@ namespace StallWatchdog {
 //   where the same work costs about twice the processor time it costs at idle).
 // The holds this watchdog is for took 1.7 s (a backup folder of megabyte names opened on the
 // GUI thread) to minutes at idle, more under load. Time spent waiting for a processor is not
-// counted, so load alone does not trip it. KORVANE_STALL_LIMIT_MS in the environment, or
+// counted, so load alone does not trip it, with one exception no thread can see: a virtual
+// machine whose processor the host takes away keeps charging the thread that was running
+// (a CI run charged an ordinary page, 70-95 ms at idle and under 250 ms with three tests to
+// each core, 503 ms). So a hold under twice the limit fails its row, and that row alone runs
+// once more when such holds were the run's only failures (support/batch/TestBatch.h): a
+// screen that holds the loop does so again, a moment of the host's does not. KORVANE_STALL_LIMIT_MS in the environment, or
 // defined by a build (a sanitizer build, several times slower, should), overrides it.
 //
 // Allowed, each by name in its own test, up to kListAllowance: screens that build a whole

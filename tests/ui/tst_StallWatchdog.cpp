@@ -1,6 +1,9 @@
 #include "ScreenHarness.h"
 #include "StallWatchdog.h"
+#include "TestBatch.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
@@ -30,6 +33,31 @@ void workUntil(std::chrono::milliseconds used)
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     } while (std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) < used);
 }
+
+// This thread's processor time so far.
+std::chrono::nanoseconds threadTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Holds the GUI thread until it has worked this long: timed by its own clock, so the hold's
+// length does not depend on when the watchdog notices it.
+void holdFor(std::chrono::milliseconds worked)
+{
+    const auto began = threadTime();
+    volatile unsigned long spin = 0;
+    while (threadTime() - began < worked)
+        for (int i = 0; i < 10000; ++i)
+            spin = spin + 1;
+}
+
+// The probe's limit when it runs as a program of its own, and its holds: a fifth past it,
+// and a half past twice it.
+constexpr std::chrono::milliseconds kProbeLimit{300};
+constexpr std::chrono::milliseconds kShortHold = kProbeLimit + kProbeLimit / 5;
+constexpr std::chrono::milliseconds kLongHold = kProbeLimit * 2 + kProbeLimit / 2;
 
 } // namespace
 
@@ -103,6 +131,106 @@ private slots:
         else
             qputenv("KORVANE_STALL_LIMIT_MS", limitBefore);
         QCOMPARE(StallWatchdog::stallsSeen(), before);
+    }
+
+    // Which failed rows run once more: only rows a check named as maybe failed by load, and
+    // only when they are every failure the run counted.
+    void rowsRunAgain_data()
+    {
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<QStringList>("maybeByLoad");
+        QTest::addColumn<QStringList>("again");
+        const QStringList none;
+        QTest::newRow("nothing failed") << 0 << none << none;
+        QTest::newRow("one row by load") << 1 << QStringList{"open:a"} << QStringList{"open:a"};
+        QTest::newRow("two rows by load")
+            << 2 << QStringList{"open:a", "close"} << QStringList{"open:a", "close"};
+        QTest::newRow("one row twice by load") << 2 << QStringList{"open:a", "open:a"}
+                                               << QStringList{"open:a"};
+        QTest::newRow("another row failed too") << 2 << QStringList{"open:a"} << none;
+        QTest::newRow("failures none named") << 1 << none << none;
+        QTest::newRow("in the class's own set-up") << 1 << QStringList{"initTestCase"} << none;
+        QTest::newRow("in a row's clean-up") << 1 << QStringList{"cleanup"} << none;
+    }
+    void rowsRunAgain()
+    {
+        QFETCH(int, failed);
+        QFETCH(QStringList, maybeByLoad);
+        QFETCH(QStringList, again);
+        QCOMPARE(TestBatch::rowsToRunAgain(failed, maybeByLoad), again);
+    }
+
+    // The second look, end to end: this program run on the probe below, which holds the GUI
+    // thread as it is told. A hold under twice the limit that does not come back passes on the
+    // second run; one that comes back fails; a longer hold, or one beside another failure,
+    // fails without a second run.
+    void aShortHoldIsLookedAtTwice_data()
+    {
+        QTest::addColumn<QString>("probe");
+        QTest::addColumn<bool>("passes");
+        QTest::addColumn<bool>("ranAgain");
+        QTest::newRow("held once") << "once" << true << true;
+        QTest::newRow("held every time") << "always" << false << true;
+        QTest::newRow("held past twice the limit") << "far" << false << false;
+        QTest::newRow("held once beside a failure") << "mixed" << false << false;
+    }
+    void aShortHoldIsLookedAtTwice()
+    {
+        QFETCH(QString, probe);
+        QFETCH(bool, passes);
+        QFETCH(bool, ranAgain);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KORVANE_STALL_PROBE"),
+                           probe + u':' + dir.filePath(QStringLiteral("held")));
+        environment.insert(QStringLiteral("KORVANE_STALL_LIMIT_MS"),
+                           QString::number(kProbeLimit.count()));
+        environment.remove(QStringLiteral("KORVANE_STALL_PROFILE_MS"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("tst_StallWatchdog"), QStringLiteral("probe")});
+        QVERIFY(child.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        QVERIFY2(output.contains(u"FAIL!  : TestStallWatchdog::probe"), qPrintable(output));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2((child.exitCode() == 0) == passes, qPrintable(output));
+        QVERIFY2(output.contains(u"Running probe:held once more") == ranAgain,
+                 qPrintable(output));
+    }
+
+    // Run only as the program above starts it: holds the GUI thread as KORVANE_STALL_PROBE
+    // says ("once", the first run only; "always"; "far", past twice the limit; "mixed", once,
+    // with another row failing beside it).
+    void probe_data()
+    {
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("held") << true;
+        QTest::newRow("other") << false;
+    }
+    void probe()
+    {
+        QFETCH(bool, holds);
+        const QString setting = qEnvironmentVariable("KORVANE_STALL_PROBE");
+        if (setting.isEmpty())
+            QSKIP("run by aShortHoldIsLookedAtTwice only");
+        const QString mode = setting.section(u':', 0, 0);
+        const QString marker = setting.section(u':', 1);
+        if (!holds) {
+            QVERIFY2(mode != u"mixed", "fails on purpose beside the hold");
+            return;
+        }
+        const bool firstRun = !QFile::exists(marker);
+        QFile(marker).open(QIODevice::WriteOnly);
+        if (mode == u"once" && !firstRun)
+            return;
+        ScreenHarness harness;
+        const int before = StallWatchdog::stallsSeen();
+        const auto hold = mode == u"far" ? kLongHold : kShortHold;
+        QMetaObject::invokeMethod(this, [hold] { holdFor(hold); }, Qt::QueuedConnection);
+        QTRY_VERIFY(StallWatchdog::stallsSeen() > before);
     }
 };
 
