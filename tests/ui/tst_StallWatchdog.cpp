@@ -145,7 +145,7 @@ private slots:
         QTest::newRow("one row by load") << 1 << QStringList{"open:a"} << QStringList{"open:a"};
         QTest::newRow("two rows by load")
             << 2 << QStringList{"open:a", "close"} << QStringList{"open:a", "close"};
-        QTest::newRow("one row twice by load") << 2 << QStringList{"open:a", "open:a"}
+        QTest::newRow("one row twice by load") << 1 << QStringList{"open:a", "open:a"}
                                                << QStringList{"open:a"};
         QTest::newRow("another row failed too") << 2 << QStringList{"open:a"} << none;
         QTest::newRow("failures none named") << 1 << none << none;

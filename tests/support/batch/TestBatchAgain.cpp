@@ -28,13 +28,14 @@ void TestBatch::failedMaybeByLoad(const QString &row)
 
 QStringList TestBatch::rowsToRunAgain(int failed, const QStringList &maybeByLoad)
 {
-    // Each failure named here is one QtTest counted: they are every failure of the run only
-    // when there are as many as it counted. (A row that failed by load and for another reason
-    // counts twice, but is named once.)
-    if (failed <= 0 || maybeByLoad.size() != failed)
-        return {};
+    // QtTest counts a failed row once, however many failures it logged (a wait cut short by
+    // the hold's failure logs a second one): the rows named are every failed row only when
+    // there are as many of them as it counted. A row that failed before it was named is not
+    // named, so its failure keeps the count above theirs.
     QStringList rows = maybeByLoad;
     rows.removeDuplicates();
+    if (failed <= 0 || rows.size() != failed)
+        return {};
     for (const QString &row : rows)
         if (isRunAroundRows(row))
             return {};
@@ -48,8 +49,8 @@ bool TestBatch::runsAgain(int failed)
 
 int TestBatch::runAgain(QObject *test, const char *program)
 {
-    const QStringList rows = rowsToRunAgain(int(rowsFailedMaybeByLoad().size()),
-                                            rowsFailedMaybeByLoad());
+    QStringList rows = rowsFailedMaybeByLoad();
+    rows.removeDuplicates();
     rowsFailedMaybeByLoad().clear();
     std::fprintf(stdout,
                  "Every failure above is one a loaded machine can make (its report says why). "
