@@ -38,33 +38,44 @@ Measure measure(QStringView text)
     return m;
 }
 
+// One text an item draws, or would draw: its faults, if any.
+void check(const QString &shown, bool wraps, const QString &name, const QString &where,
+           QStringList &faults)
+{
+    const auto fault = [&](const QString &what) {
+        faults << QStringLiteral("%1: %2 %3: \"%4\"")
+                      .arg(where, name, what, visibleText(shown.left(60)));
+    };
+    if (shown.size() > std::min(kLongestLine, kMostLines)) {
+        const Measure m = measure(shown);
+        if (m.longestLine > kLongestLine)
+            fault(QStringLiteral("draws a line of %1 characters").arg(m.longestLine));
+        if (m.lines > kMostLines)
+            fault(QStringLiteral("draws %1 lines").arg(m.lines));
+    }
+    if (HostileHome::hasUnmarkedControl(shown, wraps))
+        fault(wraps ? QStringLiteral("draws a control character unmarked")
+                    : QStringLiteral("draws a control character or line break unmarked"));
+}
+
 void walk(QQuickItem *item, const QString &where, QStringList &faults)
 {
     if (!item->isVisible())
         return;
+    const QString name = item->objectName().isEmpty()
+                             ? QString::fromLatin1(item->metaObject()->className())
+                             : item->objectName();
     const bool text = item->inherits("QQuickText") || item->inherits("QQuickTextEdit") ||
                       item->inherits("QQuickTextInput");
-    if (text) {
-        const QString shown = item->property("text").toString();
-        const bool wraps = item->property("wrapMode").toInt() != 0;
-        const QString name = item->objectName().isEmpty()
-                                 ? QString::fromLatin1(item->metaObject()->className())
-                                 : item->objectName();
-        const auto fault = [&](const QString &what) {
-            faults << QStringLiteral("%1: %2 %3: \"%4\"")
-                          .arg(where, name, what, visibleText(shown.left(60)));
-        };
-        if (shown.size() > std::min(kLongestLine, kMostLines)) {
-            const Measure m = measure(shown);
-            if (m.longestLine > kLongestLine)
-                fault(QStringLiteral("draws a line of %1 characters").arg(m.longestLine));
-            if (m.lines > kMostLines)
-                fault(QStringLiteral("draws %1 lines").arg(m.lines));
-        }
-        if (HostileHome::hasUnmarkedControl(shown, wraps))
-            fault(wraps ? QStringLiteral("draws a control character unmarked")
-                        : QStringLiteral("draws a control character or line break unmarked"));
-    }
+    if (text)
+        check(item->property("text").toString(), item->property("wrapMode").toInt() != 0, name,
+              where, faults);
+    // The text its tooltip lays out (wrapped) when the pointer rests on it: not drawn yet, but
+    // a pointer is all it takes.
+    for (QObject *attached : item->children())
+        if (attached->inherits("QQuickToolTipAttached"))
+            check(attached->property("text").toString(), true, name + QStringLiteral("'s tooltip"),
+                  where, faults);
     for (QQuickItem *child : item->childItems())
         walk(child, where, faults);
 }
