@@ -42,6 +42,10 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 # Instrumented code runs several times slower: QtTest's five minutes per test function are not
 # enough for the window tests that open every screen at every text size.
 export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-1800000}
+# The stall watchdog's limit is the GUI thread's processor time for an uninstrumented build;
+# instrumented, with whole-stack allocation records (below), the same work costs several
+# times as much, so the limit is ten times it: still far under the holds it is there for.
+export KORVANE_STALL_LIMIT_MS=${KORVANE_STALL_LIMIT_MS:-5000}
 # Leaks: only named third-party leaks are suppressed (sanitize/lsan.supp), never a library our
 # own code runs through, so a leak of ours always shows. Allocations record whole stacks: Qt is
 # built without frame pointers, and a fast unwind stops at the first Qt frame, too short to
