@@ -21,19 +21,6 @@ void holdUntilNoticed()
     }
 }
 
-// Works on the GUI thread, no watch running, until it has used at least this much processor
-// time since the program began.
-void workUntil(std::chrono::milliseconds used)
-{
-    timespec now{};
-    volatile unsigned long spin = 0;
-    do {
-        for (int i = 0; i < 100000; ++i)
-            spin = spin + 1;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    } while (std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) < used);
-}
-
 // This thread's processor time so far.
 std::chrono::nanoseconds threadTime()
 {
@@ -42,15 +29,21 @@ std::chrono::nanoseconds threadTime()
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
+// Works on this thread until it has used at least this much processor time since the program
+// began.
+void workUntil(std::chrono::nanoseconds used)
+{
+    volatile unsigned long spin = 0;
+    while (threadTime() < used)
+        for (int i = 0; i < 10000; ++i)
+            spin = spin + 1;
+}
+
 // Holds the GUI thread until it has worked this long: timed by its own clock, so the hold's
 // length does not depend on when the watchdog notices it.
 void holdFor(std::chrono::milliseconds worked)
 {
-    const auto began = threadTime();
-    volatile unsigned long spin = 0;
-    while (threadTime() - began < worked)
-        for (int i = 0; i < 10000; ++i)
-            spin = spin + 1;
+    workUntil(threadTime() + worked);
 }
 
 // The probe's limit when it runs as a program of its own, and its holds: a fifth past it,
