@@ -558,13 +558,15 @@ private:
             return;
         }
         // A processor shared with other machines can stop this one for a few hundred
-        // milliseconds while the GUI thread is charged for it, so a hold under twice the limit
-        // may be an ordinary one stretched: its row runs once more (TestBatch.h), and fails the
-        // program only if it holds again. Longer holds fail at once.
-        const bool maybeByLoad = stall.clocks.worked() < 2 * limit;
+        // milliseconds while the GUI thread is charged for it, so a hold under
+        // kSecondLookBelow times the limit may be an ordinary one stretched: its row runs once
+        // more (TestBatch.h), and fails the program only if it holds again. Longer holds fail
+        // at once.
+        const bool maybeByLoad = stall.clocks.worked() < kSecondLookBelow * limit;
         if (maybeByLoad)
-            g_lastReport += QStringLiteral(
-                "\n  Under twice the limit: the row runs once more to tell load from a fault.");
+            g_lastReport += QStringLiteral("\n  Under %1 times the limit: the row runs once more "
+                                           "to tell load from a fault.")
+                                .arg(kSecondLookBelow);
         const bool failedBefore = QTest::currentTestFailed();
         QTest::qFail(qPrintable(g_lastReport), __FILE__, __LINE__);
         // Counted only when QtTest counted it (not an expected failure).

@@ -32,9 +32,10 @@ namespace StallWatchdog {
 // counted, so load alone does not trip it, with one exception no thread can see: a virtual
 // machine whose processor the host takes away keeps charging the thread that was running
 // (a CI run charged an ordinary page, 70-95 ms at idle and under 250 ms with three tests to
-// each core, 503 ms). So a hold under twice the limit fails its row, and that row alone runs
-// once more when such holds were the run's only failures (support/batch/TestBatch.h): a
-// screen that holds the loop does so again, a moment of the host's does not. KORVANE_STALL_LIMIT_MS in the environment, or
+// each core, 503 ms). So a hold under kSecondLookBelow times the limit fails its row, and that
+// row alone runs once more when such holds were the run's only failures
+// (support/batch/TestBatch.h): a screen that holds the loop does so again, a moment of the
+// host's does not. KORVANE_STALL_LIMIT_MS in the environment, or
 // defined by a build (a sanitizer build, several times slower, should), overrides it.
 //
 // Allowed, each by name in its own test, up to kListAllowance: screens that build a whole
@@ -50,6 +51,10 @@ inline constexpr std::chrono::milliseconds kDefaultLimit{500};
 // The raised limit of those allowances: above the heaviest of them under heavy load, still
 // below the shortest real stall measured at idle.
 inline constexpr std::chrono::milliseconds kListAllowance{1200};
+// Holds under this many times the limit in force have their row run once more (above): an
+// ordinary hold of 250 ms at idle, stretched six times as that CI run stretched one, is still
+// under it. A longer hold is no machine's load.
+inline constexpr int kSecondLookBelow = 3;
 // A hold this long is a hang: the program stops with its report.
 inline constexpr std::chrono::seconds kGiveUp{60};
 

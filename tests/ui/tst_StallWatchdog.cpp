@@ -46,11 +46,12 @@ void holdFor(std::chrono::milliseconds worked)
     workUntil(threadTime() + worked);
 }
 
-// The probe's limit when it runs as a program of its own, and its holds: a fifth past it,
-// and a half past twice it.
+// The probe's limit when it runs as a program of its own, and its holds: a fifth past it, and
+// a half past the longest hold that has a second look.
 constexpr std::chrono::milliseconds kProbeLimit{300};
 constexpr std::chrono::milliseconds kShortHold = kProbeLimit + kProbeLimit / 5;
-constexpr std::chrono::milliseconds kLongHold = kProbeLimit * 2 + kProbeLimit / 2;
+constexpr std::chrono::milliseconds kLongHold =
+    kProbeLimit * StallWatchdog::kSecondLookBelow + kProbeLimit / 2;
 
 } // namespace
 
@@ -154,9 +155,9 @@ private slots:
     }
 
     // The second look, end to end: this program run on the probe below, which holds the GUI
-    // thread as it is told. A hold under twice the limit that does not come back passes on the
-    // second run; one that comes back fails; a longer hold, or one beside another failure,
-    // fails without a second run.
+    // thread as it is told. A short hold (under kSecondLookBelow times the limit) that does not
+    // come back passes on the second run; one that comes back fails; a longer hold, or one
+    // beside another failure, fails without a second run.
     void aShortHoldIsLookedAtTwice_data()
     {
         QTest::addColumn<QString>("probe");
@@ -164,7 +165,7 @@ private slots:
         QTest::addColumn<bool>("ranAgain");
         QTest::newRow("held once") << "once" << true << true;
         QTest::newRow("held every time") << "always" << false << true;
-        QTest::newRow("held past twice the limit") << "far" << false << false;
+        QTest::newRow("held too long for a second look") << "far" << false << false;
         QTest::newRow("held once beside a failure") << "mixed" << false << false;
     }
     void aShortHoldIsLookedAtTwice()
@@ -195,7 +196,7 @@ private slots:
     }
 
     // Run only as the program above starts it: holds the GUI thread as KORVANE_STALL_PROBE
-    // says ("once", the first run only; "always"; "far", past twice the limit; "mixed", once,
+    // says ("once", the first run only; "always"; "far", too long for a second look; "mixed", once,
     // with another row failing beside it).
     void probe_data()
     {

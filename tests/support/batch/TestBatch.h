@@ -12,8 +12,8 @@ using Runner = int (*)(int argc, char *argv[]);
 bool add(const char *file, Runner runner);
 
 // A second look. Some checks fail a row on a figure a loaded machine can make on its own (the
-// stall watchdog: the GUI thread held past its limit, but by less than twice that, which a
-// machine whose processors are shared can stretch an ordinary hold to). Such a check names
+// stall watchdog: the GUI thread held past its limit, but for less than three times it, which
+// a machine whose processors are shared can stretch an ordinary hold to). Such a check names
 // the row here when it fails it ("function" or "function:tag", as QtTest's arguments name a
 // row). When those rows are every failure a run had, they run once more, on their own, and
 // that run's result is the program's: a hold the screen really makes holds again; a moment
