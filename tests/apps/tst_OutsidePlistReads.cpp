@@ -1,3 +1,4 @@
+#include "BusyRecord.h"
 #include "LipoModel.h"
 #include "Plist.h"
 #include "ScheduleModel.h"
@@ -189,16 +190,17 @@ private slots:
                    Plist::toXml(QVariantMap{{"CFBundleIdentifier", "com.example.quick"}}));
         UninstallerModel model;
         model.setSources({}, {});
+        const BusyRecord busy(model);
         const QFuture<void> slow =
             model.inspectBundles({QUrl::fromLocalFile(home.file("Downloads/Slow.app"))});
         const QFuture<void> quick =
             model.inspectBundles({QUrl::fromLocalFile(home.file("Downloads/Quick.app"))});
-        QVERIFY(model.isBusy());
         QVERIFY(waitFor(quick));
         QVERIFY(waitFor(slow));
         QCOMPARE(model.apps().size(), 1);
         QCOMPARE(model.apps().first().bundleIDText(), QStringLiteral("com.example.quick"));
         QCOMPARE(model.selectedAppIDText(), home.file("Downloads/Quick.app"));
+        QVERIFY(busy.wentBusy());
         QVERIFY(!model.isBusy());
     }
 

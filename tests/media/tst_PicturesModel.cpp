@@ -1,3 +1,4 @@
+#include "BusyRecord.h"
 #include "Counted.h"
 #include "Files.h"
 #include "MountNamespace.h"
@@ -205,9 +206,10 @@ void TestPicturesModel::trashReportsEachFailure()
         model.setSelected(home.file(name), true);
     // Gone before the move: it can't go to the Trash.
     QVERIFY(QFile::remove(home.file("Pictures/two.jpg")));
+    const BusyRecord busy(model);
     model.trashSelected();
-    QVERIFY(model.isBusy());
     QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
+    QVERIFY(busy.wentBusy());
     QCOMPARE(named(model.pictures()).size(), 2);
     QVERIFY(named(model.pictures()).contains("two.jpg@Pictures"));
     QVERIFY(named(model.pictures()).contains("kept.jpg@Pictures"));

@@ -1,3 +1,4 @@
+#include "BusyRecord.h"
 #include "PostureCommands.h"
 #include "ProtectionChecks.h"
 #include "ProtectionModel.h"
@@ -168,9 +169,10 @@ private slots:
                             {"--getglobalstate", "Firewall is disabled. (State = 0)"}};
         ProtectionModel model(machine);
         model.setProbes(machine->probes());
+        const BusyRecord busy(model);
         QFuture<void> done = model.refresh(false);
-        QVERIFY(model.isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(done.isFinished(), 10000);
+        QVERIFY(busy.wentBusy());
         QVERIFY(!model.isBusy());
         QVERIFY(model.hasChecked());
         QVERIFY(!model.checkedUpdates());

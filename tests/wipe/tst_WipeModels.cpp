@@ -1,3 +1,4 @@
+#include "BusyRecord.h"
 #include "AdminCommand.h"
 #include "DriveEraseModel.h"
 #include "DriveErasePlan.h"
@@ -615,10 +616,13 @@ private slots:
         // Right name, but the drive is not mounted now: nothing runs, the name stays typed.
         model.setConfirmName("STICK");
         QSignalSpy finished(&model, &DriveEraseModel::finished);
+        const BusyRecord busy(model);
         model.erase(stick);
-        QVERIFY(model.isBusy());
-        model.erase(stick); // while busy
-        QVERIFY(finished.wait(30000));
+        // The drive is read again on a worker, which may be done before erase() returns.
+        if (model.isBusy())
+            model.erase(stick); // while busy: refused, nothing more runs
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 30000);
+        QCOMPARE(busy.values(), (QList<bool>{true, false}));
         QVERIFY(model.status().contains("no longer the drive that was listed"));
         QVERIFY(admin.commands.isEmpty());
         QVERIFY(!model.isBusy());
