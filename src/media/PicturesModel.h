@@ -3,6 +3,7 @@
 #include "PictureSearch.h"
 #include "PicturesModelPicture.h"
 #include "RunningSearches.h"
+#include "SystemWords.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -149,8 +150,9 @@ private:
     QSet<QString> m_selected;
     bool m_isBusy = false;
     bool m_hasScanned = false;
-    QString m_status =
-        QStringLiteral("Find every picture on this Mac, including hidden and cached copies.");
+    QString m_status = onThisSystem(
+        QStringLiteral("Find every picture on this Mac, including hidden and cached copies."),
+        QStringLiteral("Find every picture on this computer, including hidden and cached copies."));
     QStringList m_trashFailures;
     // Ids moved to the Trash but still listed, until the list is next shown
     QSet<QString> m_trashedPending;

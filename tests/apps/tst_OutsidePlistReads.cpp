@@ -1,6 +1,6 @@
-#include "BusyRecord.h"
 #include "LipoModel.h"
 #include "Plist.h"
+#include "SaidRecord.h"
 #include "ScheduleModel.h"
 #include "SentinelModel.h"
 #include "TempHome.h"

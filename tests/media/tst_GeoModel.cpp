@@ -1,6 +1,7 @@
 #include "GeoModel.h"
 #include "GeoTaggedPhoto.h"
 #include "PictureSearch.h"
+#include "SaidRecord.h"
 #include "SqlFixture.h"
 #include "TempHome.h"
 
@@ -183,12 +184,12 @@ void TestGeoModel::scanOfFilesAndLibrary()
     expected += Points{{5, 5}, {5.001, 5}};
 
     GeoModel model;
+    const BusyRecord busy(model);
+    const StatusRecord status(model);
     model.scan();
-    QVERIFY(model.isBusy());
-    QCOMPARE(model.status(), QStringLiteral("Reading photo locations…"));
-    QVERIFY(model.places().isEmpty());
-    QVERIFY(!model.hasScanned());
     QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 60000);
+    QVERIFY(busy.wentBusy());
+    QCOMPARE(status.values().value(0), QStringLiteral("Reading photo locations…"));
 
     QVERIFY(sameWithin(model.pointList(), expected));
     QCOMPARE(model.scanned(), 48);

@@ -1,9 +1,10 @@
-#include "BusyRecord.h"
 #include "Counted.h"
 #include "Files.h"
 #include "MountNamespace.h"
 #include "NativePath.h"
 #include "PicturesModel.h"
+#include "SaidRecord.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QtTest>
@@ -178,13 +179,18 @@ void TestPicturesModel::scanClearsTicksAndSummarises()
     home.write("Downloads/b.png", QByteArray(40 * 1024, 'x'));
     PicturesModel model;
     QCOMPARE(model.status(),
-             QStringLiteral("Find every picture on this Mac, including hidden and cached copies."));
+             onThisSystem(
+                 QStringLiteral("Find every picture on this Mac, including hidden and cached copies."),
+                 QStringLiteral(
+                     "Find every picture on this computer, including hidden and cached copies.")));
     model.setSelected(home.file("Pictures/a.jpg"), true);
+    const BusyRecord busy(model);
+    const StatusRecord status(model);
     model.scan();
-    QVERIFY(model.isBusy());
     QCOMPARE(model.selectedCount(), 0);
-    QCOMPARE(model.status(), QStringLiteral("Scanning for pictures…"));
     QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 30000);
+    QVERIFY(busy.wentBusy());
+    QCOMPARE(status.values().value(0), QStringLiteral("Scanning for pictures…"));
     QVERIFY(model.hasScanned());
     QCOMPARE(model.pictureCount(), 2);
     QCOMPARE(model.status(),

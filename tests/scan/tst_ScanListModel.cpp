@@ -1,5 +1,6 @@
 #include "AdminCommand.h"
 #include "Files.h"
+#include "SaidRecord.h"
 #include "ScanItemListModel.h"
 #include "ScanListModel.h"
 #include "TempHome.h"
@@ -203,21 +204,19 @@ private slots:
             row("caution", 50, ScanItem::Action::Trash, ScanItem::Risk::Caution),
             row("info", 70, ScanItem::Action::None, ScanItem::Risk::Safe),
         };
-        // A scanner that takes a moment, so the busy state can be seen.
         ScanListModel list(Module::System, "b", {}, [rows, &seen](const ScanOptionsMap &options) {
             seen = options;
-            return QtConcurrent::run([rows] {
-                QThread::msleep(50);
-                return rows;
-            });
+            return QtConcurrent::run([rows] { return rows; });
         });
         list.setItems({row("old", 1)});
         list.setSelected(ids({"old", "caution"}));
+        const BusyRecord busy(list);
+        const StatusRecord status(list);
         QFuture<void> scanning = list.scan();
-        QCOMPARE(list.status(), QStringLiteral("Scanning…"));
-        QVERIFY(list.isBusy());
         QVERIFY(finished(scanning));
         QTRY_VERIFY(!list.isBusy());
+        QCOMPARE(busy.values(), (QList<bool>{true, false}));
+        QCOMPARE(status.values().value(0), QStringLiteral("Scanning…"));
         QVERIFY(seen.isEmpty());
         QCOMPARE(list.items(), rows);
         QCOMPARE(list.selected(), ids({"safe"}));

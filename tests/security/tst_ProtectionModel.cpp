@@ -1,7 +1,7 @@
-#include "BusyRecord.h"
 #include "PostureCommands.h"
 #include "ProtectionChecks.h"
 #include "ProtectionModel.h"
+#include "SaidRecord.h"
 #include "TempHome.h"
 
 #include <QtTest>

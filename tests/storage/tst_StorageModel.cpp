@@ -1,5 +1,6 @@
 #include "MountedVolume.h"
 #include "DrivesModel.h"
+#include "SaidRecord.h"
 #include "StorageModel.h"
 #include "TempHome.h"
 #include "Treemap.h"
@@ -47,9 +48,10 @@ private slots:
         home.write("Documents/Photos/a.jpg", QByteArray(120000, 'x'));
         QVERIFY(QFile::link(home.file("Documents"), home.file("Documents/Photos/loop")));
         StorageModel model;
+        const BusyRecord busy(model);
         model.drill(home.file("Documents"));
-        QVERIFY(model.isBusy());
         QTRY_VERIFY_WITH_TIMEOUT(!model.isBusy(), 10000);
+        QVERIFY(busy.wentBusy());
 
         QCOMPARE(model.drillPath(), home.file("Documents"));
         const QList<StorageSlice> entries = model.entryList();

@@ -1,5 +1,6 @@
 #include "BrewModel.h"
 #include "HomebrewPrefix.h"
+#include "SaidRecord.h"
 #include "TempHome.h"
 
 #include <QtTest>
@@ -143,10 +144,12 @@ void TestBrewModel::loads()
 {
     Fixture f;
     BrewModel model;
+    const BusyRecord busy(model);
+    const StatusRecord status(model);
     QFuture<void> load = model.load();
-    QVERIFY(model.isBusy());
-    QCOMPARE(model.status(), QStringLiteral("Reading your Homebrew packages…"));
     QTRY_VERIFY_WITH_TIMEOUT(load.isFinished(), kWait);
+    QVERIFY(busy.wentBusy());
+    QVERIFY(status.said(QStringLiteral("Reading your Homebrew packages…")));
     QVERIFY(model.hasLoaded());
     QVERIFY(!model.isBusy());
     QCOMPARE(model.installed().size(), 1);

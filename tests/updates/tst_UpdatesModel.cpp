@@ -1,5 +1,6 @@
 #include "HomebrewMaintenance.h"
 #include "HomebrewPrefix.h"
+#include "SaidRecord.h"
 #include "TempHome.h"
 #include "UpdatesModel.h"
 
@@ -340,10 +341,12 @@ void TestUpdatesModel::checksAStandInHomebrew()
 {
     Fixture f;
     UpdatesModel model;
+    const BusyRecord busy(model);
+    const StatusRecord status(model);
     QFuture<void> check = model.check(false);
-    QVERIFY(model.isBusy());
-    QCOMPARE(model.status(), QStringLiteral("Checking for updates…"));
     QTRY_VERIFY(check.isFinished());
+    QVERIFY(busy.wentBusy());
+    QVERIFY(status.said(QStringLiteral("Checking for updates…")));
     QVERIFY(model.brewInstalled());
     QVERIFY(model.masInstalled());
     QVERIFY(model.hasChecked());

@@ -8,6 +8,7 @@
 #include "BackupReports.h"
 #include "Continuation.h"
 #include "PrivateTempSweep.h"
+#include "SystemWords.h"
 #include "VisibleText.h"
 #include "WorkPool.h"
 
@@ -149,10 +150,11 @@ void DeviceModel::closeBackup()
         ++removed;
     m_unpackedMade.reset();
     forgetOpenBackup();
-    setStatus(QStringLiteral("Cleared %1 extracted file%2 and closed the backup. Nothing "
-                             "gathered remains on this Mac.")
+    setStatus(QStringLiteral("Cleared %1 extracted file%2 and closed the backup. ")
                   .arg(removed)
-                  .arg(removed == 1 ? QString() : QStringLiteral("s")));
+                  .arg(removed == 1 ? QString() : QStringLiteral("s")) +
+              onThisSystem(QStringLiteral("Nothing gathered remains on this Mac."),
+                           QStringLiteral("Nothing gathered remains on this computer.")));
 }
 
 void DeviceModel::forgetOpenBackup()

@@ -1,6 +1,8 @@
 #include "AppModel.h"
 #include "AppSettings.h"
+#include "MalwareModel.h"
 #include "Module.h"
+#include "PermissionsModel.h"
 #include "ScanListCatalogue.h"
 #include "ScreenHarness.h"
 #include "TempHome.h"
@@ -145,6 +147,29 @@ private slots:
                     shown.text == u"Open Full Disk Access" || shown.text == u"Quit & Reopen")
                     faults << QStringLiteral("step %1: ").arg(step) + shown.text;
         }));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // Each step of the guided malware check before its scan, as the malware page opens it.
+    void guidedMalwareCheckSaysWhatThisSystemDoes()
+    {
+        TempHome home;
+        MalwareModel malware;
+        PermissionsModel permissions;
+        ScreenHarness harness;
+        QVERIFY(harness.load(QStringLiteral("malware/GuidedMalwareScan.qml"),
+                             {{QStringLiteral("malware"), QVariant::fromValue(&malware)},
+                              {QStringLiteral("permissions"), QVariant::fromValue(&permissions)}},
+                             QSize(720, 560)));
+        QQuickItem *root = harness.rootItem();
+        QStringList faults;
+        // The last step starts the scan.
+        for (int step = 0; step < root->property("lastStep").toInt(); ++step) {
+            root->setProperty("step", step);
+            harness.settle(50);
+            faults << macTexts(shownTextsUnder(root), QStringLiteral("step %1").arg(step));
+        }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }

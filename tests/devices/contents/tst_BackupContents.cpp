@@ -11,6 +11,7 @@
 #include "PrivateTemp.h"
 #include "SqlFixture.h"
 #include "SyntheticBackup.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 #include "VisibleText.h"
 #include "WorkPool.h"
@@ -28,6 +29,13 @@
 #include <sys/stat.h>
 
 namespace {
+
+// What closing a backup says of the copies it made, in this system's words.
+QString nothingGatheredRemains()
+{
+    return onThisSystem(QStringLiteral("Nothing gathered remains on this Mac."),
+                        QStringLiteral("Nothing gathered remains on this computer."));
+}
 
 const QString kSystemRoot = QStringLiteral("Library/Application Support/MobileSync/Backup");
 
@@ -812,8 +820,8 @@ private slots:
         model.setThreatScanned(true);
         model.setDecryptError(QStringLiteral("kept"));
         model.closeBackup();
-        QCOMPARE(model.status(), QStringLiteral("Cleared 5 extracted files and closed the backup. "
-                                                "Nothing gathered remains on this Mac."));
+        QCOMPARE(model.status(), QStringLiteral("Cleared 5 extracted files and closed the backup. ") +
+                                     nothingGatheredRemains());
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/keep.txt")));
         QVERIFY(QFileInfo::exists(shared));
         QVERIFY(QFileInfo::exists(target));
@@ -830,12 +838,12 @@ private slots:
         QCOMPARE(model.decryptError(), QStringLiteral("kept"));
 
         model.closeBackup();
-        QCOMPARE(model.status(), QStringLiteral("Cleared 0 extracted files and closed the backup. "
-                                                "Nothing gathered remains on this Mac."));
+        QCOMPARE(model.status(), QStringLiteral("Cleared 0 extracted files and closed the backup. ") +
+                                     nothingGatheredRemains());
         QVERIFY(writePrivateFile(folder + QStringLiteral("/vxa_x"), "x"));
         model.closeBackup();
-        QCOMPARE(model.status(), QStringLiteral("Cleared 1 extracted file and closed the backup. "
-                                                "Nothing gathered remains on this Mac."));
+        QCOMPARE(model.status(), QStringLiteral("Cleared 1 extracted file and closed the backup. ") +
+                                     nothingGatheredRemains());
     }
 
     void trashOneBackup()

@@ -6,6 +6,7 @@
 #include "Plist.h"
 #include "PrivateTemp.h"
 #include "SyntheticBackup.h"
+#include "SystemWords.h"
 #include "TempHome.h"
 
 #include <QDir>
@@ -347,9 +348,10 @@ private slots:
             // What the device unpacked for this session goes with the backup.
             model.closeBackup();
             QVERIFY(!QFileInfo::exists(parent + QStringLiteral("/_unback_")));
-            QCOMPARE(model.status(), QStringLiteral("Cleared 1 extracted file and closed the "
-                                                    "backup. Nothing gathered remains on this "
-                                                    "Mac."));
+            QCOMPARE(model.status(),
+                     QStringLiteral("Cleared 1 extracted file and closed the backup. ") +
+                         onThisSystem(QStringLiteral("Nothing gathered remains on this Mac."),
+                                      QStringLiteral("Nothing gathered remains on this computer.")));
         } else {
             QCOMPARE(model.decryptError(), status);
             QVERIFY(!model.decryptedPath());
