@@ -363,9 +363,10 @@ void TestUpdatesModel::failedUpdateStaysListed()
     QFuture<void> done = model.check(false);
     QTRY_VERIFY(done.isFinished());
     const Update broken = model.updates().at(1);
+    const StatusRecord status(model);
     done = model.update(broken);
-    QCOMPARE(model.status(), QStringLiteral("Updating broken…"));
     QTRY_VERIFY(done.isFinished());
+    QCOMPARE(status.values().value(0), QStringLiteral("Updating broken…"));
     QVERIFY(ids(model.updates()).contains("brewf:broken"));
     QCOMPARE(model.status(), QStringLiteral("Updating broken did not work: Error: broken: failed"));
     QCOMPARE(model.log(), (QStringList{"$ " + *broken.command, "line 7", "line 8", "line 9",
