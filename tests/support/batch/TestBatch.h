@@ -15,17 +15,22 @@ bool add(const char *file, Runner runner);
 // stall watchdog: the GUI thread held past its limit, but for less than three times it, which
 // a machine whose processors are shared can stretch an ordinary hold to). Such a check names
 // the row here when it fails it ("function" or "function:tag", as QtTest's arguments name a
-// row). When those rows are every failure a run had, they run once more, on their own, and
-// that run's result is the program's: a hold the screen really makes holds again; a moment
-// of load does not. A row that failed for any other reason fails the program as before.
+// row). When those rows are every failure a run had, they run once more, on their own, in a
+// new process of this program (as cold as the first: its first window, fonts and types are
+// made again), and that run's result is the program's: a hold the screen really makes holds
+// again; a moment of load does not. A row that failed for any other reason fails the program
+// as before, and a second look has none of its own.
 void failedMaybeByLoad(const QString &row);
 // The rows to run again after a run that failed `failed` rows, given those named above:
 // all of them when they are every failure, else none.
 [[nodiscard]] QStringList rowsToRunAgain(int failed, const QStringList &maybeByLoad);
 // Whether a run that failed `failed` rows runs its rows named above again.
 [[nodiscard]] bool runsAgain(int failed);
-// Runs `test` on those rows, saying so first, and returns that run's count of failures.
-int runAgain(QObject *test, const char *program);
+// Runs those rows in a new process of this program, saying so first, and returns its exit
+// code (QtTest's count of failures).
+int runAgain();
+// The test this program runs (its first argument), for a second look to name.
+void setRunning(const char *test);
 } // namespace TestBatch
 
 #undef QTEST_MAIN_WRAPPER
@@ -35,13 +40,13 @@ int runAgain(QObject *test, const char *program);
         TESTLIB_SELFCOVERAGE_START(#TestObject)                                                \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                     \
         __VA_ARGS__                                                                            \
-        TestObject tc;                                                                         \
-        QTEST_SET_MAIN_SOURCE_PATH                                                             \
-        const int failed = QTest::qExec(&tc, argc, argv);                                      \
-        if (!TestBatch::runsAgain(failed))                                                     \
-            return failed;                                                                     \
-        TestObject again;                                                                      \
-        return TestBatch::runAgain(&again, argv[0]);                                           \
+        int failed = 0;                                                                        \
+        {                                                                                      \
+            TestObject tc;                                                                     \
+            QTEST_SET_MAIN_SOURCE_PATH                                                         \
+            failed = QTest::qExec(&tc, argc, argv);                                            \
+        }                                                                                      \
+        return TestBatch::runsAgain(failed) ? TestBatch::runAgain() : failed;                  \
     }                                                                                          \
     static const bool testBatchAdded_##TestObject =                                            \
         TestBatch::add(__FILE__, runTestBatch_##TestObject);

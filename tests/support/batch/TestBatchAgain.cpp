@@ -1,9 +1,20 @@
 #include "TestBatch.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <cstdio>
-#include <vector>
 
 namespace {
+
+// Set in the process a second look starts, which has no second look of its own.
+constexpr char kSecondLook[] = "KORVANE_SECOND_LOOK";
+
+QString &runningTest()
+{
+    static QString test;
+    return test;
+}
 
 QStringList &rowsFailedMaybeByLoad()
 {
@@ -26,6 +37,11 @@ void TestBatch::failedMaybeByLoad(const QString &row)
     rowsFailedMaybeByLoad().append(row);
 }
 
+void TestBatch::setRunning(const char *test)
+{
+    runningTest() = QString::fromLocal8Bit(test);
+}
+
 QStringList TestBatch::rowsToRunAgain(int failed, const QStringList &maybeByLoad)
 {
     // QtTest counts a failed row once, however many failures it logged (a wait cut short by
@@ -44,25 +60,31 @@ QStringList TestBatch::rowsToRunAgain(int failed, const QStringList &maybeByLoad
 
 bool TestBatch::runsAgain(int failed)
 {
-    return !rowsToRunAgain(failed, rowsFailedMaybeByLoad()).isEmpty();
+    return !runningTest().isEmpty() && !qEnvironmentVariableIsSet(kSecondLook) &&
+           !rowsToRunAgain(failed, rowsFailedMaybeByLoad()).isEmpty();
 }
 
-int TestBatch::runAgain(QObject *test, const char *program)
+int TestBatch::runAgain()
 {
     QStringList rows = rowsFailedMaybeByLoad();
     rows.removeDuplicates();
     rowsFailedMaybeByLoad().clear();
     std::fprintf(stdout,
                  "Every failure above is one a loaded machine can make (its report says why). "
-                 "Running %s once more to tell load from a fault: that run's result is this "
-                 "program's.\n",
+                 "Running %s once more, in a new process, to tell load from a fault: that run's "
+                 "result is this program's.\n",
                  qPrintable(rows.join(QStringLiteral(", "))));
     std::fflush(stdout);
-    std::vector<QByteArray> texts{QByteArray(program)};
-    for (const QString &row : rows)
-        texts.push_back(row.toLocal8Bit());
-    std::vector<char *> arguments;
-    for (QByteArray &text : texts)
-        arguments.push_back(text.data());
-    return QTest::qExec(test, int(arguments.size()), arguments.data());
+    QProcess again;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kSecondLook), QStringLiteral("1"));
+    again.setProcessEnvironment(environment);
+    again.setProcessChannelMode(QProcess::ForwardedChannels);
+    again.start(QCoreApplication::applicationFilePath(), QStringList{runningTest()} + rows);
+    if (!again.waitForFinished(-1) || again.exitStatus() != QProcess::NormalExit) {
+        std::fprintf(stdout, "The second look did not run to its end: %s\n",
+                     qPrintable(again.errorString()));
+        return 1;
+    }
+    return again.exitCode();
 }
