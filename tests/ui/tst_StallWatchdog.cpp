@@ -182,6 +182,8 @@ private slots:
         environment.insert(QStringLiteral("KORVANE_STALL_LIMIT_MS"),
                            QString::number(kProbeLimit.count()));
         environment.remove(QStringLiteral("KORVANE_STALL_PROFILE_MS"));
+        // Were this row itself on its second look, the probe must still have its own.
+        environment.remove(QStringLiteral("KORVANE_SECOND_LOOK"));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
