@@ -12,9 +12,8 @@
 #include <QTimer>
 
 AsyncPictureItem::AsyncPictureItem(PictureCache &cache, QQuickItem *parent)
-    : QQuickItem(parent), m_cache(cache)
+    : StillPictureItem(parent), m_cache(cache)
 {
-    setFlag(ItemHasContents);
     setAntialiasing(true);
 }
 
@@ -59,13 +58,6 @@ QSGNode *AsyncPictureItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData
                             QByteArray::number(m_radius) + (m_crop ? "|crop" : "|whole");
     return StillPicture::node(*this, oldNode, look, false, 1,
                               [this](QPainter &painter) { paint(&painter); });
-}
-
-void AsyncPictureItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
-{
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        update();
 }
 
 void AsyncPictureItem::reload()

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "StillPictureItem.h"
+
 #include <QFuture>
 #include <QImage>
-#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -18,7 +19,7 @@ class PictureCache;
 // picture is made. The drawn tile is shared like the still decorations' (StillPicture): a
 // grid of tiles costs one image each, painted once, instead of an image and a copy of it
 // per painting.
-class AsyncPictureItem : public QQuickItem
+class AsyncPictureItem : public StillPictureItem
 {
     Q_OBJECT
     QML_ANONYMOUS
@@ -68,7 +69,6 @@ protected:
 
     void componentComplete() override;
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
-    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     void load();

@@ -5,10 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-DiagonalGradient::DiagonalGradient(QQuickItem *parent) : QQuickItem(parent)
-{
-    setFlag(ItemHasContents);
-}
+DiagonalGradient::DiagonalGradient(QQuickItem *parent) : StillPictureItem(parent) {}
 
 void DiagonalGradient::setStartColor(const QColor &color)
 {
@@ -39,13 +36,6 @@ QSGNode *DiagonalGradient::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData
     constexpr int coarseness = 8;
     return StillPicture::node(*this, oldNode, look, opaque, coarseness,
                               [this](QPainter &painter) { paint(&painter); });
-}
-
-void DiagonalGradient::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
-{
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        update();
 }
 
 void DiagonalGradient::paint(QPainter *painter) const

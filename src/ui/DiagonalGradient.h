@@ -1,7 +1,8 @@
 #pragma once
 
+#include "StillPictureItem.h"
+
 #include <QColor>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 // A rectangle filled with a linear gradient from its top-leading to its bottom-trailing
@@ -9,7 +10,7 @@
 // the raster renderer redraws shapes, and sends their whole area to the screen, on every
 // frame in which anything in front of them changes. The picture is shared by every
 // gradient of the same size and colours (StillPicture).
-class DiagonalGradient : public QQuickItem
+class DiagonalGradient : public StillPictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -31,7 +32,6 @@ signals:
 
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
-    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     QColor m_start = Qt::black;

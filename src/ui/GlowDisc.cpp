@@ -19,9 +19,8 @@ double sigmaOf(double blur)
 }
 } // namespace
 
-GlowDisc::GlowDisc(QQuickItem *parent) : QQuickItem(parent)
+GlowDisc::GlowDisc(QQuickItem *parent) : StillPictureItem(parent)
 {
-    setFlag(ItemHasContents);
     setAntialiasing(true);
     connect(this, &QQuickItem::visibleChanged, this, [this] {
         if (isVisible())
@@ -43,13 +42,6 @@ QSGNode *GlowDisc::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     const int coarseness = qMax(1, int(sigmaOf(m_blur) / 12));
     return StillPicture::node(*this, oldNode, look, false, coarseness,
                               [this](QPainter &painter) { paint(&painter); });
-}
-
-void GlowDisc::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
-{
-    QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        update();
 }
 
 void GlowDisc::setDiameter(double diameter)

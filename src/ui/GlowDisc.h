@@ -1,7 +1,8 @@
 #pragma once
 
+#include "StillPictureItem.h"
+
 #include <QColor>
-#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 // A blurred filled circle painted once into an image: a disc of the given diameter, blurred
@@ -10,7 +11,7 @@
 // in which anything near them changes and sends their whole area to the screen, so a
 // window full of large glows cost most of a core for one small moving badge. The picture
 // is shared by every glow of the same look (StillPicture).
-class GlowDisc : public QQuickItem
+class GlowDisc : public StillPictureItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -44,7 +45,6 @@ signals:
 
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
-    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     double m_diameter = 100;
