@@ -2,7 +2,7 @@
 
 #include "HomeFolder.h"
 #include "NativePath.h"
-#include "Plist.h"
+#include "PlistKeys.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,10 +79,12 @@ std::optional<QVariantMap> bundleInfo(const QByteArray &bundlePath)
         struct stat info = {};
         if (::stat(file.constData(), &info) != 0)
             continue;
-        const std::optional<QVariant> root = Plist::readFile(file);
-        if (root && root->typeId() == QMetaType::QVariantMap)
-            return root->toMap();
-        return std::nullopt;
+        return PlistKeys::fromFile(file, {QStringLiteral("CFBundleDisplayName"),
+                                          QStringLiteral("CFBundleIdentifier"),
+                                          QStringLiteral("CFBundleShortVersionString"),
+                                          QStringLiteral("CFBundleExecutable"),
+                                          QStringLiteral("CFBundleIconFile")})
+            .values;
     }
     return std::nullopt;
 }

@@ -90,8 +90,10 @@ public:
     friend bool operator==(const InstalledApp &, const InstalledApp &) = default;
 };
 
-// The Info.plist of a bundle as a dictionary; empty when the bundle has none that reads.
-// Bundles keep it in Contents/ (applications) or at their top (flat bundles).
+// The keys of a bundle's Info.plist that apps are read by (its display name, identifier,
+// version, executable and icon file), through the bounded reader of PlistKeys.h; empty when
+// the bundle has none that reads. Bundles keep it in Contents/ (applications) or at their top
+// (flat bundles).
 [[nodiscard]] std::optional<QVariantMap> bundleInfo(const QString &bundlePath);
 // The same for a bundle path's own bytes.
 [[nodiscard]] std::optional<QVariantMap> bundleInfo(const QByteArray &bundlePath);

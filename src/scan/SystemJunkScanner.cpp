@@ -3,7 +3,7 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "LinkFreePath.h"
-#include "Plist.h"
+#include "PlistKeys.h"
 #include "ScannerSupport.h"
 #include "Shell.h"
 #include "SystemWords.h"
@@ -61,11 +61,16 @@ BackupInfo readBackupInfo(const QString &backupFolder)
 {
     BackupInfo info{QFileInfo(backupFolder).fileName(),
                     QStringLiteral("a full iPhone/iPad backup")};
-    const std::optional<QVariant> root =
-        Plist::readFile(QDir(backupFolder).filePath(QStringLiteral("Info.plist")));
-    if (!root || root->typeId() != QMetaType::QVariantMap)
+    // Only the keys the row shows, through the bounded reader the backup lists use: an
+    // Info.plist may be a hundred megabytes of XML, or a few hundred kilobytes that expand to
+    // gigabytes. One that can't be read leaves the folder's name and the plain note.
+    const PlistKeys::Listed listed =
+        PlistKeys::fromFile(QDir(backupFolder).filePath(QStringLiteral("Info.plist")),
+                            {QStringLiteral("Device Name"), QStringLiteral("Display Name"),
+                             QStringLiteral("Last Backup Date")});
+    if (!listed.values)
         return info;
-    const QVariantMap dict = root->toMap();
+    const QVariantMap &dict = *listed.values;
     for (const char *key : {"Device Name", "Display Name"}) {
         const QVariant value = dict.value(QString::fromLatin1(key));
         if (value.typeId() == QMetaType::QString) {
@@ -151,11 +156,8 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                        {},
                        Risk::Safe});
     const QString systemLogs = systemLibrary.filePath(QStringLiteral("Logs"));
-    addLocation(
-        rows,
-        {systemLogs, QStringLiteral("System logs (admin)"), logsGroup, needsPassword, Action::Admin,
-         removeEntriesCommand(systemLogs),
-         Risk::Caution});
+    addLocation(rows, {systemLogs, QStringLiteral("System logs (admin)"), logsGroup, needsPassword,
+                       Action::Admin, removeEntriesCommand(systemLogs), Risk::Caution});
     addLocation(rows, {library.filePath(QStringLiteral("Saved Application State")),
                        QStringLiteral("Saved application state"),
                        logsGroup,

@@ -455,8 +455,17 @@ std::optional<QByteArray> readFileTail(const QString &path, qint64 maxBytes, boo
     const qint64 start = std::max<qint64>(0, size - maxBytes);
     if (start > 0 && !file.seek(start))
         return std::nullopt;
-    // Never more than asked, even when the file grew since its size was read.
-    QByteArray bytes = file.read(maxBytes);
+    // Never more than asked, even when the file grew since its size was read. Read in pieces:
+    // QIODevice::read makes a buffer of the size asked, whatever the file holds.
+    constexpr qint64 kPiece = 64 * 1024;
+    QByteArray bytes;
+    bytes.reserve(qsizetype(std::clamp<qint64>(size - start, 0, maxBytes)));
+    while (bytes.size() < maxBytes) {
+        const QByteArray piece = file.read(std::min(kPiece, maxBytes - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
         return std::nullopt;
     if (fromStart)
@@ -638,6 +647,19 @@ QString trimmedBlanks(const QString &text)
     while (end > start && blank(text.at(end - 1)))
         --end;
     return text.mid(start, end - start);
+}
+
+std::optional<QByteArray> readWholeFile(int fd, qint64 maxBytes)
+{
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes)
+        return std::nullopt;
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    const qint64 read = readAt(fd, bytes.data(), bytes.size(), 0);
+    if (read < 0)
+        return std::nullopt;
+    bytes.truncate(qsizetype(read));
+    return bytes;
 }
 
 qint64 readAt(int fd, char *into, qint64 length, qint64 offset)

@@ -88,6 +88,12 @@ public:
 // or partial read: fewer only where the file ends; -1 on a read error.
 [[nodiscard]] qint64 readAt(int fd, char *into, qint64 length, qint64 offset);
 
+// The whole of an open regular file when it holds at most maxBytes, read from its first byte
+// into a buffer of the file's own size, never one of maxBytes: a file that grows while it is
+// read is cut at the size it had, one that shrinks ends where it ends. None when it is larger
+// than maxBytes or can't be read.
+[[nodiscard]] std::optional<QByteArray> readWholeFile(int fd, qint64 maxBytes);
+
 // The last maxBytes of a regular file (all of it when it is smaller); none when path is no
 // regular file (checked on the opened descriptor, so a pipe or a device never blocks) or
 // can't be read. fromStart tells whether what was read begins at the file's first byte.

@@ -243,15 +243,19 @@ plist_t fromVariant(const QVariant &value, int depth)
 
 } // namespace
 
-std::optional<QVariant> parse(const QByteArray &bytes)
+std::optional<QVariant> parse(const QByteArray &bytes, QString *why)
 {
     if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
         return std::nullopt;
     // libplist recurses without a limit and asserts on some bytes: what it must not see is
     // refused, or mended, before it sees it.
-    const std::optional<QByteArray> readable = PlistShape::readable(bytes);
-    if (!readable)
+    PlistShape::Verdict verdict = PlistShape::Verdict::Readable;
+    const std::optional<QByteArray> readable = PlistShape::readable(bytes, &verdict);
+    if (!readable) {
+        if (why)
+            *why = PlistShape::reason(verdict, bytes.size());
         return std::nullopt;
+    }
     plist_t root = nullptr;
     plist_from_memory(readable->constData(), uint32_t(readable->size()), &root);
     if (!root)
@@ -260,17 +264,23 @@ std::optional<QVariant> parse(const QByteArray &bytes)
     return toVariant(root, 0);
 }
 
-std::optional<QVariant> readFile(const QString &path)
+std::optional<QVariant> readFile(const QString &path, QString *why)
 {
-    return readFile(QFile::encodeName(path));
+    return readFile(QFile::encodeName(path), why);
 }
 
-std::optional<QVariant> readFile(const QByteArray &nativePath)
+std::optional<QVariant> readFile(const QByteArray &nativePath, QString *why)
 {
     QFile file;
-    if (!openRegularFile(file, nativePath) || file.size() > maxFileBytes)
+    if (!openRegularFile(file, nativePath))
         return std::nullopt;
-    return parse(file.read(maxFileBytes));
+    if (file.size() > maxFileBytes) {
+        if (why)
+            *why = QStringLiteral("larger than ") + formatBytes(maxFileBytes);
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> bytes = readWholeFile(file.handle(), maxFileBytes);
+    return bytes ? parse(*bytes, why) : std::nullopt;
 }
 
 QByteArray toBinary(const QVariant &root)

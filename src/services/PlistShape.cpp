@@ -1,5 +1,8 @@
 #include "PlistShape.h"
 
+#include "Files.h"
+
+#include <QLocale>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -24,58 +27,71 @@ public:
     {
     }
 
-    bool acceptable()
+    Verdict verdict()
     {
         if (!readTrailer())
-            return false;
-        // Heights and node counts of the objects below each one, computed once per object
-        // with an explicit stack, so neither a deep nor a widely shared graph costs more
-        // than one visit per reference.
+            return Verdict::Malformed;
+        // Heights, node counts and string and data bytes of the objects below each one,
+        // computed once per object with an explicit stack, so neither a deep nor a widely
+        // shared graph costs more than one visit per reference.
         enum : quint8 { Unseen, Open, Done };
         std::vector<quint8> state(size_t(m_count), Unseen);
         std::vector<int> height(size_t(m_count), 0);
         std::vector<qint64> nodes(size_t(m_count), 0);
+        std::vector<qint64> bytes(size_t(m_count), 0);
+        const qint64 maxBytes = kMaxExpandedBytes + m_bytes.size();
         struct Frame
         {
             quint64 object;
-            std::vector<quint64> children;
+            Object contents;
             size_t next = 0;
         };
         std::vector<Frame> stack;
         auto enter = [&](quint64 object) {
-            auto children = childrenOf(object);
-            if (!children)
-                return false;
+            auto contents = objectAt(object);
+            if (!contents)
+                return Verdict::Malformed;
             state[object] = Open;
-            stack.push_back(Frame{object, std::move(*children)});
-            return int(stack.size()) <= kMaxDepth + 1;
+            stack.push_back(Frame{object, std::move(*contents)});
+            return int(stack.size()) <= kMaxDepth + 1 ? Verdict::Readable : Verdict::TooDeep;
         };
-        if (!enter(m_top))
-            return false;
+        if (const Verdict top = enter(m_top); top != Verdict::Readable)
+            return top;
         while (!stack.empty()) {
             Frame &frame = stack.back();
-            if (frame.next < frame.children.size()) {
-                const quint64 child = frame.children[frame.next++];
+            const std::vector<quint64> &children = frame.contents.children;
+            if (frame.next < children.size()) {
+                const quint64 child = children[frame.next++];
                 if (state[child] == Open)
-                    return false; // an object that contains itself
-                if (state[child] == Unseen && !enter(child))
-                    return false;
+                    return Verdict::HoldsItself;
+                if (state[child] == Unseen) {
+                    if (const Verdict entered = enter(child); entered != Verdict::Readable)
+                        return entered;
+                }
                 continue;
             }
             int h = 0;
             qint64 n = 1;
-            for (const quint64 child : frame.children) {
+            qint64 b = frame.contents.bytes;
+            // Saturated just past each limit: a sum of shared parts can't overflow.
+            for (const quint64 child : children) {
                 h = std::max(h, height[child] + 1);
                 n = std::min(n + nodes[child], kMaxNodes + 1);
+                b = std::min(b + bytes[child], maxBytes + 1);
             }
-            if (h > kMaxDepth || n > kMaxNodes)
-                return false;
+            if (h > kMaxDepth)
+                return Verdict::TooDeep;
+            if (n > kMaxNodes)
+                return Verdict::TooManyNodes;
+            if (b > maxBytes)
+                return Verdict::TooManyBytes;
             height[frame.object] = h;
             nodes[frame.object] = n;
+            bytes[frame.object] = b;
             state[frame.object] = Done;
             stack.pop_back();
         }
-        return true;
+        return Verdict::Readable;
     }
 
 private:
@@ -138,9 +154,15 @@ private:
         return value;
     }
 
-    // The objects a container refers to (a dictionary's keys, then its values); empty for
-    // any other object. None when the object can't be followed or a key holds a NUL.
-    std::optional<std::vector<quint64>> childrenOf(quint64 object) const
+    // What an object holds: the objects a container refers to (a dictionary's keys, then
+    // its values), or the bytes of a string's or data object's own contents. None when the
+    // object can't be followed or a key holds a NUL.
+    struct Object
+    {
+        std::vector<quint64> children;
+        qint64 bytes = 0;
+    };
+    std::optional<Object> objectAt(quint64 object) const
     {
         const auto start = offsetOf(object);
         if (!start)
@@ -149,26 +171,34 @@ private:
         const quint8 type = marker >> 4;
         const bool isArray = type == 0xA || type == 0xC;
         const bool isDict = type == 0xD;
-        if (!isArray && !isDict)
-            return std::vector<quint64>();
+        // Data, one-byte strings, UTF-16 strings.
+        const int unit = type == 0x4 || type == 0x5 ? 1 : type == 0x6 ? 2 : 0;
+        if (!isArray && !isDict && unit == 0)
+            return Object();
         qsizetype at = *start + 1;
         const auto count = length(marker, at);
         if (!count)
             return std::nullopt;
+        if (unit > 0) {
+            // Contents running past the end can't be read, by libplist either.
+            if (*count > quint64(m_bytes.size() - at) / unit)
+                return std::nullopt;
+            return Object{{}, qint64(*count) * unit};
+        }
         const quint64 refs = isDict ? *count * 2 : *count;
         if (*count > quint64(m_table) || refs > quint64(m_table - at) / m_refSize)
             return std::nullopt;
-        std::vector<quint64> children;
-        children.reserve(size_t(refs));
+        Object contents;
+        contents.children.reserve(size_t(refs));
         for (quint64 i = 0; i < refs; ++i) {
             const quint64 ref = number(at + qsizetype(i) * m_refSize, m_refSize);
             if (ref >= m_count)
                 return std::nullopt;
             if (isDict && i < *count && !isCleanKey(ref))
                 return std::nullopt;
-            children.push_back(ref);
+            contents.children.push_back(ref);
         }
-        return children;
+        return contents;
     }
 
     // A dictionary key: a string without a NUL character (or with, where they are listed).
@@ -206,10 +236,11 @@ private:
     qsizetype m_table = 0;
 };
 
-// The deepest nesting of XML elements: each start tag opens one level, each end tag closes
+// The nesting and number of XML elements: each start tag opens one level, each end tag closes
 // one, an empty-element tag and declarations, comments, processing instructions and CDATA
-// open none. Stops at the first level past the limit.
-bool xmlWithinDepth(QByteArrayView bytes)
+// open none; every start tag and empty-element tag is an element. Stops at the first level or
+// element past the limits.
+Verdict xmlVerdict(QByteArrayView bytes)
 {
     const qsizetype size = bytes.size();
     auto startsAt = [&](qsizetype at, QByteArrayView text) {
@@ -220,6 +251,7 @@ bool xmlWithinDepth(QByteArrayView bytes)
         return found < 0 ? size : found + end.size();
     };
     int depth = 0;
+    qint64 elements = 0;
     qsizetype at = 0;
     while (at < size) {
         const qsizetype open = bytes.indexOf('<', at);
@@ -249,32 +281,67 @@ bool xmlWithinDepth(QByteArrayView bytes)
             const bool closing = open + 1 < size && bytes[open + 1] == '/';
             const bool declaration = open + 1 < size && bytes[open + 1] == '!';
             const bool empty = end < size && bytes[end - 1] == '/';
-            if (closing)
+            if (closing) {
                 depth = std::max(0, depth - 1);
-            else if (!declaration && !empty && ++depth > kMaxDepth)
-                return false;
+            } else if (!declaration) {
+                if (++elements > kMaxXmlElements)
+                    return Verdict::TooManyElements;
+                if (!empty && ++depth > kMaxDepth)
+                    return Verdict::TooDeep;
+            }
             at = end + 1;
         }
     }
-    return true;
+    return Verdict::Readable;
 }
 
 } // namespace
 
-bool acceptable(QByteArrayView bytes)
+QString reason(Verdict verdict, qint64 size)
 {
-    if (bytes.startsWith("bplist00"))
-        return BinaryPlist(bytes).acceptable();
-    return xmlWithinDepth(bytes);
+    switch (verdict) {
+    case Verdict::Readable:
+    case Verdict::Malformed:
+        break;
+    case Verdict::TooDeep:
+        return QStringLiteral("nested more than %1 levels deep").arg(kMaxDepth);
+    case Verdict::TooManyNodes:
+        return QStringLiteral("more than %1 values as expanded").arg(QLocale().toString(kMaxNodes));
+    case Verdict::TooManyElements:
+        return QStringLiteral("more than %1 elements").arg(QLocale().toString(kMaxXmlElements));
+    case Verdict::TooManyBytes:
+        return QStringLiteral("text and data expanding past ") +
+               formatBytes(kMaxExpandedBytes + std::max<qint64>(size, 0));
+    case Verdict::HoldsItself:
+        return QStringLiteral("an object that holds itself");
+    }
+    return {};
 }
 
-std::optional<QByteArray> readable(const QByteArray &bytes)
+Verdict verdict(QByteArrayView bytes)
 {
-    if (!bytes.startsWith("bplist00"))
-        return xmlWithinDepth(bytes) ? std::optional<QByteArray>(bytes) : std::nullopt;
-    std::vector<std::pair<qsizetype, int>> keyNuls;
-    if (!BinaryPlist(bytes, &keyNuls).acceptable())
+    if (bytes.startsWith("bplist00"))
+        return BinaryPlist(bytes).verdict();
+    return xmlVerdict(bytes);
+}
+
+std::optional<QByteArray> readable(const QByteArray &bytes, Verdict *why)
+{
+    const auto refuse = [why](Verdict verdict) {
+        if (why)
+            *why = verdict;
         return std::nullopt;
+    };
+    if (!bytes.startsWith("bplist00")) {
+        const Verdict xml = xmlVerdict(bytes);
+        if (xml != Verdict::Readable)
+            return refuse(xml);
+        return bytes;
+    }
+    std::vector<std::pair<qsizetype, int>> keyNuls;
+    const Verdict binary = BinaryPlist(bytes, &keyNuls).verdict();
+    if (binary != Verdict::Readable)
+        return refuse(binary);
     if (keyNuls.empty())
         return bytes;
     // Same sizes, so no offset moves: a one-byte string gets a byte that is no character

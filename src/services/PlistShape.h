@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <optional>
 
@@ -15,20 +16,44 @@ namespace PlistShape {
 inline constexpr int kMaxDepth = 256;
 // Nodes of the parsed tree, a shared binary object counted once per reference (libplist
 // copies it for each). A parse costs a few microseconds and a few hundred bytes a node (a
-// 134-byte file of 3.1 million nodes took 17 s and 628 MB), so this keeps one parse well
-// under a second and a hundred megabytes, and is still far more than real plists hold (a
-// backup's Info.plist with hundreds of apps has a few thousand).
+// 134-byte file of 3.1 million nodes took 17 s and 628 MB), so this keeps one parse well under
+// a second and a hundred megabytes, and is still far more than real plists hold (a backup's
+// Info.plist with hundreds of apps has a few thousand).
 inline constexpr qint64 kMaxNodes = qint64(1) << 18;
+// Elements of an XML plist, each a node of the tree. XML shares nothing, so only a large file
+// holds many, and a long list written by a real program may: twice the binary bound, still
+// under half a second (18 MB of XML holding 2.6 million elements took 2.4 s and 475 MB).
+inline constexpr qint64 kMaxXmlElements = kMaxNodes * 2;
+// Bytes of strings and data a binary plist may expand to beyond its own size, a shared object
+// counted once per reference. Writers share equal strings, so a real plist expands a little;
+// a few hundred kilobytes naming one 16 KiB string 250,000 times came to 4 GB.
+inline constexpr qint64 kMaxExpandedBytes = qint64(32) * 1024 * 1024;
 
-// Whether libplist can be given these bytes: false for a binary plist nested deeper than
-// kMaxDepth, whose objects refer to each other in a loop, whose tree would exceed kMaxNodes,
-// that has a NUL in a dictionary key or whose structure cannot be followed; false for an XML
-// plist whose tags nest deeper than kMaxDepth. True for anything else (libplist judges it).
-[[nodiscard]] bool acceptable(QByteArrayView bytes);
+// What the look found.
+enum class Verdict {
+    Readable,        // libplist may be given the bytes (they may still be no plist)
+    Malformed,       // a binary structure that can't be followed
+    TooDeep,         // nested deeper than kMaxDepth
+    TooManyNodes,    // more than kMaxNodes as expanded
+    TooManyElements, // XML of more than kMaxXmlElements
+    TooManyBytes,    // strings and data past the file's size and kMaxExpandedBytes as expanded
+    HoldsItself,     // a binary object that contains itself
+};
 
-// The bytes libplist can be given for these, or none: acceptable ones as they are, and a
-// binary plist whose dictionary keys hold NUL characters (valid in the format, but libplist
-// can't take them) with each such character made U+FFFD, which is how the key then reads.
-[[nodiscard]] std::optional<QByteArray> readable(const QByteArray &bytes);
+// Why bytes with that verdict can't be read, as words that follow "can't be read" in
+// brackets ("nested more than 256 levels deep"); empty for Readable and Malformed, which need
+// no more than that.
+[[nodiscard]] QString reason(Verdict verdict, qint64 size);
+
+// Whether libplist can be given these bytes. A binary plist is followed object by object;
+// an XML one is measured by its elements (nesting and count). Anything else is Readable, and
+// libplist judges it.
+[[nodiscard]] Verdict verdict(QByteArrayView bytes);
+
+// The bytes libplist can be given for these, or none (with the verdict in why): acceptable
+// ones as they are, and a binary plist whose dictionary keys hold NUL characters (valid in
+// the format, but libplist can't take them) with each such character made U+FFFD, which is
+// how the key then reads.
+[[nodiscard]] std::optional<QByteArray> readable(const QByteArray &bytes, Verdict *why = nullptr);
 
 } // namespace PlistShape

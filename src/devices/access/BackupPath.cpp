@@ -1,5 +1,7 @@
 #include "BackupPath.h"
 
+#include "Files.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -173,28 +175,10 @@ Entry entry(const QString &root, const QString &relative, qint64 *size)
 
 std::optional<QByteArray> read(const QString &root, const QString &relative, qint64 maxBytes)
 {
-    struct stat st
-    {
-    };
-    const Fd fd = openRegular(root, relative, &st);
-    if (!fd.ok() || st.st_size > maxBytes)
+    const Fd fd = openRegular(root, relative);
+    if (!fd.ok())
         return std::nullopt;
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    // A file that grew while it was read is cut at the size measured; one that shrank ends
-    // where it ends.
-    bytes.truncate(done);
-    return bytes;
+    return readWholeFile(fd.get(), maxBytes);
 }
 
 std::optional<QByteArray> readHead(const QString &root, const QString &relative, qint64 count)

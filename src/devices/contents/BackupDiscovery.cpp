@@ -3,7 +3,7 @@
 #include "BackupPath.h"
 #include "Files.h"
 #include "HomeFolder.h"
-#include "Plist.h"
+#include "PlistKeys.h"
 #include "VisibleText.h"
 #include "Volumes.h"
 
@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -62,47 +61,6 @@ std::optional<QString> text(const QVariantMap &dict, const char *key)
     return shownPart(value.toString());
 }
 
-// The values of keys in the top dictionary of an XML plist, read as the file streams by: only
-// those values are kept (texts, dates, Booleans), everything else is passed over. None when the
-// bytes are no XML plist with a dictionary at its top.
-std::optional<QVariantMap> streamedXmlKeys(QIODevice *device, const QStringList &keys)
-{
-    QXmlStreamReader xml(device);
-    if (!xml.readNextStartElement() || xml.name() != u"plist")
-        return std::nullopt;
-    if (!xml.readNextStartElement() || xml.name() != u"dict")
-        return std::nullopt;
-    QVariantMap values;
-    while (xml.readNextStartElement()) {
-        if (xml.name() != u"key")
-            return std::nullopt;
-        const QString key = xml.readElementText();
-        if (!xml.readNextStartElement())
-            return std::nullopt; // a key without a value
-        if (!keys.contains(key)) {
-            xml.skipCurrentElement();
-            continue;
-        }
-        const QString kind = xml.name().toString();
-        if (kind == u"string") {
-            values.insert(key, xml.readElementText());
-        } else if (kind == u"date") {
-            QDateTime date =
-                QDateTime::fromString(xml.readElementText().trimmed(), Qt::ISODate).toUTC();
-            if (date.isValid())
-                values.insert(key, date);
-        } else if (kind == u"true" || kind == u"false") {
-            values.insert(key, kind == u"true");
-            xml.skipCurrentElement();
-        } else {
-            xml.skipCurrentElement(); // of a kind no row shows
-        }
-    }
-    if (xml.hasError())
-        return std::nullopt;
-    return values;
-}
-
 } // namespace
 
 QStringList searchRoots()
@@ -129,63 +87,22 @@ std::optional<QString> backupFolderIn(const QString &folder)
 
 ListedKeys listedKeys(const QString &folder, const QString &name, const QStringList &keys)
 {
-    ListedKeys listed;
-    struct stat info = {};
-    BackupPath::Fd fd = BackupPath::openRegular(folder, name, &info);
+    const BackupPath::Fd fd = BackupPath::openRegular(folder, name);
     // Only a regular file of the folder's own is listed at all (a link there is no part of
-    // it); whatever stops the read of one from here on leaves it unread.
+    // it).
     if (!fd.ok())
-        return listed;
-    listed.unreadable = true;
-    QFile file;
-    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return listed;
-    const qint64 size = info.st_size;
-    const bool binary = file.peek(8) == QByteArrayLiteral("bplist00");
-    if (size > kMaxListedBytes || (binary && size > kWholeBytes)) {
-        listed.unreadable = false;
-        listed.tooLargeBytes = size;
-        return listed;
-    }
-    if (size > kWholeBytes) {
-        listed.values = streamedXmlKeys(&file, keys);
-        listed.unreadable = !listed.values;
-        return listed;
-    }
-    const QByteArray bytes = file.read(kWholeBytes + 1);
-    if (bytes.size() > kWholeBytes)
-        return listed; // grew since it was looked at
-    const auto root = Plist::parse(bytes);
-    if (!root || root->typeId() != QMetaType::QVariantMap)
-        return listed;
-    const QVariantMap map = root->toMap();
-    QVariantMap values;
-    for (const QString &key : keys) {
-        const auto it = map.constFind(key);
-        if (it != map.constEnd())
-            values.insert(key, *it);
-    }
-    listed.values = values;
-    listed.unreadable = false;
-    return listed;
-}
-
-QString tooLargeNote(const QString &name, qint64 bytes)
-{
-    return name + QStringLiteral(" too large to list (") + formatBytes(bytes) + u')';
+        return {};
+    return PlistKeys::fromDescriptor(fd.get(), keys);
 }
 
 QString listNote(const ListedKeys &info, const ListedKeys &manifest)
 {
     QStringList notes;
-    const auto note = [&notes](const QString &name, const ListedKeys &listed) {
-        if (listed.tooLargeBytes > 0)
-            notes.append(tooLargeNote(name, listed.tooLargeBytes));
-        else if (listed.unreadable)
-            notes.append(name + QStringLiteral(" can't be read"));
-    };
-    note(QStringLiteral("Info.plist"), info);
-    note(QStringLiteral("Manifest.plist"), manifest);
+    for (const QString &note : {PlistKeys::note(QStringLiteral("Info.plist"), info),
+                                PlistKeys::note(QStringLiteral("Manifest.plist"), manifest)}) {
+        if (!note.isEmpty())
+            notes.append(note);
+    }
     return notes.join(QStringLiteral(", "));
 }
 
@@ -195,11 +112,11 @@ Found read(const QString &folder)
     DeviceModelBackupRef &ref = found.ref;
     ref.folder = folder;
     ref.name = QFileInfo(folder).fileName();
-    const ListedKeys infoKeys = listedKeys(
-        folder, QStringLiteral("Info.plist"),
-        {QStringLiteral("Device Name"), QStringLiteral("Display Name"),
-         QStringLiteral("Product Name"), QStringLiteral("Product Type"),
-         QStringLiteral("Product Version"), QStringLiteral("Last Backup Date")});
+    const ListedKeys infoKeys =
+        listedKeys(folder, QStringLiteral("Info.plist"),
+                   {QStringLiteral("Device Name"), QStringLiteral("Display Name"),
+                    QStringLiteral("Product Name"), QStringLiteral("Product Type"),
+                    QStringLiteral("Product Version"), QStringLiteral("Last Backup Date")});
     const ListedKeys manifestKeys =
         listedKeys(folder, QStringLiteral("Manifest.plist"), {QStringLiteral("IsEncrypted")});
     ref.note = listNote(infoKeys, manifestKeys);

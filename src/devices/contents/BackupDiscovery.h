@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceModelBackupRef.h"
+#include "PlistKeys.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -37,33 +38,18 @@ struct Found
 [[nodiscard]] std::optional<QString> backupFolderIn(const QString &folder);
 
 // What a list row reads of the property list name directly inside a backup folder: the
-// values of a few keys of its top dictionary. Read beneath the folder (no link followed, only a
-// regular file). A list needs only these, so a large plist is not parsed whole: an XML one
-// above kWholeBytes is read as it streams, keeping only those keys' values (a 105 MB one
-// parsed whole took 2.3 GB), and one above kMaxListedBytes, or a binary one above
-// kWholeBytes, is not read at all and named too large.
-inline constexpr qint64 kWholeBytes = qint64(8) * 1024 * 1024;
-inline constexpr qint64 kMaxListedBytes = qint64(128) * 1024 * 1024;
-
-struct ListedKeys
-{
-    // The keys asked for that the top dictionary holds; none when the file is missing, can't
-    // be read or parsed, or its top level is no dictionary.
-    std::optional<QVariantMap> values;
-    // The file's size when it is too large to list; 0 otherwise.
-    qint64 tooLargeBytes = 0;
-    // The file is a regular file of the folder but no property list whose top level is a
-    // dictionary (malformed, or past the parser's limits): the list says so rather than
-    // dropping the backup or showing it as sound.
-    bool unreadable = false;
-};
+// values of a few keys of its top dictionary, read beneath the folder (no link followed, only
+// a regular file) with the bounded reader of PlistKeys.h: a large XML one as it streams, one
+// too large or past a bound named as such.
+inline constexpr qint64 kWholeBytes = PlistKeys::kWholeBytes;
+inline constexpr qint64 kMaxListedBytes = PlistKeys::kMaxBytes;
+using ListedKeys = PlistKeys::Listed;
 [[nodiscard]] ListedKeys listedKeys(const QString &folder, const QString &name,
                                     const QStringList &keys);
 
-// The sentence a row shows for a property list too large to list.
-[[nodiscard]] QString tooLargeNote(const QString &name, qint64 bytes);
 // What a row says of a backup's Info.plist and Manifest.plist as listed: each one too large
-// or unreadable named ("Info.plist can't be read"), empty when both were read or are missing.
+// or unreadable named ("Info.plist can't be read", with the bound it is past in brackets),
+// empty when both were read or are missing.
 [[nodiscard]] QString listNote(const ListedKeys &info, const ListedKeys &manifest);
 
 // The record of one backup folder. Missing or malformed property lists leave fields empty.

@@ -143,12 +143,9 @@ QUrl DevicesScreen::downloadsFolder()
 std::optional<QByteArray> DevicesScreen::readPlistBytes(const QString &path)
 {
     QFile file;
-    if (!openRegularFile(file, path) || file.size() > kPlistReadLimit)
+    if (!openRegularFile(file, path))
         return std::nullopt;
-    QByteArray bytes = file.read(kPlistReadLimit + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > kPlistReadLimit)
-        return std::nullopt;
-    return bytes;
+    return readWholeFile(file.handle(), kPlistReadLimit);
 }
 
 void DevicesScreen::readPlist(const QUrl &file, const QString &name)
