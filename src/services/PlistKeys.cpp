@@ -42,13 +42,17 @@ bool skipXmlElement(QXmlStreamReader &xml, int depth, bool *tooDeep)
     return true;
 }
 
-// The keys asked for of a parsed top dictionary.
+// The keys asked for of a parsed top dictionary, of the kinds the streamed reader keeps too,
+// so a file reads the same whichever way it is read.
 QVariantMap pickedKeys(const QVariantMap &map, const QStringList &keys)
 {
     QVariantMap values;
     for (const QString &key : keys) {
         const auto it = map.constFind(key);
-        if (it != map.constEnd())
+        if (it == map.constEnd())
+            continue;
+        const int kind = it->typeId();
+        if (kind == QMetaType::QString || kind == QMetaType::QDateTime || kind == QMetaType::Bool)
             values.insert(key, *it);
     }
     return values;

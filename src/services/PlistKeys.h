@@ -21,8 +21,8 @@ inline constexpr qint64 kMaxBytes = qint64(128) * 1024 * 1024;
 
 struct Listed
 {
-    // The keys asked for that the top dictionary holds; none when the file is missing, can't
-    // be read or parsed, or its top level is no dictionary.
+    // The keys asked for that the top dictionary holds with a text, a date or a Boolean; none
+    // when the file is missing, can't be read or parsed, or its top level is no dictionary.
     std::optional<QVariantMap> values;
     // The file's size when it is too large to list; 0 otherwise.
     qint64 tooLargeBytes = 0;

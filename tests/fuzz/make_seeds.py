@@ -37,6 +37,17 @@ put('plist', 'cfuid.xml', b'<?xml version="1.0"?><plist version="1.0"><dict><key
     b'<dict><key>CF$UID</key><integer>4</integer></dict><!-- note --><key>s</key>'
     b'<string><![CDATA[a<b]]></string></dict></plist>')
 
+# --- the keys a list row reads of a backup's Info.plist, parsed whole or as the file streams
+info = {'Device Name': "Ana's iPhone", 'Display Name': 'Ana', 'IsEncrypted': True,
+        'Last Backup Date': datetime.datetime(2025, 12, 1, 12, 0),
+        'Applications': {'com.example.app': {'Path': 'App.app', 'Size': 4096}}}
+put('plistkeys', 'info.xml', plistlib.dumps(info, fmt=plistlib.FMT_XML))
+put('plistkeys', 'info.bplist', plistlib.dumps(info, fmt=plistlib.FMT_BINARY))
+put('plistkeys', 'nested-before-name.xml',
+    b'<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n<key>Junk</key>' +
+    b'<array>' * 8 + b'<dict><key>Device Name</key><string>inner</string></dict>' +
+    b'</array>' * 8 + b'\n<key>Device Name</key><string>after</string>\n'
+    b'<key>IsEncrypted</key><false/>\n</dict>\n</plist>\n')
 
 # --- keybag: tag, big-endian length, value
 def tlv(tag, value):

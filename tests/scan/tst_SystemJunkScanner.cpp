@@ -13,6 +13,7 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -67,6 +68,14 @@ const ScanItem *find(const QList<ScanItem> &rows, const QString &title)
             return &row;
     }
     return nullptr;
+}
+
+// The most memory this process has held at once so far, in bytes.
+qint64 peakMemory()
+{
+    struct rusage usage = {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
 }
 
 QStringList sorted(QStringList list)
@@ -229,6 +238,35 @@ private slots:
         QCOMPARE(sorted(titles(rows, deviceBackupsGroup)),
                  (QStringList{"Backup of deepbinary", "Backup of deepxml", "Backup of nulkey",
                               "Backup of openxml", "Backup of pipe"}));
+    }
+
+    // Deep clean reads each backup's Info.plist with the bounded reader the backup lists use:
+    // only the keys its row shows, a large XML one as it streams (parsed whole, a 105 MB one
+    // held the scan for minutes at a gigabyte and rising), one past a bound not at all.
+    void backupInfoReadWithinBounds_data()
+    {
+        QTest::addColumn<QByteArray>("info");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("40 MB of XML, the name at its end")
+            << HostilePlist::largeXmlInfo(40 * 1024 * 1024, {{"Device Name", "Big Phone"}})
+            << "Backup of Big Phone";
+        QTest::newRow("a small binary one expanding past the bytes bound")
+            << HostilePlist::sharedBytes(QStringLiteral("Bytes Phone"), 20000, 2048)
+            << "Backup of backup";
+    }
+
+    void backupInfoReadWithinBounds()
+    {
+        QFETCH(QByteArray, info);
+        QFETCH(QString, title);
+        Fixture f;
+        f.home.write("Library/Application Support/MobileSync/Backup/backup/Info.plist", info);
+        const qint64 peakBefore = peakMemory();
+        const QList<ScanItem> rows = scanSystemJunk(f.roots);
+        const qint64 grown = peakMemory() - peakBefore;
+        QCOMPARE(titles(rows, deviceBackupsGroup), QStringList{title});
+        QVERIFY(find(rows, title)->subtitle.endsWith("  ·  a full iPhone/iPad backup"));
+        QVERIFY2(grown < 64 * 1024 * 1024, qPrintable(QString::number(grown)));
     }
 
     // A folder whose name is not text is never a row (its row would act on the look-alike

@@ -1,8 +1,11 @@
 #include "Plist.h"
 
 #include "HostilePlist.h"
+#include "LittleMemory.h"
+#include "PlistShape.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QPointF>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -18,6 +21,18 @@ class TestPlist : public QObject
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // An XML dictionary of "Device Name" and a "pad" array of count Booleans: count + 6
+    // elements with the plist's own.
+    static QByteArray manyXmlElements(int count)
+    {
+        QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                         "<dict><key>Device Name</key><string>Phone</string><key>pad</key><array>";
+        out.reserve(out.size() + qsizetype(count) * 7 + 64);
+        for (int i = 0; i < count; ++i)
+            out += "<true/>";
+        return out + "</array></dict></plist>\n";
     }
 
     static QVariantMap everyKind()
@@ -112,33 +127,84 @@ private slots:
     }
 
     // Each of these ended the whole process inside libplist (an assertion, the stack run
-    // out while parsing or while freeing, memory run out); now each reads as none.
+    // out while parsing or while freeing, memory run out) or held it for seconds and
+    // gigabytes; now each reads as none, refused before libplist sees it, and says why.
     void hostileGivesNothing_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("binary, 100,000 nested arrays") << HostilePlist::deepBinary(100000);
-        QTest::newRow("binary, 257 nested arrays") << HostilePlist::deepBinary(257);
-        QTest::newRow("XML, 200,000 nested arrays, closed") << HostilePlist::deepXml(200000, true);
+        QTest::addColumn<QString>("why");
+        const QString deep = QStringLiteral("nested more than 256 levels deep");
+        const QString nodes = QStringLiteral("more than %1 values as expanded")
+                                  .arg(QLocale().toString(PlistShape::kMaxNodes));
+        const QString bytes = QStringLiteral("text and data expanding past ");
+        QTest::newRow("binary, 100,000 nested arrays") << HostilePlist::deepBinary(100000) << deep;
+        QTest::newRow("binary, 257 nested arrays") << HostilePlist::deepBinary(257) << deep;
+        QTest::newRow("XML, 200,000 nested arrays, closed")
+            << HostilePlist::deepXml(200000, true) << deep;
         QTest::newRow("XML, 200,000 nested arrays, unclosed")
-            << HostilePlist::deepXml(200000, false);
-        QTest::newRow("binary array holding itself") << HostilePlist::selfContainingBinary();
+            << HostilePlist::deepXml(200000, false) << deep;
+        QTest::newRow("binary array holding itself")
+            << HostilePlist::selfContainingBinary() << QStringLiteral("an object that holds itself");
         QTest::newRow("binary, shared objects expanding to 2^40 nodes")
-            << HostilePlist::sharedBlowup(40);
+            << HostilePlist::sharedBlowup(40) << nodes;
         // Within the old limit of 4 million nodes, and 17 s and 628 MB to parse.
         QTest::newRow("binary, shared objects expanding to 2^22 - 1 nodes")
-            << HostilePlist::sharedBlowup(21);
+            << HostilePlist::sharedBlowup(21) << nodes;
         QTest::newRow("binary, shared objects expanding to 2^19 - 1 nodes")
-            << HostilePlist::sharedBlowup(18);
+            << HostilePlist::sharedBlowup(18) << nodes;
         QTest::newRow("binary, the fuzzer's 134 bytes of 3.1 million nodes")
             << fileBytes(QStringLiteral(KORVANE_TESTS_DIR
-                                        "/fuzz/crashes/plist/shared-children-3m-nodes"));
+                                        "/fuzz/crashes/plist/shared-children-3m-nodes"))
+            << nodes;
+        // Under the node bound, each a few hundred kilobytes: one 4 KiB text named 250,000
+        // times took 3.0 GB and 30 s to parse, 16 KiB 5.9 GB before the process died.
+        QTest::newRow("binary, a 4 KiB text named 250,000 times (1 GB)")
+            << HostilePlist::sharedBytes(QStringLiteral("Bomb"), 250000, 4096) << bytes;
+        QTest::newRow("binary, 16 KiB of data named 250,000 times (4 GB)")
+            << HostilePlist::sharedBytes(QStringLiteral("Bomb"), 250000, 16384, true) << bytes;
+        QTest::newRow("binary, a 2 KiB text named 20,000 times (40 MB)")
+            << HostilePlist::sharedBytes(QStringLiteral("Bomb"), 20000, 2048) << bytes;
+        // XML shares nothing, but 18 MB of elements took 2.4 s and 475 MB.
+        QTest::newRow("XML, one element past the element bound")
+            << manyXmlElements(int(PlistShape::kMaxXmlElements) - 5)
+            << QStringLiteral("more than %1 elements")
+                   .arg(QLocale().toString(PlistShape::kMaxXmlElements));
     }
 
     void hostileGivesNothing()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
         QVERIFY(!bytes.isEmpty());
-        QVERIFY(!Plist::parse(bytes).has_value());
+        QString reason = QStringLiteral("not asked");
+        QVERIFY(!Plist::parse(bytes, &reason).has_value());
+        QVERIFY2(reason.startsWith(why), qPrintable(reason));
+    }
+
+    // The bytes bound is counted beyond the file's own size: a plist whose texts are its own
+    // is read however long they are, and one sharing its texts a little is read too.
+    void textsWithinTheBoundRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qsizetype>("items");
+        QTest::newRow("a 1 KiB text named 20,000 times (20 MB)")
+            << HostilePlist::sharedBytes(QStringLiteral("Phone"), 20000, 1024) << qsizetype(20000);
+        QTest::newRow("binary, one text of its own past the bound (33 MiB)")
+            << HostilePlist::sharedBytes(QStringLiteral("Phone"), 1, 33 << 20) << qsizetype(1);
+        QTest::newRow("XML at the element bound")
+            << manyXmlElements(int(PlistShape::kMaxXmlElements) - 6)
+            << qsizetype(PlistShape::kMaxXmlElements - 6);
+    }
+
+    void textsWithinTheBoundRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qsizetype, items);
+        QString reason;
+        const auto root = Plist::parse(bytes, &reason);
+        QVERIFY2(root.has_value(), qPrintable(reason));
+        QCOMPARE(root->toMap().value("Device Name").toString(), QStringLiteral("Phone"));
+        QCOMPARE(root->toMap().value("pad").toList().size(), items);
     }
 
     // A NUL inside a binary dictionary key is valid in the format, but libplist asserts on
@@ -243,6 +309,34 @@ private slots:
         file.close();
         QCOMPARE(Plist::readFile(path)->toMap().value("k").toString(), QStringLiteral("v"));
         QVERIFY(!Plist::readFile(dir.filePath("missing.plist")).has_value());
+    }
+
+    // A read makes a buffer of the file's own size: a small plist still reads where only a
+    // little memory is left (each read once made one of the largest size it allowed, 128 MiB,
+    // which cost a millisecond per read and ran the sanitizers' builds to a crawl).
+    void readFileTakesABufferOfTheFilesOwnSize_data()
+    {
+        QTest::addColumn<bool>("binary");
+        QTest::newRow("binary") << true;
+        QTest::newRow("xml") << false;
+    }
+
+    void readFileTakesABufferOfTheFilesOwnSize()
+    {
+        QFETCH(bool, binary);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Info.plist");
+        const QVariantMap tree = everyKind();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(binary ? Plist::toBinary(tree) : Plist::toXml(tree));
+        file.close();
+        QVERIFY(succeedsWithLittleMemory(
+            [&] {
+                const auto root = Plist::readFile(path);
+                return root && root->toMap().keys() == tree.keys();
+            },
+            32 * 1024 * 1024));
     }
 
     void namedPipeReadsAsNothing()

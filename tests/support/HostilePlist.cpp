@@ -42,15 +42,27 @@ QByteArray binary(const QList<QByteArray> &objects, int refSize)
     return out;
 }
 
-// An array marker for count references (an integer length object above 14).
-QByteArray arrayHead(int count)
+// An object's marker of type (its high nibble) for count items, references or bytes: an
+// integer length object after it above 14.
+QByteArray objectHead(int type, quint64 count)
 {
     if (count < 15)
-        return QByteArray(1, char(0xA0 | count));
-    QByteArray head(1, char(0xAF));
-    head.append(char(0x10)); // one-byte integer
-    head.append(char(count));
+        return QByteArray(1, char(type << 4 | int(count)));
+    QByteArray head(1, char(type << 4 | 0xF));
+    const int size = count < 0x100 ? 1 : count < 0x10000 ? 2 : count < 0x100000000 ? 4 : 8;
+    head.append(char(0x10 | (size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3)));
+    appendNumber(head, count, size);
     return head;
+}
+
+QByteArray arrayHead(int count)
+{
+    return objectHead(0xA, quint64(count));
+}
+
+QByteArray asciiString(const QByteArray &text)
+{
+    return objectHead(0x5, quint64(text.size())) + text;
 }
 
 } // namespace
@@ -115,6 +127,22 @@ QByteArray sharedBlowup(int levels)
     }
     objects.append(QByteArray("\x09", 1));
     return binary(objects, 1);
+}
+
+QByteArray sharedBytes(const QString &deviceName, int references, int bytes, bool data)
+{
+    // The dictionary, its three keys, its three values, and the one shared object.
+    QByteArray dict = objectHead(0xD, 3);
+    for (int ref = 1; ref <= 6; ++ref)
+        dict.append(char(ref));
+    QByteArray pad = arrayHead(references);
+    pad.append(QByteArray(references, char(7)));
+    const QByteArray shared =
+        objectHead(data ? 0x4 : 0x5, quint64(bytes)) + QByteArray(bytes, data ? '\0' : 'A');
+    return binary({dict, asciiString("Device Name"), asciiString("Product Version"),
+                   asciiString("pad"), asciiString(deviceName.toLatin1()), asciiString("17.0"),
+                   pad, shared},
+                  1);
 }
 
 QByteArray largeXmlInfo(qint64 bytes, const QList<QPair<QString, QString>> &texts)

@@ -23,6 +23,11 @@ namespace HostilePlist {
 // A binary plist of levels arrays, each holding the next one twice: a few hundred bytes
 // that expand to 2^levels nodes.
 [[nodiscard]] QByteArray sharedBlowup(int levels);
+// A binary backup Info.plist ("Device Name" deviceName, a Latin-1 text, and "Product Version"
+// "17.0") whose "pad" array names one string, or data object, of bytes bytes references
+// times: a small file that expands to references x bytes.
+[[nodiscard]] QByteArray sharedBytes(const QString &deviceName, int references, int bytes,
+                                     bool data = false);
 
 // An XML backup Info.plist of about bytes: an "Applications" dictionary of many small
 // entries (as a phone with hundreds of apps makes, only far larger) and then texts, in key

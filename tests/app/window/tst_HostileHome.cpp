@@ -11,6 +11,7 @@
 #include "Navigation.h"
 #include "PageWork.h"
 #include "PicturesModel.h"
+#include "PlistShape.h"
 #include "ScanListModel.h"
 #include "ScreenHarness.h"
 #include "ScreenQuery.h"
@@ -268,8 +269,9 @@ private slots:
                                            return backup.path == m_layout.sharedNodesBackup;
                                        });
         QVERIFY2(bomb != vm->backups().cend(), "the backup of bomb property lists is not listed");
-        QCOMPARE(bomb->note,
-                 QStringLiteral("Info.plist can't be read, Manifest.plist can't be read"));
+        const QString why = QStringLiteral(" can't be read (more than %1 values as expanded)")
+                                .arg(QLocale().toString(PlistShape::kMaxNodes));
+        QCOMPARE(bomb->note, "Info.plist" + why + ", Manifest.plist" + why);
         QVERIFY(QTest::qWaitFor([&] {
             return ScreenQuery::shownTexts(window.root())
                 .filter(QStringLiteral("Info.plist can't be read"))

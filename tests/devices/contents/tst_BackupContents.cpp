@@ -8,6 +8,7 @@
 #include "HostilePlist.h"
 #include "PlainBackup.h"
 #include "Plist.h"
+#include "PlistShape.h"
 #include "PrivateTemp.h"
 #include "SqlFixture.h"
 #include "SyntheticBackup.h"
@@ -211,6 +212,20 @@ private slots:
         QTest::newRow("not a dictionary")
             << plist(QVariantMap()).replace("<dict/>", "<array/>") << false << "backup-folder"
             << "Info.plist can't be read";
+        // Past a bound: the row says which one, and nothing of the file is shown.
+        const QByteArray bomb = HostilePlist::sharedBytes(QStringLiteral("Bytes Phone"), 20000, 2048);
+        QTest::newRow("a small binary Info.plist expanding past the bytes bound")
+            << bomb << false << "backup-folder"
+            << "Info.plist can't be read (text and data expanding past " +
+                   formatBytes(PlistShape::kMaxExpandedBytes + bomb.size()) + ")";
+        const QByteArray nested =
+            "<key>Junk</key>" + QByteArray("<array>").repeated(300) + QByteArray("</array>").repeated(300);
+        QTest::newRow("a large XML Info.plist nested past the bound before its name")
+            << HostilePlist::largeXmlInfo(BackupDiscovery::kWholeBytes + 4096,
+                                          {{"Device Name", "Deep Phone"}})
+                   .replace("\t<key>Applications</key>", nested + "\n\t<key>Applications</key>")
+            << false << "backup-folder"
+            << "Info.plist can't be read (nested more than 256 levels deep)";
     }
 
     void backupInfoAndSubtitle()
@@ -231,6 +246,37 @@ private slots:
         QCOMPARE(ref.name, name);
         QCOMPARE(ref.encrypted, encrypted);
         QCOMPARE(ref.subtitle(), subtitle);
+    }
+
+    // A backup whose Info.plist can't be read is listed all the same, saying why, and the
+    // list goes on to the next: a 254 KB Info.plist naming one 16 KiB text 250,000 times took
+    // the list to 5.9 GB, then ended it silently with "No backups found" still shown.
+    void listingGoesOnPastABomb()
+    {
+        TempHome home;
+        EnglishLocale english;
+        const QString system = home.file(kSystemRoot);
+        PlainBackup bombed;
+        QVERIFY(bombed.write(system + QStringLiteral("/00008110-AAAA")));
+        const QByteArray bomb =
+            HostilePlist::sharedBytes(QStringLiteral("Bomb Phone"), 250000, 16384);
+        home.write(kSystemRoot + QStringLiteral("/00008110-AAAA/Info.plist"), bomb);
+        PlainBackup sound;
+        sound.deviceName = QStringLiteral("Anna's iPhone");
+        QVERIFY(sound.write(system + QStringLiteral("/00008110-BBBB")));
+
+        DeviceModel model;
+        QVERIFY(waitFor(model.refreshBackups()));
+        QCOMPARE(foldersOf(model.existingBackups()),
+                 (QStringList{system + QStringLiteral("/00008110-BBBB"),
+                              system + QStringLiteral("/00008110-AAAA")}));
+        QCOMPARE(model.existingBackups().at(0).name, QStringLiteral("Anna's iPhone"));
+        const DeviceModel::BackupRef &refused = model.existingBackups().at(1);
+        QCOMPARE(refused.name, QStringLiteral("00008110-AAAA"));
+        QVERIFY2(refused.subtitle().endsWith(
+                     "Info.plist can't be read (text and data expanding past " +
+                     formatBytes(PlistShape::kMaxExpandedBytes + bomb.size()) + ")"),
+                 qPrintable(refused.subtitle()));
     }
 
     // An XML Info.plist far larger than real ones (a huge app list before the phone's name):

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+
+// Runs work in a child process, a fork of this one, whose address space may grow by at most
+// headroom bytes past what this process maps now; true when work returned true there (false
+// when it failed, threw or the child died). A reader that makes a buffer of the size it may
+// read, rather than of what it reads, runs out in there, where nothing else is harmed.
+[[nodiscard]] bool succeedsWithLittleMemory(const std::function<bool()> &work, qint64 headroom);
