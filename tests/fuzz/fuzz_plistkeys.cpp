@@ -37,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     for (const qint64 wholeBytes : {qint64(0), PlistKeys::kWholeBytes}) {
-        const PlistKeys::Listed listed =
-            PlistKeys::fromDescriptor(file.handle(), keys, wholeBytes);
+        const PlistKeys::Listed listed = PlistKeys::fromDescriptor(file.handle(), keys, wholeBytes);
         FUZZ_CHECK(int(listed.values.has_value()) + int(listed.unreadable) +
                        int(listed.tooLargeBytes > 0) ==
                    1);

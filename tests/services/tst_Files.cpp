@@ -208,6 +208,50 @@ private slots:
         QCOMPARE(QFileInfo(small).size(), 0);
     }
 
+    // A file is read into a buffer of what it holds, whatever bound it is read under (each
+    // plist read once made one of its bound, 128 MiB, which cost a millisecond a read and ran
+    // the sanitizers' builds to a crawl). A whole read past the bound reads nothing; a tail
+    // read takes the tail.
+    void readsTakeBuffersOfWhatTheFileHolds_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("bound");
+        const qint64 large = qint64(128) << 20;
+        QTest::newRow("empty") << qint64(0) << large;
+        QTest::newRow("a kilobyte") << qint64(1000) << large;
+        QTest::newRow("a megabyte and a bit") << (qint64(1) << 20) + 3 << large;
+        QTest::newRow("at the bound") << qint64(4096) << qint64(4096);
+        QTest::newRow("past the bound") << qint64(70000) << qint64(4096);
+    }
+
+    void readsTakeBuffersOfWhatTheFileHolds()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, bound);
+        TempHome home;
+        QByteArray content(qsizetype(size), Qt::Uninitialized);
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char('a' + i % 26);
+        const QString path = home.write(QStringLiteral("file.plist"), content);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // Room for a terminating NUL and the allocator's rounding, never for the bound.
+        const qint64 slack = 64;
+
+        const auto whole = readWholeFile(file.handle(), bound);
+        QCOMPARE(whole.has_value(), size <= bound);
+        if (whole) {
+            QCOMPARE(*whole, content);
+            QVERIFY2(whole->capacity() <= size + slack,
+                     qPrintable(QString::number(whole->capacity())));
+        }
+        const auto tail = ::readFileTail(path, bound);
+        QVERIFY(tail);
+        QCOMPARE(*tail, content.right(qsizetype(std::min(size, bound))));
+        QVERIFY2(tail->capacity() <= std::min(size, bound) + slack,
+                 qPrintable(QString::number(tail->capacity())));
+    }
+
     void lastUsedLabel_data()
     {
         QTest::addColumn<qint64>("secondsAgo");

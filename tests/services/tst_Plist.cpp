@@ -58,6 +58,35 @@ class TestPlist : public QObject
     }
 
 private slots:
+    // A read makes a buffer of the file's own size: a small plist still reads where only a
+    // little memory is left (each read once made one of the largest size it allowed, 128 MiB,
+    // which cost a millisecond per read and ran the sanitizers' builds to a crawl). First, while
+    // the heap has no large free space that could hide such a buffer.
+    void readFileTakesABufferOfTheFilesOwnSize_data()
+    {
+        QTest::addColumn<bool>("binary");
+        QTest::newRow("binary") << true;
+        QTest::newRow("xml") << false;
+    }
+
+    void readFileTakesABufferOfTheFilesOwnSize()
+    {
+        QFETCH(bool, binary);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Info.plist");
+        const QVariantMap tree = everyKind();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(binary ? Plist::toBinary(tree) : Plist::toXml(tree));
+        file.close();
+        QVERIFY(succeedsWithLittleMemory(
+            [&] {
+                const auto root = Plist::readFile(path);
+                return root && root->toMap().keys() == tree.keys();
+            },
+            32 * 1024 * 1024));
+    }
+
     void roundTrip_data()
     {
         QTest::addColumn<bool>("binary");
@@ -144,7 +173,8 @@ private slots:
         QTest::newRow("XML, 200,000 nested arrays, unclosed")
             << HostilePlist::deepXml(200000, false) << deep;
         QTest::newRow("binary array holding itself")
-            << HostilePlist::selfContainingBinary() << QStringLiteral("an object that holds itself");
+            << HostilePlist::selfContainingBinary()
+            << QStringLiteral("an object that holds itself");
         QTest::newRow("binary, shared objects expanding to 2^40 nodes")
             << HostilePlist::sharedBlowup(40) << nodes;
         // Within the old limit of 4 million nodes, and 17 s and 628 MB to parse.
@@ -153,8 +183,8 @@ private slots:
         QTest::newRow("binary, shared objects expanding to 2^19 - 1 nodes")
             << HostilePlist::sharedBlowup(18) << nodes;
         QTest::newRow("binary, the fuzzer's 134 bytes of 3.1 million nodes")
-            << fileBytes(QStringLiteral(KORVANE_TESTS_DIR
-                                        "/fuzz/crashes/plist/shared-children-3m-nodes"))
+            << fileBytes(
+                   QStringLiteral(KORVANE_TESTS_DIR "/fuzz/crashes/plist/shared-children-3m-nodes"))
             << nodes;
         // Under the node bound, each a few hundred kilobytes: one 4 KiB text named 250,000
         // times took 3.0 GB and 30 s to parse, 16 KiB 5.9 GB before the process died.
@@ -309,34 +339,6 @@ private slots:
         file.close();
         QCOMPARE(Plist::readFile(path)->toMap().value("k").toString(), QStringLiteral("v"));
         QVERIFY(!Plist::readFile(dir.filePath("missing.plist")).has_value());
-    }
-
-    // A read makes a buffer of the file's own size: a small plist still reads where only a
-    // little memory is left (each read once made one of the largest size it allowed, 128 MiB,
-    // which cost a millisecond per read and ran the sanitizers' builds to a crawl).
-    void readFileTakesABufferOfTheFilesOwnSize_data()
-    {
-        QTest::addColumn<bool>("binary");
-        QTest::newRow("binary") << true;
-        QTest::newRow("xml") << false;
-    }
-
-    void readFileTakesABufferOfTheFilesOwnSize()
-    {
-        QFETCH(bool, binary);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("Info.plist");
-        const QVariantMap tree = everyKind();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(binary ? Plist::toBinary(tree) : Plist::toXml(tree));
-        file.close();
-        QVERIFY(succeedsWithLittleMemory(
-            [&] {
-                const auto root = Plist::readFile(path);
-                return root && root->toMap().keys() == tree.keys();
-            },
-            32 * 1024 * 1024));
     }
 
     void namedPipeReadsAsNothing()

@@ -2,7 +2,6 @@
 
 #include "Files.h"
 #include "HostilePlist.h"
-#include "LittleMemory.h"
 #include "Plist.h"
 #include "PlistShape.h"
 
@@ -102,16 +101,17 @@ private slots:
         QTest::addColumn<QVariantMap>("values");
         const QDateTime date(QDate(2025, 12, 1), QTime(12, 0), QTimeZone::utc());
         QTest::newRow("texts, dates and Booleans; other kinds passed over")
-            << kHead + "<key>Other</key><dict><key>Device Name</key><string>inner</string>"
-                       "</dict>\n" +
+            << kHead +
+                   "<key>Other</key><dict><key>Device Name</key><string>inner</string>"
+                   "</dict>\n" +
                    kName +
                    "<key>Last Backup Date</key><date>2025-12-01T12:00:00Z</date>\n"
                    "<key>IsEncrypted</key><true/>\n<key>Count</key><integer>3</integer>\n" +
                    kTail
-            << QVariantMap{{"Device Name", "Anna"}, {"Last Backup Date", date},
-                           {"IsEncrypted", true}};
-        QTest::newRow("none of the keys") << kHead + "<key>Other</key><false/>\n" + kTail
-                                          << QVariantMap();
+            << QVariantMap{
+                   {"Device Name", "Anna"}, {"Last Backup Date", date}, {"IsEncrypted", true}};
+        QTest::newRow("none of the keys")
+            << kHead + "<key>Other</key><false/>\n" + kTail << QVariantMap();
         // Past the parse's element bound: whole, it is read as it streams all the same.
         QByteArray many = kHead + "<key>Junk</key><array>";
         for (qint64 i = 0; i < PlistShape::kMaxXmlElements; ++i)
@@ -170,22 +170,6 @@ private slots:
             PlistKeys::fromDescriptor(file.file.handle(), keysAsked(), wholeBytes);
         QCOMPARE(PlistKeys::note(QStringLiteral("Info.plist"), listed), note);
         QCOMPARE(listed.values.has_value(), note.isEmpty());
-    }
-
-    // A small file is read into a buffer of its own size: it reads where only a little memory
-    // is left (the list once made a buffer of the whole-read bound, 8 MiB, for every file).
-    void smallFileReadsWithLittleMemoryLeft()
-    {
-        FileOf file(kHead + kName + kTail);
-        QVERIFY(file.file.isOpen());
-        const QString path = file.file.fileName();
-        QVERIFY(succeedsWithLittleMemory(
-            [&] {
-                const PlistKeys::Listed listed = PlistKeys::fromFile(path, keysAsked());
-                return listed.values &&
-                       listed.values->value("Device Name").toString() == QStringLiteral("Anna");
-            },
-            4 * 1024 * 1024));
     }
 };
 

@@ -140,8 +140,8 @@ QByteArray sharedBytes(const QString &deviceName, int references, int bytes, boo
     const QByteArray shared =
         objectHead(data ? 0x4 : 0x5, quint64(bytes)) + QByteArray(bytes, data ? '\0' : 'A');
     return binary({dict, asciiString("Device Name"), asciiString("Product Version"),
-                   asciiString("pad"), asciiString(deviceName.toLatin1()), asciiString("17.0"),
-                   pad, shared},
+                   asciiString("pad"), asciiString(deviceName.toLatin1()), asciiString("17.0"), pad,
+                   shared},
                   1);
 }
 

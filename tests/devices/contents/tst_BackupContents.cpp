@@ -213,13 +213,14 @@ private slots:
             << plist(QVariantMap()).replace("<dict/>", "<array/>") << false << "backup-folder"
             << "Info.plist can't be read";
         // Past a bound: the row says which one, and nothing of the file is shown.
-        const QByteArray bomb = HostilePlist::sharedBytes(QStringLiteral("Bytes Phone"), 20000, 2048);
+        const QByteArray bomb =
+            HostilePlist::sharedBytes(QStringLiteral("Bytes Phone"), 20000, 2048);
         QTest::newRow("a small binary Info.plist expanding past the bytes bound")
             << bomb << false << "backup-folder"
             << "Info.plist can't be read (text and data expanding past " +
                    formatBytes(PlistShape::kMaxExpandedBytes + bomb.size()) + ")";
-        const QByteArray nested =
-            "<key>Junk</key>" + QByteArray("<array>").repeated(300) + QByteArray("</array>").repeated(300);
+        const QByteArray nested = "<key>Junk</key>" + QByteArray("<array>").repeated(300) +
+                                  QByteArray("</array>").repeated(300);
         QTest::newRow("a large XML Info.plist nested past the bound before its name")
             << HostilePlist::largeXmlInfo(BackupDiscovery::kWholeBytes + 4096,
                                           {{"Device Name", "Deep Phone"}})
