@@ -1,9 +1,12 @@
+#include "Files.h"
 #include "FuzzInput.h"
 #include "PlistKeys.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QStringList>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 // The keys a row reads of a property list of any bytes: read as it streams (the reader a
 // large XML file gets, reached here with small inputs by lowering the whole-read bound to
@@ -30,20 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(keptOnlyAsked(*values));
     }
 
-    const QString path = FuzzInput::scratch().filePath(QStringLiteral("Info.plist"));
-    if (!FuzzInput::writeFile(path, bytes))
+    // A file in memory: a regular file to the reader, with no disk writes to wait for.
+    const int fd = ::memfd_create("Info.plist", MFD_CLOEXEC);
+    if (fd < 0)
         return 0;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const qint64 wholeBytes : {qint64(0), PlistKeys::kWholeBytes}) {
-        const PlistKeys::Listed listed = PlistKeys::fromDescriptor(file.handle(), keys, wholeBytes);
-        FUZZ_CHECK(int(listed.values.has_value()) + int(listed.unreadable) +
-                       int(listed.tooLargeBytes > 0) ==
-                   1);
-        if (listed.values)
-            FUZZ_CHECK(keptOnlyAsked(*listed.values));
-        (void)PlistKeys::note(QStringLiteral("Info.plist"), listed);
+    if (writeWholly(fd, bytes.constData(), bytes.size())) {
+        for (const qint64 wholeBytes : {qint64(0), PlistKeys::kWholeBytes}) {
+            const PlistKeys::Listed listed = PlistKeys::fromDescriptor(fd, keys, wholeBytes);
+            FUZZ_CHECK(int(listed.values.has_value()) + int(listed.unreadable) +
+                           int(listed.tooLargeBytes > 0) ==
+                       1);
+            if (listed.values)
+                FUZZ_CHECK(keptOnlyAsked(*listed.values));
+            (void)PlistKeys::note(QStringLiteral("Info.plist"), listed);
+        }
     }
+    ::close(fd);
     return 0;
 }
