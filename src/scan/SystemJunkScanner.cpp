@@ -156,8 +156,11 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                        {},
                        Risk::Safe});
     const QString systemLogs = systemLibrary.filePath(QStringLiteral("Logs"));
-    addLocation(rows, {systemLogs, QStringLiteral("System logs (admin)"), logsGroup, needsPassword,
-                       Action::Admin, removeEntriesCommand(systemLogs), Risk::Caution});
+    addLocation(
+        rows,
+        {systemLogs, QStringLiteral("System logs (admin)"), logsGroup, needsPassword, Action::Admin,
+         removeEntriesCommand(systemLogs),
+         Risk::Caution});
     addLocation(rows, {library.filePath(QStringLiteral("Saved Application State")),
                        QStringLiteral("Saved application state"),
                        logsGroup,

@@ -264,23 +264,18 @@ std::optional<QVariant> parse(const QByteArray &bytes, QString *why)
     return toVariant(root, 0);
 }
 
-std::optional<QVariant> readFile(const QString &path, QString *why)
+std::optional<QVariant> readFile(const QString &path)
 {
-    return readFile(QFile::encodeName(path), why);
+    return readFile(QFile::encodeName(path));
 }
 
-std::optional<QVariant> readFile(const QByteArray &nativePath, QString *why)
+std::optional<QVariant> readFile(const QByteArray &nativePath)
 {
     QFile file;
     if (!openRegularFile(file, nativePath))
         return std::nullopt;
-    if (file.size() > maxFileBytes) {
-        if (why)
-            *why = QStringLiteral("larger than ") + formatBytes(maxFileBytes);
-        return std::nullopt;
-    }
     const std::optional<QByteArray> bytes = readWholeFile(file.handle(), maxFileBytes);
-    return bytes ? parse(*bytes, why) : std::nullopt;
+    return bytes ? parse(*bytes) : std::nullopt;
 }
 
 QByteArray toBinary(const QVariant &root)

@@ -43,10 +43,9 @@ inline constexpr qint64 maxFileBytes = qint64(128) * 1024 * 1024;
 
 // The root of the plist file at path (a regular file, read into a buffer of its own size);
 // none when it cannot be read or parsed, or is larger than maxFileBytes.
-[[nodiscard]] std::optional<QVariant> readFile(const QString &path, QString *why = nullptr);
+[[nodiscard]] std::optional<QVariant> readFile(const QString &path);
 // The same for a path's own bytes, which need not be text (see NativePath.h).
-[[nodiscard]] std::optional<QVariant> readFile(const QByteArray &nativePath,
-                                               QString *why = nullptr);
+[[nodiscard]] std::optional<QVariant> readFile(const QByteArray &nativePath);
 
 // The plist form of a tree; empty when the tree holds a value a plist cannot carry.
 [[nodiscard]] QByteArray toBinary(const QVariant &root);

@@ -318,13 +318,6 @@ QString reason(Verdict verdict, qint64 size)
     return {};
 }
 
-Verdict verdict(QByteArrayView bytes)
-{
-    if (bytes.startsWith("bplist00"))
-        return BinaryPlist(bytes).verdict();
-    return xmlVerdict(bytes);
-}
-
 std::optional<QByteArray> readable(const QByteArray &bytes, Verdict *why)
 {
     const auto refuse = [why](Verdict verdict) {

@@ -42,18 +42,15 @@ enum class Verdict {
 
 // Why bytes with that verdict can't be read, as words that follow "can't be read" in
 // brackets ("nested more than 256 levels deep"); empty for Readable and Malformed, which need
-// no more than that.
+// no more than that. size is the size of the bytes looked at (the bytes bound grows with it).
 [[nodiscard]] QString reason(Verdict verdict, qint64 size);
 
-// Whether libplist can be given these bytes. A binary plist is followed object by object;
-// an XML one is measured by its elements (nesting and count). Anything else is Readable, and
-// libplist judges it.
-[[nodiscard]] Verdict verdict(QByteArrayView bytes);
-
-// The bytes libplist can be given for these, or none (with the verdict in why): acceptable
-// ones as they are, and a binary plist whose dictionary keys hold NUL characters (valid in
-// the format, but libplist can't take them) with each such character made U+FFFD, which is
-// how the key then reads.
+// The bytes libplist can be given for these, or none (with the verdict in why). A binary
+// plist is followed object by object; an XML one is measured by its elements (nesting and
+// count); anything else is passed on for libplist to judge. Acceptable bytes come back as they
+// are, except a binary plist whose dictionary keys hold NUL characters (valid in the format,
+// but libplist can't take them): each such character is made U+FFFD, which is how the key
+// then reads.
 [[nodiscard]] std::optional<QByteArray> readable(const QByteArray &bytes, Verdict *why = nullptr);
 
 } // namespace PlistShape
