@@ -215,10 +215,7 @@ QFuture<int> DeviceModel::stream(const QString &program, const QStringList &argu
 {
     ProcessOptions options;
     options.environment = env;
-    // Stopping the run must reach the tool under the sleep blocker too, and nothing else; and
-    // the run is over only when the tool is gone too, not when the blocker is.
-    options.ownProcessGroup = true;
-    options.untilGroupGone = true;
+    // Stopping the run reaches the tool under the sleep blocker too, as every run's group does.
     options.control = std::make_shared<ProcessControl>();
     setBackupProcess(options.control);
     qCDebug(lcBackup) << "launch" << program << arguments;
