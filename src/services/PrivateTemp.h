@@ -47,10 +47,10 @@ void setRoomProbe(RoomProbe probe);
 // follows a link. False (nothing left behind) when any of it fails.
 [[nodiscard]] bool writePrivateFile(const QString &path, const QByteArray &bytes);
 
-// Whether path lies inside the private folder (after resolving "." and ".."); used by sweeps
-// so they never remove anything of anyone else.
+// Whether path lies inside the private folder or the one on disk (after resolving "." and
+// ".."); used by sweeps so they never remove anything of anyone else.
 [[nodiscard]] bool isInPrivateTempFolder(const QString &path);
 
-// Removes one file or folder, but only when it lies inside the private folder; false otherwise
-// or when removal failed.
+// Removes one file or folder (a link itself, never what it points to), but only when it lies
+// inside the private folder or the one on disk; false otherwise or when removal failed.
 bool removePrivateTempItem(const QString &path);

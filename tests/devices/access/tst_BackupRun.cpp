@@ -1206,6 +1206,11 @@ private slots:
         QTest::newRow("stopped")
             << "hang" << true
             << "Stopped copying crash logs. Saved 1 crash/diagnostic log before it stopped." << 1;
+        // A child of the tool that ignores the stop is killed with the tool's group: the copy
+        // is over only once it is gone.
+        QTest::newRow("stopped, a child of the tool deaf to it")
+            << "hang, deaf child" << true
+            << "Stopped copying crash logs. Saved 1 crash/diagnostic log before it stopped." << 1;
         QTest::newRow("printing all along")
             << "talking" << false << "Saved 1 crash/diagnostic log" + open << 1;
         QTest::newRow("copying all along")
@@ -1253,12 +1258,13 @@ private slots:
             ++found;
         }
         QCOMPARE(found, copied);
-        if (QFile::exists(pidFile)) {
-            const pid_t pid = pid_t(
-                b.home.lines(QStringLiteral("fakedevice/crashreport.pid")).constFirst().toInt());
+        for (const char *file : {"fakedevice/crashreport.pid", "fakedevice/crashchild.pid"}) {
+            if (!QFile::exists(b.home.file(QString::fromLatin1(file))))
+                continue;
+            const qint64 pid = processIdIn(b.home.file(QString::fromLatin1(file)));
             QVERIFY(pid > 0);
-            QCOMPARE(::kill(pid, 0), -1);
-            QCOMPARE(errno, ESRCH);
+            const auto cleanup = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
+            QVERIFY2(!processRuns(pid), file);
         }
         QCOMPARE(other.state(), QProcess::Running);
         other.kill();
