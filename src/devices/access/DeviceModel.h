@@ -907,6 +907,9 @@ private:
     // The backup run in progress, if any.
     void reconnectThenLaunch(const std::shared_ptr<BackupRun> &run);
     void launchBackup(const std::shared_ptr<BackupRun> &run);
+    void startBackupTool(const std::shared_ptr<BackupRun> &run);
+    // Ends a run whose folder failed its check before a launch, saying why.
+    void refuseBackupLaunch(const std::shared_ptr<BackupRun> &run, const QString &problem);
     void backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int status);
     void endBackupRun(const std::shared_ptr<BackupRun> &run, int status);
     void drainBackupLines(const std::shared_ptr<BackupLineQueue> &queue, qsizetype limit);

@@ -165,6 +165,34 @@ void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
         endBackupRun(run, 15);
         return;
     }
+    // The tool opens the phone's folder in the held one by its name: it is checked right
+    // before each launch, not only when the run began (a pairing check and a pause ago).
+    Continuation::after(QtConcurrent::run(workPool(), [run] {
+        FolderBelow::Identity inside;
+        const QString problem =
+            run->held ? ArchiveFolder::prepareInside(*run->held, run->device.udid, true, &inside)
+                      : QString();
+        return std::pair(problem, inside);
+    })).then(this, [this, run](const std::pair<QString, FolderBelow::Identity> &checked) {
+        if (run != m_run) {
+            run->done.finish();
+            return;
+        }
+        if (!checked.first.isEmpty()) {
+            refuseBackupLaunch(run, checked.first);
+            return;
+        }
+        run->inside = checked.second;
+        startBackupTool(run);
+    });
+}
+
+void DeviceModel::startBackupTool(const std::shared_ptr<BackupRun> &run)
+{
+    if (run->stopRequested) {
+        endBackupRun(run, 15);
+        return;
+    }
     setBackupPercent(std::nullopt);
     const QDateTime start = now();
     setBackupStart(start);

@@ -1019,6 +1019,62 @@ private slots:
                  qPrintable(report));
     }
 
+    // Going on with an earlier backup: the phone's folder in it is checked right before the
+    // tool starts, not only when Resume is pressed. Turned into a link during the pairing
+    // check that comes between, it is refused, and nothing reaches where the link points.
+    // Turned into one while the tool runs, the run is not called complete: what was written
+    // may be elsewhere.
+    void aResumedRunChecksThePhonesFolderAtItsLaunch_data()
+    {
+        QTest::addColumn<QString>("hook");
+        QTest::newRow("during the pairing check before the launch") << "on-validate";
+        QTest::newRow("while the tool runs") << "before-writing";
+    }
+    void aResumedRunChecksThePhonesFolderAtItsLaunch()
+    {
+        QFETCH(QString, hook);
+        Bench b;
+        b.script(1, {"@status", "@manifest HomeDomain:3", "Backup Successful.", "@exit 0"});
+        b.home.write(QStringLiteral("decoy/keep.txt"), "keep");
+        const QString decoy = b.home.file(QStringLiteral("decoy"));
+        const QString earlier =
+            b.home.mkdir(QStringLiteral("Storage/DeviceArchives/Anna-s-iPhone-earlier"));
+        const QString phone = earlier + u'/' + FakeDevices::kAnna;
+        b.home.write(QStringLiteral("Storage/DeviceArchives/Anna-s-iPhone-earlier/") +
+                         FakeDevices::kAnna + QStringLiteral("/Status.plist"),
+                     "x");
+        b.home.write(QStringLiteral("fakedevice/") + hook,
+                     QStringLiteral("mv %1 %1.moved && ln -s %2 %1\n")
+                         .arg(shellQuoted(phone), shellQuoted(decoy))
+                         .toUtf8());
+        const QMap<QString, QString> before =
+            treeState(b.home.path(), {".config", "fakedevice", "Storage"});
+        DeviceModel &m = *b.model;
+        m.setLastDest(earlier);
+        m.setLastDevice(b.anna);
+        QVERIFY(m.canResume());
+        QVERIFY(waitFor(m.resumeBackup()));
+        QVERIFY(!m.isBackingUp());
+        QVERIFY(!m.isWorking());
+        if (hook == u"on-validate") {
+            QCOMPARE(m.status(), QStringLiteral("Can't back up to the Storage drive: \u201c") +
+                                     FakeDevices::kAnna +
+                                     QStringLiteral("\u201d on the drive is a link, not a real "
+                                                    "folder. Nothing was written."));
+            QVERIFY(b.backupCalls().isEmpty());
+            const QStringList changed = treeDifferences(
+                before, treeState(b.home.path(), {".config", "fakedevice", "Storage"}));
+            QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+        } else {
+            QCOMPARE(b.backupCalls().size(), 1);
+            QVERIFY2(m.status().startsWith(QStringLiteral(
+                         "The backup didn't finish on the drive: the phone's folder in ")),
+                     qPrintable(m.status()));
+            QVERIFY(m.troubleshoot());
+            QVERIFY(m.backupPath() != phone);
+        }
+    }
+
     // A run's folder on the drive is always a new one: its name can be guessed to the minute,
     // and a folder of that name made beforehand, with a link inside where the tool writes
     // (the phone's own folder, a folder of crash logs), would send what the tool writes
