@@ -163,6 +163,11 @@ QString existingPrivateDiskFolder()
 
 } // namespace
 
+QString ownClosedFolder(const QString &path)
+{
+    return makeFolder(path);
+}
+
 void clearPrivateTempFolder()
 {
     clearFolder(privateTempFolder());

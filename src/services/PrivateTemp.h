@@ -19,6 +19,10 @@
 // the other (0700, a real folder of ours). Empty when no such folder can be made.
 [[nodiscard]] QString privateDiskFolder();
 
+// A folder at path that only we may enter: made with mode 0700 when missing, used when it is a
+// real folder (not a link) that we own, its mode tightened when looser. Empty otherwise.
+[[nodiscard]] QString ownClosedFolder(const QString &path);
+
 // Removes everything inside the private folder and the one on disk (not the folders
 // themselves). The running app calls it once at start, after it knows it is the only copy
 // running.
