@@ -1,11 +1,13 @@
 #include "SaveAs.h"
 
 #include "Files.h"
+#include "NativePath.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -36,6 +38,13 @@ QString saveAs(const QString &path, const QByteArray &bytes)
     if (exists && S_ISDIR(existing.st_mode)) {
         ::close(dir);
         return QStringLiteral("it is a folder");
+    }
+    if (exists && S_ISLNK(existing.st_mode)) {
+        char target[4096];
+        const ssize_t length = ::readlinkat(dir, name.constData(), target, sizeof target);
+        ::close(dir);
+        return QStringLiteral("it is a link to “%1”")
+            .arg(NativePath::visible(QByteArray(target, std::max<ssize_t>(length, 0))));
     }
     // A new name beside it, never one that is there already.
     QByteArray temporary;

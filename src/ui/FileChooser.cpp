@@ -23,7 +23,6 @@
 #include <QtConcurrent>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -106,8 +105,10 @@ protected:
         if (acceptMode() == QFileDialog::AcceptSave && !m_replaceAgreed) {
             const QByteArray &target = answer.paths.constFirst();
             struct stat st = {};
-            // What is at the name itself: a link (dangling or not) is asked about too.
-            if (::lstat(target.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            // What is at the name itself: a link is not a file to replace (a save refuses to
+            // write through one, and says so).
+            if (::lstat(target.constData(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+                !S_ISLNK(st.st_mode)) {
                 askToReplace(target);
                 return;
             }
@@ -218,19 +219,9 @@ private:
 
     void askToReplace(const QByteArray &path)
     {
-        // A save replaces a link at the name, never writes through it: the question names
-        // where it leads, so nobody takes the file there for the one replaced.
-        char target[4096];
-        const ssize_t length = ::readlink(path.constData(), target, sizeof target - 1);
-        const QString question =
-            length > 0
-                ? QStringLiteral("“%1” is a link to “%2”. Do you want to replace the link? What "
-                                 "it leads to stays as it is.")
-                      .arg(NativePath::visible(path),
-                           NativePath::visible(QByteArray(target, length)))
-                : QStringLiteral("“%1” already exists. Do you want to replace it?")
-                      .arg(NativePath::visible(path));
-        QMessageBox *shown = box(question, QMessageBox::Yes | QMessageBox::Cancel);
+        QMessageBox *shown = box(QStringLiteral("“%1” already exists. Do you want to replace it?")
+                                     .arg(NativePath::visible(path)),
+                                 QMessageBox::Yes | QMessageBox::Cancel);
         shown->setObjectName(QStringLiteral("chooserReplace"));
         shown->button(QMessageBox::Yes)->setText(QStringLiteral("Replace"));
         shown->setDefaultButton(QMessageBox::Cancel);

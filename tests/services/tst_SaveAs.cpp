@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// A save writes the file at the chosen name and nothing else: a link there is replaced, never
+// A save writes the file at the chosen name and nothing else: a link there is refused, never
 // written through, and a file that can't be written whole leaves nothing behind.
 class TestSaveAs : public QObject
 {
@@ -25,10 +25,12 @@ private slots:
                                  << "";
         QTest::newRow("a file, replaced") << "file"
                                           << "";
-        QTest::newRow("a link to another file, replaced itself") << "link"
-                                                                 << "";
-        QTest::newRow("a dangling link, its target not made") << "dangling"
-                                                              << "";
+        QTest::newRow("a link to another file, never written through")
+            << "link"
+            << "it is a link to “../Private/precious.txt”";
+        QTest::newRow("a dangling link, its target not made")
+            << "dangling"
+            << "it is a link to “../Private/made.txt”";
         QTest::newRow("a folder") << "folder"
                                   << "it is a folder";
     }
