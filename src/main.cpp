@@ -41,9 +41,13 @@ int main(int argc, char *argv[])
     // started the app.
     QDir::setCurrent(QDir::homePath());
 
-    // Quitting (the menu's Quit, the last window closed) leaves no child running alone: each
-    // gets a few seconds to end, then is killed, and is reaped before the app goes.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { stopAllChildren(5000); });
+    // Quitting (the menu's Quit, the last window closed, a signal) leaves no child running
+    // alone: each gets a few seconds to end, then is killed, and is reaped before the app goes.
+    // Then nothing decrypted or gathered stays behind in the private folder.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+        stopAllChildren(5000);
+        clearPrivateTempFolder();
+    });
 
     KorvaneApp *korvane = KorvaneApp::instance();
     // A signal to end (a logout, `kill`, Ctrl+C) quits as closing the window does, so no

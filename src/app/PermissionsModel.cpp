@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcPermissions, "korvane.permissions")
@@ -198,7 +197,7 @@ void PermissionsModel::relaunch()
         relauncher(program, arguments);
         return;
     }
-    if (!QProcess::startDetached(program, arguments))
+    if (!launchDetached(program, arguments))
         qCWarning(lcPermissions) << "could not start the new copy of the app:" << program;
     QCoreApplication::exit(0);
 }

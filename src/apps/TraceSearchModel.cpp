@@ -5,12 +5,12 @@
 #include "Files.h"
 #include "Module.h"
 #include "NativePath.h"
+#include "SaveAs.h"
 #include "SaveFolder.h"
 #include "WorkPool.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 TraceSearchModel::TraceSearchModel(QObject *parent)
@@ -163,10 +163,8 @@ QString TraceSearchModel::markdownReport() const
 bool TraceSearchModel::exportReport(const QUrl &file)
 {
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
-    QSaveFile out(path);
-    if (path.isEmpty() || !out.open(QIODevice::WriteOnly) ||
-        out.write(markdownReport().toUtf8()) < 0 || !out.commit()) {
-        setStatus(QStringLiteral("Could not save the report: ") + out.errorString());
+    if (const QString problem = saveAs(path, markdownReport().toUtf8()); !problem.isEmpty()) {
+        setStatus(QStringLiteral("Could not save the report: ") + problem);
         return false;
     }
     return true;

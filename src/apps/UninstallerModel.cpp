@@ -7,13 +7,13 @@
 #include "LeftoversSearch.h"
 #include "Module.h"
 #include "NativePath.h"
+#include "SaveAs.h"
 #include "SaveFolder.h"
 #include "TrashError.h"
 #include "WorkPool.h"
 
 #include <QCollator>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -482,10 +482,8 @@ QString UninstallerModel::reportFileName() const
 bool UninstallerModel::exportReport(const QUrl &file)
 {
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
-    QSaveFile out(path);
-    if (path.isEmpty() || !out.open(QIODevice::WriteOnly) ||
-        out.write(markdownReport().toUtf8()) < 0 || !out.commit()) {
-        setStatus(QStringLiteral("Could not save the file list: ") + out.errorString());
+    if (const QString problem = saveAs(path, markdownReport().toUtf8()); !problem.isEmpty()) {
+        setStatus(QStringLiteral("Could not save the file list: ") + problem);
         return false;
     }
     return true;

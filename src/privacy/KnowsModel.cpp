@@ -547,6 +547,14 @@ QFuture<void> KnowsModel::clearDownloadHistory()
         .unwrap();
 }
 
+void KnowsModel::setShellClearStatus(const QString &status)
+{
+    if (m_shellClearStatus == status)
+        return;
+    m_shellClearStatus = status;
+    emit shellClearStatusChanged();
+}
+
 void KnowsModel::setClearStatus(const QString &status)
 {
     if (m_clearStatus == status)
@@ -559,13 +567,32 @@ QFuture<void> KnowsModel::clearShellHistory()
 {
     // Emptied here, and only regular files: the shell's `: >` would wait for ever for a
     // reader of a named pipe. A missing file is not created.
+    // A history that is a link, or has other names, is left as it is and named: emptying it
+    // would empty another file.
     const QStringList histories{m_paths.zshHistory, m_paths.bashHistory};
-    return Continuation::after(QtConcurrent::run(workPool(),
-                                                 [histories] {
-                                                     for (const QString &history : histories)
-                                                         (void)truncateRegularFile(history);
-                                                 }))
-        .then(this, [this] { return reload(); })
+    return Continuation::after(
+               QtConcurrent::run(
+                   workPool(),
+                   [histories] {
+                       QStringList left;
+                       for (const QString &history : histories) {
+                           const Emptying outcome = emptyRegularFile(history);
+                           if (outcome == Emptying::Link)
+                               left << prettyPath(history) + QStringLiteral(" is a link to "
+                                                                            "another file");
+                           else if (outcome == Emptying::OtherNames)
+                               left << prettyPath(history) + QStringLiteral(" has other names");
+                       }
+                       return left;
+                   }))
+        .then(this,
+              [this](const QStringList &left) {
+                  setShellClearStatus(left.isEmpty()
+                                          ? QString()
+                                          : left.join(QStringLiteral("; ")) +
+                                                QStringLiteral(", so it was left as it is."));
+                  return reload();
+              })
         .unwrap();
 }
 

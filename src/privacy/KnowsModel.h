@@ -59,6 +59,8 @@ class KnowsModel : public QObject
     Q_PROPERTY(qint64 chromeCount READ chromeCount NOTIFY gathered)
     // Why the last clear of the download history left it as it was; empty otherwise.
     Q_PROPERTY(QString clearStatus READ clearStatus NOTIFY clearStatusChanged)
+    // Why a shell history was not emptied; empty when every one was.
+    Q_PROPERTY(QString shellClearStatus READ shellClearStatus NOTIFY shellClearStatusChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool hasLoaded READ hasLoaded NOTIFY hasLoadedChanged)
     Q_PROPERTY(QString inspectPath READ inspectPath NOTIFY inspectChanged)
@@ -114,6 +116,7 @@ public:
     [[nodiscard]] qint64 chromeCount() const { return m_data.chromeCount; }
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
     [[nodiscard]] QString clearStatus() const { return m_clearStatus; }
+    [[nodiscard]] QString shellClearStatus() const { return m_shellClearStatus; }
     [[nodiscard]] bool hasLoaded() const { return m_hasLoaded; }
     [[nodiscard]] QString inspectPath() const { return m_inspectPath; }
     [[nodiscard]] const QList<Field> &inspectFields() const { return m_inspectFields; }
@@ -185,17 +188,20 @@ signals:
     void gathered();
     void isLoadingChanged();
     void clearStatusChanged();
+    void shellClearStatusChanged();
     void hasLoadedChanged();
     void inspectChanged();
 
 private:
     void setClearStatus(const QString &status);
+    void setShellClearStatus(const QString &status);
     void setLoading(bool loading);
 
     KnowsPaths m_paths;
     Gathered m_data;
     bool m_isLoading = false;
     QString m_clearStatus;
+    QString m_shellClearStatus;
     bool m_hasLoaded = false;
     QString m_inspectPath;
     QList<Field> m_inspectFields;

@@ -28,6 +28,15 @@ ColumnLayout {
         }
     }
     Text {
+        objectName: "shellClearStatus"
+        visible: card.vm.shellClearStatus.length > 0
+        text: card.vm.shellClearStatus
+        color: Theme.systemOrange
+        font: Theme.font(Appearance.Caption)
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    Text {
         text: "Your shell keeps a history of every command, sometimes including secrets."
         color: Theme.textSecondary
         font: Theme.font(Appearance.Caption)

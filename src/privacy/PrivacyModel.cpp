@@ -8,6 +8,7 @@
 #include "PermissionGrants.h"
 #include "PermissionsModel.h"
 #include "RecordingsTool.h"
+#include "SaveAs.h"
 #include "SystemWords.h"
 #include "TrashError.h"
 #include "VariantList.h"
@@ -19,7 +20,6 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QFile>
-#include <QSaveFile>
 #include <QUrl>
 #include <QtConcurrent>
 
@@ -548,10 +548,8 @@ bool PrivacyModel::saveReport(const QUrl &location)
     const QString path = location.isLocalFile() ? location.toLocalFile() : location.toString();
     if (path.isEmpty())
         return false;
-    QSaveFile file(path);
-    const QByteArray bytes = report().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        setFileStatus(QStringLiteral("Couldn't save the report: ") + file.errorString());
+    if (const QString problem = saveAs(path, report().toUtf8()); !problem.isEmpty()) {
+        setFileStatus(QStringLiteral("Couldn't save the report: ") + problem);
         return false;
     }
     setFileStatus(QString());

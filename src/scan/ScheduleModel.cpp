@@ -5,6 +5,7 @@
 #include "HomeFolder.h"
 #include "LinkFreePath.h"
 #include "Plist.h"
+#include "SaveAs.h"
 #include "Shell.h"
 #include "Sorvick.h"
 #include "ScannerSupport.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -278,9 +278,7 @@ QFuture<void> ScheduleModel::install()
         error = QStringLiteral("the schedule could not be written as a property list");
     } else {
         // Written beside and renamed into place, so launchd never reads half a file.
-        QSaveFile file(plist);
-        if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size() || !file.commit())
-            error = file.errorString();
+        error = saveAs(plist, xml);
     }
     if (!error.isEmpty()) {
         setStatus(QStringLiteral("Failed: ") + error);

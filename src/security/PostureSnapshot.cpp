@@ -1,13 +1,13 @@
 #include "PostureSnapshot.h"
 
 #include "Numbers.h"
+#include "SaveAs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QUuid>
@@ -128,9 +128,5 @@ bool PostureHistory::append(const QString &path, const PostureSnapshot &snapshot
     array.append(snapshot.toJson());
     while (array.size() > kLimit)
         array.removeFirst();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Compact));
-    return file.commit();
+    return saveAs(path, QJsonDocument(array).toJson(QJsonDocument::Compact)).isEmpty();
 }

@@ -328,7 +328,8 @@ QFuture<void> moveToTrash(const QString &path)
         const QByteArray name = native.mid(native.lastIndexOf('/') + 1);
         if (name.isEmpty() || name == "." || name == "..")
             throw TrashError(QStringLiteral("Only a whole path can go to the Trash."));
-        const DescriptorWalk::UniqueFd parent(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const DescriptorWalk::UniqueFd parent(
+            ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (parent.get() < 0)
             throw TrashError(systemMessage(errno));
         const bool moved = trashFrom(parent.get(), name, native, madeHomeTrash());
@@ -496,17 +497,32 @@ QString lastLines(const QByteArray &bytes, int count, bool fromStart)
     return QString::fromUtf8(bytes.constData() + start, bytes.size() - start);
 }
 
-bool truncateRegularFile(const QString &path)
+Emptying emptyRegularFile(const QString &path)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
+    // Without waiting for a reader (a pipe), without following a link at the name itself.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return Emptying::Missing;
+        if (errno == ELOOP)
+            return Emptying::Link;
+        if (errno == ENXIO || errno == EISDIR)
+            return Emptying::NotRegular;
+        return Emptying::Failed;
+    }
     struct stat info = {};
-    const bool emptied =
-        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0;
+    Emptying outcome = Emptying::Failed;
+    if (::fstat(fd, &info) != 0)
+        outcome = Emptying::Failed;
+    else if (!S_ISREG(info.st_mode))
+        outcome = Emptying::NotRegular;
+    else if (info.st_nlink != 1)
+        outcome = Emptying::OtherNames;
+    else if (::ftruncate(fd, 0) == 0)
+        outcome = Emptying::Emptied;
     ::close(fd);
-    return emptied;
+    return outcome;
 }
 
 QString lastUsedLabel(const std::optional<QDateTime> &date)

@@ -105,6 +105,16 @@ public:
 // that first, partial line is dropped unless it is all there is.
 [[nodiscard]] QString lastLines(const QByteArray &bytes, int count, bool fromStart);
 
-// Empties a regular file to zero length; false for anything else (a pipe is never opened
-// for writing, which would wait for a reader) or when it can't be written.
-[[nodiscard]] bool truncateRegularFile(const QString &path);
+// What became of a file asked to be emptied.
+enum class Emptying {
+    Emptied,
+    Missing,
+    Link,       // the name is a link: what it leads to is another file, left alone
+    OtherNames, // the file has other names (hard links), which would be emptied too
+    NotRegular, // a pipe, a device, a folder: never opened for writing
+    Failed,
+};
+
+// Empties the regular file at path to zero length, through the descriptor it checked: never
+// through a link at path, never a file that has other names.
+[[nodiscard]] Emptying emptyRegularFile(const QString &path);

@@ -149,14 +149,30 @@ QString privateDiskFolder()
     return makeFolder(app + QStringLiteral("/private"));
 }
 
+namespace {
+
+// The private folder on disk when it is there already, without making it.
+QString existingPrivateDiskFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString disk = cache + QStringLiteral("/korvane/private");
+    if (cache.isEmpty() || !isOwnPrivateFolder(QFile::encodeName(disk)))
+        return {};
+    return disk;
+}
+
+} // namespace
+
+QString ownClosedFolder(const QString &path)
+{
+    return makeFolder(path);
+}
+
 void clearPrivateTempFolder()
 {
     clearFolder(privateTempFolder());
     // Only a folder that is there already: a start makes none on disk.
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    const QString disk = cache + QStringLiteral("/korvane/private");
-    if (!cache.isEmpty() && isOwnPrivateFolder(QFile::encodeName(disk)))
-        clearFolder(disk);
+    clearFolder(existingPrivateDiskFolder());
 }
 
 std::optional<QString> makePrivateTempFolder(const QString &prefix)
@@ -217,11 +233,16 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes)
 
 bool isInPrivateTempFolder(const QString &path)
 {
-    const QString folder = privateTempFolder();
-    if (folder.isEmpty() || path.isEmpty())
+    if (path.isEmpty())
         return false;
-    const QString clean = QDir::cleanPath(QDir(folder).absoluteFilePath(path));
-    return clean.startsWith(folder + u'/');
+    for (const QString &folder : {privateTempFolder(), existingPrivateDiskFolder()}) {
+        if (folder.isEmpty())
+            continue;
+        const QString clean = QDir::cleanPath(QDir(folder).absoluteFilePath(path));
+        if (clean.startsWith(folder + u'/'))
+            return true;
+    }
+    return false;
 }
 
 bool removePrivateTempItem(const QString &path)

@@ -19,6 +19,10 @@
 // the other (0700, a real folder of ours). Empty when no such folder can be made.
 [[nodiscard]] QString privateDiskFolder();
 
+// A folder at path that only we may enter: made with mode 0700 when missing, used when it is a
+// real folder (not a link) that we own, its mode tightened when looser. Empty otherwise.
+[[nodiscard]] QString ownClosedFolder(const QString &path);
+
 // Removes everything inside the private folder and the one on disk (not the folders
 // themselves). The running app calls it once at start, after it knows it is the only copy
 // running.
@@ -47,10 +51,10 @@ void setRoomProbe(RoomProbe probe);
 // follows a link. False (nothing left behind) when any of it fails.
 [[nodiscard]] bool writePrivateFile(const QString &path, const QByteArray &bytes);
 
-// Whether path lies inside the private folder (after resolving "." and ".."); used by sweeps
-// so they never remove anything of anyone else.
+// Whether path lies inside the private folder or the one on disk (after resolving "." and
+// ".."); used by sweeps so they never remove anything of anyone else.
 [[nodiscard]] bool isInPrivateTempFolder(const QString &path);
 
-// Removes one file or folder, but only when it lies inside the private folder; false otherwise
-// or when removal failed.
+// Removes one file or folder (a link itself, never what it points to), but only when it lies
+// inside the private folder or the one on disk; false otherwise or when removal failed.
 bool removePrivateTempItem(const QString &path);

@@ -42,6 +42,9 @@ namespace {
 
 const QString kZsh = QStringLiteral("/bin/zsh");
 
+// How often a runner waiting on a child looks whether a stop must be escalated.
+constexpr int kLookAgainMs = 250;
+
 // Every child the runners have started and not yet reaped, for stopAllChildren.
 QMutex childrenLock;
 QSet<ProcessControl *> liveChildren;
@@ -125,11 +128,11 @@ std::optional<std::vector<pid_t>> groupMembers(pid_t group)
 
 // Waits until no process of the group runs any more. The members are watched through process
 // descriptors, which become readable when they end; the group is looked at again after each
-// end and every half second, for a member started meanwhile. A deadline that passes kills the
-// group through control (its time limit).
-void waitForGroupToGo(pid_t group, ProcessControl &control, const QDeadlineTimer &deadline)
+// end and every quarter second, for a member started meanwhile. A deadline that passes kills
+// the group through control (its time limit), and so does a stop not obeyed within graceMs.
+void waitForGroupToGo(pid_t group, ProcessControl &control, const QDeadlineTimer &deadline,
+                      int graceMs)
 {
-    constexpr int kLookAgainMs = 500;
     for (;;) {
         // No process at all in the group: nothing to look for.
         if (::kill(-group, 0) != 0 && errno == ESRCH)
@@ -139,6 +142,7 @@ void waitForGroupToGo(pid_t group, ProcessControl &control, const QDeadlineTimer
             return;
         if (deadline.hasExpired() && !control.timedOut())
             control.markTimedOut();
+        control.escalateStop(graceMs);
         int waitMs = kLookAgainMs;
         if (!deadline.isForever() && !control.timedOut())
             waitMs = int(std::clamp<qint64>(deadline.remainingTime(), 1, kLookAgainMs));
@@ -197,8 +201,7 @@ QString shellQuoted(const QString &text)
 
 namespace {
 // rm stays on each argument's file system, and refuses an argument that is a mount point.
-const QString kRemoveTree =
-    QStringLiteral("rm -rf --one-file-system --preserve-root=all -- ");
+const QString kRemoveTree = QStringLiteral("rm -rf --one-file-system --preserve-root=all -- ");
 } // namespace
 
 QString removeTreeCommand(const QString &path)
@@ -263,7 +266,7 @@ QThreadPool *processPool()
 
 namespace {
 
-// Hands on at most the bytes left under the cap; once the child prints past it, it is
+// Hands on at most the bytes left under the cap; once the child prints past it, its group is
 // ended (a child it may not signal, one run as another user, is drained to its end with
 // the rest dropped).
 class CappedOutput
@@ -281,7 +284,8 @@ public:
             chunk.truncate(std::max<qint64>(room, 0));
             if (!m_capped) {
                 m_capped = true;
-                process.kill();
+                // Not reaped yet (it is still being read), so the group is still its own.
+                ::kill(-pid_t(process.processId()), SIGKILL);
             }
         }
         m_kept += chunk.size();
@@ -305,6 +309,76 @@ int runProcess(const QString &executable, const QStringList &arguments,
     return runProcess(executable, arguments, onLine, options, capped);
 }
 
+namespace {
+
+// Starts a prepared process as the leader of a process group of its own, registered so that
+// quitting can stop it, hands each piece of what it prints to onBytes, and returns once every
+// process of its group has gone (ended, timed out, or stopped and, past the grace, killed).
+// False when it could not be started; then errorString says why.
+bool runInOwnGroup(QProcess &process, const QString &program, const QStringList &arguments,
+                   const std::shared_ptr<ProcessControl> &control, const ProcessOptions &options,
+                   const std::function<void(const QByteArray &)> &onBytes, bool *capped,
+                   QString *errorString)
+{
+    // Runs in the child between fork and exec: only async-signal-safe calls.
+    process.setChildProcessModifier([inherited = options.inheritedDescriptors] {
+        ::setpgid(0, 0);
+        for (const int fd : inherited) {
+            const int flags = ::fcntl(fd, F_GETFD);
+            if (flags >= 0)
+                ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+        }
+    });
+    // A tool that prompts must never hang the app.
+    process.setStandardInputFile(QProcess::nullDevice());
+    const QDeadlineTimer deadline(options.timeLimitMs >= 0 ? qint64(options.timeLimitMs)
+                                                           : qint64(-1));
+    {
+        QMutexLocker lock(&childrenLock);
+        liveChildren.insert(control.get());
+    }
+    const auto unregister = qScopeGuard([&control] {
+        QMutexLocker lock(&childrenLock);
+        liveChildren.remove(control.get());
+    });
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1)) {
+        control->markFinished();
+        *errorString = process.errorString();
+        return false;
+    }
+    const qint64 pid = process.processId();
+    control->markStarted(pid);
+    CappedOutput output(options.outputCap);
+    while (process.state() == QProcess::Running) {
+        if (deadline.hasExpired()) {
+            // Past its time limit: ended for certain, and said so.
+            qCDebug(lcShell) << program << "ran past" << options.timeLimitMs << "ms; killed";
+            control->markTimedOut();
+            break;
+        }
+        control->escalateStop(options.stopGraceMs);
+        qint64 wait = kLookAgainMs;
+        if (!deadline.isForever())
+            wait = std::clamp<qint64>(deadline.remainingTime(), 1, kLookAgainMs);
+        if (process.waitForReadyRead(int(wait)))
+            onBytes(output.take(process, process.readAll()));
+    }
+    process.waitForFinished(-1);
+    onBytes(output.take(process, process.readAll()));
+    waitForGroupToGo(pid_t(pid), *control, deadline, options.stopGraceMs);
+    control->markFinished();
+    if (capped)
+        *capped = output.capped();
+    if (output.capped())
+        qCDebug(lcShell) << program << "printed more than" << options.outputCap << "bytes; ended";
+    if (process.exitStatus() == QProcess::CrashExit)
+        control->markCrashed();
+    return true;
+}
+
+} // namespace
+
 int runProcess(const QString &executable, const QStringList &arguments,
                const std::function<void(const QString &)> &onLine, const ProcessOptions &options,
                bool *capped)
@@ -321,69 +395,16 @@ int runProcess(const QString &executable, const QStringList &arguments,
         process.setStandardErrorFile(QProcess::nullDevice());
     else
         process.setProcessChannelMode(QProcess::MergedChannels);
-    if (options.ownProcessGroup || !options.inheritedDescriptors.isEmpty()) {
-        // Runs in the child between fork and exec: only async-signal-safe calls.
-        process.setChildProcessModifier(
-            [group = options.ownProcessGroup, inherited = options.inheritedDescriptors] {
-                if (group)
-                    ::setpgid(0, 0);
-                for (const int fd : inherited) {
-                    const int flags = ::fcntl(fd, F_GETFD);
-                    if (flags >= 0)
-                        ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
-                }
-            });
+    QString error;
+    if (!runInOwnGroup(
+            process, resolvedProgram(executable, env), arguments, control, options,
+            [&reader](const QByteArray &bytes) { reader.feed(bytes); }, capped, &error)) {
+        qCWarning(lcShell) << "could not start" << executable << error;
+        throw LaunchError(error);
     }
-    // A tool that prompts must never hang the app.
-    process.setStandardInputFile(QProcess::nullDevice());
-    const QDeadlineTimer deadline(options.timeLimitMs >= 0 ? qint64(options.timeLimitMs)
-                                                           : qint64(-1));
-    {
-        QMutexLocker lock(&childrenLock);
-        liveChildren.insert(control.get());
-    }
-    const auto unregister = qScopeGuard([&control] {
-        QMutexLocker lock(&childrenLock);
-        liveChildren.remove(control.get());
-    });
-    process.start(resolvedProgram(executable, env), arguments);
-    if (!process.waitForStarted(-1)) {
-        qCWarning(lcShell) << "could not start" << executable << process.errorString();
-        control->markFinished();
-        throw LaunchError(process.errorString());
-    }
-    const qint64 pid = process.processId();
-    control->markStarted(pid, options.ownProcessGroup);
-    CappedOutput output(options.outputCap);
-    while (process.state() == QProcess::Running) {
-        if (deadline.hasExpired()) {
-            // Past its time limit: ended for certain, and said so.
-            qCDebug(lcShell) << executable << "ran past" << options.timeLimitMs << "ms; killed";
-            control->markTimedOut();
-            if (!options.ownProcessGroup)
-                process.kill();
-            break;
-        }
-        const qint64 wait =
-            deadline.isForever() ? -1 : std::max<qint64>(deadline.remainingTime(), 1);
-        if (process.waitForReadyRead(int(std::min<qint64>(wait, std::numeric_limits<int>::max()))))
-            reader.feed(output.take(process, process.readAll()));
-    }
-    process.waitForFinished(-1);
-    reader.feed(output.take(process, process.readAll()));
-    if (options.ownProcessGroup && options.untilGroupGone)
-        waitForGroupToGo(pid_t(pid), *control, deadline);
-    control->markFinished();
     reader.flush();
-    if (capped)
-        *capped = output.capped();
-    if (output.capped())
-        qCDebug(lcShell) << executable << "printed more than" << options.outputCap
-                         << "bytes; ended";
-    if (process.exitStatus() == QProcess::CrashExit) {
-        control->markCrashed();
+    if (process.exitStatus() == QProcess::CrashExit)
         return process.exitCode() != 0 ? process.exitCode() : 1;
-    }
     return process.exitCode();
 }
 
@@ -405,8 +426,22 @@ QFuture<int> shell(const QString &executable, const QStringList &arguments,
 void ProcessControl::terminate()
 {
     QMutexLocker locker(&m_lock);
+    if (!m_stopRequested)
+        m_sinceStop.start();
     m_stopRequested = true;
     signalLocked(SIGTERM);
+}
+
+bool ProcessControl::escalateStop(int graceMs)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_stopRequested)
+        return false;
+    if (!m_killed && m_sinceStop.isValid() && m_sinceStop.hasExpired(graceMs)) {
+        m_killed = true;
+        signalLocked(SIGKILL);
+    }
+    return true;
 }
 
 void ProcessControl::kill()
@@ -459,11 +494,10 @@ void ProcessControl::markCrashed()
     m_crashed = true;
 }
 
-void ProcessControl::markStarted(qint64 pid, bool groupLeader)
+void ProcessControl::markStarted(qint64 pid)
 {
     QMutexLocker locker(&m_lock);
     m_pid = pid;
-    m_groupLeader = groupLeader;
     m_finished = false;
     m_crashed = false;
     if (m_killed)
@@ -489,8 +523,9 @@ void ProcessControl::signalLocked(int signal) const
 {
     if (m_pid <= 0 || m_finished)
         return;
-    const auto pid = static_cast<pid_t>(m_pid);
-    ::kill(m_groupLeader ? -pid : pid, signal);
+    // The group outlives its leader's end only while another of its processes runs, and a
+    // group's number is not given to a new process meanwhile.
+    ::kill(-static_cast<pid_t>(m_pid), signal);
 }
 
 int stopAllChildren(int graceMs)
@@ -541,39 +576,19 @@ QByteArray runShellBytes(const QString &command, qint64 outputCap, bool *truncat
         return {};
     QProcess process;
     process.setProcessEnvironment(processEnvironment());
-    process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    // The shell leads a group of its own, so that a stop (a caller's control, or quitting)
-    // ends the whole command line, not the shell alone with its pipeline left running.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    ProcessOptions options;
+    options.outputCap = outputCap;
     const std::shared_ptr<ProcessControl> control =
         given ? given : std::make_shared<ProcessControl>();
-    {
-        QMutexLocker lock(&childrenLock);
-        liveChildren.insert(control.get());
-    }
-    const auto unregister = qScopeGuard([&control] {
-        QMutexLocker lock(&childrenLock);
-        liveChildren.remove(control.get());
-    });
-    process.start(kZsh, {QStringLiteral("-lc"), command});
-    if (!process.waitForStarted(-1)) {
-        qCWarning(lcShell) << "could not start" << kZsh << process.errorString();
-        control->markFinished();
+    QByteArray out;
+    QString error;
+    if (!runInOwnGroup(
+            process, kZsh, {QStringLiteral("-lc"), command}, control, options,
+            [&out](const QByteArray &bytes) { out += bytes; }, truncated, &error)) {
+        qCWarning(lcShell) << "could not start" << kZsh << error;
         return {};
     }
-    control->markStarted(process.processId(), true);
-    CappedOutput output(outputCap);
-    QByteArray out;
-    while (process.state() == QProcess::Running) {
-        if (process.waitForReadyRead(-1))
-            out += output.take(process, process.readAllStandardOutput());
-    }
-    process.waitForFinished(-1);
-    control->markFinished();
-    out += output.take(process, process.readAllStandardOutput());
-    if (truncated)
-        *truncated = output.capped();
     return out;
 }
 
@@ -602,11 +617,7 @@ ShellResult runCollected(const QString &executable, const QStringList &arguments
 
 ShellResult runShellBlocking(const QString &command, qint64 outputCap)
 {
-    // Its own group, as in runShell: quitting ends the whole command line.
-    ProcessOptions options;
-    options.outputCap = outputCap;
-    options.ownProcessGroup = true;
-    return runCollected(kZsh, {QStringLiteral("-lc"), command}, options);
+    return runCollected(kZsh, {QStringLiteral("-lc"), command}, outputCap);
 }
 
 QFuture<ShellResult> runShellAsync(const QString &command, qint64 outputCap)
@@ -638,6 +649,17 @@ QFuture<ShellResult> runShellAsAdmin(const QString &command, qint64 outputCap)
     return QtConcurrent::run(processPool(), [command, outputCap] {
         return runShellAsAdminBlocking(command, outputCap);
     });
+}
+
+bool launchDetached(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessEnvironment(processEnvironment());
+    process.setWorkingDirectory(systemHomeFolder());
+    process.setStandardInputFile(QProcess::nullDevice());
+    return process.startDetached();
 }
 
 bool isAdminCancelled(const ShellResult &result)

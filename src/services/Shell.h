@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QMutex>
@@ -29,6 +30,10 @@ struct ShellResult
     friend bool operator==(const ShellResult &, const ShellResult &) = default;
 };
 
+// How long a stopped run's processes have to end after the terminate signal before they are
+// killed: a tool's child that ignores it (or a tool that does) must not outlive its run.
+inline constexpr int kStopGraceMs = 2000;
+
 // What a collecting runner keeps of a child's output unless its caller chooses another
 // bound: past it the rest is dropped and the child is ended, so a tool that prints without
 // end (a log of one endless line) can't fill the memory.
@@ -56,10 +61,10 @@ inline constexpr qint64 kDefaultOutputCap = qint64(64) << 20;
 // without a limit, and never starve the scans of the global pool nor wait for each other.
 [[nodiscard]] QThreadPool *processPool();
 
-// A started child that another thread may stop. terminate() sends SIGTERM to that child (to
-// its whole process group when it leads one), kill() SIGKILL, and only until the runner has
-// seen it end and reaped it (and, for a run that waits for its whole group, seen the group
-// empty), so no other process of the user is ever signalled. A stop asked for before the child
+// A started child that another thread may stop. terminate() sends SIGTERM to that child's
+// whole process group, kill() SIGKILL, and only until the runner has seen the group empty, so
+// no other process of the user is ever signalled. The runner kills a group that is still there
+// some time after terminate() (ProcessOptions::stopGraceMs). A stop asked for before the child
 // has started is carried out as soon as it starts. One control may serve children started one
 // after another (the searches of one scan): once stopped, every later one is stopped too.
 class ProcessControl
@@ -80,7 +85,9 @@ public:
     [[nodiscard]] bool crashed() const;
 
     // For the runner.
-    void markStarted(qint64 pid, bool groupLeader);
+    void markStarted(qint64 pid);
+    // Kills the group once graceMs have passed since terminate(); true when a stop was asked.
+    bool escalateStop(int graceMs);
     void markFinished();
     void markTimedOut();
     void markCrashed();
@@ -90,7 +97,7 @@ private:
 
     mutable QMutex m_lock;
     qint64 m_pid = 0;
-    bool m_groupLeader = false;
+    QElapsedTimer m_sinceStop;
     bool m_finished = false;
     bool m_stopRequested = false;
     bool m_killed = false;
@@ -110,13 +117,12 @@ struct ProcessOptions
     QMap<QString, QString> environment;
     // Standard error to the null device instead of merged with the output.
     bool discardErrors = false;
-    // The child leads a new process group, so stopping it also stops what it started.
-    bool ownProcessGroup = false;
-    // With ownProcessGroup: the run ends only once every process of the group has gone, not
-    // when the child itself has. A wrapper (a sleep inhibitor) may end before the tool it
-    // started, which would run on alone; until the group is empty, stops, kills and the time
-    // limit still reach it. A process that leaves the group (setsid) is no longer waited for.
-    bool untilGroupGone = false;
+    // Every child leads a process group of its own, so a stop or a quit reaches whatever it
+    // started, and its run ends only once every process of the group has gone, not when the
+    // child itself has: a wrapper (a sleep inhibitor, a shell line) may end before the tool it
+    // started, which would run on alone. A process that leaves the group (setsid) is no longer
+    // waited for. After terminate(), a group still there once stopGraceMs have passed is killed.
+    int stopGraceMs = kStopGraceMs;
     std::shared_ptr<ProcessControl> control;
     // With 0 or more, bytes past it are not handed on and the child is ended.
     qint64 outputCap = -1;
@@ -149,9 +155,9 @@ int runProcess(const QString &executable, const QStringList &arguments,
                bool *capped = nullptr);
 
 // Runs a command line with /bin/zsh -lc; standard output only, untrimmed, at most outputCap
-// bytes of it (truncated tells when there was more). Blocks. With a control, the shell leads a
-// process group of its own, so stopping it ends the whole command line (a pipeline's every
-// part), and nothing starts once the control was stopped.
+// bytes of it (truncated tells when there was more). Blocks. The shell leads a process group of
+// its own, so stopping it ends the whole command line (a pipeline's every part), and nothing
+// starts once the control was stopped.
 [[nodiscard]] QString runShell(const QString &command, qint64 outputCap = kDefaultOutputCap,
                                bool *truncated = nullptr,
                                const std::shared_ptr<ProcessControl> &control = {});
@@ -185,6 +191,11 @@ int runProcess(const QString &executable, const QStringList &arguments,
 [[nodiscard]] ShellResult runProgramAsAdminBlocking(const QString &program,
                                                     const QStringList &arguments,
                                                     qint64 outputCap = kDefaultOutputCap);
+
+// Starts a program that is meant to outlive the app (the copy of the app that a restart
+// starts once this one has gone): in a session of its own, not waited for, not stopped when the
+// app quits. False when it could not be started. Nothing else is started this way.
+bool launchDetached(const QString &program, const QStringList &arguments);
 
 // Whether an administrator run ended because the password prompt was cancelled or refused:
 // status -128, or a failed run whose last output line is the cancellation message.

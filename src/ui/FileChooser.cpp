@@ -105,7 +105,10 @@ protected:
         if (acceptMode() == QFileDialog::AcceptSave && !m_replaceAgreed) {
             const QByteArray &target = answer.paths.constFirst();
             struct stat st = {};
-            if (::stat(target.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            // What is at the name itself: a link is not a file to replace (a save refuses to
+            // write through one, and says so).
+            if (::lstat(target.constData(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+                !S_ISLNK(st.st_mode)) {
                 askToReplace(target);
                 return;
             }

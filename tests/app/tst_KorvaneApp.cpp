@@ -6,9 +6,19 @@
 #include "TempHome.h"
 #include "UrlRelay.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Status = PermissionsModel::Status;
 
@@ -177,19 +187,22 @@ private slots:
         for (int y = 0; y < argb.height(); ++y) {
             for (int x = 0; x < argb.width(); ++x) {
                 const QColor pixel = argb.pixelColor(x, y);
-                if (pixel.alpha() < 250 || qMin(pixel.red(), qMin(pixel.green(), pixel.blue())) < 230)
+                if (pixel.alpha() < 250 ||
+                    qMin(pixel.red(), qMin(pixel.green(), pixel.blue())) < 230)
                     continue;
                 top = qMin(top, y);
                 bottom = qMax(bottom, y);
                 for (int dy = -1; dy <= 1; ++dy)
                     for (int dx = -1; dx <= 1; ++dx)
-                        if (argb.valid(x + dx, y + dy) && argb.pixelColor(x + dx, y + dy).alpha() < 250)
+                        if (argb.valid(x + dx, y + dy) &&
+                            argb.pixelColor(x + dx, y + dy).alpha() < 250)
                             ++unbacked;
             }
         }
         QVERIFY2(bottom - top + 1 >= argb.height() / 4,
                  qPrintable(QStringLiteral("white marks %1 px high in a %2 px icon")
-                                .arg(bottom - top + 1).arg(argb.height())));
+                                .arg(bottom - top + 1)
+                                .arg(argb.height())));
         QCOMPARE(unbacked, 0);
         icon.save(ScreenHarness::screensDir() + QStringLiteral("/menubar-") +
                   QString::number(score) + ".png");
@@ -233,6 +246,95 @@ private slots:
         QVERIFY(received.wait(2000));
         QCOMPARE(received.first().first().toUrl(),
                  QUrl(QStringLiteral("korvane://module/storage")));
+    }
+
+    // The relay's socket lies in a folder only this user may enter: the runtime folder, else
+    // one of ours in the temporary folder; a link or another's folder there is never used.
+    void relayNameIsInAFolderOnlyThisUserEnters()
+    {
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray tmp = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", runtime);
+            qputenv("TMPDIR", tmp);
+        });
+        const QString own = scratch.path() + QStringLiteral("/run");
+        QVERIFY(QDir().mkdir(own));
+        QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
+        QCOMPARE(UrlRelay::defaultServerName(), own + QStringLiteral("/korvane.relay"));
+
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString shared = scratch.path() + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkdir(shared));
+        qputenv("TMPDIR", QFile::encodeName(shared));
+        const QString made = shared + QStringLiteral("/korvane-relay-") + QString::number(getuid());
+        QCOMPARE(UrlRelay::defaultServerName(), made + QStringLiteral("/korvane.relay"));
+        struct stat st
+        {
+        };
+        QCOMPARE(::lstat(QFile::encodeName(made).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        // Someone put a link where our folder goes: no relay rather than one through it.
+        QVERIFY(QDir(made).removeRecursively());
+        QVERIFY(QFile::link(scratch.path(), made));
+        QCOMPARE(UrlRelay::defaultServerName(), QString());
+        UrlRelay relay(UrlRelay::defaultServerName());
+        QVERIFY(!relay.listen());
+        QVERIFY(!relay.sendToRunning(QUrl(QStringLiteral("korvane://module/storage")), 200));
+    }
+
+    // Another account's listener at the name (a name it could take where both may write) is
+    // never handed a link: the peer's user is checked before anything is sent.
+    void anotherUsersListenerGetsNoLink()
+    {
+        if (::getuid() != 0)
+            QSKIP("playing another account takes root");
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        QFile::setPermissions(scratch.path(), QFileDevice::Permissions(0x7777));
+        const QByteArray path = QFile::encodeName(scratch.path() + QStringLiteral("/squat"));
+        int ready[2];
+        int got[2];
+        QVERIFY(::pipe(ready) == 0 && ::pipe(got) == 0);
+        const pid_t squatter = ::fork();
+        if (squatter == 0) {
+            // As nobody: listen, say so, and report whatever a client sends.
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(1);
+            const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+            if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+                ::chmod(path.constData(), 0777) != 0 || ::listen(listener, 1) != 0)
+                ::_exit(1);
+            (void)!::write(ready[1], "r", 1);
+            const int client = ::accept(listener, nullptr, nullptr);
+            char buffer[256];
+            const ssize_t n = client >= 0 ? ::read(client, buffer, sizeof buffer) : -1;
+            (void)!::write(got[1], buffer, n > 0 ? size_t(n) : 0);
+            ::_exit(0);
+        }
+        QVERIFY(squatter > 0);
+        const auto reap = qScopeGuard([squatter] {
+            ::kill(squatter, SIGKILL);
+            ::waitpid(squatter, nullptr, 0);
+        });
+        ::close(ready[1]);
+        ::close(got[1]);
+        char byte = 0;
+        QCOMPARE(::read(ready[0], &byte, 1), ssize_t(1));
+        UrlRelay relay(QFile::decodeName(path));
+        QVERIFY(!relay.sendToRunning(QUrl(QStringLiteral("korvane://module/storage")), 2000));
+        // The squatter's connection was dropped with nothing sent.
+        char buffer[256];
+        QCOMPARE(::read(got[0], buffer, sizeof buffer), ssize_t(0));
+        ::close(ready[0]);
+        ::close(got[0]);
     }
 
     void linkFromArguments_data()

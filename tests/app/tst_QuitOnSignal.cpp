@@ -78,6 +78,17 @@ private slots:
                 ::kill(pid_t(child), SIGKILL);
         });
 
+        // A decrypted copy in the private folder, and one in the private folder on disk, as a
+        // run still under way would hold them.
+        const QString runtimeCopy = home.file(QStringLiteral("runtime/korvane/vxsms.db"));
+        QVERIFY(QDir(home.file(QStringLiteral("runtime/korvane"))).exists());
+        home.write(QStringLiteral("runtime/korvane/vxsms.db"), "secret");
+        QVERIFY(
+            QDir().mkpath(home.file(QStringLiteral(".cache/korvane/private/unback-x/_unback_"))));
+        home.write(QStringLiteral(".cache/korvane/private/unback-x/_unback_/sms.db"), "secret");
+        QFile::setPermissions(home.file(QStringLiteral(".cache/korvane/private")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
         QCOMPARE(::kill(pid_t(app.processId()), signalNumber), 0);
         QVERIFY(app.waitForFinished(120000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
@@ -85,6 +96,11 @@ private slots:
         // Stopped by the app before it went, not left to run alone (its end may take the
         // kernel a moment to record).
         QTRY_VERIFY2_WITH_TIMEOUT(!running(child), "the child was left running", 10000);
+        // Nothing decrypted stays behind.
+        QVERIFY(!QFile::exists(runtimeCopy));
+        QCOMPARE(QDir(home.file(QStringLiteral(".cache/korvane/private")))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 };
 

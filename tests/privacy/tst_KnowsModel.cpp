@@ -382,9 +382,9 @@ void TestKnowsModel::downloadsWithoutAReadableRecordAreNotChecked()
     home.write(paths.downloads.mid(home.path().size() + 1), "not a database at all");
     g = KnowsModel::gather(paths);
     QVERIFY(g.downloads.isEmpty());
-    QVERIFY2(g.downloadsNotChecked.startsWith(
-                 "Not checked: the download history could not be read ("),
-             qPrintable(g.downloadsNotChecked));
+    QVERIFY2(
+        g.downloadsNotChecked.startsWith("Not checked: the download history could not be read ("),
+        qPrintable(g.downloadsNotChecked));
 
     // A record that holds no event is read: nothing recorded, and that is a verdict.
     QFile::remove(paths.downloads);
@@ -451,6 +451,17 @@ void TestKnowsModel::reloadPublishesAndClears()
     QCOMPARE(QFileInfo(home.file(".bash_history")).size(), 0);
     QVERIFY(!QFileInfo::exists(home.file(".zsh_history")));
     QCOMPARE(model.shellCount(), 0);
+    QCOMPARE(model.shellClearStatus(), QString());
+
+    // A history that is a link to another file is left as it is, and the card says why.
+    const QString decoy = home.write("Documents/decoy.txt", "keep me\n");
+    QVERIFY(QFile::remove(home.file(".bash_history")));
+    QVERIFY(QFile::link(decoy, home.file(".bash_history")));
+    clear = model.clearShellHistory();
+    QTRY_VERIFY(clear.isFinished());
+    QCOMPARE(*TempHome::readNative(QFile::encodeName(decoy)), QByteArray("keep me\n"));
+    QCOMPARE(model.shellClearStatus(),
+             QStringLiteral("~/.bash_history is a link to another file, so it was left as it is."));
 }
 
 void TestKnowsModel::lateInspectionIsDropped()

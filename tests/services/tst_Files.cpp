@@ -189,7 +189,7 @@ private slots:
         const QString pipe = home.file(QStringLiteral("app.log"));
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         QVERIFY(!::readFileTail(pipe, 100));
-        QVERIFY(!truncateRegularFile(pipe));
+        QCOMPARE(emptyRegularFile(pipe), Emptying::NotRegular);
         QVERIFY(!::readFileTail(home.path(), 100));
         QVERIFY(!::readFileTail(home.file(QStringLiteral("missing")), 100));
 
@@ -204,7 +204,7 @@ private slots:
         const QString small = home.write(QStringLiteral("small.log"), "one\ntwo\n");
         QCOMPARE(::readFileTail(small, 4096, &fromStart), std::optional<QByteArray>("one\ntwo\n"));
         QVERIFY(fromStart);
-        QVERIFY(truncateRegularFile(small));
+        QCOMPARE(emptyRegularFile(small), Emptying::Emptied);
         QCOMPARE(QFileInfo(small).size(), 0);
     }
 
@@ -250,6 +250,24 @@ private slots:
         QCOMPARE(*tail, content.right(qsizetype(std::min(size, bound))));
         QVERIFY2(tail->capacity() <= std::min(size, bound) + slack,
                  qPrintable(QString::number(tail->capacity())));
+    }
+
+    // Emptying a file empties that file only: never what a link at its name leads to, never a
+    // file that other names share.
+    void emptyingTouchesOnlyTheFileNamed()
+    {
+        TempHome home;
+        const QString decoy = home.write(QStringLiteral("Documents/decoy.txt"), "keep me\n");
+        const QString link = home.file(QStringLiteral(".bash_history"));
+        QVERIFY(QFile::link(decoy, link));
+        QCOMPARE(emptyRegularFile(link), Emptying::Link);
+        const QString shared = home.file(QStringLiteral(".zsh_history"));
+        QCOMPARE(
+            ::link(QFile::encodeName(decoy).constData(), QFile::encodeName(shared).constData()), 0);
+        QCOMPARE(emptyRegularFile(shared), Emptying::OtherNames);
+        QCOMPARE(emptyRegularFile(home.file(QStringLiteral("missing"))), Emptying::Missing);
+        QCOMPARE(emptyRegularFile(home.path()), Emptying::NotRegular);
+        QCOMPARE(*TempHome::readNative(QFile::encodeName(decoy)), QByteArray("keep me\n"));
     }
 
     void lastUsedLabel_data()

@@ -6,6 +6,8 @@
 #include "TempHome.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
+#include <QtConcurrent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -203,21 +205,25 @@ private slots:
     // lies on the folder's own file system is gone. A skipped mount fails the command.
     void treeRemovalStaysOnItsFileSystem_data()
     {
-        QTest::addColumn<bool>("entries"); // removeEntriesCommand, else removeTreeCommand
+        QTest::addColumn<bool>("entries");    // removeEntriesCommand, else removeTreeCommand
         QTest::addColumn<QString>("mountAt"); // below the base; empty for none
         QTest::addColumn<QString>("left");    // what remains below the base, then the outcome
         QTest::newRow("a share mounted below the folder")
-            << false << "doomed/deep/share" << "decoy/keep,doomed,doomed/deep,doomed/deep/share,"
-                                               "doomed/deep/share/keep|failed";
-        QTest::newRow("the folder itself a mount point")
-            << false << "doomed" << "decoy/keep,doomed,doomed/keep|failed";
-        QTest::newRow("a link below the folder") << false << "" << "decoy/keep|done";
+            << false << "doomed/deep/share"
+            << "decoy/keep,doomed,doomed/deep,doomed/deep/share,"
+               "doomed/deep/share/keep|failed";
+        QTest::newRow("the folder itself a mount point") << false << "doomed"
+                                                         << "decoy/keep,doomed,doomed/keep|failed";
+        QTest::newRow("a link below the folder") << false << ""
+                                                 << "decoy/keep|done";
         QTest::newRow("entries: a share mounted as an entry")
-            << true << "doomed/share" << "decoy/keep,doomed,doomed/share,doomed/share/keep|failed";
+            << true << "doomed/share"
+            << "decoy/keep,doomed,doomed/share,doomed/share/keep|failed";
         QTest::newRow("entries: a share mounted deeper")
             << true << "doomed/deep/share"
             << "decoy/keep,doomed,doomed/deep,doomed/deep/share,doomed/deep/share/keep|failed";
-        QTest::newRow("entries: a link as an entry") << true << "" << "decoy/keep,doomed|done";
+        QTest::newRow("entries: a link as an entry") << true << ""
+                                                     << "decoy/keep,doomed|done";
     }
 
     void treeRemovalStaysOnItsFileSystem()
@@ -253,8 +259,8 @@ private slots:
             }
             const int status = std::system((command + " 2>/dev/null").toLocal8Bit().constData());
             QStringList remaining;
-            QDirIterator it(dir.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                            QDir::System,
+            QDirIterator it(dir.path(),
+                            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                             QDirIterator::Subdirectories);
             while (it.hasNext())
                 remaining.append(dir.relativeFilePath(it.next()));
@@ -478,7 +484,6 @@ private slots:
         };
         ProcessOptions options;
         options.inheritedDescriptors = {handed};
-        options.ownProcessGroup = true;
         QCOMPARE(probe(options), (QStringList{"a.txt", "closed"}));
         QCOMPARE(probe(ProcessOptions{}), (QStringList{"closed", "closed"}));
         // The flag is cleared in the child only.
@@ -498,7 +503,6 @@ private slots:
         QVERIFY(other.waitForStarted());
 
         ProcessOptions options;
-        options.ownProcessGroup = true;
         options.control = std::make_shared<ProcessControl>();
         std::atomic<bool> started = false;
         QFuture<int> run = shell(
@@ -539,7 +543,6 @@ private slots:
         const QString script =
             home.installScript(QStringLiteral("korvane-hanger"), "#!/bin/sh\n" + body);
         ProcessOptions options;
-        options.ownProcessGroup = true;
         options.timeLimitMs = 500;
         options.control = std::make_shared<ProcessControl>();
         QStringList lines;
@@ -568,7 +571,6 @@ private slots:
         QList<QFuture<int>> runs;
         for (const QString &script : {polite, stubborn}) {
             ProcessOptions options;
-            options.ownProcessGroup = true;
             options.control = std::make_shared<ProcessControl>();
             controls << options.control;
             runs << shell(
@@ -614,8 +616,6 @@ private slots:
         QVERIFY(other.waitForStarted());
 
         ProcessOptions options;
-        options.ownProcessGroup = true;
-        options.untilGroupGone = true;
         options.control = std::make_shared<ProcessControl>();
         std::atomic<bool> started = false;
         QFuture<int> run = shell(
@@ -652,6 +652,133 @@ private slots:
         QVERIFY(options.control->hasFinished());
         QVERIFY2(!processRuns(toolPid), "the run ended while its tool still ran");
         QCOMPARE(other.state(), QProcess::Running);
+    }
+
+    // Every runner starts its child as the leader of a process group of its own, whether or
+    // not the caller asked: a stop or a quit then reaches whatever the child started.
+    void everyRunnerStartsItsChildInAGroupOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("runner");
+        QTest::newRow("runShell") << "runShell";
+        QTest::newRow("runShellBlocking") << "runShellBlocking";
+        QTest::newRow("runCollected") << "runCollected";
+        QTest::newRow("shell") << "shell";
+    }
+    void everyRunnerStartsItsChildInAGroupOfItsOwn()
+    {
+        QFETCH(QString, runner);
+        // The child's own id and its group's, from its /proc entry (after the name's ')').
+        const QString line =
+            QStringLiteral("echo $$ $(sed 's/.*) //' /proc/$$/stat | cut -d' ' -f3)");
+        QString printed;
+        if (runner == u"runShell") {
+            printed = runShell(line);
+        } else if (runner == u"runShellBlocking") {
+            printed = runShellBlocking(line).output;
+        } else {
+            const QStringList arguments{QStringLiteral("-c"), line};
+            if (runner == u"runCollected") {
+                printed = runCollected(QStringLiteral("/bin/sh"), arguments).output;
+            } else {
+                QMutex lock;
+                QCOMPARE(shell(QStringLiteral("/bin/sh"), arguments,
+                               [&](const QString &l) {
+                                   QMutexLocker locker(&lock);
+                                   printed += l;
+                               })
+                             .result(),
+                         0);
+            }
+        }
+        const QStringList ids = printed.trimmed().split(u' ');
+        QCOMPARE(ids.size(), 2);
+        QVERIFY(ids[0].toLongLong() > 0);
+        QCOMPARE(ids[1], ids[0]);
+        QVERIFY(ids[1].toLongLong() != qint64(::getpgrp()));
+    }
+
+    // A stop that a tool's child ignores is escalated to a kill of the whole group once the
+    // grace has passed: the run ends on its own, with nothing of it left running.
+    void aStopIgnoredIsEscalated_data()
+    {
+        QTest::addColumn<bool>("commandLine");
+        QTest::newRow("a tool run by its arguments") << false;
+        QTest::newRow("a shell command line") << true;
+    }
+    void aStopIgnoredIsEscalated()
+    {
+        QFETCH(bool, commandLine);
+        TempHome home;
+        const QString tool = home.installScript(
+            QStringLiteral("korvane-deaf-child"),
+            "#!/bin/sh\n(trap '' TERM; echo $$ > \"$HOME/child.part\"; "
+            "exec sh -c 'trap \"\" TERM; echo $$ > \"$HOME/child.part\"; "
+            "mv \"$HOME/child.part\" \"$HOME/child.pid\"; while :; do sleep 1; done') &\n"
+            "echo started\nwait\n");
+        const auto control = std::make_shared<ProcessControl>();
+        QFuture<int> run;
+        QFuture<QByteArray> line;
+        if (commandLine) {
+            line = QtConcurrent::run(processPool(), [tool, control] {
+                return runShellBytes(shellQuoted(tool), kDefaultOutputCap, nullptr, control);
+            });
+        } else {
+            ProcessOptions options;
+            options.control = control;
+            run = shell(
+                tool, {}, [](const QString &) {}, options);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(processIdIn(home.file("child.pid")) > 0, 30000);
+        const qint64 child = processIdIn(home.file("child.pid"));
+        const auto cleanup = qScopeGuard([child] { ::kill(pid_t(child), SIGKILL); });
+        QVERIFY(processRuns(child));
+        control->terminate();
+        // No kill() from here: the runner escalates by itself.
+        if (commandLine)
+            line.waitForFinished();
+        else
+            run.waitForFinished();
+        QVERIFY(control->hasFinished());
+        QVERIFY(control->killed());
+        QVERIFY2(!processRuns(child), "the run ended while the child that ignored the stop ran");
+    }
+
+    // Only the runners start children: no other code of the app starts a process by any
+    // means (QProcess, fork, exec, spawn, popen, system), so every child is in a group that
+    // stops, quits and time limits reach, and is waited for until its group has gone.
+    void nothingElseStartsAChild()
+    {
+        static const QRegularExpression starts(QStringLiteral(
+            "\\bQProcess\\b|\\bv?fork\\s*\\(|\\bexec[lv]p?e?\\s*\\(|"
+            "\\bposix_spawnp?\\b|\\bpopen\\s*\\(|"
+            // system() called, not a member or a type's function named so.
+            "(?:^|[^\\w\\s.:>*&]|\\breturn|\\bstd::|(?<![\\w:])::)\\s*system\\s*\\("));
+        const QStringList allowed{QStringLiteral("services/Shell.cpp")};
+        const QDir src(QStringLiteral(KORVANE_TESTS_DIR "/../src"));
+        QStringList faults;
+        QDirIterator files(src.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                           QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QString relative = src.relativeFilePath(path);
+            if (allowed.contains(relative))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            int number = 0;
+            while (!file.atEnd()) {
+                ++number;
+                const QString text = QString::fromUtf8(file.readLine());
+                const QString code = text.section(QStringLiteral("//"), 0, 0);
+                const QRegularExpressionMatch match = starts.match(code);
+                if (match.hasMatch())
+                    faults << QStringLiteral("%1:%2: %3")
+                                  .arg(relative)
+                                  .arg(number)
+                                  .arg(text.trimmed());
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void stopAskedBeforeTheStart()

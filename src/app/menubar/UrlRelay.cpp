@@ -1,9 +1,15 @@
 #include "UrlRelay.h"
 
+#include "PrivateTemp.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileOpenEvent>
 #include <QLocalServer>
 #include <QLocalSocket>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,6 +19,22 @@ constexpr qint64 maxLinkBytes = 8 * 1024;
 bool isOurLink(const QUrl &url)
 {
     return url.isValid() && url.scheme() == QLatin1String("korvane");
+}
+
+// Whether the process at the other end of a connected local socket runs as this user: another
+// account's listener must not receive our links, nor its client drive our app.
+bool peerIsThisUser(const QLocalSocket &socket)
+{
+#ifdef SO_PEERCRED
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const int fd = int(socket.socketDescriptor());
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == ::getuid();
+#else
+    Q_UNUSED(socket);
+    return true;
+#endif
 }
 
 } // namespace
@@ -28,10 +50,17 @@ UrlRelay::~UrlRelay() = default;
 
 QString UrlRelay::defaultServerName()
 {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("USERNAME");
-    return QStringLiteral("korvane-") + (user.isEmpty() ? QStringLiteral("user") : user);
+    // A full path in a folder only this user may enter, never a bare name in the shared
+    // temporary folder, which another account could take first: the user's runtime folder,
+    // else one of ours named for the user's id.
+    QString folder;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        folder = ownClosedFolder(runtime);
+    if (folder.isEmpty())
+        folder = ownClosedFolder(QDir::tempPath() + QStringLiteral("/korvane-relay-") +
+                                 QString::number(::getuid()));
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/korvane.relay");
 }
 
 QUrl UrlRelay::linkFromArguments(const QStringList &arguments)
@@ -46,10 +75,16 @@ QUrl UrlRelay::linkFromArguments(const QStringList &arguments)
 
 bool UrlRelay::sendToRunning(const QUrl &link, int timeoutMs) const
 {
+    if (m_serverName.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    if (!peerIsThisUser(socket)) {
+        socket.abort();
+        return false;
+    }
     socket.write(link.toEncoded() + '\n');
     socket.waitForBytesWritten(timeoutMs);
     socket.disconnectFromServer();
@@ -60,6 +95,8 @@ bool UrlRelay::listen()
 {
     if (m_server)
         return true;
+    if (m_serverName.isEmpty())
+        return false;
     m_server = new QLocalServer(this);
     // Only this user may connect: another account must not drive our app.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -71,6 +108,11 @@ bool UrlRelay::listen()
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            if (!peerIsThisUser(*socket)) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 if (socket->bytesAvailable() > maxLinkBytes) {

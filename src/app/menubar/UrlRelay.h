@@ -17,7 +17,9 @@ public:
     explicit UrlRelay(QString serverName = defaultServerName(), QObject *parent = nullptr);
     ~UrlRelay() override;
 
-    // A per-user name, so users of one machine never reach each other's app.
+    // A path in a folder only this user may enter, so users of one machine never reach each
+    // other's app (the peer at either end is checked too). Empty when there is no such folder:
+    // then no link is relayed and every start runs on its own.
     [[nodiscard]] static QString defaultServerName();
     // The first "korvane:" link among the command-line arguments, if any.
     [[nodiscard]] static QUrl linkFromArguments(const QStringList &arguments);

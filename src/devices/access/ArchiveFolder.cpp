@@ -68,15 +68,25 @@ Held holdExisting(const QString &driveRoot, const QString &folder)
     return held(FolderBelow::openBelow(root, *components, false), QDir::cleanPath(folder));
 }
 
-QString prepareInside(const FolderBelow::Folder &held, const QString &name, bool mayExist)
+QString prepareInside(const FolderBelow::Folder &held, const QString &name, bool mayExist,
+                      FolderBelow::Identity *identity)
 {
-    const auto identity = FolderBelow::identityOf(held.fd());
-    if (!identity)
+    const auto parent = FolderBelow::identityOf(held.fd());
+    if (!parent)
         return QStringLiteral("the folder can't be read (%1)").arg(FolderBelow::errorText(errno));
     const FolderBelow::Opened inside =
-        mayExist ? FolderBelow::openChild(held, identity->device, name, true)
-                 : FolderBelow::makeChild(held, identity->device, name);
+        mayExist ? FolderBelow::openChild(held, parent->device, name, true)
+                 : FolderBelow::makeChild(held, parent->device, name);
+    if (identity && inside.problem.isEmpty())
+        *identity = inside.identity;
     return inside.problem;
+}
+
+bool stillInside(const FolderBelow::Folder &held, const QString &name,
+                 const FolderBelow::Identity &identity)
+{
+    const FolderBelow::Opened inside = FolderBelow::openChild(held, identity.device, name, false);
+    return inside.problem.isEmpty() && inside.identity == identity;
 }
 
 QString heldPath(const FolderBelow::Folder &folder)

@@ -42,7 +42,12 @@ inline constexpr int kNameAttempts = 100;
 // is a real folder of the same drive. Empty when it may be used, else why not (a link, a file,
 // another file system).
 [[nodiscard]] QString prepareInside(const FolderBelow::Folder &held, const QString &name,
-                                    bool mayExist);
+                                    bool mayExist, FolderBelow::Identity *identity = nullptr);
+
+// Whether the folder name inside the held folder is still the folder identity (a real folder
+// of the same drive, not a link or another folder put in its place).
+[[nodiscard]] bool stillInside(const FolderBelow::Folder &held, const QString &name,
+                               const FolderBelow::Identity &identity);
 
 // The name by which another process reaches the held folder itself: this process's entry for
 // the descriptor in /proc. Whatever becomes of the folder's path after it was checked (a link

@@ -77,6 +77,10 @@ struct BackupRun
     // handed heldPath, never the folder's name again.
     std::shared_ptr<FolderBelow::Folder> held;
     QString heldPath;
+    // The phone's folder inside it, as checked right before the tool's latest launch: the tool
+    // opens it by name, so it is checked again at each launch (not when Resume was pressed, a
+    // pairing check and a pause earlier), and once more when the tool is done.
+    FolderBelow::Identity inside;
     DeviceModelDevice device;
     bool resume = false;
     int attempt = 0;

@@ -907,6 +907,9 @@ private:
     // The backup run in progress, if any.
     void reconnectThenLaunch(const std::shared_ptr<BackupRun> &run);
     void launchBackup(const std::shared_ptr<BackupRun> &run);
+    void startBackupTool(const std::shared_ptr<BackupRun> &run);
+    // Ends a run whose folder failed its check before a launch, saying why.
+    void refuseBackupLaunch(const std::shared_ptr<BackupRun> &run, const QString &problem);
     void backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int status);
     void endBackupRun(const std::shared_ptr<BackupRun> &run, int status);
     void drainBackupLines(const std::shared_ptr<BackupLineQueue> &queue, qsizetype limit);
@@ -952,12 +955,17 @@ private:
     QFuture<void> finishNativeDecryption(const std::shared_ptr<DecryptRun> &run,
                                          const BackupDecryption::NativeResult &result);
     QFuture<void> decryptWithDevice(const std::shared_ptr<DecryptRun> &run);
+    QFuture<void> runDeviceDecryption(const std::shared_ptr<DecryptRun> &run,
+                                      const QStringList &arguments);
+    // Removes a run's staging folder (off the GUI thread), the link to the backup first.
+    void discardStaging(const std::shared_ptr<DecryptRun> &run);
     void showDecryptLine(const std::shared_ptr<DecryptRun> &run);
     // Ends a run with a message (none: the status is left as it is).
     void endDecryptRun(const std::shared_ptr<DecryptRun> &run, const QString &message, bool failed);
     [[nodiscard]] QString cancelledText(const std::shared_ptr<DecryptRun> &run) const;
-    // Renames an unpacked folder out of the way and removes it off the GUI thread.
-    bool discardUnpacked(const QString &folder);
+    // Renames the device tool's staging folder out of the way and removes it off the GUI
+    // thread; false for a folder outside the private one.
+    bool discardUnpacked(const QString &staging);
     std::shared_ptr<DecryptRun> m_decryptRun;
     using DatabaseLookup = QFuture<std::optional<BackupQueries::Database>>;
     DatabaseLookup lookupInSources(

@@ -165,6 +165,34 @@ void DeviceModel::launchBackup(const std::shared_ptr<BackupRun> &run)
         endBackupRun(run, 15);
         return;
     }
+    // The tool opens the phone's folder in the held one by its name: it is checked right
+    // before each launch, not only when the run began (a pairing check and a pause ago).
+    Continuation::after(QtConcurrent::run(workPool(), [run] {
+        FolderBelow::Identity inside;
+        const QString problem =
+            run->held ? ArchiveFolder::prepareInside(*run->held, run->device.udid, true, &inside)
+                      : QString();
+        return std::pair(problem, inside);
+    })).then(this, [this, run](const std::pair<QString, FolderBelow::Identity> &checked) {
+        if (run != m_run) {
+            run->done.finish();
+            return;
+        }
+        if (!checked.first.isEmpty()) {
+            refuseBackupLaunch(run, checked.first);
+            return;
+        }
+        run->inside = checked.second;
+        startBackupTool(run);
+    });
+}
+
+void DeviceModel::startBackupTool(const std::shared_ptr<BackupRun> &run)
+{
+    if (run->stopRequested) {
+        endBackupRun(run, 15);
+        return;
+    }
     setBackupPercent(std::nullopt);
     const QDateTime start = now();
     setBackupStart(start);
@@ -215,10 +243,7 @@ QFuture<int> DeviceModel::stream(const QString &program, const QStringList &argu
 {
     ProcessOptions options;
     options.environment = env;
-    // Stopping the run must reach the tool under the sleep blocker too, and nothing else; and
-    // the run is over only when the tool is gone too, not when the blocker is.
-    options.ownProcessGroup = true;
-    options.untilGroupGone = true;
+    // Stopping the run reaches the tool under the sleep blocker too, as every run's group does.
     options.control = std::make_shared<ProcessControl>();
     setBackupProcess(options.control);
     qCDebug(lcBackup) << "launch" << program << arguments;

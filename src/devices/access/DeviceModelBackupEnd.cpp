@@ -58,6 +58,19 @@ void DeviceModel::backupLaunchEnded(const std::shared_ptr<BackupRun> &run, int s
         });
 }
 
+void DeviceModel::refuseBackupLaunch(const std::shared_ptr<BackupRun> &run, const QString &problem)
+{
+    if (m_ticker)
+        m_ticker->stop();
+    setBackupProcess(nullptr);
+    setBackingUp(false);
+    m_run.reset();
+    setStatus(QStringLiteral("Can't back up to the Storage drive: %1. Nothing was written.")
+                  .arg(problem));
+    setWorking(false);
+    run->done.finish();
+}
+
 void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status)
 {
     if (m_ticker)
@@ -89,33 +102,59 @@ void DeviceModel::endBackupRun(const std::shared_ptr<BackupRun> &run, int status
             run->held ? ArchiveFolder::currentPath(*run->held).value_or(run->dest) : run->dest;
         const QString made = runFolder + u'/' + run->device.udid;
         const QString readVia = run->held ? run->heldPath + u'/' + run->device.udid : made;
-        // What was decrypted or read from the backup open before (perhaps of another phone)
-        // must not be read as this one's.
-        if (m_backupPath != made || (m_nativeFolder && *m_nativeFolder != made))
-            forgetOpenBackup();
-        setBackupPath(made);
         setStatus(QStringLiteral("Backup complete in ") + elapsed +
                   QStringLiteral(". Reading its contents…"));
         // Its property lists are the phone's, read on a worker like every outside plist. The
         // report says what the important-data list says: the states are read first. The run
-        // (and with it the held folder read through) lives until the report is made.
+        // (and with it the held folder read through) lives until the report is made. What the
+        // tool wrote counts only when the phone's folder is still the one checked before it
+        // started: one put in its place meanwhile may have sent the backup elsewhere.
+        auto replaced = std::make_shared<bool>(false);
         Continuation::after(
-            QtConcurrent::run(workPool(), [readVia] { return readBackupInfo(readVia).encrypted; }))
+            QtConcurrent::run(workPool(),
+                              [run, readVia] {
+                                  const bool intact =
+                                      !run->held || ArchiveFolder::stillInside(
+                                                        *run->held, run->device.udid, run->inside);
+                                  return std::pair(intact,
+                                                   intact && readBackupInfo(readVia).encrypted);
+                              }))
             .then(this,
-                  [this, made, readVia](bool encrypted) {
-                      if (m_backupPath == made)
-                          setCurrentEncrypted(encrypted);
+                  [this, run, made, readVia, replaced](const std::pair<bool, bool> &read) {
+                      if (!read.first) {
+                          *replaced = true;
+                          return QtFuture::makeReadyFuture();
+                      }
+                      // What was decrypted or read from the backup open before (perhaps of
+                      // another phone) must not be read as this one's.
+                      if (m_backupPath != made || (m_nativeFolder && *m_nativeFolder != made))
+                          forgetOpenBackup();
+                      setBackupPath(made);
+                      setCurrentEncrypted(read.second);
                       return summarizeDomains(readVia);
                   })
             .unwrap()
-            .then(this, [this] { return refreshArtifactStates(); })
+            .then(this,
+                  [this, replaced] {
+                      return *replaced ? QtFuture::makeReadyFuture() : refreshArtifactStates();
+                  })
             .unwrap()
-            .then(this, [this, run, elapsed, made, runFolder] {
-                makeArchiveReport(run->device);
-                setStatus(BackupEnd::successText(elapsed, runFolder, m_domains.size()));
-                setLastDest(std::nullopt);
+            .then(this, [this, run, elapsed, made, runFolder, replaced] {
+                if (*replaced) {
+                    setTroubleshoot(true);
+                    setStatus(
+                        QStringLiteral("The backup didn't finish on the drive: the phone's "
+                                       "folder in ") +
+                        runFolder +
+                        QStringLiteral(" was replaced while the backup ran, so what was written "
+                                       "may be elsewhere. Back up again."));
+                } else {
+                    makeArchiveReport(run->device);
+                    setStatus(BackupEnd::successText(elapsed, runFolder, m_domains.size()));
+                    setLastDest(std::nullopt);
+                    m_backupSucceeded = made;
+                }
                 setWorking(false);
-                m_backupSucceeded = made;
                 run->done.finish();
             });
         return;

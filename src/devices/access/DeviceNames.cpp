@@ -148,7 +148,18 @@ QString folderSafeName(const QString &name)
     mapped.reserve(name.size());
     for (const char32_t scalar : name.toUcs4())
         mapped += sanitizedCharacter(scalar);
-    return mapped.replace(QLatin1StringView("--"), QLatin1StringView("-"));
+    mapped.replace(QLatin1StringView("--"), QLatin1StringView("-"));
+    // Whole scalars only, up to the byte budget their UTF-8 takes.
+    qsizetype bytes = 0;
+    qsizetype kept = 0;
+    for (const char32_t scalar : mapped.toUcs4()) {
+        const qsizetype width = scalar < 0x80 ? 1 : scalar < 0x800 ? 2 : scalar < 0x10000 ? 3 : 4;
+        if (bytes + width > kFolderSafeNameBytes)
+            break;
+        bytes += width;
+        kept += scalar < 0x10000 ? 1 : 2;
+    }
+    return mapped.left(kept);
 }
 
 QString archiveStamp(const QDateTime &moment)

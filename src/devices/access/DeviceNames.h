@@ -21,8 +21,13 @@ namespace DeviceNames {
 
 // One Unicode scalar kept when it is a letter, mark or digit of any script, else "-".
 [[nodiscard]] QString sanitizedCharacter(char32_t scalar);
+// The most bytes a device name takes in a folder name: a file name holds at most 255, and the
+// folders made of it add a stamp and a kind ("-crashlogs-2026-01-31_0959", " (2)").
+inline constexpr qsizetype kFolderSafeNameBytes = 200;
+
 // A device name made usable as a folder name: every scalar through sanitizedCharacter, then
-// "--" replaced by "-" in one left-to-right pass (a run of three hyphens leaves two).
+// "--" replaced by "-" in one left-to-right pass (a run of three hyphens leaves two), then cut
+// after the last whole scalar within kFolderSafeNameBytes bytes of UTF-8.
 [[nodiscard]] QString folderSafeName(const QString &name);
 
 // "yyyy-MM-dd_HHmm" of a moment, in local time; digits are always ASCII.

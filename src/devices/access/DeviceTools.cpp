@@ -63,8 +63,6 @@ ShellResult run(const QString &path, const QStringList &arguments, Errors errors
     ProcessOptions options;
     options.discardErrors = errors == Errors::Discarded;
     options.timeLimitMs = timeLimitMs;
-    // Its own group: a tool that is killed takes what it started with it.
-    options.ownProcessGroup = true;
     options.control = control;
     try {
         const int status = runProcess(

@@ -1,12 +1,16 @@
 #include "BackupDecryption.h"
 
 #include "BackupFiles.h"
+#include "Files.h"
 #include "PrivateTemp.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
 #include <openssl/crypto.h>
+
+#include <algorithm>
 
 namespace BackupDecryption {
 namespace {
@@ -140,18 +144,45 @@ void removeNativeCopies(const NativeResult &result)
         BackupCrypto::removeDecryptedCopy(result.opened->manifestDB);
 }
 
-QString unpackedFolderOf(const QString &backupFolder)
+std::optional<QString> stageForDevice(const QString &backupFolder)
 {
-    return QFileInfo(backupFolder).absolutePath() + QStringLiteral("/_unback_");
+    const QFileInfo backup(backupFolder);
+    const qint64 bytes = std::max<qint64>(diskUsageBytes(backup.absoluteFilePath()), 0);
+    const std::optional<QString> staging = makePrivateTempFolder(QStringLiteral("unback-"), bytes);
+    if (!staging)
+        return std::nullopt;
+    if (!QFile::link(backup.absoluteFilePath(), *staging + u'/' + backup.fileName())) {
+        removePrivateTempItem(*staging);
+        return std::nullopt;
+    }
+    return staging;
 }
 
-std::optional<QStringList> unbackArguments(const QString &backupFolder)
+void unlinkBackup(const QString &staging, const QString &backupFolder)
 {
-    const QFileInfo folder(backupFolder);
-    const QString name = folder.fileName();
+    if (staging.isEmpty())
+        return;
+    const QString link = staging + u'/' + QFileInfo(backupFolder).fileName();
+    if (QFileInfo(link).isSymLink())
+        QFile::remove(link);
+}
+
+QString unpackedFolderBeside(const QString &backupFolder)
+{
+    return unpackedFolderOf(QFileInfo(backupFolder).absolutePath());
+}
+
+QString unpackedFolderOf(const QString &staging)
+{
+    return staging + QStringLiteral("/_unback_");
+}
+
+std::optional<QStringList> unbackArguments(const QString &backupFolder, const QString &staging)
+{
+    const QString name = QFileInfo(backupFolder).fileName();
     if (name.isEmpty() || name.startsWith(u'-'))
         return std::nullopt;
-    return QStringList{QStringLiteral("-s"), name, QStringLiteral("unback"), folder.absolutePath()};
+    return QStringList{QStringLiteral("-s"), name, QStringLiteral("unback"), staging};
 }
 
 QString maskedLine(const QString &line, const QString &password)

@@ -60,11 +60,22 @@ void removeNativeCopies(const NativeResult &result);
 
 // --- The device road
 
-// The folder the device tool unpacks a backup into: beside the backup folder.
-[[nodiscard]] QString unpackedFolderOf(const QString &backupFolder);
-// The tool's arguments: "-s", the backup folder's name, "unback", its parent. None for a
-// folder name the tool would read as an option.
-[[nodiscard]] std::optional<QStringList> unbackArguments(const QString &backupFolder);
+// The device tool unpacks "_unback_" beside the backup folder it is pointed at, and a backup
+// is never written, nor a decrypted copy left outside the private folder: so the tool is
+// pointed at a staging folder of the private one (on disk when the backup would not fit in
+// memory) that holds only a link to the backup under its own name. None when no such folder
+// could be made (no room for a copy of the backup's size).
+[[nodiscard]] std::optional<QString> stageForDevice(const QString &backupFolder);
+// Removes the staging folder's link to the backup (the link itself, never what it points to).
+void unlinkBackup(const QString &staging, const QString &backupFolder);
+// Where the tool unpacks within a staging folder.
+[[nodiscard]] QString unpackedFolderOf(const QString &staging);
+// The tool's folder beside a backup, as it makes it when pointed at the backup's own parent.
+[[nodiscard]] QString unpackedFolderBeside(const QString &backupFolder);
+// The tool's arguments: "-s", the backup folder's name, "unback", the staging folder. None for
+// a folder name the tool would read as an option.
+[[nodiscard]] std::optional<QStringList> unbackArguments(const QString &backupFolder,
+                                                         const QString &staging);
 // A line of the tool's output as it may be shown: every occurrence of the password replaced
 // by four bullets, then cut to 120 characters.
 [[nodiscard]] QString maskedLine(const QString &line, const QString &password);

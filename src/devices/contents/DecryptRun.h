@@ -19,7 +19,7 @@ struct DecryptRun
     QString password;
     BackupCrypto::CancelFlag cancel{false};
     std::shared_ptr<ProcessControl> process; // the device tool, once started
-    bool unpackedExisted = false;            // "_unback_" was there before the device run
+    QString staging; // the device tool's folder in the private one, while it is this run's
 
     QMutex lock;
     QStringList lastLines; // at most the last eight, masked

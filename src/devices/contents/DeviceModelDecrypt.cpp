@@ -9,6 +9,7 @@
 #include "Continuation.h"
 #include "DecryptRun.h"
 #include "DomainLists.h"
+#include "PrivateTemp.h"
 #include "Shell.h"
 #include "WorkPool.h"
 
@@ -19,17 +20,13 @@
 #include <QMutexLocker>
 #include <QtConcurrent>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcDecrypt, "korvane.devices.decrypt")
 
 namespace {
 
 const QString kWrongPassword = QStringLiteral("That password didn't work. Check it and try again.");
-
-// A folder that was renamed for removal and is then removed off the GUI thread.
-void removeFolderLater(const QString &folder)
-{
-    (void)QtConcurrent::run(workPool(), [folder] { QDir(folder).removeRecursively(); });
-}
 
 } // namespace
 
@@ -99,14 +96,41 @@ QFuture<void> DeviceModel::finishNativeDecryption(const std::shared_ptr<DecryptR
 QFuture<void> DeviceModel::decryptWithDevice(const std::shared_ptr<DecryptRun> &run)
 {
     setProgress(QStringLiteral("Trying with the connected device\u2026"));
-    const auto arguments = BackupDecryption::unbackArguments(run->folder);
-    if (!arguments) {
-        endDecryptRun(run, BackupDecryption::failureMessage({}), true);
-        return QtFuture::makeReadyFuture();
-    }
-    const QString unpacked = BackupDecryption::unpackedFolderOf(run->folder);
-    run->unpackedExisted = QFileInfo::exists(unpacked);
+    // Measuring the backup (for room) and making the staging folder touch the disk.
+    return Continuation::after(
+               QtConcurrent::run(
+                   workPool(),
+                   [folder = run->folder] { return BackupDecryption::stageForDevice(folder); }))
+        .then(this,
+              [this, run](const std::optional<QString> &staging) -> QFuture<void> {
+                  if (staging)
+                      run->staging = *staging;
+                  if (run->cancel.load() || m_backupPath != run->folder) {
+                      discardStaging(run);
+                      endDecryptRun(run, cancelledText(run), false);
+                      return QtFuture::makeReadyFuture();
+                  }
+                  const auto arguments =
+                      staging ? BackupDecryption::unbackArguments(run->folder, *staging)
+                              : std::nullopt;
+                  if (!arguments) {
+                      discardStaging(run);
+                      endDecryptRun(run,
+                                    staging ? BackupDecryption::failureMessage({})
+                                            : QStringLiteral("Couldn't decrypt: there is no "
+                                                             "room for the decrypted copy."),
+                                    true);
+                      return QtFuture::makeReadyFuture();
+                  }
+                  return runDeviceDecryption(run, *arguments);
+              })
+        .unwrap();
+}
 
+QFuture<void> DeviceModel::runDeviceDecryption(const std::shared_ptr<DecryptRun> &run,
+                                               const QStringList &arguments)
+{
+    const QString unpacked = BackupDecryption::unpackedFolderOf(run->staging);
     // Lines arrive on a pool thread: masked there, so the password never leaves it; only the
     // newest waiting line is shown, so a flood of lines never floods the GUI thread.
     const std::shared_ptr<BackupLineRelay> relay = m_lineRelay;
@@ -132,7 +156,7 @@ QFuture<void> DeviceModel::decryptWithDevice(const std::shared_ptr<DecryptRun> &
             model, [model, run] { model->showDecryptLine(run); }, Qt::QueuedConnection);
     };
     const QFuture<int> ended =
-        stream(toolPath(QStringLiteral("idevicebackup2")), *arguments,
+        stream(toolPath(QStringLiteral("idevicebackup2")), arguments,
                {{QStringLiteral("BACKUP_PASSWORD"), run->password}}, std::move(onLine));
     run->process = m_backupProcess;
     if (run->cancel.load() && run->process)
@@ -141,6 +165,9 @@ QFuture<void> DeviceModel::decryptWithDevice(const std::shared_ptr<DecryptRun> &
     return Continuation::after(ended)
         .then(this,
               [this, run, unpacked](int status) -> QFuture<void> {
+                  // The tool and its group are gone: the link to the backup goes first, so
+                  // nothing that later clears the staging folder can reach the backup.
+                  BackupDecryption::unlinkBackup(run->staging, run->folder);
                   QStringList lastLines;
                   {
                       QMutexLocker locker(&run->lock);
@@ -148,20 +175,19 @@ QFuture<void> DeviceModel::decryptWithDevice(const std::shared_ptr<DecryptRun> &
                   }
                   qCDebug(lcDecrypt) << "device decryption ended with" << status << lastLines;
                   if (run->cancel.load() || m_backupPath != run->folder) {
-                      // A half-unpacked folder that this run made is removed with the run.
-                      if (!run->unpackedExisted)
-                          discardUnpacked(unpacked);
+                      discardStaging(run);
                       endDecryptRun(run, cancelledText(run), false);
                       return QtFuture::makeReadyFuture();
                   }
                   if (status != 0 || !QFileInfo::exists(unpacked)) {
+                      // What a failed run unpacked is as secret as a finished one's.
+                      discardStaging(run);
                       endDecryptRun(run, BackupDecryption::failureMessage(lastLines), true);
                       return QtFuture::makeReadyFuture();
                   }
                   BackupDecryption::wipe(run->password);
                   setDecryptedPath(unpacked);
-                  if (!run->unpackedExisted)
-                      m_unpackedMade = unpacked;
+                  m_unpackedMade = run->staging;
                   return Continuation::after(summarizeDomains()).then(this, [this, run] {
                       if (m_decryptRun != run)
                           return;
@@ -175,6 +201,17 @@ QFuture<void> DeviceModel::decryptWithDevice(const std::shared_ptr<DecryptRun> &
                   });
               })
         .unwrap();
+}
+
+void DeviceModel::discardStaging(const std::shared_ptr<DecryptRun> &run)
+{
+    if (run->staging.isEmpty())
+        return;
+    const QString staging = std::exchange(run->staging, QString());
+    (void)QtConcurrent::run(workPool(), [staging, folder = run->folder] {
+        BackupDecryption::unlinkBackup(staging, folder);
+        removePrivateTempItem(staging);
+    });
 }
 
 QString DeviceModel::cancelledText(const std::shared_ptr<DecryptRun> &run) const
@@ -222,15 +259,16 @@ void DeviceModel::cancelDecrypt()
     setProgress(QStringLiteral("Cancelling\u2026"));
 }
 
-bool DeviceModel::discardUnpacked(const QString &folder)
+bool DeviceModel::discardUnpacked(const QString &staging)
 {
-    // Renamed at once (the name is free again and nothing reads it any more), removed off the
-    // GUI thread: an unpacked backup can be tens of gigabytes.
-    const QString doomed = folder + QStringLiteral(".removing-") +
-                           QString::number(QDateTime::currentMSecsSinceEpoch());
-    if (!QDir().rename(folder, doomed))
+    // Renamed at once (nothing reads it any more), removed off the GUI thread: an unpacked
+    // backup can be tens of gigabytes. Only ever a folder of the private one.
+    if (!isInPrivateTempFolder(staging))
         return false;
-    removeFolderLater(doomed);
+    const QString doomed = staging + QStringLiteral(".removing");
+    if (!QDir().rename(staging, doomed))
+        return false;
+    (void)QtConcurrent::run(workPool(), [doomed] { removePrivateTempItem(doomed); });
     return true;
 }
 

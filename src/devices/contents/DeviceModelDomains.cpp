@@ -7,6 +7,7 @@
 #include "BackupReports.h"
 #include "Continuation.h"
 #include "DomainLists.h"
+#include "PrivateTemp.h"
 #include "WorkPool.h"
 
 #include <QDateTime>
@@ -28,10 +29,12 @@ QFuture<void> DeviceModel::summarizeDomains(const QString &readVia)
 QFuture<void> DeviceModel::summarizeDomainsOnly(const QString &readVia)
 {
     // An unpacked folder describes the backup it was unpacked from, not one opened or written
-    // since.
+    // since: the one this session's decryption unpacked (in the private folder, dropped when
+    // another backup opens), or one the tool left beside the backup.
     if (m_decryptedPath &&
-        (!m_backupPath || QDir::cleanPath(*m_decryptedPath) ==
-                              QDir::cleanPath(BackupDecryption::unpackedFolderOf(*m_backupPath)))) {
+        (!m_backupPath || isInPrivateTempFolder(*m_decryptedPath) ||
+         QDir::cleanPath(*m_decryptedPath) ==
+             QDir::cleanPath(BackupDecryption::unpackedFolderBeside(*m_backupPath)))) {
         const QString folder = *m_decryptedPath;
         using Walked = std::pair<std::shared_ptr<const BackupFileList>, DomainLists>;
         return Continuation::after(

@@ -2,11 +2,11 @@
 
 #include "Continuation.h"
 #include "CsvText.h"
+#include "SaveAs.h"
 #include "TablePdf.h"
 #include "WorkPool.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 QString LogTableExport::suggestedName(const QString &title, const QString &extension)
@@ -18,15 +18,7 @@ QString LogTableExport::suggestedName(const QString &title, const QString &exten
 
 bool LogTableExport::writeCsv(const SQLResult &result, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = csvText(result).toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return saveAs(path, csvText(result).toUtf8()).isEmpty();
 }
 
 bool LogTableExport::writePdf(const QString &title, const SQLResult &result, const QString &path)
@@ -35,14 +27,7 @@ bool LogTableExport::writePdf(const QString &title, const SQLResult &result, con
     const std::optional<QByteArray> pdf = makeTablePDF(title, result.columns, result.rows);
     if (!pdf || pdf->isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(*pdf) != pdf->size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return saveAs(path, *pdf).isEmpty();
 }
 
 void LogTableExport::saveCsv(const QueryResult &result, const QUrl &file)

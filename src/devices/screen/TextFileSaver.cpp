@@ -1,10 +1,10 @@
 #include "TextFileSaver.h"
 
 #include "Continuation.h"
+#include "SaveAs.h"
 #include "WorkPool.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent>
 
 QString TextFileSaver::writeTextFile(const QString &text, const QString &path)
@@ -15,17 +15,8 @@ QString TextFileSaver::writeTextFile(const QString &text, const QString &path)
     };
     if (path.isEmpty())
         return QStringLiteral("Couldn't save: no file was chosen.");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return failed(why);
-    }
-    if (!file.commit())
-        return failed(file.errorString());
+    if (const QString problem = saveAs(path, text.toUtf8()); !problem.isEmpty())
+        return failed(problem);
     return {};
 }
 

@@ -54,10 +54,15 @@ private slots:
 #endif
         TempHome home;
         const QByteArray user = "korvane-relaunch-test-" + QByteArray::number(getpid());
-        const QString serverName = QStringLiteral("korvane-") + QString::fromLatin1(user);
+        // A runtime folder of the test's own, where the relay's socket lies: copies started by
+        // other tests at the same time are other users' as far as this one is concerned.
+        const QString runtime = home.mkdir(QStringLiteral("runtime"));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString serverName = runtime + QStringLiteral("/korvane.relay");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("USER"), QString::fromLatin1(user));
         env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
 

@@ -1019,6 +1019,62 @@ private slots:
                  qPrintable(report));
     }
 
+    // Going on with an earlier backup: the phone's folder in it is checked right before the
+    // tool starts, not only when Resume is pressed. Turned into a link during the pairing
+    // check that comes between, it is refused, and nothing reaches where the link points.
+    // Turned into one while the tool runs, the run is not called complete: what was written
+    // may be elsewhere.
+    void aResumedRunChecksThePhonesFolderAtItsLaunch_data()
+    {
+        QTest::addColumn<QString>("hook");
+        QTest::newRow("during the pairing check before the launch") << "on-validate";
+        QTest::newRow("while the tool runs") << "before-writing";
+    }
+    void aResumedRunChecksThePhonesFolderAtItsLaunch()
+    {
+        QFETCH(QString, hook);
+        Bench b;
+        b.script(1, {"@status", "@manifest HomeDomain:3", "Backup Successful.", "@exit 0"});
+        b.home.write(QStringLiteral("decoy/keep.txt"), "keep");
+        const QString decoy = b.home.file(QStringLiteral("decoy"));
+        const QString earlier =
+            b.home.mkdir(QStringLiteral("Storage/DeviceArchives/Anna-s-iPhone-earlier"));
+        const QString phone = earlier + u'/' + FakeDevices::kAnna;
+        b.home.write(QStringLiteral("Storage/DeviceArchives/Anna-s-iPhone-earlier/") +
+                         FakeDevices::kAnna + QStringLiteral("/Status.plist"),
+                     "x");
+        b.home.write(QStringLiteral("fakedevice/") + hook,
+                     QStringLiteral("mv %1 %1.moved && ln -s %2 %1\n")
+                         .arg(shellQuoted(phone), shellQuoted(decoy))
+                         .toUtf8());
+        const QMap<QString, QString> before =
+            treeState(b.home.path(), {".config", "fakedevice", "Storage"});
+        DeviceModel &m = *b.model;
+        m.setLastDest(earlier);
+        m.setLastDevice(b.anna);
+        QVERIFY(m.canResume());
+        QVERIFY(waitFor(m.resumeBackup()));
+        QVERIFY(!m.isBackingUp());
+        QVERIFY(!m.isWorking());
+        if (hook == u"on-validate") {
+            QCOMPARE(m.status(), QStringLiteral("Can't back up to the Storage drive: \u201c") +
+                                     FakeDevices::kAnna +
+                                     QStringLiteral("\u201d on the drive is a link, not a real "
+                                                    "folder. Nothing was written."));
+            QVERIFY(b.backupCalls().isEmpty());
+            const QStringList changed = treeDifferences(
+                before, treeState(b.home.path(), {".config", "fakedevice", "Storage"}));
+            QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+        } else {
+            QCOMPARE(b.backupCalls().size(), 1);
+            QVERIFY2(m.status().startsWith(QStringLiteral(
+                         "The backup didn't finish on the drive: the phone's folder in ")),
+                     qPrintable(m.status()));
+            QVERIFY(m.troubleshoot());
+            QVERIFY(m.backupPath() != phone);
+        }
+    }
+
     // A run's folder on the drive is always a new one: its name can be guessed to the minute,
     // and a folder of that name made beforehand, with a link inside where the tool writes
     // (the phone's own folder, a folder of crash logs), would send what the tool writes
@@ -1206,6 +1262,11 @@ private slots:
         QTest::newRow("stopped")
             << "hang" << true
             << "Stopped copying crash logs. Saved 1 crash/diagnostic log before it stopped." << 1;
+        // A child of the tool that ignores the stop is killed with the tool's group: the copy
+        // is over only once it is gone.
+        QTest::newRow("stopped, a child of the tool deaf to it")
+            << "hang, deaf child" << true
+            << "Stopped copying crash logs. Saved 1 crash/diagnostic log before it stopped." << 1;
         QTest::newRow("printing all along")
             << "talking" << false << "Saved 1 crash/diagnostic log" + open << 1;
         QTest::newRow("copying all along")
@@ -1253,12 +1314,13 @@ private slots:
             ++found;
         }
         QCOMPARE(found, copied);
-        if (QFile::exists(pidFile)) {
-            const pid_t pid = pid_t(
-                b.home.lines(QStringLiteral("fakedevice/crashreport.pid")).constFirst().toInt());
+        for (const char *file : {"fakedevice/crashreport.pid", "fakedevice/crashchild.pid"}) {
+            if (!QFile::exists(b.home.file(QString::fromLatin1(file))))
+                continue;
+            const qint64 pid = processIdIn(b.home.file(QString::fromLatin1(file)));
             QVERIFY(pid > 0);
-            QCOMPARE(::kill(pid, 0), -1);
-            QCOMPARE(errno, ESRCH);
+            const auto cleanup = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
+            QVERIFY2(!processRuns(pid), file);
         }
         QCOMPARE(other.state(), QProcess::Running);
         other.kill();

@@ -1,4 +1,5 @@
 #include "DeviceModel.h"
+#include "BackupLaunch.h"
 #include "DeviceNames.h"
 #include "DeviceSorting.h"
 #include "DeviceToolOutput.h"
@@ -122,6 +123,15 @@ private slots:
                                     << "a--rm-rf---x-b";
         QTest::newRow("slashes and dots cannot leave the folder") << "../../etc"
                                                                   << "---etc";
+        // A name longer than a file name may be: cut by its bytes, after a whole scalar.
+        QTest::newRow("269 bytes, cut to 200") << QString(269, u'a') << QString(200, u'a');
+        QTest::newRow("two-byte letters cut whole")
+            << QString(150, QChar(0xE9)) << QString(100, QChar(0xE9));
+        QTest::newRow("three-byte letters cut whole")
+            << QString(90, QChar(0x624B)) << QString(66, QChar(0x624B));
+        QTest::newRow("four-byte letters cut whole")
+            << QString::fromUcs4(std::u32string(60, U'\U00010400').data(), 60)
+            << QString::fromUcs4(std::u32string(50, U'\U00010400').data(), 50);
     }
 
     void folderSafeName()
@@ -129,6 +139,12 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, safe);
         QCOMPARE(DeviceNames::folderSafeName(name), safe);
+        // Every folder made of it is a file name the system takes.
+        for (const QString &folder :
+             {BackupLaunch::backupFolder(QStringLiteral("/d"), name, DeviceNames::archiveStamp()),
+              BackupLaunch::crashLogFolder(QStringLiteral("/d"), name,
+                                           DeviceNames::archiveStamp())})
+            QVERIFY(QFileInfo(folder).fileName().toUtf8().size() <= 255);
     }
 
     void sanitizedCharacter()

@@ -8,6 +8,7 @@
 #include "SyntheticBackup.h"
 #include "SystemWords.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +42,18 @@ QStringList privateEntries()
 {
     return QDir(privateTempFolder())
         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// What the private folder and the one on disk hold, whichever a copy went to.
+QStringList privateEntriesEverywhere()
+{
+    const QString disk = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                         QStringLiteral("/korvane/private");
+    QStringList entries = privateEntries();
+    for (const QString &name :
+         QDir(disk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        entries << QStringLiteral("disk/") + name;
+    return entries;
 }
 
 int modeOf(const QString &path)
@@ -228,7 +241,7 @@ private slots:
         QVERIFY(!model.nativeManifestDB());
         QVERIFY(fake.calls().isEmpty());
         QCOMPARE(privateEntries(), QStringList());
-        QVERIFY(!QFileInfo::exists(BackupDecryption::unpackedFolderOf(folder)));
+        QVERIFY(!QFileInfo::exists(BackupDecryption::unpackedFolderBeside(folder)));
     }
 
     void nothingHappensWithoutBackupOrPassword()
@@ -284,6 +297,10 @@ private slots:
             << kWrongPassword << false;
         QTest::newRow("failure naming decryption")
             << QStringList{"Could not Decrypt the backup", "@exit 2"} << kWrongPassword << false;
+        QTest::newRow("failure part-way, a database already unpacked")
+            << QStringList{"@sqlite HomeDomain/Library/SMS/sms.db", "ERROR: Device disconnected",
+                           "@exit 255"}
+            << kCouldNotDecrypt << false;
         QTest::newRow("other failure")
             << QStringList{"ERROR: No device found.", "@exit 255"} << kCouldNotDecrypt << false;
         QTest::newRow("success without an unpacked folder")
@@ -302,6 +319,7 @@ private slots:
         const QString parent = home.file(QStringLiteral("Backup"));
         const QString folder = parent + QStringLiteral("/00008110-AAAA");
         QVERIFY(PlainBackup().write(folder));
+        const QMap<QString, QString> backupBefore = treeState(parent);
         if (!script.isEmpty())
             home.write(QStringLiteral("fakedevice/unback"), script.join(u'\n').toUtf8() + '\n');
 
@@ -332,13 +350,24 @@ private slots:
         if (script.endsWith(QStringLiteral("@password")))
             QVERIFY(shown.contains(QStringLiteral(
                 "Backup password from the environment: \u2022\u2022\u2022\u2022 (ok)")));
+        // The tool unpacks in a staging folder of the private one: beside the backup nothing
+        // is written, and the backup itself is unchanged.
+        QCOMPARE(treeDifferences(backupBefore, treeState(parent)), QStringList());
+        QString staging;
         if (!script.isEmpty()) {
             // By argument list, the password only in the environment.
-            QCOMPARE(fake.calls().value(0),
-                     (QStringList{"idevicebackup2", "-s", "00008110-AAAA", "unback", parent}));
+            const QStringList call = fake.calls().value(0);
+            QCOMPARE(call.mid(0, 4),
+                     (QStringList{"idevicebackup2", "-s", "00008110-AAAA", "unback"}));
+            staging = call.value(4);
+            QVERIFY2(isInPrivateTempFolder(staging), qPrintable(staging));
         }
         if (unpacked) {
-            QCOMPARE(model.decryptedPath(), parent + QStringLiteral("/_unback_"));
+            QCOMPARE(model.decryptedPath(), staging + QStringLiteral("/_unback_"));
+            // Its link to the backup went as soon as the tool had ended.
+            QCOMPARE(
+                QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                QStringList{QStringLiteral("_unback_")});
             QVERIFY(!model.decryptError());
             QCOMPARE(model.domains().size(), 2);
             QCOMPARE(model.domains().first().domain, QStringLiteral("MediaDomain"));
@@ -347,15 +376,19 @@ private slots:
                                       State::HasData, 30000);
             // What the device unpacked for this session goes with the backup.
             model.closeBackup();
-            QVERIFY(!QFileInfo::exists(parent + QStringLiteral("/_unback_")));
-            QCOMPARE(model.status(),
-                     QStringLiteral("Cleared 1 extracted file and closed the backup. ") +
-                         onThisSystem(QStringLiteral("Nothing gathered remains on this Mac."),
-                                      QStringLiteral("Nothing gathered remains on this computer.")));
+            QVERIFY(!QFileInfo::exists(staging));
+            QCOMPARE(
+                model.status(),
+                QStringLiteral("Cleared 1 extracted file and closed the backup. ") +
+                    onThisSystem(QStringLiteral("Nothing gathered remains on this Mac."),
+                                 QStringLiteral("Nothing gathered remains on this computer.")));
         } else {
             QCOMPARE(model.decryptError(), status);
             QVERIFY(!model.decryptedPath());
         }
+        // Whatever the end, nothing decrypted stays behind (removed off the GUI thread).
+        QTRY_COMPARE_WITH_TIMEOUT(privateEntriesEverywhere(), QStringList(), 30000);
+        QCOMPARE(treeDifferences(backupBefore, treeState(parent)), QStringList());
     }
 
     void cancelStopsTheDeviceRun()
@@ -376,10 +409,11 @@ private slots:
         QVERIFY(waitFor(done));
         QCOMPARE(model.status(), QStringLiteral("Decryption cancelled."));
         QVERIFY(!model.decryptedPath());
-        // The half-unpacked folder this run made is taken away.
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot) ==
-                                     QStringList{QStringLiteral("00008110-AAAA")},
-                                 30000);
+        // The half-unpacked folder this run made is taken away; beside the backup nothing was
+        // ever written.
+        QTRY_COMPARE_WITH_TIMEOUT(privateEntriesEverywhere(), QStringList(), 30000);
+        QCOMPARE(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("00008110-AAAA")});
     }
 
     void maskedLines_data()

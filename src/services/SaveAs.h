@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Writes a file the user chose to save as, in place of the file at that name: the bytes go to
+// a new file beside it that is then renamed over the name, so the file is whole or not there.
+// A link at the name is refused, dangling or not: a save never writes through one (into what
+// it leads to, or creating it), nor silently turns the user's link into a file. A file
+// replaced keeps its permissions. Empty when the file was saved, else why not (a fragment that
+// follows "Couldn't save …: ": "it is a folder", "it is a link to “…”", the system's message).
+[[nodiscard]] QString saveAs(const QString &path, const QByteArray &bytes);
