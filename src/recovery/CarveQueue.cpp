@@ -36,14 +36,21 @@ void cutAt(CarveFound &file, qint64 position)
 
 } // namespace
 
+bool CarveQueue::pieceOf(const CarveFound &a, qint64 offset, int format)
+{
+    // A header of a's own format where a's walk read its own structure, before that broke off:
+    // a's next entry, not a file of its own (whose walk then shows a's bytes as its own).
+    const qint64 at = offset - a.start;
+    const CarveEnd &end = a.end;
+    const qint64 confirmed = end.confirmed < 0 ? end.length : end.confirmed;
+    return format == a.format && at > 0 && at < confirmed && !withinOnePayload(end, at, at + 1);
+}
+
 bool CarveQueue::meet(CarveFound &a, const CarveFound &b)
 {
     const qint64 at = b.start - a.start;
     const CarveEnd &end = a.end;
-    // A header of a's own format where a's walk read its own structure, before that broke off:
-    // a's next entry, not a file of its own (whose walk then shows a's bytes as its own).
-    const qint64 confirmed = end.confirmed < 0 ? end.length : end.confirmed;
-    if (b.format == a.format && at < confirmed && !withinOnePayload(end, at, at + 1))
+    if (pieceOf(a, b.start, b.format))
         return true;
     // b's own bytes lie where a's walk read structure: a was written over from there on.
     if (b.end.evidence > 0 && !withinOnePayload(end, at, at + b.end.evidence)) {
@@ -71,6 +78,13 @@ void CarveQueue::closeBefore(qint64 position)
         close(*w);
         return true;
     });
+}
+
+bool CarveQueue::isPiece(qint64 offset, int format)
+{
+    closeBefore(offset);
+    return std::any_of(m_open.begin(), m_open.end(),
+                       [&](const Waiting *w) { return pieceOf(w->found, offset, format); });
 }
 
 void CarveQueue::add(CarveFound found)

@@ -555,6 +555,8 @@ ScanResult Run::scan(const Hooks &hooks)
         for (const Candidate &candidate : candidates(chunk)) {
             if (!writeAll(queue.settledBefore(candidate.offset)))
                 return capped();
+            if (queue.isPiece(candidate.offset, candidate.sig < 0 ? kIsoFormat : candidate.sig))
+                continue;
             m_source.watchForStop(true);
             std::optional<CarveFound> found = carve(candidate);
             m_source.watchForStop(false);

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -130,8 +131,8 @@ LongFile streamedZipAround(qint64 length)
     file.middle = length;
     file.tail = le32(0x08074B50) + le32(0) + le32(quint32(length)) + le32(quint32(length));
     const qint64 directory = file.head.size() + length + file.tail.size();
-    const QByteArray record = le32(0x02014B50) + le16(20) + le16(20) + le16(8) + le16(0) +
-                              le32(0) + le32(0) + le32(quint32(length)) + le32(quint32(length)) +
+    const QByteArray record = le32(0x02014B50) + le16(20) + le16(20) + le16(8) + le16(0) + le32(0) +
+                              le32(0) + le32(quint32(length)) + le32(quint32(length)) +
                               le16(quint32(name.size())) + le16(0) + le16(0) + le16(0) + le16(0) +
                               le32(0) + le32(0) + name;
     file.tail += record + le32(0x06054B50) + le16(0) + le16(0) + le16(1) + le16(1) +
@@ -147,6 +148,19 @@ struct Expected
     qint64 bytes;
     bool partial = false;
 };
+
+// What this process has read so far, in all; none where the system doesn't count it.
+std::optional<qint64> bytesRead()
+{
+    QFile counts(QStringLiteral("/proc/self/io"));
+    if (!counts.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : counts.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return std::nullopt;
+}
 
 // The files planted for the output tests, in the order they lie in the source: big and small
 // by turns, so that a drive that fills up still takes a small one after a big one failed.
@@ -756,19 +770,8 @@ private slots:
     void headersWithoutAnEndAreSearchedPastOnce()
     {
         QFETCH(QByteArray, header);
-        QFile io(QStringLiteral("/proc/self/io"));
-        if (!io.open(QIODevice::ReadOnly))
+        if (!bytesRead())
             QSKIP("this system does not count what a process reads");
-        io.close();
-        const auto bytesRead = [] {
-            QFile counts(QStringLiteral("/proc/self/io"));
-            counts.open(QIODevice::ReadOnly);
-            for (const QByteArray &line : counts.readAll().split('\n')) {
-                if (line.startsWith("rchar:"))
-                    return line.mid(6).trimmed().toLongLong();
-            }
-            return qint64(-1);
-        };
         constexpr qint64 size = 16 * MiB;
         const QString path = m_dir.filePath(QStringLiteral("bare-headers.img"));
         QFile file(path);
@@ -780,15 +783,50 @@ private slots:
         }
         file.close();
 
-        const qint64 before = bytesRead();
+        const qint64 before = *bytesRead();
         const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
-        const qint64 read = bytesRead() - before;
+        const qint64 read = *bytesRead() - before;
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
         QVERIFY(result.files.isEmpty());
         QVERIFY2(
             read <= size + size / 8,
             qPrintable(
                 QStringLiteral("read %1 MiB of a %2 MiB source").arg(read / MiB).arg(size / MiB)));
+    }
+
+    // The entries of an archive are pieces of it: found inside its walk, they are not walked
+    // again each (which read the rest of the archive once per entry). The whole is written
+    // once, byte for byte, and a picture after it is found.
+    void archiveOfManyEntriesIsWalkedOnce()
+    {
+        if (!bytesRead())
+            QSKIP("this system does not count what a process reads");
+        QList<std::pair<QByteArray, QByteArray>> entries;
+        for (int i = 0; i < 3000; ++i)
+            entries.append({"dir/file" + QByteArray::number(i) + ".txt",
+                            QByteArray(80 + i % 50, char('a' + i % 26))});
+        const QByteArray archive = zip(entries);
+        const QByteArray source = QByteArray(MiB, '\0') + archive + QByteArray(4096, '\0') +
+                                  png(40) + QByteArray(MiB, '\0');
+        const QString path = writeSource(source);
+        const qint64 before = *bytesRead();
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
+        const qint64 read = *bytesRead() - before;
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(result.files.size(), 2);
+        QCOMPARE(result.files[0].offset, MiB);
+        QCOMPARE(result.files[0].bytes, archive.size());
+        QVERIFY(!result.files[0].partial);
+        QFile written(result.files[0].path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), archive);
+        QCOMPARE(result.files[1].type, QStringLiteral("PNG"));
+        // The source once, the archive once more to follow it and once to copy it, and a few
+        // reads past its end.
+        QVERIFY2(read <= 3 * source.size(),
+                 qPrintable(QStringLiteral("read %1 KiB of a %2 KiB source")
+                                .arg(read / 1024)
+                                .arg(source.size() / 1024)));
     }
 
     // An end marker found where the scan's own pass finds it: across a chunk border, in a chunk
