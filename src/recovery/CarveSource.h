@@ -141,6 +141,12 @@ public:
     [[nodiscard]] const unsigned char *data() const { return m_data; }
     [[nodiscard]] qint64 size() const { return m_size; }
     void skip(qint64 n);
+    // The source was read elsewhere meanwhile: the bytes held are read again when needed.
+    void forget()
+    {
+        m_data = nullptr;
+        m_size = 0;
+    }
 
 private:
     static constexpr qint64 kFirstWindow = 16 * 1024;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <tuple>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -653,6 +654,102 @@ private slots:
             << (zipCutInThird + png(300) + QByteArray(3000, '\0')) << all()
             << QList<Expected>{{"ZIP/Office", "zip", 0, zipCutInThird.size(), true},
                                {"PNG", "png", zipCutInThird.size(), png(300).size()}};
+        // Each kind cut short by each kind the carver finds: what is left of the first (its
+        // walk breaks off somewhere in what was written over it, or finds its end in another
+        // file) ends where the second begins, marked; the second is whole, and so are the files
+        // after it. The document's end marker it searches for lies in a whole one at the end.
+        const QByteArray lettersData = QByteArray("abcdefghijklmnopqrstuvwxyz").repeated(800);
+        const QList<std::pair<const char *, QByteArray>> cutHeads = {
+            {"JPEG", jpegCutShort(300)},
+            {"PNG", png(3000).left(8 + 25 + 8 + 500)},
+            {"GIF", gif(QByteArray(3000, 'g')).left(900)},
+            {"PDF", pdfAround(3000).head + QByteArray(500, 'z')},
+            {"ZIP/Office", zip({{"one.txt", lettersData.left(3000)},
+                                {"two.txt", lettersData.left(3000)},
+                                {"three.txt", lettersData.left(3000)}})
+                               .left(30 + 7 + 3000 + 30 + 7 + 1000)},
+        };
+        const QList<std::tuple<const char *, const char *, QByteArray>> nextFiles = {
+            {"JPEG", "jpg", jpeg(500)},
+            {"PNG", "png", png(400)},
+            {"GIF", "gif", gif(QByteArray(300, 'h'))},
+            {"PDF", "pdf", pdf()},
+            {"ZIP/Office", "zip", zip({{"next.txt", lettersData.left(500)}})},
+            {"SQLite", "db", sqliteHeader(512, 4) + QByteArray(2048 - 32, '\0')},
+            {"MP4", "mp4", ftypBox("isom") + box("mdat", QByteArray(200, 'v'))},
+        };
+        const QByteArray lastPicture = png(60);
+        const QByteArray lastDocument = pdf();
+        const auto extensionOf = [](const QString &type) {
+            return type == "JPEG"         ? QStringLiteral("jpg")
+                   : type == "ZIP/Office" ? QStringLiteral("zip")
+                                          : type.toLower();
+        };
+        for (const auto &[cutType, head] : cutHeads) {
+            for (const auto &[nextType, nextExt, next] : nextFiles) {
+                const QByteArray gap(4096, '\0');
+                const qint64 last = head.size() + next.size() + lastPicture.size() + gap.size();
+                QTest::newRow(qPrintable(QStringLiteral("%1 cut short by %2")
+                                             .arg(QLatin1String(cutType), QLatin1String(nextType))))
+                    << (head + next + lastPicture + gap + lastDocument + QByteArray(64, '\0'))
+                    << all()
+                    << QList<Expected>{
+                           {cutType, extensionOf(QLatin1String(cutType)), 0, head.size(), true},
+                           {nextType, nextExt, head.size(), next.size()},
+                           {"PNG", "png", head.size() + next.size(), lastPicture.size()},
+                           {"PDF", "pdf", last, lastDocument.size()}};
+            }
+        }
+        // As found on a card: an archive of about 80 KB written over from 26 KiB on by a whole
+        // photo, and a little further by a picture; between them two small entries of the
+        // archive survive, which its walk reads on through. The photo lies in the first entry's
+        // data, which it changed (its checksum no longer agrees) or which is compressed: no
+        // file of the archive's own lies there, it was written over. The entries that survive
+        // are a piece of the archive found on its own, cut short where the picture begins.
+        for (const auto &[method, name] :
+             {std::pair(quint16(0), "stored"), std::pair(quint16(8), "compressed")}) {
+            QByteArray card = zip({{"big1.bin", lettersData.left(20000) + lettersData.left(17000)},
+                                   {"b.bin", lettersData.left(1000)},
+                                   {"c.bin", lettersData.left(2000)},
+                                   {"big2.bin", lettersData.left(20000) + lettersData.left(10000)}},
+                                  {}, method);
+            const QByteArray photo = jpeg(9930 - 2 - 69 - 14 - 2);
+            const qint64 photoAt = 26624;
+            const qint64 pictureAt = 78 * 512;
+            card.replace(photoAt, photo.size(), photo);
+            card.replace(pictureAt, png(700).size(), png(700));
+            const qint64 survivingEntries = 30 + 8 + 37000;
+            QTest::newRow(qPrintable(
+                QStringLiteral("an archive written over by a photo and a picture, %1 entries")
+                    .arg(QLatin1String(name))))
+                << (card + QByteArray(512, '\0')) << all()
+                << QList<Expected>{
+                       {"ZIP/Office", "zip", 0, photoAt, true},
+                       {"JPEG", "jpg", photoAt, photo.size()},
+                       {"ZIP/Office", "zip", survivingEntries, pictureAt - survivingEntries, true},
+                       {"PNG", "png", pictureAt, png(700).size()}};
+        }
+        // The same for a picture whose data chunk was written over in the middle: its walk
+        // goes on to its end, but the chunk's checksum shows the photo is no part of it.
+        QByteArray overwrittenPicture = CarvedFiles::pngHolding(QByteArray(5000, 'p'));
+        const QByteArray photoInPicture = jpeg(500);
+        overwrittenPicture.replace(1024, photoInPicture.size(), photoInPicture);
+        QTest::newRow("a picture whose data was written over by a photo in its middle")
+            << (overwrittenPicture + QByteArray(100, '\0')) << all()
+            << QList<Expected>{{"PNG", "png", 0, 1024, true},
+                               {"JPEG", "jpg", 1024, photoInPicture.size()}};
+        // Cut exactly where its next entry began, by another archive: the second is no entry of
+        // the first, and is written on its own.
+        const QByteArray firstArchive =
+            zip({{"one.txt", lettersData.left(700)}, {"two.txt", lettersData.left(900)}});
+        const QByteArray secondArchive =
+            zip({{"other.txt", lettersData.left(400)}, {"more.txt", lettersData.left(300)}});
+        const qint64 atEntry = 30 + 7 + 700;
+        QTest::newRow("an archive cut at an entry header by another archive")
+            << (firstArchive.left(atEntry) + secondArchive + QByteArray(300, '\0')) << all()
+            << QList<Expected>{{"ZIP/Office", "zip", 0, atEntry, true},
+                               {"ZIP/Office", "zip", atEntry, secondArchive.size()}};
+
         // Files of kinds not asked for still end the one before them.
         const QByteArray gifCut = gif(QByteArray(3000, 'g')).left(900);
         const QByteArray pdfAfterGif = pdf();
@@ -792,6 +889,51 @@ private slots:
             read <= size + size / 8,
             qPrintable(
                 QStringLiteral("read %1 MiB of a %2 MiB source").arg(read / MiB).arg(size / MiB)));
+    }
+
+    // Heads of documents without their ends, one every 16 KiB, and one whole document at the
+    // end (its cross-reference offset leading home, or none): each head is cut short where the
+    // next begins instead of running on to the last end marker through every head after it, so
+    // all that is written comes to no more than the source.
+    void documentHeadsWriteNoMoreThanTheSource_data()
+    {
+        QTest::addColumn<QByteArray>("last");
+        QTest::newRow("a whole document at the end") << pdf();
+        QTest::newRow("one without a cross-reference offset at the end")
+            << QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n"
+                          "%%EOF\n");
+    }
+
+    void documentHeadsWriteNoMoreThanTheSource()
+    {
+        QFETCH(QByteArray, last);
+        constexpr qint64 step = 16 * 1024;
+        constexpr int heads = 64;
+        const QByteArray head =
+            "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n2 0 obj\n<< /Length "
+            "100000 >>\nstream\n" +
+            QByteArray(1500, 'z');
+        QByteArray source(heads * step, '.');
+        for (int i = 0; i < heads; ++i)
+            source.replace(i * step, head.size(), head);
+        source += last + QByteArray(100, '\0');
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        qint64 written = 0;
+        for (const Carver::Recovered &file : result.files)
+            written += QFileInfo(file.path).size();
+        QVERIFY2(
+            written <= source.size(),
+            qPrintable(QStringLiteral("%1 bytes written of %2").arg(written).arg(source.size())));
+        QCOMPARE(result.files.size(), heads + 1);
+        for (int i = 0; i < heads; ++i) {
+            QCOMPARE(result.files[i].offset, i * step);
+            QCOMPARE(result.files[i].bytes, step);
+            QVERIFY(result.files[i].partial);
+        }
+        QCOMPARE(result.files.last().offset, heads * step);
+        QCOMPARE(result.files.last().bytes, last.size());
     }
 
     // The entries of an archive are pieces of it: found inside its walk, they are not walked
