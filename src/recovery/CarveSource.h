@@ -58,6 +58,9 @@ public:
             qint64 hit = -1;    // where the first occurrence from on begins, before `before`
             qint64 until = 0;   // without a hit: none begins in [from, until)
             bool ended = false; // the source ends before another could begin
+            // Without a hit: from until on, the pass can't say (it left out what it found
+            // where bytes repeat one short unit); the search reads on there itself.
+            bool blind = false;
         };
         virtual ~Index() = default;
         // The number the pass knows pattern by; -1 when it doesn't look for it.

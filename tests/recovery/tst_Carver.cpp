@@ -1,6 +1,7 @@
 #include "CarvedFiles.h"
 #include "Carver.h"
 #include "HeaderSearch.h"
+#include "HeapInUse.h"
 
 #include <QDir>
 #include <QFile>
@@ -414,6 +415,92 @@ private slots:
         QCOMPARE(fast.size(), plain.size());
         QVERIFY(fast == plain);
         QCOMPARE(table.findFirst(noise.constData(), noise.size()), plain.front().index);
+    }
+
+    // Occurrences whose first 64 bytes repeat a unit of at most 32 bytes are left out, the
+    // stretches where they lie are named, and every other occurrence is reported once, as a
+    // plain search over the same rule finds them: runs of headers of several periods (32 is
+    // the longest left out, 33 is kept), a header right after a run, one whose bytes run past
+    // the end of what was searched (kept only at the source's end).
+    void headerSearchLeavesOutRepeats_data() { headerSearchFindsEveryHit_data(); }
+
+    void headerSearchLeavesOutRepeats()
+    {
+        QFETCH(HeaderSearch::Instructions, instructions);
+        if (!HeaderSearch::useForTesting(instructions))
+            QSKIP("this processor lacks those instructions");
+        const auto restore =
+            qScopeGuard([] { HeaderSearch::useForTesting(HeaderSearch::Instructions::Best); });
+
+        const QList<QByteArray> headers = {QByteArray::fromHex("FFD8FF"), QByteArray("%PDF-"),
+                                           QByteArray::fromHex("504B0304"), QByteArray("%%EOF")};
+        const HeaderSearch search(headers);
+        QRandomGenerator rng(7);
+        QByteArray data;
+        const auto noise = [&](int size) {
+            for (int i = 0; i < size; ++i)
+                data += char(rng.bounded(256));
+        };
+        const auto run = [&](const QByteArray &unit, int repeats) {
+            for (int i = 0; i < repeats; ++i)
+                data += unit;
+        };
+        noise(100);
+        run(QByteArray::fromHex("FFD8"), 3000);
+        data += QByteArray::fromHex("FFD8FFE000104A464946");
+        noise(333);
+        run("%PDF-", 500);
+        noise(50);
+        run("%PDF-1.7\n", 100);
+        run("%%EOF", 40);
+        data += "%PDF-1.4\n";
+        noise(70);
+        run(QByteArray::fromHex("504B0304") + QByteArray(26, 'x'), 20);
+        run("%PDF-" + QByteArray(27, 'y'), 20);
+        run("%PDF-" + QByteArray(28, 'y'), 20);
+        noise(500);
+        run(QByteArray::fromHex("FFD8"), 50);
+
+        const int span = int(HeaderSearch::kRepeatSpan);
+        const auto repeats = [&](const QByteArray &bytes, qsizetype at) {
+            if (at + span > bytes.size())
+                return false;
+            for (int period = 1; period <= HeaderSearch::kMostPeriod; ++period) {
+                if (bytes.mid(at, span - period) == bytes.mid(at + period, span - period))
+                    return true;
+            }
+            return false;
+        };
+        for (const bool ends : {true, false}) {
+            std::vector<HeaderSearch::Hit> plain;
+            QList<qsizetype> leftOut;
+            for (qsizetype i = 0; i < data.size(); ++i) {
+                for (int k = 0; k < headers.size(); ++k) {
+                    if (data.mid(i, headers[k].size()) != headers[k])
+                        continue;
+                    if (repeats(data, i))
+                        leftOut << i;
+                    else if (ends || i + span <= data.size())
+                        plain.push_back({i, k});
+                }
+            }
+            std::vector<HeaderSearch::Hit> hits;
+            std::vector<HeaderSearch::Stretch> stretches;
+            search.findOutsideRepeats(data.constData(), data.size(), ends, hits, stretches);
+            QVERIFY(hits == plain);
+            QVERIFY(!leftOut.isEmpty());
+            for (const qsizetype at : leftOut) {
+                QVERIFY2(std::any_of(stretches.begin(), stretches.end(),
+                                     [at](const HeaderSearch::Stretch &stretch) {
+                                         return at >= stretch.from && at < stretch.to;
+                                     }),
+                         qPrintable(QStringLiteral("%1 left out and not named").arg(at)));
+            }
+            for (const HeaderSearch::Stretch &stretch : stretches) {
+                for (const HeaderSearch::Hit &hit : plain)
+                    QVERIFY(hit.index < stretch.from || hit.index >= stretch.to);
+            }
+        }
     }
 
     void carvesAsTheTableSays_data()
@@ -934,6 +1021,56 @@ private slots:
         }
         QCOMPARE(result.files.last().offset, heads * step);
         QCOMPARE(result.files.last().bytes, last.size());
+    }
+
+    // Nothing but headers, back to back (a card filled with one pattern): none begins a file,
+    // and the scan reads the source once, holds little, moves its progress on every chunk and
+    // hears a stop at the next. Counted, not timed: bytes read, heap in use at each progress.
+    void denseHeadersCostNoMoreThanAPass_data()
+    {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::newRow("start-of-image markers") << QByteArray::fromHex("FFD8");
+        QTest::newRow("document headers") << QByteArray("%PDF-");
+        QTest::newRow("document headers with a version") << QByteArray("%PDF-1.7\n");
+        QTest::newRow("archive headers") << QByteArray::fromHex("504B0304");
+    }
+
+    void denseHeadersCostNoMoreThanAPass()
+    {
+        QFETCH(QByteArray, unit);
+        if (!bytesRead() || !heapInUse())
+            QSKIP("this system does not count what a process reads or holds");
+        constexpr qint64 size = 16 * MiB;
+        const QString path = writeSource(unit.repeated(int(size / unit.size()) + 1).left(size));
+
+        const qint64 heapBefore = *heapInUse();
+        qint64 heapMost = 0;
+        int progressCalls = 0;
+        Carver::Hooks hooks;
+        hooks.progress = [&](qint64, qint64) {
+            ++progressCalls;
+            heapMost = std::max(heapMost, *heapInUse() - heapBefore);
+        };
+        const qint64 before = *bytesRead();
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, hooks);
+        const qint64 read = *bytesRead() - before;
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QVERIFY(result.files.isEmpty());
+        QCOMPARE(progressCalls, int(size / (8 * MiB)));
+        QVERIFY2(read <= size + size / 8,
+                 qPrintable(QStringLiteral("read %1 MiB of %2").arg(read / MiB).arg(size / MiB)));
+        QVERIFY2(heapMost <= 64 * MiB,
+                 qPrintable(QStringLiteral("held %1 MiB more").arg(heapMost / MiB)));
+
+        // A stop asked at the first progress is seen before the second chunk is carved.
+        int asked = 0;
+        progressCalls = 0;
+        Carver::Hooks stopping;
+        stopping.isCancelled = [&asked] { return ++asked > 1; };
+        stopping.progress = [&progressCalls](qint64, qint64) { ++progressCalls; };
+        const Carver::ScanResult stopped = Carver::scan({path}, freshOutput(), all(), 0, stopping);
+        QCOMPARE(stopped.end, Carver::ScanEnd::Cancelled);
+        QCOMPARE(progressCalls, 1);
     }
 
     // The entries of an archive are pieces of it: found inside its walk, they are not walked
