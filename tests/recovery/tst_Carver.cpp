@@ -535,6 +535,11 @@ private slots:
                 << (QByteArray(3, '\0') + document + QByteArray("0 0 0")) << all()
                 << QList<Expected>{{"PDF", "pdf", 3, document.size()}};
         }
+        // The end marker begins a run of markers, which the scan's pass doesn't list one by one:
+        // the search for it reads there itself.
+        QTest::newRow("PDF whose end marker is followed by a run of them")
+            << (pdf("") + QByteArray("%%EOF").repeated(40) + QByteArray(8, '\0')) << all()
+            << QList<Expected>{{"PDF", "pdf", 0, pdf("").size()}};
         QTest::newRow("PDF: a line feed and then a carriage return are one break and a byte")
             << (pdf("\n") + "\r" + QByteArray(4, '\0')) << all()
             << QList<Expected>{{"PDF", "pdf", 0, pdf("\n").size()}};
