@@ -432,7 +432,7 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
     };
     // Only a chunk whose checksum still agrees may hold a file of its own; one whose data was
     // changed since was written over there. A chunk is summed once the next chunk's header
-    // shows the walk is on course.
+    // shows the walk is on course, and only where a file may begin in it.
     qint64 unsummed = -1; // where the last chunk walked over begins
     bool changed = false;
     for (;;) {
@@ -452,7 +452,9 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
             return cut(cursor.position());
         first = false;
         confirmed = cursor.position() + 8;
-        if (unsummed >= 0) {
+        if (unsummed >= 0 && !source.mayBeginAFile(unsummed + 8, cursor.position() - 4)) {
+            payloads.add(unsummed + 8, cursor.position());
+        } else if (unsummed >= 0) {
             const qint64 size = cursor.position() - 4 - (unsummed + 4);
             const std::optional<quint32> sum = CarveChecksum::crc32At(source, unsummed + 4, size);
             const CarveSource::Span stored = source.at(cursor.position() - 4, 4);
@@ -648,7 +650,8 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
     // in the archive as it is). Compressed data holds none, and data changed since it was
     // written was written over: a file found in either ends the archive where it begins. An
     // entry's data is summed once the next header shows the walk is on course, so a header met
-    // by chance costs no read of what it claims.
+    // by chance costs no read of what it claims; and only where a file may begin in it, which
+    // is where the question arises.
     struct Stored
     {
         qint64 from = 0;
@@ -704,8 +707,12 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
                 sum = littleEndian32(descriptor.data + (marked ? 4 : 0));
             position += marked ? 16 : 12;
         }
-        if (method == 0 && compressed > 0)
-            unsummed = Stored{data, compressed, sum};
+        if (method == 0 && compressed > 0) {
+            if (source.mayBeginAFile(data, data + compressed))
+                unsummed = Stored{data, compressed, sum};
+            else
+                payloads.add(data, data + compressed);
+        }
         first = false;
     }
     // The central directory, one record per entry.

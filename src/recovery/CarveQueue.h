@@ -55,6 +55,8 @@ private:
     {
         CarveFound found;
         bool open = true; // files found later may still begin inside it
+        // The payload stretch last looked at: the places asked about only move forward.
+        size_t payload = 0;
     };
 
     [[nodiscard]] static qint64 endOf(const Waiting &w)
@@ -63,9 +65,9 @@ private:
     }
     // Whether a header of format found at offset inside a lies where a's walk read its own
     // structure.
-    static bool pieceOf(const CarveFound &a, qint64 offset, int format);
+    static bool pieceOf(Waiting &a, qint64 offset, int format);
     // What happens to file a when b begins inside it: true when b is a piece of a.
-    static bool meet(CarveFound &a, const CarveFound &b);
+    static bool meet(Waiting &a, const CarveFound &b);
     void closeBefore(qint64 position);
     static void close(Waiting &w);
     void settleFront(std::vector<CarveFound> &out);

@@ -73,8 +73,17 @@ public:
         // The bytes from position on that the pass kept (the first bytes of a header it
         // found), when at least need of them; none otherwise.
         [[nodiscard]] virtual Span keptAt(qint64 position, qint64 need) const = 0;
+        // Whether a file may begin in [from, to): the pass found a header there, or can't
+        // say (it can't take itself that far ahead, or left out what repeats there). Takes
+        // the pass further ahead as far as it must.
+        [[nodiscard]] virtual bool mayBeginAFile(qint64 from, qint64 to) = 0;
     };
     void setIndex(Index *index) { m_index = index; }
+    // Whether a file may begin in [from, to), as far as the scan's pass knows; true without it.
+    [[nodiscard]] bool mayBeginAFile(qint64 from, qint64 to)
+    {
+        return !m_index || m_index->mayBeginAFile(from, to);
+    }
 
     // While watching, stop is asked after every kStopEvery bytes read: a rule that reads far
     // ahead (a marker hundreds of megabytes away on a slow disk) hears a stop at once. Once it

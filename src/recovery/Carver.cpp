@@ -156,7 +156,7 @@ struct Written
 // costs no read of its own. A slice keeps those of its first few headers only, so that bytes
 // full of headers hold little.
 constexpr qint64 kKeptBytes = 64;
-constexpr size_t kMostKeptPerSlice = 1024;
+constexpr size_t kMostKeptPerSlice = 8192;
 
 struct Kept
 {
@@ -164,6 +164,27 @@ struct Kept
     qint64 size = 0;
     unsigned char bytes[kKeptBytes];
 };
+
+// The first element of a sorted list whose key lies past key, as std::upper_bound finds it,
+// looked for from hint on when key lies there: the places asked for mostly move forward a
+// little each time (the entries of an archive one after another), and a binary search over a
+// chunk's many headers for each would cost more than the rest of the walk. hint moves there.
+template<typename List, typename KeyOf>
+auto upperBoundFrom(const List &list, size_t &hint, qint64 key, KeyOf keyOf)
+{
+    if (hint > list.size() || (hint > 0 && keyOf(list[hint - 1]) > key))
+        hint = 0;
+    constexpr size_t kSteps = 16;
+    size_t i = hint;
+    while (i < list.size() && i < hint + kSteps && keyOf(list[i]) <= key)
+        ++i;
+    auto found = list.begin() + qsizetype(i);
+    if (i < list.size() && keyOf(list[i]) <= key)
+        found = std::upper_bound(found, list.end(), key,
+                                 [&keyOf](qint64 k, const auto &item) { return k < keyOf(item); });
+    hint = size_t(found - list.begin());
+    return found;
+}
 
 // What one slice of a chunk read and found.
 struct SliceRead
@@ -223,6 +244,7 @@ public:
     [[nodiscard]] Known known(int pattern, qint64 from, qint64 before) const override;
     qint64 passOn() override;
     [[nodiscard]] CarveSource::Span keptAt(qint64 position, qint64 need) const override;
+    [[nodiscard]] bool mayBeginAFile(qint64 from, qint64 to) override;
 
 private:
     // Starts reading the next chunk.
@@ -257,6 +279,9 @@ private:
     // are read and searched, the rest are being read.
     std::deque<std::unique_ptr<Chunk>> m_chunks;
     size_t m_finished = 0;
+    // Where the last look into a chunk's kept bytes and its headers ended (upperBoundFrom).
+    mutable size_t m_keptHint = 0;
+    size_t m_hitHint = 0;
     // Chunks carved, kept for the next ones with the room their lists grew to.
     std::vector<std::unique_ptr<Chunk>> m_spare;
     qint64 m_nextPosition = 0;
@@ -390,10 +415,12 @@ void Run::finishReading(Chunk &chunk)
     // A slice cut short holds only what lies before the failure or the end.
     std::erase_if(chunk.hits,
                   [&chunk](const HeaderSearch::Hit &hit) { return hit.index >= chunk.got; });
-    std::sort(chunk.hits.begin(), chunk.hits.end(),
-              [](const HeaderSearch::Hit &a, const HeaderSearch::Hit &b) {
-                  return a.index != b.index ? a.index < b.index : a.pattern < b.pattern;
-              });
+    // Slices are taken in order, and each found its hits in order.
+    Q_ASSERT(std::is_sorted(chunk.hits.begin(), chunk.hits.end(),
+                            [](const HeaderSearch::Hit &a, const HeaderSearch::Hit &b) {
+                                return a.index != b.index ? a.index < b.index
+                                                          : a.pattern < b.pattern;
+                            }));
 }
 
 std::vector<Candidate> Run::candidates(const Chunk &chunk) const
@@ -409,9 +436,12 @@ std::vector<Candidate> Run::candidates(const Chunk &chunk) const
         else if (at >= 4) // the box size field comes first
             found.push_back({at - 4, -1, hit.pattern});
     }
-    std::sort(found.begin(), found.end(), [](const Candidate &a, const Candidate &b) {
+    // In order already, but for an ISO media box, whose file begins before its "ftyp".
+    const auto before = [](const Candidate &a, const Candidate &b) {
         return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
-    });
+    };
+    if (!std::is_sorted(found.begin(), found.end(), before))
+        std::sort(found.begin(), found.end(), before);
     return found;
 }
 
@@ -477,8 +507,8 @@ CarveSource::Span Run::keptAt(qint64 position, qint64 need) const
         if (position < chunk.position || position >= chunk.position + chunk.got)
             continue;
         const qint64 index = position - chunk.position;
-        auto after = std::upper_bound(chunk.kept.begin(), chunk.kept.end(), index,
-                                      [](qint64 at, const Kept &kept) { return at < kept.index; });
+        const auto after = upperBoundFrom(chunk.kept, m_keptHint, index,
+                                          [](const Kept &kept) { return kept.index; });
         if (after == chunk.kept.begin())
             return {};
         const Kept &kept = *(after - 1);
@@ -488,6 +518,40 @@ CarveSource::Span Run::keptAt(qint64 position, qint64 need) const
         return {kept.bytes + skip, kept.size - skip};
     }
     return {};
+}
+
+bool Run::mayBeginAFile(qint64 from, qint64 to)
+{
+    if (m_finished == 0 || from < m_chunks.front()->position)
+        return true;
+    // An ISO media file begins four bytes before the "ftyp" found.
+    const qint64 until = to + 4;
+    for (qint64 at = from, i = 0; at < until; ++i) {
+        if (size_t(i) == m_finished && passOn() < 0)
+            return true;
+        const Chunk &chunk = *m_chunks[size_t(i)];
+        const qint64 end = chunk.position + chunk.got;
+        if (end <= at)
+            continue;
+        const qint64 first = at - chunk.position;
+        const qint64 last = std::min(until, end) - chunk.position;
+        const auto hit = upperBoundFrom(chunk.hits, m_hitHint, first - 1,
+                                        [](const HeaderSearch::Hit &h) { return h.index; });
+        for (auto h = hit; h != chunk.hits.end() && h->index < last; ++h) {
+            const qint64 begins = chunk.position + h->index - (h->pattern == m_ftypPattern ? 4 : 0);
+            if (h->pattern <= m_ftypPattern && begins >= from && begins < to)
+                return true;
+        }
+        const auto repeat = std::upper_bound(
+            chunk.repeats.begin(), chunk.repeats.end(), first,
+            [](qint64 index, const HeaderSearch::Stretch &r) { return index < r.to; });
+        if (repeat != chunk.repeats.end() && repeat->from < last)
+            return true;
+        if (chunk.failed || chunk.got < kChunk)
+            return chunk.failed && until > end;
+        at = end;
+    }
+    return false;
 }
 
 qint64 Run::passOn()
