@@ -16,9 +16,10 @@
 // Images of the shapes that once made the carver slow, or made it write far more than it read,
 // each carved against `cat` of the same image in the same run (from the page cache: the image
 // was just written and read):
-// - archives of many small entries back to back (20,000 text entries each, stored; and shaped
-//   like a library's jar: 2,073 entries, most compressed, some folders), whose every entry
-//   header is a header the carver meets; every archive must come back byte for byte;
+// - archives of many small entries (20,000 text entries each, stored; and shaped like a
+//   library's jar: 2,073 entries, most compressed, some folders), whose every entry header is a
+//   header the carver meets: one archive between 1 MiB of random bytes on each side, and
+//   256 MiB of archives back to back; every archive must come back byte for byte;
 // - heads of documents without their ends, one every 64 KiB, and one whole document at the
 //   end: what is written, in all, against the image's size;
 // - 1 GiB of nothing but start-of-image markers (FF D8) or document headers (%PDF-).
@@ -214,6 +215,17 @@ struct Shape
 const std::vector<Shape> &shapes()
 {
     static const std::vector<Shape> all = {
+        {"OneArchive",
+         QStringLiteral("one archive of 20,000 entries between 1 MiB of random bytes"),
+         [] {
+             const QByteArray file = manyEntries();
+             return copiesOf(QStringLiteral("one-archive.img"), file, file.size() + 2 * MiB);
+         }},
+        {"OneJar", QStringLiteral("one jar-shaped archive between 1 MiB of random bytes"),
+         [] {
+             const QByteArray file = jarShaped();
+             return copiesOf(QStringLiteral("one-jar.img"), file, file.size() + 2 * MiB);
+         }},
         {"ManyEntries", QStringLiteral("archives of 20,000 entries"),
          [] { return copiesOf(QStringLiteral("many-entries.img"), manyEntries(), 256 * MiB); }},
         {"JarShaped", QStringLiteral("jar-shaped archives of 2,073 entries"),
