@@ -1,3 +1,4 @@
+#include "BenchRandom.h"
 #include "CarveChecksum.h"
 #include "CarveFeel.h"
 #include "Carver.h"
@@ -63,29 +64,6 @@ struct Fixture
     QString image;
     std::vector<Planted> planted;
 };
-
-quint64 g_state = 0x9E3779B97F4A7C15ULL;
-quint64 nextRandom()
-{
-    // xorshift64*: fast enough to fill gigabytes, and the same image every run.
-    g_state ^= g_state >> 12;
-    g_state ^= g_state << 25;
-    g_state ^= g_state >> 27;
-    return g_state * 0x2545F4914F6CDD1DULL;
-}
-
-QByteArray randomBytes(qint64 size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    qint64 i = 0;
-    for (; i + 8 <= size; i += 8) {
-        const quint64 r = nextRandom();
-        std::memcpy(bytes.data() + i, &r, 8);
-    }
-    for (; i < size; ++i)
-        bytes[i] = char(nextRandom());
-    return bytes;
-}
 
 QByteArray be32(quint32 v)
 {
@@ -222,7 +200,7 @@ QByteArray zip(int seed)
     const int entries = 2 + seed % 3;
     for (int i = 0; i < entries; ++i) {
         const QByteArray name = QStringLiteral("doc%1/part%2.xml").arg(seed).arg(i).toUtf8();
-        const QByteArray data = randomBytes(20000 + (seed * 7919 + i * 104729) % 400000);
+        const QByteArray data = BenchRandom::bytes(20000 + (seed * 7919 + i * 104729) % 400000);
         const quint32 crc = CarveChecksum::crc32(
             0, reinterpret_cast<const unsigned char *>(data.constData()), data.size());
         const quint32 offset = quint32(local.size());
@@ -252,7 +230,7 @@ QByteArray sqliteDatabase(const QString &folder, int seed)
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     const int rows = 50 + seed * 40;
     for (int i = 0; i < rows; ++i) {
-        const QByteArray blob = randomBytes(1500);
+        const QByteArray blob = BenchRandom::bytes(1500);
         sqlite3_bind_blob(insert, 1, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
         sqlite3_step(insert);
         sqlite3_reset(insert);
@@ -280,7 +258,7 @@ QByteArray isoFile(const QByteArray &brand, const QByteArray &compatible, qint64
         out += box("moov", box("mvhd", be32(0) + be32(0) + be32(0) + be32(1000) +
                                            be32(quint32(payload / 1000)) + QByteArray(80, '\0')));
     }
-    const QByteArray data = randomBytes(payload);
+    const QByteArray data = BenchRandom::bytes(payload);
     if (largeSize)
         out += be32(1) + QByteArray("mdat") + be32(0) + be32(quint32(16 + payload)) + data;
     else
@@ -372,7 +350,7 @@ Fixture &fixture()
         QFile image(made.image);
         image.open(QIODevice::WriteOnly);
         for (qint64 done = 0; done < kImageBytes; done += 8 * MiB)
-            image.write(randomBytes(8 * MiB));
+            image.write(BenchRandom::bytes(8 * MiB));
         for (const Planted &p : made.planted) {
             image.seek(p.offset);
             image.write(p.bytes.constData(), p.written);

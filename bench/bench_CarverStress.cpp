@@ -1,3 +1,4 @@
+#include "BenchRandom.h"
 #include "CarveChecksum.h"
 #include "CarveFeel.h"
 #include "Carver.h"
@@ -28,26 +29,6 @@
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
-
-quint64 g_random = 0x9E3779B97F4A7C15ULL;
-quint64 nextRandom()
-{
-    // xorshift64*: fast enough to fill gigabytes, and the same images every run.
-    g_random ^= g_random >> 12;
-    g_random ^= g_random << 25;
-    g_random ^= g_random >> 27;
-    return g_random * 0x2545F4914F6CDD1DULL;
-}
-
-QByteArray randomBytes(qint64 size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i < size; i += 8) {
-        const quint64 r = nextRandom();
-        std::memcpy(bytes.data() + i, &r, size_t(std::min<qint64>(8, size - i)));
-    }
-    return bytes;
-}
 
 QByteArray le16(quint32 v)
 {
@@ -97,9 +78,9 @@ QByteArray manyEntries()
     std::vector<Entry> entries;
     for (int i = 0; i < 20000; ++i) {
         QByteArray text;
-        const int count = 40 + int(nextRandom() % 81);
+        const int count = 40 + int(BenchRandom::next() % 81);
         for (int w = 0; w < count; ++w)
-            text += QByteArray(words[nextRandom() % 7]) + (w + 1 < count ? " " : "");
+            text += QByteArray(words[BenchRandom::next() % 7]) + (w + 1 < count ? " " : "");
         entries.push_back(
             {"dir" + QByteArray::number(i / 100) + "/file" + QByteArray::number(i) + ".txt", text,
              true});
@@ -111,7 +92,7 @@ QByteArray manyEntries()
 QByteArray jarShaped()
 {
     std::vector<Entry> entries;
-    entries.push_back({"META-INF/MANIFEST.MF", randomBytes(300), false});
+    entries.push_back({"META-INF/MANIFEST.MF", BenchRandom::bytes(300), false});
     int package = 0;
     while (entries.size() < 2073) {
         if (entries.size() % 14 == 1) {
@@ -120,7 +101,7 @@ QByteArray jarShaped()
         }
         entries.push_back({"com/example/pkg" + QByteArray::number(package) + "/Type" +
                                QByteArray::number(entries.size()) + "$Builder.class",
-                           randomBytes(200 + qint64(nextRandom() % 2400)), false});
+                           BenchRandom::bytes(200 + qint64(BenchRandom::next() % 2400)), false});
     }
     return archive(entries);
 }
@@ -156,11 +137,11 @@ Image copiesOf(const QString &name, const QByteArray &file, qint64 size)
     const qint64 copies = std::max<qint64>(1, size / (file.size() + 512 * 1024));
     const qint64 gap = (size - copies * file.size()) / (copies + 1);
     for (qint64 i = 0; i < copies; ++i) {
-        out.write(randomBytes(gap));
+        out.write(BenchRandom::bytes(gap));
         image.planted.push_back({out.pos(), file.size()});
         out.write(file);
     }
-    out.write(randomBytes(size - out.pos()));
+    out.write(BenchRandom::bytes(size - out.pos()));
     image.size = out.size();
     return image;
 }
@@ -171,12 +152,12 @@ Image nestedHeads(qint64 size)
 {
     Image image;
     image.path = folder().filePath(QStringLiteral("document-heads.img"));
-    QByteArray bytes = randomBytes(size);
+    QByteArray bytes = BenchRandom::bytes(size);
     for (qsizetype at = bytes.indexOf("%%EOF"); at >= 0; at = bytes.indexOf("%%EOF", at))
         bytes[at] = char(bytes[at] ^ 0xFF);
     QByteArray head("%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n2 0 obj\n"
                     "<< /Length 1900 >>\nstream\n");
-    head += randomBytes(2048 - head.size());
+    head += BenchRandom::bytes(2048 - head.size());
     for (qint64 at = 4096; at < size - MiB; at += 64 * 1024)
         bytes.replace(at, head.size(), head);
     QByteArray whole("%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");

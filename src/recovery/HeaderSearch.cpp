@@ -113,10 +113,24 @@ struct NibbleTables
     }
 };
 
-// Hands each position whose first two bytes match some pattern to onPair, in order; onPair
-// answers whether to stop (-1 then). Otherwise returns where the wide blocks ended, the rest
-// being left to the plain loop. The loops carry their instruction set, so the table loads
-// stay out of them.
+// Hands the places of a block's set bits (from the block at i on) to onPair, in order: where
+// to go on from, the next block unless onPair asks for another place (or -1, to stop).
+template<typename OnPair>
+qsizetype pairsInBlock(qsizetype i, quint64 mask, qsizetype width, OnPair &onPair)
+{
+    for (; mask; mask &= mask - 1) {
+        const qsizetype at = i + __builtin_ctzll(mask);
+        const qsizetype go = onPair(at);
+        if (go != at + 1)
+            return go;
+    }
+    return i + width;
+}
+
+// Hands each position whose first two bytes match some pattern to onPair, in order, going on
+// from where onPair says (pairsInBlock). Returns where the wide blocks ended (-1 when onPair
+// stopped), the rest being left to the plain loop. The loops carry their instruction set, so
+// the table loads stay out of them.
 template<typename OnPair>
 __attribute__((target("avx512f,avx512bw"))) qsizetype
 scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, OnPair &onPair)
@@ -138,16 +152,7 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
         const __m512i m1 = _mm512_and_si512(
             _mm512_shuffle_epi8(low1, _mm512_and_si512(v1, nibble)),
             _mm512_shuffle_epi8(high1, _mm512_and_si512(_mm512_srli_epi16(v1, 4), nibble)));
-        qsizetype next = i + 64;
-        for (quint64 mask = _mm512_test_epi8_mask(m0, m1); mask; mask &= mask - 1) {
-            const qsizetype at = i + __builtin_ctzll(mask);
-            const qsizetype go = onPair(at);
-            if (go != at + 1) {
-                next = go;
-                break;
-            }
-        }
-        i = next;
+        i = pairsInBlock(i, _mm512_test_epi8_mask(m0, m1), 64, onPair);
     }
     return i;
 }
@@ -174,19 +179,12 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
             _mm256_shuffle_epi8(low1, _mm256_and_si256(v1, nibble)),
             _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(v1, 4), nibble)));
         const __m256i both = _mm256_and_si256(m0, m1);
-        qsizetype next = i + 32;
-        if (!_mm256_testz_si256(both, both)) {
-            const __m256i none = _mm256_cmpeq_epi8(both, _mm256_setzero_si256());
-            for (quint32 mask = ~quint32(_mm256_movemask_epi8(none)); mask; mask &= mask - 1) {
-                const qsizetype at = i + __builtin_ctz(mask);
-                const qsizetype go = onPair(at);
-                if (go != at + 1) {
-                    next = go;
-                    break;
-                }
-            }
+        if (_mm256_testz_si256(both, both)) {
+            i += 32;
+            continue;
         }
-        i = next;
+        const __m256i none = _mm256_cmpeq_epi8(both, _mm256_setzero_si256());
+        i = pairsInBlock(i, ~quint32(_mm256_movemask_epi8(none)), 32, onPair);
     }
     return i;
 }
@@ -206,16 +204,7 @@ qsizetype scanSse2(const unsigned char *bytes, qsizetype size, const unsigned ch
             any = _mm_or_si128(any,
                                _mm_and_si128(_mm_cmpeq_epi8(v0, _mm_set1_epi8(char(first[k]))),
                                              _mm_cmpeq_epi8(v1, _mm_set1_epi8(char(second[k])))));
-        qsizetype next = i + 16;
-        for (quint32 mask = quint32(_mm_movemask_epi8(any)); mask; mask &= mask - 1) {
-            const qsizetype at = i + __builtin_ctz(mask);
-            const qsizetype go = onPair(at);
-            if (go != at + 1) {
-                next = go;
-                break;
-            }
-        }
-        i = next;
+        i = pairsInBlock(i, quint32(_mm_movemask_epi8(any)), 16, onPair);
     }
     return i;
 }
