@@ -641,7 +641,7 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
     // The four header bytes turn up by chance; a second header where the first one's sizes led
     // shows an archive.
     int headers = 0;
-    std::vector<qint64> entries; // where each local entry begins
+    std::vector<qint64> entries; // where each local entry begins (the first so many)
     Payloads payloads(start);
     const auto cut = [&](qint64 at) {
         return std::optional(cutAt(start, at, confirmed, headers >= 2, payloads));
@@ -694,7 +694,8 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
             return zipByEndRecord(source, start, maxLength);
         sumStored();
         ++headers;
-        entries.push_back(position);
+        if (entries.size() < kMostPayloads)
+            entries.push_back(position);
         confirmed = data;
         position = data + compressed;
         if (position - start > maxLength)
