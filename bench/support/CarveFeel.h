@@ -27,16 +27,16 @@ inline const Carver::Categories &everyCategory()
     return all;
 }
 
-// The most memory the process held in RAM since the last reset, in MiB (VmHWM); -1 where the
-// system doesn't say.
-inline double residentPeakMiB()
+// A figure of the process's memory from /proc/self/status, in MiB: "VmHWM" the most it held in
+// RAM since the last reset, "VmRSS" what it holds now; -1 where the system doesn't say.
+inline double residentMiB(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024;
     }
     return -1;
 }
@@ -68,7 +68,8 @@ struct Feel
     double seconds = 0;      // a whole scan
     size_t published = 0;    // progress calls
     double longestStill = 0; // the longest time progress didn't move, seconds
-    double peakMiB = -1;     // the most the process held during that scan
+    double heldBefore = -1;  // what the process held before that scan, MiB
+    double peakMiB = -1;     // the most it held during the scan
     qint64 written = 0;      // bytes in the files written
     int files = 0;
     double stopPressed = -1; // into a second scan, seconds; -1: it ended before
@@ -89,10 +90,11 @@ inline Feel progressAndStop(const QString &image, const QString &output)
 
     QDir(output).removeRecursively();
     const bool peakKnown = resetResidentPeak();
+    feel.heldBefore = residentMiB("VmRSS");
     const auto start = Clock::now();
     const Carver::ScanResult whole = Carver::scan({image}, output, everyCategory(), 0, hooks);
     const auto end = Clock::now();
-    feel.peakMiB = peakKnown ? residentPeakMiB() : -1;
+    feel.peakMiB = peakKnown ? residentMiB("VmHWM") : -1;
     auto previous = start;
     for (const auto &at : progress) {
         feel.longestStill =
@@ -138,9 +140,11 @@ inline void print(const QString &name, const Feel &feel)
                   .arg(feel.stopSeen * 1000, 0, 'f', 1)
             : QStringLiteral("a second scan ended before its Stop: not checked");
     const QString peakText =
-        feel.peakMiB >= 0
-            ? QStringLiteral("the process held at most %1 MiB").arg(feel.peakMiB, 0, 'f', 0)
-            : QStringLiteral("its memory: not checked (no VmHWM here)");
+        feel.peakMiB >= 0 && feel.heldBefore >= 0
+            ? QStringLiteral("the process held at most %1 MiB (%2 MiB before the scan)")
+                  .arg(feel.peakMiB, 0, 'f', 0)
+                  .arg(feel.heldBefore, 0, 'f', 0)
+            : QStringLiteral("its memory: not checked (the system doesn't say)");
     std::printf("  %s: a whole scan took %.0f ms and published progress %zu times, never still "
                 "for more than %.1f ms, %s; %s\n",
                 qPrintable(name), feel.seconds * 1000, feel.published, feel.longestStill * 1000,
