@@ -1,3 +1,6 @@
+#include "BenchRandom.h"
+#include "CarveChecksum.h"
+#include "CarveFeel.h"
 #include "Carver.h"
 #include "HeaderSearch.h"
 #include "RatioReporter.h"
@@ -19,15 +22,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <numeric>
 #include <random>
 #include <set>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -64,29 +64,6 @@ struct Fixture
     QString image;
     std::vector<Planted> planted;
 };
-
-quint64 g_state = 0x9E3779B97F4A7C15ULL;
-quint64 nextRandom()
-{
-    // xorshift64*: fast enough to fill gigabytes, and the same image every run.
-    g_state ^= g_state >> 12;
-    g_state ^= g_state << 25;
-    g_state ^= g_state >> 27;
-    return g_state * 0x2545F4914F6CDD1DULL;
-}
-
-QByteArray randomBytes(qint64 size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    qint64 i = 0;
-    for (; i + 8 <= size; i += 8) {
-        const quint64 r = nextRandom();
-        std::memcpy(bytes.data() + i, &r, 8);
-    }
-    for (; i < size; ++i)
-        bytes[i] = char(nextRandom());
-    return bytes;
-}
 
 QByteArray be32(quint32 v)
 {
@@ -223,8 +200,9 @@ QByteArray zip(int seed)
     const int entries = 2 + seed % 3;
     for (int i = 0; i < entries; ++i) {
         const QByteArray name = QStringLiteral("doc%1/part%2.xml").arg(seed).arg(i).toUtf8();
-        const QByteArray data = randomBytes(20000 + (seed * 7919 + i * 104729) % 400000);
-        const quint32 crc = 0; // stored entries; no reader here checks the sum
+        const QByteArray data = BenchRandom::bytes(20000 + (seed * 7919 + i * 104729) % 400000);
+        const quint32 crc = CarveChecksum::crc32(
+            0, reinterpret_cast<const unsigned char *>(data.constData()), data.size());
         const quint32 offset = quint32(local.size());
         local += le32(0x04034B50) + le16(20) + le16(0) + le16(0) + le16(0) + le16(0) + le32(crc) +
                  le32(quint32(data.size())) + le32(quint32(data.size())) +
@@ -252,7 +230,7 @@ QByteArray sqliteDatabase(const QString &folder, int seed)
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     const int rows = 50 + seed * 40;
     for (int i = 0; i < rows; ++i) {
-        const QByteArray blob = randomBytes(1500);
+        const QByteArray blob = BenchRandom::bytes(1500);
         sqlite3_bind_blob(insert, 1, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
         sqlite3_step(insert);
         sqlite3_reset(insert);
@@ -280,7 +258,7 @@ QByteArray isoFile(const QByteArray &brand, const QByteArray &compatible, qint64
         out += box("moov", box("mvhd", be32(0) + be32(0) + be32(0) + be32(1000) +
                                            be32(quint32(payload / 1000)) + QByteArray(80, '\0')));
     }
-    const QByteArray data = randomBytes(payload);
+    const QByteArray data = BenchRandom::bytes(payload);
     if (largeSize)
         out += be32(1) + QByteArray("mdat") + be32(0) + be32(quint32(16 + payload)) + data;
     else
@@ -372,7 +350,7 @@ Fixture &fixture()
         QFile image(made.image);
         image.open(QIODevice::WriteOnly);
         for (qint64 done = 0; done < kImageBytes; done += 8 * MiB)
-            image.write(randomBytes(8 * MiB));
+            image.write(BenchRandom::bytes(8 * MiB));
         for (const Planted &p : made.planted) {
             image.seek(p.offset);
             image.write(p.bytes.constData(), p.written);
@@ -401,11 +379,6 @@ qint64 g_lastRunRead = 0;
 // What starting the shell alone costs, to say how much of cat's time it is.
 std::vector<double> g_shellSeconds;
 
-double secondsSince(const std::chrono::steady_clock::time_point &start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_SequentialRead(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(fixture().image);
@@ -427,15 +400,11 @@ void BM_SequentialRead(benchmark::State &state)
 // The reference the other benches use: cat of the same bytes.
 void BM_Cat(benchmark::State &state)
 {
-    const QString command =
-        QStringLiteral("cat ") + shellQuoted(fixture().image) + QStringLiteral(" > /dev/null");
-    const auto shellStart = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(runShell(QStringLiteral("true")));
-    g_shellSeconds.push_back(secondsSince(shellStart));
+    g_shellSeconds.push_back(CarveFeel::shellStartSeconds());
     const CpuClock cpu;
     const ThreadMeter meter;
     for (auto _ : state)
-        benchmark::DoNotOptimize(runShell(command));
+        CarveFeel::catOnce(fixture().image);
     state.SetBytesProcessed(state.iterations() * kImageBytes);
     cpu.report(state, meter.threads());
 }
@@ -552,12 +521,7 @@ SpamFixture &spamFixture()
     return f;
 }
 
-const Carver::Categories &everyCategory()
-{
-    static const Carver::Categories all(Carver::allCategories().cbegin(),
-                                        Carver::allCategories().cend());
-    return all;
-}
+using CarveFeel::everyCategory;
 
 // What the last scan of each header image read, in all: the image once, and whatever the
 // searches for an end read again.
@@ -600,56 +564,6 @@ void BM_CarveBarePdfHeaders(benchmark::State &state)
 void BM_CarveBareZipHeaders(benchmark::State &state)
 {
     carveSpamImage(state, spamFixture().zipHeaders, "BM_CarveBareZipHeaders");
-}
-
-// Progress over a whole scan of the image (how often, and its longest pause), then a Stop
-// pressed halfway through the time that scan took: how long until the scan returns.
-void progressAndStop(const QString &name, const QString &image)
-{
-    const QString output = spamFixture().dir.filePath(QStringLiteral("stopped"));
-    using Clock = std::chrono::steady_clock;
-    std::vector<Clock::time_point> progress;
-    std::atomic<bool> stop = false;
-    Carver::Hooks hooks;
-    hooks.isCancelled = [&stop] { return stop.load(); };
-    hooks.progress = [&progress](qint64, qint64) { progress.push_back(Clock::now()); };
-
-    QDir(output).removeRecursively();
-    const auto start = Clock::now();
-    Carver::scan({image}, output, everyCategory(), 0, hooks);
-    const auto end = Clock::now();
-    double longest = 0;
-    auto previous = start;
-    for (const auto &at : progress) {
-        longest = std::max(longest, std::chrono::duration<double>(at - previous).count());
-        previous = at;
-    }
-    longest = std::max(longest, std::chrono::duration<double>(end - previous).count());
-    const double seconds = std::chrono::duration<double>(end - start).count();
-    const size_t published = progress.size();
-
-    QDir(output).removeRecursively();
-    progress.clear();
-    Carver::ScanEnd stopped = Carver::ScanEnd::Finished;
-    Clock::time_point returned;
-    const auto second = Clock::now();
-    std::thread scan([&] {
-        stopped = Carver::scan({image}, output, everyCategory(), 0, hooks).end;
-        returned = Clock::now();
-    });
-    std::this_thread::sleep_for(std::chrono::microseconds(qint64(seconds / 2 * 1e6)));
-    const auto pressed = Clock::now();
-    stop = true;
-    scan.join();
-    const QString stopText =
-        stopped == Carver::ScanEnd::Cancelled
-            ? QStringLiteral("Stop pressed %1 ms into a second scan was seen after %2 ms")
-                  .arg(std::chrono::duration<double>(pressed - second).count() * 1000, 0, 'f', 1)
-                  .arg(std::chrono::duration<double>(returned - pressed).count() * 1000, 0, 'f', 1)
-            : QStringLiteral("a second scan ended before its Stop: not checked");
-    std::printf("  %s: a whole scan took %.0f ms and published progress %zu times, never still "
-                "for more than %.1f ms; %s\n",
-                qPrintable(name), seconds * 1000, published, longest * 1000, qPrintable(stopText));
 }
 
 QString photorecType(const QString &suffix)
@@ -901,9 +815,13 @@ void summarize(const RatioReporter &reporter)
     spamLine("BM_CarveBarePdfHeaders", "bare PDF headers");
     spamLine("BM_CarveBareZipHeaders", "bare streamed-ZIP headers");
     std::printf("Progress and Stop (load average now %s):\n", loadAverage().c_str());
-    progressAndStop(QStringLiteral("without headers"), spamFixture().plain);
-    progressAndStop(QStringLiteral("bare PDF headers"), spamFixture().pdfHeaders);
-    progressAndStop(QStringLiteral("bare streamed-ZIP headers"), spamFixture().zipHeaders);
+    const QString output = spamFixture().dir.filePath(QStringLiteral("stopped"));
+    CarveFeel::print(QStringLiteral("without headers"),
+                     CarveFeel::progressAndStop(spamFixture().plain, output));
+    CarveFeel::print(QStringLiteral("bare PDF headers"),
+                     CarveFeel::progressAndStop(spamFixture().pdfHeaders, output));
+    CarveFeel::print(QStringLiteral("bare streamed-ZIP headers"),
+                     CarveFeel::progressAndStop(spamFixture().zipHeaders, output));
 }
 
 } // namespace

@@ -119,7 +119,6 @@ QImage phoneImage()
     return image;
 }
 
-
 const PhonePicture &phonePicture()
 {
     static const PhonePicture made = [] {

@@ -299,14 +299,15 @@ void BM_ReadFileList(benchmark::State &state)
         QHash<QByteArray, qint64> counts;
         qint64 files = 0;
         if (sqlite3_open_v2(db.constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-            sqlite3_prepare_v2(handle, "SELECT fileID, domain, relativePath FROM Files", -1,
-                               &rows, nullptr) == SQLITE_OK) {
+            sqlite3_prepare_v2(handle, "SELECT fileID, domain, relativePath FROM Files", -1, &rows,
+                               nullptr) == SQLITE_OK) {
             while (sqlite3_step(rows) == SQLITE_ROW) {
-                const QString id = QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(rows, 0)));
-                const QByteArray domain(reinterpret_cast<const char *>(sqlite3_column_text(rows, 1)));
-                const QString path = QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(rows, 2)));
+                const QString id =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(rows, 0)));
+                const QByteArray domain(
+                    reinterpret_cast<const char *>(sqlite3_column_text(rows, 1)));
+                const QString path =
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(rows, 2)));
                 benchmark::DoNotOptimize(id);
                 benchmark::DoNotOptimize(path);
                 ++counts[domain];

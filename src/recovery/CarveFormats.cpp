@@ -1,5 +1,6 @@
 #include "CarveFormats.h"
 
+#include "CarveChecksum.h"
 #include "HeaderSearch.h"
 
 #include <algorithm>
@@ -165,13 +166,21 @@ CrossReference crossReference(CarveSource &source, qint64 start, qint64 section,
     if (!offset || i != text.size() || *offset <= 0 || start + *offset >= marker ||
         start + *offset < section)
         return CrossReference::Elsewhere;
-    const CarveSource::Span target = source.at(start + *offset, 32);
+    constexpr qint64 kLook = 512;
+    const CarveSource::Span target = source.at(start + *offset, kLook);
     if (target.size >= 4 && std::memcmp(target.data, "xref", 4) == 0)
         return CrossReference::Home;
-    // A cross-reference stream.
-    return objectHeaderAt(target.data, std::min<qint64>(target.size, 32), 0)
-               ? CrossReference::Home
-               : CrossReference::Elsewhere;
+    // A cross-reference stream: an object whose dictionary names its type so. Any object
+    // header alone is no sign: another document's offset often leads to one of this one's.
+    const qint64 size = std::min(target.size, kLook);
+    if (!objectHeaderAt(target.data, size, 0))
+        return CrossReference::Elsewhere;
+    const QByteArrayView object(reinterpret_cast<const char *>(target.data), size);
+    qsizetype dictionaryEnd = object.indexOf(QByteArrayView("stream"));
+    if (dictionaryEnd < 0)
+        dictionaryEnd = size;
+    const qsizetype type = object.indexOf(QByteArrayView("/XRef"));
+    return type >= 0 && type < dictionaryEnd ? CrossReference::Home : CrossReference::Elsewhere;
 }
 
 // Just past the line break (CR, LF or both) at position, which belongs to the file before it;
@@ -280,18 +289,19 @@ qint64 nextFileStart(CarveSource &source, qint64 from, qint64 until)
 // its central directory right before it in this archive.
 std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64 maxLength)
 {
-    const std::optional<qint64> end =
-        findEnd(source, start, kZipEnd, maxLength);
+    const std::optional<qint64> end = findEnd(source, start, kZipEnd, maxLength);
     if (!end)
         return std::nullopt;
     const qint64 record = *end - 4;
     const CarveSource::Span eocd = source.at(record, 22);
     qint64 comment = 0;
     bool whole = false;
+    qint64 begins = start;
     if (eocd.size >= 22) {
         comment = littleEndian16(eocd.data + 20);
         const qint64 directorySize = littleEndian32(eocd.data + 12);
         const qint64 directoryOffset = littleEndian32(eocd.data + 16);
+        begins = record - directorySize - directoryOffset;
         // The record of this archive places its central directory, counted from the
         // archive's first byte, right before itself; that of another archive further on
         // doesn't.
@@ -300,11 +310,20 @@ std::optional<CarveEnd> zipByEndRecord(CarveSource &source, qint64 start, qint64
             whole = directory.size >= 4 && std::memcmp(directory.data, "PK\1\2", 4) == 0;
         }
     }
+    Payloads payloads(start);
+    // A record placing its archive's first byte further on ends an archive that begins there:
+    // this one was written over from there on (or is a header and nothing more).
+    if (begins > start && begins < record) {
+        const CarveSource::Span head = source.at(begins, 4);
+        if (head.size >= 4 && std::memcmp(head.data, "PK\3\4", 4) == 0) {
+            payloads.add(start + 30, begins);
+            return cutAt(start, begins, start + 30, false, payloads);
+        }
+    }
     const qint64 length = record + 22 + comment - start;
     if (length < 1 || length > maxLength)
         return std::nullopt;
     // The entries between the first header and the end record were not walked.
-    Payloads payloads(start);
     payloads.add(start + 30, record);
     return CarveEnd{length, whole, false, -1, whole ? length : 0, payloads.take()};
 }
@@ -411,6 +430,11 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
     const auto cut = [&](qint64 position) {
         return std::optional(cutAt(start, position, confirmed, true, payloads));
     };
+    // Only a chunk whose checksum still agrees may hold a file of its own; one whose data was
+    // changed since was written over there. A chunk is summed once the next chunk's header
+    // shows the walk is on course, and only where a file may begin in it.
+    qint64 unsummed = -1; // where the last chunk walked over begins
+    bool changed = false;
     for (;;) {
         if (!cursor.need(8)) {
             if (first)
@@ -420,6 +444,7 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
         const unsigned char *chunk = cursor.data();
         const quint32 length = bigEndian32(chunk);
         const bool named = std::all_of(chunk + 4, chunk + 8, isAsciiLetter);
+        const bool last = std::memcmp(chunk + 4, "IEND", 4) == 0;
         // The first chunk is the 13-byte header; without it nothing says a PNG begins here.
         if (first && (length != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0))
             return std::nullopt;
@@ -427,15 +452,30 @@ std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength)
             return cut(cursor.position());
         first = false;
         confirmed = cursor.position() + 8;
-        if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
+        if (unsummed >= 0 && !source.mayBeginAFile(unsummed + 8, cursor.position() - 4)) {
+            payloads.add(unsummed + 8, cursor.position());
+        } else if (unsummed >= 0) {
+            const qint64 size = cursor.position() - 4 - (unsummed + 4);
+            const std::optional<quint32> sum = CarveChecksum::crc32At(source, unsummed + 4, size);
+            const CarveSource::Span stored = source.at(cursor.position() - 4, 4);
+            if (sum && stored.size >= 4 && bigEndian32(stored.data) == *sum)
+                payloads.add(unsummed + 8, cursor.position());
+            else
+                changed = true;
+            cursor.forget(); // its bytes were read past
+        }
+        if (last) {
             if (!cursor.need(12))
                 return cut(cursor.position() + cursor.size());
             if (length != 0 || bigEndian32(cursor.data() + 8) != 0xAE426082)
                 return cut(cursor.position());
+            if (changed)
+                return CarveEnd{cursor.position() + 12 - start, false,          false, -1,
+                                cursor.position() + 12 - start, payloads.take()};
             return wholeFile(cursor.position() + 12 - start, payloads);
         }
-        // The data and its checksum, which is not checked.
-        payloads.add(cursor.position() + 8, cursor.position() + 12 + qint64(length));
+        // The data and its checksum.
+        unsummed = cursor.position();
         cursor.skip(12 + qint64(length));
         if (cursor.position() - start > maxLength)
             return std::nullopt;
@@ -542,7 +582,19 @@ std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength)
     } else {
         const qint64 markerStart = *marker - endMarker.size();
         end = pastLineBreak(source, *marker);
-        whole = crossReference(source, start, start, markerStart) == CrossReference::Home;
+        const CrossReference leads = crossReference(source, start, start, markerStart);
+        // The marker ends another document when that one begins before it and this one's
+        // cross-reference offset doesn't lead home. This one's own end was written over: it is
+        // cut short, and ends where the next file found after its header begins (the other
+        // document at the latest). An offset that leads astray alone says less: some writers
+        // get it wrong in a document that is whole.
+        if (leads != CrossReference::Home && source.firstFrom(header, start + 1, markerStart)) {
+            if (end - start > maxLength)
+                return std::nullopt;
+            payloads.add(start + header.size(), markerStart);
+            return cutAt(start, end, start + header.size(), true, payloads);
+        }
+        whole = leads == CrossReference::Home;
         payloads.add(start + header.size(), markerStart - kTrailer);
     }
     if (end - start < 1 || end - start > maxLength)
@@ -589,37 +641,78 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
     // The four header bytes turn up by chance; a second header where the first one's sizes led
     // shows an archive.
     int headers = 0;
+    std::vector<qint64> entries; // where each local entry begins (the first so many)
     Payloads payloads(start);
     const auto cut = [&](qint64 at) {
         return std::optional(cutAt(start, at, confirmed, headers >= 2, payloads));
+    };
+    // Only stored data whose checksum still agrees may hold a file of its own (a picture kept
+    // in the archive as it is). Compressed data holds none, and data changed since it was
+    // written was written over: a file found in either ends the archive where it begins. An
+    // entry's data is summed once the next header shows the walk is on course, so a header met
+    // by chance costs no read of what it claims; and only where a file may begin in it, which
+    // is where the question arises.
+    struct Stored
+    {
+        qint64 from = 0;
+        qint64 size = 0;
+        quint32 sum = 0;
+    };
+    std::optional<Stored> unsummed;
+    bool changed = false;
+    const auto sumStored = [&] {
+        if (!unsummed)
+            return;
+        if (CarveChecksum::crc32At(source, unsummed->from, unsummed->size) == unsummed->sum)
+            payloads.add(unsummed->from, unsummed->from + unsummed->size);
+        else
+            changed = true;
+        unsummed.reset();
     };
     bool first = true;
     for (;;) {
         if (position - start > maxLength)
             return std::nullopt;
         const CarveSource::Span entry = source.at(position, 30);
-        if (entry.size >= 4 && std::memcmp(entry.data, "PK\1\2", 4) == 0 && !first)
+        if (entry.size >= 4 && std::memcmp(entry.data, "PK\1\2", 4) == 0 && !first) {
+            sumStored();
             break;
+        }
         if (entry.size < 4 || std::memcmp(entry.data, "PK\3\4", 4) != 0)
             return first ? std::nullopt : cut(position);
         if (entry.size < 30)
             return first ? std::nullopt : cut(position + entry.size);
         const quint16 flags = littleEndian16(entry.data + 6);
+        const quint16 method = littleEndian16(entry.data + 8);
+        quint32 sum = littleEndian32(entry.data + 14);
         const quint32 compressed = littleEndian32(entry.data + 18);
+        const qint64 data = position + 30 + qint64(littleEndian16(entry.data + 26)) +
+                            littleEndian16(entry.data + 28);
         // A size given only after the data (streamed) or in a 64-bit field: the entries can't
         // be walked, and the end record is searched for instead.
         if (((flags & 8) && compressed == 0) || compressed == 0xFFFFFFFF)
             return zipByEndRecord(source, start, maxLength);
+        sumStored();
         ++headers;
-        confirmed = position + 30 + qint64(littleEndian16(entry.data + 26)) +
-                    littleEndian16(entry.data + 28);
-        // Its name, extra field and data.
-        payloads.add(position + 30, confirmed + compressed);
-        position = confirmed + compressed;
+        if (entries.size() < kMostPayloads)
+            entries.push_back(position);
+        confirmed = data;
+        position = data + compressed;
+        if (position - start > maxLength)
+            return std::nullopt;
         if (flags & 8) { // a data descriptor follows, with or without its signature
-            const CarveSource::Span descriptor = source.at(position, 4);
-            position +=
-                descriptor.size >= 4 && std::memcmp(descriptor.data, "PK\7\x08", 4) == 0 ? 16 : 12;
+            const CarveSource::Span descriptor = source.at(position, 8);
+            const bool marked =
+                descriptor.size >= 4 && std::memcmp(descriptor.data, "PK\7\x08", 4) == 0;
+            if (descriptor.size >= (marked ? 8 : 4))
+                sum = littleEndian32(descriptor.data + (marked ? 4 : 0));
+            position += marked ? 16 : 12;
+        }
+        if (method == 0 && compressed > 0) {
+            if (source.mayBeginAFile(data, data + compressed))
+                unsummed = Stored{data, compressed, sum};
+            else
+                payloads.add(data, data + compressed);
         }
         first = false;
     }
@@ -651,12 +744,19 @@ std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength)
     const qint64 length = position + 22 + littleEndian16(end.data + 20) - start;
     if (length > maxLength)
         return std::nullopt;
+    // The end record says where its central directory lies, counted from its archive's first
+    // byte: when that puts the first byte at one of the entries walked, another archive was
+    // written over this one from there, and the walk went on through it.
+    const qint64 begins = directory - qint64(littleEndian32(end.data + 16));
+    if (begins > start && std::binary_search(entries.begin(), entries.end(), begins)) {
+        headers = int(std::lower_bound(entries.begin(), entries.end(), begins) - entries.begin());
+        confirmed = begins;
+        return cut(begins);
+    }
     payloads.add(position + 22, start + length); // its comment
     // Offsets counted from another first byte (data put in front of the archive) make its
     // start a guess; its walk still shows all of it is this archive.
-    return CarveEnd{length, littleEndian32(end.data + 16) == directory - start,
-                    false,  -1,
-                    length, payloads.take()};
+    return CarveEnd{length, begins == start && !changed, false, -1, length, payloads.take()};
 }
 
 std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength)

@@ -37,7 +37,9 @@ struct CarveEnd
     qint64 evidence = 0;
     // What its rule passed over by a length it was given, without reading it as structure (a
     // segment's data, a chunk's, an entry's): only there can another file lie inside this one
-    // as part of it. In order; stretches too short to hold a file are left out.
+    // as part of it. Where the format carries a checksum, only data it still agrees with; never
+    // compressed data, which holds no file of its own. In order; stretches too short to hold a
+    // file are left out.
     std::vector<CarveStretch> payloads;
 
     friend bool operator==(const CarveEnd &, const CarveEnd &) = default;
@@ -50,21 +52,26 @@ namespace CarveFormats {
 // Segments to the scan, the scan to its end marker; a JPEG held inside (a thumbnail) lies in a
 // segment and is passed over.
 [[nodiscard]] std::optional<CarveEnd> jpeg(CarveSource &source, qint64 start, qint64 maxLength);
-// Chunks to the IEND chunk.
+// Chunks to the IEND chunk; whole when every chunk's checksum agrees.
 [[nodiscard]] std::optional<CarveEnd> png(CarveSource &source, qint64 start, qint64 maxLength);
 // Blocks and their sub-blocks to the trailer byte: a 00 3B inside the picture data is no end.
 [[nodiscard]] std::optional<CarveEnd> gif(CarveSource &source, qint64 start, qint64 maxLength);
 // To the end marker and the line break after it; whole when its cross-reference offset leads
-// to a cross-reference section of this file. A linearized file ends where its first object
-// says. Each update section that follows at once (objects or a cross-reference section) moves
-// the end to its own end marker: one whose cross-reference offset leads home, or one without a
-// cross-reference offset and with no other document's header before it (then the file is no
-// longer known whole). An update that begins but doesn't end so leaves the file cut short
-// after its last whole revision.
+// to a cross-reference section of this file. A marker whose offset doesn't lead home, with
+// another document's header before it, ends that document: this one is cut short, its end
+// unknown. A linearized file ends where its first object says. Each update section that follows at
+// once (objects or a cross-reference section) moves the end to its own end marker: one whose
+// cross-reference offset leads home, or one without a cross-reference offset and with no other
+// document's header before it (then the file is no longer known whole). An update that begins but
+// doesn't end so leaves the file cut short after its last whole revision.
 [[nodiscard]] std::optional<CarveEnd> pdf(CarveSource &source, qint64 start, qint64 maxLength);
-// Local entries, then the central directory, then the end record and its comment. Entries
-// whose sizes come only after their data can't be walked: then to the first end record, whole
-// when that places its central directory right before it in this archive.
+// Local entries, then the central directory, then the end record and its comment; whole when
+// the end record's offsets count from this archive's first byte and every stored entry's
+// checksum agrees. An end record that counts from one of the entries walked ends an archive
+// written over this one from there: this one is cut short there. Entries whose sizes come only
+// after their data can't be walked: then to the first end record, whole when that places its
+// central directory right before it in this archive, cut short where it places another
+// archive's first entry.
 [[nodiscard]] std::optional<CarveEnd> zip(CarveSource &source, qint64 start, qint64 maxLength);
 // The length the header gives (pages times page size); never whole: its pages can't be checked.
 [[nodiscard]] std::optional<CarveEnd> sqlite(CarveSource &source, qint64 start, qint64 maxLength);

@@ -11,16 +11,16 @@ namespace {
 constexpr size_t kMostWaiting = 1 << 16;
 constexpr size_t kMostOpen = 256;
 
-// Whether [from, to) of a file lies within one stretch its walk passed over.
-bool withinOnePayload(const CarveEnd &end, qint64 from, qint64 to)
+// Whether [from, to) of a file lies within one stretch its walk passed over. The places asked
+// about one file only move forward: the search goes on from the stretch looked at last.
+bool withinOnePayload(const CarveEnd &end, qint64 from, qint64 to, size_t &last)
 {
-    const auto it =
-        std::upper_bound(end.payloads.begin(), end.payloads.end(), from,
-                         [](qint64 at, const CarveStretch &stretch) { return at < stretch.from; });
-    if (it == end.payloads.begin())
-        return false;
-    const CarveStretch &stretch = *(it - 1);
-    return from >= stretch.from && to <= stretch.to;
+    const std::vector<CarveStretch> &payloads = end.payloads;
+    if (last > payloads.size() || (last > 0 && payloads[last - 1].to > from))
+        last = 0;
+    while (last < payloads.size() && payloads[last].to <= from)
+        ++last;
+    return last < payloads.size() && from >= payloads[last].from && to <= payloads[last].to;
 }
 
 // The file ends where another was written over it.
@@ -36,23 +36,31 @@ void cutAt(CarveFound &file, qint64 position)
 
 } // namespace
 
-bool CarveQueue::meet(CarveFound &a, const CarveFound &b)
+bool CarveQueue::pieceOf(Waiting &a, qint64 offset, int format)
 {
-    const qint64 at = b.start - a.start;
-    const CarveEnd &end = a.end;
     // A header of a's own format where a's walk read its own structure, before that broke off:
     // a's next entry, not a file of its own (whose walk then shows a's bytes as its own).
+    const qint64 at = offset - a.found.start;
+    const CarveEnd &end = a.found.end;
     const qint64 confirmed = end.confirmed < 0 ? end.length : end.confirmed;
-    if (b.format == a.format && at < confirmed && !withinOnePayload(end, at, at + 1))
+    return format == a.found.format && at > 0 && at < confirmed &&
+           !withinOnePayload(end, at, at + 1, a.payload);
+}
+
+bool CarveQueue::meet(Waiting &a, const CarveFound &b)
+{
+    const qint64 at = b.start - a.found.start;
+    const CarveEnd &end = a.found.end;
+    if (pieceOf(a, b.start, b.format))
         return true;
     // b's own bytes lie where a's walk read structure: a was written over from there on.
-    if (b.end.evidence > 0 && !withinOnePayload(end, at, at + b.end.evidence)) {
-        cutAt(a, b.start);
+    if (b.end.evidence > 0 && !withinOnePayload(end, at, at + b.end.evidence, a.payload)) {
+        cutAt(a.found, b.start);
         return false;
     }
     // Past what the structure of a file cut short confirmed, the rest was written over.
     if (end.cutShort && end.confirmed >= 0 && at >= end.confirmed)
-        cutAt(a, b.start);
+        cutAt(a.found, b.start);
     return false;
 }
 
@@ -73,13 +81,20 @@ void CarveQueue::closeBefore(qint64 position)
     });
 }
 
+bool CarveQueue::isPiece(qint64 offset, int format)
+{
+    closeBefore(offset);
+    return std::any_of(m_open.begin(), m_open.end(),
+                       [&](Waiting *w) { return pieceOf(*w, offset, format); });
+}
+
 void CarveQueue::add(CarveFound found)
 {
     closeBefore(found.start);
     bool piece = false;
     for (Waiting *w : m_open) {
         if (w->found.start < found.start)
-            piece = meet(w->found, found) || piece;
+            piece = meet(*w, found) || piece;
     }
     // Those it cut short end where it begins.
     closeBefore(found.start);

@@ -35,6 +35,12 @@ public:
     // A file that begins at or after every file added before.
     void add(CarveFound found);
 
+    // Whether a header of this format found at offset (at or after every file added before) is
+    // a piece of a file waiting here: its next entry, say. Asked before the header is followed,
+    // so that the entries of an archive cost nothing each: followed, each would walk the rest
+    // of the archive again.
+    [[nodiscard]] bool isPiece(qint64 offset, int format);
+
     // The files no longer open to change before position, in order of start, with those that
     // are not to be written left out. Fewer waiting than a cap, else the first ones are settled
     // as they are.
@@ -49,14 +55,19 @@ private:
     {
         CarveFound found;
         bool open = true; // files found later may still begin inside it
+        // The payload stretch last looked at: the places asked about only move forward.
+        size_t payload = 0;
     };
 
     [[nodiscard]] static qint64 endOf(const Waiting &w)
     {
         return w.found.start + w.found.end.length;
     }
+    // Whether a header of format found at offset inside a lies where a's walk read its own
+    // structure.
+    static bool pieceOf(Waiting &a, qint64 offset, int format);
     // What happens to file a when b begins inside it: true when b is a piece of a.
-    static bool meet(CarveFound &a, const CarveFound &b);
+    static bool meet(Waiting &a, const CarveFound &b);
     void closeBefore(qint64 position);
     static void close(Waiting &w);
     void settleFront(std::vector<CarveFound> &out);

@@ -228,7 +228,7 @@ std::optional<qint64> CarveSource::firstFrom(const QByteArray &pattern, qint64 f
                     break;
                 if (stopHeard())
                     return std::nullopt;
-                const qint64 read = m_index->passOn();
+                const qint64 read = known.blind ? -1 : m_index->passOn();
                 if (read >= 0) {
                     if (m_watching)
                         m_readSinceAsked += read;

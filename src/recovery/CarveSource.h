@@ -58,6 +58,9 @@ public:
             qint64 hit = -1;    // where the first occurrence from on begins, before `before`
             qint64 until = 0;   // without a hit: none begins in [from, until)
             bool ended = false; // the source ends before another could begin
+            // Without a hit: from until on, the pass can't say (it left out what it found
+            // where bytes repeat one short unit); the search reads on there itself.
+            bool blind = false;
         };
         virtual ~Index() = default;
         // The number the pass knows pattern by; -1 when it doesn't look for it.
@@ -70,8 +73,17 @@ public:
         // The bytes from position on that the pass kept (the first bytes of a header it
         // found), when at least need of them; none otherwise.
         [[nodiscard]] virtual Span keptAt(qint64 position, qint64 need) const = 0;
+        // Whether a file may begin in [from, to): the pass found a header there, or can't
+        // say (it can't take itself that far ahead, or left out what repeats there). Takes
+        // the pass further ahead as far as it must.
+        [[nodiscard]] virtual bool mayBeginAFile(qint64 from, qint64 to) = 0;
     };
     void setIndex(Index *index) { m_index = index; }
+    // Whether a file may begin in [from, to), as far as the scan's pass knows; true without it.
+    [[nodiscard]] bool mayBeginAFile(qint64 from, qint64 to)
+    {
+        return !m_index || m_index->mayBeginAFile(from, to);
+    }
 
     // While watching, stop is asked after every kStopEvery bytes read: a rule that reads far
     // ahead (a marker hundreds of megabytes away on a slow disk) hears a stop at once. Once it
@@ -141,6 +153,12 @@ public:
     [[nodiscard]] const unsigned char *data() const { return m_data; }
     [[nodiscard]] qint64 size() const { return m_size; }
     void skip(qint64 n);
+    // The source was read elsewhere meanwhile: the bytes held are read again when needed.
+    void forget()
+    {
+        m_data = nullptr;
+        m_size = 0;
+    }
 
 private:
     static constexpr qint64 kFirstWindow = 16 * 1024;

@@ -40,7 +40,9 @@ constexpr int kChunksInFlight = 4;
 // so, the one being carved among them, the search reads the rest itself: bytes full of
 // headers would otherwise hold a great deal of memory.
 constexpr size_t kMostHitsAhead = 1 << 18;
-constexpr qint64 kOverlap = 15; // the longest header, less one byte
+// A piece is searched with the last bytes of the one before: a header is looked at in the
+// piece that holds the bytes it needs (HeaderSearch::kRepeatSpan of them).
+constexpr qint64 kCarried = HeaderSearch::kRepeatSpan - 1;
 constexpr qint64 kFtypMaxLength = 500 * MiB;
 
 enum class Kind { Jpeg, Png, Gif, Pdf, Zip, Sqlite };
@@ -154,7 +156,7 @@ struct Written
 // costs no read of its own. A slice keeps those of its first few headers only, so that bytes
 // full of headers hold little.
 constexpr qint64 kKeptBytes = 64;
-constexpr size_t kMostKeptPerSlice = 1024;
+constexpr size_t kMostKeptPerSlice = 8192;
 
 struct Kept
 {
@@ -163,6 +165,27 @@ struct Kept
     unsigned char bytes[kKeptBytes];
 };
 
+// The first element of a sorted list whose key lies past key, as std::upper_bound finds it,
+// looked for from hint on when key lies there: the places asked for mostly move forward a
+// little each time (the entries of an archive one after another), and a binary search over a
+// chunk's many headers for each would cost more than the rest of the walk. hint moves there.
+template<typename List, typename KeyOf>
+auto upperBoundFrom(const List &list, size_t &hint, qint64 key, KeyOf keyOf)
+{
+    if (hint > list.size() || (hint > 0 && keyOf(list[hint - 1]) > key))
+        hint = 0;
+    constexpr size_t kSteps = 16;
+    size_t i = hint;
+    while (i < list.size() && i < hint + kSteps && keyOf(list[i]) <= key)
+        ++i;
+    auto found = list.begin() + qsizetype(i);
+    if (i < list.size() && keyOf(list[i]) <= key)
+        found = std::upper_bound(found, list.end(), key,
+                                 [&keyOf](qint64 k, const auto &item) { return k < keyOf(item); });
+    hint = size_t(found - list.begin());
+    return found;
+}
+
 // What one slice of a chunk read and found.
 struct SliceRead
 {
@@ -170,6 +193,7 @@ struct SliceRead
     bool failed = false;
     std::vector<HeaderSearch::Hit> hits; // counted from the chunk's first byte
     std::vector<Kept> kept;
+    std::vector<HeaderSearch::Stretch> repeats; // likewise
 };
 
 // One stretch of the source, read and searched: where the headers that begin in it lie. The
@@ -184,6 +208,9 @@ struct Chunk
     QList<QFuture<void>> reading;
     std::vector<HeaderSearch::Hit> hits;
     std::vector<Kept> kept; // in order
+    // Where bytes repeat one short unit: the headers there begin no file and were not listed,
+    // nor were the end markers there (HeaderSearch::findOutsideRepeats). In order.
+    std::vector<HeaderSearch::Stretch> repeats;
 
     void waitForReading()
     {
@@ -217,6 +244,7 @@ public:
     [[nodiscard]] Known known(int pattern, qint64 from, qint64 before) const override;
     qint64 passOn() override;
     [[nodiscard]] CarveSource::Span keptAt(qint64 position, qint64 need) const override;
+    [[nodiscard]] bool mayBeginAFile(qint64 from, qint64 to) override;
 
 private:
     // Starts reading the next chunk.
@@ -251,6 +279,9 @@ private:
     // are read and searched, the rest are being read.
     std::deque<std::unique_ptr<Chunk>> m_chunks;
     size_t m_finished = 0;
+    // Where the last look into a chunk's kept bytes and its headers ended (upperBoundFrom).
+    mutable size_t m_keptHint = 0;
+    size_t m_hitHint = 0;
     // Chunks carved, kept for the next ones with the room their lists grew to.
     std::vector<std::unique_ptr<Chunk>> m_spare;
     qint64 m_nextPosition = 0;
@@ -268,6 +299,7 @@ void Run::launch()
         chunk->failed = false;
         chunk->hits.clear();
         chunk->kept.clear();
+        chunk->repeats.clear();
     }
     chunk->position = m_nextPosition;
     m_nextPosition += kChunk;
@@ -297,10 +329,9 @@ void Run::topUp()
 }
 
 // Reads one slice piece by piece into a buffer of the thread's own and searches each piece at
-// once, finding every header that begins in the slice: one across the border of two pieces
-// with the second, whose search begins with the last bytes of the first; one that runs on past
-// the slice's end with the bytes after it, read apart. So slices and chunks need nothing of
-// each other.
+// once, finding every header that begins in the slice: one near the end of a piece with the
+// next, whose search begins with the last bytes of the first; one near the slice's end with
+// the bytes after it, read apart. So slices and chunks need nothing of each other.
 void Run::readSlice(Chunk &chunk, int slice)
 {
     SliceRead &read = chunk.slices[size_t(slice)];
@@ -308,13 +339,16 @@ void Run::readSlice(Chunk &chunk, int slice)
     read.failed = false;
     read.hits.clear();
     read.kept.clear();
+    read.repeats.clear();
     thread_local const std::unique_ptr<char[]> buffer =
-        std::make_unique_for_overwrite<char[]>(size_t(kOverlap + kPiece));
-    char *piece = buffer.get() + kOverlap;
+        std::make_unique_for_overwrite<char[]>(size_t(kCarried + kPiece));
+    char *piece = buffer.get() + kCarried;
     std::vector<HeaderSearch::Hit> hits;
+    std::vector<HeaderSearch::Stretch> repeats;
     const qint64 from = slice * kSlice;
-    const qint64 end = from + kSlice + kOverlap;
-    qint64 overlap = 0;
+    const qint64 until = from + kSlice; // headers that begin from here on are the next slice's
+    const qint64 end = until + kCarried;
+    qint64 carried = 0;
     for (qint64 at = from; at < end; at += kPiece) {
         const qint64 want = std::min(kPiece, end - at);
         const qint64 got = CarveSource::readAt(m_fd, chunk.position + at, piece, want);
@@ -322,29 +356,33 @@ void Run::readSlice(Chunk &chunk, int slice)
             read.failed = true;
             return;
         }
+        const char *bytes = piece - carried;
+        const qint64 size = carried + got;
+        const qint64 base = at - carried; // where bytes[0] lies in the chunk
         hits.clear();
-        m_search->find(piece - overlap, overlap + got, hits);
+        repeats.clear();
+        m_search->findOutsideRepeats(bytes, size, got < want, hits, repeats);
         for (const HeaderSearch::Hit &hit : hits) {
-            const qint64 index = at - overlap + hit.index;
-            // One wholly in the overlap was found before; one that begins after the slice
-            // belongs to the next.
-            if ((hit.index < overlap &&
-                 hit.index + m_search->patterns()[hit.pattern].size() <= overlap) ||
-                index >= from + kSlice)
-                continue;
+            const qint64 index = base + hit.index;
+            if (index >= until)
+                break;
             read.hits.push_back({index, hit.pattern});
             if (hit.pattern <= m_ftypPattern && read.kept.size() < kMostKeptPerSlice) {
                 Kept &kept = read.kept.emplace_back();
                 kept.index = index;
-                kept.size = std::min(kKeptBytes, overlap + got - hit.index);
-                std::memcpy(kept.bytes, piece - overlap + hit.index, size_t(kept.size));
+                kept.size = std::min(kKeptBytes, size - hit.index);
+                std::memcpy(kept.bytes, bytes + hit.index, size_t(kept.size));
             }
         }
-        read.got += std::min(got, from + kSlice - at);
+        for (const HeaderSearch::Stretch &stretch : repeats) {
+            if (base + stretch.from < until)
+                read.repeats.push_back({base + stretch.from, std::min(base + stretch.to, until)});
+        }
+        read.got += std::max<qint64>(0, std::min(got, until - at));
         if (got < want)
             return;
-        overlap = std::min(kOverlap, got);
-        std::memcpy(piece - overlap, piece + got - overlap, size_t(overlap));
+        carried = std::min(kCarried, size);
+        std::memmove(piece - carried, bytes + size - carried, size_t(carried));
     }
 }
 
@@ -357,6 +395,7 @@ void Run::finishReading(Chunk &chunk)
         chunk.got += read.got;
         chunk.hits.insert(chunk.hits.end(), read.hits.begin(), read.hits.end());
         chunk.kept.insert(chunk.kept.end(), read.kept.begin(), read.kept.end());
+        chunk.repeats.insert(chunk.repeats.end(), read.repeats.begin(), read.repeats.end());
         if (read.failed) {
             chunk.failed = true;
             break;
@@ -368,14 +407,20 @@ void Run::finishReading(Chunk &chunk)
     for (SliceRead &read : chunk.slices) {
         read.hits.clear();
         read.kept.clear();
+        read.repeats.clear();
     }
+    std::erase_if(chunk.repeats, [&chunk](const HeaderSearch::Stretch &stretch) {
+        return stretch.from >= chunk.got;
+    });
     // A slice cut short holds only what lies before the failure or the end.
     std::erase_if(chunk.hits,
                   [&chunk](const HeaderSearch::Hit &hit) { return hit.index >= chunk.got; });
-    std::sort(chunk.hits.begin(), chunk.hits.end(),
-              [](const HeaderSearch::Hit &a, const HeaderSearch::Hit &b) {
-                  return a.index != b.index ? a.index < b.index : a.pattern < b.pattern;
-              });
+    // Slices are taken in order, and each found its hits in order.
+    Q_ASSERT(std::is_sorted(chunk.hits.begin(), chunk.hits.end(),
+                            [](const HeaderSearch::Hit &a, const HeaderSearch::Hit &b) {
+                                return a.index != b.index ? a.index < b.index
+                                                          : a.pattern < b.pattern;
+                            }));
 }
 
 std::vector<Candidate> Run::candidates(const Chunk &chunk) const
@@ -391,9 +436,12 @@ std::vector<Candidate> Run::candidates(const Chunk &chunk) const
         else if (at >= 4) // the box size field comes first
             found.push_back({at - 4, -1, hit.pattern});
     }
-    std::sort(found.begin(), found.end(), [](const Candidate &a, const Candidate &b) {
+    // In order already, but for an ISO media box, whose file begins before its "ftyp".
+    const auto before = [](const Candidate &a, const Candidate &b) {
         return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
-    });
+    };
+    if (!std::is_sorted(found.begin(), found.end(), before))
+        std::sort(found.begin(), found.end(), before);
     return found;
 }
 
@@ -414,17 +462,31 @@ CarveSource::Index::Known Run::known(int pattern, qint64 from, qint64 before) co
         const Chunk &chunk = *m_chunks[i];
         const qint64 end = chunk.position + chunk.got;
         if (end > from) {
+            // Past where bytes repeat one unit, what the pass found there was not listed.
+            qint64 blind = end;
+            const auto repeat =
+                std::upper_bound(chunk.repeats.begin(), chunk.repeats.end(), from - chunk.position,
+                                 [](qint64 index, const HeaderSearch::Stretch &stretch) {
+                                     return index < stretch.to;
+                                 });
+            if (repeat != chunk.repeats.end())
+                blind = chunk.position + std::max(repeat->from, from - chunk.position);
             const auto first = std::lower_bound(
                 chunk.hits.begin(), chunk.hits.end(), from - chunk.position,
                 [](const HeaderSearch::Hit &hit, qint64 index) { return hit.index < index; });
             for (auto hit = first; hit != chunk.hits.end(); ++hit) {
                 const qint64 at = chunk.position + hit->index;
-                if (at >= before)
+                if (at >= before || at >= blind)
                     break;
                 if (hit->pattern == pattern) {
                     known.hit = at;
                     return known;
                 }
+            }
+            if (blind < std::min(end, before)) {
+                known.until = blind;
+                known.blind = true;
+                return known;
             }
             known.until = std::min(end, before);
             if (known.until >= before || chunk.failed)
@@ -445,8 +507,8 @@ CarveSource::Span Run::keptAt(qint64 position, qint64 need) const
         if (position < chunk.position || position >= chunk.position + chunk.got)
             continue;
         const qint64 index = position - chunk.position;
-        auto after = std::upper_bound(chunk.kept.begin(), chunk.kept.end(), index,
-                                      [](qint64 at, const Kept &kept) { return at < kept.index; });
+        const auto after = upperBoundFrom(chunk.kept, m_keptHint, index,
+                                          [](const Kept &kept) { return kept.index; });
         if (after == chunk.kept.begin())
             return {};
         const Kept &kept = *(after - 1);
@@ -456,6 +518,40 @@ CarveSource::Span Run::keptAt(qint64 position, qint64 need) const
         return {kept.bytes + skip, kept.size - skip};
     }
     return {};
+}
+
+bool Run::mayBeginAFile(qint64 from, qint64 to)
+{
+    if (m_finished == 0 || from < m_chunks.front()->position)
+        return true;
+    // An ISO media file begins four bytes before the "ftyp" found.
+    const qint64 until = to + 4;
+    for (qint64 at = from, i = 0; at < until; ++i) {
+        if (size_t(i) == m_finished && passOn() < 0)
+            return true;
+        const Chunk &chunk = *m_chunks[size_t(i)];
+        const qint64 end = chunk.position + chunk.got;
+        if (end <= at)
+            continue;
+        const qint64 first = at - chunk.position;
+        const qint64 last = std::min(until, end) - chunk.position;
+        const auto hit = upperBoundFrom(chunk.hits, m_hitHint, first - 1,
+                                        [](const HeaderSearch::Hit &h) { return h.index; });
+        for (auto h = hit; h != chunk.hits.end() && h->index < last; ++h) {
+            const qint64 begins = chunk.position + h->index - (h->pattern == m_ftypPattern ? 4 : 0);
+            if (h->pattern <= m_ftypPattern && begins >= from && begins < to)
+                return true;
+        }
+        const auto repeat = std::upper_bound(
+            chunk.repeats.begin(), chunk.repeats.end(), first,
+            [](qint64 index, const HeaderSearch::Stretch &r) { return index < r.to; });
+        if (repeat != chunk.repeats.end() && repeat->from < last)
+            return true;
+        if (chunk.failed || chunk.got < kChunk)
+            return chunk.failed && until > end;
+        at = end;
+    }
+    return false;
 }
 
 qint64 Run::passOn()
@@ -555,6 +651,8 @@ ScanResult Run::scan(const Hooks &hooks)
         for (const Candidate &candidate : candidates(chunk)) {
             if (!writeAll(queue.settledBefore(candidate.offset)))
                 return capped();
+            if (queue.isPiece(candidate.offset, candidate.sig < 0 ? kIsoFormat : candidate.sig))
+                continue;
             m_source.watchForStop(true);
             std::optional<CarveFound> found = carve(candidate);
             m_source.watchForStop(false);

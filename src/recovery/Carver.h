@@ -100,7 +100,8 @@ struct Hooks
 // Files of every kind are followed, those not asked for too: any file found ends the one before
 // it where it was written over it (CarveQueue says how). A file whose structure was followed to
 // its end is taken whole, and what lies inside it is part of it; anything inside a file that was
-// cut short or whose end is a guess is written too. The end markers a format's end is searched
+// cut short or whose end is a guess is written too. A header whose bytes just repeat one short
+// unit (a card filled with one pattern) begins no file. The end markers a format's end is searched
 // for by are found in the same pass as the headers, and searches are remembered, so a source
 // full of headers without an end is read once; isCancelled is also asked while a search takes
 // the pass far ahead. Blocks; call it off the GUI thread. The hooks run on the calling thread.

@@ -39,19 +39,52 @@ void HeaderSearch::confirm(const char *data, qsizetype size, qsizetype index,
     }
 }
 
-void HeaderSearch::findScalar(const char *data, qsizetype size, qsizetype from,
-                              std::vector<Hit> &hits) const
+namespace {
+
+// The plain loop, for what the wide blocks leave: from from on, in the same way.
+template<typename OnPair>
+qsizetype scanScalar(const unsigned char *bytes, qsizetype size, qsizetype from,
+                     const unsigned char *first, const unsigned char *second, int count,
+                     OnPair &onPair)
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
-    for (qsizetype i = from; i + 1 < size; ++i) {
-        for (int k = 0; k < m_pairs; ++k) {
-            if (bytes[i] == m_first[k] && bytes[i + 1] == m_second[k]) {
-                confirm(data, size, i, hits);
+    qsizetype i = from;
+    while (i >= 0 && i + 1 < size) {
+        qsizetype next = i + 1;
+        for (int k = 0; k < count; ++k) {
+            if (bytes[i] == first[k] && bytes[i + 1] == second[k]) {
+                next = onPair(i);
                 break;
             }
         }
+        i = next;
     }
+    return i;
 }
+
+// Where the stretch that begins at index ends, when its first kRepeatSpan bytes repeat a unit
+// of at most kMostPeriod bytes; -1 otherwise. A unit that repeats holds the first two bytes
+// again one period on, so only those places are tried.
+qsizetype repeatsUntil(const unsigned char *bytes, qsizetype size, qsizetype index)
+{
+    constexpr qsizetype span = HeaderSearch::kRepeatSpan;
+    if (index + span > size)
+        return -1;
+    const unsigned char *p = bytes + index;
+    for (qsizetype period = 1; period <= HeaderSearch::kMostPeriod; ++period) {
+        if (p[period] != p[0] || p[period + 1] != p[1] ||
+            std::memcmp(p, p + period, size_t(span - period)) != 0)
+            continue;
+        qsizetype end = index + span;
+        while (end + 32 <= size && std::memcmp(bytes + end, bytes + end - period, 32) == 0)
+            end += 32;
+        while (end < size && bytes[end] == bytes[end - period])
+            ++end;
+        return end;
+    }
+    return -1;
+}
+
+} // namespace
 
 #ifdef KORVANE_HEADER_SIMD
 namespace {
@@ -80,10 +113,24 @@ struct NibbleTables
     }
 };
 
-// Hands each position whose first two bytes match some pattern to onPair, in order; onPair
-// answers whether to stop (-1 then). Otherwise returns where the wide blocks ended, the rest
-// being left to the plain loop. The loops carry their instruction set, so the table loads
-// stay out of them.
+// Hands the places of a block's set bits (from the block at i on) to onPair, in order: where
+// to go on from, the next block unless onPair asks for another place (or -1, to stop).
+template<typename OnPair>
+qsizetype pairsInBlock(qsizetype i, quint64 mask, qsizetype width, OnPair &onPair)
+{
+    for (; mask; mask &= mask - 1) {
+        const qsizetype at = i + __builtin_ctzll(mask);
+        const qsizetype go = onPair(at);
+        if (go != at + 1)
+            return go;
+    }
+    return i + width;
+}
+
+// Hands each position whose first two bytes match some pattern to onPair, in order, going on
+// from where onPair says (pairsInBlock). Returns where the wide blocks ended (-1 when onPair
+// stopped), the rest being left to the plain loop. The loops carry their instruction set, so
+// the table loads stay out of them.
 template<typename OnPair>
 __attribute__((target("avx512f,avx512bw"))) qsizetype
 scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, OnPair &onPair)
@@ -96,7 +143,7 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
     const __m512i high1 = KORVANE_TABLE(t.high[1]);
 #undef KORVANE_TABLE
     qsizetype i = 0;
-    for (; i + 65 <= size; i += 64) {
+    while (i >= 0 && i + 65 <= size) {
         const __m512i v0 = _mm512_loadu_si512(bytes + i);
         const __m512i v1 = _mm512_loadu_si512(bytes + i + 1);
         const __m512i m0 = _mm512_and_si512(
@@ -105,10 +152,7 @@ scanAvx512(const unsigned char *bytes, qsizetype size, const NibbleTables &t, On
         const __m512i m1 = _mm512_and_si512(
             _mm512_shuffle_epi8(low1, _mm512_and_si512(v1, nibble)),
             _mm512_shuffle_epi8(high1, _mm512_and_si512(_mm512_srli_epi16(v1, 4), nibble)));
-        for (quint64 mask = _mm512_test_epi8_mask(m0, m1); mask; mask &= mask - 1) {
-            if (onPair(i + __builtin_ctzll(mask)))
-                return -1;
-        }
+        i = pairsInBlock(i, _mm512_test_epi8_mask(m0, m1), 64, onPair);
     }
     return i;
 }
@@ -125,7 +169,7 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
     const __m256i high1 = KORVANE_TABLE(t.high[1]);
 #undef KORVANE_TABLE
     qsizetype i = 0;
-    for (; i + 33 <= size; i += 32) {
+    while (i >= 0 && i + 33 <= size) {
         const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i));
         const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + i + 1));
         const __m256i m0 = _mm256_and_si256(
@@ -135,13 +179,12 @@ __attribute__((target("avx2"))) qsizetype scanAvx2(const unsigned char *bytes, q
             _mm256_shuffle_epi8(low1, _mm256_and_si256(v1, nibble)),
             _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(v1, 4), nibble)));
         const __m256i both = _mm256_and_si256(m0, m1);
-        if (_mm256_testz_si256(both, both))
+        if (_mm256_testz_si256(both, both)) {
+            i += 32;
             continue;
-        const __m256i none = _mm256_cmpeq_epi8(both, _mm256_setzero_si256());
-        for (quint32 mask = ~quint32(_mm256_movemask_epi8(none)); mask; mask &= mask - 1) {
-            if (onPair(i + __builtin_ctz(mask)))
-                return -1;
         }
+        const __m256i none = _mm256_cmpeq_epi8(both, _mm256_setzero_si256());
+        i = pairsInBlock(i, ~quint32(_mm256_movemask_epi8(none)), 32, onPair);
     }
     return i;
 }
@@ -152,7 +195,7 @@ qsizetype scanSse2(const unsigned char *bytes, qsizetype size, const unsigned ch
                    const unsigned char *second, int count, OnPair &onPair)
 {
     qsizetype i = 0;
-    for (; i + 17 <= size; i += 16) {
+    while (i >= 0 && i + 17 <= size) {
         const unsigned char *p = bytes + i;
         const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1));
@@ -161,10 +204,7 @@ qsizetype scanSse2(const unsigned char *bytes, qsizetype size, const unsigned ch
             any = _mm_or_si128(any,
                                _mm_and_si128(_mm_cmpeq_epi8(v0, _mm_set1_epi8(char(first[k]))),
                                              _mm_cmpeq_epi8(v1, _mm_set1_epi8(char(second[k])))));
-        for (quint32 mask = quint32(_mm_movemask_epi8(any)); mask; mask &= mask - 1) {
-            if (onPair(i + __builtin_ctz(mask)))
-                return -1;
-        }
+        i = pairsInBlock(i, quint32(_mm_movemask_epi8(any)), 16, onPair);
     }
     return i;
 }
@@ -194,35 +234,34 @@ Level level()
 #endif
 
 template<typename OnPair>
-qsizetype HeaderSearch::scanPairs(const char *data, qsizetype size, OnPair onPair) const
+void HeaderSearch::scanPairs(const char *data, qsizetype size, OnPair onPair) const
 {
-#ifdef KORVANE_HEADER_SIMD
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    qsizetype done = 0;
+#ifdef KORVANE_HEADER_SIMD
     switch (level()) {
     case Level::Avx512:
-        return scanAvx512(bytes, size, NibbleTables(m_first, m_second, m_pairs), onPair);
+        done = scanAvx512(bytes, size, NibbleTables(m_first, m_second, m_pairs), onPair);
+        break;
     case Level::Avx2:
-        return scanAvx2(bytes, size, NibbleTables(m_first, m_second, m_pairs), onPair);
+        done = scanAvx2(bytes, size, NibbleTables(m_first, m_second, m_pairs), onPair);
+        break;
     case Level::Sse2:
-        return scanSse2(bytes, size, m_first, m_second, m_pairs, onPair);
+        done = scanSse2(bytes, size, m_first, m_second, m_pairs, onPair);
+        break;
     }
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(size);
-    Q_UNUSED(onPair);
 #endif
-    return 0;
+    scanScalar(bytes, size, done, m_first, m_second, m_pairs, onPair);
 }
 
 void HeaderSearch::find(const char *data, qsizetype size, std::vector<Hit> &hits) const
 {
     if (m_count == 0 || size < 2)
         return;
-    const qsizetype done = scanPairs(data, size, [&](qsizetype index) {
+    scanPairs(data, size, [&](qsizetype index) {
         confirm(data, size, index, hits);
-        return false;
+        return index + 1;
     });
-    findScalar(data, size, done, hits);
 }
 
 qsizetype HeaderSearch::findFirst(const char *data, qsizetype size) const
@@ -230,14 +269,37 @@ qsizetype HeaderSearch::findFirst(const char *data, qsizetype size) const
     if (m_count == 0 || size < 2)
         return -1;
     std::vector<Hit> hits;
-    const qsizetype done = scanPairs(data, size, [&](qsizetype index) {
+    scanPairs(data, size, [&](qsizetype index) -> qsizetype {
         confirm(data, size, index, hits);
-        return !hits.empty();
+        return hits.empty() ? index + 1 : -1;
     });
-    if (done < 0)
-        return hits.front().index;
-    findScalar(data, size, done, hits);
     return hits.empty() ? -1 : hits.front().index;
+}
+
+void HeaderSearch::findOutsideRepeats(const char *data, qsizetype size, bool ends,
+                                      std::vector<Hit> &hits, std::vector<Stretch> &repeats) const
+{
+    if (m_count == 0 || size < 2)
+        return;
+    // Occurrences that begin before this are reported here.
+    const qsizetype reported = ends ? size : size - kRepeatSpan + 1;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    scanPairs(data, size, [&](qsizetype index) -> qsizetype {
+        if (index >= reported)
+            return -1;
+        const qsizetype end = repeatsUntil(bytes, size, index);
+        if (end < 0) {
+            confirm(data, size, index, hits);
+            return index + 1;
+        }
+        // Every occurrence whose first kRepeatSpan bytes lie in the stretch repeats too.
+        const qsizetype past = end - kRepeatSpan + 1;
+        if (!repeats.empty() && repeats.back().to >= index)
+            repeats.back().to = past;
+        else
+            repeats.push_back({index, past});
+        return past;
+    });
 }
 
 bool HeaderSearch::useForTesting(Instructions instructions)

@@ -32,6 +32,27 @@ public:
     // search of a long file stops there instead of collecting every later one.
     [[nodiscard]] qsizetype findFirst(const char *data, qsizetype size) const;
 
+    // A stretch of the searched bytes, by index: [from, to).
+    struct Stretch
+    {
+        qsizetype from;
+        qsizetype to;
+
+        friend bool operator==(const Stretch &, const Stretch &) = default;
+    };
+    // An occurrence whose first kRepeatSpan bytes repeat a unit of at most kMostPeriod bytes
+    // (a card filled with one header over and over) begins no file.
+    static constexpr qsizetype kRepeatSpan = 64;
+    static constexpr qsizetype kMostPeriod = 32;
+    // As find(), for a pass over a disk: occurrences that begin no file by the rule above are
+    // not reported. Where they lie one after another, the stretch where they begin goes to
+    // repeats instead (in order), and costs a compare per block rather than a look at each
+    // occurrence: bytes full of headers are searched about as fast as any. Occurrences whose
+    // first kRepeatSpan bytes don't all lie in data are left to the search of what follows,
+    // unless data is the last of the source (ends).
+    void findOutsideRepeats(const char *data, qsizetype size, bool ends, std::vector<Hit> &hits,
+                            std::vector<Stretch> &repeats) const;
+
     [[nodiscard]] const QList<QByteArray> &patterns() const { return m_patterns; }
 
     // The widest vector instructions the processor has are used; tests pick narrower ones to
@@ -41,11 +62,10 @@ public:
 
 private:
     void confirm(const char *data, qsizetype size, qsizetype index, std::vector<Hit> &hits) const;
-    void findScalar(const char *data, qsizetype size, qsizetype from, std::vector<Hit> &hits) const;
-    // Hands every place whose first two bytes match a pattern to onPair, in order, until it
-    // answers true (then -1); otherwise where the wide blocks ended.
-    template<typename OnPair>
-    qsizetype scanPairs(const char *data, qsizetype size, OnPair onPair) const;
+    // Hands every place whose first two bytes match a pattern to onPair, in order. onPair
+    // answers where to go on from: the next place, one further on to pass over what lies
+    // between, or -1 to stop.
+    template<typename OnPair> void scanPairs(const char *data, qsizetype size, OnPair onPair) const;
 
     QList<QByteArray> m_patterns;
     // The different first two bytes of the patterns: the wide search looks for these.

@@ -1,6 +1,7 @@
 #include "CarvedFiles.h"
 #include "Carver.h"
 #include "HeaderSearch.h"
+#include "HeapInUse.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <tuple>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -130,8 +133,8 @@ LongFile streamedZipAround(qint64 length)
     file.middle = length;
     file.tail = le32(0x08074B50) + le32(0) + le32(quint32(length)) + le32(quint32(length));
     const qint64 directory = file.head.size() + length + file.tail.size();
-    const QByteArray record = le32(0x02014B50) + le16(20) + le16(20) + le16(8) + le16(0) +
-                              le32(0) + le32(0) + le32(quint32(length)) + le32(quint32(length)) +
+    const QByteArray record = le32(0x02014B50) + le16(20) + le16(20) + le16(8) + le16(0) + le32(0) +
+                              le32(0) + le32(quint32(length)) + le32(quint32(length)) +
                               le16(quint32(name.size())) + le16(0) + le16(0) + le16(0) + le16(0) +
                               le32(0) + le32(0) + name;
     file.tail += record + le32(0x06054B50) + le16(0) + le16(0) + le16(1) + le16(1) +
@@ -147,6 +150,19 @@ struct Expected
     qint64 bytes;
     bool partial = false;
 };
+
+// What this process has read so far, in all; none where the system doesn't count it.
+std::optional<qint64> bytesRead()
+{
+    QFile counts(QStringLiteral("/proc/self/io"));
+    if (!counts.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : counts.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return std::nullopt;
+}
 
 // The files planted for the output tests, in the order they lie in the source: big and small
 // by turns, so that a drive that fills up still takes a small one after a big one failed.
@@ -401,6 +417,92 @@ private slots:
         QCOMPARE(table.findFirst(noise.constData(), noise.size()), plain.front().index);
     }
 
+    // Occurrences whose first 64 bytes repeat a unit of at most 32 bytes are left out, the
+    // stretches where they lie are named, and every other occurrence is reported once, as a
+    // plain search over the same rule finds them: runs of headers of several periods (32 is
+    // the longest left out, 33 is kept), a header right after a run, one whose bytes run past
+    // the end of what was searched (kept only at the source's end).
+    void headerSearchLeavesOutRepeats_data() { headerSearchFindsEveryHit_data(); }
+
+    void headerSearchLeavesOutRepeats()
+    {
+        QFETCH(HeaderSearch::Instructions, instructions);
+        if (!HeaderSearch::useForTesting(instructions))
+            QSKIP("this processor lacks those instructions");
+        const auto restore =
+            qScopeGuard([] { HeaderSearch::useForTesting(HeaderSearch::Instructions::Best); });
+
+        const QList<QByteArray> headers = {QByteArray::fromHex("FFD8FF"), QByteArray("%PDF-"),
+                                           QByteArray::fromHex("504B0304"), QByteArray("%%EOF")};
+        const HeaderSearch search(headers);
+        QRandomGenerator rng(7);
+        QByteArray data;
+        const auto noise = [&](int size) {
+            for (int i = 0; i < size; ++i)
+                data += char(rng.bounded(256));
+        };
+        const auto run = [&](const QByteArray &unit, int repeats) {
+            for (int i = 0; i < repeats; ++i)
+                data += unit;
+        };
+        noise(100);
+        run(QByteArray::fromHex("FFD8"), 3000);
+        data += QByteArray::fromHex("FFD8FFE000104A464946");
+        noise(333);
+        run("%PDF-", 500);
+        noise(50);
+        run("%PDF-1.7\n", 100);
+        run("%%EOF", 40);
+        data += "%PDF-1.4\n";
+        noise(70);
+        run(QByteArray::fromHex("504B0304") + QByteArray(26, 'x'), 20);
+        run("%PDF-" + QByteArray(27, 'y'), 20);
+        run("%PDF-" + QByteArray(28, 'y'), 20);
+        noise(500);
+        run(QByteArray::fromHex("FFD8"), 50);
+
+        const int span = int(HeaderSearch::kRepeatSpan);
+        const auto repeats = [&](const QByteArray &bytes, qsizetype at) {
+            if (at + span > bytes.size())
+                return false;
+            for (int period = 1; period <= HeaderSearch::kMostPeriod; ++period) {
+                if (bytes.mid(at, span - period) == bytes.mid(at + period, span - period))
+                    return true;
+            }
+            return false;
+        };
+        for (const bool ends : {true, false}) {
+            std::vector<HeaderSearch::Hit> plain;
+            QList<qsizetype> leftOut;
+            for (qsizetype i = 0; i < data.size(); ++i) {
+                for (int k = 0; k < headers.size(); ++k) {
+                    if (data.mid(i, headers[k].size()) != headers[k])
+                        continue;
+                    if (repeats(data, i))
+                        leftOut << i;
+                    else if (ends || i + span <= data.size())
+                        plain.push_back({i, k});
+                }
+            }
+            std::vector<HeaderSearch::Hit> hits;
+            std::vector<HeaderSearch::Stretch> stretches;
+            search.findOutsideRepeats(data.constData(), data.size(), ends, hits, stretches);
+            QVERIFY(hits == plain);
+            QVERIFY(!leftOut.isEmpty());
+            for (const qsizetype at : leftOut) {
+                QVERIFY2(std::any_of(stretches.begin(), stretches.end(),
+                                     [at](const HeaderSearch::Stretch &stretch) {
+                                         return at >= stretch.from && at < stretch.to;
+                                     }),
+                         qPrintable(QStringLiteral("%1 left out and not named").arg(at)));
+            }
+            for (const HeaderSearch::Stretch &stretch : stretches) {
+                for (const HeaderSearch::Hit &hit : plain)
+                    QVERIFY(hit.index < stretch.from || hit.index >= stretch.to);
+            }
+        }
+    }
+
     void carvesAsTheTableSays_data()
     {
         QTest::addColumn<QByteArray>("source");
@@ -433,6 +535,11 @@ private slots:
                 << (QByteArray(3, '\0') + document + QByteArray("0 0 0")) << all()
                 << QList<Expected>{{"PDF", "pdf", 3, document.size()}};
         }
+        // The end marker begins a run of markers, which the scan's pass doesn't list one by one:
+        // the search for it reads there itself.
+        QTest::newRow("PDF whose end marker is followed by a run of them")
+            << (pdf("") + QByteArray("%%EOF").repeated(40) + QByteArray(8, '\0')) << all()
+            << QList<Expected>{{"PDF", "pdf", 0, pdf("").size()}};
         QTest::newRow("PDF: a line feed and then a carriage return are one break and a byte")
             << (pdf("\n") + "\r" + QByteArray(4, '\0')) << all()
             << QList<Expected>{{"PDF", "pdf", 0, pdf("\n").size()}};
@@ -639,6 +746,102 @@ private slots:
             << (zipCutInThird + png(300) + QByteArray(3000, '\0')) << all()
             << QList<Expected>{{"ZIP/Office", "zip", 0, zipCutInThird.size(), true},
                                {"PNG", "png", zipCutInThird.size(), png(300).size()}};
+        // Each kind cut short by each kind the carver finds: what is left of the first (its
+        // walk breaks off somewhere in what was written over it, or finds its end in another
+        // file) ends where the second begins, marked; the second is whole, and so are the files
+        // after it. The document's end marker it searches for lies in a whole one at the end.
+        const QByteArray lettersData = QByteArray("abcdefghijklmnopqrstuvwxyz").repeated(800);
+        const QList<std::pair<const char *, QByteArray>> cutHeads = {
+            {"JPEG", jpegCutShort(300)},
+            {"PNG", png(3000).left(8 + 25 + 8 + 500)},
+            {"GIF", gif(QByteArray(3000, 'g')).left(900)},
+            {"PDF", pdfAround(3000).head + QByteArray(500, 'z')},
+            {"ZIP/Office", zip({{"one.txt", lettersData.left(3000)},
+                                {"two.txt", lettersData.left(3000)},
+                                {"three.txt", lettersData.left(3000)}})
+                               .left(30 + 7 + 3000 + 30 + 7 + 1000)},
+        };
+        const QList<std::tuple<const char *, const char *, QByteArray>> nextFiles = {
+            {"JPEG", "jpg", jpeg(500)},
+            {"PNG", "png", png(400)},
+            {"GIF", "gif", gif(QByteArray(300, 'h'))},
+            {"PDF", "pdf", pdf()},
+            {"ZIP/Office", "zip", zip({{"next.txt", lettersData.left(500)}})},
+            {"SQLite", "db", sqliteHeader(512, 4) + QByteArray(2048 - 32, '\0')},
+            {"MP4", "mp4", ftypBox("isom") + box("mdat", QByteArray(200, 'v'))},
+        };
+        const QByteArray lastPicture = png(60);
+        const QByteArray lastDocument = pdf();
+        const auto extensionOf = [](const QString &type) {
+            return type == "JPEG"         ? QStringLiteral("jpg")
+                   : type == "ZIP/Office" ? QStringLiteral("zip")
+                                          : type.toLower();
+        };
+        for (const auto &[cutType, head] : cutHeads) {
+            for (const auto &[nextType, nextExt, next] : nextFiles) {
+                const QByteArray gap(4096, '\0');
+                const qint64 last = head.size() + next.size() + lastPicture.size() + gap.size();
+                QTest::newRow(qPrintable(QStringLiteral("%1 cut short by %2")
+                                             .arg(QLatin1String(cutType), QLatin1String(nextType))))
+                    << (head + next + lastPicture + gap + lastDocument + QByteArray(64, '\0'))
+                    << all()
+                    << QList<Expected>{
+                           {cutType, extensionOf(QLatin1String(cutType)), 0, head.size(), true},
+                           {nextType, nextExt, head.size(), next.size()},
+                           {"PNG", "png", head.size() + next.size(), lastPicture.size()},
+                           {"PDF", "pdf", last, lastDocument.size()}};
+            }
+        }
+        // As found on a card: an archive of about 80 KB written over from 26 KiB on by a whole
+        // photo, and a little further by a picture; between them two small entries of the
+        // archive survive, which its walk reads on through. The photo lies in the first entry's
+        // data, which it changed (its checksum no longer agrees) or which is compressed: no
+        // file of the archive's own lies there, it was written over. The entries that survive
+        // are a piece of the archive found on its own, cut short where the picture begins.
+        for (const auto &[method, name] :
+             {std::pair(quint16(0), "stored"), std::pair(quint16(8), "compressed")}) {
+            QByteArray card = zip({{"big1.bin", lettersData.left(20000) + lettersData.left(17000)},
+                                   {"b.bin", lettersData.left(1000)},
+                                   {"c.bin", lettersData.left(2000)},
+                                   {"big2.bin", lettersData.left(20000) + lettersData.left(10000)}},
+                                  {}, method);
+            const QByteArray photo = jpeg(9930 - 2 - 69 - 14 - 2);
+            const qint64 photoAt = 26624;
+            const qint64 pictureAt = 78 * 512;
+            card.replace(photoAt, photo.size(), photo);
+            card.replace(pictureAt, png(700).size(), png(700));
+            const qint64 survivingEntries = 30 + 8 + 37000;
+            QTest::newRow(qPrintable(
+                QStringLiteral("an archive written over by a photo and a picture, %1 entries")
+                    .arg(QLatin1String(name))))
+                << (card + QByteArray(512, '\0')) << all()
+                << QList<Expected>{
+                       {"ZIP/Office", "zip", 0, photoAt, true},
+                       {"JPEG", "jpg", photoAt, photo.size()},
+                       {"ZIP/Office", "zip", survivingEntries, pictureAt - survivingEntries, true},
+                       {"PNG", "png", pictureAt, png(700).size()}};
+        }
+        // The same for a picture whose data chunk was written over in the middle: its walk
+        // goes on to its end, but the chunk's checksum shows the photo is no part of it.
+        QByteArray overwrittenPicture = CarvedFiles::pngHolding(QByteArray(5000, 'p'));
+        const QByteArray photoInPicture = jpeg(500);
+        overwrittenPicture.replace(1024, photoInPicture.size(), photoInPicture);
+        QTest::newRow("a picture whose data was written over by a photo in its middle")
+            << (overwrittenPicture + QByteArray(100, '\0')) << all()
+            << QList<Expected>{{"PNG", "png", 0, 1024, true},
+                               {"JPEG", "jpg", 1024, photoInPicture.size()}};
+        // Cut exactly where its next entry began, by another archive: the second is no entry of
+        // the first, and is written on its own.
+        const QByteArray firstArchive =
+            zip({{"one.txt", lettersData.left(700)}, {"two.txt", lettersData.left(900)}});
+        const QByteArray secondArchive =
+            zip({{"other.txt", lettersData.left(400)}, {"more.txt", lettersData.left(300)}});
+        const qint64 atEntry = 30 + 7 + 700;
+        QTest::newRow("an archive cut at an entry header by another archive")
+            << (firstArchive.left(atEntry) + secondArchive + QByteArray(300, '\0')) << all()
+            << QList<Expected>{{"ZIP/Office", "zip", 0, atEntry, true},
+                               {"ZIP/Office", "zip", atEntry, secondArchive.size()}};
+
         // Files of kinds not asked for still end the one before them.
         const QByteArray gifCut = gif(QByteArray(3000, 'g')).left(900);
         const QByteArray pdfAfterGif = pdf();
@@ -756,19 +959,8 @@ private slots:
     void headersWithoutAnEndAreSearchedPastOnce()
     {
         QFETCH(QByteArray, header);
-        QFile io(QStringLiteral("/proc/self/io"));
-        if (!io.open(QIODevice::ReadOnly))
+        if (!bytesRead())
             QSKIP("this system does not count what a process reads");
-        io.close();
-        const auto bytesRead = [] {
-            QFile counts(QStringLiteral("/proc/self/io"));
-            counts.open(QIODevice::ReadOnly);
-            for (const QByteArray &line : counts.readAll().split('\n')) {
-                if (line.startsWith("rchar:"))
-                    return line.mid(6).trimmed().toLongLong();
-            }
-            return qint64(-1);
-        };
         constexpr qint64 size = 16 * MiB;
         const QString path = m_dir.filePath(QStringLiteral("bare-headers.img"));
         QFile file(path);
@@ -780,15 +972,145 @@ private slots:
         }
         file.close();
 
-        const qint64 before = bytesRead();
+        const qint64 before = *bytesRead();
         const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
-        const qint64 read = bytesRead() - before;
+        const qint64 read = *bytesRead() - before;
         QCOMPARE(result.end, Carver::ScanEnd::Finished);
         QVERIFY(result.files.isEmpty());
         QVERIFY2(
             read <= size + size / 8,
             qPrintable(
                 QStringLiteral("read %1 MiB of a %2 MiB source").arg(read / MiB).arg(size / MiB)));
+    }
+
+    // Heads of documents without their ends, one every 16 KiB, and one whole document at the
+    // end (its cross-reference offset leading home, or none): each head is cut short where the
+    // next begins instead of running on to the last end marker through every head after it, so
+    // all that is written comes to no more than the source.
+    void documentHeadsWriteNoMoreThanTheSource_data()
+    {
+        QTest::addColumn<QByteArray>("last");
+        QTest::newRow("a whole document at the end") << pdf();
+        QTest::newRow("one without a cross-reference offset at the end")
+            << QByteArray("%PDF-1.4\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n"
+                          "%%EOF\n");
+    }
+
+    void documentHeadsWriteNoMoreThanTheSource()
+    {
+        QFETCH(QByteArray, last);
+        constexpr qint64 step = 16 * 1024;
+        constexpr int heads = 64;
+        const QByteArray head =
+            "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n2 0 obj\n<< /Length "
+            "100000 >>\nstream\n" +
+            QByteArray(1500, 'z');
+        QByteArray source(heads * step, '.');
+        for (int i = 0; i < heads; ++i)
+            source.replace(i * step, head.size(), head);
+        source += last + QByteArray(100, '\0');
+        const Carver::ScanResult result =
+            Carver::scan({writeSource(source)}, freshOutput(), all(), 0, {});
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        qint64 written = 0;
+        for (const Carver::Recovered &file : result.files)
+            written += QFileInfo(file.path).size();
+        QVERIFY2(
+            written <= source.size(),
+            qPrintable(QStringLiteral("%1 bytes written of %2").arg(written).arg(source.size())));
+        QCOMPARE(result.files.size(), heads + 1);
+        for (int i = 0; i < heads; ++i) {
+            QCOMPARE(result.files[i].offset, i * step);
+            QCOMPARE(result.files[i].bytes, step);
+            QVERIFY(result.files[i].partial);
+        }
+        QCOMPARE(result.files.last().offset, heads * step);
+        QCOMPARE(result.files.last().bytes, last.size());
+    }
+
+    // Nothing but headers, back to back (a card filled with one pattern): none begins a file,
+    // and the scan reads the source once, holds little, moves its progress on every chunk and
+    // hears a stop at the next. Counted, not timed: bytes read, heap in use at each progress.
+    void denseHeadersCostNoMoreThanAPass_data()
+    {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::newRow("start-of-image markers") << QByteArray::fromHex("FFD8");
+        QTest::newRow("document headers") << QByteArray("%PDF-");
+        QTest::newRow("document headers with a version") << QByteArray("%PDF-1.7\n");
+        QTest::newRow("archive headers") << QByteArray::fromHex("504B0304");
+    }
+
+    void denseHeadersCostNoMoreThanAPass()
+    {
+        QFETCH(QByteArray, unit);
+        if (!bytesRead() || !heapInUse())
+            QSKIP("this system does not count what a process reads or holds");
+        constexpr qint64 size = 16 * MiB;
+        const QString path = writeSource(unit.repeated(int(size / unit.size()) + 1).left(size));
+
+        const qint64 heapBefore = *heapInUse();
+        qint64 heapMost = 0;
+        int progressCalls = 0;
+        Carver::Hooks hooks;
+        hooks.progress = [&](qint64, qint64) {
+            ++progressCalls;
+            heapMost = std::max(heapMost, *heapInUse() - heapBefore);
+        };
+        const qint64 before = *bytesRead();
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, hooks);
+        const qint64 read = *bytesRead() - before;
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QVERIFY(result.files.isEmpty());
+        QCOMPARE(progressCalls, int(size / (8 * MiB)));
+        QVERIFY2(read <= size + size / 8,
+                 qPrintable(QStringLiteral("read %1 MiB of %2").arg(read / MiB).arg(size / MiB)));
+        QVERIFY2(heapMost <= 64 * MiB,
+                 qPrintable(QStringLiteral("held %1 MiB more").arg(heapMost / MiB)));
+
+        // A stop asked at the first progress is seen before the second chunk is carved.
+        int asked = 0;
+        progressCalls = 0;
+        Carver::Hooks stopping;
+        stopping.isCancelled = [&asked] { return ++asked > 1; };
+        stopping.progress = [&progressCalls](qint64, qint64) { ++progressCalls; };
+        const Carver::ScanResult stopped = Carver::scan({path}, freshOutput(), all(), 0, stopping);
+        QCOMPARE(stopped.end, Carver::ScanEnd::Cancelled);
+        QCOMPARE(progressCalls, 1);
+    }
+
+    // The entries of an archive are pieces of it: found inside its walk, they are not walked
+    // again each (which read the rest of the archive once per entry). The whole is written
+    // once, byte for byte, and a picture after it is found.
+    void archiveOfManyEntriesIsWalkedOnce()
+    {
+        if (!bytesRead())
+            QSKIP("this system does not count what a process reads");
+        QList<std::pair<QByteArray, QByteArray>> entries;
+        for (int i = 0; i < 3000; ++i)
+            entries.append({"dir/file" + QByteArray::number(i) + ".txt",
+                            QByteArray(80 + i % 50, char('a' + i % 26))});
+        const QByteArray archive = zip(entries);
+        const QByteArray source = QByteArray(MiB, '\0') + archive + QByteArray(4096, '\0') +
+                                  png(40) + QByteArray(MiB, '\0');
+        const QString path = writeSource(source);
+        const qint64 before = *bytesRead();
+        const Carver::ScanResult result = Carver::scan({path}, freshOutput(), all(), 0, {});
+        const qint64 read = *bytesRead() - before;
+        QCOMPARE(result.end, Carver::ScanEnd::Finished);
+        QCOMPARE(result.files.size(), 2);
+        QCOMPARE(result.files[0].offset, MiB);
+        QCOMPARE(result.files[0].bytes, archive.size());
+        QVERIFY(!result.files[0].partial);
+        QFile written(result.files[0].path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), archive);
+        QCOMPARE(result.files[1].type, QStringLiteral("PNG"));
+        // The source once, the archive once more to follow it and once to copy it, and a few
+        // reads past its end.
+        QVERIFY2(read <= 3 * source.size(),
+                 qPrintable(QStringLiteral("read %1 KiB of a %2 KiB source")
+                                .arg(read / 1024)
+                                .arg(source.size() / 1024)));
     }
 
     // An end marker found where the scan's own pass finds it: across a chunk border, in a chunk

@@ -99,7 +99,8 @@ QByteArray gif(const QByteArray &imageData)
     return bytes;
 }
 
-QByteArray zip(const QList<std::pair<QByteArray, QByteArray>> &entries, const QByteArray &comment)
+QByteArray zip(const QList<std::pair<QByteArray, QByteArray>> &entries, const QByteArray &comment,
+               quint16 method)
 {
     QByteArray local;
     QByteArray directory;
@@ -107,11 +108,11 @@ QByteArray zip(const QList<std::pair<QByteArray, QByteArray>> &entries, const QB
         const quint32 offset = quint32(local.size());
         const quint32 sum = crc32(data);
         local += littleEndian32(0x04034B50) + littleEndian16(20) + littleEndian16(0) +
-                 littleEndian16(0) + littleEndian32(0) + littleEndian32(sum) +
+                 littleEndian16(method) + littleEndian32(0) + littleEndian32(sum) +
                  littleEndian32(quint32(data.size())) + littleEndian32(quint32(data.size())) +
                  littleEndian16(quint16(name.size())) + littleEndian16(0) + name + data;
         directory += littleEndian32(0x02014B50) + littleEndian16(20) + littleEndian16(20) +
-                     littleEndian16(0) + littleEndian16(0) + littleEndian32(0) +
+                     littleEndian16(0) + littleEndian16(method) + littleEndian32(0) +
                      littleEndian32(sum) + littleEndian32(quint32(data.size())) +
                      littleEndian32(quint32(data.size())) + littleEndian16(quint16(name.size())) +
                      littleEndian16(0) + littleEndian16(0) + littleEndian16(0) + littleEndian16(0) +

@@ -27,9 +27,10 @@ namespace CarvedFiles {
 // A GIF89a of one image: header, colour table, the image's data in sub-blocks, trailer.
 [[nodiscard]] QByteArray gif(const QByteArray &imageData);
 
-// An archive of stored entries, its central directory and end record with a comment.
+// An archive of stored entries, its central directory and end record with a comment. With
+// another method (8: deflated) the entries' data are the bytes given, as if compressed.
 [[nodiscard]] QByteArray zip(const QList<std::pair<QByteArray, QByteArray>> &entries,
-                             const QByteArray &comment = {});
+                             const QByteArray &comment = {}, quint16 method = 0);
 
 // A one-object document whose "startxref" leads to its cross-reference table; lineBreak
 // follows the end marker.

@@ -1,0 +1,346 @@
+#include "BenchRandom.h"
+#include "CarveChecksum.h"
+#include "CarveFeel.h"
+#include "Carver.h"
+#include "RatioReporter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Images of the shapes that once made the carver slow, or made it write far more than it read,
+// each carved against `cat` of the same image in the same run (from the page cache: the image
+// was just written and read):
+// - archives of many small entries (20,000 text entries each, stored; and shaped like a
+//   library's jar: 2,073 entries, most compressed, some folders), whose every entry header is a
+//   header the carver meets: one archive between 1 MiB of random bytes on each side, and
+//   256 MiB of archives back to back; every archive must come back byte for byte;
+// - heads of documents without their ends, one every 64 KiB, and one whole document at the
+//   end: what is written, in all, against the image's size;
+// - 1 GiB of nothing but start-of-image markers (FF D8) or document headers (%PDF-).
+// For each, how often progress moved, the most memory the process held during the scan and how
+// soon a Stop was seen. The images live in a temporary folder removed at the end.
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+QByteArray le16(quint32 v)
+{
+    const char bytes[2] = {char(v), char(v >> 8)};
+    return QByteArray(bytes, 2);
+}
+
+QByteArray le32(quint32 v)
+{
+    return le16(v & 0xFFFF) + le16(v >> 16);
+}
+
+struct Entry
+{
+    QByteArray name;
+    QByteArray data;    // as stored
+    bool stored = true; // else compressed (its bytes stand for deflated data)
+};
+
+QByteArray archive(const std::vector<Entry> &entries)
+{
+    QByteArray local;
+    QByteArray directory;
+    for (const Entry &e : entries) {
+        const quint32 method = e.stored ? 0 : 8;
+        const quint32 crc = CarveChecksum::crc32(
+            0, reinterpret_cast<const unsigned char *>(e.data.constData()), e.data.size());
+        const QByteArray sizes = le32(crc) + le32(quint32(e.data.size())) +
+                                 le32(quint32(e.data.size() * (e.stored ? 1 : 3)));
+        const quint32 offset = quint32(local.size());
+        local += le32(0x04034B50) + le16(20) + le16(0) + le16(method) + le32(0) + sizes +
+                 le16(quint32(e.name.size())) + le16(0) + e.name + e.data;
+        directory += le32(0x02014B50) + le16(20) + le16(20) + le16(0) + le16(method) + le32(0) +
+                     sizes + le16(quint32(e.name.size())) + le16(0) + le16(0) + le16(0) + le16(0) +
+                     le32(0) + le32(offset) + e.name;
+    }
+    const quint32 count = quint32(entries.size());
+    return local + directory + le32(0x06054B50) + le16(0) + le16(0) + le16(count & 0xFFFF) +
+           le16(count & 0xFFFF) + le32(quint32(directory.size())) + le32(quint32(local.size())) +
+           le16(0);
+}
+
+// As a program writes text files into an archive: 40 to 120 words each.
+QByteArray manyEntries()
+{
+    static const char *const words[] = {"alpha", "beta", "gamma", "delta", "file", "line", "note"};
+    std::vector<Entry> entries;
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray text;
+        const int count = 40 + int(BenchRandom::next() % 81);
+        for (int w = 0; w < count; ++w)
+            text += QByteArray(words[BenchRandom::next() % 7]) + (w + 1 < count ? " " : "");
+        entries.push_back(
+            {"dir" + QByteArray::number(i / 100) + "/file" + QByteArray::number(i) + ".txt", text,
+             true});
+    }
+    return archive(entries);
+}
+
+// A library's jar: a manifest, a folder entry per package, compressed classes.
+QByteArray jarShaped()
+{
+    std::vector<Entry> entries;
+    entries.push_back({"META-INF/MANIFEST.MF", BenchRandom::bytes(300), false});
+    int package = 0;
+    while (entries.size() < 2073) {
+        if (entries.size() % 14 == 1) {
+            entries.push_back({"com/example/pkg" + QByteArray::number(++package) + "/", {}, true});
+            continue;
+        }
+        entries.push_back({"com/example/pkg" + QByteArray::number(package) + "/Type" +
+                               QByteArray::number(entries.size()) + "$Builder.class",
+                           BenchRandom::bytes(200 + qint64(BenchRandom::next() % 2400)), false});
+    }
+    return archive(entries);
+}
+
+struct Planted
+{
+    qint64 offset;
+    qint64 size;
+};
+
+struct Image
+{
+    QString path;
+    qint64 size = 0;
+    QByteArray file;              // the file planted again and again, when there is one
+    std::vector<Planted> planted; // where
+};
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// Copies of one file with random bytes between them, to about size in all.
+Image copiesOf(const QString &name, const QByteArray &file, qint64 size)
+{
+    Image image;
+    image.path = folder().filePath(name);
+    image.file = file;
+    QFile out(image.path);
+    out.open(QIODevice::WriteOnly);
+    const qint64 copies = std::max<qint64>(1, size / (file.size() + 512 * 1024));
+    const qint64 gap = (size - copies * file.size()) / (copies + 1);
+    for (qint64 i = 0; i < copies; ++i) {
+        out.write(BenchRandom::bytes(gap));
+        image.planted.push_back({out.pos(), file.size()});
+        out.write(file);
+    }
+    out.write(BenchRandom::bytes(size - out.pos()));
+    image.size = out.size();
+    return image;
+}
+
+// A document's head (its header and two objects, 2 KiB, the rest written over: no end marker)
+// every 64 KiB, and in the last MiB one whole document.
+Image nestedHeads(qint64 size)
+{
+    Image image;
+    image.path = folder().filePath(QStringLiteral("document-heads.img"));
+    QByteArray bytes = BenchRandom::bytes(size);
+    for (qsizetype at = bytes.indexOf("%%EOF"); at >= 0; at = bytes.indexOf("%%EOF", at))
+        bytes[at] = char(bytes[at] ^ 0xFF);
+    QByteArray head("%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n2 0 obj\n"
+                    "<< /Length 1900 >>\nstream\n");
+    head += BenchRandom::bytes(2048 - head.size());
+    for (qint64 at = 4096; at < size - MiB; at += 64 * 1024)
+        bytes.replace(at, head.size(), head);
+    QByteArray whole("%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n");
+    const qsizetype table = whole.size();
+    whole += "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \ntrailer\n<< /Size 2 /Root 1 0 "
+             "R >>\nstartxref\n" +
+             QByteArray::number(table) + "\n%%EOF\n";
+    bytes.replace(size - MiB / 2, whole.size(), whole);
+    QFile out(image.path);
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    image.size = size;
+    return image;
+}
+
+Image repeated(const QString &name, const QByteArray &unit, qint64 size)
+{
+    Image image;
+    image.path = folder().filePath(name);
+    const QByteArray block = unit.repeated(int(8 * MiB / unit.size()));
+    QFile out(image.path);
+    out.open(QIODevice::WriteOnly);
+    while (out.pos() < size)
+        out.write(block.left(size - out.pos()));
+    image.size = size;
+    return image;
+}
+
+struct Shape
+{
+    std::string key;
+    QString title;
+    Image (*make)();
+};
+
+const std::vector<Shape> &shapes()
+{
+    static const std::vector<Shape> all = {
+        {"OneArchive",
+         QStringLiteral("one archive of 20,000 entries between 1 MiB of random bytes"),
+         [] {
+             const QByteArray file = manyEntries();
+             return copiesOf(QStringLiteral("one-archive.img"), file, file.size() + 2 * MiB);
+         }},
+        {"OneJar", QStringLiteral("one jar-shaped archive between 1 MiB of random bytes"),
+         [] {
+             const QByteArray file = jarShaped();
+             return copiesOf(QStringLiteral("one-jar.img"), file, file.size() + 2 * MiB);
+         }},
+        {"ManyEntries", QStringLiteral("archives of 20,000 entries"),
+         [] { return copiesOf(QStringLiteral("many-entries.img"), manyEntries(), 256 * MiB); }},
+        {"JarShaped", QStringLiteral("jar-shaped archives of 2,073 entries"),
+         [] { return copiesOf(QStringLiteral("jars.img"), jarShaped(), 256 * MiB); }},
+        {"DocumentHeads", QStringLiteral("document heads every 64 KiB"),
+         [] { return nestedHeads(64 * MiB); }},
+        {"DenseJpeg", QStringLiteral("1 GiB of FF D8"),
+         [] {
+             return repeated(QStringLiteral("ffd8.img"), QByteArray::fromHex("FFD8"), 1024 * MiB);
+         }},
+        {"DensePdf", QStringLiteral("1 GiB of %PDF-"),
+         [] { return repeated(QStringLiteral("pdf.img"), QByteArray("%PDF-"), 1024 * MiB); }},
+    };
+    return all;
+}
+
+// Each image is made when its first bench runs, and read once so that cat and the carver both
+// find it in the page cache.
+const Image &imageOf(const Shape &shape)
+{
+    static std::map<std::string, Image> made;
+    auto it = made.find(shape.key);
+    if (it == made.end()) {
+        std::printf("Making the image of %s...\n", qPrintable(shape.title));
+        it = made.emplace(shape.key, shape.make()).first;
+        CarveFeel::catOnce(it->second.path);
+    }
+    return it->second;
+}
+
+std::map<std::string, Carver::ScanResult> g_lastRun;
+std::vector<double> g_shellSeconds;
+
+void catImage(benchmark::State &state, const Shape &shape)
+{
+    const Image &image = imageOf(shape);
+    g_shellSeconds.push_back(CarveFeel::shellStartSeconds());
+    const CpuClock cpu;
+    const ThreadMeter meter;
+    for (auto _ : state)
+        CarveFeel::catOnce(image.path);
+    state.SetBytesProcessed(state.iterations() * image.size);
+    cpu.report(state, meter.threads());
+}
+
+void carveImage(benchmark::State &state, const Shape &shape)
+{
+    const Image &image = imageOf(shape);
+    const QString output = folder().filePath(QStringLiteral("carved"));
+    Carver::ScanResult last;
+    const CpuClock cpu;
+    const ThreadMeter meter;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(output).removeRecursively();
+        state.ResumeTiming();
+        last = Carver::scan({image.path}, output, CarveFeel::everyCategory(), 0, {});
+    }
+    state.SetBytesProcessed(state.iterations() * image.size);
+    cpu.report(state, meter.threads());
+    qint64 written = 0;
+    for (const Carver::Recovered &file : last.files)
+        written += file.bytes;
+    state.counters["files"] = double(last.files.size());
+    state.counters["written_MiB"] = double(written) / MiB;
+    // The planted copies, byte for byte, before the folder is cleared for the next bench.
+    int identical = 0;
+    for (const Planted &p : image.planted) {
+        for (const Carver::Recovered &file : last.files) {
+            QFile copy(file.path);
+            if (file.offset == p.offset && copy.open(QIODevice::ReadOnly) &&
+                copy.readAll() == image.file)
+                ++identical;
+        }
+    }
+    state.counters["identical"] = double(identical);
+    g_lastRun[shape.key] = last;
+    QDir(output).removeRecursively();
+}
+
+void threeRuns(benchmark::internal::Benchmark *bench)
+{
+    bench->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+}
+
+void summarize(const RatioReporter &reporter)
+{
+    std::printf("\nThe shell alone takes %.0f ms of each cat (median).\n",
+                medianOf(g_shellSeconds) * 1000);
+    for (const Shape &shape : shapes()) {
+        const auto run = g_lastRun.find(shape.key);
+        const RatioReporter::Samples *carve = reporter.samples("BM_Carve" + shape.key);
+        const RatioReporter::Samples *cat = reporter.samples("BM_Cat" + shape.key);
+        if (run == g_lastRun.end() || !carve || !cat)
+            continue;
+        const Image &image = imageOf(shape);
+        qint64 written = 0;
+        for (const Carver::Recovered &file : run->second.files)
+            written += file.bytes;
+        std::printf("\n%s (%lld MiB): carving %.0f ms, cat %.0f ms: %.2f of cat's speed; %d "
+                    "files, %.1f MiB written in all (%.2f of the image)",
+                    qPrintable(shape.title), image.size / MiB, medianOf(carve->wall) * 1000,
+                    medianOf(cat->wall) * 1000, medianOf(cat->wall) / medianOf(carve->wall),
+                    int(run->second.files.size()), double(written) / MiB,
+                    double(written) / double(image.size));
+        if (!image.planted.empty()) {
+            int identical = 0;
+            for (const Planted &p : image.planted) {
+                for (const Carver::Recovered &file : run->second.files)
+                    identical += file.offset == p.offset && file.bytes == p.size && !file.partial;
+            }
+            std::printf("; %d of %zu archives planted recovered whole at their place", identical,
+                        image.planted.size());
+        }
+        std::printf("\n");
+        CarveFeel::print(
+            QStringLiteral("progress and Stop"),
+            CarveFeel::progressAndStop(image.path, folder().filePath(QStringLiteral("stopped"))));
+    }
+    std::printf("(load average now %s)\n", loadAverage().c_str());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<RatioReporter::Pair> pairs;
+    for (const Shape &shape : shapes()) {
+        benchmark::RegisterBenchmark(("BM_Cat" + shape.key).c_str(), catImage, shape)
+            ->Apply(threeRuns);
+        benchmark::RegisterBenchmark(("BM_Carve" + shape.key).c_str(), carveImage, shape)
+            ->Apply(threeRuns);
+        pairs.push_back({"BM_Carve" + shape.key, "BM_Cat" + shape.key});
+    }
+    return runWithRatios(argc, argv, pairs, summarize);
+}
