@@ -1,0 +1,210 @@
+// korvane-decode: decodes outside pictures, video stills and picture metadata for the app, one
+// request at a time, under hard limits (HelperLimits). The app starts it (DecodeWorkers) with
+// its limits on the command line and a socket as descriptor 3; each request arrives with the
+// file it is about as a descriptor the app opened and checked. Ends when the app closes the
+// socket (or goes away), or when a request passes its limits.
+
+#include "HelperLimits.h"
+
+#include "DecodeBudget.h"
+#include "DecodeProtocol.h"
+#include "Files.h"
+#include "ImageDecode.h"
+#include "ImageMeta.h"
+#include "ImageProperties.h"
+#include "VideoFrame.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kSocket = 3;
+
+struct Received
+{
+    DecodeProtocol::Request request;
+    int file = -1;
+};
+
+// Reads count bytes; false at the end of the socket or on an error.
+bool receiveExactly(char *into, qint64 count)
+{
+    qint64 have = 0;
+    while (have < count) {
+        const ssize_t got = ::recv(kSocket, into + have, size_t(count - have), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        have += got;
+    }
+    return true;
+}
+
+// The next request and its file. None at the end of the socket; exits on a malformed one.
+std::optional<Received> receive()
+{
+    char prefix[4];
+    iovec io = {prefix, sizeof prefix};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};
+    msghdr header = {};
+    header.msg_iov = &io;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof(control);
+    ssize_t got = -1;
+    do {
+        got = ::recvmsg(kSocket, &header, MSG_CMSG_CLOEXEC | MSG_WAITALL);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0)
+        return std::nullopt;
+    Received received;
+    for (cmsghdr *part = CMSG_FIRSTHDR(&header); part; part = CMSG_NXTHDR(&header, part)) {
+        if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_RIGHTS)
+            continue;
+        const size_t count = (part->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (size_t i = 0; i < count; ++i) {
+            int fd = -1;
+            std::memcpy(&fd, CMSG_DATA(part) + i * sizeof(int), sizeof(int));
+            if (received.file < 0)
+                received.file = fd;
+            else
+                ::close(fd);
+        }
+    }
+    const std::optional<qint64> length =
+        got == 4 ? DecodeProtocol::messageLength(QByteArray(prefix, 4)) : std::nullopt;
+    if (!length || *length > 64 || received.file < 0)
+        ::_exit(HelperLimits::kExitProtocol);
+    QByteArray body(qsizetype(*length), Qt::Uninitialized);
+    if (!receiveExactly(body.data(), body.size()))
+        ::_exit(HelperLimits::kExitProtocol);
+    const std::optional<DecodeProtocol::Request> request = DecodeProtocol::decodeRequest(body);
+    if (!request)
+        ::_exit(HelperLimits::kExitProtocol);
+    received.request = *request;
+    return received;
+}
+
+void answer(const QByteArray &body)
+{
+    const QByteArray prefix = DecodeProtocol::lengthPrefix(body.size());
+    if (!writeWholly(kSocket, prefix.constData(), prefix.size()) ||
+        !writeWholly(kSocket, body.constData(), body.size()))
+        ::_exit(0); // the app has gone
+}
+
+QByteArray refusal(const DecodedPicture &picture)
+{
+    return DecodeProtocol::encodeRefusal(picture.why, picture.notAPicture);
+}
+
+QByteArray pictureAnswer(const DecodedPicture &picture)
+{
+    return picture.isNull() ? refusal(picture) : DecodeProtocol::encodePicture(picture.image);
+}
+
+QString descriptorPath(int fd)
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+QByteArray decodePicture(int fd, int largestSide, const DecodeBudget::Limits &limits)
+{
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return refusal(DecodedPicture::refused(QStringLiteral("the file can't be read")));
+    if (file.size() > ImageDecode::maxFileBytes)
+        return refusal(DecodedPicture::refused(QStringLiteral("the file is larger than %1 MB")
+                                                   .arg(ImageDecode::maxFileBytes >> 20)));
+    const DecodedPicture picture =
+        ImageDecode::decodeDevice(&file, largestSide, [&limits](const ImageDecode::Plan &plan) {
+            HelperLimits::allow(DecodeBudget::forPicture(plan, limits));
+        });
+    return pictureAnswer(picture);
+}
+
+QByteArray decodeStill(int fd, int largestSide, const DecodeBudget::Limits &limits)
+{
+    HelperLimits::allow(DecodeBudget::forVideo(QSize(), limits));
+    return pictureAnswer(VideoFrame::still(descriptorPath(fd), largestSide, [&limits](QSize size) {
+        HelperLimits::allow(DecodeBudget::forVideo(size, limits));
+    }));
+}
+
+QByteArray readMetadata(int fd, bool sections, const DecodeBudget::Limits &limits)
+{
+    HelperLimits::allow(DecodeBudget::forMetadata(limits));
+    ImageMeta meta;
+    QList<ImageMeta::Section> listed;
+    if (const auto source = ImageProperties::read(descriptorPath(fd))) {
+        meta.fill(source->properties);
+        if (sections)
+            listed = ImageMeta::propertySections(source->properties, source->type);
+    }
+    return DecodeProtocol::encodeMetadata(meta, listed);
+}
+
+QByteArray handle(const Received &received, const DecodeBudget::Limits &limits)
+{
+    struct stat st = {};
+    if (::fstat(received.file, &st) != 0 || !S_ISREG(st.st_mode))
+        return refusal(DecodedPicture::refused(QStringLiteral("it is not a regular file")));
+    const int side = received.request.largestSide;
+    switch (received.request.kind) {
+    case DecodeProtocol::Kind::Picture:
+        return decodePicture(received.file, side, limits);
+    case DecodeProtocol::Kind::Still:
+        return decodeStill(received.file, side, limits);
+    case DecodeProtocol::Kind::Metadata:
+        return readMetadata(received.file, received.request.sections, limits);
+    }
+    return refusal(DecodedPicture::refused(QStringLiteral("the request is unknown")));
+}
+
+// Ends the process as soon as the app closes its end, even in the middle of a request: what
+// it was decoding is wanted by no one.
+void endWithTheApp()
+{
+    std::thread([] {
+        pollfd closed = {kSocket, POLLRDHUP, 0};
+        while (::poll(&closed, 1, -1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }).detach();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const std::optional<DecodeBudget::Limits> limits = DecodeBudget::fromArguments(arguments);
+    if (!limits || !HelperLimits::applyHard(*limits))
+        return HelperLimits::kExitProtocol;
+    // The decoders' complaints about damaged files are nobody's business here.
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    QCoreApplication app(argc, argv);
+    endWithTheApp();
+    while (const std::optional<Received> received = receive()) {
+        HelperLimits::beginRequest(DecodeBudget::beforePlan(*limits));
+        const QByteArray body = handle(*received, *limits);
+        HelperLimits::endRequest();
+        ::close(received->file);
+        answer(body);
+    }
+    return 0;
+}
