@@ -347,6 +347,13 @@ QString sizeText(qint64 width, qint64 height)
     return QStringLiteral("%1 × %2 pixels").arg(width).arg(height);
 }
 
+QString memoryRefusal(qint64 width, qint64 height)
+{
+    return QStringLiteral("at %1 its decoding would need more than %2 MB of memory")
+        .arg(sizeText(width, height))
+        .arg(decodeBudget / (1024 * 1024));
+}
+
 QString damagedText()
 {
     return QStringLiteral("the file is damaged or in a form that can't be read");
@@ -375,9 +382,7 @@ QString jpegRefusal(const JpegLayout &jpeg, qint64 targetWidth, qint64 targetHei
     if (!pixels.isEmpty())
         return pixels;
     if (jpegDecodeBytes(jpeg, targetWidth, targetHeight) > decodeBudget)
-        return QStringLiteral("at %1 its decoding would need more than %2 MB of memory")
-            .arg(sizeText(jpeg.width, jpeg.height))
-            .arg(decodeBudget / (1024 * 1024));
+        return memoryRefusal(jpeg.width, jpeg.height);
     return {};
 }
 
@@ -419,6 +424,8 @@ DecodedPicture readScaled(QIODevice *device, int largestSide, const PlanObserver
             return DecodedPicture::refused(why);
         plan = {Plan::Codec::Other, pixels, pixels,
                 pixels * 4 + qint64(target.width()) * target.height() * 4};
+        if (plan.workBytes > decodeBudget)
+            return DecodedPicture::refused(memoryRefusal(size.width(), size.height()));
     }
     // A reader that can't tell the size beforehand reads it whole (within its allocation
     // limit), bounded afterwards; its plan says nothing of its size.

@@ -41,7 +41,7 @@ class QIODevice;
 namespace ImageDecode {
 
 constexpr qint64 maxFileBytes = qint64(512) * 1024 * 1024;
-constexpr qint64 decodeBudget = qint64(768) * 1024 * 1024;
+constexpr qint64 decodeBudget = qint64(512) * 1024 * 1024;
 constexpr qint64 maxPixels = qint64(100) * 1000 * 1000;
 constexpr qint64 maxHeifPixels = qint64(50) * 1000 * 1000;
 constexpr qint64 maxJpegSourcePixels = qint64(1000) * 1000 * 1000;

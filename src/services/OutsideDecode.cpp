@@ -1,5 +1,6 @@
 #include "OutsideDecode.h"
 
+#include "DecodeCancel.h"
 #include "DecodeWorkers.h"
 #include "Files.h"
 
@@ -79,6 +80,19 @@ int memoryFile(const QByteArray &bytes)
     return fd;
 }
 
+// Asked for no longer (a tile that went while its decode waited its turn): nothing is made.
+bool stoppedAlready(const Cancel &cancel)
+{
+    return cancel && cancel->isCancelled();
+}
+
+DecodedPicture stoppedPicture()
+{
+    DecodedPicture picture;
+    picture.stopped = true;
+    return picture;
+}
+
 QString memoryText()
 {
     return QStringLiteral("there is no memory to hand it to the decoder");
@@ -139,6 +153,8 @@ void setWorkers(DecodeWorkers *given)
 
 DecodedPicture picture(const QString &path, int largestSide, const Cancel &cancel)
 {
+    if (stoppedAlready(cancel))
+        return stoppedPicture();
     QString why;
     const Descriptor file(openRegular(path, why));
     if (file.get() < 0)
@@ -148,6 +164,8 @@ DecodedPicture picture(const QString &path, int largestSide, const Cancel &cance
 
 DecodedPicture picture(const QByteArray &bytes, int largestSide, const Cancel &cancel)
 {
+    if (stoppedAlready(cancel))
+        return stoppedPicture();
     if (bytes.isEmpty())
         return DecodedPicture::refused(QStringLiteral("the file is empty"), true);
     const Descriptor file(memoryFile(bytes));
@@ -158,6 +176,8 @@ DecodedPicture picture(const QByteArray &bytes, int largestSide, const Cancel &c
 
 DecodedPicture still(const QString &path, int largestSide, const Cancel &cancel)
 {
+    if (stoppedAlready(cancel))
+        return stoppedPicture();
     QString why;
     const Descriptor file(openRegular(path, why));
     if (file.get() < 0)
@@ -167,6 +187,8 @@ DecodedPicture still(const QString &path, int largestSide, const Cancel &cancel)
 
 DecodedPicture pictureOrStill(const QByteArray &bytes, int largestSide, const Cancel &cancel)
 {
+    if (stoppedAlready(cancel))
+        return stoppedPicture();
     if (bytes.isEmpty())
         return DecodedPicture::refused(QStringLiteral("the file is empty"), true);
     const Descriptor file(memoryFile(bytes));

@@ -1,7 +1,7 @@
 #include "InspectorPreview.h"
 
 #include "Files.h"
-#include "ImageDecode.h"
+#include "OutsideDecode.h"
 #include "InspectorModel.h"
 #include "SQLite.h"
 
@@ -25,12 +25,12 @@ bool InspectorPreview::isImageExtension(const QString &extension)
 
 QImage InspectorPreview::loadImage(const QString &path)
 {
-    return ImageDecode::fromFile(path, kLargestSide);
+    return OutsideDecode::picture(path, kLargestSide).image;
 }
 
 QImage InspectorPreview::imageFromData(const QByteArray &bytes)
 {
-    return ImageDecode::fromBytes(bytes, kLargestSide);
+    return OutsideDecode::picture(bytes, kLargestSide).image;
 }
 
 namespace {

@@ -25,8 +25,9 @@ struct InspectorPreview
     [[nodiscard]] static InspectorPreview build(const QString &path, const QString &extension,
                                                 qint64 bytes);
     [[nodiscard]] static bool isImageExtension(const QString &extension);
-    // A picture from a file or from bytes, HEIC included; null when it is none. Very large
-    // pictures are read scaled down: the pane never shows them larger.
+    // A picture from a file or from bytes, HEIC included, by the app's decoding process; null
+    // when it is none. Very large pictures are read scaled down: the pane never shows them
+    // larger.
     [[nodiscard]] static QImage loadImage(const QString &path);
     [[nodiscard]] static QImage imageFromData(const QByteArray &bytes);
 };
