@@ -204,7 +204,8 @@ private:
         m_worker.kill();
         const int status = m_worker.wait();
         DecodeWorkers::Outcome outcome;
-        if (m_stopped) {
+        // A cancel ends the process at once, so its end may be seen before the cancel is.
+        if (m_stopped || (m_cancel && m_cancel->isCancelled())) {
             outcome.stopped = true;
             return outcome;
         }

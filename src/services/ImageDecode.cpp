@@ -561,6 +561,9 @@ DecodedPicture decodeHeif(heif_context *context, int largestSide, const PlanObse
     picture.image = bounded(whole, largestSide);
     if (picture.image.cacheKey() == whole.cacheKey())
         picture.image = whole.copy(); // the buffer stays libheif's
+    // Scaling it down found no memory: the coded picture is not what its boxes declared.
+    if (picture.image.isNull())
+        picture.why = damagedText();
     return picture;
 }
 

@@ -107,7 +107,10 @@ void answer(const QByteArray &body)
 
 QByteArray refusal(const DecodedPicture &picture)
 {
-    return DecodeProtocol::encodeRefusal(picture.why, picture.notAPicture);
+    // Every refusal says why, even one a decoder gave without a word.
+    return DecodeProtocol::encodeRefusal(
+        picture.why.isEmpty() ? QStringLiteral("it could not be decoded") : picture.why,
+        picture.notAPicture);
 }
 
 QByteArray pictureAnswer(const DecodedPicture &picture)
