@@ -1,6 +1,7 @@
 #include "DecodeCancel.h"
 #include "DecodeWorkers.h"
 #include "DecoderBombs.h"
+#include "FakeDecoder.h"
 #include "OutsideDecode.h"
 #include "TempHome.h"
 #include "TestVideo.h"
@@ -63,14 +64,6 @@ DecodeWorkers::Settings settingsWith(const DecodeBudget::Limits &limits, int wor
     settings.limits = limits;
     settings.workers = workers;
     return settings;
-}
-
-// A program that answers every request with what the test wrote, whatever was asked.
-QString fakeDecoder(const TempHome &home, const QByteArray &answer)
-{
-    const QString answerPath = home.write(QStringLiteral("answer.bin"), answer);
-    return home.installScript(QStringLiteral("fake-decode"),
-                              "#!/bin/sh\nexec cat '" + QFile::encodeName(answerPath) + "' >&3\n");
 }
 
 } // namespace
@@ -266,13 +259,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("answer");
         QByteArray tooLong("\xFF\xFF\xFF\x7F", 4);
-        const QByteArray larger = DecodeProtocol::encodePicture(filled(200, 200, Qt::red));
-        const QByteArray cut = DecodeProtocol::encodePicture(filled(100, 100, Qt::red)).chopped(7);
         QTest::newRow("a length past every bound") << tooLong;
         QTest::newRow("a picture larger than asked for")
-            << DecodeProtocol::lengthPrefix(larger.size()) + larger;
+            << answerMessage(DecodeProtocol::encodePicture(filled(200, 200, Qt::red)));
         QTest::newRow("pixels fewer than it says")
-            << DecodeProtocol::lengthPrefix(cut.size()) + cut;
+            << answerMessage(DecodeProtocol::encodePicture(filled(100, 100, Qt::red)).chopped(7));
         QTest::newRow("nothing at all") << QByteArray();
     }
     void answersThatAreNotBelieved()
@@ -280,7 +271,7 @@ private slots:
         QFETCH(QByteArray, answer);
         TempHome home;
         DecodeWorkers::Settings settings = DecodeWorkers::standardSettings();
-        settings.program = fakeDecoder(home, answer);
+        settings.program = fakeDecoder(home, answer, answer);
         DecodeWorkers workers(settings);
         OutsideDecode::setWorkers(&workers);
         const QString path = home.write(QStringLiteral("p.png"), encoded(filled(8, 8, Qt::red), "png"));

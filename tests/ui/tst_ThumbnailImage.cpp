@@ -1,5 +1,9 @@
+#include "DecodeWorkers.h"
+#include "FakeDecoder.h"
 #include "ImageDecode.h"
+#include "OutsideDecode.h"
 #include "ScreenHarness.h"
+#include "TempHome.h"
 #include "TestHeif.h"
 #include "TestVideo.h"
 #include "ThumbnailImage.h"
@@ -205,6 +209,52 @@ private slots:
         QCOMPARE(item->pictureSize(), QSize(64, 48));
         item->setPath(fake.fileName());
         QTRY_COMPARE_WITH_TIMEOUT(item->status(), ThumbnailImage::Status::Error, 30000);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A picture no longer wanted is no longer decoded: the item given another picture, or
+    // gone with its page, ends the request, and the decoding process busy on it.
+    void anItemThatMovesOnEndsItsDecode()
+    {
+        TempHome home;
+        DecodeWorkers::Settings settings = DecodeWorkers::standardSettings();
+        settings.program = silentDecoder(home);
+        settings.workers = 1;
+        DecodeWorkers workers(settings);
+        OutsideDecode::setWorkers(&workers);
+        const QString first = writePicture(home.file("first.png"), 40, 30, "PNG");
+        const QString second = writePicture(home.file("second.png"), 30, 40, "PNG");
+        ScreenHarness harness;
+        auto item = makeItem(harness, 160);
+        item->setPath(first);
+        QTRY_COMPARE(workers.processIds().size(), 1);
+        const qint64 firstProcess = workers.processIds().first();
+        item->setPath(second);
+        QTRY_VERIFY(workers.processIds().size() == 1 &&
+                    workers.processIds().first() != firstProcess);
+        QCOMPARE(item->status(), ThumbnailImage::Status::Loading);
+        item.reset();
+        QTRY_COMPARE(workers.processIds(), QList<qint64>());
+        QCOMPARE(workers.startedCount(), 2);
+        OutsideDecode::setWorkers(nullptr);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // What can't be shown says why, in the item's failure.
+    void aPictureThatCantBeShownSaysWhy()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cut.jpg");
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(path, "JPG"));
+        QVERIFY(QFile::resize(path, 20));
+        ScreenHarness harness;
+        auto item = makeItem(harness, 160);
+        item->setPath(path);
+        QTRY_COMPARE(item->status(), ThumbnailImage::Status::Failed);
+        QVERIFY2(item->failure().startsWith("Can't be shown: "), qPrintable(item->failure()));
+        QVERIFY(item->failure().size() > QString("Can't be shown: .").size());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 
