@@ -20,7 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcDecodeWorkers, "korvane.decode")
+Q_LOGGING_CATEGORY(lcDecodeWorkers, "korvane.decode", QtInfoMsg)
 
 namespace {
 
@@ -39,13 +39,18 @@ constexpr qint64 kCpuMarginMs = 2000;
 constexpr int kExitTime = 3;
 constexpr int kExitMemory = 4;
 
-QString tooLongText()
+QString tooLongText(const DecodeProtocol::Request &request, const DecodeBudget::Limits &limits)
 {
+    if (request.kind == DecodeProtocol::Kind::Metadata)
+        return QStringLiteral("reading its metadata took longer than %1 s")
+            .arg(QString::number(limits.metadataMs / 1000.0, 'g', 3));
     return QStringLiteral("decoding it took longer than a picture of its size may");
 }
 
-QString tooLargeText()
+QString tooLargeText(const DecodeProtocol::Request &request)
 {
+    if (request.kind == DecodeProtocol::Kind::Metadata)
+        return QStringLiteral("reading its metadata needed more memory than it may");
     return QStringLiteral("decoding it needed more memory than a picture of its size may");
 }
 
@@ -211,9 +216,9 @@ private:
         }
         if (m_tooLong || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) ||
             (WIFEXITED(status) && WEXITSTATUS(status) == kExitTime))
-            outcome.why = tooLongText();
+            outcome.why = tooLongText(m_request, m_limits);
         else if (WIFEXITED(status) && WEXITSTATUS(status) == kExitMemory)
-            outcome.why = tooLargeText();
+            outcome.why = tooLargeText(m_request);
         else
             outcome.why = stoppedText();
         qCDebug(lcDecodeWorkers) << "decoding process" << m_worker.processId()
