@@ -4,7 +4,7 @@
 #include "HelperProcess.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -28,9 +28,9 @@ const QString kProgramName = QStringLiteral("korvane-decode");
 
 // How often a wait for an answer looks at the request's cancel and processor time.
 constexpr int kLookMs = 100;
-// A process that uses no processor time and never answers (waiting on something that never
-// comes) is ended after this long.
-constexpr qint64 kQuietLimitMs = 5 * 60 * 1000;
+// A process that gives no answer and uses no processor time for this long (waiting on
+// something that never comes) is ended; one that works, however slowly, is not.
+constexpr qint64 kStuckMs = 30 * 1000;
 // The app's own bound on a request's processor time, beyond the process's own: a process that
 // has lost its own limit (a decoder gone astray) is still ended.
 constexpr qint64 kCpuMarginMs = 2000;
@@ -133,7 +133,8 @@ public:
             m_notSent = true;
             return ended();
         }
-        m_cpuAtStart = processorMs(m_worker.processId());
+        m_cpuAtStart = m_lastCpu = processorMs(m_worker.processId());
+        m_lastProgress.start();
         QByteArray prefix;
         if (!readExactly(prefix, 4))
             return ended();
@@ -161,7 +162,6 @@ private:
     {
         bytes.resize(qsizetype(count));
         qint64 have = 0;
-        QDeadlineTimer quiet(kQuietLimitMs);
         while (have < count) {
             if (m_cancel && m_cancel->isCancelled()) {
                 m_stopped = true;
@@ -173,7 +173,7 @@ private:
             if (polled < 0 && errno != EINTR)
                 return false;
             if (polled <= 0) {
-                if (overTime() || quiet.hasExpired()) {
+                if (overTime() || stuck()) {
                     m_tooLong = true;
                     m_worker.kill();
                     return false;
@@ -190,18 +190,22 @@ private:
                 return false;
             }
             have += got;
-            quiet = QDeadlineTimer(kQuietLimitMs);
+            m_lastProgress.restart();
         }
         return true;
     }
 
-    bool overTime() const
+    bool overTime()
     {
-        if (m_cpuAtStart < 0)
-            return false;
         const qint64 now = processorMs(m_worker.processId());
-        return now >= 0 && now - m_cpuAtStart > m_limits.maxMs + kCpuMarginMs;
+        if (now != m_lastCpu) {
+            m_lastCpu = now;
+            m_lastProgress.restart();
+        }
+        return m_cpuAtStart >= 0 && now >= 0 && now - m_cpuAtStart > m_limits.maxMs + kCpuMarginMs;
     }
+
+    [[nodiscard]] bool stuck() const { return m_lastProgress.hasExpired(kStuckMs); }
 
     // The process ended (or was ended) before its answer: why, from how it ended.
     DecodeWorkers::Outcome ended()
@@ -243,6 +247,8 @@ private:
     const DecodeBudget::Limits &m_limits;
     const std::shared_ptr<DecodeCancel> &m_cancel;
     qint64 m_cpuAtStart = -1;
+    qint64 m_lastCpu = -1;
+    QElapsedTimer m_lastProgress;
     bool m_stopped = false;
     bool m_tooLong = false;
     bool m_notSent = false;

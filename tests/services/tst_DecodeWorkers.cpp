@@ -264,6 +264,7 @@ private slots:
             << answerMessage(DecodeProtocol::encodePicture(filled(200, 200, Qt::red)));
         QTest::newRow("pixels fewer than it says")
             << answerMessage(DecodeProtocol::encodePicture(filled(100, 100, Qt::red)).chopped(7));
+        // (An empty answer stands for a program that ends without a word.)
         QTest::newRow("nothing at all") << QByteArray();
     }
     void answersThatAreNotBelieved()
@@ -271,7 +272,8 @@ private slots:
         QFETCH(QByteArray, answer);
         TempHome home;
         DecodeWorkers::Settings settings = DecodeWorkers::standardSettings();
-        settings.program = fakeDecoder(home, answer, answer);
+        settings.program =
+            answer.isEmpty() ? QStringLiteral("/bin/true") : fakeDecoder(home, answer, answer);
         DecodeWorkers workers(settings);
         OutsideDecode::setWorkers(&workers);
         const QString path = home.write(QStringLiteral("p.png"), encoded(filled(8, 8, Qt::red), "png"));
