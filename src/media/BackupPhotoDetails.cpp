@@ -7,25 +7,14 @@
 #include "DecodeCancel.h"
 #include "Numbers.h"
 #include "OutsideDecode.h"
+#include "ShownMetadata.h"
 #include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QDesktopServices>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QtConcurrent>
 
-
-namespace {
-
-// One read's result, its rows already made for the screen.
-struct DetailsMetadata
-{
-    OutsideDecode::Metadata read;
-    MetadataListModel::Entries entries;
-};
-
-} // namespace
 
 BackupPhotoDetails::BackupPhotoDetails(QObject *parent) : QObject(parent) {}
 
@@ -80,21 +69,16 @@ void BackupPhotoDetails::load(const QByteArray &data, const QString &name, int m
 void BackupPhotoDetails::readMetadata(const QByteArray &data, const QString &name,
                                       quint64 generation)
 {
-    // One read gives the summary and every row, cut for the screen where it was read.
-    Continuation::after(QtConcurrent::run(workPool(), [data, name, cancel = m_cancel] {
-        DetailsMetadata result;
-        result.read = OutsideDecode::metadata(data, name, true, cancel);
-        if (!result.read.stopped)
-            result.entries = MetadataListModel::entriesOf(result.read.sections);
-        return result;
-    })).then(this, [this, generation](DetailsMetadata result) {
-        if (generation != m_generation || result.read.stopped)
+    // One read gives the summary and every row.
+    Continuation::after(ShownMetadata::start([data, name, cancel = m_cancel] {
+        return OutsideDecode::metadata(data, name, true, cancel);
+    })).then(this, [this, generation](ShownMetadata shown) {
+        if (generation != m_generation || shown.read.stopped)
             return;
-        m_meta = result.read.meta;
-        m_sections = std::move(result.read.sections);
-        m_rows.setEntries(std::move(result.entries));
-        if (!result.read.why.isEmpty())
-            m_metadataFailure = QStringLiteral("Metadata can't be read: ") + result.read.why + u'.';
+        m_meta = shown.read.meta;
+        m_metadataFailure = shown.failure();
+        m_sections = std::move(shown.read.sections);
+        m_rows.setEntries(std::move(shown.entries));
         emit metaChanged();
         emit sectionsChanged();
     });

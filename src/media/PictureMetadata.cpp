@@ -4,6 +4,7 @@
 #include "DecodeCancel.h"
 #include "Numbers.h"
 #include "OutsideDecode.h"
+#include "ShownMetadata.h"
 #include "VisibleText.h"
 #include "WorkPool.h"
 
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QtConcurrent>
 
 namespace {
 
@@ -23,17 +23,6 @@ QVariantMap rowMap(const ImageMeta::Row &row, qsizetype valueCut)
     return {{QStringLiteral("key"), shownLabel(row.key, kShownInSentence)},
             {QStringLiteral("value"), shownLabel(row.value, valueCut)}};
 }
-
-} // namespace
-
-namespace {
-
-// One read's result, its rows already made for the screen.
-struct ReadMetadata
-{
-    OutsideDecode::Metadata read;
-    MetadataListModel::Entries entries;
-};
 
 } // namespace
 
@@ -75,23 +64,17 @@ void PictureMetadata::read()
         return;
     const QString path = m_path;
     m_cancel = std::make_shared<DecodeCancel>();
-    // One read gives the summary and every row; the rows are cut for the screen where they
-    // were read, not on the GUI thread.
-    Continuation::after(QtConcurrent::run(workPool(), [path, cancel = m_cancel] {
-        ReadMetadata result;
-        result.read = OutsideDecode::metadata(path, true, cancel);
-        if (!result.read.stopped)
-            result.entries = MetadataListModel::entriesOf(result.read.sections);
-        return result;
-    })).then(this, [this, generation](ReadMetadata result) {
-        if (generation != m_generation || result.read.stopped)
+    // One read gives the summary and every row.
+    Continuation::after(ShownMetadata::start([path, cancel = m_cancel] {
+        return OutsideDecode::metadata(path, true, cancel);
+    })).then(this, [this, generation](ShownMetadata shown) {
+        if (generation != m_generation || shown.read.stopped)
             return;
         m_cancel.reset();
-        m_meta = result.read.meta;
-        m_sections = std::move(result.read.sections);
-        m_rows.setEntries(std::move(result.entries));
-        if (!result.read.why.isEmpty())
-            m_failure = QStringLiteral("Metadata can't be read: ") + result.read.why + u'.';
+        m_meta = shown.read.meta;
+        m_failure = shown.failure();
+        m_sections = std::move(shown.read.sections);
+        m_rows.setEntries(std::move(shown.entries));
         emit summaryChanged();
         emit sectionsChanged();
     });

@@ -1,6 +1,7 @@
 #include "DecodeWorkers.h"
 
 #include "DecodeCancel.h"
+#include "DescriptorPassing.h"
 #include "HelperProcess.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <csignal>
 #include <cstring>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,29 +79,6 @@ qint64 processorMs(qint64 pid)
     return ticks > 0 ? used * 1000 / ticks : -1;
 }
 
-// Sends the request with the file as a descriptor riding on its first byte.
-bool sendRequest(int socket, const QByteArray &message, int file)
-{
-    iovec io = {const_cast<char *>(message.constData()), size_t(message.size())};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr header = {};
-    header.msg_iov = &io;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof(control);
-    cmsghdr *rights = CMSG_FIRSTHDR(&header);
-    rights->cmsg_level = SOL_SOCKET;
-    rights->cmsg_type = SCM_RIGHTS;
-    rights->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(rights), &file, sizeof(int));
-    ssize_t sent = -1;
-    do {
-        sent = ::sendmsg(socket, &header, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    // The request is a few bytes: a stream socket with nothing pending takes it whole.
-    return sent == message.size();
-}
-
 // The most bytes an answer to request may hold: a refusal, or what was asked for.
 qint64 answerBound(const DecodeProtocol::Request &request)
 {
@@ -128,8 +105,9 @@ public:
     {
         healthy = false;
         const QByteArray body = DecodeProtocol::encodeRequest(m_request);
-        if (!sendRequest(m_worker.socket(), DecodeProtocol::lengthPrefix(body.size()) + body,
-                         file)) {
+        const QByteArray message = DecodeProtocol::lengthPrefix(body.size()) + body;
+        if (!DescriptorPassing::send(m_worker.socket(), message.constData(),
+                                     size_t(message.size()), file)) {
             m_notSent = true;
             return ended();
         }

@@ -26,45 +26,6 @@ DecodeWorkers &workers()
     return given ? *given : DecodeWorkers::shared();
 }
 
-// An open descriptor, closed with its owner.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    [[nodiscard]] int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// The file at path opened for reading, only when it is a regular file: judged on what was
-// opened, which is what the decoding process is handed. why says what it is instead.
-int openRegular(const QString &path, QString &why)
-{
-    // Non-blocking, so opening a pipe returns at once instead of waiting for a writer.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        why = errno == ENOENT ? QStringLiteral("the file is gone")
-                              : QStringLiteral("the file can't be opened");
-        return -1;
-    }
-    struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        why = QStringLiteral("it is not a regular file");
-        return -1;
-    }
-    return fd;
-}
-
 // The bytes as a sealed memory file, read from its start; -1 when none can be made.
 int memoryFile(const QByteArray &bytes)
 {
@@ -80,6 +41,62 @@ int memoryFile(const QByteArray &bytes)
     return fd;
 }
 
+// The file a request is about, opened by the app itself (a regular file only: no pipe or
+// device) or made of bytes as a sealed memory file; closed with it. Or why there is none.
+class Source
+{
+public:
+    static Source file(const QString &path)
+    {
+        Source source;
+        // Non-blocking, so opening a pipe returns at once instead of waiting for a writer.
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        struct stat st = {};
+        if (fd < 0)
+            source.why = errno == ENOENT ? QStringLiteral("the file is gone")
+                                         : QStringLiteral("the file can't be opened");
+        else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            source.why = QStringLiteral("it is not a regular file");
+        else
+            source.m_fd = fd;
+        if (fd >= 0 && source.m_fd < 0)
+            ::close(fd);
+        return source;
+    }
+    static Source memory(const QByteArray &bytes)
+    {
+        Source source;
+        if (bytes.isEmpty()) {
+            source.why = QStringLiteral("the file is empty");
+            source.notAPicture = true;
+        } else if ((source.m_fd = memoryFile(bytes)) < 0) {
+            source.why = QStringLiteral("there is no memory to hand it to the decoder");
+        }
+        return source;
+    }
+    Source(Source &&other) noexcept
+        : why(std::move(other.why)), notAPicture(other.notAPicture), m_fd(other.m_fd)
+    {
+        other.m_fd = -1;
+    }
+    Source(const Source &) = delete;
+    Source &operator=(const Source &) = delete;
+    ~Source()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    [[nodiscard]] int fd() const { return m_fd; }
+
+    QString why;
+    bool notAPicture = false;
+
+private:
+    Source() = default;
+    int m_fd = -1;
+};
+
 // Asked for no longer (a tile that went while its decode waited its turn): nothing is made.
 bool stoppedAlready(const Cancel &cancel)
 {
@@ -91,11 +108,6 @@ DecodedPicture stoppedPicture()
     DecodedPicture picture;
     picture.stopped = true;
     return picture;
-}
-
-QString memoryText()
-{
-    return QStringLiteral("there is no memory to hand it to the decoder");
 }
 
 DecodedPicture pictureOf(const DecodeWorkers::Outcome &outcome)
@@ -115,32 +127,43 @@ DecodedPicture pictureOf(const DecodeWorkers::Outcome &outcome)
     return picture;
 }
 
-DecodedPicture decoded(DecodeProtocol::Kind kind, int fd, int largestSide, const Cancel &cancel)
+DecodedPicture decoded(DecodeProtocol::Kind kind, const Source &source, int largestSide,
+                       const Cancel &cancel)
 {
+    if (source.fd() < 0)
+        return DecodedPicture::refused(source.why, source.notAPicture);
     DecodeProtocol::Request request;
     request.kind = kind;
     request.largestSide = std::max(largestSide, 0);
-    return pictureOf(workers().run(request, fd, cancel));
+    return pictureOf(workers().run(request, source.fd(), cancel));
 }
 
-Metadata metadataOf(int fd, bool sections, const Cancel &cancel)
+// The metadata of source, with its file's own section (fileSection) first when sections are
+// asked for.
+Metadata metadataOf(const Source &source, bool sections, const Cancel &cancel, const QUrl &url,
+                    const ImageMeta::Section &fileSection)
 {
-    DecodeProtocol::Request request;
-    request.kind = DecodeProtocol::Kind::Metadata;
-    request.sections = sections;
-    const DecodeWorkers::Outcome outcome = workers().run(request, fd, cancel);
     Metadata metadata;
-    metadata.stopped = outcome.stopped;
-    if (!outcome.answer) {
-        metadata.why = outcome.why;
-        return metadata;
+    if (source.fd() < 0) {
+        metadata.why = source.why;
+    } else {
+        DecodeProtocol::Request request;
+        request.kind = DecodeProtocol::Kind::Metadata;
+        request.sections = sections;
+        const DecodeWorkers::Outcome outcome = workers().run(request, source.fd(), cancel);
+        metadata.stopped = outcome.stopped;
+        if (!outcome.answer) {
+            metadata.why = outcome.why;
+        } else if (outcome.answer->type == DecodeProtocol::Answer::Type::Refused) {
+            metadata.why = outcome.answer->why;
+        } else {
+            metadata.meta = outcome.answer->meta;
+            metadata.sections = outcome.answer->sections;
+        }
     }
-    if (outcome.answer->type == DecodeProtocol::Answer::Type::Refused) {
-        metadata.why = outcome.answer->why;
-        return metadata;
-    }
-    metadata.meta = outcome.answer->meta;
-    metadata.sections = outcome.answer->sections;
+    metadata.meta.url = url;
+    if (sections && !metadata.stopped)
+        metadata.sections.prepend(fileSection);
     return metadata;
 }
 
@@ -155,82 +178,48 @@ DecodedPicture picture(const QString &path, int largestSide, const Cancel &cance
 {
     if (stoppedAlready(cancel))
         return stoppedPicture();
-    QString why;
-    const Descriptor file(openRegular(path, why));
-    if (file.get() < 0)
-        return DecodedPicture::refused(why);
-    return decoded(DecodeProtocol::Kind::Picture, file.get(), largestSide, cancel);
+    return decoded(DecodeProtocol::Kind::Picture, Source::file(path), largestSide, cancel);
 }
 
 DecodedPicture picture(const QByteArray &bytes, int largestSide, const Cancel &cancel)
 {
     if (stoppedAlready(cancel))
         return stoppedPicture();
-    if (bytes.isEmpty())
-        return DecodedPicture::refused(QStringLiteral("the file is empty"), true);
-    const Descriptor file(memoryFile(bytes));
-    if (file.get() < 0)
-        return DecodedPicture::refused(memoryText());
-    return decoded(DecodeProtocol::Kind::Picture, file.get(), largestSide, cancel);
+    return decoded(DecodeProtocol::Kind::Picture, Source::memory(bytes), largestSide, cancel);
 }
 
 DecodedPicture still(const QString &path, int largestSide, const Cancel &cancel)
 {
     if (stoppedAlready(cancel))
         return stoppedPicture();
-    QString why;
-    const Descriptor file(openRegular(path, why));
-    if (file.get() < 0)
-        return DecodedPicture::refused(why);
-    return decoded(DecodeProtocol::Kind::Still, file.get(), largestSide, cancel);
+    return decoded(DecodeProtocol::Kind::Still, Source::file(path), largestSide, cancel);
 }
 
 DecodedPicture pictureOrStill(const QByteArray &bytes, int largestSide, const Cancel &cancel)
 {
     if (stoppedAlready(cancel))
         return stoppedPicture();
-    if (bytes.isEmpty())
-        return DecodedPicture::refused(QStringLiteral("the file is empty"), true);
-    const Descriptor file(memoryFile(bytes));
-    if (file.get() < 0)
-        return DecodedPicture::refused(memoryText());
-    DecodedPicture picture =
-        decoded(DecodeProtocol::Kind::Picture, file.get(), largestSide, cancel);
-    if (!picture.notAPicture)
+    const Source source = Source::memory(bytes);
+    DecodedPicture picture = decoded(DecodeProtocol::Kind::Picture, source, largestSide, cancel);
+    if (!picture.notAPicture || source.fd() < 0)
         return picture;
-    return decoded(DecodeProtocol::Kind::Still, file.get(), largestSide, cancel);
+    return decoded(DecodeProtocol::Kind::Still, source, largestSide, cancel);
 }
 
 Metadata metadata(const QString &path, bool sections, const Cancel &cancel)
 {
-    QString why;
-    const Descriptor file(openRegular(path, why));
-    Metadata read;
-    if (file.get() < 0)
-        read.why = why;
-    else
-        read = metadataOf(file.get(), sections, cancel);
-    read.meta.url = QUrl::fromLocalFile(path);
-    if (sections && !read.stopped)
-        read.sections.prepend(ImageMeta::fileSection(read.meta.url));
-    return read;
+    const QUrl url = QUrl::fromLocalFile(path);
+    return metadataOf(Source::file(path), sections, cancel, url,
+                      sections ? ImageMeta::fileSection(url) : ImageMeta::Section());
 }
 
 Metadata metadata(const QByteArray &bytes, const QString &name, bool sections,
                   const Cancel &cancel)
 {
-    Metadata read;
-    const Descriptor file(bytes.isEmpty() ? -1 : memoryFile(bytes));
-    if (file.get() < 0)
-        read.why = bytes.isEmpty() ? QStringLiteral("the file is empty") : memoryText();
-    else
-        read = metadataOf(file.get(), sections, cancel);
-    read.meta.url = QUrl::fromLocalFile(name);
-    if (sections && !read.stopped)
-        read.sections.prepend(ImageMeta::Section{
-            QStringLiteral("File"),
-            {{QStringLiteral("Name"), name}, {QStringLiteral("Size"), formatBytes(bytes.size())}}});
-    return read;
+    return metadataOf(Source::memory(bytes), sections, cancel, QUrl::fromLocalFile(name),
+                      {QStringLiteral("File"),
+                       {{QStringLiteral("Name"), name},
+                        {QStringLiteral("Size"), formatBytes(bytes.size())}}});
 }
 
 } // namespace OutsideDecode

@@ -41,6 +41,13 @@ QByteArray refusalAnswer()
     return answerMessage(DecodeProtocol::encodeRefusal(QStringLiteral("it is a stand-in"), false));
 }
 
+DecodeWorkers::Settings settingsFor(const QString &program)
+{
+    DecodeWorkers::Settings settings = DecodeWorkers::standardSettings();
+    settings.program = program;
+    return settings;
+}
+
 } // namespace
 
 // A listing of a hundred thousand metadata rows: the info sheet lays out only what is in view,
@@ -67,9 +74,7 @@ private slots:
 
     void theSheetListsLazily()
     {
-        DecodeWorkers::Settings settings = DecodeWorkers::standardSettings();
-        settings.program = fakeDecoder(m_home, refusalAnswer(), manyRowsAnswer());
-        DecodeWorkers workers(settings);
+        DecodeWorkers workers(settingsFor(fakeDecoder(m_home, refusalAnswer(), manyRowsAnswer())));
         OutsideDecode::setWorkers(&workers);
         ScreenHarness harness;
         QVERIFY(harness.load(QStringLiteral("media/MetadataSheet.qml"), {{"path", m_picture}},
@@ -99,9 +104,7 @@ private slots:
 
     void closingTheSheetStopsItsRead()
     {
-        DecodeWorkers::Settings settings = DecodeWorkers::standardSettings();
-        settings.program = silentDecoder(m_home);
-        DecodeWorkers workers(settings);
+        DecodeWorkers workers(settingsFor(silentDecoder(m_home)));
         OutsideDecode::setWorkers(&workers);
         // A picture no tile has shown yet (a failure once seen is not asked again).
         const QString picture = m_home.file(QStringLiteral("Pictures/other.png"));
@@ -120,9 +123,7 @@ private slots:
     // time the user asks.
     void thePanesListAPageAtATime()
     {
-        DecodeWorkers::Settings settings = DecodeWorkers::standardSettings();
-        settings.program = fakeDecoder(m_home, refusalAnswer(), manyRowsAnswer());
-        DecodeWorkers workers(settings);
+        DecodeWorkers workers(settingsFor(fakeDecoder(m_home, refusalAnswer(), manyRowsAnswer())));
         OutsideDecode::setWorkers(&workers);
         BackupPhotoDetails details;
         details.load(QByteArray("stands in for a photo"), QStringLiteral("IMG_0001.PNG"), 1200);

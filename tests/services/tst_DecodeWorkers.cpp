@@ -66,6 +66,31 @@ DecodeWorkers::Settings settingsWith(const DecodeBudget::Limits &limits, int wor
     return settings;
 }
 
+// Limits under which XMP of 100,000 properties is read for minutes.
+DecodeBudget::Limits slowLimits()
+{
+    DecodeBudget::Limits slow;
+    slow.metadataMs = slow.maxMs = 600000;
+    return slow;
+}
+
+// A read of minutes (under slowLimits) under way: its process has started on it.
+struct SlowRead
+{
+    std::shared_ptr<DecodeCancel> cancel = std::make_shared<DecodeCancel>();
+    QFuture<OutsideDecode::Metadata> running;
+};
+
+std::optional<SlowRead> startSlowRead(const DecodeWorkers &workers, const QString &path)
+{
+    SlowRead read;
+    read.running = QtConcurrent::run(
+        [path, cancel = read.cancel] { return OutsideDecode::metadata(path, true, cancel); });
+    if (!QTest::qWaitFor([&workers] { return !workers.processIds().isEmpty(); }))
+        return std::nullopt;
+    return read;
+}
+
 } // namespace
 
 // The decoding process as the app uses it: the limits it runs under, what happens to a request
@@ -193,21 +218,15 @@ private slots:
     // was sent starts nothing.
     void cancelEndsTheRequest()
     {
-        DecodeBudget::Limits slow;
-        slow.metadataMs = slow.maxMs = 600000;
-        DecodeWorkers workers(settingsWith(slow, 1));
+        DecodeWorkers workers(settingsWith(slowLimits(), 1));
         OutsideDecode::setWorkers(&workers);
-        // A read of minutes, under these limits.
         const QString path =
             m_home.write(QStringLiteral("rows.png"), pngWithXmpProperties(100000));
-        const auto cancel = std::make_shared<DecodeCancel>();
-        QFuture<OutsideDecode::Metadata> running = QtConcurrent::run(
-            [path, cancel] { return OutsideDecode::metadata(path, true, cancel); });
-        // Its process has started on it.
-        QTRY_COMPARE(workers.processIds().size(), 1);
+        const std::optional<SlowRead> read = startSlowRead(workers, path);
+        QVERIFY(read);
         const qint64 pid = workers.processIds().first();
-        cancel->cancel();
-        const OutsideDecode::Metadata stopped = running.result();
+        read->cancel->cancel();
+        const OutsideDecode::Metadata stopped = read->running.result();
         QVERIFY(stopped.stopped);
         QVERIFY(stopped.sections.isEmpty());
         QVERIFY(!processExists(pid));
@@ -224,24 +243,20 @@ private slots:
     // process-wide makes it wait. Then it is refused with why, and its file is still listed.
     void manyPropertiesHoldOnlyTheirOwnProcess()
     {
-        DecodeBudget::Limits slow;
-        slow.metadataMs = slow.maxMs = 600000;
-        DecodeWorkers workers(settingsWith(slow, 2));
+        DecodeWorkers workers(settingsWith(slowLimits(), 2));
         OutsideDecode::setWorkers(&workers);
         const QString bomb =
             m_home.write(QStringLiteral("rows.png"), pngWithXmpProperties(100000));
         const QString plain = m_home.write(QStringLiteral("plain.png"),
                                            encoded(filled(40, 30, Qt::darkCyan), "png"));
-        const auto cancel = std::make_shared<DecodeCancel>();
-        QFuture<OutsideDecode::Metadata> reading = QtConcurrent::run(
-            [bomb, cancel] { return OutsideDecode::metadata(bomb, true, cancel); });
-        QTRY_COMPARE(workers.processIds().size(), 1);
+        const std::optional<SlowRead> reading = startSlowRead(workers, bomb);
+        QVERIFY(reading);
         const OutsideDecode::Metadata other = OutsideDecode::metadata(plain, true);
         QVERIFY2(other.why.isEmpty(), qPrintable(other.why));
         QCOMPARE(other.meta.width, std::optional<qint64>(40));
-        QVERIFY(!reading.isFinished());
-        cancel->cancel();
-        QVERIFY(reading.result().stopped);
+        QVERIFY(!reading->running.isFinished());
+        reading->cancel->cancel();
+        QVERIFY(reading->running.result().stopped);
 
         // Under the standard allowance it is refused, with its file's own section kept.
         DecodeWorkers standard(DecodeWorkers::standardSettings());

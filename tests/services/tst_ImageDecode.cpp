@@ -82,21 +82,6 @@ QByteArray withScans(QByteArray jpeg, int count, const QByteArray &data)
     return jpeg + "\xFF\xD9";
 }
 
-QImage filled(int width, int height, QColor colour)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
-QByteArray bigEndian(quint32 value)
-{
-    QByteArray out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[i] = char((value >> (24 - 8 * i)) & 0xFF);
-    return out;
-}
-
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
     QFile file(dir.filePath(name));
@@ -441,14 +426,10 @@ private slots:
     // thumbnail budget of 16 megapixels refused a 48-megapixel one before it was decoded.)
     void phoneHeicWithoutItsOwnThumbnailIsDecoded()
     {
-        QByteArray bytes = heifBytes(filled(64, 48, QColor(90, 90, 90)));
+        // Its boxes declare a phone's 8064 x 6048; the coded picture stays small.
+        const QByteArray bytes = testHeifDeclaring(64, 48, QSize(8064, 6048));
         if (bytes.isEmpty())
             QSKIP("this build writes no HEIC");
-        // Its boxes declare a phone's 8064 x 6048; the coded picture stays small.
-        const QByteArray head("ispe\0\0\0\0", 8);
-        const qsizetype at = bytes.indexOf(head + bigEndian(64) + bigEndian(48));
-        QVERIFY(at >= 0);
-        bytes.replace(at + 8, 8, bigEndian(8064) + bigEndian(6048));
         std::optional<ImageDecode::Plan> plan;
         const DecodedPicture tile = ImageDecode::decodeBytes(
             bytes, 160, [&plan](const ImageDecode::Plan &told) { plan = told; });

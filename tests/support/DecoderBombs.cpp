@@ -1,5 +1,6 @@
 #include "DecoderBombs.h"
 
+#include "TestHeif.h"
 #include "TestVideo.h"
 
 #include <QBuffer>
@@ -67,15 +68,7 @@ QByteArray lyingHeic(QSize declared)
     QFile file(QStringLiteral(KORVANE_FIXTURES_DIR "/pictures/grey-8000x7990-no-thumbnail.heic"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray bytes = file.readAll();
-    // The primary's size box: version and flags, then width and height.
-    const QByteArray head("ispe\0\0\0\0", 8);
-    const qsizetype at = bytes.indexOf(head + bigEndian32(8000) + bigEndian32(7990));
-    if (at < 0)
-        return {};
-    bytes.replace(at + 8, 8,
-                  bigEndian32(quint32(declared.width())) + bigEndian32(quint32(declared.height())));
-    return bytes;
+    return withDeclaredSize(file.readAll(), QSize(8000, 7990), declared);
 }
 
 QByteArray pngDeclaring(QSize size)

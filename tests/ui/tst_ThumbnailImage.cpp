@@ -84,8 +84,8 @@ private slots:
     }
 
     // A file the decoder gave up on costs nothing more: another item showing it (a message
-    // row scrolled back into view) is told at once, without a decode. A changed file is tried
-    // again.
+    // row scrolled back into view) is told at once, without a decode, and why. A changed file
+    // is tried again.
     void aFileThatFailedIsNotDecodedAgain()
     {
         QTemporaryDir dir;
@@ -108,6 +108,10 @@ private slots:
         again->setPath(path);
         QTRY_COMPARE(again->status(), ThumbnailImage::Status::Failed);
         QCOMPARE(seen, QList<ThumbnailImage::Status>{ThumbnailImage::Status::Failed});
+        QVERIFY2(first->failure().startsWith("Can't be shown: ") &&
+                     first->failure().size() > QString("Can't be shown: .").size(),
+                 qPrintable(first->failure()));
+        QCOMPARE(again->failure(), first->failure());
 
         QVERIFY(picture.save(path, "JPG"));
         // A time of change of its own, whatever the file system's clock resolution.
@@ -237,24 +241,6 @@ private slots:
         QTRY_COMPARE(workers.processIds(), QList<qint64>());
         QCOMPARE(workers.startedCount(), 2);
         OutsideDecode::setWorkers(nullptr);
-        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
-    }
-
-    // What can't be shown says why, in the item's failure.
-    void aPictureThatCantBeShownSaysWhy()
-    {
-        QTemporaryDir dir;
-        const QString path = dir.filePath("cut.jpg");
-        QImage picture(64, 48, QImage::Format_RGB32);
-        picture.fill(Qt::darkGreen);
-        QVERIFY(picture.save(path, "JPG"));
-        QVERIFY(QFile::resize(path, 20));
-        ScreenHarness harness;
-        auto item = makeItem(harness, 160);
-        item->setPath(path);
-        QTRY_COMPARE(item->status(), ThumbnailImage::Status::Failed);
-        QVERIFY2(item->failure().startsWith("Can't be shown: "), qPrintable(item->failure()));
-        QVERIFY(item->failure().size() > QString("Can't be shown: .").size());
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

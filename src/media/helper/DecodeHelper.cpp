@@ -8,6 +8,7 @@
 
 #include "DecodeBudget.h"
 #include "DecodeProtocol.h"
+#include "DescriptorPassing.h"
 #include "Files.h"
 #include "ImageDecode.h"
 #include "ImageMeta.h"
@@ -56,33 +57,10 @@ bool receiveExactly(char *into, qint64 count)
 std::optional<Received> receive()
 {
     char prefix[4];
-    iovec io = {prefix, sizeof prefix};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};
-    msghdr header = {};
-    header.msg_iov = &io;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof(control);
-    ssize_t got = -1;
-    do {
-        got = ::recvmsg(kSocket, &header, MSG_CMSG_CLOEXEC | MSG_WAITALL);
-    } while (got < 0 && errno == EINTR);
+    Received received;
+    const ssize_t got = DescriptorPassing::receive(kSocket, prefix, sizeof prefix, &received.file);
     if (got == 0)
         return std::nullopt;
-    Received received;
-    for (cmsghdr *part = CMSG_FIRSTHDR(&header); part; part = CMSG_NXTHDR(&header, part)) {
-        if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_RIGHTS)
-            continue;
-        const size_t count = (part->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        for (size_t i = 0; i < count; ++i) {
-            int fd = -1;
-            std::memcpy(&fd, CMSG_DATA(part) + i * sizeof(int), sizeof(int));
-            if (received.file < 0)
-                received.file = fd;
-            else
-                ::close(fd);
-        }
-    }
     const std::optional<qint64> length =
         got == 4 ? DecodeProtocol::messageLength(QByteArray(prefix, 4)) : std::nullopt;
     if (!length || *length > 64 || received.file < 0)
