@@ -260,12 +260,16 @@ Item {
                     color: Theme.textSecondary
                     Layout.fillWidth: true
                 }
-                Repeater {
-                    objectName: "previewRows"
-                    model: details.rows
-                    delegate: MetadataEntry {
-                        keyWidth: 110 * Theme.fontScale
-                        Layout.fillWidth: true
+                ColumnLayout {
+                    spacing: 3
+                    Layout.fillWidth: true
+                    Repeater {
+                        objectName: "previewRows"
+                        model: details.rows
+                        delegate: MetadataEntry {
+                            keyWidth: 110 * Theme.fontScale
+                            Layout.fillWidth: true
+                        }
                     }
                 }
                 GlassButton {

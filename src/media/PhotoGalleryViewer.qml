@@ -369,12 +369,16 @@ Rectangle {
                         color: Theme.textSecondary
                         Layout.fillWidth: true
                     }
-                    Repeater {
-                        objectName: "viewerRows"
-                        model: viewerState.details.rows
-                        delegate: MetadataEntry {
-                            keyWidth: 110 * Theme.fontScale
-                            Layout.fillWidth: true
+                    ColumnLayout {
+                        spacing: 3
+                        Layout.fillWidth: true
+                        Repeater {
+                            objectName: "viewerRows"
+                            model: viewerState.details.rows
+                            delegate: MetadataEntry {
+                                keyWidth: 110 * Theme.fontScale
+                                Layout.fillWidth: true
+                            }
                         }
                     }
                     GlassButton {
