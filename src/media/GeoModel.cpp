@@ -113,7 +113,8 @@ GeoModel::Located GeoModel::locateFiles(const QString &home,
     // One metadata read per file by the decoding processes, several at once; the results
     // keep the order found. A stop ends the reads under way too.
     const QList<std::optional<Coordinate>> read = QtConcurrent::blockingMapped(
-        paths, [&stopped](const QString &path) -> std::optional<Coordinate> {
+        OutsideDecode::callers(), paths,
+        [&stopped](const QString &path) -> std::optional<Coordinate> {
             if (stopped())
                 return std::nullopt;
             const auto cancel = std::make_shared<DecodeCancel>(stopped);

@@ -111,7 +111,8 @@ public:
             m_notSent = true;
             return ended();
         }
-        m_cpuAtStart = m_lastCpu = processorMs(m_worker.processId());
+        // Its processor time is looked at only once it has taken a while (most requests are
+        // answered in a few milliseconds): counted from then, the margin covers the rest.
         m_lastProgress.start();
         QByteArray prefix;
         if (!readExactly(prefix, 4))
@@ -176,6 +177,8 @@ private:
     bool overTime()
     {
         const qint64 now = processorMs(m_worker.processId());
+        if (m_cpuAtStart < 0)
+            m_cpuAtStart = now;
         if (now != m_lastCpu) {
             m_lastCpu = now;
             m_lastProgress.restart();
@@ -247,7 +250,10 @@ DecodeWorkers &DecodeWorkers::shared()
 
 QString DecodeWorkers::installedProgram()
 {
-    const QString dir = QCoreApplication::applicationDirPath();
+    // The running program's folder, also where no application object is made (a tool, a bench).
+    const QString dir = QCoreApplication::instance()
+                            ? QCoreApplication::applicationDirPath()
+                            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     if (dir.isEmpty())
         return {};
     for (const QString &candidate :

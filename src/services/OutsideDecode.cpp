@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <atomic>
 #include <cerrno>
@@ -172,6 +173,16 @@ Metadata metadataOf(const Source &source, bool sections, const Cancel &cancel, c
 void setWorkers(DecodeWorkers *given)
 {
     givenWorkers.store(given);
+}
+
+QThreadPool *callers()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(DecodeWorkers::standardSettings().workers);
+        return made;
+    }();
+    return pool;
 }
 
 DecodedPicture picture(const QString &path, int largestSide, const Cancel &cancel)

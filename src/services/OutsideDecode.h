@@ -12,6 +12,7 @@
 
 class DecodeCancel;
 class DecodeWorkers;
+class QThreadPool;
 
 // Pictures, video stills and picture metadata of files the app did not make, decoded by its
 // decoding process (DecodeWorkers), never in the app. The app opens the file itself (a
@@ -53,5 +54,9 @@ struct Metadata
 
 // The pool the calls use; tests give their own (nullptr: the app's).
 void setWorkers(DecodeWorkers *workers);
+
+// Threads for a caller that hands many files at once (the photo map's thousands): as many as
+// there are decoding processes, so none waits for a process while holding a thread.
+[[nodiscard]] QThreadPool *callers();
 
 } // namespace OutsideDecode

@@ -118,15 +118,13 @@ QByteArray decodePicture(int fd, int largestSide, const DecodeBudget::Limits &li
 
 QByteArray decodeStill(int fd, int largestSide, const DecodeBudget::Limits &limits)
 {
-    HelperLimits::allow(DecodeBudget::forVideo(QSize(), limits));
     return pictureAnswer(VideoFrame::still(descriptorPath(fd), largestSide, [&limits](QSize size) {
         HelperLimits::allow(DecodeBudget::forVideo(size, limits));
     }));
 }
 
-QByteArray readMetadata(int fd, bool sections, const DecodeBudget::Limits &limits)
+QByteArray readMetadata(int fd, bool sections)
 {
-    HelperLimits::allow(DecodeBudget::forMetadata(limits));
     ImageMeta meta;
     QList<ImageMeta::Section> listed;
     if (const auto source = ImageProperties::read(descriptorPath(fd))) {
@@ -149,9 +147,24 @@ QByteArray handle(const Received &received, const DecodeBudget::Limits &limits)
     case DecodeProtocol::Kind::Still:
         return decodeStill(received.file, side, limits);
     case DecodeProtocol::Kind::Metadata:
-        return readMetadata(received.file, received.request.sections, limits);
+        return readMetadata(received.file, received.request.sections);
     }
     return refusal(DecodedPicture::refused(QStringLiteral("the request is unknown")));
+}
+
+// What a request may take before its work says more: a picture's plan and a video's size
+// raise it once known.
+DecodeBudget::Allowance firstAllowance(DecodeProtocol::Kind kind, const DecodeBudget::Limits &limits)
+{
+    switch (kind) {
+    case DecodeProtocol::Kind::Picture:
+        return DecodeBudget::beforePlan(limits);
+    case DecodeProtocol::Kind::Still:
+        return DecodeBudget::forVideo(QSize(), limits);
+    case DecodeProtocol::Kind::Metadata:
+        return DecodeBudget::forMetadata(limits);
+    }
+    return DecodeBudget::beforePlan(limits);
 }
 
 // Ends the process as soon as the app closes its end, even in the middle of a request: what
@@ -181,7 +194,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     endWithTheApp();
     while (const std::optional<Received> received = receive()) {
-        HelperLimits::beginRequest(DecodeBudget::beforePlan(*limits));
+        HelperLimits::beginRequest(firstAllowance(received->request.kind, *limits));
         const QByteArray body = handle(*received, *limits);
         HelperLimits::endRequest();
         ::close(received->file);

@@ -27,6 +27,9 @@ timer_t cpuTimer;
 timespec requestStart = {};
 qint64 addressAtStart = 0;
 rlim_t hardAddress = RLIM_INFINITY;
+// The soft limits in force, so a request that needs the same sets nothing.
+rlim_t softCpu = 0;
+rlim_t softAddress = 0;
 
 qint64 addressSpaceNow()
 {
@@ -102,12 +105,18 @@ void allow(const DecodeBudget::Allowance &allowance)
     at.it_value.tv_nsec = long(ns % 1000000000);
     ::timer_settime(cpuTimer, TIMER_ABSTIME, &at, nullptr);
     // The kernel's own limit a little later, should the timer's signal not be taken.
-    const rlim_t seconds = rlim_t(requestStart.tv_sec + allowance.cpuMs / 1000 + 2);
-    setLimit(RLIMIT_CPU, std::min(seconds, kLifetimeSeconds), kLifetimeSeconds);
+    const rlim_t seconds =
+        std::min(rlim_t(requestStart.tv_sec + allowance.cpuMs / 1000 + 2), kLifetimeSeconds);
+    if (seconds != softCpu && setLimit(RLIMIT_CPU, seconds, kLifetimeSeconds))
+        softCpu = seconds;
     if (addressAtStart > 0) {
-        const rlim_t soft =
-            std::min(rlim_t(addressAtStart + allowance.memoryBytes + kHeadroom), hardAddress);
-        setLimit(RLIMIT_AS, soft, hardAddress);
+        // In steps of a megabyte: what the process holds moves by pages from one request to
+        // the next.
+        const rlim_t soft = std::min(
+            rlim_t((addressAtStart + allowance.memoryBytes + kHeadroom) & ~(kMegabyte - 1)),
+            hardAddress);
+        if (soft != softAddress && setLimit(RLIMIT_AS, soft, hardAddress))
+            softAddress = soft;
     }
 }
 
