@@ -66,6 +66,9 @@ bool applyHard(const DecodeBudget::Limits &limits)
     // Every thread allocates from one arena: each arena of its own reserves 64 MB of address
     // space, which the limit below would count.
     ::mallopt(M_ARENA_MAX, 1);
+    // A picture's buffers go back to the system when freed, so a process idle after a large
+    // picture holds no more than after a small one.
+    ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     std::set_new_handler(outOfMemory);
     // A write to a file fails (rather than ending the process) and the limit below refuses it.
     std::signal(SIGXFSZ, SIG_IGN);
