@@ -104,12 +104,13 @@ void tiles(benchmark::State &state, bool throughProcess)
         OutsideDecode::setWorkers(&*workers);
     }
     for (auto _ : state) {
-        const QList<QSize> sizes = QtConcurrent::blockingMapped(&pool, indexes, [throughProcess](int i) {
-            const QString &path = photos().paths.at(i % kPhotos);
-            return (throughProcess ? OutsideDecode::picture(path, kTileSide)
-                                   : ImageDecode::decodeFile(path, kTileSide))
-                .image.size();
-        });
+        const QList<QSize> sizes =
+            QtConcurrent::blockingMapped(&pool, indexes, [throughProcess](int i) {
+                const QString &path = photos().paths.at(i % kPhotos);
+                return (throughProcess ? OutsideDecode::picture(path, kTileSide)
+                                       : ImageDecode::decodeFile(path, kTileSide))
+                    .image.size();
+            });
         for (const QSize &size : sizes) {
             if (size != QSize(160, 120)) {
                 state.SkipWithError("a tile was not made");
@@ -172,9 +173,8 @@ int runBomb(const QString &name)
     QTemporaryDir dir;
     const auto write = [&dir](const QString &file, const QByteArray &bytes) {
         QFile out(dir.filePath(file));
-        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()
-                   ? out.fileName()
-                   : QString();
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() ? out.fileName()
+                                                                                  : QString();
     };
     QImage plain(3000, 2000, QImage::Format_RGB32);
     plain.fill(QColor(40, 90, 140));
@@ -226,9 +226,9 @@ int runBomb(const QString &name)
                               double(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
     result.helperPeakKb = children.ru_maxrss;
     result.appPeakKb = ownPeakKb();
-    std::printf("%.2f %lld %lld %lld %lld %lld %s\n", result.helperCpuSeconds,
-                result.appPeakKb, result.helperPeakKb, result.wallMs, result.otherTileMs,
-                result.otherSheetMs, qPrintable(result.why));
+    std::printf("%.2f %lld %lld %lld %lld %lld %s\n", result.helperCpuSeconds, result.appPeakKb,
+                result.helperPeakKb, result.wallMs, result.otherTileMs, result.otherSheetMs,
+                qPrintable(result.why));
     return 0;
 }
 
@@ -239,7 +239,8 @@ void reportBombs(const QString &self)
                 "processes together):\n");
     for (const char *name :
          {"lying-heic", "png-16000-backup-photo", "mjpeg-16000-still", "xmp-100000-properties"}) {
-        const ShellResult run = runCollected(self, {QStringLiteral("--bomb"), QString::fromLatin1(name)});
+        const ShellResult run =
+            runCollected(self, {QStringLiteral("--bomb"), QString::fromLatin1(name)});
         const QStringList fields = run.output.trimmed().split(u' ');
         if (run.status != 0 || fields.size() < 6) {
             std::printf("  %-24s not measured: %s\n", name, qPrintable(run.output.trimmed()));
@@ -262,9 +263,15 @@ void reportBombs(const QString &self)
 // One after the other, twice each (--benchmark_repetitions=N for more), so a change of the
 // machine's load meets both sides alike.
 BENCHMARK(BM_TilesInProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_TilesThroughDecodingProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TilesThroughDecodingProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_TilesInProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_TilesThroughDecodingProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TilesThroughDecodingProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -15,7 +15,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-
 BackupPhotoDetails::BackupPhotoDetails(QObject *parent) : QObject(parent) {}
 
 BackupPhotoDetails::~BackupPhotoDetails()

@@ -16,8 +16,8 @@ MetadataListModel::Entries MetadataListModel::entriesOf(const QList<ImageMeta::S
     Entries made;
     QList<qsizetype> rows;
     for (const ImageMeta::Section &section : sections) {
-        made.entries.append({true, shownLabel(section.section, kShownInSentence), {}, {},
-                             !made.entries.isEmpty()});
+        made.entries.append(
+            {true, shownLabel(section.section, kShownInSentence), {}, {}, !made.entries.isEmpty()});
         for (const ImageMeta::Row &row : section.rows) {
             rows.append(made.entries.size());
             made.entries.append({false,
@@ -30,8 +30,9 @@ MetadataListModel::Entries MetadataListModel::entriesOf(const QList<ImageMeta::S
     made.rows = int(rows.size());
     const qsizetype widest = std::min<qsizetype>(kWidestKeys, rows.size());
     const auto keyLength = [&made](qsizetype at) { return made.entries.at(at).key.size(); };
-    std::partial_sort(rows.begin(), rows.begin() + widest, rows.end(),
-                      [&keyLength](qsizetype a, qsizetype b) { return keyLength(a) > keyLength(b); });
+    std::partial_sort(
+        rows.begin(), rows.begin() + widest, rows.end(),
+        [&keyLength](qsizetype a, qsizetype b) { return keyLength(a) > keyLength(b); });
     for (qsizetype i = 0; i < widest; ++i)
         made.widestKeys.append(made.entries.at(rows.at(i)).key);
     return made;

@@ -21,5 +21,6 @@ struct ShownMetadata
     [[nodiscard]] QString failure() const;
 
     // Runs read on the app's work pool, then makes the rows.
-    [[nodiscard]] static QFuture<ShownMetadata> start(std::function<OutsideDecode::Metadata()> read);
+    [[nodiscard]] static QFuture<ShownMetadata>
+    start(std::function<OutsideDecode::Metadata()> read);
 };

@@ -46,8 +46,9 @@ DecodedPicture CarveThumbCache::countedDecode(const QString &path, int maxPixel,
     return decode(path, maxPixel, cancel);
 }
 
-QFuture<DecodedPicture> CarveThumbCache::decodeInBackground(
-    const QString &path, int maxPixel, const std::shared_ptr<DecodeCancel> &cancel)
+QFuture<DecodedPicture>
+CarveThumbCache::decodeInBackground(const QString &path, int maxPixel,
+                                    const std::shared_ptr<DecodeCancel> &cancel)
 {
     return QtConcurrent::run(workPool(), [this, path, maxPixel, cancel] {
         return countedDecode(path, maxPixel, cancel);

@@ -106,8 +106,8 @@ public:
         healthy = false;
         const QByteArray body = DecodeProtocol::encodeRequest(m_request);
         const QByteArray message = DecodeProtocol::lengthPrefix(body.size()) + body;
-        if (!DescriptorPassing::send(m_worker.socket(), message.constData(),
-                                     size_t(message.size()), file)) {
+        if (!DescriptorPassing::send(m_worker.socket(), message.constData(), size_t(message.size()),
+                                     file)) {
             m_notSent = true;
             return ended();
         }
@@ -124,7 +124,8 @@ public:
         if (!readExactly(answerBytes, *length))
             return ended();
         DecodeWorkers::Outcome outcome;
-        outcome.answer = DecodeProtocol::decodeAnswer(answerBytes, m_request, ImageDecode::maxPixels);
+        outcome.answer =
+            DecodeProtocol::decodeAnswer(answerBytes, m_request, ImageDecode::maxPixels);
         if (!outcome.answer)
             return nonsense();
         healthy = true;
@@ -159,8 +160,8 @@ private:
                 }
                 continue;
             }
-            const ssize_t got = ::recv(m_worker.socket(), bytes.data() + have,
-                                       size_t(count - have), MSG_DONTWAIT);
+            const ssize_t got =
+                ::recv(m_worker.socket(), bytes.data() + have, size_t(count - have), MSG_DONTWAIT);
             if (got == 0)
                 return false;
             if (got < 0) {
@@ -214,8 +215,8 @@ private:
     // An answer that is none (too long, malformed): the process is not trusted again.
     DecodeWorkers::Outcome nonsense()
     {
-        qCWarning(lcDecodeWorkers) << "decoding process" << m_worker.processId()
-                                   << "gave a malformed answer";
+        qCWarning(lcDecodeWorkers)
+            << "decoding process" << m_worker.processId() << "gave a malformed answer";
         m_worker.kill();
         m_worker.wait();
         DecodeWorkers::Outcome outcome;
@@ -315,7 +316,8 @@ DecodeWorkers::Taken DecodeWorkers::take(const std::shared_ptr<DecodeCancel> &ca
         --m_running;
         m_freed.wakeOne();
         qCWarning(lcDecodeWorkers) << "could not start" << m_settings.program << error;
-        taken.why = QStringLiteral("the picture decoder (%1) could not be started").arg(kProgramName);
+        taken.why =
+            QStringLiteral("the picture decoder (%1) could not be started").arg(kProgramName);
         return taken;
     }
     ++m_started;

@@ -18,9 +18,8 @@ class HelperProcess
 public:
     // Starts program (an absolute path) with arguments. None when it could not be started;
     // error then says why.
-    [[nodiscard]] static std::unique_ptr<HelperProcess> start(const QString &program,
-                                                              const QStringList &arguments,
-                                                              QString *error = nullptr);
+    [[nodiscard]] static std::unique_ptr<HelperProcess>
+    start(const QString &program, const QStringList &arguments, QString *error = nullptr);
     // Ends the group and reaps the child.
     ~HelperProcess();
     HelperProcess(const HelperProcess &) = delete;

@@ -377,8 +377,8 @@ QString jpegRefusal(const JpegLayout &jpeg, qint64 targetWidth, qint64 targetHei
     if (source > maxJpegSourcePixels)
         return QStringLiteral("at %1 it is larger than the %2 megapixels a picture may have")
             .arg(sizeText(jpeg.width, jpeg.height), megapixels(maxJpegSourcePixels));
-    const QString pixels = pixelBudgetRefusal(
-        jpeg.width, jpeg.height, jpegDecodedPixels(jpeg, targetWidth, targetHeight));
+    const QString pixels = pixelBudgetRefusal(jpeg.width, jpeg.height,
+                                              jpegDecodedPixels(jpeg, targetWidth, targetHeight));
     if (!pixels.isEmpty())
         return pixels;
     if (jpegDecodeBytes(jpeg, targetWidth, targetHeight) > decodeBudget)
@@ -481,8 +481,8 @@ std::optional<HeifHandle> heifToDecode(heif_context *context, const heif_image_h
 {
     QList<heif_item_id> ids(heif_image_handle_get_number_of_thumbnails(primary));
     if (!ids.isEmpty())
-        ids.resize(heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(),
-                                                               int(ids.size())));
+        ids.resize(
+            heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), int(ids.size())));
     std::optional<HeifHandle> enough;  // the smallest thumbnail of at least largestSide
     std::optional<HeifHandle> largest; // the largest thumbnail smaller than that
     for (const heif_item_id id : std::as_const(ids)) {
@@ -645,8 +645,8 @@ DecodedPicture decodeFile(const QString &path, int largestSide, const PlanObserv
                                            ? QStringLiteral("it is not a regular file")
                                            : QStringLiteral("the file is gone"));
     if (file.size() > maxFileBytes)
-        return DecodedPicture::refused(QStringLiteral("the file is larger than %1 MB")
-                                           .arg(maxFileBytes / (1024 * 1024)));
+        return DecodedPicture::refused(
+            QStringLiteral("the file is larger than %1 MB").arg(maxFileBytes / (1024 * 1024)));
     return decodeDevice(&file, largestSide, observer);
 }
 

@@ -224,13 +224,12 @@ Metadata metadata(const QString &path, bool sections, const Cancel &cancel)
                       sections ? ImageMeta::fileSection(url) : ImageMeta::Section());
 }
 
-Metadata metadata(const QByteArray &bytes, const QString &name, bool sections,
-                  const Cancel &cancel)
+Metadata metadata(const QByteArray &bytes, const QString &name, bool sections, const Cancel &cancel)
 {
-    return metadataOf(Source::memory(bytes), sections, cancel, QUrl::fromLocalFile(name),
-                      {QStringLiteral("File"),
-                       {{QStringLiteral("Name"), name},
-                        {QStringLiteral("Size"), formatBytes(bytes.size())}}});
+    return metadataOf(
+        Source::memory(bytes), sections, cancel, QUrl::fromLocalFile(name),
+        {QStringLiteral("File"),
+         {{QStringLiteral("Name"), name}, {QStringLiteral("Size"), formatBytes(bytes.size())}}});
 }
 
 } // namespace OutsideDecode

@@ -28,8 +28,7 @@ using Cancel = std::shared_ptr<DecodeCancel>;
                                      const Cancel &cancel = {});
 [[nodiscard]] DecodedPicture picture(const QByteArray &bytes, int largestSide,
                                      const Cancel &cancel = {});
-[[nodiscard]] DecodedPicture still(const QString &path, int largestSide,
-                                   const Cancel &cancel = {});
+[[nodiscard]] DecodedPicture still(const QString &path, int largestSide, const Cancel &cancel = {});
 // The bytes as a picture, or, only when no picture decoder knows them, as a video (a backup's
 // photos and videos, told apart by their contents). A picture that is refused is not tried
 // as a video.

@@ -32,8 +32,8 @@ QByteArray manyRowsAnswer()
         xmp.rows.append({QStringLiteral("k:p%1").arg(i, 6, 10, QChar(u'0')),
                          QStringLiteral("value %1\u202E\nsecond line").arg(i)});
     return answerMessage(DecodeProtocol::encodeMetadata(
-        meta, {{QStringLiteral("Image"), {{QStringLiteral("Format"), QStringLiteral("PNG")}}},
-               xmp}));
+        meta,
+        {{QStringLiteral("Image"), {{QStringLiteral("Format"), QStringLiteral("PNG")}}}, xmp}));
 }
 
 QByteArray refusalAnswer()

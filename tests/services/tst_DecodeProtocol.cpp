@@ -98,13 +98,13 @@ private slots:
         QTest::addColumn<QImage>("image");
         QTest::addColumn<QImage::Format>("format");
         QTest::newRow("opaque") << gradient(7, 5, QImage::Format_RGB32) << QImage::Format_RGB32;
-        QTest::newRow("with alpha") << gradient(7, 5, QImage::Format_ARGB32)
-                                    << QImage::Format_ARGB32;
+        QTest::newRow("with alpha")
+            << gradient(7, 5, QImage::Format_ARGB32) << QImage::Format_ARGB32;
         QTest::newRow("libheif's layout, opaque")
             << gradient(7, 5, QImage::Format_RGBA8888).convertToFormat(QImage::Format_RGBX8888)
             << QImage::Format_RGB32;
-        QTest::newRow("a video frame's layout") << gradient(9, 3, QImage::Format_RGB888)
-                                                << QImage::Format_RGB32;
+        QTest::newRow("a video frame's layout")
+            << gradient(9, 3, QImage::Format_RGB888) << QImage::Format_RGB32;
     }
     void picturesReadBack()
     {
@@ -141,7 +141,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<Request>("request");
         const Request tile{Kind::Picture, 160, true};
-        const QByteArray picture = DecodeProtocol::encodePicture(gradient(4, 4, QImage::Format_RGB32));
+        const QByteArray picture =
+            DecodeProtocol::encodePicture(gradient(4, 4, QImage::Format_RGB32));
         const QByteArray metadata = DecodeProtocol::encodeMetadata(summary(), kSections);
         QTest::newRow("nothing") << QByteArray() << tile;
         QTest::newRow("an unknown type") << QByteArray("\x07", 1) << tile;
@@ -157,9 +158,11 @@ private slots:
         QTest::newRow("a negative height") << pictureHeader(1, 5, -5) << tile;
         QTest::newRow("a size whose pixels overflow")
             << pictureHeader(1, 0x7FFFFFFF, 0x7FFFFFFF) << Request{Kind::Picture, 0, true};
-        QTest::newRow("a picture for a metadata request") << picture << Request{Kind::Metadata, 0, true};
+        QTest::newRow("a picture for a metadata request")
+            << picture << Request{Kind::Metadata, 0, true};
         QTest::newRow("metadata for a picture request") << metadata << tile;
-        QTest::newRow("metadata cut short") << metadata.chopped(3) << Request{Kind::Metadata, 0, true};
+        QTest::newRow("metadata cut short")
+            << metadata.chopped(3) << Request{Kind::Metadata, 0, true};
         QTest::newRow("rows past what is left")
             << QByteArray(1, '\x03') + little32(0) + little32(1) + little32(1) + QByteArray("S") +
                    little32(0x7FFFFFFF)
@@ -185,7 +188,6 @@ private slots:
         QCOMPARE(DecodeProtocol::messageLength(QByteArray("\x01\x02", 2)), std::nullopt);
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestDecodeProtocol)
 #include "tst_DecodeProtocol.moc"

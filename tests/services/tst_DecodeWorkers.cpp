@@ -116,8 +116,8 @@ private slots:
     {
         DecodeWorkers workers(DecodeWorkers::standardSettings());
         OutsideDecode::setWorkers(&workers);
-        const QString path = m_home.write(QStringLiteral("small.png"),
-                                          encoded(filled(64, 48, Qt::darkCyan), "png"));
+        const QString path =
+            m_home.write(QStringLiteral("small.png"), encoded(filled(64, 48, Qt::darkCyan), "png"));
         QCOMPARE(OutsideDecode::picture(path, 32).image.size(), QSize(32, 24));
         const QList<qint64> ids = workers.processIds();
         QCOMPARE(ids.size(), 1);
@@ -137,8 +137,8 @@ private slots:
         OutsideDecode::setWorkers(&workers);
         const QString clip = m_home.file(QStringLiteral("Movies/clip.mp4"));
         QVERIFY(writeTestMp4(clip, {Qt::red, Qt::green, Qt::blue}, 2));
-        const QString picture =
-            m_home.write(QStringLiteral("Pictures/p.jpg"), encoded(filled(300, 200, Qt::red), "jpg"));
+        const QString picture = m_home.write(QStringLiteral("Pictures/p.jpg"),
+                                             encoded(filled(300, 200, Qt::red), "jpg"));
         QFile clipFile(clip);
         QVERIFY(clipFile.open(QIODevice::ReadOnly));
         const QByteArray clipBytes = clipFile.readAll();
@@ -168,8 +168,8 @@ private slots:
         QVERIFY(refused.isNull());
         QVERIFY(!refused.stopped);
         QVERIFY2(!refused.why.isEmpty(), "no reason was given");
-        const QString small = m_home.write(QStringLiteral("small.jpg"),
-                                           encoded(filled(64, 48, Qt::darkCyan), "jpg"));
+        const QString small =
+            m_home.write(QStringLiteral("small.jpg"), encoded(filled(64, 48, Qt::darkCyan), "jpg"));
         const DecodedPicture next = OutsideDecode::picture(small, 160);
         QVERIFY2(next.why.isEmpty(), qPrintable(next.why));
         QCOMPARE(next.image.size(), QSize(64, 48));
@@ -220,8 +220,7 @@ private slots:
     {
         DecodeWorkers workers(settingsWith(slowLimits(), 1));
         OutsideDecode::setWorkers(&workers);
-        const QString path =
-            m_home.write(QStringLiteral("rows.png"), pngWithXmpProperties(100000));
+        const QString path = m_home.write(QStringLiteral("rows.png"), pngWithXmpProperties(100000));
         const std::optional<SlowRead> read = startSlowRead(workers, path);
         QVERIFY(read);
         const qint64 pid = workers.processIds().first();
@@ -245,10 +244,9 @@ private slots:
     {
         DecodeWorkers workers(settingsWith(slowLimits(), 2));
         OutsideDecode::setWorkers(&workers);
-        const QString bomb =
-            m_home.write(QStringLiteral("rows.png"), pngWithXmpProperties(100000));
-        const QString plain = m_home.write(QStringLiteral("plain.png"),
-                                           encoded(filled(40, 30, Qt::darkCyan), "png"));
+        const QString bomb = m_home.write(QStringLiteral("rows.png"), pngWithXmpProperties(100000));
+        const QString plain =
+            m_home.write(QStringLiteral("plain.png"), encoded(filled(40, 30, Qt::darkCyan), "png"));
         const std::optional<SlowRead> reading = startSlowRead(workers, bomb);
         QVERIFY(reading);
         const OutsideDecode::Metadata other = OutsideDecode::metadata(plain, true);
@@ -291,7 +289,8 @@ private slots:
             answer.isEmpty() ? QStringLiteral("/bin/true") : fakeDecoder(home, answer, answer);
         DecodeWorkers workers(settings);
         OutsideDecode::setWorkers(&workers);
-        const QString path = home.write(QStringLiteral("p.png"), encoded(filled(8, 8, Qt::red), "png"));
+        const QString path =
+            home.write(QStringLiteral("p.png"), encoded(filled(8, 8, Qt::red), "png"));
         const DecodedPicture picture = OutsideDecode::picture(path, 160);
         QVERIFY(picture.isNull());
         QVERIFY(!picture.why.isEmpty());
@@ -319,7 +318,8 @@ private slots:
         const QString fifo = m_home.file(QStringLiteral("pipe.jpg"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QCOMPARE(OutsideDecode::picture(fifo, 160).why, QStringLiteral("it is not a regular file"));
-        QCOMPARE(OutsideDecode::metadata(fifo, false).why, QStringLiteral("it is not a regular file"));
+        QCOMPARE(OutsideDecode::metadata(fifo, false).why,
+                 QStringLiteral("it is not a regular file"));
         QCOMPARE(workers.startedCount(), 0);
     }
 };

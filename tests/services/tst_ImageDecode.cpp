@@ -399,14 +399,14 @@ private slots:
         QTest::addColumn<bool>("heif");
         QTest::addColumn<bool>("refused");
         QTest::newRow("8K screenshot") << qint64(7680) << qint64(4320) << false << false;
-        QTest::newRow("three 6K screens side by side") << qint64(18048) << qint64(3384) << false
-                                                       << false;
+        QTest::newRow("three 6K screens side by side")
+            << qint64(18048) << qint64(3384) << false << false;
         QTest::newRow("16000 x 16000 PNG") << qint64(16000) << qint64(16000) << false << true;
-        QTest::newRow("a phone's 48-megapixel HEIC") << qint64(8064) << qint64(6048) << true
-                                                     << false;
+        QTest::newRow("a phone's 48-megapixel HEIC")
+            << qint64(8064) << qint64(6048) << true << false;
         QTest::newRow("8000 x 7990 HEIC") << qint64(8000) << qint64(7990) << true << true;
-        QTest::newRow("a side longer than any picture") << qint64(70000) << qint64(10) << false
-                                                        << true;
+        QTest::newRow("a side longer than any picture")
+            << qint64(70000) << qint64(10) << false << true;
     }
     void pixelBudget()
     {

@@ -76,8 +76,7 @@ QByteArray pngDeclaring(QSize size)
     const QByteArray png = smallPngBytes();
     // The signature, then the header chunk: length, "IHDR", width and height, the rest.
     QByteArray header = png.mid(16, 13);
-    header.replace(0, 8,
-                   bigEndian32(quint32(size.width())) + bigEndian32(quint32(size.height())));
+    header.replace(0, 8, bigEndian32(quint32(size.width())) + bigEndian32(quint32(size.height())));
     return png.left(8) + pngChunkOf("IHDR", header) + png.mid(33);
 }
 
@@ -93,7 +92,8 @@ QByteArray mjpegMp4Declaring(QSize container, QSize frames)
         return {};
     QByteArray bytes = file.readAll();
     // Each frame's header: its height and width after the precision byte.
-    const QByteArray frameSize = bigEndian16(quint16(real.height())) + bigEndian16(quint16(real.width()));
+    const QByteArray frameSize =
+        bigEndian16(quint16(real.height())) + bigEndian16(quint16(real.width()));
     for (qsizetype at = bytes.indexOf(QByteArray("\xFF\xC0", 2)); at >= 0;
          at = bytes.indexOf(QByteArray("\xFF\xC0", 2), at + 2)) {
         if (bytes.mid(at + 5, 4) == frameSize)
@@ -102,7 +102,8 @@ QByteArray mjpegMp4Declaring(QSize container, QSize frames)
                               bigEndian16(quint16(frames.width())));
     }
     // The track's header (16.16 fixed point) and its sample entry (16-bit) in the container.
-    replaceAll(bytes, bigEndian32(quint32(real.width()) << 16) + bigEndian32(quint32(real.height()) << 16),
+    replaceAll(bytes,
+               bigEndian32(quint32(real.width()) << 16) + bigEndian32(quint32(real.height()) << 16),
                bigEndian32(quint32(container.width()) << 16) +
                    bigEndian32(quint32(container.height()) << 16));
     const qsizetype entry = bytes.indexOf("jpeg");
@@ -124,12 +125,12 @@ QByteArray pngWithXmpProperties(int count)
         const QByteArray n = QByteArray::number(i);
         rows += "<k:p" + n + ">v" + n + "</k:p" + n + '>';
     }
-    const QByteArray packet =
-        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-        "<rdf:Description rdf:about=\"\" xmlns:k=\"http://example.com/k/\">" +
-        rows + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    const QByteArray packet = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+                              "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                              "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                              "<rdf:Description rdf:about=\"\" xmlns:k=\"http://example.com/k/\">" +
+                              rows +
+                              "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
     const QByteArray png = smallPngBytes();
     const QByteArray chunk =
         pngChunkOf("iTXt", QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) + packet);

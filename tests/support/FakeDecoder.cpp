@@ -14,13 +14,15 @@ QString fakeDecoder(const TempHome &home, const QByteArray &pictureAnswer,
     const QByteArray metadata =
         QFile::encodeName(home.write(QStringLiteral("fake-decode/metadata"), metadataAnswer));
     // A request is ten bytes: its length (four), then its kind, size and a flag.
-    return home.installScript(
-        QStringLiteral("fake-decode"),
-        "#!/bin/sh\n"
-        "while request=$(dd bs=1 count=10 <&3 2>/dev/null | od -An -tu1) && [ -n \"$request\" ]; do\n"
-        "  set -- $request\n"
-        "  if [ \"$5\" = 3 ]; then cat '" + metadata + "' >&3; else cat '" + pictures + "' >&3; fi\n"
-        "done\n");
+    return home.installScript(QStringLiteral("fake-decode"),
+                              "#!/bin/sh\n"
+                              "while request=$(dd bs=1 count=10 <&3 2>/dev/null | od -An -tu1) && "
+                              "[ -n \"$request\" ]; do\n"
+                              "  set -- $request\n"
+                              "  if [ \"$5\" = 3 ]; then cat '" +
+                                  metadata + "' >&3; else cat '" + pictures +
+                                  "' >&3; fi\n"
+                                  "done\n");
 }
 
 QString silentDecoder(const TempHome &home)

@@ -294,7 +294,7 @@ void InspectorModel::select(const InspectorEntry &entry)
         m_previewCancel->cancel();
     m_previewCancel = std::make_shared<DecodeCancel>();
     Continuation::after(QtConcurrent::run(processPool(), [path, extension, bytes,
-                                                         cancel = m_previewCancel] {
+                                                          cancel = m_previewCancel] {
         return InspectorPreview::build(path, extension, bytes, cancel);
     })).then(this, [this, path](const InspectorPreview &preview) {
         // Only the file still selected gets its preview.

@@ -107,8 +107,8 @@ QByteArray decodePicture(int fd, int largestSide, const DecodeBudget::Limits &li
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return refusal(DecodedPicture::refused(QStringLiteral("the file can't be read")));
     if (file.size() > ImageDecode::maxFileBytes)
-        return refusal(DecodedPicture::refused(QStringLiteral("the file is larger than %1 MB")
-                                                   .arg(ImageDecode::maxFileBytes >> 20)));
+        return refusal(DecodedPicture::refused(
+            QStringLiteral("the file is larger than %1 MB").arg(ImageDecode::maxFileBytes >> 20)));
     const DecodedPicture picture =
         ImageDecode::decodeDevice(&file, largestSide, [&limits](const ImageDecode::Plan &plan) {
             HelperLimits::allow(DecodeBudget::forPicture(plan, limits));
@@ -154,7 +154,8 @@ QByteArray handle(const Received &received, const DecodeBudget::Limits &limits)
 
 // What a request may take before its work says more: a picture's plan and a video's size
 // raise it once known.
-DecodeBudget::Allowance firstAllowance(DecodeProtocol::Kind kind, const DecodeBudget::Limits &limits)
+DecodeBudget::Allowance firstAllowance(DecodeProtocol::Kind kind,
+                                       const DecodeBudget::Limits &limits)
 {
     switch (kind) {
     case DecodeProtocol::Kind::Picture:
