@@ -4,27 +4,40 @@
 #include "BackupPhotosGalleryModel.h"
 #include "BackupThumbnail.h"
 #include "Continuation.h"
+#include "DecodeCancel.h"
 #include "Numbers.h"
-#include "PictureMetadata.h"
+#include "OutsideDecode.h"
+#include "ShownMetadata.h"
 #include "VisibleText.h"
 #include "WorkPool.h"
 
 #include <QDesktopServices>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QtConcurrent>
-
 
 BackupPhotoDetails::BackupPhotoDetails(QObject *parent) : QObject(parent) {}
+
+BackupPhotoDetails::~BackupPhotoDetails()
+{
+    // The sheet or viewer closed: its decodes end with it.
+    if (m_cancel)
+        m_cancel->cancel();
+}
 
 void BackupPhotoDetails::clear()
 {
     ++m_generation;
+    if (m_cancel)
+        m_cancel->cancel();
+    m_cancel.reset();
     m_name.clear();
     m_image = QImage();
     m_imageDone = false;
+    m_imageFailure.clear();
     m_meta.reset();
     m_sections.clear();
+    m_rows.clear();
+    m_metadataFailure.clear();
     emit imageChanged();
     emit metaChanged();
     emit sectionsChanged();
@@ -38,33 +51,36 @@ void BackupPhotoDetails::load(const QByteArray &data, const QString &name, int m
         return;
     m_name = name;
     const quint64 generation = m_generation;
-    const QString ext = BackupPhotosGalleryModel::extensionOf(name);
-    Continuation::after(BackupThumbnail::start(data, ext, maxPixel))
-        .then(this, [this, generation, data, name, metadata](const QImage &image) {
-            if (generation != m_generation)
+    m_cancel = std::make_shared<DecodeCancel>();
+    Continuation::after(BackupThumbnail::start(data, maxPixel, m_cancel))
+        .then(this, [this, generation, data, name, metadata](const DecodedPicture &picture) {
+            if (generation != m_generation || picture.stopped)
                 return;
-            m_image = image;
+            m_image = picture.image;
             m_imageDone = true;
+            m_imageFailure = picture.isNull() ? cantBeShownText(picture.why) : QString();
             emit imageChanged();
-            if (!metadata)
-                return;
-            Continuation::after(QtConcurrent::run(workPool(), [data, name] {
-                return ImageMeta::read(data, name);
-            })).then(this, [this, generation, data, name](const ImageMeta &meta) {
-                if (generation != m_generation)
-                    return;
-                m_meta = meta;
-                emit metaChanged();
-                Continuation::after(QtConcurrent::run(workPool(), [data, name] {
-                    return ImageMeta::fullSections(data, name);
-                })).then(this, [this, generation](const QList<ImageMeta::Section> &sections) {
-                    if (generation != m_generation)
-                        return;
-                    m_sections = PictureMetadata::shownSections(sections);
-                    emit sectionsChanged();
-                });
-            });
+            if (metadata)
+                readMetadata(data, name, generation);
         });
+}
+
+void BackupPhotoDetails::readMetadata(const QByteArray &data, const QString &name,
+                                      quint64 generation)
+{
+    // One read gives the summary and every row.
+    Continuation::after(ShownMetadata::start([data, name, cancel = m_cancel] {
+        return OutsideDecode::metadata(data, name, true, cancel);
+    })).then(this, [this, generation](ShownMetadata shown) {
+        if (generation != m_generation || shown.read.stopped)
+            return;
+        m_meta = shown.read.meta;
+        m_metadataFailure = shown.failure();
+        m_sections = std::move(shown.read.sections);
+        m_rows.setEntries(std::move(shown.entries));
+        emit metaChanged();
+        emit sectionsChanged();
+    });
 }
 
 void BackupPhotoDetails::setShortTimes(bool on)

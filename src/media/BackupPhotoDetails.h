@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImageMeta.h"
+#include "MetadataListModel.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,12 +12,17 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
-// What the backup photo preview and the viewer show of one file's bytes, filled in three
-// steps off the GUI thread, each after the one before: the picture (of at most maxPixel),
-// then the metadata summary, then every metadata property by section. A new load or a clear
-// drops whatever an earlier load still delivers, so a late step never shows another file.
+class DecodeCancel;
+
+// What the backup photo preview and the viewer show of one file's bytes, filled in two steps
+// by the decoding process, the second after the first: the picture (of at most maxPixel), then
+// the metadata, summary and every property by section, from one read. A new load or a clear
+// stops what an earlier load still runs and drops whatever it delivers, so a late step never
+// shows another file. The rows are given a page at a time (rows.showMore()): the screens lay
+// out every row they are given.
 class BackupPhotoDetails : public QObject
 {
     Q_OBJECT
@@ -27,6 +33,8 @@ class BackupPhotoDetails : public QObject
     Q_PROPERTY(QSize imageSize READ imageSize NOTIFY imageChanged)
     // The picture step has answered (with a picture or without one)
     Q_PROPERTY(bool imageDone READ imageDone NOTIFY imageChanged)
+    // "Can't be shown: <why>." once the picture step answered without a picture
+    Q_PROPERTY(QString imageFailure READ imageFailure NOTIFY imageChanged)
     Q_PROPERTY(bool hasMeta READ hasMeta NOTIFY metaChanged)
     Q_PROPERTY(bool hasLocation READ hasLocation NOTIFY metaChanged)
     Q_PROPERTY(double latitude READ latitude NOTIFY metaChanged)
@@ -42,13 +50,16 @@ class BackupPhotoDetails : public QObject
     Q_PROPERTY(QString camera READ camera NOTIFY metaChanged)
     Q_PROPERTY(QString lens READ lens NOTIFY metaChanged)
     Q_PROPERTY(QString settings READ settings NOTIFY metaChanged)
-    // [{section, rows: [{key, value}]}]
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
+    // Every property, by section, as shown (cut and marked)
+    Q_PROPERTY(MetadataListModel *rows READ rows CONSTANT)
+    // "Metadata can't be read: <why>." when the file's own metadata could not be read
+    Q_PROPERTY(QString metadataFailure READ metadataFailure NOTIFY sectionsChanged)
     // Times written without seconds (the viewer), else with them (the preview)
     Q_PROPERTY(bool shortTimes READ shortTimes WRITE setShortTimes NOTIFY shortTimesChanged)
 
 public:
     explicit BackupPhotoDetails(QObject *parent = nullptr);
+    ~BackupPhotoDetails() override;
 
     // Starts the three steps over the bytes; metadata false stops after the picture.
     Q_INVOKABLE void load(const QByteArray &data, const QString &name, int maxPixel,
@@ -70,6 +81,7 @@ public:
     [[nodiscard]] QImage image() const { return m_image; }
     [[nodiscard]] QSize imageSize() const { return m_image.size(); }
     [[nodiscard]] bool imageDone() const { return m_imageDone; }
+    [[nodiscard]] QString imageFailure() const { return m_imageFailure; }
     [[nodiscard]] bool hasMeta() const { return m_meta.has_value(); }
     [[nodiscard]] bool hasLocation() const;
     [[nodiscard]] double latitude() const;
@@ -82,7 +94,9 @@ public:
     [[nodiscard]] QString camera() const;
     [[nodiscard]] QString lens() const;
     [[nodiscard]] QString settings() const;
-    [[nodiscard]] QVariantList sections() const { return m_sections; }
+    [[nodiscard]] const QList<ImageMeta::Section> &sections() const { return m_sections; }
+    [[nodiscard]] MetadataListModel *rows() { return &m_rows; }
+    [[nodiscard]] QString metadataFailure() const { return m_metadataFailure; }
     [[nodiscard]] bool shortTimes() const { return m_shortTimes; }
     void setShortTimes(bool on);
 
@@ -92,11 +106,21 @@ signals:
     void sectionsChanged();
     void shortTimesChanged();
 
+public:
+    // The rows given to a screen at first and with each showMore().
+    static constexpr int rowsPage = 200;
+
 private:
+    void readMetadata(const QByteArray &data, const QString &name, quint64 generation);
+
     QImage m_image;
     bool m_imageDone = false;
+    QString m_imageFailure;
     std::optional<ImageMeta> m_meta;
-    QVariantList m_sections;
+    QList<ImageMeta::Section> m_sections;
+    MetadataListModel m_rows{rowsPage};
+    QString m_metadataFailure;
+    std::shared_ptr<DecodeCancel> m_cancel;
     QString m_name;
     bool m_shortTimes = false;
     quint64 m_generation = 0;

@@ -99,7 +99,21 @@ Item {
                         anchors.centerIn: parent
                         width: 28
                         height: 28
-                        running: parent.visible
+                        visible: !details.imageDone
+                        running: parent.visible && visible
+                    }
+                    // A picture that can't be made costs nothing more: why, and no spinner.
+                    Text {
+                        objectName: "previewFailure"
+                        anchors.centerIn: parent
+                        width: parent.width - 32
+                        visible: details.imageDone
+                        text: details.imageFailure
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        font: Theme.font(Appearance.Callout)
+                        color: Theme.textSecondary
                     }
                 }
 
@@ -133,7 +147,7 @@ Item {
                                 required property var modelData
                                 key: modelData[0]
                                 value: modelData[1]
-                                keyWidth: 80 * Theme.fontScale
+                                keyWidth: 110 * Theme.fontScale
                                 Layout.fillWidth: true
                             }
                         }
@@ -228,33 +242,43 @@ Item {
                             required property var modelData
                             key: modelData[0]
                             value: modelData[1]
-                            keyWidth: 80 * Theme.fontScale
+                            keyWidth: 110 * Theme.fontScale
                             Layout.fillWidth: true
                         }
                     }
                 }
 
-                // 5. Every property, by section.
-                Repeater {
-                    model: details.sections
-                    delegate: ColumnLayout {
-                        required property var modelData
-                        objectName: "section:" + modelData.section
-                        spacing: 4
-                        Layout.fillWidth: true
-                        Text {
-                            text: String(modelData.section).toUpperCase()
-                            textFormat: Text.PlainText
-                            font: Theme.font(Appearance.Caption2, Font.Bold)
-                            color: Theme.accent
-                        }
-                        MetadataGrid {
-                            rows: modelData.rows
-                            spacing: 3
-                            font: Theme.font(Appearance.Caption2)
+                // 5. Every property, by section, a page at a time: the column lays out every
+                // row it is given, and a file may carry a hundred thousand.
+                Text {
+                    objectName: "previewMetadataFailure"
+                    visible: details.metadataFailure.length > 0
+                    text: details.metadataFailure
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Theme.font(Appearance.Caption)
+                    color: Theme.textSecondary
+                    Layout.fillWidth: true
+                }
+                ColumnLayout {
+                    spacing: 3
+                    Layout.fillWidth: true
+                    Repeater {
+                        objectName: "previewRows"
+                        model: details.rows
+                        delegate: MetadataEntry {
+                            keyWidth: 110 * Theme.fontScale
                             Layout.fillWidth: true
                         }
                     }
+                }
+                GlassButton {
+                    objectName: "previewMoreRows"
+                    visible: details.rows.hiddenCount > 0
+                    text: "Show more (" + details.rows.hiddenCount + " not shown)"
+                    symbol: "chevron.down"
+                    small: true
+                    onClicked: details.rows.showMore()
                 }
             }
         }

@@ -1,10 +1,11 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Korvane
 
 // One tile of the backup photo gallery: the photo's picture (made from the bytes the device
 // model reads for it), a play badge on videos, a spinner while it loads and a warning symbol
 // when no picture can be made, which it also reports through failed(id). A selection shows
-// as a coloured border and a check badge.
+// as a coloured border and a check badge. Why a picture can't be shown is said on hover.
 Item {
     id: tile
 
@@ -55,7 +56,15 @@ Item {
         name: "photo.badge.exclamationmark"
         size: 18
         color: Theme.textSecondary
+        Accessible.description: picture.failure
     }
+    HoverHandler {
+        id: hover
+        enabled: picture.failure.length > 0
+    }
+    ToolTip.visible: hover.hovered && picture.failure.length > 0
+    ToolTip.text: picture.failure
+    ToolTip.delay: 500
     Item {
         objectName: "playBadge"
         anchors.centerIn: parent

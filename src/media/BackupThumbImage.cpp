@@ -76,18 +76,24 @@ QString BackupThumbImage::pictureKey() const
     return backupThumbKey(m_photo, m_maxPixel);
 }
 
-QFuture<QImage> BackupThumbImage::makePicture(std::function<bool()> stillWanted)
+QFuture<DecodedPicture> BackupThumbImage::makePicture(const std::shared_ptr<DecodeCancel> &cancel,
+                                                      std::function<bool()> stillWanted)
 {
-    const QString ext = BackupPhotosGalleryModel::extensionOf(m_photo.name);
     const int maxPixel = m_maxPixel;
     return Continuation::after(BackupPhotoAccess::data(m_vm, m_photo))
         .then(this,
-              [stillWanted = std::move(stillWanted), ext,
+              [stillWanted = std::move(stillWanted), cancel,
                maxPixel](const std::optional<QByteArray> &bytes) {
                   // No thumbnail is made for a photo the tile no longer shows.
-                  if (!stillWanted() || !bytes || bytes->isEmpty())
-                      return QtFuture::makeReadyFuture(QImage());
-                  return BackupThumbnail::start(*bytes, ext, maxPixel);
+                  if (!stillWanted()) {
+                      DecodedPicture none;
+                      none.stopped = true;
+                      return QtFuture::makeReadyFuture(none);
+                  }
+                  if (!bytes || bytes->isEmpty())
+                      return QtFuture::makeReadyFuture(DecodedPicture::refused(
+                          QStringLiteral("its bytes can't be read from the backup")));
+                  return BackupThumbnail::start(*bytes, maxPixel, cancel);
               })
         .unwrap();
 }

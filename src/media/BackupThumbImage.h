@@ -9,8 +9,8 @@
 #include "DeviceModel.h"
 
 // The picture of one backup photo tile: its bytes come through the device model, its
-// thumbnail from the backup photos' pipeline (a video's still from a copy in the private
-// temporary folder, removed at once), and finished thumbnails stay in a cache of their own
+// thumbnail from the backup photos' pipeline (the decoding process), and finished thumbnails
+// stay in a cache of their own
 // (with a byte limit, keyed by the whole record) for the rest of the run, so a tile that
 // scrolls back costs nothing. Drawn filling the item (cropped). A late result for a photo the
 // tile no longer shows is dropped.
@@ -53,7 +53,8 @@ signals:
 protected:
     [[nodiscard]] bool hasSource() const override;
     [[nodiscard]] QString pictureKey() const override;
-    [[nodiscard]] QFuture<QImage> makePicture(std::function<bool()> stillWanted) override;
+    [[nodiscard]] QFuture<DecodedPicture> makePicture(const std::shared_ptr<DecodeCancel> &cancel,
+                                                      std::function<bool()> stillWanted) override;
     void pictureFailed() override;
 
 private:

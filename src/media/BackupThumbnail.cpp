@@ -1,8 +1,6 @@
 #include "BackupThumbnail.h"
 
-#include "ImageDecode.h"
-#include "PrivateTemp.h"
-#include "VideoFrame.h"
+#include "OutsideDecode.h"
 
 #include <QRegularExpression>
 #include <QThread>
@@ -12,6 +10,7 @@
 
 namespace {
 
+// Each waits for a decoding process: as many at once as there are processes.
 QThreadPool *backupThumbnailPool()
 {
     static QThreadPool *pool = [] {
@@ -34,30 +33,18 @@ QString tempFileName(const QString &prefix, const QString &ext)
     return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.' + suffix;
 }
 
-QImage make(const QByteArray &data, const QString &ext, int maxPixel)
+DecodedPicture make(const QByteArray &data, int maxPixel,
+                    const std::shared_ptr<DecodeCancel> &cancel)
 {
-    if (data.isEmpty())
-        return {};
-    QImage image = ImageDecode::fromBytes(data, maxPixel);
-    if (!image.isNull())
-        return image;
-    // A video is read from a file: decrypted bytes go only to the private folder, and only
-    // for as long as the still takes.
-    const QString folder = privateTempFolder();
-    if (folder.isEmpty())
-        return {};
-    const QString path = folder + u'/' + tempFileName(QStringLiteral("vxthumb_"), ext);
-    if (!writePrivateFile(path, data))
-        return {};
-    image = VideoFrame::grab(path, maxPixel);
-    removePrivateTempItem(path);
-    return image;
+    // Decrypted bytes reach the decoding process as a sealed memory file: no copy on disk.
+    return OutsideDecode::pictureOrStill(data, maxPixel, cancel);
 }
 
-QFuture<QImage> start(const QByteArray &data, const QString &ext, int maxPixel)
+QFuture<DecodedPicture> start(const QByteArray &data, int maxPixel,
+                              const std::shared_ptr<DecodeCancel> &cancel)
 {
     return QtConcurrent::run(backupThumbnailPool(),
-                             [data, ext, maxPixel] { return make(data, ext, maxPixel); });
+                             [data, maxPixel, cancel] { return make(data, maxPixel, cancel); });
 }
 
 } // namespace BackupThumbnail

@@ -4,7 +4,9 @@
 
 #include "Continuation.h"
 #include "Counted.h"
+#include "DecodeCancel.h"
 #include "NativePath.h"
+#include "OutsideDecode.h"
 #include "SQLite.h"
 #include "Shell.h"
 #include "WorkPool.h"
@@ -108,14 +110,20 @@ GeoModel::Located GeoModel::locateFiles(const QString &home,
         }
     }
 
-    // One metadata read per file, several at once; the results keep the order found.
+    // One metadata read per file by the decoding processes, several at once; the results
+    // keep the order found. A stop ends the reads under way too.
     const QList<std::optional<Coordinate>> read = QtConcurrent::blockingMapped(
-        paths, [&stopped](const QString &path) -> std::optional<Coordinate> {
+        OutsideDecode::callers(), paths,
+        [&stopped](const QString &path) -> std::optional<Coordinate> {
             if (stopped())
                 return std::nullopt;
-            const auto where = ImageMeta::coordinate(QUrl::fromLocalFile(path));
+            const auto cancel = std::make_shared<DecodeCancel>(stopped);
+            const ImageMeta meta = OutsideDecode::metadata(path, false, cancel).meta;
+            if (!meta.latitude || !meta.longitude)
+                return std::nullopt;
+            const Coordinate where{*meta.latitude, *meta.longitude};
             // A tag that is no place on Earth (NaN, 200°) can't be grouped or drawn.
-            return where && isOnEarth(*where) ? where : std::nullopt;
+            return isOnEarth(where) ? std::optional(where) : std::nullopt;
         });
     Located result;
     result.files = int(paths.size());

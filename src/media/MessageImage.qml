@@ -1,11 +1,12 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Korvane
 
 // One picture attachment: a placeholder with a spinner until the picture is read off the GUI
 // thread (at most 480 pixels on its longer side), then the picture in a frame of at most
 // 240 points, cropped; a click opens the file. A file that can't be read as a picture (cut
 // short, too large, no regular file) keeps the placeholder with a mark saying so instead of
-// the spinner: nothing more is spent on it.
+// the spinner, and why on hover: nothing more is spent on it.
 Item {
     id: picture
     objectName: "messageImage"
@@ -40,6 +41,14 @@ Item {
         }
         Accessible.role: Accessible.Graphic
         Accessible.name: picture.unreadable ? "Picture that can't be shown" : "Loading picture"
+        Accessible.description: thumb.failure
+        HoverHandler {
+            id: hover
+            enabled: picture.unreadable
+        }
+        ToolTip.visible: hover.hovered && picture.unreadable
+        ToolTip.text: thumb.failure
+        ToolTip.delay: 500
     }
     ThumbnailImage {
         id: thumb

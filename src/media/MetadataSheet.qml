@@ -129,7 +129,18 @@ Item {
             font: Theme.font(Appearance.Caption)
         }
 
-        // One lazy list of section titles and rows: a file can carry thousands of tags.
+        Text {
+            objectName: "metadataFailure"
+            visible: info.failure.length > 0
+            text: info.failure
+            color: Theme.textSecondary
+            font: Theme.font(Appearance.Caption)
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
+        // One lazy list of section titles and rows, made off the GUI thread: a file can carry
+        // a hundred thousand properties, of which only those in view are laid out.
         ListView {
             id: listing
             objectName: "metadataList"
@@ -142,43 +153,35 @@ Item {
                 policy: ScrollBar.AlwaysOn
             }
             readonly property font rowFont: Theme.font(Appearance.Caption2)
-            readonly property var entries: {
-                const list = []
-                for (const section of info.sections) {
-                    list.push({ "title": section.section, "key": "", "value": "", "gap": list.length > 0 })
-                    for (const row of section.rows)
-                        list.push({ "title": "", "key": row.key, "value": row.value, "gap": false })
-                }
-                return list
-            }
+            // Sized by the longest keys (by characters), not by measuring every one.
             readonly property real keyWidth: {
                 let widest = 0
-                for (const entry of entries) {
-                    if (entry.key.length === 0)
-                        continue
-                    widest = Math.max(widest, keyMetrics.advanceWidth(entry.key))
-                }
+                for (const key of info.rows.widestKeys)
+                    widest = Math.max(widest, keyMetrics.advanceWidth(key))
                 return Math.min(Math.ceil(widest), width * 0.45)
             }
             FontMetrics {
                 id: keyMetrics
                 font: listing.rowFont
             }
-            model: entries
+            model: info.rows
             delegate: Item {
                 id: entry
-                required property var modelData
-                readonly property bool isTitle: modelData.title.length > 0
+                required property bool isTitle
+                required property string title
+                required property string key
+                required property string value
+                required property bool gap
                 width: listing.width - 14
-                implicitHeight: (isTitle ? titleText.implicitHeight + 4 + (modelData.gap ? 14 : 0)
+                implicitHeight: (isTitle ? titleText.implicitHeight + 4 + (gap ? 14 : 0)
                                          : Math.max(keyText.implicitHeight, valueText.implicitHeight) + 3)
                 Text {
                     id: titleText
                     objectName: "sectionTitle"
                     visible: entry.isTitle
-                    y: entry.modelData.gap ? 14 : 0
+                    y: entry.gap ? 14 : 0
                     width: parent.width
-                    text: entry.modelData.title.toUpperCase()
+                    text: entry.title.toUpperCase()
                     textFormat: Text.PlainText
                     color: Theme.accent
                     font: Theme.font(Appearance.Caption2, Font.Bold)
@@ -189,7 +192,7 @@ Item {
                     objectName: "metadataKey"
                     visible: !entry.isTitle
                     width: listing.keyWidth
-                    text: entry.modelData.key
+                    text: entry.key
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignRight
                     elide: Text.ElideLeft
@@ -202,7 +205,7 @@ Item {
                     visible: !entry.isTitle
                     x: listing.keyWidth + 12
                     width: Math.max(0, entry.width - x)
-                    text: entry.modelData.value
+                    text: entry.value
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true

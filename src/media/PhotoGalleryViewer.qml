@@ -129,9 +129,22 @@ Rectangle {
                 anchors.centerIn: parent
                 width: 36
                 height: 36
-                visible: !viewerState.playing && viewerState.details.imageSize.width <= 0
+                visible: !viewerState.playing && viewerState.details.imageSize.width <= 0 && !viewerState.details.imageDone
                 running: visible
                 palette.dark: "white"
+            }
+            // A picture that can't be made costs nothing more: why, and no spinner.
+            Text {
+                objectName: "viewerFailure"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                visible: !viewerState.playing && viewerState.details.imageDone && viewerState.details.imageSize.width <= 0
+                text: viewerState.details.imageFailure
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                font: Theme.font(Appearance.Callout)
+                color: Qt.rgba(1, 1, 1, 0.75)
             }
             BackupPicture {
                 id: picture
@@ -344,31 +357,38 @@ Rectangle {
                             }
                         }
                     }
-                    Repeater {
-                        model: viewerState.details.sections
-                        delegate: ColumnLayout {
-                            required property var modelData
-                            objectName: "viewerSection:" + modelData.section
-                            spacing: 3
-                            Layout.fillWidth: true
-                            Text {
-                                text: String(modelData.section).toUpperCase()
-                                textFormat: Text.PlainText
-                                font: Theme.font(Appearance.Caption2, Font.Bold)
-                                color: Theme.accent
-                            }
-                            Repeater {
-                                model: modelData.rows
-                                delegate: BackupInfoRow {
-                                    required property var modelData
-                                    key: modelData.key
-                                    value: modelData.value
-                                    keyWidth: 110 * Theme.fontScale
-                                    font: Theme.font(Appearance.Caption2)
-                                    Layout.fillWidth: true
-                                }
+                    // Every property, a page at a time: the column lays out every row it is
+                    // given, and a file may carry a hundred thousand.
+                    Text {
+                        objectName: "viewerMetadataFailure"
+                        visible: viewerState.details.metadataFailure.length > 0
+                        text: viewerState.details.metadataFailure
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: Theme.font(Appearance.Caption)
+                        color: Theme.textSecondary
+                        Layout.fillWidth: true
+                    }
+                    ColumnLayout {
+                        spacing: 3
+                        Layout.fillWidth: true
+                        Repeater {
+                            objectName: "viewerRows"
+                            model: viewerState.details.rows
+                            delegate: MetadataEntry {
+                                keyWidth: 110 * Theme.fontScale
+                                Layout.fillWidth: true
                             }
                         }
+                    }
+                    GlassButton {
+                        objectName: "viewerMoreRows"
+                        visible: viewerState.details.rows.hiddenCount > 0
+                        text: "Show more (" + viewerState.details.rows.hiddenCount + " not shown)"
+                        symbol: "chevron.down"
+                        small: true
+                        Layout.fillWidth: true
+                        onClicked: viewerState.details.rows.showMore()
                     }
                     GlassButton {
                         objectName: "viewerPlay"

@@ -1,7 +1,10 @@
 #include "PictureMetadata.h"
 
 #include "Continuation.h"
+#include "DecodeCancel.h"
 #include "Numbers.h"
+#include "OutsideDecode.h"
+#include "ShownMetadata.h"
 #include "VisibleText.h"
 #include "WorkPool.h"
 
@@ -10,7 +13,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QtConcurrent>
 
 namespace {
 
@@ -26,6 +28,19 @@ QVariantMap rowMap(const ImageMeta::Row &row, qsizetype valueCut)
 
 PictureMetadata::PictureMetadata(QObject *parent) : QObject(parent) {}
 
+PictureMetadata::~PictureMetadata()
+{
+    // The sheet closed: its read ends with it.
+    stopReading();
+}
+
+void PictureMetadata::stopReading()
+{
+    if (m_cancel)
+        m_cancel->cancel();
+    m_cancel.reset();
+}
+
 void PictureMetadata::setPath(const QString &path)
 {
     if (path == m_path)
@@ -38,30 +53,30 @@ void PictureMetadata::setPath(const QString &path)
 void PictureMetadata::read()
 {
     const quint64 generation = ++m_generation;
+    stopReading();
     m_meta.reset();
     m_sections.clear();
+    m_rows.clear();
+    m_failure.clear();
     emit summaryChanged();
     emit sectionsChanged();
     if (m_path.isEmpty())
         return;
-    const QUrl url = QUrl::fromLocalFile(m_path);
-    QPointer<PictureMetadata> self(this);
-    // The summary is shown before the full listing is even started.
-    Continuation::after(QtConcurrent::run(workPool(), [url] {
-        return ImageMeta::read(url);
-    })).then(this, [self, generation, url](const ImageMeta &meta) {
-        if (!self || generation != self->m_generation)
+    const QString path = m_path;
+    m_cancel = std::make_shared<DecodeCancel>();
+    // One read gives the summary and every row.
+    Continuation::after(ShownMetadata::start([path, cancel = m_cancel] {
+        return OutsideDecode::metadata(path, true, cancel);
+    })).then(this, [this, generation](ShownMetadata shown) {
+        if (generation != m_generation || shown.read.stopped)
             return;
-        self->m_meta = meta;
-        emit self->summaryChanged();
-        Continuation::after(QtConcurrent::run(workPool(), [url] {
-            return ImageMeta::fullSections(url);
-        })).then(self.data(), [self, generation](const QList<Section> &sections) {
-            if (!self || generation != self->m_generation)
-                return;
-            self->m_sections = sections;
-            emit self->sectionsChanged();
-        });
+        m_cancel.reset();
+        m_meta = shown.read.meta;
+        m_failure = shown.failure();
+        m_sections = std::move(shown.read.sections);
+        m_rows.setEntries(std::move(shown.entries));
+        emit summaryChanged();
+        emit sectionsChanged();
     });
 }
 
@@ -119,24 +134,6 @@ QVariantList PictureMetadata::summaryRows() const
 bool PictureMetadata::hasLocation() const
 {
     return m_meta && m_meta->latitude && m_meta->longitude;
-}
-
-QVariantList PictureMetadata::sectionList() const
-{
-    return shownSections(m_sections);
-}
-
-QVariantList PictureMetadata::shownSections(const QList<Section> &sections)
-{
-    QVariantList list;
-    for (const Section &section : sections) {
-        QVariantList rows;
-        for (const Row &row : section.rows)
-            rows.append(rowMap(row, kShownCodePoints));
-        list.append(QVariantMap{{QStringLiteral("section"), shownLabel(section.section, kShownInSentence)},
-                                {QStringLiteral("rows"), rows}});
-    }
-    return list;
 }
 
 void PictureMetadata::copyAll() const

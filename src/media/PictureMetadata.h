@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImageMeta.h"
+#include "MetadataListModel.h"
 
 #include <QObject>
 #include <QString>
@@ -8,11 +9,16 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
-// What the picture info sheet shows of one file, read in two steps off the GUI thread: the
-// summary (one property read) first, then the full listing. Setting path starts both reads;
-// a result that arrives for an earlier path is dropped.
+class DecodeCancel;
+
+// What the picture info sheet shows of one file: the summary and the full listing, from one
+// read by the decoding process (OutsideDecode); the listing's rows are cut and marked off the
+// GUI thread and shown lazily (rows). Setting path starts the read; a result that arrives for
+// an earlier path is dropped, and a new path or the sheet's end (the object going) stops a
+// read still running.
 class PictureMetadata : public QObject
 {
     Q_OBJECT
@@ -24,14 +30,17 @@ class PictureMetadata : public QObject
     Q_PROPERTY(QVariantList summaryRows READ summaryRows NOTIFY summaryChanged)
     Q_PROPERTY(bool hasLocation READ hasLocation NOTIFY summaryChanged)
     Q_PROPERTY(bool hasSections READ hasSections NOTIFY sectionsChanged)
-    // {section, rows: [{key, value}]} in display order, as shown (cut and marked)
-    Q_PROPERTY(QVariantList sections READ sectionList NOTIFY sectionsChanged)
+    // The listing's titles and rows in display order, as shown (cut and marked)
+    Q_PROPERTY(MetadataListModel *rows READ rows CONSTANT)
+    // "Metadata can't be read: <why>." when the file's own metadata could not be read
+    Q_PROPERTY(QString failure READ failure NOTIFY sectionsChanged)
 
 public:
     using Row = ImageMeta::Row;
     using Section = ImageMeta::Section;
 
     explicit PictureMetadata(QObject *parent = nullptr);
+    ~PictureMetadata() override;
 
     // Puts the full listing on the clipboard as plain text.
     Q_INVOKABLE void copyAll() const;
@@ -43,9 +52,6 @@ public:
     // The file name, then each section as "[name]" and "key: value" lines.
     [[nodiscard]] static QString listingText(const QString &fileName,
                                              const QList<Section> &sections);
-    // Sections as a listing shows them, {section, rows: [{key, value}]}: each text cut and
-    // its control characters marked.
-    [[nodiscard]] static QVariantList shownSections(const QList<Section> &sections);
     // The web map page centred on a position; invalid when the text forms no address.
     [[nodiscard]] static QUrl mapAddress(double latitude, double longitude);
 
@@ -55,7 +61,8 @@ public:
     [[nodiscard]] QVariantList summaryRows() const;
     [[nodiscard]] bool hasLocation() const;
     [[nodiscard]] bool hasSections() const { return !m_sections.isEmpty(); }
-    [[nodiscard]] QVariantList sectionList() const;
+    [[nodiscard]] MetadataListModel *rows() { return &m_rows; }
+    [[nodiscard]] QString failure() const { return m_failure; }
     [[nodiscard]] const QList<Section> &sections() const { return m_sections; }
 
 signals:
@@ -65,9 +72,13 @@ signals:
 
 private:
     void read();
+    void stopReading();
 
     QString m_path;
     std::optional<ImageMeta> m_meta;
     QList<Section> m_sections;
+    MetadataListModel m_rows;
+    QString m_failure;
+    std::shared_ptr<DecodeCancel> m_cancel;
     quint64 m_generation = 0;
 };

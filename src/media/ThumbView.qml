@@ -1,9 +1,11 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Korvane
 
 // The square thumbnail of one picture or video file, at most 160 pixels a side, read off the
 // GUI thread. A placeholder symbol shows until it arrives and stays when none can be made;
-// videos show their frame at one second and a play badge. The caller sizes and clips it.
+// videos show their frame at one second and a play badge. The caller sizes and clips it. A
+// picture that can't be shown says why on hover.
 Item {
     id: thumb
     required property string path
@@ -33,6 +35,14 @@ Item {
         radius: thumb.radius
         visible: thumb.loaded
     }
+    HoverHandler {
+        id: hover
+        enabled: image.failure.length > 0
+    }
+    ToolTip.visible: hover.hovered && image.failure.length > 0
+    ToolTip.text: image.failure
+    ToolTip.delay: 500
+    Accessible.description: image.failure
     Symbol {
         objectName: "thumbPlaceholder"
         anchors.centerIn: parent

@@ -1,8 +1,10 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Korvane
 
 // The square picture of one carved image: a faint placeholder with a photo symbol until the
-// file decodes (or for good when it doesn't), then the picture filling the square.
+// file decodes (or for good when it doesn't, saying why on hover), then the picture filling
+// the square.
 Item {
     id: thumb
 
@@ -25,6 +27,14 @@ Item {
             size: thumb.size * 0.32
             color: Theme.textSecondary
         }
+        HoverHandler {
+            id: hover
+            enabled: picture.failure.length > 0
+        }
+        ToolTip.visible: hover.hovered && picture.failure.length > 0
+        ToolTip.text: picture.failure
+        ToolTip.delay: 500
+        Accessible.description: picture.failure
     }
     CarveThumbImage {
         id: picture

@@ -1,6 +1,6 @@
 #include "CarveThumbCache.h"
 
-#include "ImageDecode.h"
+#include "OutsideDecode.h"
 #include "WorkPool.h"
 
 #include <QFile>
@@ -31,23 +31,28 @@ QString CarveThumbCache::keyFor(const QString &path)
                       .arg(st.st_ctim.tv_nsec);
 }
 
-QImage CarveThumbCache::decode(const QString &path, int maxPixel)
+DecodedPicture CarveThumbCache::decode(const QString &path, int maxPixel,
+                                       const std::shared_ptr<DecodeCancel> &cancel)
 {
     if (maxPixel < 1)
-        return {};
-    return ImageDecode::fromFile(path, maxPixel);
+        return DecodedPicture::refused(QStringLiteral("no size was asked for"));
+    return OutsideDecode::picture(path, maxPixel, cancel);
 }
 
-QImage CarveThumbCache::countedDecode(const QString &path, int maxPixel)
+DecodedPicture CarveThumbCache::countedDecode(const QString &path, int maxPixel,
+                                              const std::shared_ptr<DecodeCancel> &cancel)
 {
     ++m_decodes;
-    return decode(path, maxPixel);
+    return decode(path, maxPixel, cancel);
 }
 
-QFuture<QImage> CarveThumbCache::decodeInBackground(const QString &path, int maxPixel)
+QFuture<DecodedPicture>
+CarveThumbCache::decodeInBackground(const QString &path, int maxPixel,
+                                    const std::shared_ptr<DecodeCancel> &cancel)
 {
-    return QtConcurrent::run(workPool(),
-                             [this, path, maxPixel] { return countedDecode(path, maxPixel); });
+    return QtConcurrent::run(workPool(), [this, path, maxPixel, cancel] {
+        return countedDecode(path, maxPixel, cancel);
+    });
 }
 
 QFuture<QImage> CarveThumbCache::thumbnail(const QString &path, int maxPixel)
@@ -56,9 +61,9 @@ QFuture<QImage> CarveThumbCache::thumbnail(const QString &path, int maxPixel)
     if (key.isEmpty())
         return QtFuture::makeReadyFuture(QImage());
     if (const auto kept = m_pictures.find(key))
-        return QtFuture::makeReadyFuture(*kept);
+        return QtFuture::makeReadyFuture(kept->image);
     return QtConcurrent::run(workPool(), [this, path, key, maxPixel] {
-        const QImage image = countedDecode(path, maxPixel);
+        const QImage image = countedDecode(path, maxPixel, {}).image;
         // A failed decode keeps nothing, so the next look tries again.
         m_pictures.insert(key, image);
         return image;

@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
+
+class DecodeCancel;
 
 // Small pictures of carved image files, decoded off the GUI thread and kept in memory for the
 // life of the app within a byte budget, so scrolling the results or coming back to them
@@ -24,10 +27,13 @@ public:
     // missing or not a picture. A picture already kept is answered whatever size was asked.
     [[nodiscard]] QFuture<QImage> thumbnail(const QString &path, int maxPixel);
 
-    // The decoding itself (blocks), by the shared picture decoder: JPEG, PNG, GIF and HEIC.
-    [[nodiscard]] static QImage decode(const QString &path, int maxPixel);
+    // The decoding itself (blocks), by the app's decoding process: JPEG, PNG, GIF and HEIC.
+    [[nodiscard]] static DecodedPicture decode(const QString &path, int maxPixel,
+                                               const std::shared_ptr<DecodeCancel> &cancel = {});
     // The decoding off the GUI thread; keeps nothing (the caller stores the result).
-    [[nodiscard]] QFuture<QImage> decodeInBackground(const QString &path, int maxPixel);
+    [[nodiscard]] QFuture<DecodedPicture>
+    decodeInBackground(const QString &path, int maxPixel,
+                       const std::shared_ptr<DecodeCancel> &cancel = {});
 
     // The key a path has now; empty when the file can't be looked at.
     [[nodiscard]] static QString keyFor(const QString &path);
@@ -38,7 +44,8 @@ public:
     [[nodiscard]] int decodes() const;
 
 private:
-    [[nodiscard]] QImage countedDecode(const QString &path, int maxPixel);
+    [[nodiscard]] DecodedPicture countedDecode(const QString &path, int maxPixel,
+                                               const std::shared_ptr<DecodeCancel> &cancel);
 
     PictureCache m_pictures;
     std::atomic<int> m_decodes = 0;

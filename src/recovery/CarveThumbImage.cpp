@@ -35,7 +35,8 @@ QString CarveThumbImage::pictureKey() const
     return CarveThumbCache::keyFor(m_path);
 }
 
-QFuture<QImage> CarveThumbImage::makePicture(std::function<bool()>)
+QFuture<DecodedPicture> CarveThumbImage::makePicture(const std::shared_ptr<DecodeCancel> &cancel,
+                                                     std::function<bool()>)
 {
-    return CarveThumbCache::shared().decodeInBackground(m_path, m_maxPixel);
+    return CarveThumbCache::shared().decodeInBackground(m_path, m_maxPixel, cancel);
 }

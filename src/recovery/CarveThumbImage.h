@@ -31,7 +31,8 @@ signals:
 protected:
     [[nodiscard]] bool hasSource() const override;
     [[nodiscard]] QString pictureKey() const override;
-    [[nodiscard]] QFuture<QImage> makePicture(std::function<bool()> stillWanted) override;
+    [[nodiscard]] QFuture<DecodedPicture> makePicture(const std::shared_ptr<DecodeCancel> &cancel,
+                                                      std::function<bool()> stillWanted) override;
 
 private:
     QString m_path;

@@ -1,6 +1,7 @@
 #include "RawDiskAccess.h"
 
 #include "AdminCommand.h"
+#include "DescriptorPassing.h"
 #include "PrivateTemp.h"
 #include "Shell.h"
 
@@ -55,24 +56,12 @@ int receiveDescriptor(int listener)
         return -1;
     }
     char byte = 0;
-    iovec io = {&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message = {};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof(control);
-    const ssize_t got = ::recvmsg(connection, &message, MSG_CMSG_CLOEXEC);
-    ::close(connection);
-    if (got < 0)
-        return -1;
     int descriptor = -1;
-    for (cmsghdr *header = CMSG_FIRSTHDR(&message); header;
-         header = CMSG_NXTHDR(&message, header)) {
-        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
-            header->cmsg_len == CMSG_LEN(sizeof(int))) {
-            std::memcpy(&descriptor, CMSG_DATA(header), sizeof(int));
-        }
+    const ssize_t got = DescriptorPassing::receive(connection, &byte, 1, &descriptor);
+    ::close(connection);
+    if (got < 0 && descriptor >= 0) {
+        ::close(descriptor);
+        return -1;
     }
     return descriptor;
 }
@@ -171,20 +160,8 @@ bool sendDescriptor(const QString &socketPath, int descriptor)
         return false;
     bool sent = false;
     if (::connect(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0) {
-        char byte = 'd';
-        iovec io = {&byte, 1};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message = {};
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof(control);
-        cmsghdr *header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
-        sent = ::sendmsg(sock, &message, MSG_NOSIGNAL) == 1;
+        const char byte = 'd';
+        sent = DescriptorPassing::send(sock, &byte, 1, descriptor);
     }
     ::close(sock);
     return sent;

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QList>
 
@@ -28,12 +29,6 @@ QImage bounded(QImage image, int largestSide)
         image =
             image.scaled(largestSide, largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
-}
-
-// The most pixels a decoder may make for a picture asked for at largestSide (see the header).
-qint64 pixelBudget(int largestSide)
-{
-    return largestSide > 0 && largestSide <= thumbnailSide ? maxThumbnailPixels : maxPixels;
 }
 
 // What a JPEG's decoder needs to know before it starts: the frame's size, each component's
@@ -342,16 +337,67 @@ bool pngChunksFit(QIODevice *device)
     return fits;
 }
 
-QImage readScaled(QIODevice *device, int largestSide)
+QString megapixels(qint64 pixels)
+{
+    return QString::number(double(pixels) / 1e6, 'f', 0);
+}
+
+QString sizeText(qint64 width, qint64 height)
+{
+    return QStringLiteral("%1 × %2 pixels").arg(width).arg(height);
+}
+
+QString memoryRefusal(qint64 width, qint64 height)
+{
+    return QStringLiteral("at %1 its decoding would need more than %2 MB of memory")
+        .arg(sizeText(width, height))
+        .arg(decodeBudget / (1024 * 1024));
+}
+
+QString damagedText()
+{
+    return QStringLiteral("the file is damaged or in a form that can't be read");
+}
+
+void tell(const PlanObserver &observer, const Plan &plan)
+{
+    if (observer)
+        observer(plan);
+}
+
+// Why a JPEG read at least targetWidth x targetHeight is refused; empty when it is not.
+QString jpegRefusal(const JpegLayout &jpeg, qint64 targetWidth, qint64 targetHeight)
+{
+    // Too many scans to decode in a moment: refused like a picture too large.
+    if (jpeg.tooManyScans)
+        return QStringLiteral("its %1 scans would take too long to decode")
+            .arg(jpeg.scans > maxJpegScans ? QStringLiteral("more than %1").arg(maxJpegScans)
+                                           : QString::number(jpeg.scans));
+    const qint64 source = jpeg.width * jpeg.height;
+    if (source > maxJpegSourcePixels)
+        return QStringLiteral("at %1 it is larger than the %2 megapixels a picture may have")
+            .arg(sizeText(jpeg.width, jpeg.height), megapixels(maxJpegSourcePixels));
+    const QString pixels = pixelBudgetRefusal(jpeg.width, jpeg.height,
+                                              jpegDecodedPixels(jpeg, targetWidth, targetHeight));
+    if (!pixels.isEmpty())
+        return pixels;
+    if (jpegDecodeBytes(jpeg, targetWidth, targetHeight) > decodeBudget)
+        return memoryRefusal(jpeg.width, jpeg.height);
+    return {};
+}
+
+DecodedPicture readScaled(QIODevice *device, int largestSide, const PlanObserver &observer)
 {
     if (!pngChunksFit(device))
-        return {};
+        return DecodedPicture::refused(
+            QStringLiteral("it is damaged (a part of it claims more bytes than the file holds)"));
     const std::optional<JpegLayout> jpeg = jpegLayout(device);
     QImageReader reader(device);
     reader.setAutoTransform(true);
     // A backstop for what the size can't tell: the reader refuses larger pictures itself.
-    reader.setAllocationLimit(
-        int(std::min(decodeBudget, pixelBudget(largestSide) * 4) / (1024 * 1024)));
+    reader.setAllocationLimit(int(decodeBudget / (1024 * 1024)));
+    if (!reader.canRead())
+        return DecodedPicture::refused(QStringLiteral("it is no picture this app can read"), true);
     const QSize size = reader.size();
     QSize target = size;
     if (largestSide > 0 && size.isValid() && std::max(size.width(), size.height()) > largestSide) {
@@ -360,23 +406,35 @@ QImage readScaled(QIODevice *device, int largestSide)
         target = size.scaled(largestSide, largestSide, Qt::KeepAspectRatio);
         reader.setScaledSize(target);
     }
+    Plan plan;
     if (jpeg) {
-        // Too many scans to decode in a moment: refused like a picture too large.
-        if (jpeg->tooManyScans)
-            return {};
         const qint64 targetWidth = target.isValid() ? target.width() : jpeg->width;
         const qint64 targetHeight = target.isValid() ? target.height() : jpeg->height;
-        if (jpegDecodeBytes(*jpeg, targetWidth, targetHeight) > decodeBudget ||
-            jpegDecodedPixels(*jpeg, targetWidth, targetHeight) > pixelBudget(largestSide))
-            return {};
-    } else if (size.isValid() &&
-               (qint64(size.width()) * size.height() * 4 > decodeBudget ||
-                qint64(size.width()) * size.height() > pixelBudget(largestSide))) {
+        const QString why = jpegRefusal(*jpeg, targetWidth, targetHeight);
+        if (!why.isEmpty())
+            return DecodedPicture::refused(why);
+        plan = {Plan::Codec::Jpeg, jpeg->width * jpeg->height,
+                jpegDecodedPixels(*jpeg, targetWidth, targetHeight),
+                jpegDecodeBytes(*jpeg, targetWidth, targetHeight)};
+    } else if (size.isValid()) {
         // Other readers decode the whole picture and scale it afterwards.
-        return {};
+        const qint64 pixels = qint64(size.width()) * size.height();
+        const QString why = pixelBudgetRefusal(size.width(), size.height(), pixels);
+        if (!why.isEmpty())
+            return DecodedPicture::refused(why);
+        plan = {Plan::Codec::Other, pixels, pixels,
+                pixels * 4 + qint64(target.width()) * target.height() * 4};
+        if (plan.workBytes > decodeBudget)
+            return DecodedPicture::refused(memoryRefusal(size.width(), size.height()));
     }
-    // A reader that can't tell the size beforehand reads it whole: bounded afterwards.
-    return bounded(reader.read(), largestSide);
+    // A reader that can't tell the size beforehand reads it whole (within its allocation
+    // limit), bounded afterwards; its plan says nothing of its size.
+    tell(observer, plan);
+    DecodedPicture picture;
+    picture.image = bounded(reader.read(), largestSide);
+    if (picture.image.isNull())
+        picture.why = damagedText();
+    return picture;
 }
 
 #ifdef KORVANE_HAVE_HEIF
@@ -423,9 +481,8 @@ std::optional<HeifHandle> heifToDecode(heif_context *context, const heif_image_h
 {
     QList<heif_item_id> ids(heif_image_handle_get_number_of_thumbnails(primary));
     if (!ids.isEmpty())
-        ids.resize(heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(),
-                                                               int(ids.size())));
-    const qint64 budget = pixelBudget(largestSide);
+        ids.resize(
+            heif_image_handle_get_list_of_thumbnail_IDs(primary, ids.data(), int(ids.size())));
     std::optional<HeifHandle> enough;  // the smallest thumbnail of at least largestSide
     std::optional<HeifHandle> largest; // the largest thumbnail smaller than that
     for (const heif_item_id id : std::as_const(ids)) {
@@ -434,7 +491,7 @@ std::optional<HeifHandle> heifToDecode(heif_context *context, const heif_image_h
             continue;
         HeifHandle thumbnail(raw, &heif_image_handle_release);
         const qint64 pixels = heifPixels(raw);
-        if (pixels <= 0 || pixels > budget)
+        if (pixels <= 0 || pixels > maxHeifPixels)
             continue;
         const int side =
             std::max(heif_image_handle_get_width(raw), heif_image_handle_get_height(raw));
@@ -452,7 +509,7 @@ std::optional<HeifHandle> heifToDecode(heif_context *context, const heif_image_h
                      heif_image_handle_get_height(largest->get())) >= largestSide)
         return largest;
     const qint64 pixels = heifPixels(primary);
-    if (pixels > 0 && pixels <= budget && pixels * 4 <= decodeBudget) {
+    if (pixels > 0 && pixels <= maxHeifPixels && pixels * 4 <= decodeBudget) {
         heif_image_handle *again = nullptr;
         if (heif_context_get_primary_image_handle(context, &again).code == heif_error_Ok && again)
             return HeifHandle(again, &heif_image_handle_release);
@@ -462,84 +519,145 @@ std::optional<HeifHandle> heifToDecode(heif_context *context, const heif_image_h
 }
 
 // The picture decoded with its rotation and mirroring applied (libheif applies them).
-QImage decodeHeif(heif_context *context, int largestSide)
+DecodedPicture decodeHeif(heif_context *context, int largestSide, const PlanObserver &observer)
 {
     // libheif's own limit, on each side, before it reads any picture's boxes further.
     heif_context_set_maximum_image_size_limit(context, maxSide);
     heif_image_handle *rawPrimary = nullptr;
     if (heif_context_get_primary_image_handle(context, &rawPrimary).code != heif_error_Ok)
-        return {};
+        return DecodedPicture::refused(damagedText());
     HeifHandle primary(rawPrimary, &heif_image_handle_release);
     const std::optional<HeifHandle> chosen = heifToDecode(context, primary.get(), largestSide);
-    if (!chosen)
-        return {};
+    if (!chosen) {
+        const qint64 width = heif_image_handle_get_width(primary.get());
+        const qint64 height = heif_image_handle_get_height(primary.get());
+        const QString why = pixelBudgetRefusal(width, height, width * height, true);
+        return DecodedPicture::refused(why.isEmpty() ? damagedText() : why);
+    }
+    // What its boxes declare: the decoding process holds the decoder to it, whatever the coded
+    // picture turns out to be.
+    const qint64 pixels = heifPixels(chosen->get());
+    tell(observer, {Plan::Codec::Heif, pixels, pixels, pixels * 4});
     heif_image *rawImage = nullptr;
     if (heif_decode_image(chosen->get(), &rawImage, heif_colorspace_RGB,
                           heif_chroma_interleaved_RGBA, nullptr)
             .code != heif_error_Ok)
-        return {};
-    std::unique_ptr<heif_image, decltype(&heif_image_release)> image(rawImage, &heif_image_release);
+        return DecodedPicture::refused(damagedText());
     int stride = 0;
-    const uint8_t *pixels =
-        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!pixels || width <= 0 || height <= 0)
-        return {};
-    return bounded(QImage(pixels, width, height, stride, QImage::Format_RGBA8888).copy(),
-                   largestSide);
+    const uint8_t *planeData =
+        heif_image_get_plane_readonly(rawImage, heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(rawImage, heif_channel_interleaved);
+    const int height = heif_image_get_height(rawImage, heif_channel_interleaved);
+    if (!planeData || width <= 0 || height <= 0) {
+        heif_image_release(rawImage);
+        return DecodedPicture::refused(damagedText());
+    }
+    // Drawn from libheif's own buffer, without a copy of the whole picture; the buffer goes
+    // with the last image that uses it.
+    const QImage whole(
+        planeData, width, height, stride, QImage::Format_RGBA8888,
+        [](void *image) { heif_image_release(static_cast<heif_image *>(image)); }, rawImage);
+    DecodedPicture picture;
+    picture.image = bounded(whole, largestSide);
+    if (picture.image.cacheKey() == whole.cacheKey())
+        picture.image = whole.copy(); // the buffer stays libheif's
+    // Scaling it down found no memory: the coded picture is not what its boxes declared.
+    if (picture.image.isNull())
+        picture.why = damagedText();
+    return picture;
 }
 
-QImage decodeHeif(QIODevice *device, int largestSide)
+DecodedPicture decodeHeif(QIODevice *device, int largestSide, const PlanObserver &observer)
 {
     using ContextPtr = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
     ContextPtr context(heif_context_alloc(), &heif_context_free);
     if (!context || !device->seek(0))
-        return {};
+        return DecodedPicture::refused(damagedText());
     const heif_reader reader = DeviceReader::callbacks();
     if (heif_context_read_from_reader(context.get(), &reader, device, nullptr).code !=
         heif_error_Ok)
-        return {};
-    return decodeHeif(context.get(), largestSide);
+        return DecodedPicture::refused(damagedText());
+    return decodeHeif(context.get(), largestSide, observer);
 }
 #endif
 
+quint32 bigEndian32At(const QByteArray &bytes, qsizetype at)
+{
+    return (quint32(quint8(bytes[at])) << 24) | (quint32(quint8(bytes[at + 1])) << 16) |
+           (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
+}
+
+// An ISO media file whose brands name a still picture of the HEIF family (a movie starts the
+// same way, and is no picture).
 bool looksLikeHeif(const QByteArray &head)
 {
-    return head.size() >= 12 && head.mid(4, 4) == "ftyp";
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
+        return false;
+    static const QByteArrayList brands{"heic", "heix", "hevc", "hevx", "heim", "heis",
+                                       "mif1", "mif2", "msf1", "miaf", "avif", "avis"};
+    // The major brand, then the compatible ones after the minor version, as far as read.
+    const qsizetype end = std::min<qsizetype>(head.size(), bigEndian32At(head, 0));
+    for (qsizetype at = 8; at + 4 <= end; at += at == 8 ? 8 : 4) {
+        if (brands.contains(head.mid(at, 4)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
+QString pixelBudgetRefusal(qint64 width, qint64 height, qint64 decodedPixels, bool heif)
+{
+    const qint64 budget = heif ? maxHeifPixels : maxPixels;
+    if (decodedPixels <= budget && width <= maxSide && height <= maxSide)
+        return {};
+    return QStringLiteral("at %1 it is larger than the %2 megapixels a picture may have")
+        .arg(sizeText(width, height), megapixels(budget));
+}
+
+DecodedPicture decodeDevice(QIODevice *device, int largestSide, const PlanObserver &observer)
+{
+    if (!device->seek(0))
+        return DecodedPicture::refused(damagedText());
+    const QByteArray head = device->peek(64);
+#ifdef KORVANE_HAVE_HEIF
+    // HEIC first: Qt has no reader for it here, and a movie that starts the same way is none.
+    if (looksLikeHeif(head))
+        return decodeHeif(device, largestSide, observer);
+#endif
+    return readScaled(device, largestSide, observer);
+}
+
+DecodedPicture decodeBytes(const QByteArray &bytes, int largestSide, const PlanObserver &observer)
+{
+    QBuffer buffer;
+    buffer.setData(bytes); // shared, not copied
+    if (!buffer.open(QIODevice::ReadOnly))
+        return DecodedPicture::refused(damagedText());
+    return decodeDevice(&buffer, largestSide, observer);
+}
+
+DecodedPicture decodeFile(const QString &path, int largestSide, const PlanObserver &observer)
+{
+    QFile file;
+    if (!openRegularFile(file, path))
+        return DecodedPicture::refused(QFileInfo::exists(path)
+                                           ? QStringLiteral("it is not a regular file")
+                                           : QStringLiteral("the file is gone"));
+    if (file.size() > maxFileBytes)
+        return DecodedPicture::refused(
+            QStringLiteral("the file is larger than %1 MB").arg(maxFileBytes / (1024 * 1024)));
+    return decodeDevice(&file, largestSide, observer);
+}
+
 QImage fromBytes(const QByteArray &bytes, int largestSide)
 {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImage image = readScaled(&buffer, largestSide);
-#ifdef KORVANE_HAVE_HEIF
-    if (image.isNull() && looksLikeHeif(bytes))
-        image = decodeHeif(&buffer, largestSide);
-#endif
-    return image;
+    return decodeBytes(bytes, largestSide).image;
 }
 
 QImage fromFile(const QString &path, int largestSide)
 {
-    QFile file;
-    if (!openRegularFile(file, path) || file.size() > maxFileBytes)
-        return {};
-    QImage image = readScaled(&file, largestSide);
-#ifdef KORVANE_HAVE_HEIF
-    if (image.isNull()) {
-        file.seek(0);
-        const QByteArray head = file.peek(12);
-        if (looksLikeHeif(head))
-            image = decodeHeif(&file, largestSide);
-    }
-#endif
-    return image;
+    return decodeFile(path, largestSide).image;
 }
 
 } // namespace ImageDecode

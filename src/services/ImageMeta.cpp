@@ -128,9 +128,11 @@ QString mediumDateTime(const QDateTime &moment)
            locale.toString(local.time(), timeFormat);
 }
 
-ImageMeta::Section fileSection(const QUrl &url)
+} // namespace
+
+ImageMeta::Section ImageMeta::fileSection(const QUrl &url)
 {
-    ImageMeta::Section section{QStringLiteral("File"), {}};
+    Section section{QStringLiteral("File"), {}};
     const QString path = url.toLocalFile();
     section.rows.append({QStringLiteral("Name"), QFileInfo(path).fileName()});
     section.rows.append({QStringLiteral("Folder"), QFileInfo(path).path()});
@@ -144,8 +146,6 @@ ImageMeta::Section fileSection(const QUrl &url)
     }
     return section;
 }
-
-} // namespace
 
 QVariantList ImageMetaSection::rowList() const
 {

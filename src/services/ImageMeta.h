@@ -86,6 +86,8 @@ public:
     // Every property as titled sections: "File" first, then "Image" and one per block.
     [[nodiscard]] static QList<Section> fullSections(const QUrl &url);
     [[nodiscard]] static QList<Section> fullSections(const QByteArray &data, const QString &name);
+    // The "File" section: name, folder, size, created and modified, as the file is now.
+    [[nodiscard]] static Section fileSection(const QUrl &url);
 
     // Only the position, for the photo map.
     [[nodiscard]] static std::optional<Coordinate> coordinate(const QUrl &url);

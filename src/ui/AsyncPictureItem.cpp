@@ -4,6 +4,7 @@
 #include "StillPicture.h"
 
 #include "Continuation.h"
+#include "DecodeCancel.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +16,13 @@ AsyncPictureItem::AsyncPictureItem(PictureCache &cache, QQuickItem *parent)
     : StillPictureItem(parent), m_cache(cache)
 {
     setAntialiasing(true);
+}
+
+AsyncPictureItem::~AsyncPictureItem()
+{
+    // A page that is left ends the decodes its pictures were waiting for.
+    if (m_cancel)
+        m_cancel->cancel();
 }
 
 void AsyncPictureItem::setRadius(qreal radius)
@@ -75,7 +83,11 @@ void AsyncPictureItem::reload()
 void AsyncPictureItem::load()
 {
     const quint64 generation = ++m_generation;
+    if (m_cancel)
+        m_cancel->cancel();
+    m_cancel.reset();
     m_image = QImage();
+    m_failure.clear();
     update();
     if (!hasSource()) {
         setStatus(Status::Null);
@@ -83,13 +95,9 @@ void AsyncPictureItem::load()
     }
     const QString key = pictureKey();
     if (!key.isEmpty()) {
+        // A picture that could not be made before is not tried again.
         if (const auto hit = m_cache.find(key)) {
-            // A picture that could not be made before is not tried again.
-            m_image = *hit;
-            setStatus(hit->isNull() ? Status::Failed : Status::Ready);
-            update();
-            if (hit->isNull())
-                pictureFailed();
+            show(*hit);
             return;
         }
     }
@@ -98,25 +106,39 @@ void AsyncPictureItem::load()
     const auto stillWanted = [self, generation] {
         return self && self->m_generation == generation;
     };
-    Continuation::after(makePicture(stillWanted))
-        .then(this, [this, generation, key](const QImage &image) {
+    m_cancel = std::make_shared<DecodeCancel>();
+    Continuation::after(makePicture(m_cancel, stillWanted))
+        .then(this, [this, generation, key](const DecodedPicture &picture) {
+            // A decode stopped because the item moved on says nothing about the picture.
+            if (picture.stopped)
+                return;
             // Kept even when the item has moved on: the picture (or that there is none) is
             // there for its next showing.
             if (!key.isEmpty()) {
-                if (!image.isNull())
-                    m_cache.insert(key, image);
+                if (!picture.isNull())
+                    m_cache.insert(key, picture.image);
                 else if (failuresLast())
-                    m_cache.insertFailure(key);
+                    m_cache.insertFailure(key, picture.why);
             }
             // A picture this item no longer shows is dropped.
             if (generation != m_generation)
                 return;
-            m_image = image;
-            setStatus(image.isNull() ? Status::Failed : Status::Ready);
-            update();
-            if (image.isNull())
-                pictureFailed();
+            m_cancel.reset();
+            show(picture);
         });
+}
+
+void AsyncPictureItem::show(const DecodedPicture &picture)
+{
+    m_image = picture.image;
+    m_failure = picture.isNull() ? cantBeShownText(picture.why) : QString();
+    // The status's signal also tells of the failure's text.
+    if (m_status == (picture.isNull() ? Status::Failed : Status::Ready))
+        emit statusChanged();
+    setStatus(picture.isNull() ? Status::Failed : Status::Ready);
+    update();
+    if (picture.isNull())
+        pictureFailed();
 }
 
 void AsyncPictureItem::paint(QPainter *painter) const

@@ -2,13 +2,17 @@
 
 #include "StillPictureItem.h"
 
+#include "DecodedPicture.h"
+
 #include <QFuture>
 #include <QImage>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
+class DecodeCancel;
 class PictureCache;
 
 // What the picture items that load off the GUI thread share (the files' thumbnail, a backup
@@ -18,7 +22,8 @@ class PictureCache;
 // item shows another picture. A subclass says what it shows, under which key, and how the
 // picture is made. The drawn tile is shared like the still decorations' (StillPicture): a
 // grid of tiles costs one image each, painted once, instead of an image and a copy of it
-// per painting.
+// per painting. A picture the item no longer shows (it was given another, or it went) is no
+// longer wanted: its decode is cancelled, which ends the decoding process busy on it.
 class AsyncPictureItem : public StillPictureItem
 {
     Q_OBJECT
@@ -29,6 +34,8 @@ class AsyncPictureItem : public StillPictureItem
     Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY statusChanged)
     // Corner radius of the drawn picture (its clip)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    // "Can't be shown: <why>." once no picture could be made; empty otherwise
+    Q_PROPERTY(QString failure READ failure NOTIFY statusChanged)
 
 public:
     // Failed: no picture could be made (Error is its other name).
@@ -37,6 +44,7 @@ public:
 
     [[nodiscard]] Status status() const { return m_status; }
     [[nodiscard]] QSize pictureSize() const { return m_image.size(); }
+    [[nodiscard]] QString failure() const { return m_failure; }
     [[nodiscard]] qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
 
@@ -48,14 +56,16 @@ signals:
 
 protected:
     AsyncPictureItem(PictureCache &cache, QQuickItem *parent);
+    ~AsyncPictureItem() override;
 
     // Whether there is anything to show now.
     [[nodiscard]] virtual bool hasSource() const = 0;
     // The shown picture's key in the cache; empty: made every time and never kept.
     [[nodiscard]] virtual QString pictureKey() const = 0;
-    // Starts making the shown picture: a null image when none can be made. stillWanted, for
-    // steps on the GUI thread, tells whether the item still shows that picture.
-    [[nodiscard]] virtual QFuture<QImage> makePicture(std::function<bool()> stillWanted) = 0;
+    // Starts making the shown picture, or says why none can be made. cancel is cancelled once
+    // the item no longer wants it; stillWanted, for steps on the GUI thread, tells the same.
+    [[nodiscard]] virtual QFuture<DecodedPicture>
+    makePicture(const std::shared_ptr<DecodeCancel> &cancel, std::function<bool()> stillWanted) = 0;
     // No picture could be made for what the item shows (also when it had failed before).
     virtual void pictureFailed() {}
     // Whether a picture that could not be made never can be under the same key (the key names
@@ -72,10 +82,13 @@ protected:
 
 private:
     void load();
+    void show(const DecodedPicture &picture);
     void setStatus(Status status);
 
     PictureCache &m_cache;
     QImage m_image;
+    QString m_failure;
+    std::shared_ptr<DecodeCancel> m_cancel;
     Status m_status = Status::Null;
     qreal m_radius = 0;
     bool m_crop = true;

@@ -2,8 +2,7 @@
 
 #include "PictureCache.h"
 
-#include "ImageDecode.h"
-#include "VideoFrame.h"
+#include "OutsideDecode.h"
 
 #include <QFileInfo>
 #include <QThreadPool>
@@ -17,8 +16,9 @@ PictureCache &thumbnailCache()
     return cache;
 }
 
-// Decoding is memory- and processor-hungry: a grid of hundreds of tiles decodes a few at a
-// time and never starves the app's other work.
+// Each decode holds a thread while it waits for the decoding process: a grid of hundreds of
+// tiles asks a few at a time (as many as there are processes) and never starves the app's
+// other work.
 QThreadPool *decodePool()
 {
     static QThreadPool *pool = [] {
@@ -110,16 +110,17 @@ QString ThumbnailImage::pictureKey() const
     return (m_video ? QStringLiteral("v:") : QString()) + thumbnailFileKey(m_path, m_maxPixel);
 }
 
-QFuture<QImage> ThumbnailImage::makePicture(std::function<bool()>)
+QFuture<DecodedPicture> ThumbnailImage::makePicture(const std::shared_ptr<DecodeCancel> &cancel,
+                                                    std::function<bool()>)
 {
     const QString path = m_path;
     const QByteArray bytes = m_bytes;
     const bool video = m_video && bytes.isEmpty();
     const int maxPixel = m_maxPixel;
-    return QtConcurrent::run(decodePool(), [path, bytes, video, maxPixel] {
-        return video             ? VideoFrame::grab(path, maxPixel)
-               : bytes.isEmpty() ? ImageDecode::fromFile(path, maxPixel)
-                                 : ImageDecode::fromBytes(bytes, maxPixel);
+    return QtConcurrent::run(decodePool(), [path, bytes, video, maxPixel, cancel] {
+        return video             ? OutsideDecode::still(path, maxPixel, cancel)
+               : bytes.isEmpty() ? OutsideDecode::picture(path, maxPixel, cancel)
+                                 : OutsideDecode::picture(bytes, maxPixel, cancel);
     });
 }
 

@@ -9,9 +9,9 @@
 // every screen that shows files (messages, carved files, backup photos, the picture finder).
 // Give it a file path (of a picture, or of a video with video set), or the bytes of a
 // picture that exists only in memory (a decrypted backup file) with a key naming them.
-// Decoding is bounded (maxPixel on the longer side, a few decodes at a time), finished
-// thumbnails are kept in one cache with a byte limit, and a late result never shows once the
-// item has been given another picture.
+// Decoding happens in the app's decoding process (OutsideDecode), maxPixel on the longer side,
+// a few at a time; finished thumbnails are kept in one cache with a byte limit, and a late
+// result never shows once the item has been given another picture.
 class ThumbnailImage : public AsyncPictureItem
 {
     Q_OBJECT
@@ -58,7 +58,8 @@ signals:
 protected:
     [[nodiscard]] bool hasSource() const override;
     [[nodiscard]] QString pictureKey() const override;
-    [[nodiscard]] QFuture<QImage> makePicture(std::function<bool()> stillWanted) override;
+    [[nodiscard]] QFuture<DecodedPicture> makePicture(const std::shared_ptr<DecodeCancel> &cancel,
+                                                      std::function<bool()> stillWanted) override;
     // Its key names a file by its size and time of change, or the bytes by their name.
     [[nodiscard]] bool failuresLast() const override { return true; }
 

@@ -597,3 +597,18 @@ put('volumeinfo', 'usb-stick', fields(
     '{"blockdevices": [{"name": "sdb1", "kname": "sdb1", "type": "part", "rota": false, '
     '"rm": true, "ro": false, "tran": null, "children": [{"name": "sdb", "kname": "sdb", '
     '"type": "disk", "rota": false, "rm": true, "ro": "0", "tran": "usb"}]}]}'))
+
+# --- the decoding process's answers (little-endian lengths, UTF-8 texts)
+def answer_text(text):
+    data = text.encode('utf-8')
+    return struct.pack('<I', len(data)) + data
+
+
+put('decodeanswer', 'picture', b'\x01\x01\0\0' + struct.pack('<ii', 2, 2) + b'\x10\x20\x30\xff' * 4)
+put('decodeanswer', 'refusal', b'\x02\x00' + answer_text('at 16000 × 16000 pixels it is larger'))
+put('decodeanswer', 'metadata', b'\x03' + struct.pack('<I', 0b1100000000111) +
+    struct.pack('<qq', 4032, 3024) + answer_text('2024:05:01 10:11:12') +
+    struct.pack('<dd', 52.5, 13.4) + struct.pack('<I', 2) +
+    answer_text('Image') + struct.pack('<I', 1) + answer_text('Format') + answer_text('JPEG') +
+    answer_text('Exif') + struct.pack('<I', 2) + answer_text('ISO') + answer_text('125') +
+    answer_text('Lens') + answer_text('Back camera'))

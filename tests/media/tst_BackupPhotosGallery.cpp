@@ -316,38 +316,35 @@ private slots:
         TempHome home;
         clearPrivateTempFolder();
         QByteArray bytes;
-        QString ext;
         QSize expected(0, 0);
         if (kind == "jpeg") {
             bytes = rotatedJpeg(home.path());
-            ext = "jpg";
             expected = QSize(20, 40);
         } else if (kind == "heic") {
             const QString path = home.file("a.heic");
             if (!writeTestHeif(path, 64, 32))
                 QSKIP("no HEIF encoder in this build");
             bytes = fileBytes(path);
-            ext = "heic";
             expected = QSize(64, 32);
         } else if (kind == "video") {
             const QString path = home.file("clip.mp4");
             QVERIFY(writeTestMp4(path, {Qt::red, Qt::green, Qt::blue}, 2));
             bytes = fileBytes(path);
-            ext = "mp4";
             expected = QSize(64, 48);
         } else if (kind == "broken") {
             bytes = jpegBytes(50, 50).left(40);
-            ext = "mov";
         }
-        const QImage image = BackupThumbnail::start(bytes, ext, 220).result();
-        QCOMPARE(image.size(), expected);
-        // A video's copy is gone as soon as its still is made.
+        const DecodedPicture picture = BackupThumbnail::start(bytes, 220).result();
+        QCOMPARE(picture.image.size(), expected);
+        // What can't be shown says why.
+        QCOMPARE(picture.why.isEmpty(), !picture.image.isNull());
+        // Nothing of it is copied to disk, a video's bytes included.
         QCOMPARE(privateCopies(), QStringList());
     }
 
     void thumbnailBound()
     {
-        const QImage image = BackupThumbnail::make(jpegBytes(1000, 500), "jpg", 220);
+        const QImage image = BackupThumbnail::make(jpegBytes(1000, 500), 220).image;
         QCOMPARE(image.size(), QSize(220, 110));
     }
 
@@ -443,8 +440,7 @@ private slots:
         QVERIFY(details.hasLocation());
         QCOMPARE(details.coordinateText(), QStringLiteral("-33.86000, -70.50000"));
         QCOMPARE(details.altitudeText(), QStringLiteral("Altitude 520 m"));
-        QCOMPARE(details.sections().first().toMap().value("section").toString(),
-                 QStringLiteral("File"));
+        QCOMPARE(details.sections().first().section, QStringLiteral("File"));
 
         BackupPhotoDetails broken;
         broken.load(QByteArray("not a picture at all"), "x.jpg", 1200);

@@ -365,8 +365,8 @@ void TestPicturesView::metadataSheet()
                                    "-33.86880, -70.50000"}));
     QVERIFY(isShown(findByProperty(harness.window()->contentItem(), "objectName", "gpsRow")));
     QStringList sections;
-    for (const QVariant &section : sheet->property("sections").toList())
-        sections.append(section.toMap().value("section").toString());
+    for (const ImageMeta::Section &section : qobject_cast<PictureMetadata *>(sheet)->sections())
+        sections.append(section.section);
     QCOMPARE(sections.mid(0, 2), (QStringList{"File", "Image"}));
     QVERIFY(sections.contains("GPS") && sections.contains("Exif"));
     QVERIFY(!harness.savePng("pictures-metadata").isEmpty());

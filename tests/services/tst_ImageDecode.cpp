@@ -184,7 +184,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("declares 20000 x 20000") << jpegDeclaring(20000, 20000, true);
-        QTest::newRow("declares 12000 x 12000") << jpegDeclaring(12000, 12000, true);
+        QTest::newRow("declares 14000 x 14000") << jpegDeclaring(14000, 14000, true);
         QTest::newRow("PNG declaring a text chunk of 500 MB") << pngWithChunk(500 << 20);
     }
     void peakMemoryOfAnOversizedPicture()
@@ -285,11 +285,11 @@ private slots:
         // Read at an eighth of its size line by line, without the whole picture at once.
         QTest::newRow("baseline JPEG declaring 8000 x 8000, thumbnail")
             << jpegDeclaring(8000, 8000, false) << 160 << QSize(160, 160);
-        QTest::newRow("baseline JPEG declaring 10000 x 10000, full size")
-            << jpegDeclaring(10000, 10000, false) << 0 << QSize();
-        // Within the memory budget, beyond the pixel budget every format is held to.
-        QTest::newRow("baseline JPEG declaring 8000 x 8000, full size")
-            << jpegDeclaring(8000, 8000, false) << 0 << QSize();
+        QTest::newRow("baseline JPEG declaring 12000 x 12000, full size")
+            << jpegDeclaring(12000, 12000, false) << 0 << QSize();
+        // A phone's 200-megapixel picture in a view: read at an eighth of its size.
+        QTest::newRow("baseline JPEG declaring 16320 x 12240, a view")
+            << jpegDeclaring(16320, 12240, false) << 1600 << QSize(1600, 1200);
     }
     void declaredSizeAgainstTheBudget()
     {
@@ -349,6 +349,93 @@ private slots:
             else
                 QCOMPARE(image.size(), size);
         }
+    }
+
+    // Pictures a screen makes show as tiles: a 6K display's screenshot of 6016 x 3384 (PNG,
+    // TIFF or WebP) is decoded whole and scaled. A budget of 16 megapixels for thumbnails
+    // refused it, while the same file opened at 1024 pixels.
+    void screenshotsShowAsTiles_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("PNG") << QByteArray("png");
+        QTest::newRow("TIFF") << QByteArray("tiff");
+        QTest::newRow("WebP") << QByteArray("webp");
+    }
+    void screenshotsShowAsTiles()
+    {
+        QFETCH(QByteArray, format);
+        if (!QImageWriter::supportedImageFormats().contains(format))
+            QSKIP("this build writes no such picture");
+        QImage screen(6016, 3384, QImage::Format_RGB32);
+        screen.fill(QColor(30, 60, 90));
+        screen.copy(0, 0, 3008, 3384).fill(Qt::white);
+        for (int y = 0; y < 3384; ++y)
+            std::fill_n(reinterpret_cast<QRgb *>(screen.scanLine(y)), 3008, qRgb(240, 240, 240));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        writer.setCompression(1); // TIFF: packed, as screenshots are
+        writer.setQuality(format == "webp" ? 100 : -1);
+        QVERIFY(writer.write(screen));
+        ImageDecode::Plan plan;
+        const DecodedPicture tile = ImageDecode::decodeBytes(
+            bytes, 160, [&plan](const ImageDecode::Plan &told) { plan = told; });
+        QVERIFY2(tile.why.isEmpty(), qPrintable(tile.why));
+        QCOMPARE(tile.image.size(), QSize(160, 90));
+        QCOMPARE(plan.decodedPixels, qint64(6016) * 3384);
+        // Left half light, right half dark: the picture itself, not a placeholder.
+        QVERIFY(qGray(tile.image.pixel(20, 45)) > 200 && qGray(tile.image.pixel(140, 45)) < 100);
+    }
+
+    // The pixel budget every format is held to, before a byte of the picture is decoded: what
+    // cameras, phones and screens make is within it (a 200-megapixel phone picture is read at a
+    // fraction of its size, see declaredSizeAgainstTheBudget), and what is refused says why,
+    // with the picture's size.
+    void pixelBudget_data()
+    {
+        QTest::addColumn<qint64>("width");
+        QTest::addColumn<qint64>("height");
+        QTest::addColumn<bool>("heif");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("8K screenshot") << qint64(7680) << qint64(4320) << false << false;
+        QTest::newRow("three 6K screens side by side")
+            << qint64(18048) << qint64(3384) << false << false;
+        QTest::newRow("16000 x 16000 PNG") << qint64(16000) << qint64(16000) << false << true;
+        QTest::newRow("a phone's 48-megapixel HEIC")
+            << qint64(8064) << qint64(6048) << true << false;
+        QTest::newRow("8000 x 7990 HEIC") << qint64(8000) << qint64(7990) << true << true;
+        QTest::newRow("a side longer than any picture")
+            << qint64(70000) << qint64(10) << false << true;
+    }
+    void pixelBudget()
+    {
+        QFETCH(qint64, width);
+        QFETCH(qint64, height);
+        QFETCH(bool, heif);
+        QFETCH(bool, refused);
+        const QString why = ImageDecode::pixelBudgetRefusal(width, height, width * height, heif);
+        QCOMPARE(!why.isEmpty(), refused);
+        if (refused)
+            QVERIFY2(why.contains(QStringLiteral("%1 × %2 pixels").arg(width).arg(height)),
+                     qPrintable(why));
+    }
+
+    // A phone's HEIC without a thumbnail of its own is decoded whole for a tile: the plan
+    // the decoding process sets its limits by is told, with the picture's declared size. (The
+    // thumbnail budget of 16 megapixels refused a 48-megapixel one before it was decoded.)
+    void phoneHeicWithoutItsOwnThumbnailIsDecoded()
+    {
+        // Its boxes declare a phone's 8064 x 6048; the coded picture stays small.
+        const QByteArray bytes = testHeifDeclaring(64, 48, QSize(8064, 6048));
+        if (bytes.isEmpty())
+            QSKIP("this build writes no HEIC");
+        std::optional<ImageDecode::Plan> plan;
+        const DecodedPicture tile = ImageDecode::decodeBytes(
+            bytes, 160, [&plan](const ImageDecode::Plan &told) { plan = told; });
+        QVERIFY2(plan.has_value(), qPrintable(tile.why));
+        QCOMPARE(plan->codec, ImageDecode::Plan::Codec::Heif);
+        QCOMPARE(plan->decodedPixels, qint64(8064) * 6048);
     }
 
     // A PNG is refused only for a chunk that declares more than the file holds after it

@@ -753,7 +753,10 @@ private slots:
             "\\bposix_spawnp?\\b|\\bpopen\\s*\\(|"
             // system() called, not a member or a type's function named so.
             "(?:^|[^\\w\\s.:>*&]|\\breturn|\\bstd::|(?<![\\w:])::)\\s*system\\s*\\("));
-        const QStringList allowed{QStringLiteral("services/Shell.cpp")};
+        // The runners, and the one starter of the app's own long-lived helpers (the decoding
+        // processes), which puts each in a group of its own too.
+        const QStringList allowed{QStringLiteral("services/Shell.cpp"),
+                                  QStringLiteral("services/HelperProcess.cpp")};
         const QDir src(QStringLiteral(KORVANE_TESTS_DIR "/../src"));
         QStringList faults;
         QDirIterator files(src.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},

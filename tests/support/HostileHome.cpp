@@ -1,6 +1,8 @@
 #include "HostileHome.h"
+
 #include "StallWatchdog.h"
 
+#include "DecoderBombs.h"
 #include "GeoTaggedPhoto.h"
 #include "HostilePlist.h"
 #include "MessagesFixture.h"
@@ -246,9 +248,12 @@ bool writePictures(const QString &home, Layout &layout)
                            QString::fromUtf8(fileName(QStringLiteral("camera"), QStringLiteral(".png")));
     const QString texts = pictures + u'/' +
                           QString::fromUtf8(fileName(QStringLiteral("texts"), QStringLiteral(".png")));
-    if (!writeMetadataPicture(camera, true) || !writeMetadataPicture(texts, false))
+    // And XMP of 100,000 properties, whose parse holds a decoder for over a minute.
+    const QString properties = pictures + QStringLiteral("/xmp-properties.png");
+    if (!writeMetadataPicture(camera, true) || !writeMetadataPicture(texts, false) ||
+        !writeFile(properties, pngWithXmpProperties(100000)))
         return false;
-    layout.metadataPictures = {camera, texts};
+    layout.metadataPictures = {camera, texts, properties};
 
     // PNG text chunks: a megabyte in each of the keys a viewer shows, 20,000 small ones, and
     // one that inflates to 64 MB.
@@ -261,8 +266,9 @@ bool writePictures(const QString &home, Layout &layout)
         many += pngChunk("tEXt", "Comment" + QByteArray(1, '\0') + "chunk " + QByteArray::number(i));
     const QByteArray inflating =
         pngChunk("zTXt", "Comment" + QByteArray(2, '\0') + qCompress(QByteArray(64 << 20, 'a')).mid(4));
-    // A cut JPEG, a HEIC of 8000 x 7990 of one grey, and
-    // a 2 GiB sparse file and a named pipe that call themselves photos.
+    // A cut JPEG, a HEIC of 8000 x 7990 of one grey and one that says it is 400 x 400, a PNG
+    // and a video of 16000 x 16000, a 2 GiB sparse file and a named pipe that call themselves
+    // photos.
     const QByteArray jpeg = encoded(noise(200, 200), "jpeg");
     const bool ok =
         writeNamed(pictures, fileName(QStringLiteral("png keys"), QStringLiteral(".png"), true),
@@ -270,7 +276,11 @@ bool writePictures(const QString &home, Layout &layout)
         writeFile(pictures + QStringLiteral("/many-text-chunks.png"), pngWith(many)) &&
         writeFile(pictures + QStringLiteral("/inflating-text.png"), pngWith(inflating)) &&
         writeFile(pictures + QStringLiteral("/scans.jpg"), jpegOfScans(20000)) &&
-        writeFile(pictures + QStringLiteral("/cut.jpg"), jpeg.left(300));
+        writeFile(pictures + QStringLiteral("/cut.jpg"), jpeg.left(300)) &&
+        writeFile(pictures + QStringLiteral("/lying.heic"), lyingHeic(QSize(400, 400))) &&
+        writeFile(pictures + QStringLiteral("/huge.png"), pngDeclaring(QSize(16000, 16000))) &&
+        writeFile(pictures + QStringLiteral("/huge.mp4"),
+                  mjpegMp4Declaring(QSize(16000, 16000), QSize(16000, 16000)));
     if (!ok)
         return false;
     if (!QFile::copy(kHugeHeic, pictures + QStringLiteral("/huge.heic")))

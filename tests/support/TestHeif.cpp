@@ -121,20 +121,29 @@ bool writeTestHeif(const QString &path, int width, int height, const QByteArray 
     return writeEncoded(path, heifBytes(filled(width, height, QColor(90, 90, 90)), {}, 0, exifBlock));
 }
 
+QByteArray withDeclaredSize(QByteArray heif, QSize own, QSize declared)
+{
+    // The size box: its type, version and flags, then width and height.
+    const QByteArray head("ispe\0\0\0\0", 8);
+    const qsizetype at = heif.indexOf(head + bigEndian(own.width()) + bigEndian(own.height()));
+    if (at < 0)
+        return {};
+    return heif.replace(at + head.size(), 8,
+                        bigEndian(declared.width()) + bigEndian(declared.height()));
+}
+
+QByteArray testHeifDeclaring(int width, int height, QSize declared)
+{
+    return withDeclaredSize(heifBytes(filled(width, height, QColor(90, 90, 90))),
+                            QSize(width, height), declared);
+}
+
 bool writeTestHeifWithThumbnail(const QString &path, int width, int height, int thumbnailSide,
                                 QSize declared)
 {
     QByteArray bytes = heifBytes(filled(width, height, QColor(90, 90, 90)),
                                  filled(width, height, QColor(220, 30, 30)), thumbnailSide);
-    if (!bytes.isEmpty() && declared.isValid()) {
-        // The picture's size box ("ispe": version and flags, then width and height).
-        const QByteArray head("ispe\0\0\0\0", 8);
-        const QByteArray own = head + bigEndian(width) + bigEndian(height);
-        const qsizetype at = bytes.indexOf(own);
-        if (at < 0)
-            return false;
-        bytes.replace(at, own.size(), head + bigEndian(declared.width()) +
-                                          bigEndian(declared.height()));
-    }
+    if (!bytes.isEmpty() && declared.isValid())
+        bytes = withDeclaredSize(bytes, QSize(width, height), declared);
     return writeEncoded(path, bytes);
 }

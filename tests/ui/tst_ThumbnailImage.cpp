@@ -1,5 +1,9 @@
+#include "DecodeWorkers.h"
+#include "FakeDecoder.h"
 #include "ImageDecode.h"
+#include "OutsideDecode.h"
 #include "ScreenHarness.h"
+#include "TempHome.h"
 #include "TestHeif.h"
 #include "TestVideo.h"
 #include "ThumbnailImage.h"
@@ -80,8 +84,8 @@ private slots:
     }
 
     // A file the decoder gave up on costs nothing more: another item showing it (a message
-    // row scrolled back into view) is told at once, without a decode. A changed file is tried
-    // again.
+    // row scrolled back into view) is told at once, without a decode, and why. A changed file
+    // is tried again.
     void aFileThatFailedIsNotDecodedAgain()
     {
         QTemporaryDir dir;
@@ -104,6 +108,10 @@ private slots:
         again->setPath(path);
         QTRY_COMPARE(again->status(), ThumbnailImage::Status::Failed);
         QCOMPARE(seen, QList<ThumbnailImage::Status>{ThumbnailImage::Status::Failed});
+        QVERIFY2(first->failure().startsWith("Can't be shown: ") &&
+                     first->failure().size() > QString("Can't be shown: .").size(),
+                 qPrintable(first->failure()));
+        QCOMPARE(again->failure(), first->failure());
 
         QVERIFY(picture.save(path, "JPG"));
         // A time of change of its own, whatever the file system's clock resolution.
@@ -205,6 +213,34 @@ private slots:
         QCOMPARE(item->pictureSize(), QSize(64, 48));
         item->setPath(fake.fileName());
         QTRY_COMPARE_WITH_TIMEOUT(item->status(), ThumbnailImage::Status::Error, 30000);
+        KORVANE_VERIFY_NO_QML_WARNINGS(harness);
+    }
+
+    // A picture no longer wanted is no longer decoded: the item given another picture, or
+    // gone with its page, ends the request, and the decoding process busy on it.
+    void anItemThatMovesOnEndsItsDecode()
+    {
+        TempHome home;
+        DecodeWorkers::Settings settings = DecodeWorkers::standardSettings();
+        settings.program = silentDecoder(home);
+        settings.workers = 1;
+        DecodeWorkers workers(settings);
+        OutsideDecode::setWorkers(&workers);
+        const QString first = writePicture(home.file("first.png"), 40, 30, "PNG");
+        const QString second = writePicture(home.file("second.png"), 30, 40, "PNG");
+        ScreenHarness harness;
+        auto item = makeItem(harness, 160);
+        item->setPath(first);
+        QTRY_COMPARE(workers.processIds().size(), 1);
+        const qint64 firstProcess = workers.processIds().first();
+        item->setPath(second);
+        QTRY_VERIFY(workers.processIds().size() == 1 &&
+                    workers.processIds().first() != firstProcess);
+        QCOMPARE(item->status(), ThumbnailImage::Status::Loading);
+        item.reset();
+        QTRY_COMPARE(workers.processIds(), QList<qint64>());
+        QCOMPARE(workers.startedCount(), 2);
+        OutsideDecode::setWorkers(nullptr);
         KORVANE_VERIFY_NO_QML_WARNINGS(harness);
     }
 

@@ -2,6 +2,7 @@
 
 #include "AdvisorModel.h"
 #include "Continuation.h"
+#include "DecodeCancel.h"
 #include "Counted.h"
 #include "Files.h"
 #include "HomeFolder.h"
@@ -288,8 +289,13 @@ void InspectorModel::select(const InspectorEntry &entry)
     const QString path = entry.path;
     const QString extension = entry.extension();
     const qint64 bytes = entry.bytes;
-    Continuation::after(QtConcurrent::run(processPool(), [path, extension, bytes] {
-        return InspectorPreview::build(path, extension, bytes);
+    // The picture of a file no longer selected is not decoded on.
+    if (m_previewCancel)
+        m_previewCancel->cancel();
+    m_previewCancel = std::make_shared<DecodeCancel>();
+    Continuation::after(QtConcurrent::run(processPool(), [path, extension, bytes,
+                                                          cancel = m_previewCancel] {
+        return InspectorPreview::build(path, extension, bytes, cancel);
     })).then(this, [this, path](const InspectorPreview &preview) {
         // Only the file still selected gets its preview.
         if (m_selected && m_selected->path == path)

@@ -13,9 +13,11 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 class AdvisorModel;
+class DecodeCancel;
 
 // The read-only inspector of log, cache and container folders: the folder being listed and
 // its listing, the selected file with its preview, and the table chosen in a database
@@ -156,6 +158,7 @@ private:
     InspectorTableModel *m_table = nullptr;
     std::optional<InspectorEntry> m_selected;
     InspectorPreview m_preview;
+    std::shared_ptr<DecodeCancel> m_previewCancel;
     std::optional<QString> m_selectedTable;
     std::optional<SQLResult> m_tableResult;
     bool m_isBusy = false;

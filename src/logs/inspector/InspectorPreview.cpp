@@ -1,7 +1,7 @@
 #include "InspectorPreview.h"
 
 #include "Files.h"
-#include "ImageDecode.h"
+#include "OutsideDecode.h"
 #include "InspectorModel.h"
 #include "SQLite.h"
 
@@ -23,14 +23,15 @@ bool InspectorPreview::isImageExtension(const QString &extension)
     return extensions.contains(extension);
 }
 
-QImage InspectorPreview::loadImage(const QString &path)
+QImage InspectorPreview::loadImage(const QString &path, const std::shared_ptr<DecodeCancel> &cancel)
 {
-    return ImageDecode::fromFile(path, kLargestSide);
+    return OutsideDecode::picture(path, kLargestSide, cancel).image;
 }
 
-QImage InspectorPreview::imageFromData(const QByteArray &bytes)
+QImage InspectorPreview::imageFromData(const QByteArray &bytes,
+                                       const std::shared_ptr<DecodeCancel> &cancel)
 {
-    return ImageDecode::fromBytes(bytes, kLargestSide);
+    return OutsideDecode::picture(bytes, kLargestSide, cancel).image;
 }
 
 namespace {
@@ -47,7 +48,7 @@ QString noPreviewReason(const QString &path, const QString &extension)
 } // namespace
 
 InspectorPreview InspectorPreview::build(const QString &path, const QString &extension,
-                                         qint64 bytes)
+                                         qint64 bytes, const std::shared_ptr<DecodeCancel> &cancel)
 {
     InspectorPreview preview;
     const QString size = formatBytes(bytes);
@@ -68,7 +69,7 @@ InspectorPreview InspectorPreview::build(const QString &path, const QString &ext
         return preview;
     }
     if (isImageExtension(extension)) {
-        preview.image = loadImage(path);
+        preview.image = loadImage(path, cancel);
         if (!preview.image.isNull()) {
             preview.kind = Kind::Image;
             return preview;
@@ -85,7 +86,7 @@ InspectorPreview InspectorPreview::build(const QString &path, const QString &ext
                 preview.text = InspectorModel::clip(text, maxChars, maxLines);
                 return preview;
             }
-            preview.image = imageFromData(data);
+            preview.image = imageFromData(data, cancel);
             if (!preview.image.isNull()) {
                 preview.kind = Kind::Image;
                 return preview;

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class DecodeCancel;
+
 // What the preview pane shows for the selected file, built away from the GUI thread.
 struct InspectorPreview
 {
@@ -21,12 +25,16 @@ struct InspectorPreview
     static constexpr int maxLines = 3000;
 
     // The preview of a file of the given listed size. Blocks (reads the file, may run tail);
-    // safe on any thread.
+    // safe on any thread. cancel (may be null) ends the decoding of its picture.
     [[nodiscard]] static InspectorPreview build(const QString &path, const QString &extension,
-                                                qint64 bytes);
+                                                qint64 bytes,
+                                                const std::shared_ptr<DecodeCancel> &cancel = {});
     [[nodiscard]] static bool isImageExtension(const QString &extension);
-    // A picture from a file or from bytes, HEIC included; null when it is none. Very large
-    // pictures are read scaled down: the pane never shows them larger.
-    [[nodiscard]] static QImage loadImage(const QString &path);
-    [[nodiscard]] static QImage imageFromData(const QByteArray &bytes);
+    // A picture from a file or from bytes, HEIC included, by the app's decoding process; null
+    // when it is none. Very large pictures are read scaled down: the pane never shows them
+    // larger.
+    [[nodiscard]] static QImage loadImage(const QString &path,
+                                          const std::shared_ptr<DecodeCancel> &cancel = {});
+    [[nodiscard]] static QImage imageFromData(const QByteArray &bytes,
+                                              const std::shared_ptr<DecodeCancel> &cancel = {});
 };

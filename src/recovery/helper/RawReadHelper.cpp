@@ -6,6 +6,8 @@
 //
 //   korvane-rawread <device> <socket>
 
+#include "DescriptorPassing.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,20 +69,8 @@ int main(int argc, char **argv)
     if (::connect(sock, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
         return fail(socketPath, 5);
 
-    char byte = 'd';
-    iovec io = {&byte, 1};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message = {};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof(control);
-    cmsghdr *header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &disk, sizeof(int));
-    if (::sendmsg(sock, &message, MSG_NOSIGNAL) != 1)
+    const char byte = 'd';
+    if (!DescriptorPassing::send(sock, &byte, 1, disk))
         return fail("send", 5);
     ::close(sock);
     ::close(disk);

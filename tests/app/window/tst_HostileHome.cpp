@@ -308,12 +308,19 @@ private slots:
         const QList<QQuickItem *> views = ScreenQuery::itemsOfType(window.root(), "PicturesView");
         QCOMPARE(views.size(), 1);
         QQuickItem *page = views.constFirst();
+        // The sheet of that picture: the one of the picture before may still be on its way out,
+        // and goes while the test waits.
+        const auto listed = [&window](const QString &picture) {
+            for (QObject *sheet : ScreenQuery::findAllByProperty(
+                     window.harness.window()->contentItem(), "objectName", "pictureMetadata")) {
+                if (sheet->property("path").toString() == picture)
+                    return sheet->property("hasSections").toBool();
+            }
+            return false;
+        };
         for (const QString &picture : std::as_const(m_layout.metadataPictures)) {
             page->setProperty("infoPath", picture);
-            QObject *metadata = nullptr;
-            QTRY_VERIFY((metadata = ScreenQuery::findByProperty(window.harness.window()->contentItem(),
-                                                                "objectName", "pictureMetadata")));
-            QTRY_VERIFY_WITH_TIMEOUT(metadata->property("hasSections").toBool(), 120000);
+            QTRY_VERIFY_WITH_TIMEOUT(listed(picture), 120000);
             faults << faultsNow(window.harness, QStringLiteral("picture info"));
             QVERIFY(!window.harness.savePng(QStringLiteral("hostile-picture-info")).isEmpty());
             page->setProperty("infoPath", QString());

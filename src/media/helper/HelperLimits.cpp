@@ -1,0 +1,132 @@
+#include "HelperLimits.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <malloc.h>
+#include <new>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace HelperLimits {
+
+namespace {
+
+constexpr qint64 kMegabyte = qint64(1024) * 1024;
+// Address space beyond a request's allowance: thread stacks (a video decoder starts one per
+// core), libraries loaded on first use of a format, the answer being written.
+constexpr qint64 kHeadroom = 256 * kMegabyte;
+// A process's processor time over its whole life: past it the process ends and the app starts
+// a fresh one.
+constexpr rlim_t kLifetimeSeconds = 3600;
+
+timer_t cpuTimer;
+timespec requestStart = {};
+qint64 addressAtStart = 0;
+rlim_t hardAddress = RLIM_INFINITY;
+// The soft limits in force, so a request that needs the same sets nothing.
+rlim_t softCpu = 0;
+rlim_t softAddress = 0;
+
+qint64 addressSpaceNow()
+{
+    // /proc/self/statm: the first field is the size of the address space, in pages.
+    std::FILE *statm = std::fopen("/proc/self/statm", "re");
+    if (!statm)
+        return -1;
+    long long pages = -1;
+    const int read = std::fscanf(statm, "%lld", &pages);
+    std::fclose(statm);
+    return read == 1 && pages >= 0 ? pages * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+void outOfTime(int)
+{
+    ::_exit(kExitTime);
+}
+
+void outOfMemory()
+{
+    ::_exit(kExitMemory);
+}
+
+bool setLimit(int resource, rlim_t soft, rlim_t hard)
+{
+    const rlimit limit{soft, hard};
+    return ::setrlimit(resource, &limit) == 0;
+}
+
+} // namespace
+
+bool applyHard(const DecodeBudget::Limits &limits)
+{
+    // Every thread allocates from one arena: each arena of its own reserves 64 MB of address
+    // space, which the limit below would count.
+    ::mallopt(M_ARENA_MAX, 1);
+    // A picture's buffers go back to the system when freed, so a process idle after a large
+    // picture holds no more than after a small one.
+    ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    std::set_new_handler(outOfMemory);
+    // A write to a file fails (rather than ending the process) and the limit below refuses it.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    struct sigaction onTimer = {};
+    onTimer.sa_handler = outOfTime;
+    sigemptyset(&onTimer.sa_mask);
+    ::sigaction(SIGUSR1, &onTimer, nullptr);
+    sigevent event = {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGUSR1;
+    if (::timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &cpuTimer) != 0)
+        return false;
+    const qint64 held = addressSpaceNow();
+    if (held < 0)
+        return false;
+    hardAddress = rlim_t(held + limits.memoryBytes + 2 * kHeadroom);
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && setLimit(RLIMIT_FSIZE, 0, 0) &&
+           setLimit(RLIMIT_CORE, 0, 0) &&
+           setLimit(RLIMIT_CPU, kLifetimeSeconds, kLifetimeSeconds) &&
+           setLimit(RLIMIT_AS, hardAddress, hardAddress);
+}
+
+void beginRequest(const DecodeBudget::Allowance &allowance)
+{
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &requestStart);
+    addressAtStart = addressSpaceNow();
+    allow(allowance);
+}
+
+void allow(const DecodeBudget::Allowance &allowance)
+{
+    // The timer, counted from the request's start.
+    itimerspec at = {};
+    const qint64 ns = qint64(requestStart.tv_nsec) + (allowance.cpuMs % 1000) * 1000000;
+    at.it_value.tv_sec = requestStart.tv_sec + allowance.cpuMs / 1000 + ns / 1000000000;
+    at.it_value.tv_nsec = long(ns % 1000000000);
+    ::timer_settime(cpuTimer, TIMER_ABSTIME, &at, nullptr);
+    // The kernel's own limit a little later, should the timer's signal not be taken.
+    const rlim_t seconds =
+        std::min(rlim_t(requestStart.tv_sec + allowance.cpuMs / 1000 + 2), kLifetimeSeconds);
+    if (seconds != softCpu && setLimit(RLIMIT_CPU, seconds, kLifetimeSeconds))
+        softCpu = seconds;
+    if (addressAtStart > 0) {
+        // In steps of a megabyte: what the process holds moves by pages from one request to
+        // the next.
+        const rlim_t soft = std::min(
+            rlim_t((addressAtStart + allowance.memoryBytes + kHeadroom) & ~(kMegabyte - 1)),
+            hardAddress);
+        if (soft != softAddress && setLimit(RLIMIT_AS, soft, hardAddress))
+            softAddress = soft;
+    }
+}
+
+void endRequest()
+{
+    const itimerspec off = {};
+    ::timer_settime(cpuTimer, 0, &off, nullptr);
+}
+
+} // namespace HelperLimits
