@@ -11,6 +11,7 @@
 #include "ScanItemListModel.h"
 #include "Shell.h"
 #include "LinkFreePath.h"
+#include "SystemJunkScanner.h"
 #include "TrashError.h"
 #include "WorkPool.h"
 
@@ -437,9 +438,11 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
 void ScanListModel::cleanChecked(const std::shared_ptr<CleanRun> &run, const ScanItem &row,
                                  bool trashes, const QByteArray &path)
 {
-    cleanRow(row, [this, run, row, trashes, path](bool succeeded) {
+    cleanRow(row, [this, run, row, trashes, path](bool succeeded, std::optional<qint64> freed) {
+        if (freed && !succeeded)
+            run->reclaimed += *freed; // part of it went for good all the same
         if (succeeded) {
-            qint64 bytes = row.bytes;
+            qint64 bytes = freed.value_or(row.bytes);
             if (trashes && !path.isEmpty()) {
                 // A folder whose rows inside it were trashed first: those bytes are counted.
                 for (auto it = run->trashed.begin(); it != run->trashed.end();) {
@@ -469,8 +472,15 @@ void ScanListModel::cleanChecked(const std::shared_ptr<CleanRun> &run, const Sca
     });
 }
 
-void ScanListModel::cleanRow(const ScanItem &row, const std::function<void(bool)> &done)
+void ScanListModel::cleanRow(const ScanItem &row, const RowDone &rowDone)
 {
+    if (row.id == emptyTrashRowId()) {
+        emptyTrashRow(row, rowDone);
+        return;
+    }
+    const std::function<void(bool)> done = [rowDone](bool succeeded) {
+        rowDone(succeeded, std::nullopt);
+    };
     switch (row.action) {
     case ScanItem::Action::Command:
         appendLog({QStringLiteral("$ ") + row.command});
@@ -505,6 +515,35 @@ void ScanListModel::cleanRow(const ScanItem &row, const std::function<void(bool)
         break;
     }
     done(false);
+}
+
+void ScanListModel::emptyTrashRow(const ScanItem &row, const RowDone &done)
+{
+    // Emptied by the app itself, through the Trash's own folders held open: a link or a mount
+    // in their place is refused, and each record goes with its item.
+    const QString trash = row.path.value_or(QString());
+    Continuation::after(QtConcurrent::run(workPool(), [trash] { return emptyTrash(trash); }))
+        .then(this,
+              [this, done](const EmptiedTrash &emptied) {
+                  if (!emptied.refusal.isEmpty()) {
+                      appendLog({QStringLiteral("refused the Trash: ") + emptied.refusal +
+                                 QStringLiteral(", so nothing in it was deleted")});
+                      return done(false, std::nullopt);
+                  }
+                  const TrashFolder::Removal &removal = emptied.removal;
+                  QStringList lines{QStringLiteral("emptied the Trash: ") +
+                                    counted(removal.items, QStringLiteral("item")) +
+                                    QStringLiteral(" deleted for good")};
+                  if (removal.leftAlone > 0)
+                      lines << counted(removal.leftAlone, QStringLiteral("file system")) +
+                                   QStringLiteral(" mounted inside the Trash left as it was");
+                  if (removal.failed > 0)
+                      lines << counted(removal.failed, QStringLiteral("item")) +
+                                   QStringLiteral(" could not be deleted: ") + removal.firstError;
+                  appendLog(lines);
+                  done(removal.failed == 0 && removal.leftAlone == 0, removal.bytes);
+              })
+        .onFailed(this, [done] { done(false, std::nullopt); });
 }
 
 void ScanListModel::runAdmin(const QString &command, const std::function<void(bool)> &done)

@@ -194,7 +194,11 @@ private:
     // The row's clean once its path was found free of links.
     void cleanChecked(const std::shared_ptr<CleanRun> &run, const ScanItem &row, bool trashes,
                       const QByteArray &path);
-    void cleanRow(const ScanItem &row, const std::function<void(bool)> &done);
+    // done gets whether the row was cleaned and, where it was measured while cleaning, the
+    // bytes really freed (else the row's own count stands).
+    using RowDone = std::function<void(bool succeeded, std::optional<qint64> freed)>;
+    void cleanRow(const ScanItem &row, const RowDone &done);
+    void emptyTrashRow(const ScanItem &row, const RowDone &done);
     void runAdmin(const QString &command, const std::function<void(bool)> &done);
     void noteUnreported(const QString &command);
     void trashRow(const ScanItem &row, bool logSuccess, const std::function<void(bool)> &done);

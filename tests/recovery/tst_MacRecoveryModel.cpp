@@ -193,8 +193,12 @@ private slots:
         home.write(".local/share/Trash/files/Notes/deeper/b.txt", QByteArray(200, 'b'));
         home.write(".local/share/Trash/info/Notes.trashinfo",
                    trashInfo("/home/anna/Notes", "2024-05-01T09:30:00"));
+        // A trashed dot-file is an item like any other.
         home.write(".local/share/Trash/files/.hidden", QByteArray(5, 'h'));
-        // A record that doesn't parse: the entry's own date stands in.
+        home.write(".local/share/Trash/info/.hidden.trashinfo",
+                   trashInfo("/home/anna/.hidden", "2024-04-01T08:00:00"));
+        // A record that doesn't parse: no date, however recent the entry's own (that is when
+        // it was last changed, not when it was deleted).
         const QString odd = home.write(".local/share/Trash/files/odd.bin", QByteArray(7, 'o'));
         home.write(".local/share/Trash/info/odd.bin.trashinfo",
                    "[Trash Info]\nDeletionDate=soon\n");
@@ -215,11 +219,11 @@ private slots:
 
         const QList<MacRecoveryModel::TrashItem> items =
             MacRecoveryModel::listTrashItems(trash, uid, {home.file("media")});
-        QCOMPARE(namesOf(items).first(3), QStringList({"clip.mov", "Notes", "photo.jpg"}));
+        QCOMPARE(namesOf(items).first(4),
+                 QStringList({"clip.mov", "Notes", ".hidden", "photo.jpg"}));
         QVERIFY(namesOf(items).contains(QStringLiteral("shared.txt")));
         QVERIFY(!namesOf(items).contains(QStringLiteral("planted.txt")));
-        QVERIFY(!namesOf(items).contains(QStringLiteral(".hidden")));
-        QCOMPARE(items.size(), 5);
+        QCOMPARE(items.size(), 6);
 
         const auto find = [&items](const QString &name) {
             return *std::find_if(items.cbegin(), items.cend(),
@@ -233,9 +237,9 @@ private slots:
         QCOMPARE(notes.id, notes.path);
         QCOMPARE(find(QStringLiteral("photo.jpg")).bytes, 1000);
         QVERIFY(!find(QStringLiteral("photo.jpg")).isDir);
-        QCOMPARE(find(QStringLiteral("odd.bin")).deleted->toSecsSinceEpoch(),
-                 QDateTime(QDate(2020, 1, 2), QTime(3, 4)).toSecsSinceEpoch());
-        QCOMPARE(items.last().name, QStringLiteral("odd.bin"));
+        QVERIFY(!find(QStringLiteral("odd.bin")).deleted);
+        QVERIFY(!find(QStringLiteral("shared.txt")).deleted);
+        QVERIFY(!items.at(4).deleted && !items.at(5).deleted);
     }
 
     void trashStatusCountsItems()
@@ -375,14 +379,18 @@ private slots:
         const QByteArray name = "photo-\xFF.jpg";
         const QByteArray named =
             home.writeNative(".local/share/Trash/files/" + name, "the named photo");
-        const QByteArray record = home.writeNative(".local/share/Trash/info/" + name + ".trashinfo",
-                                                   trashInfo("/x/photo", "2024-02-01T00:00:00"));
+        // Each record names its own item, percent-encoded as the standard has it.
+        const QByteArray record = home.writeNative(
+            ".local/share/Trash/info/" + name + ".trashinfo",
+            "[Trash Info]\nPath=/x/photo-%FF.jpg\nDeletionDate=2024-02-01T00:00:00\n");
         const QByteArray decoy = "the look-alike, which must stay";
         const QByteArray lookAlike =
             home.writeNative(".local/share/Trash/files/" + lookAlikeName, decoy);
         // Trashed later, so listed first: a look-up that took it for the named item would
         // find it before the named one.
-        const QByteArray decoyRecord = trashInfo("/x/other", "2024-03-01T00:00:00");
+        const QByteArray decoyRecord = "[Trash Info]\nPath=/x/" +
+                                       lookAlikeName.toPercentEncoding("/") +
+                                       "\nDeletionDate=2024-03-01T00:00:00\n";
         const QByteArray lookAlikeRecord = home.writeNative(
             ".local/share/Trash/info/" + lookAlikeName + ".trashinfo", decoyRecord);
         const QByteArray folder = QFile::encodeName(home.path()) + "/Kept-\xFE";

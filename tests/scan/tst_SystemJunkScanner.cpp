@@ -30,7 +30,7 @@ struct Fixture
         home.installFakeTool("du");
         roots.home = home.path();
         roots.systemLibrary = home.file("system/Library");
-        roots.trash = home.file("Trash box/it's here");
+        roots.trash = home.file("Trash box/it's here/files");
         roots.now = QDateTime::currentDateTime();
         roots.now.setTime(
             QTime(roots.now.time().hour(), roots.now.time().minute(), roots.now.time().second()));
@@ -114,7 +114,8 @@ private slots:
         f.aged("Downloads/old.iso", 40 * 86400);
         f.home.write("system/Library/Logs/system.log", "syslog");
         f.home.write("system/Library/Caches/com.apple.ATS/fonts", "ats");
-        f.home.write("Trash box/it's here/deleted.txt", "gone");
+        f.home.write("Trash box/it's here/files/deleted.txt", "gone");
+        f.home.write("Trash box/it's here/info/deleted.txt.trashinfo", "[Trash Info]\n");
 
         const QList<ScanItem> rows = scanSystemJunk(f.roots);
 
@@ -195,15 +196,15 @@ private slots:
         QCOMPARE(trash->risk, ScanItem::Risk::Caution);
         QCOMPARE(trash->subtitle, prettyPath(f.roots.trash) +
                                       "  ·  this is permanent, unlike everything else in Korvane");
-        QCOMPARE(trash->command, emptyTrashCommand(f.roots.trash));
-        QCOMPARE(trash->command,
-                 "find '" + f.home.path() +
-                     "/Trash box/it'\\''s here' -mindepth 1 -maxdepth 1 -exec rm -rf "
-                     "--one-file-system --preserve-root=all -- {} +");
-        QCOMPARE(runShellBlocking(trash->command).status, 0);
+        QVERIFY(trash->command.isEmpty());
+        const EmptiedTrash emptied = emptyTrash(f.roots.trash);
+        QCOMPARE(emptied.refusal, QString());
+        QCOMPARE(emptied.removal.items, 1);
         QVERIFY(QDir(f.roots.trash).exists());
         QVERIFY(
             QDir(f.roots.trash).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(QDir(f.home.file("Trash box/it's here/info"))
+                    .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
 
     void hostileBackupInfoReadsAsUnnamed()
