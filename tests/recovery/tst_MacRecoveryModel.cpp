@@ -4,6 +4,7 @@
 #include "CarvedFiles.h"
 #include "CarveThumbCache.h"
 #include "DriveListing.h"
+#include "FakeMounts.h"
 #include "Files.h"
 #include "MacRecoveryModel.h"
 #include "NativePath.h"
@@ -16,7 +17,9 @@
 #include "SystemWords.h"
 #include "TempHome.h"
 #include "TrashError.h"
+#include "TrashFolder.h"
 #include "TrashListing.h"
+#include "TreeSnapshot.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -486,6 +489,128 @@ private slots:
         QCOMPARE(NativePath::namesIn(back).size(), 2);
         QCOMPARE(TempHome::readNative(decoy), QByteArray("the decoy's own"));
         QCOMPARE(NativePath::namesIn(folder).size(), 2); // the decoy and Back
+    }
+
+    // A Trash whose "files" is a link to a decoy, or has a file system mounted on it, is not
+    // read: nothing of what it leads to is listed (no file's own date passed off as the day it
+    // was deleted), the status says why, and an item listed before the swap is not recovered
+    // from it. The decoy stays byte for byte.
+    void aTrashNotItsOwnIsNeitherListedNorRecoveredFrom_data()
+    {
+        QTest::addColumn<bool>("linked"); // else a bind mount, as the checks see it
+        QTest::newRow("files a link to a decoy") << true;
+        QTest::newRow("files a bind mount") << false;
+    }
+    void aTrashNotItsOwnIsNeitherListedNorRecoveredFrom()
+    {
+        QFETCH(bool, linked);
+        TempHome home;
+        home.write(".local/share/Trash/files/mine.txt", "mine");
+        home.write(".local/share/Trash/info/mine.txt.trashinfo",
+                   trashInfo("/home/anna/mine.txt", "2024-01-01T00:00:00"));
+        home.write("Documents/decoy/mine.txt", "the decoy's");
+        home.write("Documents/decoy/other.txt", "the decoy's too");
+        const QString desktop = home.mkdir("Desktop");
+        MacRecoveryModel model;
+        model.setVolumeRoots({});
+        QFuture<void> scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QCOMPARE(model.trashItems().size(), 1);
+        const MacRecoveryModel::TrashItem listed = model.trashItems().first();
+
+        const QString files = home.file(".local/share/Trash/files");
+        QString decoy = home.file("Documents/decoy");
+        std::optional<FakeMounts> mount;
+        if (linked) {
+            QVERIFY(QDir(files).removeRecursively());
+            QVERIFY(QFile::link(decoy, files));
+        } else {
+            decoy = files;
+            mount.emplace(QList<FakeMounts::Mount>{{files, FakeMounts::Kind::Bind, decoy}});
+        }
+        const QMap<QString, QString> before = treeState(decoy);
+        scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QVERIFY(model.trashItems().isEmpty());
+        QVERIFY2(model.trashStatus().startsWith(QStringLiteral("“~/.local/share/Trash/files” ")),
+                 qPrintable(model.trashStatus()));
+        QVERIFY2(model.trashStatus().endsWith(QStringLiteral(", so it was not read.")),
+                 qPrintable(model.trashStatus()));
+
+        QFuture<void> moved = model.restore(listed, desktop);
+        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+        QVERIFY2(model.restoreMessage().startsWith(QStringLiteral("Couldn't recover “mine.txt”: ")),
+                 qPrintable(model.restoreMessage()));
+        QVERIFY(QDir(desktop).isEmpty());
+        const QStringList changed = treeDifferences(before, treeState(decoy));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
+    // Items the app trashed from Documents: two called same.txt (the second stored as
+    // "same.txt.2") and one whose name has 250 bytes (stored under a shorter one). Each is
+    // listed by the name its record gives and dated by its record, not by when the file was
+    // last changed; the folder chooser starts where it was deleted from, and putting it back
+    // there puts it at the path its record names, never as "same.txt.2" or under the shortened
+    // name. The decoy beside them stays.
+    void recoveryGoesBackToThePathItsRecordNames()
+    {
+        TempHome home;
+        const QByteArray documents = QFile::encodeName(home.mkdir("Documents"));
+        const QByteArray decoy = home.writeNative("Documents/decoy.txt", "the decoy's own");
+        const QByteArray same = home.writeNative("Documents/same.txt", "first");
+        setModified(QFile::decodeName(same),
+                    QDateTime(QDate(2020, 1, 2), QTime(3, 4)).toSecsSinceEpoch());
+        moveBytesToTrash(same).waitForFinished();
+        home.writeNative("Documents/same.txt", "second");
+        moveBytesToTrash(same).waitForFinished();
+        const QByteArray longName = QByteArray(246, 'n') + ".txt";
+        const QByteArray longPath = home.writeNative("Documents/" + longName, "long");
+        moveBytesToTrash(longPath).waitForFinished();
+        QVERIFY(!QFileInfo::exists(QFile::decodeName(same)));
+        QVERIFY(!TempHome::readNative(longPath));
+
+        MacRecoveryModel model;
+        model.setVolumeRoots({});
+        QFuture<void> scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        const QList<MacRecoveryModel::TrashItem> items = model.trashItems();
+        QCOMPARE(items.size(), 3);
+        const auto bySlot = [&items](const QByteArray &slot) {
+            return *std::find_if(items.cbegin(), items.cend(),
+                                 [&](const auto &item) { return item.slot == slot; });
+        };
+        const MacRecoveryModel::TrashItem first = bySlot("same.txt");
+        const MacRecoveryModel::TrashItem second = bySlot("same.txt.2");
+        QCOMPARE(first.name, QStringLiteral("same.txt"));
+        QCOMPARE(second.name, QStringLiteral("same.txt"));
+        const auto recorded =
+            TrashFolder::parseRecord(TempHome::readNative(first.infoPath).value_or(QByteArray()));
+        QCOMPARE(first.deleted, recorded.deleted);
+        QVERIFY(first.deleted->date().year() > 2020);
+        QCOMPARE(model.recoverFolderFor(second.id), NativePath::toUrl(documents));
+
+        const MacRecoveryModel::TrashItem longOne =
+            *std::find_if(items.cbegin(), items.cend(), [&](const auto &item) {
+                return item.slot.size() < 250 && item.slot != "same.txt" &&
+                       item.slot != "same.txt.2";
+            });
+        QCOMPARE(longOne.restoreName, longName);
+        QVERIFY(longOne.slot.size() <= 245);
+        for (const MacRecoveryModel::TrashItem &item : {second, longOne}) {
+            QCOMPARE(item.originalPath.left(item.originalPath.lastIndexOf('/')), documents);
+            QFuture<void> moved =
+                model.restore(item, NativePath::fromUrl(model.recoverFolderFor(item.id)));
+            QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+            QCOMPARE(model.restoreMessage(), QStringLiteral("Recovered “") + item.displayName() +
+                                                 QStringLiteral("” to Documents."));
+            QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningTrash(), 30000);
+        }
+        QCOMPARE(TempHome::readNative(same), QByteArray("second"));
+        QCOMPARE(TempHome::readNative(longPath), QByteArray("long"));
+        QCOMPARE(NativePath::namesIn(documents).size(), 3); // decoy, same.txt, the long name
+        QCOMPARE(TempHome::readNative(decoy), QByteArray("the decoy's own"));
+        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(), 30000);
+        QCOMPARE(model.trashItems().first().slot, QByteArray("same.txt"));
     }
 
     // Restore points.
