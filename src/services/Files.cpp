@@ -205,36 +205,46 @@ void trashWithQt(const QString &path)
 
 } // namespace
 
+TrashedInto moveBytesToTrashNow(const QByteArray &native)
+{
+    // The folder that holds the item is opened first, with no link followed below its root:
+    // a cleared folder that is a link (or lies below one) leads elsewhere, and what is there
+    // is not what the tool listed.
+    QByteArray name;
+    const LinkFreePath::Opened parent = LinkFreePath::openParent(native, &name);
+    if (!parent.refusal.isEmpty())
+        throw TrashError(parent.refusal + QStringLiteral(", so it was left where it is."));
+    if (!parent.usable())
+        throw TrashError(systemMessage(ENOENT));
+#ifdef __APPLE__
+    // Every name there is text; bytes that aren't name nothing.
+    if (!NativePath::isText(native))
+        throw TrashError(systemMessage(ENOENT));
+    trashWithQt(QFile::decodeName(native));
+    return TrashedInto::HomeTrash;
+#else
+    if (const QString mounted = LinkFreePath::itemRefusal(parent.fd.get(), name, native);
+        !mounted.isEmpty())
+        throw TrashError(mounted + QStringLiteral(", so it was left where it is."));
+    // Moved from the folder that was checked, by its descriptor.
+    if (trashFrom(parent.fd.get(), name, native, madeHomeTrash()))
+        return TrashedInto::HomeTrash;
+    if (!NativePath::isText(native))
+        throw TrashError(QStringLiteral("This item is on another drive than the Trash, and its "
+                                        "name is not valid text, so it was left where it is."));
+    trashWithQt(QFile::decodeName(native));
+    return TrashedInto::VolumeTrash;
+#endif
+}
+
 QFuture<void> moveBytesToTrash(const QByteArray &native)
 {
-    return QtConcurrent::run(workPool(), [native] {
-        // The folder that holds the item is opened first, with no link followed below its
-        // root: a cleared folder that is a link (or lies below one) leads elsewhere, and what
-        // is there is not what the tool listed.
-        QByteArray name;
-        const LinkFreePath::Opened parent = LinkFreePath::openParent(native, &name);
-        if (!parent.refusal.isEmpty())
-            throw TrashError(parent.refusal + QStringLiteral(", so it was left where it is."));
-        if (!parent.usable())
-            throw TrashError(systemMessage(ENOENT));
-#ifdef __APPLE__
-        // Every name there is text; bytes that aren't name nothing.
-        if (!NativePath::isText(native))
-            throw TrashError(systemMessage(ENOENT));
-        trashWithQt(QFile::decodeName(native));
-#else
-        if (const QString mounted = LinkFreePath::itemRefusal(parent.fd.get(), name, native);
-            !mounted.isEmpty())
-            throw TrashError(mounted + QStringLiteral(", so it was left where it is."));
-        // Moved from the folder that was checked, by its descriptor.
-        if (trashFrom(parent.fd.get(), name, native, madeHomeTrash()))
-            return;
-        if (!NativePath::isText(native))
-            throw TrashError(QStringLiteral("This item is on another drive than the Trash, and its "
-                                            "name is not valid text, so it was left where it is."));
-        trashWithQt(QFile::decodeName(native));
-#endif
-    });
+    return QtConcurrent::run(workPool(), [native] { (void)moveBytesToTrashNow(native); });
+}
+
+QFuture<TrashedInto> moveBytesToTrashTelling(const QByteArray &native)
+{
+    return QtConcurrent::run(workPool(), [native] { return moveBytesToTrashNow(native); });
 }
 
 QFuture<void> moveToTrash(const QString &path)

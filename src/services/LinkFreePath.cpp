@@ -65,11 +65,6 @@ QString whyNotAFolder(int dirFd, const QByteArray &name, const QByteArray &path,
            QStringLiteral(" can't be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(code)));
 }
 
-QString mountedThere(const QByteArray &path)
-{
-    return quoted(shownPath(path)) + QStringLiteral(" is another file system mounted there");
-}
-
 // The device of the file system a path below the home folder must stay on: the home folder's.
 // None for the system's own folders, whose mounts are its layout (an administrator made them).
 std::optional<dev_t> deviceToStayOn(const QByteArray &root, int rootFd)
@@ -321,6 +316,11 @@ QString removeFile(const QByteArray &path)
     if (::unlinkat(parent.fd.get(), name.constData(), 0) != 0 && errno != ENOENT)
         return QString::fromLocal8Bit(std::strerror(errno));
     return {};
+}
+
+QString mountedThere(const QByteArray &path)
+{
+    return quoted(shownPath(tidied(path))) + QStringLiteral(" is another file system mounted there");
 }
 
 QString shownPath(const QByteArray &path)

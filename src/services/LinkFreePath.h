@@ -76,6 +76,10 @@ struct Files
 // was not there).
 [[nodiscard]] QString removeFile(const QByteArray &path);
 
+// What is said of a file system mounted where the folder at path was expected: one sentence
+// without its end ("“~/Movies/nas” is another file system mounted there").
+[[nodiscard]] QString mountedThere(const QByteArray &path);
+
 // The folder's path as the user reads it ("~/Library/Logs"), bad bytes written out.
 [[nodiscard]] QString shownPath(const QByteArray &path);
 
