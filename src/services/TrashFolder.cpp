@@ -132,7 +132,11 @@ public:
     {
         if (why == DescriptorWalk::Unreached::Vanished)
             return;
-        fail(error == 0 ? ELOOP : error);
+        if (why == DescriptorWalk::Unreached::TooDeep) {
+            failWith(QStringLiteral("it holds folders nested too deep to be gone through"));
+            return;
+        }
+        fail(error == 0 ? ESTALE : error);
     }
 
 private:
@@ -147,10 +151,11 @@ private:
         whole = false;
         return false;
     }
-    void fail(int error)
+    void fail(int error) { failWith(QString::fromLocal8Bit(std::strerror(error))); }
+    void failWith(const QString &why)
     {
         if (removal.failed++ == 0)
-            removal.firstError = QString::fromLocal8Bit(std::strerror(error));
+            removal.firstError = why;
         whole = false;
     }
 };

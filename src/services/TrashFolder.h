@@ -10,7 +10,7 @@
 #include <optional>
 #include <sys/types.h>
 
-// A Trash as the freedesktop Trash specification keeps it: a folder holding "files", the
+// A Trash as the freedesktop Trash standard keeps it: a folder holding "files", the
 // trashed items, and "info", one "<name>.trashinfo" record per item saying where it was
 // deleted from and when. Both are opened by descriptor and held: no link is followed on the
 // way (see LinkFreePath.h), and "files" and "info" must be real folders on the Trash folder's
