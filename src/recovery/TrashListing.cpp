@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -168,11 +169,13 @@ std::optional<QDateTime> deletionDate(const QByteArray &trashinfo)
 
 namespace {
 
-// The name a record's path ends in, when it can be a name in a folder.
+// The name a record's path ends in, when it can be a name in a folder (a record is outside
+// text: one that names no such thing, a megabyte-long "name" say, is not taken).
 QByteArray recordedName(const QByteArray &path)
 {
     const QByteArray name = lastComponent(path);
-    if (name.isEmpty() || name == "." || name == ".." || name.contains('\0'))
+    if (name.isEmpty() || name.size() > NAME_MAX || name == "." || name == ".." ||
+        name.contains('\0'))
         return {};
     return name;
 }
