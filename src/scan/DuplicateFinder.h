@@ -43,10 +43,11 @@ struct DuplicateSet
 // a cancelled search finds no sets. Each folder's walk stays on its file system and mount:
 // the file systems mounted inside one are not entered, and leftOut (when given) gets their
 // paths.
-[[nodiscard]] QList<DuplicateSet>
-findDuplicateSets(const QStringList &folders, qint64 minBytes, const QString &excluded = {},
-                  const DuplicateCancel &cancel = {}, int perFolderCap = 20000, int threads = 0,
-                  QList<QByteArray> *leftOut = nullptr);
+[[nodiscard]] QList<DuplicateSet> findDuplicateSets(const QStringList &folders, qint64 minBytes,
+                                                    const QString &excluded = {},
+                                                    const DuplicateCancel &cancel = {},
+                                                    int perFolderCap = 20000, int threads = 0,
+                                                    QList<QByteArray> *leftOut = nullptr);
 
 // The duplicates list's scanner: every extra copy of files above minKB kibibytes as a row
 // that moves it to the Trash, largest first. Copies inside app bundles, photo libraries and

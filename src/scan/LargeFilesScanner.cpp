@@ -66,9 +66,9 @@ LargeFileCollector filesAbove(const QString &folder, qint64 minBytes)
     const QByteArray native = QFile::encodeName(folder);
     const LinkFreePath::Opened parent = LinkFreePath::openParent(native, &name);
     int error = 0;
-    const auto start =
-        parent.usable() ? DescriptorWalk::statEntry(parent.fd.get(), name.toStdString(), &error)
-                        : std::nullopt;
+    const auto start = parent.usable()
+                           ? DescriptorWalk::statEntry(parent.fd.get(), name.toStdString(), &error)
+                           : std::nullopt;
     if (start && start->isFolder())
         DescriptorWalk::walk(parent.fd.get(), name.toStdString(), native.toStdString(), *start,
                              collector);

@@ -384,11 +384,11 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
         }
         QString status = QStringLiteral("Reclaimed ") + formatBytes(run->reclaimed);
         if (run->elsewhere > 0)
-            status += QStringLiteral(" · %1 moved to the Trash on %2 own drive, which frees "
-                                     "nothing until that Trash is emptied")
-                          .arg(run->elsewhere)
-                          .arg(run->elsewhere == 1 ? QStringLiteral("its")
-                                                   : QStringLiteral("their"));
+            status +=
+                QStringLiteral(" · %1 moved to the Trash on %2 own drive, which frees "
+                               "nothing until that Trash is emptied")
+                    .arg(run->elsewhere)
+                    .arg(run->elsewhere == 1 ? QStringLiteral("its") : QStringLiteral("their"));
         if (run->failed > 0)
             status += QStringLiteral(" · %1 failed (see log)").arg(run->failed);
         if (run->refused > 0)
@@ -488,9 +488,7 @@ void ScanListModel::cleanRow(const ScanItem &row, const RowDone &rowDone)
         emptyTrashRow(row, rowDone);
         return;
     }
-    const std::function<void(bool)> done = [rowDone](bool succeeded) {
-        rowDone({succeeded});
-    };
+    const std::function<void(bool)> done = [rowDone](bool succeeded) { rowDone({succeeded}); };
     switch (row.action) {
     case ScanItem::Action::Command:
         appendLog({QStringLiteral("$ ") + row.command});

@@ -320,7 +320,8 @@ QString removeFile(const QByteArray &path)
 
 QString mountedThere(const QByteArray &path)
 {
-    return quoted(shownPath(tidied(path))) + QStringLiteral(" is another file system mounted there");
+    return quoted(shownPath(tidied(path))) +
+           QStringLiteral(" is another file system mounted there");
 }
 
 QString shownPath(const QByteArray &path)

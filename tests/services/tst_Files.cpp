@@ -383,10 +383,10 @@ private slots:
                 put(second, "2")) {
                 // On this thread: the forked child has no workers of the test's pool.
                 try {
-                    went = moveBytesToTrashNow(QFile::encodeName(second)) ==
-                                   TrashedInto::VolumeTrash
-                               ? QStringLiteral("its drive's")
-                               : QStringLiteral("home");
+                    went =
+                        moveBytesToTrashNow(QFile::encodeName(second)) == TrashedInto::VolumeTrash
+                            ? QStringLiteral("its drive's")
+                            : QStringLiteral("home");
                 } catch (const TrashError &e) {
                     went = e.message();
                 }
