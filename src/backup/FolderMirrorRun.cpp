@@ -519,7 +519,7 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
             return {Outcome::Failed,
                     QStringLiteral("the copy of %1 can't be made on the drive: %2")
                         .arg(quoted(shownName), into.problem),
-                    true, false};
+                    false, false};
         const QString below = u'/' + QFile::decodeName(path);
         run = runRsync(setup, from, into.folder, mirror, pathsInside(inside.kept, path),
                        pathsInside(inside.copied, path), job.source + below, shownTarget + below);
