@@ -357,17 +357,26 @@ void TestPicturesModel::aRootLeadingToTheHomeIsNotSearched()
 void TestPicturesModel::aMountBelowARootIsNotEntered_data()
 {
     QTest::addColumn<QString>("mount");
-    QTest::newRow("an empty file system") << "tmpfs";
-    QTest::newRow("another folder bound there") << "bind";
-    QTest::newRow("as the mount table lists it") << "table";
+    QTest::addColumn<QString>("name");
+    QTest::newRow("an empty file system") << "tmpfs"
+                                          << "share";
+    QTest::newRow("another folder bound there") << "bind"
+                                                << "share";
+    QTest::newRow("as the mount table lists it") << "table"
+                                                 << "share";
+    // The mount point goes into the search line: quoted, its pattern characters escaped.
+    QTest::newRow("a hostile name, as the mount table lists it")
+        << "table"
+        << "it's \"$(touch pwned)\" [1]*?\\x\nline";
 }
 void TestPicturesModel::aMountBelowARootIsNotEntered()
 {
     QFETCH(QString, mount);
+    QFETCH(QString, name);
     TempHome home;
     home.write("Pictures/a.jpg", QByteArray(30 * 1024, 'p'));
     home.write("decoy/theirs.jpg", QByteArray(30 * 1024, 'd'));
-    const QString share = home.mkdir("Pictures/share");
+    const QString share = home.mkdir("Pictures/" + name);
     const QMap<QString, QString> decoy = treeState(home.file("decoy"));
     const auto search = [&]() -> std::string {
         QStringList refused;
@@ -377,7 +386,7 @@ void TestPicturesModel::aMountBelowARootIsNotEntered()
     };
     QByteArray answer;
     if (mount == "table") {
-        home.write("Pictures/share/theirs.jpg", QByteArray(30 * 1024, 's'));
+        home.write("Pictures/" + name + "/theirs.jpg", QByteArray(30 * 1024, 's'));
         FakeMounts mounts({{share, FakeMounts::Kind::Bind, home.file("decoy")}});
         answer = QByteArray::fromStdString(search());
     } else {
@@ -397,8 +406,10 @@ void TestPicturesModel::aMountBelowARootIsNotEntered()
     if (answer.startsWith("skip: "))
         QSKIP(answer.constData());
     QCOMPARE(QString::fromUtf8(answer),
-             QStringLiteral("a.jpg@Pictures|“~/Pictures/share” was not searched: another file "
-                            "system is mounted there"));
+             "a.jpg@Pictures|“~/Pictures/" + QString(name).replace(u'\n', QChar(0x240A)) +
+                 "” was not searched: another file system is mounted there");
+    QVERIFY(!QFileInfo::exists(home.file("pwned")));
+    QVERIFY(!QFileInfo::exists(QDir::current().filePath("pwned")));
     if (mount == "tmpfs")
         QVERIFY(QDir(share).isEmpty());
     const QStringList changed = treeDifferences(decoy, treeState(home.file("decoy")));
