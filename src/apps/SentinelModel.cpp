@@ -3,7 +3,7 @@
 #include "Continuation.h"
 #include "Counted.h"
 #include "Files.h"
-#include "NativePath.h"
+#include "LinkFreePath.h"
 #include "UninstallerModel.h"
 #include "VariantList.h"
 #include "WorkPool.h"
@@ -57,8 +57,10 @@ QList<QByteArray> SentinelModel::appsInTrash() const
         prefix += '/';
     QList<QByteArray> apps;
     // Read by bytes: a name that is not text is listed as itself, never as a look-alike.
-    // Hidden items are left out; only bundles at the top count, named in lower case.
-    for (const QByteArray &name : NativePath::namesIn(prefix)) {
+    // Hidden items are left out; only bundles at the top count, named in lower case. The
+    // folder is opened with no link followed and no mount in a folder's place: what a link or
+    // a mount there shows is not what was trashed.
+    for (const QByteArray &name : LinkFreePath::namesIn(QFile::encodeName(trash))) {
         if (!name.startsWith('.') && name.endsWith(".app"))
             apps.append(prefix + name);
     }

@@ -131,10 +131,15 @@ QString keepRule(const QByteArray &relative)
 }
 
 QStringList rsyncArguments(const QString &source, const QString &target, bool mirror,
-                           const QList<QByteArray> &kept)
+                           const QList<QByteArray> &kept, const QList<QByteArray> &separate)
 {
+    // Once only: given twice, rsync leaves a mount point's folder out of the copy altogether,
+    // and --delete then removes its copy.
     QStringList args{QStringLiteral("-a"), QStringLiteral("--sparse"),
-                     QStringLiteral("--hard-links"), QStringLiteral("--exclude=.DS_Store")};
+                     QStringLiteral("--hard-links"), QStringLiteral("--one-file-system"),
+                     QStringLiteral("--exclude=.DS_Store")};
+    for (const QByteArray &path : separate)
+        args.append(keepRule(path));
     if (mirror) {
         args.append(QStringLiteral("--delete"));
         for (const QByteArray &path : kept)
@@ -220,35 +225,6 @@ QString RsyncReport::reason(int status) const
 bool RsyncReport::fromSource(int status) const
 {
     return (status == 23 || status == 24) && m_source && !m_destination;
-}
-
-QList<QByteArray> mountPoints(const QByteArray &mountinfo)
-{
-    QList<QByteArray> points;
-    for (const QByteArray &line : mountinfo.split('\n')) {
-        // id, parent id, major:minor, root, mount point, ...
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 5 || fields.at(4).isEmpty())
-            continue;
-        const QByteArray &escaped = fields.at(4);
-        QByteArray point;
-        point.reserve(escaped.size());
-        for (qsizetype i = 0; i < escaped.size(); ++i) {
-            // "\040" is a space, "\011" a tab, "\012" a line feed, "\134" a backslash.
-            if (escaped.at(i) == '\\' && i + 3 < escaped.size()) {
-                bool ok = false;
-                const int code = escaped.mid(i + 1, 3).toInt(&ok, 8);
-                if (ok && code < 256) {
-                    point.append(char(code));
-                    i += 3;
-                    continue;
-                }
-            }
-            point.append(escaped.at(i));
-        }
-        points.append(point);
-    }
-    return points;
 }
 
 } // namespace FolderMirrorPlan

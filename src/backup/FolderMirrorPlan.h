@@ -41,9 +41,13 @@ namespace FolderMirrorPlan {
 // linked (a sparse disk image would otherwise fill the drive, and each link would become a
 // copy), .DS_Store left out, --delete in mirror mode, with each kept path (relative to the
 // source, as bytes) left as its copy has it; each path is its own argument with a
-// trailing slash, so the folder's contents land in the target.
+// trailing slash, so the folder's contents land in the target. rsync stays on the source's
+// file system (--one-file-system): a file system mounted inside it after the run's checks
+// is neither read nor has its copy emptied; the mounts the checks saw and chose to copy
+// (separate) are left out of this copy, each copied by a run of its own.
 [[nodiscard]] QStringList rsyncArguments(const QString &source, const QString &target, bool mirror,
-                                         const QList<QByteArray> &kept = {});
+                                         const QList<QByteArray> &kept = {},
+                                         const QList<QByteArray> &separate = {});
 
 // rsync's filter rule that leaves a path relative to the copy's root out of the copy,
 // whatever stands there: nothing is sent from it and nothing of its copy is deleted. Wildcard
@@ -78,9 +82,5 @@ private:
     bool m_source = false;
     bool m_destination = false;
 };
-
-// The mount points listed in a /proc/self/mountinfo text (its fifth field, with the table's
-// octal escapes undone), as the file system's bytes.
-[[nodiscard]] QList<QByteArray> mountPoints(const QByteArray &mountinfo);
 
 } // namespace FolderMirrorPlan

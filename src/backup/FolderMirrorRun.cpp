@@ -5,6 +5,7 @@
 #include "MirrorPaths.h"
 
 #include "LaunchError.h"
+#include "SameFileSystem.h"
 #include "Shell.h"
 #include "VisibleText.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 
 Q_LOGGING_CATEGORY(lcMirrorRun, "korvane.backup.mirror")
 
@@ -78,7 +80,7 @@ BackupFolder openBackupFolder(const Setup &setup, bool create, bool existingOnly
     folder.canonical = *canonical;
     // A file system mounted on the way below the drive's root (a bind mount shares the
     // drive's device number, so only the mount table shows it).
-    const QList<QByteArray> mounts = FolderMirrorPlan::mountPoints(MirrorPaths::mountTable());
+    const QList<QByteArray> mounts = MirrorPaths::mountPointsNow();
     for (const QByteArray &mount : mounts) {
         if (mount != *root && FolderMirrorPlan::isInside(mount, *root) &&
             FolderMirrorPlan::isInside(*canonical, mount)) {
@@ -175,21 +177,24 @@ std::optional<MirrorOwners::Record> readRecord(const MirrorPaths::Folder &backup
 // What the file systems mounted inside a source mean for its copy.
 struct MountPlan
 {
-    QList<QByteArray> kept;   // nothing is deleted at or below these (relative to the source)
-    QList<KeptMount> shown;   // the same, as the status names them
+    QList<QByteArray> kept;   // nothing is read or deleted at or below these (relative paths)
+    QList<QByteArray> copied; // mounted and showing something: each copied by a run of its own
+    QList<KeptMount> shown;   // the kept ones, as the status names them
     QList<QByteArray> record; // what the ownership record keeps for the source from now on
+    QList<QByteArray> seen;   // every mount point inside the source when the plan was made
 };
 
 // Each folder inside the held source that is a mount point now, or was recorded as one: one
-// that is mounted and shows something is copied and stays recorded; one that is mounted but
-// empty, or is not mounted and holds nothing (or is no real folder any more), keeps its copy
-// and stays recorded; one that is no longer a mount but holds files of its own is copied like
-// any folder and is forgotten.
+// that is mounted and shows something is copied (by a run of its own, rsync staying on each
+// file system) and stays recorded; one that is mounted but empty or can't be read keeps its
+// copy, and so does one that is not mounted now, whatever its bare folder holds (a program
+// may have written there while the share was away): it stays recorded.
 MountPlan planMounts(const MirrorPaths::Folder &source, const QByteArray &canonicalSource,
                      const QList<QByteArray> &recorded, const QString &sourceName)
 {
     MountPlan plan;
     const QList<QByteArray> listed = MirrorPaths::mountsInside(canonicalSource);
+    plan.seen = listed;
     QList<QByteArray> candidates = listed;
     for (const QByteArray &path : recorded) {
         if (!candidates.contains(path))
@@ -207,22 +212,102 @@ MountPlan planMounts(const MirrorPaths::Folder &source, const QByteArray &canoni
             std::any_of(plan.kept.cbegin(), plan.kept.cend(), [&path](const QByteArray &kept) {
                 return FolderMirrorPlan::isInside(path, kept);
             });
-        if (insideKept || (state.mounted && !state.empty)) {
-            // Kept with the folder that holds it, or copied as it is.
+        if (insideKept) {
+            // Kept with the folder that holds it.
             if (state.mounted || recorded.contains(path))
                 plan.record.append(path);
             continue;
         }
-        if (state.folder && !state.empty)
-            continue;
-        plan.kept.append(path);
         plan.record.append(path);
+        if (state.mounted && !state.empty) {
+            plan.copied.append(path);
+            continue;
+        }
+        plan.kept.append(path);
         plan.shown.append({sourceName + u'/' + QFile::decodeName(path),
                            unreadable      ? KeptMount::Why::Unreadable
                            : state.mounted ? KeptMount::Why::Empty
                                            : KeptMount::Why::NotMounted});
     }
     return plan;
+}
+
+// The paths of list strictly inside folder, relative to it.
+QList<QByteArray> pathsInside(const QList<QByteArray> &list, const QByteArray &folder)
+{
+    QList<QByteArray> found;
+    for (const QByteArray &path : list) {
+        if (path.size() > folder.size() && FolderMirrorPlan::isInside(path, folder))
+            found.append(path.mid(folder.size() + 1));
+    }
+    return found;
+}
+
+// Whether a file system is mounted now at the folder held as folder, at path, which lies in
+// the folder holder.
+bool mountedNow(const MirrorPaths::Folder &folder, const QByteArray &path,
+                const std::optional<MirrorPaths::Identity> &holder)
+{
+    return folder.isOpen() &&
+           SameFileSystem::isMountedAt(
+               folder.fd(), path.toStdString(),
+               holder ? std::optional<dev_t>(holder->device) : std::optional<dev_t>(),
+               SameFileSystem::mountTable().value_or(SameFileSystem::Table{}));
+}
+
+// How one rsync went.
+struct RsyncRun
+{
+    int status = -1;
+    FolderMirrorPlan::RsyncReport report;
+    QString launchError; // rsync did not start
+};
+
+// rsync from a held folder into a held folder, handed both as descriptors: at and below what
+// is kept nothing is read or deleted, and what is copied separately is left out. The names are
+// the folders as the user knows them, for rsync's messages.
+RsyncRun runRsync(const Setup &setup, const MirrorPaths::Folder &from,
+                  const MirrorPaths::Folder &into, bool deletes, const QList<QByteArray> &kept,
+                  const QList<QByteArray> &separate, const QString &shownFrom,
+                  const QString &shownInto)
+{
+    RsyncRun run;
+    const QString sourceArgument = MirrorPaths::descriptorPath(from);
+    const QString targetArgument = MirrorPaths::descriptorPath(into);
+    const QStringList args =
+        FolderMirrorPlan::rsyncArguments(sourceArgument, targetArgument, deletes, kept, separate);
+    qCDebug(lcMirrorRun) << "rsync" << args << "for" << shownFrom;
+    ProcessOptions options;
+    options.inheritedDescriptors = {from.fd(), into.fd()};
+    const QList<std::pair<QString, QString>> names{{sourceArgument, shownFrom},
+                                                   {targetArgument, shownInto}};
+    try {
+        run.status = runProcess(
+            setup.rsync, args,
+            [&run, &names](const QString &line) {
+                run.report.add(FolderMirrorPlan::withNames(line, names));
+            },
+            options);
+    } catch (const LaunchError &error) {
+        run.launchError = error.message();
+    }
+    return run;
+}
+
+// The folder at a relative path inside a copy's folder on the drive, made where it is missing,
+// each one a real folder of the drive.
+MirrorPaths::Opened copysFolderBelow(const MirrorPaths::Folder &copy, dev_t drive,
+                                     const QByteArray &relative)
+{
+    MirrorPaths::Opened reached;
+    reached.folder =
+        MirrorPaths::Folder(::openat(copy.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const QByteArray &name : relative.split('/')) {
+        reached = MirrorPaths::openChild(reached.folder, drive, QFile::decodeName(name), true);
+        if (!reached.problem.isEmpty())
+            break;
+    }
+    return reached;
 }
 
 } // namespace
@@ -355,7 +440,7 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
                     .arg(quoted(job.target), quoted(other.path)));
     }
     // rsync --delete would go on into a file system mounted inside the folder.
-    const QList<QByteArray> mounts = FolderMirrorPlan::mountPoints(MirrorPaths::mountTable());
+    const QList<QByteArray> mounts = MirrorPaths::mountPointsNow();
     for (const QByteArray &mount : mounts) {
         if (FolderMirrorPlan::isInside(mount, targetPath))
             return refused(QStringLiteral("another file system is mounted at %1, inside its "
@@ -363,8 +448,9 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
                                .arg(quoted(QFile::decodeName(mount))));
     }
 
-    // The file systems mounted inside the source are noted on the drive before anything is
-    // copied, so that a later run, when one is not mounted, still knows its copy is to be kept.
+    // The file systems mounted inside the source, and whether the source is one itself, are
+    // noted on the drive before anything is copied, so that a later run, when one is not
+    // mounted, still knows its copy is to be kept.
     QString recordError;
     const std::optional<MirrorOwners::Record> record =
         readRecord(backup.opened.folder, &recordError);
@@ -376,14 +462,28 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
     const auto recorded = MirrorOwners::mountsOf(*record, job.target, self->canonical, computer);
     if (!recorded)
         return refused(QStringLiteral("it changed while it was being checked"));
+    const bool sourceWasMount =
+        MirrorOwners::sourceWasMount(*record, job.target, self->canonical, computer);
+    const qsizetype slash = self->canonical.lastIndexOf('/');
+    const bool sourceMounted = mountedNow(
+        source, self->canonical,
+        MirrorPaths::identityOf(slash <= 0 ? QByteArray("/") : self->canonical.left(slash)));
+    // A card or share at the source's own path that is not mounted now: its bare folder is not
+    // what was copied, whatever it holds, and nothing of the copy is touched.
+    if (sourceWasMount && !sourceMounted) {
+        Result kept;
+        kept.outcome = Outcome::Copied;
+        kept.keptMounts = {{job.name, KeptMount::Why::NotMounted}};
+        return kept;
+    }
     const MountPlan inside = planMounts(source, self->canonical, *recorded, job.name);
     QList<QByteArray> before = *recorded;
     std::sort(before.begin(), before.end());
-    if (inside.record != before) {
+    if (inside.record != before || sourceMounted != sourceWasMount) {
         const QString failure = MirrorPaths::replaceFileIn(
             backup.opened.folder, MirrorOwners::kRecordName, MirrorOwners::kRecordDraftName,
-            MirrorOwners::withMounts(*record, job.target, self->canonical, computer,
-                                     inside.record));
+            MirrorOwners::withMounts(*record, job.target, self->canonical, computer, inside.record,
+                                     sourceMounted));
         if (!failure.isEmpty())
             return refused(
                 QStringLiteral("the folders mounted inside it can't be noted on the drive (%1)")
@@ -394,30 +494,40 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
     // of the folder that is held, so it is true of what rsync reads.
     const bool empty = MirrorPaths::holdsNothingToCopy(source);
     const bool deletes = mirror && !empty;
-    const QString sourceArgument = MirrorPaths::descriptorPath(source);
-    const QString targetArgument = MirrorPaths::descriptorPath(target.folder);
-    const QStringList args =
-        FolderMirrorPlan::rsyncArguments(sourceArgument, targetArgument, deletes, inside.kept);
     const auto driveBefore = MirrorPaths::identityOf(QFile::encodeName(setup.root));
-    qCDebug(lcMirrorRun) << "rsync" << args << "for" << job.source;
-    ProcessOptions options;
-    options.inheritedDescriptors = {source.fd(), target.folder.fd()};
-    // rsync names the folders as it was handed them; the user knows them by their paths.
-    const QList<std::pair<QString, QString>> names{
-        {sourceArgument, job.source}, {targetArgument, setup.destination + u'/' + job.target}};
-    FolderMirrorPlan::RsyncReport report;
-    int status = -1;
-    try {
-        status = runProcess(
-            setup.rsync, args,
-            [&report, &names](const QString &line) {
-                report.add(FolderMirrorPlan::withNames(line, names));
-            },
-            options);
-    } catch (const LaunchError &error) {
-        return {Outcome::Failed, QStringLiteral("rsync could not start (%1)").arg(error.message()),
-                false, false};
+    const QString shownTarget = setup.destination + u'/' + job.target;
+    RsyncRun run = runRsync(setup, source, target.folder, deletes, inside.kept, inside.copied,
+                            job.source, shownTarget);
+    QList<KeptMount> keptMounts = inside.shown;
+    // Each file system mounted inside that shows something is copied on its own into the same
+    // place of the copy, rsync staying on it in turn.
+    for (const QByteArray &path : inside.copied) {
+        if (!run.launchError.isEmpty() || run.status != 0)
+            break;
+        const QString shownName = job.name + u'/' + QFile::decodeName(path);
+        std::optional<MirrorPaths::Identity> holder;
+        const MirrorPaths::Folder from = MirrorPaths::openHeldBelow(source, path, &holder);
+        const bool stillMounted = mountedNow(from, self->canonical + '/' + path, holder);
+        if (!stillMounted || MirrorPaths::holdsNothingToCopy(from)) {
+            keptMounts.append(
+                {shownName, stillMounted ? KeptMount::Why::Empty : KeptMount::Why::NotMounted});
+            continue;
+        }
+        const MirrorPaths::Opened into =
+            copysFolderBelow(target.folder, target.identity.device, path);
+        if (!into.problem.isEmpty())
+            return {Outcome::Failed,
+                    QStringLiteral("the copy of %1 can't be made on the drive: %2")
+                        .arg(quoted(shownName), into.problem),
+                    false, false};
+        const QString below = u'/' + QFile::decodeName(path);
+        run = runRsync(setup, from, into.folder, mirror, pathsInside(inside.kept, path),
+                       pathsInside(inside.copied, path), job.source + below, shownTarget + below);
     }
+    if (!run.launchError.isEmpty())
+        return {Outcome::Failed, QStringLiteral("rsync could not start (%1)").arg(run.launchError),
+                false, false};
+    const int status = run.status;
 
     // The copy went into the folder that was checked; if that is no longer the one its name
     // leads to, the copy is not where it belongs.
@@ -439,9 +549,28 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
         break;
     }
     if (status != 0) {
-        const bool fromSource = report.fromSource(status);
-        return {Outcome::Failed, shownPart(report.reason(status), kReasonLimit), false,
+        const bool fromSource = run.report.fromSource(status);
+        return {Outcome::Failed, shownPart(run.report.reason(status), kReasonLimit), false,
                 !fromSource};
+    }
+    // A file system mounted inside the source while it was copied: rsync did not go into one of
+    // its own (that folder's copy is as it was), but one that shows the same file system again
+    // (another folder bound there) it can't tell from a folder, and a mirror may have changed
+    // that folder's copy.
+    for (const QByteArray &path : MirrorPaths::mountsInside(self->canonical)) {
+        if (inside.seen.contains(path))
+            continue;
+        const MirrorPaths::Folder there = MirrorPaths::openHeldBelow(source, path);
+        const auto seen = there.isOpen() ? MirrorPaths::identityOf(there.fd()) : std::nullopt;
+        const QString shownName = job.name + u'/' + QFile::decodeName(path);
+        if (deletes && seen && seen->device == self->identity.device)
+            return {Outcome::Failed,
+                    QStringLiteral("another folder was mounted at %1 while it was being copied, "
+                                   "so the copy of that folder may hold what was mounted there; "
+                                   "back up again to copy it as it is")
+                        .arg(quoted(shownName)),
+                    false, false};
+        keptMounts.append({shownName, KeptMount::Why::MountedMeanwhile});
     }
     const auto now = MirrorPaths::canonical(QFile::encodeName(job.source));
     Result copied;
@@ -449,7 +578,7 @@ Result copy(const Setup &setup, const Job &job, bool mirror)
     copied.keptEmpty = mirror && empty;
     copied.sourceReplaced = !now || MirrorPaths::identityOf(*now) != self->identity;
     if (deletes)
-        copied.keptMounts = inside.shown;
+        copied.keptMounts = keptMounts;
     return copied;
 }
 

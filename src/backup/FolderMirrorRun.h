@@ -44,9 +44,10 @@ enum class Outcome { Copied, Failed, Refused };
 struct KeptMount
 {
     enum class Why {
-        NotMounted, // not mounted (any more): an empty folder, no folder, or no real folder
-        Empty,      // mounted, and shows nothing
-        Unreadable, // mounted, and can't be opened (a network share whose server is gone)
+        NotMounted,       // not mounted (any more): an empty folder, no folder, or no real folder
+        Empty,            // mounted, and shows nothing
+        Unreadable,       // mounted, and can't be opened (a network share whose server is gone)
+        MountedMeanwhile, // mounted while the copy ran: rsync did not go into it
     };
     QString name; // the source's name and the path inside it
     Why why = Why::NotMounted;
@@ -75,9 +76,12 @@ struct Result
 [[nodiscard]] Prepared prepare(const Setup &setup);
 
 // Checks one job again and runs rsync for it (mirror adds --delete). rsync is handed the
-// source and the copy's folder that were checked, held open, never their names again. The
-// file systems mounted inside the source are written to the ownership record first; one that
-// is, or was when recorded, and now is empty or gone keeps its copy: nothing is deleted there.
+// source and the copy's folder that were checked, held open, never their names again, and
+// stays on the source's file system. The file systems mounted inside the source are written
+// to the ownership record first, and so is whether the source is one itself; one that is
+// mounted and shows something is copied by a run of its own, one that is, or was when
+// recorded, and now is empty, unreadable or not mounted keeps its copy: nothing is read or
+// deleted there. A source recorded as a mount point that is not mounted now is not copied.
 [[nodiscard]] Result copy(const Setup &setup, const Job &job, bool mirror);
 
 } // namespace FolderMirrorRun

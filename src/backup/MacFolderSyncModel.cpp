@@ -333,6 +333,7 @@ void MacFolderSyncModel::sync()
     m_keptEmpty.clear();
     m_notMounted.clear();
     m_unreadableMounts.clear();
+    m_mountedMeanwhile.clear();
     m_emptyThenChanged.clear();
     m_replaced.clear();
     m_failures.clear();
@@ -431,6 +432,9 @@ void MacFolderSyncModel::noteResult(const FolderMirrorRun::Job &job,
             case FolderMirrorRun::KeptMount::Why::Unreadable:
                 m_unreadableMounts.append(mount.name);
                 break;
+            case FolderMirrorRun::KeptMount::Why::MountedMeanwhile:
+                m_mountedMeanwhile.append(mount.name);
+                break;
             }
         }
         break;
@@ -470,6 +474,9 @@ void MacFolderSyncModel::finishRun(const QString &refusal)
              QStringLiteral("was not mounted, so its copy on the drive was kept as it was.")},
             {&m_unreadableMounts,
              QStringLiteral("could not be read, so its copy on the drive was kept as it was.")},
+            {&m_mountedMeanwhile,
+             QStringLiteral("was mounted while it was being copied, so its copy on the drive was "
+                            "kept as it was.")},
             {&m_emptyThenChanged,
              QStringLiteral("was empty when its copy began, so its copy on the drive was kept as "
                             "it was; it was mounted, moved or replaced since, so back up again "

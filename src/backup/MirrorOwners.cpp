@@ -24,6 +24,7 @@ const QString kSourceBytesKey = QStringLiteral("sourceBytes");
 const QString kComputerKey = QStringLiteral("computer");
 const QString kMountsKey = QStringLiteral("mounts");
 const QString kMountBytesKey = QStringLiteral("mountBytes");
+const QString kSourceMountKey = QStringLiteral("sourceMount");
 
 // A drive formatted for another system may not tell "Documents" from "documents": two
 // names that differ only so are one folder there.
@@ -96,6 +97,8 @@ QJsonObject entryFor(const Owner &owner)
     else
         entry.insert(kSourceBytesKey, QString::fromLatin1(owner.source.toBase64()));
     putMounts(entry, owner.mounts);
+    if (owner.sourceMount)
+        entry.insert(kSourceMountKey, true);
     return entry;
 }
 
@@ -136,8 +139,8 @@ std::optional<Record> parse(const QByteArray &bytes, QString *error)
         const QString name = entry.value(kNameKey).toString();
         if (!FolderMirrorPlan::isUsableFolderName(name))
             continue;
-        record.owners.append(
-            {name, sourceOf(entry), entry.value(kComputerKey).toString(), mountsIn(entry)});
+        record.owners.append({name, sourceOf(entry), entry.value(kComputerKey).toString(),
+                              mountsIn(entry), entry.value(kSourceMountKey).toBool()});
     }
     return record;
 }
@@ -174,8 +177,19 @@ std::optional<QList<QByteArray>> mountsOf(const Record &record, const QString &n
     return std::nullopt;
 }
 
+bool sourceWasMount(const Record &record, const QString &name, const QByteArray &source,
+                    const QString &computer)
+{
+    const QJsonArray entries = record.document.value(kFoldersKey).toArray();
+    for (const QJsonValue &value : entries) {
+        if (isEntryOf(value.toObject(), name, source, computer))
+            return value.toObject().value(kSourceMountKey).toBool();
+    }
+    return false;
+}
+
 QByteArray withMounts(const Record &record, const QString &name, const QByteArray &source,
-                      const QString &computer, const QList<QByteArray> &mounts)
+                      const QString &computer, const QList<QByteArray> &mounts, bool sourceMount)
 {
     QJsonObject document = record.document;
     QJsonArray entries = document.value(kFoldersKey).toArray();
@@ -184,6 +198,10 @@ QByteArray withMounts(const Record &record, const QString &name, const QByteArra
         if (!isEntryOf(entry, name, source, computer))
             continue;
         putMounts(entry, mounts);
+        if (sourceMount)
+            entry.insert(kSourceMountKey, true);
+        else
+            entry.remove(kSourceMountKey);
         entries.replace(i, entry);
         break;
     }

@@ -34,6 +34,9 @@ struct Owner
     // Folders inside the source (paths relative to it, as bytes) where a file system was
     // mounted when its copy was made: while one is empty or gone, its copy is kept.
     QList<QByteArray> mounts;
+    // The source itself was a mount point (a card at ~/Card) when its copy was made: while
+    // nothing is mounted there, its copy is kept whatever the bare folder holds.
+    bool sourceMount = false;
 
     friend bool operator==(const Owner &, const Owner &) = default;
 };
@@ -65,10 +68,15 @@ struct Record
                                                         const QByteArray &source,
                                                         const QString &computer);
 
-// The record with the mounts of that entry (which must be there) replaced, as bytes to write.
+// Whether the record says the source of that entry was itself a mount point.
+[[nodiscard]] bool sourceWasMount(const Record &record, const QString &name,
+                                  const QByteArray &source, const QString &computer);
+
+// The record with the mounts of that entry (which must be there) replaced, and whether its
+// source is a mount point, as bytes to write.
 [[nodiscard]] QByteArray withMounts(const Record &record, const QString &name,
                                     const QByteArray &source, const QString &computer,
-                                    const QList<QByteArray> &mounts);
+                                    const QList<QByteArray> &mounts, bool sourceMount);
 
 // The folder a source's copy goes into: the one recorded for this source and this computer
 // when there is one, otherwise the first candidate name that nobody owns, that no other

@@ -3,6 +3,7 @@
 #include "DescriptorWalk.h"
 #include "Files.h"
 #include "MountInfo.h"
+#include "SameFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,6 @@ namespace MirrorPaths {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-constexpr qint64 kMountTableLimit = qint64(16) << 20;
 
 } // namespace
 
@@ -82,7 +82,7 @@ bool liesWithin(const QByteArray &canonicalPath, const QByteArray &canonicalFold
     }
     // A bind mount of a folder inside the folder shows it under a name of its own: both are
     // placed within their file system.
-    if (const auto mounts = MountInfo::read()) {
+    if (const auto mounts = SameFileSystem::mountTable()) {
         const auto place = placeInFileSystem(canonicalPath.toStdString(), *mounts);
         const auto folderPlace = placeInFileSystem(canonicalFolder.toStdString(), *mounts);
         if (place && folderPlace && place->first == folderPlace->first &&
@@ -95,7 +95,7 @@ bool liesWithin(const QByteArray &canonicalPath, const QByteArray &canonicalFold
 std::optional<QByteArray> mountShowing(const QByteArray &canonicalFolder,
                                        const QByteArray &canonicalOther, bool insideCounts)
 {
-    const auto mounts = MountInfo::read();
+    const auto mounts = SameFileSystem::mountTable();
     if (!mounts)
         return std::nullopt;
     const std::string folder = canonicalFolder.toStdString();
@@ -188,45 +188,56 @@ bool holdsNothingToCopy(const Folder &folder)
 QList<QByteArray> mountsInside(const QByteArray &canonicalFolder)
 {
     QList<QByteArray> inside;
-    const auto mounts = MountInfo::read();
-    if (!mounts || canonicalFolder.isEmpty())
+    const auto mounts = SameFileSystem::mountTable();
+    if (!mounts)
         return inside;
-    const std::string folder = canonicalFolder.toStdString();
-    for (const MountInfo::Mount &mount : *mounts) {
-        if (mount.mountPoint == folder || !DescriptorWalk::isSameOrInside(mount.mountPoint, folder))
-            continue;
-        const std::string relative = mount.mountPoint.substr(folder == "/" ? 1 : folder.size() + 1);
-        const QByteArray path = QByteArray::fromStdString(relative);
-        if (!path.isEmpty() && !inside.contains(path))
-            inside.append(path);
-    }
+    for (const std::string &path :
+         SameFileSystem::mountsInside(canonicalFolder.toStdString(), *mounts))
+        inside.append(QByteArray::fromStdString(path));
     return inside;
+}
+
+QList<QByteArray> mountPointsNow()
+{
+    QList<QByteArray> points;
+    for (const std::string &point :
+         MountInfo::mountPoints(SameFileSystem::mountTable().value_or(SameFileSystem::Table{})))
+        points.append(QByteArray::fromStdString(point));
+    return points;
+}
+
+Folder openHeldBelow(const Folder &folder, const QByteArray &relative,
+                     std::optional<Identity> *above)
+{
+    Folder parent(::openat(folder.fd(), ".", kFolderFlags));
+    if (!parent.isOpen())
+        return {};
+    for (const QByteArray &name : relative.split('/')) {
+        if (name.isEmpty() || name == "." || name == "..")
+            return {};
+        Folder child(::openat(parent.fd(), name.constData(), kFolderFlags));
+        if (!child.isOpen())
+            return {};
+        if (above)
+            *above = identityOf(parent.fd());
+        parent = std::move(child);
+    }
+    return parent;
 }
 
 BelowState stateBelow(const Folder &folder, const QByteArray &relative)
 {
     BelowState state;
-    Folder parent(::openat(folder.fd(), ".", kFolderFlags));
-    if (!parent.isOpen())
-        return state;
     std::optional<Identity> above;
-    for (const QByteArray &name : relative.split('/')) {
-        if (name.isEmpty() || name == "." || name == "..")
-            return state;
-        Folder child(::openat(parent.fd(), name.constData(), kFolderFlags));
-        if (!child.isOpen())
-            return state;
-        above = identityOf(parent.fd());
-        parent = std::move(child);
-    }
+    const Folder found = openHeldBelow(folder, relative, &above);
+    if (!found.isOpen())
+        return state;
     state.folder = true;
-    state.empty = holdsNothingToCopy(parent);
-    int error = 0;
-    const auto item = DescriptorWalk::statDescriptor(parent.fd(), &error);
+    state.empty = holdsNothingToCopy(found);
     // Where the kernel can't say, another device than the folder above's tells.
-    const auto here = identityOf(parent.fd());
-    state.mounted =
-        item && item->mountRoot.value_or(here && above && here->device != above->device);
+    state.mounted = SameFileSystem::isMountedAt(
+        found.fd(), std::string(),
+        above ? std::optional<dev_t>(above->device) : std::optional<dev_t>(), {});
     return state;
 }
 
@@ -298,22 +309,6 @@ QString replaceFileIn(const Folder &parent, const char *name, const char *draft,
     }
     ::fsync(parent.fd());
     return {};
-}
-
-QByteArray mountTable()
-{
-    // The table reports no size; it is read to its end, within a bound.
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return {};
-    QByteArray bytes;
-    while (bytes.size() < kMountTableLimit) {
-        const QByteArray chunk = table.read(64 * 1024);
-        if (chunk.isEmpty())
-            break;
-        bytes.append(chunk);
-    }
-    return bytes;
 }
 
 QString descriptorPath(const Folder &folder)

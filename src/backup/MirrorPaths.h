@@ -83,7 +83,14 @@ struct BelowState
 [[nodiscard]] QString replaceFileIn(const Folder &parent, const char *name, const char *draft,
                                     const QByteArray &bytes);
 
-// This process's mount table (/proc/self/mountinfo); empty when it can't be read.
-[[nodiscard]] QByteArray mountTable();
+// Every mount point of this process's mount table (see SameFileSystem::mountTable), as the
+// file system's bytes; none when it can't be read.
+[[nodiscard]] QList<QByteArray> mountPointsNow();
+
+// The folder at a relative path below an open folder, reached one real folder at a time (no
+// link followed), held open for reading; closed when there is none. above (when given) gets
+// the identity of the folder that holds it.
+[[nodiscard]] Folder openHeldBelow(const Folder &folder, const QByteArray &relative,
+                                   std::optional<Identity> *above = nullptr);
 
 } // namespace MirrorPaths

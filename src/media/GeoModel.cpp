@@ -102,7 +102,7 @@ GeoModel::Located GeoModel::locateFiles(const QString &home,
     for (const PicturesModelRoot &root :
          PictureSearch::searchable(PictureSearch::roots(false, home), home, &refused)) {
         for (const QByteArray &path :
-             findFiles(root.path, PictureSearch::pictureExtensions(), fileCap, control)) {
+             findFiles(root.path, PictureSearch::pictureExtensions(), fileCap, control, &refused)) {
             if (NativePath::isText(path))
                 paths.append(QFile::decodeName(path));
             else

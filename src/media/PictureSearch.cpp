@@ -3,6 +3,8 @@
 #include "MountedVolume.h"
 
 #include "Files.h"
+#include "NativePath.h"
+#include "SameFileSystem.h"
 #include "Shell.h"
 #include "VisibleText.h"
 
@@ -128,15 +130,57 @@ QList<MountedVolumeFacts> PictureSearch::mountedVolumes(const QString &mountInfo
     return list;
 }
 
-QString PictureSearch::findCommand(const QString &root, const QStringList &extensions, int limit)
+namespace {
+
+// A path as a pattern of find's -path that matches it alone.
+QString literalPattern(const QString &path)
+{
+    QString pattern;
+    for (const QChar c : path) {
+        if (c == u'*' || c == u'?' || c == u'[' || c == u']' || c == u'\\')
+            pattern += u'\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+} // namespace
+
+QStringList PictureSearch::mountsInside(const QString &root)
+{
+    QStringList inside;
+    const QString canonical = QFileInfo(root).canonicalFilePath();
+    const auto table = SameFileSystem::mountTable();
+    if (canonical.isEmpty() || !table)
+        return inside;
+    const QString base = root.endsWith(u'/') ? root.chopped(1) : root;
+    for (const std::string &relative :
+         SameFileSystem::mountsInside(QFile::encodeName(canonical).toStdString(), *table)) {
+        const QByteArray bytes = QByteArray::fromStdString(relative);
+        if (NativePath::isText(bytes))
+            inside.append(base + u'/' + QFile::decodeName(bytes));
+    }
+    return inside;
+}
+
+QString PictureSearch::findCommand(const QString &root, const QStringList &extensions, int limit,
+                                   const QStringList &leftOut)
 {
     QStringList tests;
     for (const QString &extension : extensions)
         tests.append(QStringLiteral("-iname '*.") + extension + u'\'');
+    QString pruned;
+    if (!leftOut.isEmpty()) {
+        QStringList paths;
+        for (const QString &path : leftOut)
+            paths.append(QStringLiteral("-path ") + shellQuoted(literalPattern(path)));
+        pruned = QStringLiteral("\\( ") + paths.join(QStringLiteral(" -o ")) +
+                 QStringLiteral(" \\) -prune -o ");
+    }
     // find ends each path with a NUL; tr swaps NULs and line feeds, so head counts paths and
     // a line feed inside a name travels as a NUL until the paths are split.
-    return QStringLiteral("find -H ") + shellQuoted(root) + QStringLiteral(" -xdev -type f \\( ") +
-           tests.join(QStringLiteral(" -o ")) +
+    return QStringLiteral("find -H ") + shellQuoted(root) + QStringLiteral(" -xdev ") + pruned +
+           QStringLiteral("-type f \\( ") + tests.join(QStringLiteral(" -o ")) +
            QStringLiteral(" \\) -print0 2>/dev/null | tr '\\n\\000' '\\000\\n' | head -") +
            QString::number(limit);
 }
@@ -147,8 +191,8 @@ QString PictureSearch::rootRefusal(const PicturesModelRoot &root, const QString 
     const QString ownHome = QFileInfo(home).canonicalFilePath();
     if (leadsTo.isEmpty() || ownHome.isEmpty())
         return {};
-    const bool holdsHome = leadsTo == QStringLiteral("/") || leadsTo == ownHome ||
-                           ownHome.startsWith(leadsTo + u'/');
+    const bool holdsHome =
+        leadsTo == QStringLiteral("/") || leadsTo == ownHome || ownHome.startsWith(leadsTo + u'/');
     if (!holdsHome)
         return {};
     return visibleText(root.name) + QStringLiteral(" was not searched: it leads to ") +
@@ -180,10 +224,18 @@ QList<QByteArray> PictureSearch::parseFindOutput(const QByteArray &output)
 }
 
 QList<QByteArray> findFiles(const QString &root, const QStringList &extensions, int limit,
-                            const std::shared_ptr<ProcessControl> &control)
+                            const std::shared_ptr<ProcessControl> &control, QStringList *leftOut)
 {
     if (!QFileInfo::exists(root))
         return {};
-    return PictureSearch::parseFindOutput(runShellBytes(
-        PictureSearch::findCommand(root, extensions, limit), kDefaultOutputCap, nullptr, control));
+    const QStringList mounts = PictureSearch::mountsInside(root);
+    if (leftOut) {
+        for (const QString &mount : mounts)
+            leftOut->append(u'\u201c' + visibleText(prettyPath(mount)) +
+                            QStringLiteral("\u201d was not searched: another file system is "
+                                           "mounted there"));
+    }
+    return PictureSearch::parseFindOutput(
+        runShellBytes(PictureSearch::findCommand(root, extensions, limit, mounts),
+                      kDefaultOutputCap, nullptr, control));
 }

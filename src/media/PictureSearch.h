@@ -75,10 +75,18 @@ mountedVolumes(const QString &mountInfoPath = QStringLiteral("/proc/self/mountin
 // The search line for one root: regular files whose name ends in one of the extensions (case
 // ignored), at most limit of them. A root that is itself a symbolic link (a Pictures folder
 // kept on another disk) is followed, as the user chose it; links inside it are not, and
-// neither are other file systems mounted below it (a network share, a phone). Paths
-// come out one per line with any line feed inside a name carried as a NUL byte, so a name
-// with a line feed can't pass for another path.
-[[nodiscard]] QString findCommand(const QString &root, const QStringList &extensions, int limit);
+// neither are other file systems mounted below it (a network share, a phone): find stays on
+// the root's device, and the mount points given in leftOut (as find prints them, the root
+// as given and the rest: bind mounts of the same device are only known by the mount table)
+// are not gone into. Paths come out one per line with any line feed inside a name carried as
+// a NUL byte, so a name with a line feed can't pass for another path.
+[[nodiscard]] QString findCommand(const QString &root, const QStringList &extensions, int limit,
+                                  const QStringList &leftOut = {});
+
+// The file systems mounted inside root (see SameFileSystem.h), which a search of it leaves
+// out: each as find prints it, below root as given. A mount point whose name is not text is
+// not listed (find still stays on the root's device).
+[[nodiscard]] QStringList mountsInside(const QString &root);
 // The paths of findCommand's output, in the order printed, each its own bytes: a name need not
 // be text, and read as text it would name another file or none.
 [[nodiscard]] QList<QByteArray> parseFindOutput(const QByteArray &output);
@@ -87,9 +95,11 @@ mountedVolumes(const QString &mountInfoPath = QStringLiteral("/proc/self/mountin
 
 // The files under root with one of the extensions, at most limit, in the order the search
 // printed them, each path its own bytes (see NativePath.h); nothing (and no search) when root
-// does not exist. Blocks while it searches. Stopping control ends the search under way at
+// does not exist. The file systems mounted inside root are not searched; leftOut (when given)
+// gets a sentence for each. Blocks while it searches. Stopping control ends the search under way at
 // once (the searching tools with it) and starts no other: a scan's model stops it when it
 // goes, so closing the window doesn't wait for a search of a large folder.
 [[nodiscard]] QList<QByteArray> findFiles(const QString &root, const QStringList &extensions,
                                           int limit,
-                                          const std::shared_ptr<ProcessControl> &control = {});
+                                          const std::shared_ptr<ProcessControl> &control = {},
+                                          QStringList *leftOut = nullptr);

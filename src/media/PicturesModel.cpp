@@ -101,8 +101,7 @@ bool PicturesModel::isInsideLibraryPackage(const QString &path)
 
 QList<PicturesModel::Picture>
 PicturesModel::findPictures(const QList<Root> &roots, int minKB,
-                            const std::shared_ptr<ProcessControl> &control,
-                            QStringList *refused)
+                            const std::shared_ptr<ProcessControl> &control, QStringList *refused)
 {
     const qint64 threshold = qint64(minKB) * 1024;
     QList<Picture> found;
@@ -112,7 +111,7 @@ PicturesModel::findPictures(const QList<Root> &roots, int minKB,
             break;
         // Paths as bytes: a name that is not text is found, sized and acted on by its own.
         for (const QByteArray &path :
-             findFiles(root.path, PictureSearch::mediaExtensions(), fileCap, control)) {
+             findFiles(root.path, PictureSearch::mediaExtensions(), fileCap, control, refused)) {
             const qint64 size = pictureFileSize(path);
             if (size < threshold)
                 continue;
@@ -182,8 +181,8 @@ void PicturesModel::scan()
         m_searches.finished(control);
         setPictures(found);
         setHasScanned(true);
-        QString status = counted(found.size(), QStringLiteral("picture")) +
-                         QStringLiteral(" · ") + sharedByteFormatter().string(m_totalBytes);
+        QString status = counted(found.size(), QStringLiteral("picture")) + QStringLiteral(" · ") +
+                         sharedByteFormatter().string(m_totalBytes);
         for (const QString &why : refused)
             status += QStringLiteral(". ") + why;
         setStatus(refused.isEmpty() ? status : status + u'.');

@@ -19,6 +19,7 @@
 #include "NativePath.h"
 #include "PrivateTemp.h"
 #include "Shell.h"
+#include "TrashFolder.h"
 #include "VisibleText.h"
 #include "Volumes.h"
 #include "WorkPool.h"
@@ -32,6 +33,10 @@
 #include <QPointer>
 #include <QtConcurrent>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcMacRecovery, "korvane.recovery")
@@ -354,9 +359,11 @@ QString MacRecoveryModel::carveSourceDescription() const
 
 QList<MacRecoveryModel::TrashItem> MacRecoveryModel::listTrashItems(const QString &homeTrashFiles,
                                                                     uint uid,
-                                                                    const QStringList &volumeRoots)
+                                                                    const QStringList &volumeRoots,
+                                                                    QStringList *refused)
 {
-    return TrashListing::listItems(TrashListing::trashFolders(homeTrashFiles, uid, volumeRoots));
+    return TrashListing::listItems(TrashListing::trashFolders(homeTrashFiles, uid, volumeRoots),
+                                   refused);
 }
 
 QFuture<void> MacRecoveryModel::scanTrash()
@@ -366,16 +373,29 @@ QFuture<void> MacRecoveryModel::scanTrash()
     const QString home = trashFolder();
     const uint uid = ::getuid();
     const QStringList roots = m_volumeRoots;
-    return Continuation::after(
-               QtConcurrent::run(workPool(),
-                                 [home, uid, roots] { return listTrashItems(home, uid, roots); }))
-        .then(this, [this](const QList<TrashItem> &items) {
+    using Listed = std::pair<QList<TrashItem>, QStringList>;
+    return Continuation::after(QtConcurrent::run(workPool(),
+                                                 [home, uid, roots] {
+                                                     QStringList refused;
+                                                     QList<TrashItem> items =
+                                                         listTrashItems(home, uid, roots, &refused);
+                                                     return Listed{items, refused};
+                                                 }))
+        .then(this, [this](const Listed &listed) {
+            const auto &[items, refused] = listed;
             setTrashItems(items);
             setIsScanningTrash(false);
-            setTrashStatus(items.isEmpty()
-                               ? QStringLiteral("The Trash is empty. Nothing to recover here.")
-                               : counted(items.size(), QStringLiteral("item")) +
-                                     QStringLiteral(" in the Trash."));
+            // A Trash whose folders are links or mounts is not read, and not called empty.
+            QString status;
+            if (!items.isEmpty())
+                status = counted(items.size(), QStringLiteral("item")) +
+                         QStringLiteral(" in the Trash.");
+            else if (refused.isEmpty())
+                status = QStringLiteral("The Trash is empty. Nothing to recover here.");
+            for (const QString &why : refused)
+                status += (status.isEmpty() ? QString() : QStringLiteral(" ")) + why +
+                          QStringLiteral(", so it was not read.");
+            setTrashStatus(status);
         });
 }
 
@@ -390,20 +410,30 @@ QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QByteArray 
     while (target.size() > 1 && target.endsWith('/'))
         target.chop(1);
     // The move may copy a whole folder across volumes, so it runs off the GUI thread. The
-    // item goes back by its own bytes, under its own name: a name that is not text would
-    // name a look-alike as text.
+    // item is taken from the Trash's own "files" folder, opened again as the listing opened it
+    // (a link or a mount put there since is refused), by its own bytes, and goes back under
+    // the name its record names: a name that is not text would name a look-alike as text.
     return Continuation::after(
-               QtConcurrent::run(
-                   workPool(),
-                   [item, target]() -> std::optional<QString> {
-                       const QByteArray name =
-                           item.nativePath.mid(item.nativePath.lastIndexOf('/') + 1);
-                       const std::optional<QString> failed =
-                           TrashListing::moveIntoFolder(item.nativePath, target, name);
-                       if (!failed && !item.infoPath.isEmpty())
-                           ::unlink(item.infoPath.constData()); // the record of an item gone
-                       return failed;
-                   }))
+               QtConcurrent::run(workPool(),
+                                 [item, target]() -> std::optional<QString> {
+                                     const TrashFolder::Held trash =
+                                         TrashFolder::open(item.trash, false);
+                                     if (!trash.usable())
+                                         return trash.refusal.isEmpty()
+                                                    ? QString::fromLocal8Bit(std::strerror(ENOENT))
+                                                    : trash.refusal + u'.';
+                                     const DescriptorWalk::UniqueFd into(::open(
+                                         target.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                                     if (!into.valid())
+                                         return QString::fromLocal8Bit(std::strerror(errno));
+                                     const std::optional<QString> failed =
+                                         TrashListing::moveIntoFolder(trash.files.get(), item.slot,
+                                                                      into.get(), item.restoreName);
+                                     if (!failed)
+                                         TrashFolder::forgetRecord(
+                                             trash, item.slot); // the record of an item gone
+                                     return failed;
+                                 }))
         .then(this, [this, item, target](const std::optional<QString> &failed) {
             if (failed) {
                 setRestoreMessage(QStringLiteral("Couldn't recover “") + item.displayName() +
@@ -415,6 +445,22 @@ QFuture<void> MacRecoveryModel::restore(const TrashItem &item, const QByteArray 
                               NativePath::visible(target.mid(target.lastIndexOf('/') + 1)) + u'.');
             scanTrash();
         });
+}
+
+QUrl MacRecoveryModel::recoverFolderFor(const QString &id) const
+{
+    // Where the item was deleted from, when that folder is still there: choosing it puts the
+    // item back at the path its record names.
+    for (const TrashItem &item : m_trashItems) {
+        if (item.id != id || item.originalPath.isEmpty())
+            continue;
+        const QByteArray folder =
+            item.originalPath.left(std::max<qsizetype>(item.originalPath.lastIndexOf('/'), 1));
+        struct stat st = {};
+        if (::stat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            return NativePath::toUrl(folder);
+    }
+    return desktopFolder();
 }
 
 void MacRecoveryModel::refreshTrash()

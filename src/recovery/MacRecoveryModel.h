@@ -138,7 +138,8 @@ public:
     // Every Trash folder's entries: the home Trash (homeTrashFiles, its "files" folder) and the
     // per-user Trash at the top of each volume under volumeRoots.
     [[nodiscard]] static QList<TrashItem> listTrashItems(const QString &homeTrashFiles, uint uid,
-                                                         const QStringList &volumeRoots);
+                                                         const QStringList &volumeRoots,
+                                                         QStringList *refused = nullptr);
     // Moves the item into folder under a free name, says how it went in status and reads the
     // Trash again after a success. The future ends when the move (and not the listing) has.
     QFuture<void> restore(const TrashItem &item, const QString &folder);
@@ -183,6 +184,9 @@ public:
     Q_INVOKABLE void openRecovered(const QString &path) const;
     // Where the folder panels start: the user's Desktop.
     Q_INVOKABLE [[nodiscard]] QUrl desktopFolder() const;
+    // Where the chooser for putting back the item id starts: the folder it was deleted from,
+    // while that is there, else the desktop.
+    Q_INVOKABLE [[nodiscard]] QUrl recoverFolderFor(const QString &id) const;
 
     // Test seams: where the desktop shows a folder or opens a file, and which volumes' Trash
     // folders are read.

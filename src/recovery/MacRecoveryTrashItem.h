@@ -12,7 +12,9 @@
 #include <optional>
 
 // One entry of a Trash folder. `infoPath` is the entry's freedesktop record (the place it was
-// deleted from and when), which is removed when the entry is put back.
+// deleted from and when), which is removed when the entry is put back. The entry is stored in
+// the Trash folder `trash` under `slot`, which need not be its own name (a second "notes.txt"
+// is stored as "notes.txt.2"): it goes back under `restoreName`, the name its record names.
 struct MacRecoveryTrashItem
 {
     Q_GADGET
@@ -37,6 +39,10 @@ public:
     std::optional<QDateTime> deleted;
     bool isDir = false;
     QByteArray infoPath;
+    QByteArray trash;        // the Trash folder that holds "files" and "info"
+    QByteArray slot;         // the entry's name in "files"
+    QByteArray originalPath; // where its record says it was deleted from; empty when none
+    QByteArray restoreName;  // the name it goes back under
 
     [[nodiscard]] QString displayName() const { return visibleText(name); }
     [[nodiscard]] bool hasDeleted() const { return deleted.has_value(); }

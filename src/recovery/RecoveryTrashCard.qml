@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Korvane
 
-// The Trash of every volume, newest first, each item put back into a folder the user picks.
+// The Trash of every volume, newest first, each item put back into a folder the user picks,
+// the one it was deleted from to begin with.
 Card {
     id: card
 
@@ -111,7 +112,7 @@ Card {
                 onClicked: {
                     card.pendingId = row.modelData.id
                     card.pendingName = row.modelData.displayName
-                    folderDialog.currentFolder = card.vm.desktopFolder()
+                    folderDialog.currentFolder = card.vm.recoverFolderFor(row.modelData.id)
                     folderDialog.open()
                 }
             }

@@ -2,12 +2,14 @@
 
 #include "Files.h"
 #include "NativePath.h"
+#include "TrashFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -19,8 +21,6 @@
 namespace TrashListing {
 
 namespace {
-
-constexpr qint64 kTrashInfoBound = 64 * 1024;
 
 QByteArray native(const QString &path)
 {
@@ -136,8 +136,7 @@ std::optional<QString> copyItem(const QByteArray &from, const QByteArray &to, bo
 QList<Folder> trashFolders(const QString &homeTrashFiles, uint uid, const QStringList &volumeRoots)
 {
     QList<Folder> folders;
-    folders.append({native(homeTrashFiles),
-                    native(QFileInfo(homeTrashFiles).path() + QStringLiteral("/info"))});
+    folders.append({native(QFileInfo(homeTrashFiles).path()), {}});
     const QByteArray id = QByteArray::number(uid);
     for (const QString &root : volumeRoots) {
         // A volume's name need not be text either: its Trash is reached by the name's bytes.
@@ -153,13 +152,11 @@ QList<Folder> trashFolders(const QString &homeTrashFiles, uint uid, const QStrin
             const QByteArray sharedTrash = top + "/.Trash";
             struct stat own = {};
             if (isRealFolder(sharedTrash, &shared) && (shared.st_mode & S_ISVTX) &&
-                isRealFolder(sharedTrash + '/' + id, &own) && own.st_uid == uid) {
-                const QByteArray base = sharedTrash + '/' + id;
-                folders.append({base + "/files", base + "/info"});
-            }
+                isRealFolder(sharedTrash + '/' + id, &own) && own.st_uid == uid)
+                folders.append({sharedTrash + '/' + id, top});
             const QByteArray personal = top + "/.Trash-" + id;
             if (isRealFolder(personal, &own) && own.st_uid == uid)
-                folders.append({personal + "/files", personal + "/info"});
+                folders.append({personal, top});
         }
     }
     return folders;
@@ -167,76 +164,65 @@ QList<Folder> trashFolders(const QString &homeTrashFiles, uint uid, const QStrin
 
 std::optional<QDateTime> deletionDate(const QByteArray &trashinfo)
 {
-    bool inGroup = false;
-    for (const QByteArray &raw : trashinfo.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.startsWith('[')) {
-            inGroup = line == "[Trash Info]";
-            continue;
-        }
-        if (!inGroup || !line.startsWith("DeletionDate="))
-            continue;
-        const QString value = QString::fromUtf8(line.mid(int(qstrlen("DeletionDate="))));
-        QDateTime date = QDateTime::fromString(value, Qt::ISODate);
-        if (date.isValid())
-            return date;
-        return std::nullopt;
-    }
-    return std::nullopt;
+    return TrashFolder::parseRecord(trashinfo).deleted;
 }
 
-qint64 itemSize(const QByteArray &path, bool isDirectory)
+namespace {
+
+// The name a record's path ends in, when it can be a name in a folder (a record is outside
+// text: one that names no such thing, a megabyte-long "name" say, is not taken).
+QByteArray recordedName(const QByteArray &path)
 {
-    struct stat st = {};
-    if (::lstat(path.constData(), &st) != 0)
-        return 0;
-    // A link is measured as itself, even one that points at a folder.
-    if (!isDirectory || !S_ISDIR(st.st_mode))
-        return qint64(st.st_size);
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::recursive_directory_iterator it(fs::path(path.toStdString()),
-                                        fs::directory_options::skip_permission_denied, error);
-    if (error)
-        return 0;
-    qint64 total = 0;
-    for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
-        if (error)
-            break;
-        struct stat entry = {};
-        if (::lstat(it->path().c_str(), &entry) == 0)
-            total += qint64(entry.st_size);
-    }
-    return total;
+    const QByteArray name = lastComponent(path);
+    if (name.isEmpty() || name.size() > NAME_MAX || name == "." || name == ".." ||
+        name.contains('\0'))
+        return {};
+    return name;
 }
 
-QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders)
+} // namespace
+
+QList<MacRecoveryTrashItem> listItems(const QList<Folder> &folders, QStringList *refused)
 {
     QList<MacRecoveryTrashItem> items;
     for (const Folder &folder : folders) {
+        const TrashFolder::Held trash = TrashFolder::open(folder.trash, false);
+        if (!trash.usable()) {
+            if (!trash.refusal.isEmpty() && refused)
+                refused->append(trash.refusal);
+            continue;
+        }
+        const QByteArray files = folder.trash + "/files";
+        std::vector<std::string> names;
+        int error = 0;
+        if (!DescriptorWalk::readNames(trash.files.get(), names, &error))
+            continue;
         // Names as the file system keeps them: one that is not text is listed and put back
         // by its own bytes, never through a look-alike's.
-        const QByteArray &files = folder.files;
-        const QByteArray &infos = folder.info;
-        for (const QByteArray &name : NativePath::namesIn(files)) {
-            if (name.startsWith('.'))
-                continue;
+        for (const std::string &raw : names) {
+            const QByteArray slot = QByteArray::fromStdString(raw);
             MacRecoveryTrashItem item;
-            item.nativePath = files + '/' + name;
-            item.name = NativePath::shown(name);
+            item.trash = folder.trash;
+            item.slot = slot;
+            item.nativePath = files + '/' + slot;
+            item.infoPath = folder.trash + "/info/" + TrashFolder::recordName(slot);
             item.path = NativePath::shown(item.nativePath);
             // A text name may read exactly as one that is not text is shown.
             item.id = NativePath::key(item.nativePath);
             struct stat st = {};
-            item.isDir = ::stat(item.nativePath.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-            item.infoPath = infos + '/' + name + ".trashinfo";
-            QFile info;
-            if (openRegularFile(info, item.infoPath))
-                item.deleted = deletionDate(info.read(kTrashInfoBound));
-            // Without a record the entry's own date is the best there is.
-            if (!item.deleted)
-                item.deleted = nativeModificationDate(item.nativePath);
-            item.bytes = itemSize(item.nativePath, item.isDir);
+            item.isDir =
+                ::fstatat(trash.files.get(), slot.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+            if (const auto record = TrashFolder::readRecord(trash, slot)) {
+                item.deleted = record->deleted;
+                QByteArray original = record->path;
+                if (!original.isEmpty() && !original.startsWith('/'))
+                    original = folder.top.isEmpty() ? QByteArray() : folder.top + '/' + original;
+                if (!recordedName(original).isEmpty())
+                    item.originalPath = original;
+            }
+            item.restoreName = item.originalPath.isEmpty() ? slot : recordedName(item.originalPath);
+            item.name = NativePath::shown(item.restoreName);
+            item.bytes = TrashFolder::entrySize(trash.files.get(), slot);
             items.append(item);
         }
     }
@@ -261,60 +247,42 @@ QByteArray numberedName(const QByteArray &name, int number)
     return name.left(dot) + suffix + name.mid(dot);
 }
 
-QByteArray freeDestination(const QByteArray &folder, const QByteArray &name)
+QByteArray freeName(int folderFd, const QByteArray &name)
 {
-    const auto taken = [](const QByteArray &path) {
+    const auto taken = [folderFd](const QByteArray &candidate) {
         struct stat st = {};
-        return ::lstat(path.constData(), &st) == 0;
+        return ::fstatat(folderFd, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     };
-    QByteArray destination = folder + '/' + name;
-    for (int counter = 1; taken(destination); ++counter)
-        destination = folder + '/' + numberedName(name, counter);
-    return destination;
+    QByteArray candidate = name;
+    for (int counter = 1; taken(candidate); ++counter)
+        candidate = numberedName(name, counter);
+    return candidate;
 }
 
 namespace {
 
-// As moveItem, with the error number kept for the caller (0 on success).
-std::optional<QString> move(const QByteArray &from, const QByteArray &to, int *errorNumber);
-
-} // namespace
-
-std::optional<QString> moveItem(const QByteArray &from, const QByteArray &to)
+// The path under which this process reaches the entry name of an open folder.
+QByteArray heldPath(int folderFd, const QByteArray &name)
 {
-    int ignored = 0;
-    return move(from, to, &ignored);
+    return "/proc/self/fd/" + QByteArray::number(folderFd) + '/' + name;
 }
 
-std::optional<QString> moveIntoFolder(const QByteArray &path, const QByteArray &folder,
-                                      const QByteArray &name)
-{
-    std::optional<QString> failed;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        int error = 0;
-        failed = move(path, freeDestination(folder, name), &error);
-        if (error != EEXIST)
-            break;
-    }
-    return failed;
-}
-
-namespace {
-
-std::optional<QString> move(const QByteArray &from, const QByteArray &to, int *errorNumber)
+// As moveIntoFolder for one name, with the error number kept for the caller (0 on success).
+std::optional<QString> move(int fromFd, const QByteArray &fromName, int toFd,
+                            const QByteArray &toName, int *errorNumber)
 {
     *errorNumber = 0;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromFd, fromName.constData(), toFd, toName.constData(), RENAME_NOREPLACE) == 0)
         return std::nullopt;
     const int error = errno;
     if (error == EINVAL) {
         // A file system without the no-replace rename: checked first, then renamed.
         struct stat st = {};
-        if (::lstat(to.constData(), &st) == 0) {
+        if (::fstatat(toFd, toName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             *errorNumber = EEXIST;
             return errorText(EEXIST);
         }
-        if (::rename(from.constData(), to.constData()) == 0)
+        if (::renameat(fromFd, fromName.constData(), toFd, toName.constData()) == 0)
             return std::nullopt;
         *errorNumber = errno;
         return errorText(*errorNumber);
@@ -323,20 +291,36 @@ std::optional<QString> move(const QByteArray &from, const QByteArray &to, int *e
         *errorNumber = error;
         return errorText(error);
     }
+    // Across file systems: copied through the folders held, then removed from the Trash the
+    // way emptying removes, never entering a file system mounted inside it.
     bool made = false;
-    if (auto failed = copyItem(from, to, &made)) {
-        std::error_code ignored;
+    if (auto failed = copyItem(heldPath(fromFd, fromName), heldPath(toFd, toName), &made)) {
+        bool whole = false;
         if (made)
-            std::filesystem::remove_all(std::filesystem::path(to.toStdString()), ignored);
-        else if (struct stat st = {}; ::lstat(to.constData(), &st) == 0)
+            (void)TrashFolder::removeEntry(toFd, toName, &whole);
+        else if (struct stat st = {};
+                 ::fstatat(toFd, toName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
             *errorNumber = EEXIST; // someone else's item took the name first
         return failed;
     }
-    std::error_code removal;
-    std::filesystem::remove_all(std::filesystem::path(from.toStdString()), removal);
+    bool whole = false;
+    (void)TrashFolder::removeEntry(fromFd, fromName, &whole);
     return std::nullopt;
 }
 
 } // namespace
+
+std::optional<QString> moveIntoFolder(int fromFd, const QByteArray &fromName, int toFd,
+                                      const QByteArray &name)
+{
+    std::optional<QString> failed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int error = 0;
+        failed = move(fromFd, fromName, toFd, freeName(toFd, name), &error);
+        if (error != EEXIST)
+            break;
+    }
+    return failed;
+}
 
 } // namespace TrashListing

@@ -1,10 +1,12 @@
 #include "DuplicateFinder.h"
 
+#include "DescriptorWalk.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "LargeFilesScanner.h"
 #include "LinkFreePath.h"
 #include "NativePath.h"
+#include "SameFileSystem.h"
 #include "ScannerSupport.h"
 #include "Sha256.h"
 #include "VisibleText.h"
@@ -147,13 +149,24 @@ public:
     {
     }
 
-    // Walks one root and keeps at most cap of its files, the first in walk order.
+    // Walks one root and keeps at most cap of its files, the first in walk order. The walk
+    // stays on the root's file system and mount: a file system mounted inside it (a share at
+    // ~/Movies/nas) is not entered, and is noted in leftOut.
     void root(const QString &path, int cap)
     {
         Node top;
         top.path = QFile::encodeName(path).toStdString();
         if (isInsideExcluded(top.path, m_excluded))
             return;
+        const int fd = ::open(top.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        int error = 0;
+        const auto seen = DescriptorWalk::statDescriptor(fd, &error);
+        ::close(fd);
+        if (!seen)
+            return;
+        m_device = seen->device;
         m_pending.push_back(&top);
         run();
         int taken = 0;
@@ -162,6 +175,7 @@ public:
 
     std::vector<std::string> folders;
     std::vector<Candidate> files;
+    QList<QByteArray> leftOut; // file systems mounted inside a root, not entered
 
 private:
     struct Node;
@@ -218,6 +232,13 @@ private:
         const int fd = ::open(node.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             return;
+        // Asked again of what was opened: a file system mounted there since the folder was
+        // met is not read either.
+        if (!SameFileSystem::entryStaysOn(fd, std::string(), m_device)) {
+            ::close(fd);
+            noteLeftOut(node.path);
+            return;
+        }
         DIR *dir = ::fdopendir(fd);
         if (!dir) {
             ::close(fd);
@@ -232,25 +253,30 @@ private:
             const unsigned char type = entry->d_type;
             if (type != DT_UNKNOWN && type != DT_REG && type != DT_DIR)
                 continue;
-            struct stat info = {};
-            if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            int error = 0;
+            const auto info = DescriptorWalk::statEntry(fd, name, &error);
+            if (!info)
                 continue;
-            if (S_ISDIR(info.st_mode)) {
+            if (info->isFolder()) {
                 auto child = std::make_unique<Node>();
                 child->path = node.path + '/' + name;
                 if (isInsideExcluded(child->path, m_excluded))
                     continue;
+                if (!SameFileSystem::staysOn(*info, m_device)) {
+                    noteLeftOut(child->path);
+                    continue;
+                }
                 found.push_back(child.get());
                 node.items.push_back({{}, std::move(child)});
                 continue;
             }
-            if (!S_ISREG(info.st_mode) || info.st_size <= m_minBytes)
+            if (!info->isRegular() || info->size <= m_minBytes)
                 continue;
             Candidate file;
             file.name = name;
-            file.bytes = qint64(info.st_size);
-            file.device = quint64(info.st_dev);
-            file.inode = quint64(info.st_ino);
+            file.bytes = qint64(info->size);
+            file.device = quint64(info->device);
+            file.inode = quint64(info->inode);
             node.items.push_back({std::move(file), nullptr});
         }
         ::closedir(dir);
@@ -274,7 +300,14 @@ private:
         }
     }
 
+    void noteLeftOut(const std::string &path)
+    {
+        std::lock_guard lock(m_mutex);
+        leftOut.append(QByteArray::fromStdString(path));
+    }
+
     const qint64 m_minBytes;
+    dev_t m_device = 0; // the root's file system, while its walk runs
     const std::string m_excluded;
     const DuplicateCancel &m_cancel;
     const int m_threads;
@@ -498,11 +531,15 @@ bool isProtectedCopy(const QString &path)
 
 QList<DuplicateSet> findDuplicateSets(const QStringList &folders, qint64 minBytes,
                                       const QString &excluded, const DuplicateCancel &cancel,
-                                      int perFolderCap, int threads)
+                                      int perFolderCap, int threads, QList<QByteArray> *leftOut)
 {
     Walk walk(minBytes, excluded, cancel, threads);
     for (const QString &folder : folders)
         walk.root(folder, perFolderCap);
+    if (leftOut) {
+        *leftOut = walk.leftOut;
+        std::sort(leftOut->begin(), leftOut->end());
+    }
     if (cancelled(cancel))
         return {};
     std::vector<Candidate> &all = walk.files;
@@ -601,7 +638,12 @@ QList<ScanItem> scanDuplicates(qint64 minKB, const DuplicateRoots &roots,
         else
             addRefused(refusedRows, QStringLiteral("Folders left alone"), folder, refused);
     }
-    const QList<DuplicateSet> sets = findDuplicateSets(folders, minKB * 1024, roots.trash, cancel);
+    QList<QByteArray> leftOut;
+    const QList<DuplicateSet> sets =
+        findDuplicateSets(folders, minKB * 1024, roots.trash, cancel, 20000, 0, &leftOut);
+    for (const QByteArray &mount : std::as_const(leftOut))
+        addRefused(refusedRows, QStringLiteral("Folders left alone"), QFile::decodeName(mount),
+                   LinkFreePath::mountedThere(mount));
     QList<ScanItem> rows;
     int number = 0;
     for (const DuplicateSet &set : sets) {

@@ -40,11 +40,14 @@ struct DuplicateSet
 // then by a quick hash of all of it, and files still together are told the same only by
 // SHA-256 of their whole content. The walk and every reading stage run on `threads` threads
 // (0: every core); each file is read at most once per stage. Unreadable files are left out;
-// a cancelled search finds no sets.
+// a cancelled search finds no sets. Each folder's walk stays on its file system and mount:
+// the file systems mounted inside one are not entered, and leftOut (when given) gets their
+// paths.
 [[nodiscard]] QList<DuplicateSet> findDuplicateSets(const QStringList &folders, qint64 minBytes,
                                                     const QString &excluded = {},
                                                     const DuplicateCancel &cancel = {},
-                                                    int perFolderCap = 20000, int threads = 0);
+                                                    int perFolderCap = 20000, int threads = 0,
+                                                    QList<QByteArray> *leftOut = nullptr);
 
 // The duplicates list's scanner: every extra copy of files above minKB kibibytes as a row
 // that moves it to the Trash, largest first. Copies inside app bundles, photo libraries and

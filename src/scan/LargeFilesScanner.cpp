@@ -1,5 +1,6 @@
 #include "LargeFilesScanner.h"
 
+#include "DescriptorWalk.h"
 #include "Files.h"
 #include "HomeFolder.h"
 #include "LinkFreePath.h"
@@ -12,10 +13,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -28,27 +25,54 @@ struct Found
     std::optional<QDateTime> modified;
 };
 
-// Regular files above the threshold anywhere under root, hidden ones included.
-QList<Found> filesAbove(const QString &root, qint64 minBytes)
+// Regular files above the threshold anywhere under a folder, hidden ones included, and the
+// file systems mounted inside it, which are not entered: a share at ~/Movies/nas is not the
+// Movies folder, and its files, moved to the Trash, would only go to the share's own.
+class LargeFileCollector : public DescriptorWalk::Visitor
 {
+public:
+    explicit LargeFileCollector(qint64 minBytes) : m_minBytes(minBytes) {}
+
     QList<Found> found;
-    std::error_code error;
-    fs::recursive_directory_iterator it(QFile::encodeName(root).toStdString(),
-                                        fs::directory_options::skip_permission_denied, error);
-    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        std::error_code statError;
-        const fs::file_status status = it->symlink_status(statError);
-        if (statError || !fs::is_regular_file(status))
-            continue;
-        const auto size = it->file_size(statError);
-        if (statError || qint64(size) <= minBytes)
-            continue;
-        const QByteArray path = QByteArray::fromStdString(it->path().native());
+    QList<QByteArray> mounts;
+
+    bool enterFolder(const DescriptorWalk::Entry &, int) override { return true; }
+    void leaveFolder(const DescriptorWalk::Entry &, int) override {}
+    void visitItem(const DescriptorWalk::Entry &entry) override
+    {
+        if (!entry.stat.isRegular() || qint64(entry.stat.size) <= m_minBytes)
+            return;
+        const QByteArray path = QByteArray::fromStdString(entry.path);
         // The date is read by the same bytes: a lookup by the shown name could read a
         // look-alike's.
-        found.append({path, qint64(size), nativeModificationDate(path)});
+        found.append({path, qint64(entry.stat.size), nativeModificationDate(path)});
     }
-    return found;
+    void otherFileSystem(const DescriptorWalk::Entry &entry) override
+    {
+        mounts.append(QByteArray::fromStdString(entry.path));
+    }
+    void unreached(const std::string &, DescriptorWalk::Unreached, int) override {}
+
+private:
+    qint64 m_minBytes;
+};
+
+// The folder (checked by LinkFreePath beforehand) walked by descriptor from the folder that
+// holds it.
+LargeFileCollector filesAbove(const QString &folder, qint64 minBytes)
+{
+    LargeFileCollector collector(minBytes);
+    QByteArray name;
+    const QByteArray native = QFile::encodeName(folder);
+    const LinkFreePath::Opened parent = LinkFreePath::openParent(native, &name);
+    int error = 0;
+    const auto start = parent.usable()
+                           ? DescriptorWalk::statEntry(parent.fd.get(), name.toStdString(), &error)
+                           : std::nullopt;
+    if (start && start->isFolder())
+        DescriptorWalk::walk(parent.fd.get(), name.toStdString(), native.toStdString(), *start,
+                             collector);
+    return collector;
 }
 
 } // namespace
@@ -91,7 +115,11 @@ QList<ScanItem> scanLargeFiles(qint64 minMB, const LargeFilesRoots &roots)
             addRefused(refusedRows, QStringLiteral("Folders left alone"), folder, refused);
             continue;
         }
-        QList<Found> found = filesAbove(folder, minBytes);
+        LargeFileCollector walked = filesAbove(folder, minBytes);
+        for (const QByteArray &mount : std::as_const(walked.mounts))
+            addRefused(refusedRows, QStringLiteral("Folders left alone"), QFile::decodeName(mount),
+                       LinkFreePath::mountedThere(mount));
+        QList<Found> &found = walked.found;
         // The cap keeps the largest of a folder, not the first the walk meets.
         std::stable_sort(found.begin(), found.end(),
                          [](const Found &a, const Found &b) { return a.bytes > b.bytes; });

@@ -11,6 +11,7 @@
 #include "ScanItemListModel.h"
 #include "Shell.h"
 #include "LinkFreePath.h"
+#include "SystemJunkScanner.h"
 #include "TrashError.h"
 #include "WorkPool.h"
 
@@ -334,6 +335,8 @@ struct ScanListModel::CleanRun
     // Rows left alone because a link stands where a folder should be, and the first reason.
     int refused = 0;
     QString firstRefusal;
+    // Rows moved to the Trash of their own drive: gone from here, but nothing freed yet.
+    int elsewhere = 0;
     QPromise<void> promise;
     // Rows done since the list last showed them, applied together: a pass over the whole
     // list per row would make a clean of many rows quadratic.
@@ -380,6 +383,12 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
             emit reclaimedTotalChanged();
         }
         QString status = QStringLiteral("Reclaimed ") + formatBytes(run->reclaimed);
+        if (run->elsewhere > 0)
+            status +=
+                QStringLiteral(" · %1 moved to the Trash on %2 own drive, which frees "
+                               "nothing until that Trash is emptied")
+                    .arg(run->elsewhere)
+                    .arg(run->elsewhere == 1 ? QStringLiteral("its") : QStringLiteral("their"));
         if (run->failed > 0)
             status += QStringLiteral(" · %1 failed (see log)").arg(run->failed);
         if (run->refused > 0)
@@ -437,9 +446,13 @@ void ScanListModel::cleanNext(const std::shared_ptr<CleanRun> &run)
 void ScanListModel::cleanChecked(const std::shared_ptr<CleanRun> &run, const ScanItem &row,
                                  bool trashes, const QByteArray &path)
 {
-    cleanRow(row, [this, run, row, trashes, path](bool succeeded) {
-        if (succeeded) {
-            qint64 bytes = row.bytes;
+    cleanRow(row, [this, run, row, trashes, path](const RowOutcome &outcome) {
+        if (outcome.freed && !outcome.succeeded)
+            run->reclaimed += *outcome.freed; // part of it went for good all the same
+        if (outcome.elsewhere)
+            ++run->elsewhere;
+        if (outcome.succeeded) {
+            qint64 bytes = outcome.freed.value_or(row.bytes);
             if (trashes && !path.isEmpty()) {
                 // A folder whose rows inside it were trashed first: those bytes are counted.
                 for (auto it = run->trashed.begin(); it != run->trashed.end();) {
@@ -451,7 +464,7 @@ void ScanListModel::cleanChecked(const std::shared_ptr<CleanRun> &run, const Sca
                     }
                 }
                 bytes = std::max<qint64>(bytes, 0);
-                run->trashed.insert(path, row.bytes);
+                run->trashed.insert(path, outcome.freed.value_or(row.bytes));
             }
             run->reclaimed += bytes;
             run->removedIds.insert(row.id);
@@ -469,8 +482,13 @@ void ScanListModel::cleanChecked(const std::shared_ptr<CleanRun> &run, const Sca
     });
 }
 
-void ScanListModel::cleanRow(const ScanItem &row, const std::function<void(bool)> &done)
+void ScanListModel::cleanRow(const ScanItem &row, const RowDone &rowDone)
 {
+    if (row.id == emptyTrashRowId()) {
+        emptyTrashRow(row, rowDone);
+        return;
+    }
+    const std::function<void(bool)> done = [rowDone](bool succeeded) { rowDone({succeeded}); };
     switch (row.action) {
     case ScanItem::Action::Command:
         appendLog({QStringLiteral("$ ") + row.command});
@@ -492,19 +510,49 @@ void ScanListModel::cleanRow(const ScanItem &row, const std::function<void(bool)
         appendLog({QStringLiteral("$ ") + row.command});
         // Only the Trash step decides: the command's outcome is not looked at.
         Continuation::after(runShellAsync(row.command))
-            .then(this, [this, row, done](const ShellResult &) { trashRow(row, false, done); })
-            .onFailed(this, [this, row, done] { trashRow(row, false, done); });
+            .then(this,
+                  [this, row, rowDone](const ShellResult &) { trashRow(row, false, rowDone); })
+            .onFailed(this, [this, row, rowDone] { trashRow(row, false, rowDone); });
         return;
     case ScanItem::Action::Admin:
         runAdmin(row.command, done);
         return;
     case ScanItem::Action::Trash:
-        trashRow(row, true, done);
+        trashRow(row, true, rowDone);
         return;
     case ScanItem::Action::None:
         break;
     }
     done(false);
+}
+
+void ScanListModel::emptyTrashRow(const ScanItem &row, const RowDone &done)
+{
+    // Emptied by the app itself, through the Trash's own folders held open: a link or a mount
+    // in their place is refused, and each record goes with its item.
+    const QString trash = row.path.value_or(QString());
+    Continuation::after(QtConcurrent::run(workPool(), [trash] { return emptyTrash(trash); }))
+        .then(this,
+              [this, done](const EmptiedTrash &emptied) {
+                  if (!emptied.refusal.isEmpty()) {
+                      appendLog({QStringLiteral("refused the Trash: ") + emptied.refusal +
+                                 QStringLiteral(", so nothing in it was deleted")});
+                      return done({false});
+                  }
+                  const TrashFolder::Removal &removal = emptied.removal;
+                  QStringList lines{QStringLiteral("emptied the Trash: ") +
+                                    counted(removal.items, QStringLiteral("item")) +
+                                    QStringLiteral(" deleted for good")};
+                  if (removal.leftAlone > 0)
+                      lines << counted(removal.leftAlone, QStringLiteral("file system")) +
+                                   QStringLiteral(" mounted inside the Trash left as it was");
+                  if (removal.failed > 0)
+                      lines << counted(removal.failed, QStringLiteral("item")) +
+                                   QStringLiteral(" could not be deleted: ") + removal.firstError;
+                  appendLog(lines);
+                  done({removal.failed == 0 && removal.leftAlone == 0, removal.bytes});
+              })
+        .onFailed(this, [done] { done({false}); });
 }
 
 void ScanListModel::runAdmin(const QString &command, const std::function<void(bool)> &done)
@@ -531,38 +579,43 @@ void ScanListModel::noteUnreported(const QString &command)
         appendLog({QStringLiteral("ran (this command does not report whether it worked)")});
 }
 
-void ScanListModel::trashRow(const ScanItem &row, bool logSuccess,
-                             const std::function<void(bool)> &done)
+void ScanListModel::trashRow(const ScanItem &row, bool logSuccess, const RowDone &done)
 {
     if (!row.path) {
-        done(true);
+        done({true});
         return;
     }
     // By the row's own bytes: its shown path may be no file's name, or a look-alike's.
     const QString path = *row.path;
-    Continuation::after(moveBytesToTrash(row.pathBytes()))
+    Continuation::after(moveBytesToTrashTelling(row.pathBytes()))
         .then(this,
-              [this, path, logSuccess, done] {
+              [this, path, logSuccess, done](TrashedInto into) {
+                  if (into == TrashedInto::VolumeTrash) {
+                      // Its space is still taken, on its drive, until that Trash is emptied.
+                      appendLog({QStringLiteral("moved ") + path +
+                                 QStringLiteral(" to the Trash on its own drive")});
+                      return done({true, 0, true});
+                  }
                   if (logSuccess)
                       appendLog({QStringLiteral("trashed ") + path});
-                  done(true);
+                  done({true});
               })
         .onFailed(this,
                   [this, path, done](const TrashError &error) {
                       appendLog({QStringLiteral("failed ") + path + QStringLiteral(": ") +
                                  error.message()});
-                      done(false);
+                      done({false});
                   })
         .onFailed(this,
                   [this, path, done] {
                       appendLog({QStringLiteral("failed ") + path +
                                  QStringLiteral(": the move to the Trash did not finish")});
-                      done(false);
+                      done({false});
                   })
         .onCanceled(this, [this, path, done] {
             appendLog({QStringLiteral("failed ") + path +
                        QStringLiteral(": the move to the Trash was cancelled")});
-            done(false);
+            done({false});
         });
 }
 

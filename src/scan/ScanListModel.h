@@ -194,10 +194,21 @@ private:
     // The row's clean once its path was found free of links.
     void cleanChecked(const std::shared_ptr<CleanRun> &run, const ScanItem &row, bool trashes,
                       const QByteArray &path);
-    void cleanRow(const ScanItem &row, const std::function<void(bool)> &done);
+    // How cleaning one row went: whether it was cleaned, the bytes really freed where they
+    // were measured while cleaning (else the row's own count stands), and whether it went to
+    // its own drive's Trash, where it frees nothing until that Trash is emptied.
+    struct RowOutcome
+    {
+        bool succeeded = false;
+        std::optional<qint64> freed = std::nullopt;
+        bool elsewhere = false;
+    };
+    using RowDone = std::function<void(const RowOutcome &)>;
+    void cleanRow(const ScanItem &row, const RowDone &done);
+    void emptyTrashRow(const ScanItem &row, const RowDone &done);
     void runAdmin(const QString &command, const std::function<void(bool)> &done);
     void noteUnreported(const QString &command);
-    void trashRow(const ScanItem &row, bool logSuccess, const std::function<void(bool)> &done);
+    void trashRow(const ScanItem &row, bool logSuccess, const RowDone &done);
     void showCleanedRows(CleanRun &run);
     void ensureView() const;
     [[nodiscard]] QList<ScanItem> groupedItems() const;

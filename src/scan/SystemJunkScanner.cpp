@@ -106,9 +106,31 @@ SystemJunkRoots SystemJunkRoots::current()
     return {homeFolder(), QStringLiteral("/Library"), trashFolder(), QDateTime::currentDateTime()};
 }
 
-QString emptyTrashCommand(const QString &trash)
+QString emptyTrashRowId()
 {
-    return removeEntriesCommand(trash);
+    return QStringLiteral("empty-trash");
+}
+
+namespace {
+
+// The Trash folder that holds the "files" folder trash.
+QByteArray trashHolding(const QString &trash)
+{
+    return QFile::encodeName(QFileInfo(QDir::cleanPath(trash)).path());
+}
+
+} // namespace
+
+EmptiedTrash emptyTrash(const QString &trash)
+{
+    EmptiedTrash emptied;
+    const TrashFolder::Held held = TrashFolder::open(trashHolding(trash), false);
+    if (!held.usable()) {
+        emptied.refusal = held.refusal;
+        return emptied;
+    }
+    emptied.removal = TrashFolder::empty(held);
+    return emptied;
 }
 
 QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
@@ -156,11 +178,8 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                        {},
                        Risk::Safe});
     const QString systemLogs = systemLibrary.filePath(QStringLiteral("Logs"));
-    addLocation(
-        rows,
-        {systemLogs, QStringLiteral("System logs (admin)"), logsGroup, needsPassword, Action::Admin,
-         removeEntriesCommand(systemLogs),
-         Risk::Caution});
+    addLocation(rows, {systemLogs, QStringLiteral("System logs (admin)"), logsGroup, needsPassword,
+                       Action::Admin, removeEntriesCommand(systemLogs), Risk::Caution});
     addLocation(rows, {library.filePath(QStringLiteral("Saved Application State")),
                        QStringLiteral("Saved application state"),
                        logsGroup,
@@ -246,21 +265,23 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
                        needsPassword, Action::Admin, QStringLiteral("atsutil databases -remove"),
                        Risk::Caution});
 
-    // The Trash is emptied for good by a command rather than moved anywhere. du counts the
-    // block of an empty folder on some file systems, so an empty Trash is no row either. A
-    // Trash folder that is a link, or lies below one, is not emptied of what it leads to.
-    if (const QString linked = LinkFreePath::refusal(QFile::encodeName(roots.trash));
-        !linked.isEmpty() && QFileInfo::exists(roots.trash)) {
-        addRefused(rows, QStringLiteral("Trash"), roots.trash, linked);
+    // The Trash is emptied for good rather than moved anywhere. du counts the block of an
+    // empty folder on some file systems, so an empty Trash is no row either. A Trash whose
+    // folders are links or mounts (or lie below one) is not emptied of what they lead to.
+    const TrashFolder::Held trash = TrashFolder::open(trashHolding(roots.trash), false);
+    if (!trash.refusal.isEmpty()) {
+        addRefused(rows, QStringLiteral("Trash"), roots.trash, trash.refusal);
         return rows;
     }
+    std::vector<std::string> trashed;
+    int error = 0;
     const bool trashEmpty =
-        QDir(roots.trash)
-            .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        !trash.usable() ||
+        (DescriptorWalk::readNames(trash.files.get(), trashed, &error) && trashed.empty());
     const qint64 trashBytes = trashEmpty ? 0 : diskUsageBytes(roots.trash);
     if (trashBytes >= 1) {
         ScanItem item;
-        item.id = QStringLiteral("empty-trash");
+        item.id = emptyTrashRowId();
         item.title = QStringLiteral("Empty the Trash");
         item.subtitle = prettyPath(roots.trash) +
                         QStringLiteral("  ·  this is permanent, unlike everything else in Korvane");
@@ -268,7 +289,6 @@ QList<ScanItem> scanSystemJunk(const SystemJunkRoots &roots)
         item.bytes = trashBytes;
         item.group = QStringLiteral("Trash");
         item.action = Action::Command;
-        item.command = emptyTrashCommand(roots.trash);
         item.permanent = true;
         item.risk = Risk::Caution;
         rows.append(item);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScanItem.h"
+#include "TrashFolder.h"
 
 #include <QDateTime>
 #include <QList>
@@ -25,5 +26,19 @@ struct SystemJunkRoots
 [[nodiscard]] QList<ScanItem>
 scanSystemJunk(const SystemJunkRoots &roots = SystemJunkRoots::current());
 
-// The one command that empties a Trash folder for good, leaving the folder itself.
-[[nodiscard]] QString emptyTrashCommand(const QString &trash);
+// The id of the row that empties the Trash. The list empties it with emptyTrash(), not with a
+// command: only the app can hold the Trash's folders open while it removes.
+[[nodiscard]] QString emptyTrashRowId();
+
+// What emptying the Trash did, or why it did nothing.
+struct EmptiedTrash
+{
+    QString refusal; // a link, a file or a mount where the Trash's folders should be
+    TrashFolder::Removal removal;
+};
+
+// Empties for good the Trash whose "files" folder is trash: every item in it and the records
+// beside it in "info", each record with its item (see TrashFolder::empty). Nothing is deleted
+// from a Trash whose folders are links or mounts, nor from a file system mounted inside an
+// item. Blocks.
+[[nodiscard]] EmptiedTrash emptyTrash(const QString &trash);

@@ -1,5 +1,7 @@
 #include "DescriptorWalk.h"
 
+#include "SameFileSystem.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -109,15 +111,18 @@ std::optional<ItemStat> statEntry(int dirFd, const std::string &name, int *error
         return std::nullopt;
     }
 #ifdef __linux__
-    return walkStatx(dirFd, name.c_str(), 0, error);
+    std::optional<ItemStat> item = walkStatx(dirFd, name.c_str(), 0, error);
 #else
+    std::optional<ItemStat> item;
     struct stat st = {};
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         *error = errno;
-        return std::nullopt;
-    }
-    return itemFromStat(st);
+    else
+        item = itemFromStat(st);
 #endif
+    if (item)
+        SameFileSystem::adjustSeen(dirFd, name, *item);
+    return item;
 }
 
 std::optional<ItemStat> statDescriptor(int fd, int *error)
@@ -126,15 +131,18 @@ std::optional<ItemStat> statDescriptor(int fd, int *error)
     if (!error)
         error = &ignored;
 #ifdef __linux__
-    return walkStatx(fd, "", AT_EMPTY_PATH, error);
+    std::optional<ItemStat> item = walkStatx(fd, "", AT_EMPTY_PATH, error);
 #else
+    std::optional<ItemStat> item;
     struct stat st = {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd, &st) != 0)
         *error = errno;
-        return std::nullopt;
-    }
-    return itemFromStat(st);
+    else
+        item = itemFromStat(st);
 #endif
+    if (item)
+        SameFileSystem::adjustSeen(fd, std::string(), *item);
+    return item;
 }
 
 std::pair<std::string, std::string> splitLast(const std::string &path)
@@ -391,7 +399,7 @@ void walk(int parentFd, const std::string &name, const std::string &path, const 
                 continue;
             }
             const Entry entry{holder, childName, childPath, *stat, depth};
-            if (stat->device != start.device || stat->mountRoot.value_or(false))
+            if (!SameFileSystem::staysOn(*stat, start.device))
                 visitor.otherFileSystem(entry);
             else if (stat->isFolder())
                 enter(holder, childName, childPath, *stat, depth); // may grow the stack

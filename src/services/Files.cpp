@@ -5,6 +5,7 @@
 #include "NativePath.h"
 #include "Shell.h"
 #include "TrashError.h"
+#include "TrashFolder.h"
 #include "WorkPool.h"
 
 #include <QDateTime>
@@ -92,9 +93,8 @@ QString systemMessage(int error)
 }
 
 #ifndef __APPLE__
-// Makes the home Trash's "files" and "info" folders and answers the first; throws when they
-// can't be made or written.
-QString madeHomeTrash()
+// The home Trash, held open and made where it is missing; throws when it can't be made or used.
+TrashFolder::Held madeHomeTrash()
 {
     // Qt creates the home trash with single mkdirs and, when one fails (no data folder, a
     // file or a dangling link named Trash, a folder it may not write), moves the item into
@@ -102,109 +102,29 @@ QString madeHomeTrash()
     // first, and if they can't be, nothing is moved.
     const QString files = trashFolder();
     const QString trash = QFileInfo(files).path();
-    if (!QDir().mkpath(files) || !QDir().mkpath(trash + QStringLiteral("/info")) ||
-        !QFileInfo(files).isWritable())
+    TrashFolder::Held held = TrashFolder::open(QFile::encodeName(trash), true);
+    if (!held.refusal.isEmpty())
+        throw TrashError(held.refusal + QStringLiteral(", so nothing is moved into it."));
+    if (!held.usable() || ::faccessat(held.files.get(), ".", W_OK, AT_EACCESS) != 0)
         throw TrashError(QStringLiteral("Could not create the Trash folder in %1.")
                              .arg(QFileInfo(trash).path()));
-    return files;
-}
-
-// A path's bytes for the Trash's record: every byte but unreserved ones and "/" as %XX.
-QByteArray percentEncoded(const QByteArray &bytes)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    QByteArray out;
-    for (const char c : bytes) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
-                           c == '/';
-        if (plain) {
-            out += c;
-        } else {
-            out += '%';
-            out += digits[quint8(c) >> 4];
-            out += digits[quint8(c) & 0xF];
-        }
-    }
-    return out;
-}
-
-// A Trash record for an item deleted now from path (whole, or below a drive's top).
-QByteArray trashRecord(const QByteArray &path)
-{
-    return "[Trash Info]\nPath=" + percentEncoded(path) + "\nDeletionDate=" +
-           QDateTime::currentDateTime()
-               .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
-               .toLatin1() +
-           '\n';
-}
-
-// Renames the entry name of the open folder from into the open folder to as slot, unless
-// something is there already (EEXIST then).
-int renameAtNoReplace(int from, const QByteArray &name, int to, const QByteArray &slot)
-{
-    if (::renameat2(from, name.constData(), to, slot.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return -1;
-    struct stat there = {};
-    if (::fstatat(to, slot.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::renameat(from, name.constData(), to, slot.constData());
+    return held;
 }
 
 // The freedesktop move of the entry name of the open folder parentFd, whose whole path is
-// native: a record in Trash/info made first under a name nobody holds, then the item renamed
-// from the folder that was checked into Trash/files under the same name, never over another
-// item. False, with nothing done, when the item is on another volume than the Trash (a rename
-// can't cross into another).
+// native, into the held home Trash. False, with nothing done, when the item is on another file
+// system or mount than the Trash (a rename can't cross into another).
 bool trashFrom(int parentFd, const QByteArray &name, const QByteArray &native,
-               const QString &filesFolder)
+               const TrashFolder::Held &trash)
 {
-    const QByteArray files = QFile::encodeName(filesFolder);
-    const QByteArray info = QFile::encodeName(QFileInfo(filesFolder).path()) + "/info";
-    struct stat item = {};
-    if (::fstatat(parentFd, name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0)
-        throw TrashError(systemMessage(errno));
-    // The Trash's own folder is opened like the item's: a link there would take the item
-    // into whatever folder it leads to.
-    const LinkFreePath::Opened opened = LinkFreePath::openFolder(files);
-    if (!opened.refusal.isEmpty())
-        throw TrashError(opened.refusal + QStringLiteral(", so nothing is moved into it."));
-    if (!opened.usable())
-        throw TrashError(systemMessage(ENOENT));
-    const int filesFd = opened.fd.get();
-    struct stat trash = {};
-    if (::fstat(filesFd, &trash) != 0)
-        throw TrashError(systemMessage(errno));
-    if (item.st_dev != trash.st_dev)
+    const TrashFolder::Moved moved = TrashFolder::moveInto(trash, parentFd, name, native);
+    if (moved.done)
+        return true;
+    if (moved.otherDevice)
         return false;
-    const QByteArray record = trashRecord(native);
-    for (int n = 1; n <= 1000; ++n) {
-        const QByteArray slot = n == 1 ? name : name + '.' + QByteArray::number(n);
-        const QByteArray recordPath = info + '/' + slot + ".trashinfo";
-        const int fd = ::open(recordPath.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            throw TrashError(systemMessage(errno));
-        const bool written = writeWholly(fd, record.constData(), record.size());
-        if (::close(fd) != 0 || !written) {
-            const int error = errno;
-            ::unlink(recordPath.constData());
-            throw TrashError(systemMessage(error));
-        }
-        if (renameAtNoReplace(parentFd, name, filesFd, slot) == 0)
-            return true;
-        const int error = errno;
-        ::unlink(recordPath.constData());
-        if (error != EEXIST)
-            throw TrashError(systemMessage(error));
-    }
-    throw TrashError(QStringLiteral("The Trash already holds too many items of this name."));
+    if (moved.error == EEXIST)
+        throw TrashError(QStringLiteral("The Trash already holds too many items of this name."));
+    throw TrashError(systemMessage(moved.error));
 }
 
 // Qt 6.4 writes a record's Path= as plain text, where the freedesktop standard has it
@@ -228,7 +148,7 @@ void rewriteTrashRecord(const QByteArray &native, const QByteArray &landed)
         top = above.left(above.lastIndexOf('/'));
     const QByteArray path =
         !top.isEmpty() && native.startsWith(top + '/') ? native.mid(top.size() + 1) : native;
-    const QByteArray record = trashRecord(path);
+    const QByteArray record = TrashFolder::record(path, QDateTime::currentDateTime());
     const QByteArray recordPath = trash + "/info/" + slot + ".trashinfo";
     const QByteArray fresh = recordPath + ".korvane-new";
     const int fd =
@@ -253,7 +173,8 @@ namespace {
 void trashWithQt(const QString &path)
 {
 #ifndef __APPLE__
-    const QString files = madeHomeTrash();
+    const QString files = trashFolder();
+    (void)madeHomeTrash();
     if (topTrashIsLinked(path, files))
         throw TrashError(QStringLiteral("The Trash folder on this drive is a link to another "
                                         "folder, so the item was left where it is."));
@@ -284,33 +205,46 @@ void trashWithQt(const QString &path)
 
 } // namespace
 
+TrashedInto moveBytesToTrashNow(const QByteArray &native)
+{
+    // The folder that holds the item is opened first, with no link followed below its root:
+    // a cleared folder that is a link (or lies below one) leads elsewhere, and what is there
+    // is not what the tool listed.
+    QByteArray name;
+    const LinkFreePath::Opened parent = LinkFreePath::openParent(native, &name);
+    if (!parent.refusal.isEmpty())
+        throw TrashError(parent.refusal + QStringLiteral(", so it was left where it is."));
+    if (!parent.usable())
+        throw TrashError(systemMessage(ENOENT));
+#ifdef __APPLE__
+    // Every name there is text; bytes that aren't name nothing.
+    if (!NativePath::isText(native))
+        throw TrashError(systemMessage(ENOENT));
+    trashWithQt(QFile::decodeName(native));
+    return TrashedInto::HomeTrash;
+#else
+    if (const QString mounted = LinkFreePath::itemRefusal(parent.fd.get(), name, native);
+        !mounted.isEmpty())
+        throw TrashError(mounted + QStringLiteral(", so it was left where it is."));
+    // Moved from the folder that was checked, by its descriptor.
+    if (trashFrom(parent.fd.get(), name, native, madeHomeTrash()))
+        return TrashedInto::HomeTrash;
+    if (!NativePath::isText(native))
+        throw TrashError(QStringLiteral("This item is on another drive than the Trash, and its "
+                                        "name is not valid text, so it was left where it is."));
+    trashWithQt(QFile::decodeName(native));
+    return TrashedInto::VolumeTrash;
+#endif
+}
+
 QFuture<void> moveBytesToTrash(const QByteArray &native)
 {
-    return QtConcurrent::run(workPool(), [native] {
-        // The folder that holds the item is opened first, with no link followed below its
-        // root: a cleared folder that is a link (or lies below one) leads elsewhere, and what
-        // is there is not what the tool listed.
-        QByteArray name;
-        const LinkFreePath::Opened parent = LinkFreePath::openParent(native, &name);
-        if (!parent.refusal.isEmpty())
-            throw TrashError(parent.refusal + QStringLiteral(", so it was left where it is."));
-        if (!parent.usable())
-            throw TrashError(systemMessage(ENOENT));
-#ifdef __APPLE__
-        // Every name there is text; bytes that aren't name nothing.
-        if (!NativePath::isText(native))
-            throw TrashError(systemMessage(ENOENT));
-        trashWithQt(QFile::decodeName(native));
-#else
-        // Moved from the folder that was checked, by its descriptor.
-        if (trashFrom(parent.fd.get(), name, native, madeHomeTrash()))
-            return;
-        if (!NativePath::isText(native))
-            throw TrashError(QStringLiteral("This item is on another drive than the Trash, and its "
-                                            "name is not valid text, so it was left where it is."));
-        trashWithQt(QFile::decodeName(native));
-#endif
-    });
+    return QtConcurrent::run(workPool(), [native] { (void)moveBytesToTrashNow(native); });
+}
+
+QFuture<TrashedInto> moveBytesToTrashTelling(const QByteArray &native)
+{
+    return QtConcurrent::run(workPool(), [native] { return moveBytesToTrashNow(native); });
 }
 
 QFuture<void> moveToTrash(const QString &path)

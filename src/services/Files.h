@@ -21,6 +21,15 @@
 // otherwise stays where it is, and the future fails.
 [[nodiscard]] QFuture<void> moveBytesToTrash(const QByteArray &nativePath);
 
+// Which Trash an item went to: the home Trash, which the app lists and empties, or the one at
+// the top of the item's own drive, where its space stays taken until that Trash is emptied.
+enum class TrashedInto { HomeTrash, VolumeTrash };
+
+// moveBytesToTrash, saying where the item went.
+[[nodiscard]] QFuture<TrashedInto> moveBytesToTrashTelling(const QByteArray &nativePath);
+// The same move on the calling thread; throws TrashError. Blocking: never on the GUI thread.
+TrashedInto moveBytesToTrashNow(const QByteArray &nativePath);
+
 // The disk space the item occupies as `du -sk` counts it, in bytes. 0 when nothing exists at
 // path or when it is a folder that holds no file at any depth (no process is started then:
 // du would count the folders' own blocks, 4 KB each on most Linux file systems, where the

@@ -3,10 +3,12 @@
 #include "Files.h"
 #include "HomeFolder.h"
 #include "NativePath.h"
+#include "SameFileSystem.h"
 
 #include <QFile>
 
 #include <cerrno>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,8 +65,21 @@ QString whyNotAFolder(int dirFd, const QByteArray &name, const QByteArray &path,
            QStringLiteral(" can't be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(code)));
 }
 
+// The device of the file system a path below the home folder must stay on: the home folder's.
+// None for the system's own folders, whose mounts are its layout (an administrator made them).
+std::optional<dev_t> deviceToStayOn(const QByteArray &root, int rootFd)
+{
+    if (root == "/")
+        return std::nullopt;
+    int error = 0;
+    const auto seen = DescriptorWalk::statDescriptor(rootFd, &error);
+    return seen ? std::optional<dev_t>(seen->device) : std::optional<dev_t>(dev_t(-1));
+}
+
 // Opens the components of path below its root; the last one with lastFlags, the others only
-// to pass through. With none left (path is its root) the root itself is opened.
+// to pass through. With none left (path is its root) the root itself is opened. Below the home
+// folder each one must be a folder of the home folder's own file system and mount: a share or
+// a bind mount where a folder should be shows other files under the same path.
 Opened openComponents(const QByteArray &path, qsizetype count, int lastFlags)
 {
     Opened opened;
@@ -103,6 +118,7 @@ Opened openComponents(const QByteArray &path, qsizetype count, int lastFlags)
                                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return opened;
     }
+    const std::optional<dev_t> device = deviceToStayOn(root, fd.get());
     QByteArray reached = root == "/" ? QByteArray() : root;
     for (qsizetype i = 0; i < count; ++i) {
         const QByteArray &name = names.at(i);
@@ -116,6 +132,10 @@ Opened openComponents(const QByteArray &path, qsizetype count, int lastFlags)
                 return opened;
             }
             opened.refusal = whyNotAFolder(fd.get(), name, reached, code);
+            return opened;
+        }
+        if (device && !SameFileSystem::entryStaysOn(next.get(), std::string(), *device)) {
+            opened.refusal = mountedThere(reached);
             return opened;
         }
         fd = std::move(next);
@@ -188,6 +208,33 @@ QList<QByteArray> namesIn(const QByteArray &folder, QString *refused)
     return list;
 }
 
+Opened openChild(int parentFd, const QByteArray &parentPath, const QByteArray &name)
+{
+    Opened opened;
+    const QByteArray path = tidied(parentPath) + '/' + name;
+    if (name.isEmpty() || name.contains('/') || name == "." || name == "..") {
+        opened.refusal = quoted(NativePath::visible(path)) + QStringLiteral(" is not a plain path");
+        return opened;
+    }
+    DescriptorWalk::UniqueFd fd(::openat(parentFd, name.constData(), kReadFlags));
+    if (!fd.valid()) {
+        const int code = errno;
+        if (code == ENOENT)
+            opened.missing = true;
+        else
+            opened.refusal = whyNotAFolder(parentFd, name, path, code);
+        return opened;
+    }
+    int error = 0;
+    const auto parent = DescriptorWalk::statDescriptor(parentFd, &error);
+    if (!parent || !SameFileSystem::entryStaysOn(fd.get(), std::string(), parent->device)) {
+        opened.refusal = mountedThere(path);
+        return opened;
+    }
+    opened.fd = std::move(fd);
+    return opened;
+}
+
 Opened openParent(const QByteArray &path, QByteArray *name)
 {
     const QByteArray clean = tidied(path);
@@ -207,6 +254,8 @@ QString refusal(const QByteArray &path, bool itemMayBeLink)
     const Opened parent = openParent(path, &name);
     if (!parent.refusal.isEmpty() || !parent.usable())
         return parent.refusal;
+    if (const QString mounted = itemRefusal(parent.fd.get(), name, path); !mounted.isEmpty())
+        return mounted;
     if (itemMayBeLink)
         return {};
     struct stat st = {};
@@ -214,6 +263,19 @@ QString refusal(const QByteArray &path, bool itemMayBeLink)
         !S_ISLNK(st.st_mode))
         return {};
     return whyNotAFolder(parent.fd.get(), name, tidied(path), ELOOP);
+}
+
+QString itemRefusal(int parentFd, const QByteArray &name, const QByteArray &path)
+{
+    const QByteArray clean = tidied(path);
+    if (rootOf(clean) == "/")
+        return {};
+    int error = 0;
+    const auto folder = DescriptorWalk::statDescriptor(parentFd, &error);
+    const auto item = DescriptorWalk::statEntry(parentFd, name.toStdString(), &error);
+    if (!folder || !item || SameFileSystem::staysOn(*item, folder->device))
+        return {};
+    return mountedThere(clean);
 }
 
 Files regularFilesBelow(const QByteArray &folder, int maxDepth)
@@ -234,9 +296,9 @@ Files regularFilesBelow(const QByteArray &folder, int maxDepth)
         files.refusal = whyNotAFolder(parent.fd.get(), name, path, ENOTDIR);
         return files;
     }
-    if (start->mountRoot.value_or(false)) {
-        files.refusal =
-            quoted(shownPath(path)) + QStringLiteral(" is another file system mounted there");
+    const auto holder = DescriptorWalk::statDescriptor(parent.fd.get(), &error);
+    if (!holder || !SameFileSystem::staysOn(*start, holder->device)) {
+        files.refusal = mountedThere(path);
         return files;
     }
     FileCollector collector(files);
@@ -254,6 +316,12 @@ QString removeFile(const QByteArray &path)
     if (::unlinkat(parent.fd.get(), name.constData(), 0) != 0 && errno != ENOENT)
         return QString::fromLocal8Bit(std::strerror(errno));
     return {};
+}
+
+QString mountedThere(const QByteArray &path)
+{
+    return quoted(shownPath(tidied(path))) +
+           QStringLiteral(" is another file system mounted there");
 }
 
 QString shownPath(const QByteArray &path)

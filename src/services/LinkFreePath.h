@@ -8,10 +8,12 @@
 
 // Folders that a tool clears, trashes or deletes from, opened one component at a time by
 // descriptor below a trusted root: the home folder for a path inside it, "/" for any other
-// (links in the root's own path are the system's layout and are followed). A link, a file or
-// another file system where a folder should be is refused and named, never followed, so what
-// is listed and acted on lies where the path says, not in a folder a link leads to. Paths are
-// bytes: Linux names need not be UTF-8. Blocking: call it off the GUI thread.
+// (links in the root's own path are the system's layout and are followed). A link or a file
+// where a folder should be is refused and named, never followed, and so is, below the home
+// folder, another file system mounted where a folder should be (see SameFileSystem.h): what
+// is listed and acted on lies where the path says, not in a folder a link or a mount leads
+// to. Outside the home folder the system's mounts are its layout. Paths are bytes: Linux names
+// need not be UTF-8. Blocking: call it off the GUI thread.
 namespace LinkFreePath {
 
 // A folder opened below its root, or why it was not.
@@ -37,6 +39,11 @@ struct Opened
 // out); none when it can't be opened or read, and refused (when given) gets the refusal.
 [[nodiscard]] QList<QByteArray> namesIn(const QByteArray &folder, QString *refused = nullptr);
 
+// Opens the folder name inside the open folder parentFd, whose path is parentPath, for reading
+// its entries: a link or a file there is refused and named, and so is another file system
+// mounted there (wherever parentFd lies: the folder is expected on its holder's own mount).
+[[nodiscard]] Opened openChild(int parentFd, const QByteArray &parentPath, const QByteArray &name);
+
 // Opens the folder that holds path the same way and gives path's last name in *name; the
 // item itself is not looked at. The descriptor serves the *at() calls only.
 [[nodiscard]] Opened openParent(const QByteArray &path, QByteArray *name);
@@ -45,6 +52,12 @@ struct Opened
 // way to it, or, unless itemMayBeLink, path itself a link. Empty when nothing stands in the
 // way, a path that does not exist included.
 [[nodiscard]] QString refusal(const QByteArray &path, bool itemMayBeLink = false);
+
+// Why the entry name of the folder parentFd (opened by openParent() for path) may not be acted
+// on as it stands: below the home folder, an item that is another file system mounted there
+// (a folder, or a file bound over another). Empty when it is not, or lies outside the home
+// folder.
+[[nodiscard]] QString itemRefusal(int parentFd, const QByteArray &name, const QByteArray &path);
 
 // The regular files below a folder.
 struct Files
@@ -62,6 +75,10 @@ struct Files
 // refusal, or the system's message when it can't be removed, and empty when it is gone (or
 // was not there).
 [[nodiscard]] QString removeFile(const QByteArray &path);
+
+// What is said of a file system mounted where the folder at path was expected: one sentence
+// without its end ("“~/Movies/nas” is another file system mounted there").
+[[nodiscard]] QString mountedThere(const QByteArray &path);
 
 // The folder's path as the user reads it ("~/Library/Logs"), bad bytes written out.
 [[nodiscard]] QString shownPath(const QByteArray &path);

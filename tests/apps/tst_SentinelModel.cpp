@@ -3,6 +3,7 @@
 #include "Plist.h"
 #include "SentinelModel.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 #include "UninstallerModel.h"
 
 #include <QDir>
@@ -84,6 +85,27 @@ private slots:
         QVERIFY(waitFor(model.trashChanged()));
         QCOMPARE(model.status(), QString("1 app trashed since watching began"));
         model.stop();
+    }
+
+    // A Trash folder that is a link to another folder shows that folder's bundles, which
+    // nobody trashed: none of them is listed, and the folder is left as it was.
+    void aLinkedTrashListsNothing()
+    {
+        TempHome home;
+        makeBundle(home, "decoy/Decoy.app");
+        const QMap<QString, QString> before = treeState(home.file("decoy"));
+        const QString folder = home.file("Trash");
+        QVERIFY(QFile::link(home.file("decoy"), folder));
+        SentinelModel model;
+        model.setTrashFolder(folder);
+        model.start();
+        makeBundle(home, "decoy/Later.app");
+        QVERIFY(waitFor(model.trashChanged()));
+        QCOMPARE(names(model), QStringList());
+        QVERIFY(model.seen().isEmpty());
+        model.stop();
+        QVERIFY(QDir(home.file("decoy/Later.app")).removeRecursively());
+        QCOMPARE(treeDifferences(before, treeState(home.file("decoy"))), QStringList());
     }
 
     void cannotWatchAMissingFolder()

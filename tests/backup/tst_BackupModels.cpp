@@ -149,11 +149,20 @@ private slots:
     {
         const QString hostile = QStringLiteral("/h/it's $(touch x)\n-rf");
         QCOMPARE(FolderMirrorPlan::rsyncArguments(hostile, "/d/t", true),
-                 (QStringList{"-a", "--sparse", "--hard-links", "--exclude=.DS_Store", "--delete",
-                              hostile + "/", "/d/t/"}));
-        QCOMPARE(
-            FolderMirrorPlan::rsyncArguments("/s", "/d", false),
-            (QStringList{"-a", "--sparse", "--hard-links", "--exclude=.DS_Store", "/s/", "/d/"}));
+                 (QStringList{"-a", "--sparse", "--hard-links", "--one-file-system",
+                              "--exclude=.DS_Store", "--delete", hostile + "/", "/d/t/"}));
+        QCOMPARE(FolderMirrorPlan::rsyncArguments("/s", "/d", false),
+                 (QStringList{"-a", "--sparse", "--hard-links", "--one-file-system",
+                              "--exclude=.DS_Store", "/s/", "/d/"}));
+        // Mounts copied by runs of their own are left out whether or not the run deletes;
+        // kept ones only matter where it does.
+        QCOMPARE(FolderMirrorPlan::rsyncArguments("/s", "/d", false, {"gone"}, {"nas"}),
+                 (QStringList{"-a", "--sparse", "--hard-links", "--one-file-system",
+                              "--exclude=.DS_Store", "--filter=- /nas", "/s/", "/d/"}));
+        QCOMPARE(FolderMirrorPlan::rsyncArguments("/s", "/d", true, {"gone"}, {"nas"}),
+                 (QStringList{"-a", "--sparse", "--hard-links", "--one-file-system",
+                              "--exclude=.DS_Store", "--filter=- /nas", "--delete",
+                              "--filter=- /gone", "/s/", "/d/"}));
     }
 
     void summaries_data()

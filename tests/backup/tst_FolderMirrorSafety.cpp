@@ -1,7 +1,9 @@
+#include "FakeMounts.h"
 #include "FolderMirrorPlan.h"
 #include "FolderMirrorRun.h"
 #include "MacFolderSyncModel.h"
 #include "MirrorOwners.h"
+#include "MountInfo.h"
 #include "MountNamespace.h"
 #include "TempHome.h"
 #include "TreeSnapshot.h"
@@ -711,8 +713,9 @@ private slots:
 
     // A folder inside a source where a file system was mounted when its copy was made (a
     // network share or a USB stick at Documents/nas), not mounted at the next run, leaves an
-    // empty folder, no folder, or whatever was put there: a mirror keeps that folder's copy as
-    // it was, still deletes elsewhere, and the status names it. The drive's ownership record
+    // empty folder, no folder, or whatever was put there (a file a program wrote into the bare
+    // folder): a mirror keeps that folder's copy as it was, still deletes elsewhere, and the
+    // status names it. The drive's ownership record
     // says the folder was a mount, as a run that saw it mounted writes it.
     void aMountInsideASourceThatIsGoneKeepsItsCopy_data()
     {
@@ -722,6 +725,8 @@ private slots:
             << QByteArray("nas") << "empty";
         QTest::newRow("nothing, its folder gone too") << QByteArray("nas") << "gone";
         QTest::newRow("a link to elsewhere in its place") << QByteArray("nas") << "link";
+        QTest::newRow("a file a program wrote into its bare folder meanwhile")
+            << QByteArray("nas") << "stray";
         QTest::newRow("deeper, wildcard characters and a backslash in its name")
             << QByteArray("sub/Share [1] *?\\x") << "empty";
         QTest::newRow("a name that is not text") << QByteArray("caf\xe9") << "empty";
@@ -748,7 +753,9 @@ private slots:
         const QByteArray inSource = documents + '/' + mount;
         for (int i = 1; i <= 5; ++i)
             QCOMPARE(::unlink(inSource + "/f" + QByteArray::number(i) + ".txt"), 0);
-        if (now != "empty")
+        if (now == "stray")
+            b.home.writeNative("Documents/" + mount + "/stray.log", "a program's");
+        else if (now != "empty")
             QCOMPARE(::rmdir(inSource.constData()), 0);
         if (now == "link")
             QCOMPARE(
@@ -873,6 +880,137 @@ private slots:
             QSKIP(answer.constData());
         QCOMPARE(QString::fromUtf8(answer), QStringLiteral("copied||replaced"));
         const QStringList changed = treeDifferences(decoys, treeState(home.path(), written));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
+    // A source that is itself a mount point (a card at ~/Card) is recorded as one on the drive
+    // by its first copy. Unmounted, its bare folder holding a file of its own, the next mirror
+    // keeps the copy as it was and says the source was not mounted; the record still says it
+    // is a mount. As the checks see a bind mount, and with a real one where the machine allows.
+    void aSourceThatIsAMountPointKeepsItsCopyWhenUnmounted_data()
+    {
+        QTest::addColumn<bool>("real");
+        QTest::newRow("as the checks see it") << false;
+        QTest::newRow("a real bind mount") << true;
+    }
+    void aSourceThatIsAMountPointKeepsItsCopyWhenUnmounted()
+    {
+        QFETCH(bool, real);
+        TempHome home;
+        QVERIFY(makeFolderOfFiles(QFile::encodeName(home.file(real ? "card" : "Card")), 5));
+        const QString card = home.mkdir("Card");
+        home.write("decoy/keep.txt", "keep");
+        const QString backup = home.mkdir("bk");
+        const QMap<QString, QString> decoy = treeState(home.file("decoy"));
+        const auto runs = [&]() -> std::string {
+            std::optional<FakeMounts> mounted;
+            if (real) {
+                if (::mount(QFile::encodeName(home.file("card")).constData(),
+                            QFile::encodeName(card).constData(), nullptr, MS_BIND, nullptr) != 0)
+                    return "skip: no bind mount can be made here";
+            } else {
+                mounted.emplace(QList<FakeMounts::Mount>{{card, FakeMounts::Kind::Bind}});
+            }
+            const FolderMirrorRun::Setup setup = setupOnTheStartUpDisk(backup, card);
+            FolderMirrorRun::Job job;
+            if (const std::string failed = prepareAndCopy(setup, &job); !failed.empty())
+                return failed;
+            QFile record(backup + u'/' + QString::fromLatin1(MirrorOwners::kRecordName));
+            QString error;
+            const auto owners = record.open(QIODevice::ReadOnly)
+                                    ? MirrorOwners::parse(record.readAll(), &error)
+                                    : std::nullopt;
+            if (!owners || owners->owners.size() != 1 || !owners->owners.first().sourceMount)
+                return "the source was not recorded as a mount point";
+            record.close();
+            if (real)
+                ::umount2(QFile::encodeName(card).constData(), MNT_DETACH);
+            mounted.reset();
+            if (!makeFolderOfFiles(QFile::encodeName(card), 0))
+                return "the bare folder is gone";
+            home.write("Card/stray.log", "a program's");
+            const FolderMirrorRun::Result second = FolderMirrorRun::copy(setup, job, true);
+            QStringList said{second.outcome == FolderMirrorRun::Outcome::Copied ? "copied"
+                                                                                : "not copied",
+                             second.reason};
+            for (const FolderMirrorRun::KeptMount &kept : second.keptMounts)
+                said << kept.name + (kept.why == FolderMirrorRun::KeptMount::Why::NotMounted
+                                         ? " not mounted"
+                                         : " kept");
+            said << QString::number(filesIn(QFile::encodeName(backup + "/Card")).size());
+            return said.join(u'|').toStdString();
+        };
+        const QByteArray answer = real ? inMountNamespace(runs) : QByteArray::fromStdString(runs());
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QCOMPARE(QString::fromUtf8(answer), QStringLiteral("copied||Card not mounted|5"));
+        const QStringList changed = treeDifferences(decoy, treeState(home.file("decoy")));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
+    // A file system mounted over a folder inside the source after the run's checks, before
+    // rsync reads it: rsync stays on the source's file system, so the folder's copy keeps its
+    // files and the status says it was mounted meanwhile. Another folder bound there shows the
+    // same file system, which rsync can't tell from a folder: that copy fails and says to back
+    // up again. The folder mounted is never written.
+    void aMountAfterTheChecksIsNotEntered_data()
+    {
+        QTest::addColumn<bool>("bind"); // else an empty file system of its own
+        QTest::addColumn<QString>("said");
+        QTest::newRow("an empty file system")
+            << false
+            << "copied||Docs/sub was mounted meanwhile|f1.txt=share,f2.txt=share,f3.txt=share";
+        QTest::newRow("another folder bound there")
+            << true
+            << "not copied|another folder was mounted at “Docs/sub” while it was being copied, so "
+               "the copy of that folder may hold what was mounted there; back up again to copy it "
+               "as it is";
+    }
+    void aMountAfterTheChecksIsNotEntered()
+    {
+        QFETCH(bool, bind);
+        QFETCH(QString, said);
+        TempHome home;
+        home.write("Docs/a.txt", "a");
+        QVERIFY(makeFolderOfFiles(QFile::encodeName(home.file("Docs/sub")), 3));
+        home.write("decoy/keep.txt", "keep");
+        const QString backup = home.mkdir("bk");
+        const QString rsync = home.installFakeTool("rsync");
+        const QMap<QString, QString> decoy = treeState(home.file("decoy"));
+        const QByteArray answer = inMountNamespace([&]() -> std::string {
+            FolderMirrorRun::Setup setup = setupOnTheStartUpDisk(backup, home.file("Docs"));
+            FolderMirrorRun::Job job;
+            if (const std::string failed = prepareAndCopy(setup, &job); !failed.empty())
+                return failed;
+            setup.rsync = rsync;
+            RsyncGate gate(home);
+            bool mounted = false;
+            const QByteArray sub = QFile::encodeName(home.file("Docs/sub"));
+            gate.open([&] {
+                mounted = bind ? ::mount(QFile::encodeName(home.file("decoy")).constData(),
+                                         sub.constData(), nullptr, MS_BIND, nullptr) == 0
+                               : ::mount("none", sub.constData(), "tmpfs", 0, nullptr) == 0;
+            });
+            const FolderMirrorRun::Result second = FolderMirrorRun::copy(setup, job, true);
+            if (gate.arguments().isEmpty())
+                return "the stand-in rsync never started";
+            if (!mounted)
+                return "skip: no file system can be mounted here";
+            QStringList answer{second.outcome == FolderMirrorRun::Outcome::Copied ? "copied"
+                                                                                  : "not copied",
+                               second.reason};
+            for (const FolderMirrorRun::KeptMount &kept : second.keptMounts)
+                answer << kept.name + (kept.why == FolderMirrorRun::KeptMount::Why::MountedMeanwhile
+                                           ? " was mounted meanwhile"
+                                           : " kept");
+            if (!bind)
+                answer << filesIn(QFile::encodeName(backup + "/Docs/sub")).join(u',');
+            return answer.join(u'|').toStdString();
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QCOMPARE(QString::fromUtf8(answer), said);
+        const QStringList changed = treeDifferences(decoy, treeState(home.file("decoy")));
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
     }
 
@@ -1022,8 +1160,9 @@ private slots:
             "41 22 8:1 /home/me/Documents /media/me/back\\134slash\\011tab rw - ext4 /dev/sda1 "
             "rw\n"
             "short line\n";
-        QCOMPARE(FolderMirrorPlan::mountPoints(table),
-                 (QList<QByteArray>{"/", "/media/me/My Drive", "/media/me/back\\slash\ttab"}));
+        QCOMPARE(
+            MountInfo::mountPoints(MountInfo::parse(table.toStdString())),
+            (std::vector<std::string>{"/", "/media/me/My Drive", "/media/me/back\\slash\ttab"}));
         QVERIFY(FolderMirrorPlan::isInside(QByteArray("/media/me/My Drive/Mac"),
                                            QByteArray("/media/me/My Drive")));
         QVERIFY(!FolderMirrorPlan::isInside(QByteArray("/media/me/My Drive2"),

@@ -1,4 +1,5 @@
 #include "Counted.h"
+#include "FakeMounts.h"
 #include "Files.h"
 #include "MountNamespace.h"
 #include "NativePath.h"
@@ -6,6 +7,7 @@
 #include "SaidRecord.h"
 #include "SystemWords.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 
 #include <QtTest>
 
@@ -46,6 +48,7 @@ private slots:
     void namesThatAreNotTextAreListedByTheirBytes();
     void aRootLeadingToTheHomeIsNotSearched_data();
     void aRootLeadingToTheHomeIsNotSearched();
+    void aMountBelowARootIsNotEntered_data();
     void aMountBelowARootIsNotEntered();
 };
 
@@ -178,11 +181,12 @@ void TestPicturesModel::scanClearsTicksAndSummarises()
     home.write("Pictures/a.jpg", QByteArray(1500 * 1000, 'x'));
     home.write("Downloads/b.png", QByteArray(40 * 1024, 'x'));
     PicturesModel model;
-    QCOMPARE(model.status(),
-             onThisSystem(
-                 QStringLiteral("Find every picture on this Mac, including hidden and cached copies."),
-                 QStringLiteral(
-                     "Find every picture on this computer, including hidden and cached copies.")));
+    QCOMPARE(
+        model.status(),
+        onThisSystem(
+            QStringLiteral("Find every picture on this Mac, including hidden and cached copies."),
+            QStringLiteral(
+                "Find every picture on this computer, including hidden and cached copies.")));
     model.setSelected(home.file("Pictures/a.jpg"), true);
     const BusyRecord busy(model);
     const StatusRecord status(model);
@@ -307,11 +311,12 @@ void TestPicturesModel::aRootLeadingToTheHomeIsNotSearched_data()
         << "{home}"
         << ". Movies was not searched: it leads to {to}, your home folder itself."
         << QStringList{"a.jpg@Pictures"};
-    QTest::newRow("the folder holding the home") << "{parent}" << holds
-                                                 << QStringList{"a.jpg@Pictures"};
+    QTest::newRow("the folder holding the home")
+        << "{parent}" << holds << QStringList{"a.jpg@Pictures"};
     QTest::newRow("the root folder") << "/" << holds << QStringList{"a.jpg@Pictures"};
     QTest::newRow("a folder kept elsewhere")
-        << "{elsewhere}" << "" << QStringList{"a.jpg@Pictures", "kept.jpg@Movies"};
+        << "{elsewhere}"
+        << "" << QStringList{"a.jpg@Pictures", "kept.jpg@Movies"};
 }
 
 void TestPicturesModel::aRootLeadingToTheHomeIsNotSearched()
@@ -345,25 +350,70 @@ void TestPicturesModel::aRootLeadingToTheHomeIsNotSearched()
     QCOMPARE(kept.size(), picture.size());
 }
 
-// A file system mounted below a searched folder (a network share, a phone) is not entered:
-// its pictures are not listed for the Trash, and a slow share holds no search.
+// A file system mounted below a searched folder (a network share, a phone, another folder
+// bound there) is not entered: its pictures are not listed for the Trash, a slow share holds
+// no search, and the status names it. Bound from the same disk, only the mount table tells it
+// from a folder: so also where the table alone lists it (no real mount needed).
+void TestPicturesModel::aMountBelowARootIsNotEntered_data()
+{
+    QTest::addColumn<QString>("mount");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("an empty file system") << "tmpfs"
+                                          << "share";
+    QTest::newRow("another folder bound there") << "bind"
+                                                << "share";
+    QTest::newRow("as the mount table lists it") << "table"
+                                                 << "share";
+    // The mount point goes into the search line: quoted, its pattern characters escaped.
+    QTest::newRow("a hostile name, as the mount table lists it")
+        << "table"
+        << "it's \"$(touch pwned)\" [1]*?\\x\nline";
+}
 void TestPicturesModel::aMountBelowARootIsNotEntered()
 {
+    QFETCH(QString, mount);
+    QFETCH(QString, name);
     TempHome home;
     home.write("Pictures/a.jpg", QByteArray(30 * 1024, 'p'));
-    const QString share = home.mkdir("Pictures/share");
-    const QByteArray answer = inMountNamespace([&]() -> std::string {
-        if (::mount("none", QFile::encodeName(share).constData(), "tmpfs", 0, nullptr) != 0)
-            return "skip: no tmpfs can be mounted here";
-        home.write("Pictures/share/on-the-share.jpg", QByteArray(30 * 1024, 's'));
-        return named(PicturesModel::findPictures(rootsOf(home, false), 20))
-            .join(u',')
-            .toStdString();
-    });
+    home.write("decoy/theirs.jpg", QByteArray(30 * 1024, 'd'));
+    const QString share = home.mkdir("Pictures/" + name);
+    const QMap<QString, QString> decoy = treeState(home.file("decoy"));
+    const auto search = [&]() -> std::string {
+        QStringList refused;
+        const QList<Picture> found =
+            PicturesModel::findPictures(rootsOf(home, false), 20, {}, &refused);
+        return (named(found) + refused).join(u'|').toStdString();
+    };
+    QByteArray answer;
+    if (mount == "table") {
+        home.write("Pictures/" + name + "/theirs.jpg", QByteArray(30 * 1024, 's'));
+        FakeMounts mounts({{share, FakeMounts::Kind::Bind, home.file("decoy")}});
+        answer = QByteArray::fromStdString(search());
+    } else {
+        answer = inMountNamespace([&]() -> std::string {
+            if (mount == "tmpfs") {
+                if (::mount("none", QFile::encodeName(share).constData(), "tmpfs", 0, nullptr) != 0)
+                    return "skip: no tmpfs can be mounted here";
+                home.write("Pictures/share/on-the-share.jpg", QByteArray(30 * 1024, 's'));
+            } else if (::mount(QFile::encodeName(home.file("decoy")).constData(),
+                               QFile::encodeName(share).constData(), nullptr, MS_BIND,
+                               nullptr) != 0) {
+                return "skip: no bind mount can be made here";
+            }
+            return search();
+        });
+    }
     if (answer.startsWith("skip: "))
         QSKIP(answer.constData());
-    QCOMPARE(QString::fromUtf8(answer), QStringLiteral("a.jpg@Pictures"));
-    QVERIFY(QDir(share).isEmpty());
+    QCOMPARE(QString::fromUtf8(answer),
+             "a.jpg@Pictures|“~/Pictures/" + QString(name).replace(u'\n', QChar(0x240A)) +
+                 "” was not searched: another file system is mounted there");
+    QVERIFY(!QFileInfo::exists(home.file("pwned")));
+    QVERIFY(!QFileInfo::exists(QDir::current().filePath("pwned")));
+    if (mount == "tmpfs")
+        QVERIFY(QDir(share).isEmpty());
+    const QStringList changed = treeDifferences(decoy, treeState(home.file("decoy")));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestPicturesModel)

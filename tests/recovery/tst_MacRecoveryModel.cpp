@@ -4,6 +4,7 @@
 #include "CarvedFiles.h"
 #include "CarveThumbCache.h"
 #include "DriveListing.h"
+#include "FakeMounts.h"
 #include "Files.h"
 #include "MacRecoveryModel.h"
 #include "NativePath.h"
@@ -16,7 +17,9 @@
 #include "SystemWords.h"
 #include "TempHome.h"
 #include "TrashError.h"
+#include "TrashFolder.h"
 #include "TrashListing.h"
+#include "TreeSnapshot.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -193,8 +196,12 @@ private slots:
         home.write(".local/share/Trash/files/Notes/deeper/b.txt", QByteArray(200, 'b'));
         home.write(".local/share/Trash/info/Notes.trashinfo",
                    trashInfo("/home/anna/Notes", "2024-05-01T09:30:00"));
+        // A trashed dot-file is an item like any other.
         home.write(".local/share/Trash/files/.hidden", QByteArray(5, 'h'));
-        // A record that doesn't parse: the entry's own date stands in.
+        home.write(".local/share/Trash/info/.hidden.trashinfo",
+                   trashInfo("/home/anna/.hidden", "2024-04-01T08:00:00"));
+        // A record that doesn't parse: no date, however recent the entry's own (that is when
+        // it was last changed, not when it was deleted).
         const QString odd = home.write(".local/share/Trash/files/odd.bin", QByteArray(7, 'o'));
         home.write(".local/share/Trash/info/odd.bin.trashinfo",
                    "[Trash Info]\nDeletionDate=soon\n");
@@ -215,11 +222,11 @@ private slots:
 
         const QList<MacRecoveryModel::TrashItem> items =
             MacRecoveryModel::listTrashItems(trash, uid, {home.file("media")});
-        QCOMPARE(namesOf(items).first(3), QStringList({"clip.mov", "Notes", "photo.jpg"}));
+        QCOMPARE(namesOf(items).first(4),
+                 QStringList({"clip.mov", "Notes", ".hidden", "photo.jpg"}));
         QVERIFY(namesOf(items).contains(QStringLiteral("shared.txt")));
         QVERIFY(!namesOf(items).contains(QStringLiteral("planted.txt")));
-        QVERIFY(!namesOf(items).contains(QStringLiteral(".hidden")));
-        QCOMPARE(items.size(), 5);
+        QCOMPARE(items.size(), 6);
 
         const auto find = [&items](const QString &name) {
             return *std::find_if(items.cbegin(), items.cend(),
@@ -233,9 +240,9 @@ private slots:
         QCOMPARE(notes.id, notes.path);
         QCOMPARE(find(QStringLiteral("photo.jpg")).bytes, 1000);
         QVERIFY(!find(QStringLiteral("photo.jpg")).isDir);
-        QCOMPARE(find(QStringLiteral("odd.bin")).deleted->toSecsSinceEpoch(),
-                 QDateTime(QDate(2020, 1, 2), QTime(3, 4)).toSecsSinceEpoch());
-        QCOMPARE(items.last().name, QStringLiteral("odd.bin"));
+        QVERIFY(!find(QStringLiteral("odd.bin")).deleted);
+        QVERIFY(!find(QStringLiteral("shared.txt")).deleted);
+        QVERIFY(!items.at(4).deleted && !items.at(5).deleted);
     }
 
     void trashStatusCountsItems()
@@ -375,14 +382,18 @@ private slots:
         const QByteArray name = "photo-\xFF.jpg";
         const QByteArray named =
             home.writeNative(".local/share/Trash/files/" + name, "the named photo");
-        const QByteArray record = home.writeNative(".local/share/Trash/info/" + name + ".trashinfo",
-                                                   trashInfo("/x/photo", "2024-02-01T00:00:00"));
+        // Each record names its own item, percent-encoded as the standard has it.
+        const QByteArray record = home.writeNative(
+            ".local/share/Trash/info/" + name + ".trashinfo",
+            "[Trash Info]\nPath=/x/photo-%FF.jpg\nDeletionDate=2024-02-01T00:00:00\n");
         const QByteArray decoy = "the look-alike, which must stay";
         const QByteArray lookAlike =
             home.writeNative(".local/share/Trash/files/" + lookAlikeName, decoy);
         // Trashed later, so listed first: a look-up that took it for the named item would
         // find it before the named one.
-        const QByteArray decoyRecord = trashInfo("/x/other", "2024-03-01T00:00:00");
+        const QByteArray decoyRecord = "[Trash Info]\nPath=/x/" +
+                                       lookAlikeName.toPercentEncoding("/") +
+                                       "\nDeletionDate=2024-03-01T00:00:00\n";
         const QByteArray lookAlikeRecord = home.writeNative(
             ".local/share/Trash/info/" + lookAlikeName + ".trashinfo", decoyRecord);
         const QByteArray folder = QFile::encodeName(home.path()) + "/Kept-\xFE";
@@ -478,6 +489,128 @@ private slots:
         QCOMPARE(NativePath::namesIn(back).size(), 2);
         QCOMPARE(TempHome::readNative(decoy), QByteArray("the decoy's own"));
         QCOMPARE(NativePath::namesIn(folder).size(), 2); // the decoy and Back
+    }
+
+    // A Trash whose "files" is a link to a decoy, or has a file system mounted on it, is not
+    // read: nothing of what it leads to is listed (no file's own date passed off as the day it
+    // was deleted), the status says why, and an item listed before the swap is not recovered
+    // from it. The decoy stays byte for byte.
+    void aTrashNotItsOwnIsNeitherListedNorRecoveredFrom_data()
+    {
+        QTest::addColumn<bool>("linked"); // else a bind mount, as the checks see it
+        QTest::newRow("files a link to a decoy") << true;
+        QTest::newRow("files a bind mount") << false;
+    }
+    void aTrashNotItsOwnIsNeitherListedNorRecoveredFrom()
+    {
+        QFETCH(bool, linked);
+        TempHome home;
+        home.write(".local/share/Trash/files/mine.txt", "mine");
+        home.write(".local/share/Trash/info/mine.txt.trashinfo",
+                   trashInfo("/home/anna/mine.txt", "2024-01-01T00:00:00"));
+        home.write("Documents/decoy/mine.txt", "the decoy's");
+        home.write("Documents/decoy/other.txt", "the decoy's too");
+        const QString desktop = home.mkdir("Desktop");
+        MacRecoveryModel model;
+        model.setVolumeRoots({});
+        QFuture<void> scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QCOMPARE(model.trashItems().size(), 1);
+        const MacRecoveryModel::TrashItem listed = model.trashItems().first();
+
+        const QString files = home.file(".local/share/Trash/files");
+        QString decoy = home.file("Documents/decoy");
+        std::optional<FakeMounts> mount;
+        if (linked) {
+            QVERIFY(QDir(files).removeRecursively());
+            QVERIFY(QFile::link(decoy, files));
+        } else {
+            decoy = files;
+            mount.emplace(QList<FakeMounts::Mount>{{files, FakeMounts::Kind::Bind, decoy}});
+        }
+        const QMap<QString, QString> before = treeState(decoy);
+        scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        QVERIFY(model.trashItems().isEmpty());
+        QVERIFY2(model.trashStatus().startsWith(QStringLiteral("“~/.local/share/Trash/files” ")),
+                 qPrintable(model.trashStatus()));
+        QVERIFY2(model.trashStatus().endsWith(QStringLiteral(", so it was not read.")),
+                 qPrintable(model.trashStatus()));
+
+        QFuture<void> moved = model.restore(listed, desktop);
+        QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+        QVERIFY2(model.restoreMessage().startsWith(QStringLiteral("Couldn't recover “mine.txt”: ")),
+                 qPrintable(model.restoreMessage()));
+        QVERIFY(QDir(desktop).isEmpty());
+        const QStringList changed = treeDifferences(before, treeState(decoy));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
+    // Items the app trashed from Documents: two called same.txt (the second stored as
+    // "same.txt.2") and one whose name has 250 bytes (stored under a shorter one). Each is
+    // listed by the name its record gives and dated by its record, not by when the file was
+    // last changed; the folder chooser starts where it was deleted from, and putting it back
+    // there puts it at the path its record names, never as "same.txt.2" or under the shortened
+    // name. The decoy beside them stays.
+    void recoveryGoesBackToThePathItsRecordNames()
+    {
+        TempHome home;
+        const QByteArray documents = QFile::encodeName(home.mkdir("Documents"));
+        const QByteArray decoy = home.writeNative("Documents/decoy.txt", "the decoy's own");
+        const QByteArray same = home.writeNative("Documents/same.txt", "first");
+        setModified(QFile::decodeName(same),
+                    QDateTime(QDate(2020, 1, 2), QTime(3, 4)).toSecsSinceEpoch());
+        moveBytesToTrash(same).waitForFinished();
+        home.writeNative("Documents/same.txt", "second");
+        moveBytesToTrash(same).waitForFinished();
+        const QByteArray longName = QByteArray(246, 'n') + ".txt";
+        const QByteArray longPath = home.writeNative("Documents/" + longName, "long");
+        moveBytesToTrash(longPath).waitForFinished();
+        QVERIFY(!QFileInfo::exists(QFile::decodeName(same)));
+        QVERIFY(!TempHome::readNative(longPath));
+
+        MacRecoveryModel model;
+        model.setVolumeRoots({});
+        QFuture<void> scan = model.scanTrash();
+        QTRY_VERIFY_WITH_TIMEOUT(scan.isFinished(), 30000);
+        const QList<MacRecoveryModel::TrashItem> items = model.trashItems();
+        QCOMPARE(items.size(), 3);
+        const auto bySlot = [&items](const QByteArray &slot) {
+            return *std::find_if(items.cbegin(), items.cend(),
+                                 [&](const auto &item) { return item.slot == slot; });
+        };
+        const MacRecoveryModel::TrashItem first = bySlot("same.txt");
+        const MacRecoveryModel::TrashItem second = bySlot("same.txt.2");
+        QCOMPARE(first.name, QStringLiteral("same.txt"));
+        QCOMPARE(second.name, QStringLiteral("same.txt"));
+        const auto recorded =
+            TrashFolder::parseRecord(TempHome::readNative(first.infoPath).value_or(QByteArray()));
+        QCOMPARE(first.deleted, recorded.deleted);
+        QVERIFY(first.deleted->date().year() > 2020);
+        QCOMPARE(model.recoverFolderFor(second.id), NativePath::toUrl(documents));
+
+        const MacRecoveryModel::TrashItem longOne =
+            *std::find_if(items.cbegin(), items.cend(), [&](const auto &item) {
+                return item.slot.size() < 250 && item.slot != "same.txt" &&
+                       item.slot != "same.txt.2";
+            });
+        QCOMPARE(longOne.restoreName, longName);
+        QVERIFY(longOne.slot.size() <= 245);
+        for (const MacRecoveryModel::TrashItem &item : {second, longOne}) {
+            QCOMPARE(item.originalPath.left(item.originalPath.lastIndexOf('/')), documents);
+            QFuture<void> moved =
+                model.restore(item, NativePath::fromUrl(model.recoverFolderFor(item.id)));
+            QTRY_VERIFY_WITH_TIMEOUT(moved.isFinished(), 30000);
+            QCOMPARE(model.restoreMessage(), QStringLiteral("Recovered “") + item.displayName() +
+                                                 QStringLiteral("” to Documents."));
+            QTRY_VERIFY_WITH_TIMEOUT(!model.isScanningTrash(), 30000);
+        }
+        QCOMPARE(TempHome::readNative(same), QByteArray("second"));
+        QCOMPARE(TempHome::readNative(longPath), QByteArray("long"));
+        QCOMPARE(NativePath::namesIn(documents).size(), 3); // decoy, same.txt, the long name
+        QCOMPARE(TempHome::readNative(decoy), QByteArray("the decoy's own"));
+        QTRY_VERIFY_WITH_TIMEOUT(model.trashItems().size() == 1 && !model.isScanningTrash(), 30000);
+        QCOMPARE(model.trashItems().first().slot, QByteArray("same.txt"));
     }
 
     // Restore points.

@@ -109,12 +109,6 @@ bool press(ScreenHarness &harness, QQuickItem *item)
     return clickItem(harness.window(), item);
 }
 
-void setModified(const QString &path, const QDateTime &when)
-{
-    const timeval times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
-    ::utimes(QFile::encodeName(path).constData(), times);
-}
-
 } // namespace
 
 class MacRecoveryViewTest : public QObject
@@ -132,15 +126,29 @@ private slots:
     void listsAndTheirButtons()
     {
         // Not yet built a part at a time (StallWatchdog.h lists it with its figures).
-        const StallWatchdog::Allowance listBuild("the Trash card building its 200 rows at once", StallWatchdog::kListAllowance);
+        const StallWatchdog::Allowance listBuild("the Trash card building its 200 rows at once",
+                                                 StallWatchdog::kListAllowance);
         TempHome home;
         for (int i = 0; i < 250; ++i) {
-            const QString path = home.write(
-                QString(".local/share/Trash/files/note-%1.txt").arg(i, 3, 10, QChar('0')), "n");
-            setModified(path, QDateTime::currentDateTime().addDays(-i - 1));
+            const QString name = QString("note-%1.txt").arg(i, 3, 10, QChar('0'));
+            home.write(".local/share/Trash/files/" + name, "n");
+            home.write(".local/share/Trash/info/" + name + ".trashinfo",
+                       "[Trash Info]\nPath=/home/anna/" + name.toUtf8() + "\nDeletionDate=" +
+                           QDateTime::currentDateTime()
+                               .addDays(-i - 1)
+                               .toString("yyyy-MM-ddTHH:mm:ss")
+                               .toUtf8() +
+                           '\n');
         }
         home.write(".local/share/Trash/files/Old Projects/readme.md", QByteArray(4000, 'r'));
         home.write(".local/share/Trash/files/first line\nsecond line.txt", "two lines");
+        const QByteArray now =
+            QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss").toUtf8();
+        home.write(".local/share/Trash/info/Old Projects.trashinfo",
+                   "[Trash Info]\nPath=/home/anna/Old%20Projects\nDeletionDate=" + now + '\n');
+        home.write(".local/share/Trash/info/first line\nsecond line.txt.trashinfo",
+                   "[Trash Info]\nPath=/home/anna/first%20line%0Asecond%20line.txt\nDeletionDate=" +
+                       now + '\n');
         home.installScript("lsblk",
                            "#!/bin/sh\ncat <<'EOF'\n"
                            "{\"blockdevices\": [{\"name\": \"sda1\", \"path\": \"/dev/sda1\", "

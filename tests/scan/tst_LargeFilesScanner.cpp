@@ -1,15 +1,55 @@
+#include "DuplicateFinder.h"
+#include "FakeMounts.h"
+#include "Files.h"
 #include "LargeFilesScanner.h"
+#include "MountNamespace.h"
+#include "ScanListModel.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 kMiB = 1024 * 1024;
+
+// A home whose Movies folder holds a film of its own and a folder where a share is mounted,
+// with files of the share's that are large, and copies of one another and of the home's film.
+struct HomeWithAShare
+{
+    TempHome home;
+    QByteArray film = QByteArray(3 * kMiB, 'f');
+    HomeWithAShare()
+    {
+        home.write("Movies/film.mov", film);
+        home.write("Movies/nas/film copy.mov", film);
+        home.write("Movies/nas/sub/film copy 2.mov", film);
+        home.write("Movies/nas/other.mkv", QByteArray(4 * kMiB, 'o'));
+    }
+    QString share() const { return home.file("Movies/nas"); }
+    // The rows of one list, as its scanner gives them.
+    QList<ScanItem> scan(const QString &list) const
+    {
+        if (list == "large")
+            return scanLargeFiles(1, {home.path(), home.file("Shared")});
+        return scanDuplicates(200, {home.path(), home.file("Shared"), home.file("Trash")});
+    }
+};
+
+QStringList pathsOf(const QList<ScanItem> &rows, ScanItem::Action action)
+{
+    QStringList paths;
+    for (const ScanItem &row : rows) {
+        if (row.action == action)
+            paths << row.pathText();
+    }
+    return paths;
+}
 
 } // namespace
 
@@ -82,6 +122,84 @@ private slots:
         QCOMPARE(rows.size(), 600);
         QCOMPARE(rows.first().bytes, 2 * kMiB + 699);
         QCOMPARE(rows.last().bytes, 2 * kMiB + 100);
+    }
+
+    // Large files and Duplicates stay on the file system of the folder searched: a share (or
+    // another folder bound there) at ~/Movies/nas is not walked, and the list names it as
+    // left alone. Removing everything listed moves only the home's own files, reclaims only
+    // their bytes, and leaves the share's files as they were, byte for byte.
+    void walksStayOnTheFileSystemSearched_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("kind");
+        const int other = int(FakeMounts::Kind::OtherFileSystem);
+        const int bind = int(FakeMounts::Kind::Bind);
+        QTest::newRow("large files, a share") << "large" << other;
+        QTest::newRow("large files, a bind mount") << "large" << bind;
+        QTest::newRow("duplicates, a share") << "duplicates" << other;
+        QTest::newRow("duplicates, a bind mount") << "duplicates" << bind;
+    }
+    void walksStayOnTheFileSystemSearched()
+    {
+        QFETCH(QString, list);
+        QFETCH(int, kind);
+        HomeWithAShare h;
+        if (list == "duplicates")
+            h.home.write("Documents/film.mov", h.film); // a copy of the home's own
+        const QMap<QString, QString> share = treeState(h.share());
+        FakeMounts mounts({{h.share(), FakeMounts::Kind(kind)}});
+        const QList<ScanItem> rows = h.scan(list);
+        const QStringList listed = pathsOf(rows, ScanItem::Action::Trash);
+        QVERIFY2(!listed.isEmpty(), "the home's own files are listed");
+        for (const QString &path : listed)
+            QVERIFY2(!path.startsWith(h.share()), qPrintable(path));
+        const auto leftAlone = std::find_if(rows.cbegin(), rows.cend(), [](const ScanItem &row) {
+            return row.group == "Folders left alone";
+        });
+        QVERIFY(leftAlone != rows.cend());
+        QCOMPARE(leftAlone->subtitle, QStringLiteral("“~/Movies/nas” is another file system "
+                                                     "mounted there, so nothing in it is listed "
+                                                     "or removed"));
+
+        ScanListModel model(list == "large" ? Module::LargeFiles : Module::Duplicates, "b", {},
+                            [rows](const ScanOptionsMap &) {
+                                return QtFuture::makeReadyFuture(QList<ScanItem>(rows));
+                            });
+        QFuture<void> scanning = model.scan();
+        QVERIFY(QTest::qWaitFor([&] { return scanning.isFinished(); }, 20000));
+        for (const ScanItem &row : rows)
+            model.toggle(row, true);
+        QFuture<void> cleaning = model.clean();
+        QVERIFY(QTest::qWaitFor([&] { return cleaning.isFinished(); }, 20000));
+        QCOMPARE(model.status(), "Reclaimed " + formatBytes(3 * kMiB));
+        QCOMPARE(QDir(trashFolder()).entryList(QDir::Files), QStringList{"film.mov"});
+        const QStringList changed = treeDifferences(share, treeState(h.share()));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+    }
+
+    // The same with a real bind mount where the machine allows one.
+    void aRealMountInsideIsNotWalked()
+    {
+        HomeWithAShare h;
+        h.home.write("decoy/theirs.mov", QByteArray(5 * kMiB, 't'));
+        const QByteArray decoy = QFile::encodeName(h.home.file("decoy"));
+        const QByteArray share = QFile::encodeName(h.share());
+        const QByteArray answer = inMountNamespace([&]() -> std::string {
+            if (::mount(decoy.constData(), share.constData(), nullptr, MS_BIND, nullptr) != 0)
+                return "skip: no bind mount can be made here";
+            QStringList said;
+            for (const QString &list : {QStringLiteral("large"), QStringLiteral("duplicates")}) {
+                const QList<ScanItem> rows = h.scan(list);
+                said << pathsOf(rows, ScanItem::Action::Trash).filter("/Movies/nas").join(u',');
+                said << QString::number(rows.size());
+            }
+            return said.join(u'|').toStdString();
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        // Large files: the film and the left-alone row; Duplicates: nothing but that row (no
+        // file of the home's is copied in it).
+        QCOMPARE(QString::fromUtf8(answer), QStringLiteral("|2||1"));
     }
 
     void nothingAboveTheThreshold()

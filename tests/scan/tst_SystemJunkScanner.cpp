@@ -1,3 +1,4 @@
+#include "FakeMounts.h"
 #include "Files.h"
 #include "HostilePlist.h"
 #include "Plist.h"
@@ -6,6 +7,7 @@
 #include "SystemJunkScanner.h"
 #include "SystemWords.h"
 #include "TempHome.h"
+#include "TreeSnapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +33,7 @@ struct Fixture
         home.installFakeTool("du");
         roots.home = home.path();
         roots.systemLibrary = home.file("system/Library");
-        roots.trash = home.file("Trash box/it's here");
+        roots.trash = home.file("Trash box/it's here/files");
         roots.now = QDateTime::currentDateTime();
         roots.now.setTime(
             QTime(roots.now.time().hour(), roots.now.time().minute(), roots.now.time().second()));
@@ -123,7 +125,8 @@ private slots:
         f.aged("Downloads/old.iso", 40 * 86400);
         f.home.write("system/Library/Logs/system.log", "syslog");
         f.home.write("system/Library/Caches/com.apple.ATS/fonts", "ats");
-        f.home.write("Trash box/it's here/deleted.txt", "gone");
+        f.home.write("Trash box/it's here/files/deleted.txt", "gone");
+        f.home.write("Trash box/it's here/info/deleted.txt.trashinfo", "[Trash Info]\n");
 
         const QList<ScanItem> rows = scanSystemJunk(f.roots);
 
@@ -204,15 +207,85 @@ private slots:
         QCOMPARE(trash->risk, ScanItem::Risk::Caution);
         QCOMPARE(trash->subtitle, prettyPath(f.roots.trash) +
                                       "  ·  this is permanent, unlike everything else in Korvane");
-        QCOMPARE(trash->command, emptyTrashCommand(f.roots.trash));
-        QCOMPARE(trash->command,
-                 "find '" + f.home.path() +
-                     "/Trash box/it'\\''s here' -mindepth 1 -maxdepth 1 -exec rm -rf "
-                     "--one-file-system --preserve-root=all -- {} +");
-        QCOMPARE(runShellBlocking(trash->command).status, 0);
+        QVERIFY(trash->command.isEmpty());
+        const EmptiedTrash emptied = emptyTrash(f.roots.trash);
+        QCOMPARE(emptied.refusal, QString());
+        QCOMPARE(emptied.removal.items, 1);
         QVERIFY(QDir(f.roots.trash).exists());
         QVERIFY(
             QDir(f.roots.trash).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(QDir(f.home.file("Trash box/it's here/info"))
+                    .isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
+    // Empty the Trash deletes for good what "files" holds and each record with its item, and
+    // counts what it deleted. A file system mounted at "files" (another folder bound there, as
+    // the checks see it) is never emptied, whether it was there at the scan (the Trash is named
+    // as left alone, with no row to empty it) or came after it (the row is refused when the
+    // list cleans it): what it holds stays byte for byte and nothing counts as reclaimed.
+    void emptyTheTrashNeverEmptiesAMountAtItsFolder_data()
+    {
+        QTest::addColumn<QString>("mounted"); // never, at the scan, after the scan
+        QTest::newRow("no mount") << "never";
+        QTest::newRow("mounted at the scan") << "at the scan";
+        QTest::newRow("mounted after the scan") << "after the scan";
+    }
+    void emptyTheTrashNeverEmptiesAMountAtItsFolder()
+    {
+        QFETCH(QString, mounted);
+        Fixture f;
+        f.home.write("Trash box/it's here/files/a.txt", QByteArray(3000, 'a'));
+        f.home.write("Trash box/it's here/files/Folder/b.txt", QByteArray(2000, 'b'));
+        f.home.write("Trash box/it's here/info/a.txt.trashinfo", "[Trash Info]\n");
+        f.home.write("Trash box/it's here/info/Folder.trashinfo", "[Trash Info]\n");
+        f.sized("Trash box/it's here/files", 5);
+        const QString trashFolder = f.home.file("Trash box/it's here");
+        const QMap<QString, QString> before = treeState(trashFolder);
+        std::optional<FakeMounts> mount;
+        const auto mountNow = [&] {
+            mount.emplace(QList<FakeMounts::Mount>{
+                {f.roots.trash, FakeMounts::Kind::Bind, f.home.mkdir("Documents/decoy")}});
+        };
+        if (mounted == "at the scan")
+            mountNow();
+        const QList<ScanItem> rows = scanSystemJunk(f.roots);
+        const QString said = "“~/Trash box/it's here/files” is another file system mounted there";
+        if (mounted == "at the scan") {
+            QVERIFY(!find(rows, "Empty the Trash"));
+            QCOMPARE(titles(rows, "Trash"), QStringList{"Not looked into"});
+            QCOMPARE(find(rows, "Not looked into")->subtitle,
+                     said + ", so nothing in it is listed or removed");
+            QCOMPARE(treeDifferences(before, treeState(trashFolder)), QStringList());
+            return;
+        }
+        const ScanItem *row = find(rows, "Empty the Trash");
+        QVERIFY(row);
+        ScanItem emptyRow = *row;
+        ScanListModel list(Module::System, "b", {}, [emptyRow](const ScanOptionsMap &) {
+            return QtFuture::makeReadyFuture(QList<ScanItem>{emptyRow});
+        });
+        QFuture<void> scanning = list.scan();
+        QVERIFY(QTest::qWaitFor([&] { return scanning.isFinished(); }, 20000));
+        list.toggle(emptyRow, true);
+        if (mounted == "after the scan")
+            mountNow();
+        QFuture<void> cleaning = list.clean();
+        QVERIFY(QTest::qWaitFor([&] { return cleaning.isFinished(); }, 20000));
+        if (mounted == "after the scan") {
+            QCOMPARE(list.status(), "Reclaimed 0 bytes · 1 left alone: " + said);
+            QCOMPARE(list.reclaimedTotal(), 0);
+            const QStringList changed = treeDifferences(before, treeState(trashFolder));
+            QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u'\n')));
+            return;
+        }
+        // What was deleted: the files' own sizes, not the row's estimate.
+        QCOMPARE(list.status(), "Reclaimed " + formatBytes(3000 + 2000 + 1));
+        QCOMPARE(QDir(trashFolder + "/files")
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        QCOMPARE(QDir(trashFolder + "/info")
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     void hostileBackupInfoReadsAsUnnamed()

@@ -406,6 +406,7 @@ private slots:
         QFETCH(bool, moved);
         TempHome home;
         const QString drive = home.mkdir(QStringLiteral("drive"));
+        QTemporaryDir otherDrive;
         const auto put = [](const QString &path, const QByteArray &bytes) {
             QFile file(path);
             return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -434,6 +435,24 @@ private slots:
             moveToTrash(item)
                 .onFailed([&message](const TrashError &e) { message = e.message(); })
                 .waitForFinished();
+            // A move by an item's bytes says where it went: a drive's own Trash, where its space
+            // stays taken until that Trash is emptied. (Outside the home folder, as drives are
+            // mounted: one mounted inside it is no folder of the home's.)
+            QString went = QStringLiteral("not moved");
+            const QString second = otherDrive.filePath(QStringLiteral("second.txt"));
+            if (::mount("trash-test", QFile::encodeName(otherDrive.path()).constData(), "tmpfs", 0,
+                        "mode=0777,size=1m") == 0 &&
+                put(second, "2")) {
+                // On this thread: the forked child has no workers of the test's pool.
+                try {
+                    went =
+                        moveBytesToTrashNow(QFile::encodeName(second)) == TrashedInto::VolumeTrash
+                            ? QStringLiteral("its drive's")
+                            : QStringLiteral("home");
+                } catch (const TrashError &e) {
+                    went = e.message();
+                }
+            }
             const QStringList there =
                 QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) +
                 QDir(elsewhere + "/files")
@@ -446,21 +465,23 @@ private slots:
                         recorded = QString::fromUtf8(line);
                 }
             }
-            return QStringLiteral("%1|%2|%3|%4|%5")
+            return QStringLiteral("%1|%2|%3|%4|%5|%6")
                 .arg(QFileInfo::exists(item) ? "stayed" : "gone",
                      QFileInfo::exists(own + QStringLiteral("/files/re port%41.txt"))
                          ? "in its Trash"
                          : "not in its Trash",
-                     there.join(u','), message.isEmpty() ? "no message" : "a message", recorded);
+                     there.join(u','), message.isEmpty() ? "no message" : "a message", recorded,
+                     went);
         };
         const QString answer = QString::fromUtf8(
             inMountNamespace([&onTheDrive] { return onTheDrive().toStdString(); }));
         if (answer.startsWith(QLatin1String("skip: ")))
             QSKIP(qPrintable(answer));
         const QString expected =
-            moved
-                ? QStringLiteral("gone|in its Trash|decoy,files|no message|Path=re%20port%2541.txt")
-                : QStringLiteral("stayed|not in its Trash|decoy,files|a message|no record");
+            moved ? QStringLiteral("gone|in its Trash|decoy,files|no message|"
+                                   "Path=re%20port%2541.txt|its drive's")
+                  : QStringLiteral("stayed|not in its Trash|decoy,files|a message|no record|"
+                                   "its drive's");
         QCOMPARE(answer, expected);
     }
 

@@ -1,0 +1,425 @@
+#include "TrashFolder.h"
+
+#include "Files.h"
+#include "LinkFreePath.h"
+#include "SameFileSystem.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace TrashFolder {
+
+namespace {
+
+constexpr char kRecordSuffix[] = ".trashinfo";
+constexpr qsizetype kRecordSuffixSize = qsizetype(sizeof kRecordSuffix) - 1;
+// A name may have 255 bytes; a record's name is the item's and the suffix.
+constexpr qsizetype kSlotLimit = NAME_MAX - kRecordSuffixSize;
+constexpr qsizetype kExtensionLimit = 32;
+constexpr qint64 kRecordBound = 64 * 1024;
+constexpr int kSlotAttempts = 1000;
+
+// A path's bytes for a record: every byte but unreserved ones and "/" as %XX.
+QByteArray percentEncoded(const QByteArray &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QByteArray out;
+    for (const char c : bytes) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                           c == '/';
+        if (plain) {
+            out += c;
+        } else {
+            out += '%';
+            out += digits[quint8(c) >> 4];
+            out += digits[quint8(c) & 0xF];
+        }
+    }
+    return out;
+}
+
+// The first count bytes of text, less the start of a character a cut would split.
+QByteArray cutAtCharacter(const QByteArray &text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    qsizetype end = std::max<qsizetype>(count, 0);
+    // A UTF-8 continuation byte (10xxxxxx) belongs to the character before it.
+    while (end > 0 && (quint8(text.at(end)) & 0xC0) == 0x80)
+        --end;
+    return text.left(end);
+}
+
+int renameAtNoReplace(int from, const QByteArray &name, int to, const QByteArray &slot)
+{
+    if (::renameat2(from, name.constData(), to, slot.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    struct stat there = {};
+    if (::fstatat(to, slot.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(from, name.constData(), to, slot.constData());
+}
+
+// Makes name inside the open folder parentFd unless something is there already.
+void makeTrashFolder(int parentFd, const QByteArray &name)
+{
+    (void)::mkdirat(parentFd, name.constData(), 0700);
+}
+
+class SizeCounter : public DescriptorWalk::Visitor
+{
+public:
+    qint64 bytes = 0;
+    bool enterFolder(const DescriptorWalk::Entry &entry, int) override
+    {
+        bytes += qint64(entry.stat.size);
+        return true;
+    }
+    void leaveFolder(const DescriptorWalk::Entry &, int) override {}
+    void visitItem(const DescriptorWalk::Entry &entry) override
+    {
+        bytes += qint64(entry.stat.size);
+    }
+    void otherFileSystem(const DescriptorWalk::Entry &) override {}
+    void unreached(const std::string &, DescriptorWalk::Unreached, int) override {}
+};
+
+// Removes what a walk meets, deepest first; a folder goes once its entries have.
+class TrashRemover : public DescriptorWalk::Visitor
+{
+public:
+    Removal &removal;
+    bool whole = true;
+
+    explicit TrashRemover(Removal &r) : removal(r) {}
+
+    bool enterFolder(const DescriptorWalk::Entry &, int dirFd) override
+    {
+        // A folder the user may not write (a trashed read-only folder) can't lose its
+        // entries; it is the user's own and about to go.
+        struct stat st = {};
+        if (::fstat(dirFd, &st) == 0 && st.st_uid == ::geteuid() && !(st.st_mode & S_IWUSR))
+            (void)::fchmod(dirFd, (st.st_mode & 07777) | S_IRWXU);
+        return true;
+    }
+    void leaveFolder(const DescriptorWalk::Entry &entry, int) override
+    {
+        remove(entry, AT_REMOVEDIR);
+    }
+    void visitItem(const DescriptorWalk::Entry &entry) override
+    {
+        if (remove(entry, 0) && entry.stat.isRegular())
+            removal.bytes += qint64(entry.stat.size);
+    }
+    void otherFileSystem(const DescriptorWalk::Entry &) override
+    {
+        ++removal.leftAlone;
+        whole = false;
+    }
+    void unreached(const std::string &, DescriptorWalk::Unreached why, int error) override
+    {
+        if (why == DescriptorWalk::Unreached::Vanished)
+            return;
+        if (why == DescriptorWalk::Unreached::TooDeep) {
+            failWith(QStringLiteral("it holds folders nested too deep to be gone through"));
+            return;
+        }
+        fail(error == 0 ? ESTALE : error);
+    }
+
+private:
+    bool remove(const DescriptorWalk::Entry &entry, int flags)
+    {
+        if (::unlinkat(entry.folderFd, entry.name.c_str(), flags) == 0 || errno == ENOENT)
+            return true;
+        const int error = errno;
+        // A folder that still holds what was left alone (or failed) is no new failure.
+        if (!(flags == AT_REMOVEDIR && !whole && (error == ENOTEMPTY || error == EEXIST)))
+            fail(error);
+        whole = false;
+        return false;
+    }
+    void fail(int error) { failWith(QString::fromLocal8Bit(std::strerror(error))); }
+    void failWith(const QString &why)
+    {
+        if (removal.failed++ == 0)
+            removal.firstError = why;
+        whole = false;
+    }
+};
+
+void addRemoval(Removal &total, const Removal &part)
+{
+    total.items += part.items;
+    total.bytes += part.bytes;
+    total.leftAlone += part.leftAlone;
+    if (part.failed > 0 && total.failed == 0)
+        total.firstError = part.firstError;
+    total.failed += part.failed;
+}
+
+} // namespace
+
+QByteArray recordName(const QByteArray &slot)
+{
+    return slot + kRecordSuffix;
+}
+
+Held open(const QByteArray &trash, bool create)
+{
+    Held held;
+    QByteArray clean = trash;
+    while (clean.size() > 1 && clean.endsWith('/'))
+        clean.chop(1);
+    held.path = clean;
+    const qsizetype slash = clean.lastIndexOf('/');
+    if (slash <= 0 || slash == clean.size() - 1) {
+        held.refusal =
+            QStringLiteral("The Trash folder can't be at “%1”").arg(LinkFreePath::shownPath(clean));
+        return held;
+    }
+    if (create) {
+        const QByteArray above = clean.left(slash);
+        (void)QDir().mkpath(QFile::decodeName(above));
+        const LinkFreePath::Opened parent = LinkFreePath::openFolder(above);
+        if (parent.usable())
+            makeTrashFolder(parent.fd.get(), clean.mid(slash + 1));
+    }
+    const LinkFreePath::Opened folder = LinkFreePath::openFolder(clean);
+    if (!folder.usable()) {
+        held.refusal = folder.refusal;
+        held.missing = folder.refusal.isEmpty();
+        return held;
+    }
+    for (const char *name : {"files", "info"}) {
+        if (create)
+            makeTrashFolder(folder.fd.get(), name);
+        LinkFreePath::Opened part = LinkFreePath::openChild(folder.fd.get(), clean, name);
+        if (!part.usable() && part.missing && !create && qstrcmp(name, "info") == 0)
+            continue;
+        if (!part.usable()) {
+            held.refusal = part.refusal;
+            held.missing = part.refusal.isEmpty();
+            held.files.reset();
+            held.info.reset();
+            return held;
+        }
+        (qstrcmp(name, "files") == 0 ? held.files : held.info) = std::move(part.fd);
+    }
+    int error = 0;
+    const auto files = DescriptorWalk::statDescriptor(held.files.get(), &error);
+    held.device = files ? files->device : dev_t(0);
+    return held;
+}
+
+QByteArray slotName(const QByteArray &name, int attempt)
+{
+    const QByteArray suffix = attempt <= 1 ? QByteArray() : '.' + QByteArray::number(attempt);
+    if (name.size() + suffix.size() <= kSlotLimit)
+        return name + suffix;
+    // A short extension stays, so the stored item still opens with the right program.
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray extension =
+        dot > 0 && name.size() - dot <= kExtensionLimit ? name.mid(dot) : QByteArray();
+    const QByteArray stem = name.left(name.size() - extension.size());
+    return cutAtCharacter(stem, kSlotLimit - extension.size() - suffix.size()) + extension + suffix;
+}
+
+QByteArray record(const QByteArray &path, const QDateTime &when)
+{
+    return "[Trash Info]\nPath=" + percentEncoded(path) +
+           "\nDeletionDate=" + when.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() +
+           '\n';
+}
+
+Record parseRecord(const QByteArray &bytes)
+{
+    Record parsed;
+    bool inGroup = false;
+    bool sawPath = false;
+    bool sawDate = false;
+    for (const QByteArray &raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inGroup = line == "[Trash Info]";
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        if (!sawPath && line.startsWith("Path=")) {
+            sawPath = true;
+            parsed.path = QByteArray::fromPercentEncoding(line.mid(5));
+        } else if (!sawDate && line.startsWith("DeletionDate=")) {
+            sawDate = true;
+            const QDateTime date =
+                QDateTime::fromString(QString::fromUtf8(line.mid(13)), Qt::ISODate);
+            if (date.isValid())
+                parsed.deleted = date;
+        }
+    }
+    return parsed;
+}
+
+std::optional<Record> readRecord(const Held &trash, const QByteArray &slot)
+{
+    if (!trash.info.valid())
+        return std::nullopt;
+    const int fd = ::openat(trash.info.get(), recordName(slot).constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        bytes.resize(qsizetype(std::min<qint64>(qint64(st.st_size), kRecordBound)));
+        const qint64 got = readAt(fd, bytes.data(), bytes.size(), 0);
+        bytes.resize(qsizetype(std::max<qint64>(got, 0)));
+        ::close(fd);
+        return parseRecord(bytes);
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
+Moved moveInto(const Held &trash, int parentFd, const QByteArray &name,
+               const QByteArray &recordedPath)
+{
+    Moved moved;
+    struct stat item = {};
+    const bool open = trash.files.valid() && trash.info.valid();
+    if (!open || ::fstatat(parentFd, name.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0) {
+        moved.error = open ? errno : ENOENT;
+        return moved;
+    }
+    if (item.st_dev != trash.device) {
+        moved.otherDevice = true;
+        return moved;
+    }
+    const QByteArray content = record(recordedPath, QDateTime::currentDateTime());
+    for (int attempt = 1; attempt <= kSlotAttempts; ++attempt) {
+        const QByteArray slot = slotName(name, attempt);
+        const QByteArray recordFile = recordName(slot);
+        const int fd = ::openat(trash.info.get(), recordFile.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0) {
+            moved.error = errno;
+            return moved;
+        }
+        const bool written = writeWholly(fd, content.constData(), content.size());
+        const int writeError = errno;
+        if (::close(fd) != 0 || !written) {
+            moved.error = written ? errno : writeError;
+            ::unlinkat(trash.info.get(), recordFile.constData(), 0);
+            return moved;
+        }
+        if (renameAtNoReplace(parentFd, name, trash.files.get(), slot) == 0) {
+            moved.done = true;
+            moved.slot = slot;
+            return moved;
+        }
+        const int error = errno;
+        ::unlinkat(trash.info.get(), recordFile.constData(), 0);
+        if (error != EEXIST) {
+            // The same device, yet not the same mount (a bind mount of the Trash's file
+            // system): it goes the way of an item on another file system.
+            moved.otherDevice = error == EXDEV;
+            moved.error = error == EXDEV ? 0 : error;
+            return moved;
+        }
+    }
+    moved.error = EEXIST;
+    return moved;
+}
+
+void forgetRecord(const Held &trash, const QByteArray &slot)
+{
+    if (trash.info.valid())
+        (void)::unlinkat(trash.info.get(), recordName(slot).constData(), 0);
+}
+
+qint64 entrySize(int folderFd, const QByteArray &name)
+{
+    int error = 0;
+    const auto start = DescriptorWalk::statEntry(folderFd, name.toStdString(), &error);
+    if (!start)
+        return 0;
+    if (!start->isFolder())
+        return qint64(start->size);
+    SizeCounter counter;
+    DescriptorWalk::walk(folderFd, name.toStdString(), name.toStdString(), *start, counter);
+    return counter.bytes;
+}
+
+Removal removeEntry(int folderFd, const QByteArray &name, bool *whole)
+{
+    Removal removal;
+    int error = 0;
+    const auto start = DescriptorWalk::statEntry(folderFd, name.toStdString(), &error);
+    if (!start) {
+        *whole = error == ENOENT;
+        if (!*whole) {
+            removal.failed = 1;
+            removal.firstError = QString::fromLocal8Bit(std::strerror(error));
+        }
+        return removal;
+    }
+    TrashRemover remover(removal);
+    DescriptorWalk::walk(folderFd, name.toStdString(), name.toStdString(), *start, remover);
+    *whole = remover.whole;
+    return removal;
+}
+
+Removal empty(const Held &trash)
+{
+    Removal total;
+    if (!trash.usable())
+        return total;
+    std::vector<std::string> stored;
+    int error = 0;
+    if (!DescriptorWalk::readNames(trash.files.get(), stored, &error)) {
+        total.failed = 1;
+        total.firstError = QString::fromLocal8Bit(std::strerror(error));
+        return total;
+    }
+    for (const std::string &slot : stored) {
+        bool whole = false;
+        Removal part = removeEntry(trash.files.get(), QByteArray::fromStdString(slot), &whole);
+        if (whole) {
+            ++part.items;
+            forgetRecord(trash, QByteArray::fromStdString(slot));
+        }
+        addRemoval(total, part);
+    }
+    // Records left by items that went some other way: the next item of that name would be
+    // stored under another.
+    std::vector<std::string> records;
+    if (trash.info.valid() && DescriptorWalk::readNames(trash.info.get(), records, &error)) {
+        for (const std::string &file : records) {
+            const QByteArray name = QByteArray::fromStdString(file);
+            if (!name.endsWith(kRecordSuffix))
+                continue;
+            const QByteArray slot = name.chopped(kRecordSuffixSize);
+            struct stat st = {};
+            if (::fstatat(trash.files.get(), slot.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+                errno == ENOENT)
+                (void)::unlinkat(trash.info.get(), name.constData(), 0);
+        }
+    }
+    return total;
+}
+
+} // namespace TrashFolder

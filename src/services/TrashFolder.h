@@ -1,0 +1,109 @@
+#pragma once
+
+#include "DescriptorWalk.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <sys/types.h>
+
+// A Trash as the freedesktop Trash standard keeps it: a folder holding "files", the
+// trashed items, and "info", one "<name>.trashinfo" record per item saying where it was
+// deleted from and when. Both are opened by descriptor and held: no link is followed on the
+// way (see LinkFreePath.h), and "files" and "info" must be real folders on the Trash folder's
+// own file system and mount, so a link or a bind mount there never takes what is trashed,
+// listed, put back or emptied to another folder. Every record is written, read and removed
+// through the held "info", every item moved and removed through the held "files". Names are
+// bytes. Blocking: call it off the GUI thread.
+namespace TrashFolder {
+
+// A Trash folder held open, or why it can't be used.
+struct Held
+{
+    DescriptorWalk::UniqueFd files;
+    DescriptorWalk::UniqueFd info;
+    QByteArray path;      // the Trash folder (holding "files" and "info"), for reports
+    dev_t device = 0;     // the file system of "files"
+    QString refusal;      // a link, a file or a mount in a folder's place: one sentence, no end
+    bool missing = false; // nothing there: no Trash yet, and nothing refused
+
+    // "info" may be missing from a Trash that is only read or emptied (then no record is).
+    [[nodiscard]] bool usable() const { return files.valid(); }
+};
+
+// The record's file name for an item stored under slot.
+[[nodiscard]] QByteArray recordName(const QByteArray &slot);
+
+// Opens the Trash folder at trash (making it, its "files" and its "info" with mode 0700 where
+// they are missing when create is set, inside folders that were opened first: nothing is made
+// through a link).
+[[nodiscard]] Held open(const QByteArray &trash, bool create);
+
+// The name an item called name is stored under at the given attempt (1, 2, ...): the name
+// itself, then "name.2", "name.3", ...; cut short, at a character's end and keeping a short
+// extension, where its record's name ("<slot>.trashinfo") would pass the 255 bytes a file
+// name may have.
+[[nodiscard]] QByteArray slotName(const QByteArray &name, int attempt);
+
+// A record saying that the item at path (bytes, percent-encoded in it) was deleted at when.
+[[nodiscard]] QByteArray record(const QByteArray &path, const QDateTime &when);
+
+// What a record says: the path the item was deleted from (percent escapes undone; empty when
+// it names none) and when.
+struct Record
+{
+    QByteArray path;
+    std::optional<QDateTime> deleted;
+};
+[[nodiscard]] Record parseRecord(const QByteArray &bytes);
+
+// The record of the item stored under slot, read through the held "info" (a regular file of
+// at most 64 KiB); none when there is none or it can't be read.
+[[nodiscard]] std::optional<Record> readRecord(const Held &trash, const QByteArray &slot);
+
+// How a move into the Trash went.
+struct Moved
+{
+    bool done = false;
+    bool otherDevice = false; // the item is on another file system: nothing was done
+    QByteArray slot;          // where it went, when done
+    int error = 0;            // the system's error number when it failed
+};
+
+// Moves the entry name of the open folder parentFd into the Trash: its record (naming
+// recordedPath, deleted now) is made first in the held "info" under a name nobody holds, then
+// the item is renamed from the folder that was checked into the held "files" under the same
+// name, never over another item. Nothing is done for an item on another file system.
+[[nodiscard]] Moved moveInto(const Held &trash, int parentFd, const QByteArray &name,
+                             const QByteArray &recordedPath);
+
+// Removes the record of the item stored under slot, through the held "info".
+void forgetRecord(const Held &trash, const QByteArray &slot);
+
+// The bytes an item occupies on paper, a folder's with everything in it, counted by
+// descriptor (links as themselves, other file systems inside not entered).
+[[nodiscard]] qint64 entrySize(int folderFd, const QByteArray &name);
+
+// What removing items did: what went, and what stayed and why.
+struct Removal
+{
+    qint64 items = 0;     // entries of "files" removed whole, with their records
+    qint64 bytes = 0;     // the sizes of the files removed
+    qint64 leftAlone = 0; // file systems mounted inside an item: not entered, left as they are
+    qint64 failed = 0;    // files and folders that could not be removed
+    QString firstError;   // the system's message for the first failure
+};
+
+// Removes the entry name of the open folder folderFd for good, walking it by descriptor:
+// nothing on another file system inside it is entered or removed. whole tells whether nothing
+// of it is left.
+[[nodiscard]] Removal removeEntry(int folderFd, const QByteArray &name, bool *whole);
+
+// Empties the Trash: every item in "files" removed for good, each record with its item, and
+// the records whose items are gone.
+[[nodiscard]] Removal empty(const Held &trash);
+
+} // namespace TrashFolder
