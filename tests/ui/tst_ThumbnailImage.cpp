@@ -9,10 +9,12 @@
 #include "ThumbnailImage.h"
 #include "VideoFrame.h"
 
+#include <QDirIterator>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -61,6 +63,44 @@ class TestThumbnailImage : public QObject
     Q_OBJECT
 
 private slots:
+    // No screen decodes a picture itself: Qt Quick's own picture items decode in the app, with
+    // no bound on what a file makes them do, so every picture of a file goes through an item of
+    // the decoding process (ThumbnailImage and its kin). Only the app's own pictures may use them.
+    void noScreenDecodesAPictureItself()
+    {
+        static const QRegularExpression element(
+            QStringLiteral("^\\s*(?:[\\w.]+\\.)?(Image|AnimatedImage|BorderImage|AnimatedSprite)"
+                           "\\s*\\{"));
+        // Each with why it never shows a file's picture.
+        const QMap<QString, QString> allowed{
+            {QStringLiteral("ui/WelcomeHero.qml"),
+             QStringLiteral("its icon is set only to the app's own resources")},
+        };
+        const QDir src(QStringLiteral(KORVANE_TESTS_DIR "/../src"));
+        QStringList faults;
+        QDirIterator files(src.path(), {QStringLiteral("*.qml")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QString relative = src.relativeFilePath(path);
+            if (allowed.contains(relative))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            int number = 0;
+            while (!file.atEnd()) {
+                ++number;
+                const QString line = QString::fromUtf8(file.readLine());
+                if (element.match(line).hasMatch())
+                    faults << QStringLiteral("%1:%2: %3")
+                                  .arg(relative)
+                                  .arg(number)
+                                  .arg(line.trimmed());
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
     void decodesBoundedAndUpright()
     {
         QTemporaryDir dir;
