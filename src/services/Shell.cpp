@@ -321,18 +321,23 @@ int runProcess(const QString &executable, const QStringList &arguments,
         process.setStandardErrorFile(QProcess::nullDevice());
     else
         process.setProcessChannelMode(QProcess::MergedChannels);
-    if (options.ownProcessGroup || !options.inheritedDescriptors.isEmpty()) {
+    if (options.ownProcessGroup || !options.inheritedDescriptors.isEmpty() ||
+        options.standardInput >= 0) {
         // Runs in the child between fork and exec: only async-signal-safe calls.
-        process.setChildProcessModifier(
-            [group = options.ownProcessGroup, inherited = options.inheritedDescriptors] {
-                if (group)
-                    ::setpgid(0, 0);
-                for (const int fd : inherited) {
-                    const int flags = ::fcntl(fd, F_GETFD);
-                    if (flags >= 0)
-                        ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
-                }
-            });
+        process.setChildProcessModifier([group = options.ownProcessGroup,
+                                         inherited = options.inheritedDescriptors,
+                                         input = options.standardInput] {
+            if (group)
+                ::setpgid(0, 0);
+            for (const int fd : inherited) {
+                const int flags = ::fcntl(fd, F_GETFD);
+                if (flags >= 0)
+                    ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+            }
+            // Over the null device set below; the copy is not closed on exec.
+            if (input >= 0 && input != STDIN_FILENO)
+                ::dup2(input, STDIN_FILENO);
+        });
     }
     // A tool that prompts must never hang the app.
     process.setStandardInputFile(QProcess::nullDevice());
@@ -626,11 +631,19 @@ ShellResult runShellAsAdminBlocking(const QString &command, qint64 outputCap)
 ShellResult runProgramAsAdminBlocking(const QString &program, const QStringList &arguments,
                                       qint64 outputCap)
 {
+    return runProgramAsAdminBlocking(program, arguments, -1, outputCap);
+}
+
+ShellResult runProgramAsAdminBlocking(const QString &program, const QStringList &arguments,
+                                      int standardInput, qint64 outputCap)
+{
+    if (const AdminProgramBackend &fake = adminProgramBackendForTesting())
+        return fake(program, arguments, standardInput);
     if (const AdminBackend &fake = adminBackendForTesting())
         return fake(quotedCommandLine(program, arguments));
     const AdminPlatform platform = currentAdminPlatform();
     return runAdminInvocation(adminProgramInvocation(program, arguments, platform), platform,
-                              outputCap);
+                              outputCap, standardInput);
 }
 
 QFuture<ShellResult> runShellAsAdmin(const QString &command, qint64 outputCap)

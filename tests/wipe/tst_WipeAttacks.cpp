@@ -1367,7 +1367,8 @@ private slots:
         QVERIFY(!model.verdictGood());
         if (tally.notOverwrittenCopied == 0) { // btrfs is told as copy-on-write as a whole
             QCOMPARE(int(tally.notOverwrittenShared), 1);
-            QVERIFY(model.steps().at(0).detail.contains("copy.bin (shares its data)"));
+            QVERIFY(model.steps().at(0).detail.contains(
+                "copy.bin (shares its data with files that were not wiped)"));
         }
     }
 
@@ -1479,23 +1480,24 @@ private slots:
         const WipePlan::StepText overwrite = WipePlan::overwriteStep(run);
         QCOMPARE(overwrite.state, WipeStep::State::Failed);
         QCOMPARE(overwrite.detail,
-                 QStringLiteral("Overwrote 2 files three times; the part of 1 file that "
-                                "other files share (%1) stays with it; not overwritten: "
-                                "copy.bin (shares its data)")
+                 QStringLiteral("Overwrote 2 files three times; the part of 1 file that files "
+                                "which were not wiped share (%1) stays with them; not "
+                                "overwritten: copy.bin (shares its data with files that were "
+                                "not wiped)")
                      .arg(formatBytes(4096)));
         const QStringList gaps = WipePlan::eraseGaps(run);
-        QVERIFY(gaps.contains(
-            "1 file shared its data with other files, so it stays reachable through them"));
-        QVERIFY2(gaps.contains(QStringLiteral("1 file shared %1 of its data with other "
-                                              "files, which still hold that part")
+        QVERIFY(gaps.contains("1 file shared its data with files that were not wiped, so it "
+                              "stays reachable through them"));
+        QVERIFY2(gaps.contains(QStringLiteral("1 file shared %1 of its data with files that "
+                                              "were not wiped, which still hold that part")
                                    .arg(formatBytes(4096))),
                  qPrintable(gaps.join('\n')));
         // The partial file alone: overwritten, its shared part the one gap.
         const QList<WipePlan::RunTarget> alone{{"partial.bin", results->at(2)}};
         QCOMPARE(WipePlan::overwriteStep(alone).state, WipeStep::State::Done);
         QCOMPARE(WipePlan::eraseGaps(alone),
-                 QStringList{QStringLiteral("1 file shared %1 of its data with other files, "
-                                            "which still hold that part")
+                 QStringList{QStringLiteral("1 file shared %1 of its data with files that "
+                                            "were not wiped, which still hold that part")
                                  .arg(formatBytes(4096))});
     }
 
@@ -1562,7 +1564,9 @@ private slots:
         writeBytes(plain, QByteArray(20000, 'p'));
         const int fd = ::open(plain.constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(fd >= 0);
-        QCOMPARE(SecureEraser::sharedData(fd).shared, quint64(0));
+        const auto extents = SecureEraser::readExtents(fd).value_or(SecureEraser::ExtentMap());
+        QVERIFY(std::none_of(extents.begin(), extents.end(),
+                             [](const SecureEraser::Extent &e) { return e.shared; }));
         ::close(fd);
     }
 
