@@ -32,6 +32,8 @@ constexpr std::size_t kEraseChunk = std::size_t(1) << 20;
 constexpr std::uint64_t kEraseProgressBytes = std::uint64_t(64) << 20;
 // The helper's answer holds at most this many notes per target (it sends fewer).
 constexpr std::size_t kDecodeNotesCap = 10000;
+// A stopped helper lists every file it met; its output is capped well below this many lines.
+constexpr std::size_t kDecodeMetCap = std::size_t(1) << 22;
 
 bool isPermissionError(int error)
 {
@@ -224,10 +226,13 @@ public:
         // Stopped just now: this entry is not reached either.
         if (stopping())
             return;
+        m_untouched = false;
         if (entry.stat.isRegular())
             eraseFile(entry);
         else
             removeName(entry, Outcome::RemovedNoData, Why::None, 0);
+        if (m_options.tellMet && !m_untouched)
+            m_result.met.push_back(keyOf(entry.stat));
         ++m_progress.files;
         tell();
     }
@@ -297,7 +302,7 @@ private:
             ++m_result.tally.overwrittenNeedsAdmin;
             why = Why::RemoveNeedsAdmin;
         }
-        note(entry.path, Outcome::OverwrittenKept, why, error, false);
+        keptFile(entry, Outcome::OverwrittenKept, why, error);
         keepLeftBehind(true, bytesBefore);
         dataOverwritten(entry.stat);
     }
@@ -317,11 +322,22 @@ private:
     {
         if (isPermissionError(error) && m_options.adminCanFollow) {
             ++m_result.tally.needsAdmin;
-            note(entry.path, Outcome::NeedsAdmin, why, error, false);
+            keptFile(entry, Outcome::NeedsAdmin, why, error);
         } else {
             ++m_result.tally.kept;
-            note(entry.path, Outcome::Kept, why, error, false);
+            keptFile(entry, Outcome::Kept, why, error);
         }
+    }
+
+    // A file still there, noted, and kept on record with its identity: a later walk of the
+    // run that stops before it meets the file leaves it counted as this walk left it.
+    void keptFile(const Entry &entry, Outcome outcome, Why why, int error)
+    {
+        const bool noted = note(entry.path, outcome, why, error, false);
+        // The path only where the note has one: a run may keep many files.
+        m_result.keptFiles.push_back(KeptFile{
+            keyOf(entry.stat), Note{noted ? entry.path : std::string(), outcome, why, error, false},
+            noted});
     }
 
     // Removes an entry's name without overwriting; counted as outcome once it is gone.
@@ -621,6 +637,8 @@ private:
                 // Untouched when the stop came before its first block.
                 if (m_progress.bytes != bytesBefore)
                     kept(entry, Why::Stopped, 0);
+                else
+                    m_untouched = true;
                 return;
             }
             // Part of it may be overwritten; it goes all the same, and is said not to be.
@@ -715,6 +733,8 @@ private:
     Progress &m_progress;
     // What the overwrite of the file in hand left unwritten.
     std::optional<LeftBehind> m_leftBehind;
+    // The stop came before the file in hand was touched: it was not met at all.
+    bool m_untouched = false;
     bool m_fileSystemKnown = false;
     bool m_overlay = false;
     std::string m_fileSystem;
@@ -787,6 +807,33 @@ TargetResult mergedWithAdmin(const TargetResult &first, const TargetResult &admi
     }
     merged.notes.insert(merged.notes.end(), admin.notes.begin(), admin.notes.end());
     merged.notesLeftOut = first.notesLeftOut + admin.notesLeftOut;
+    // Stopped, the helper met only some of what the first walk left: the rest is still as
+    // the first walk left it (overwritten, or not), and counted so.
+    if (admin.state == TargetState::Stopped) {
+        const std::set<FileKey> met(admin.met.begin(), admin.met.end());
+        for (const KeptFile &file : first.keptFiles) {
+            if (met.count(file.file) > 0)
+                continue;
+            switch (file.note.outcome) {
+            case Outcome::OverwrittenKept:
+                ++t.overwrittenKept;
+                if (file.note.why == Why::RemoveNeedsAdmin)
+                    ++t.overwrittenNeedsAdmin;
+                break;
+            case Outcome::NeedsAdmin:
+                ++t.needsAdmin;
+                break;
+            default:
+                ++t.kept;
+                break;
+            }
+            if (file.noted)
+                merged.notes.push_back(file.note);
+            else
+                ++merged.notesLeftOut;
+            merged.keptFiles.push_back(file);
+        }
+    }
     if (merged.fileSystem.empty())
         merged.fileSystem = first.fileSystem;
     return merged;
@@ -888,6 +935,9 @@ void eraseOne(const Target &target, const WipeGuard::Context &context, const Opt
     EraseVisitor visitor(options, context, run, index);
     DescriptorWalk::walk(parent.get(), name, target.path, *start, visitor);
     result.state = visitor.stopping() ? TargetState::Stopped : TargetState::Walked;
+    // Only a stopped walk's answer needs to say what it met.
+    if (result.state != TargetState::Stopped)
+        result.met = {};
 }
 
 } // namespace
@@ -1133,6 +1183,9 @@ std::string encodeResults(const std::vector<TargetResult> &results)
         for (const FileKey &key : r.reachedLinked)
             out += "reached " + std::to_string(i) + ' ' + std::to_string(key.first) + ' ' +
                    std::to_string(key.second) + '\n';
+        for (const FileKey &key : r.met)
+            out += "met " + std::to_string(i) + ' ' + std::to_string(key.first) + ' ' +
+                   std::to_string(key.second) + '\n';
         for (const Stretch &stretch : r.wroteLeftBehind)
             out += "wrote " + std::to_string(i) + ' ' + std::to_string(stretch.device) + ' ' +
                    std::to_string(stretch.begin) + ' ' + std::to_string(stretch.end) + '\n';
@@ -1218,6 +1271,13 @@ std::optional<std::vector<TargetResult>> decodeResults(const std::string &text, 
                 return std::nullopt;
             if (results[index].reachedLinked.size() < kDecodeNotesCap)
                 results[index].reachedLinked.push_back(key);
+        } else if (w[0] == "met" && w.size() == 4) {
+            FileKey key;
+            if (!readNumber(w[1], &index) || index >= count || !readNumber(w[2], &key.first) ||
+                !readNumber(w[3], &key.second))
+                return std::nullopt;
+            if (results[index].met.size() < kDecodeMetCap)
+                results[index].met.push_back(key);
         } else if (w[0] == "wrote" && w.size() == 5) {
             Stretch stretch;
             if (!readNumber(w[1], &index) || index >= count || !readNumber(w[2], &stretch.device) ||

@@ -73,6 +73,16 @@ struct Note
 // A file as the system tells files apart: its device and inode.
 using FileKey = std::pair<std::uint64_t, std::uint64_t>;
 
+// A file a walk left in place (overwritten or not), with its note as it was written.
+struct KeptFile
+{
+    FileKey file;
+    Note note;
+    bool noted = false; // the note is among the result's notes (not left out)
+
+    friend bool operator==(const KeptFile &, const KeptFile &) = default;
+};
+
 // Counts of a target's files, folders apart. A file with several names is counted once in the
 // run, whichever of its names the targets hold.
 struct Tally
@@ -151,6 +161,10 @@ struct TargetResult
     // Of the stretches an earlier walk of another process left behind (Options::leftElsewhere),
     // those this walk wrote in place.
     std::vector<Stretch> wroteLeftBehind;
+    // The files this walk left in place (the app's walk: a stopped helper's merge needs them).
+    std::vector<KeptFile> keptFiles;
+    // With Options::tellMet, and only when the walk was stopped: every entry it met.
+    std::vector<FileKey> met;
 
     [[nodiscard]] bool fullyRemoved() const;
     friend bool operator==(const TargetResult &, const TargetResult &) = default;
@@ -190,6 +204,9 @@ struct Options
     // Stretches of the disk an earlier walk of this run left behind: those written in place
     // here are told in wroteLeftBehind.
     std::vector<Stretch> leftElsewhere;
+    // A stopped walk lists every entry it met (TargetResult::met): the helper's answer, for
+    // the app to keep what it did not meet as its own walk left it.
+    bool tellMet = false;
     // Where an open file's extents are read (FIEMAP unless a test gives another).
     std::function<std::optional<ExtentMap>(int fd)> extents;
 };
@@ -237,8 +254,9 @@ void countLeftBehind(TargetResult &result, const LeftBehind &file, int sign,
 void settleWrittenInPlace(TargetResult &result, const std::vector<Stretch> &written);
 
 // A target's result once the helper has walked again what the first walk could not reach:
-// what the first walk removed stays counted, everything still there is as the helper found it.
-// A helper that did not walk (refused, changed) leaves the first result as it was.
+// what the first walk removed stays counted, everything still there is as the helper found it,
+// and what a stopped helper did not meet is as the first walk left it. A helper that did not
+// walk (refused, changed) leaves the first result as it was.
 [[nodiscard]] TargetResult mergedWithAdmin(const TargetResult &first, const TargetResult &admin);
 
 // The file system that defeats overwriting of the folder's contents ("btrfs", "overlay", ...),

@@ -2,6 +2,7 @@
 #include "Counted.h"
 #include "DescriptorWalk.h"
 #include "Files.h"
+#include "LeaseGate.h"
 #include "MountInfo.h"
 #include "MountNamespace.h"
 #include "NativePath.h"
@@ -14,10 +15,12 @@
 #include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <cerrno>
 #include <climits>
+#include <map>
 #include <cstring>
 #include <csignal>
 #include <dirent.h>
@@ -394,6 +397,88 @@ std::vector<std::string> markedBlocks(const std::string &path)
     }
     ::close(fd);
     return {marks.begin(), marks.end()};
+}
+
+// A stand-in for a file system that shares blocks between files, and between places in one
+// file, as XFS does, giving the extents the eraser reads: a file's block that others hold too
+// moves to a new block when it is written, the last holder's is written where it lies. Files
+// are known by inode; the eraser reads a file's map before its first pass and after it, so
+// every second reading of a file comes after its writes.
+class SharingDisk
+{
+public:
+    static constexpr std::uint64_t kBlock = 4096;
+
+    // The file's blocks, in its order, by number: the same number twice is one block held
+    // twice. A file that movesOwn is moved off its own blocks too (a reservation the file
+    // system kept from an earlier write).
+    void place(const QByteArray &path, const QList<int> &blocks, bool movesOwn = false)
+    {
+        struct stat st = {};
+        QVERIFY(::lstat(path.constData(), &st) == 0);
+        File &file = m_files[st.st_ino];
+        file.movesOwn = movesOwn;
+        for (const int block : blocks) {
+            file.blocks.push_back(std::uint64_t(block));
+            ++m_holders[std::uint64_t(block)];
+        }
+    }
+
+    std::optional<SecureEraser::ExtentMap> extents(int fd)
+    {
+        struct stat st = {};
+        if (::fstat(fd, &st) != 0)
+            return std::nullopt;
+        const auto found = m_files.find(st.st_ino);
+        if (found == m_files.end())
+            return std::nullopt;
+        File &file = found->second;
+        if (++file.reads % 2 == 0) {
+            for (std::uint64_t &block : file.blocks) {
+                if (m_holders[block] > 1 || file.movesOwn) {
+                    --m_holders[block];
+                    block = m_fresh++;
+                    m_holders[block] = 1;
+                }
+            }
+        }
+        SecureEraser::ExtentMap map;
+        for (std::size_t i = 0; i < file.blocks.size(); ++i)
+            map.push_back({i * kBlock, file.blocks[i] * kBlock, kBlock,
+                           m_holders[file.blocks[i]] > 1, true});
+        return map;
+    }
+
+private:
+    struct File
+    {
+        std::vector<std::uint64_t> blocks;
+        bool movesOwn = false;
+        int reads = 0;
+    };
+    std::map<ino_t, File> m_files;
+    std::map<std::uint64_t, int> m_holders;
+    std::uint64_t m_fresh = 1000;
+};
+
+// A folder of files named f00, f01, ..., each with bytes of its own; their names in the order
+// the folder lists them (the order a walk meets them).
+QList<QByteArray> filesInListedOrder(const QByteArray &folder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = QByteArray("f") + (i < 10 ? "0" : "") + QByteArray::number(i);
+        writeBytes(folder + '/' + name, QByteArray(8192, char('A' + i % 26)) + name);
+    }
+    QList<QByteArray> listed;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                listed.append(name);
+        }
+        ::closedir(dir);
+    }
+    return listed;
 }
 
 } // namespace
@@ -1604,6 +1689,400 @@ private slots:
         QCOMPARE(gotShared, inShared);
     }
 
+    // Where a file's data lay before its first pass and where it lies after it: which old
+    // blocks were written in place, which the file was moved off (shared or its own), and how
+    // much of the disk its data held. Two pieces of one file in one block move once and are
+    // written there once; what can't be placed is never claimed written.
+    void extentMoves_data()
+    {
+        using M = SecureEraser::ExtentMap;
+        using R = SecureEraser::Ranges;
+        QTest::addColumn<M>("before");
+        QTest::addColumn<M>("after");
+        QTest::addColumn<R>("written");
+        QTest::addColumn<R>("inPlace");
+        QTest::addColumn<R>("movedShared");
+        QTest::addColumn<R>("movedOwn");
+        QTest::addColumn<quint64>("held");
+        const std::uint64_t k = 4096;
+        const auto at = [k](std::uint64_t logical, std::uint64_t physical, std::uint64_t blocks,
+                            bool shared = false, bool located = true) {
+            return SecureEraser::Extent{logical * k, physical * k, blocks * k, shared, located};
+        };
+        QTest::newRow("written where it lay")
+            << M{at(0, 100, 2)} << M{at(0, 100, 2)} << R{{0, 2 * k}} << R{{100 * k, 102 * k}}
+            << R{} << R{} << quint64(2 * k);
+        QTest::newRow("a shared extent moved off")
+            << M{at(0, 100, 2, true)} << M{at(0, 300, 2)} << R{{0, 2 * k}} << R{}
+            << R{{100 * k, 102 * k}} << R{} << quint64(2 * k);
+        QTest::newRow("own blocks moved off")
+            << M{at(0, 100, 2)} << M{at(0, 100, 1), at(1, 300, 1)} << R{{0, 2 * k}}
+            << R{{100 * k, 101 * k}} << R{} << R{{101 * k, 102 * k}} << quint64(2 * k);
+        QTest::newRow("one block twice in the file: moved off once, written there once")
+            << M{at(0, 100, 1, true), at(1, 200, 1), at(2, 100, 1, true)}
+            << M{at(0, 300, 1), at(1, 200, 1), at(2, 100, 1)} << R{{0, 3 * k}}
+            << R{{100 * k, 101 * k}, {200 * k, 201 * k}} << R{} << R{} << quint64(2 * k);
+        QTest::newRow("one block twice in the file, moved off both times")
+            << M{at(0, 100, 1, true), at(1, 100, 1, true)} << M{at(0, 300, 1), at(1, 301, 1)}
+            << R{{0, 2 * k}} << R{} << R{{100 * k, 101 * k}} << R{} << quint64(k);
+        QTest::newRow("a part no extent maps now is not claimed written")
+            << M{at(0, 100, 2)} << M{at(0, 100, 1)} << R{{0, 2 * k}} << R{{100 * k, 101 * k}}
+            << R{} << R{{101 * k, 102 * k}} << quint64(2 * k);
+        QTest::newRow("a place unknown now is not claimed written")
+            << M{at(0, 100, 1, true)} << M{at(0, 100, 1, false, false)} << R{{0, k}} << R{}
+            << R{{100 * k, 101 * k}} << R{} << quint64(k);
+        QTest::newRow("an extent whose place was unknown is left out")
+            << M{at(0, 0, 1, false, false)} << M{at(0, 0, 1, false, false)} << R{{0, k}} << R{}
+            << R{} << R{} << quint64(0);
+        QTest::newRow("only the stretches written count")
+            << M{at(0, 100, 4, true)} << M{at(0, 300, 1), at(1, 101, 3, true)} << R{{0, k}}
+            << R{} << R{{100 * k, 101 * k}} << R{} << quint64(k);
+        QTest::newRow("extents given out of order")
+            << M{at(1, 101, 1), at(0, 100, 1, true)} << M{at(1, 101, 1), at(0, 300, 1)}
+            << R{{0, 2 * k}} << R{{101 * k, 102 * k}} << R{{100 * k, 101 * k}} << R{}
+            << quint64(2 * k);
+    }
+    void extentMoves()
+    {
+        using M = SecureEraser::ExtentMap;
+        using R = SecureEraser::Ranges;
+        QFETCH(M, before);
+        QFETCH(M, after);
+        QFETCH(R, written);
+        QFETCH(R, inPlace);
+        QFETCH(R, movedShared);
+        QFETCH(R, movedOwn);
+        QFETCH(quint64, held);
+        const SecureEraser::ExtentMoves moves =
+            SecureEraser::compareExtents(before, after, written);
+        QCOMPARE(moves.inPlace, inPlace);
+        QCOMPARE(moves.movedShared, movedShared);
+        QCOMPARE(moves.movedOwn, movedOwn);
+        QCOMPARE(moves.held, held);
+    }
+
+    // Blocks shared only among the items named are overwritten in the end: writing a shared
+    // block moves the writer off it, and the last holder among the items writes it where it
+    // lies, whatever order they come in, in one walk or two (the helper's after the app's,
+    // told what the first left behind). What files that were not named still hold, and old
+    // blocks the file system moved a file off, are what the report names, and nothing else.
+    // A stand-in gives the extents; the files are real, and the sharer that was not named and
+    // a decoy stay as they were.
+    void sharedBlocksAmongTheItemsNamed_data()
+    {
+        using Layout = QMap<QString, QList<int>>;
+        QTest::addColumn<Layout>("layout"); // the blocks of t/a, t/b and other/c
+        QTest::addColumn<QStringList>("movesOwn");
+        QTest::addColumn<QStringList>("targets");
+        QTest::addColumn<QStringList>("laterWalk"); // the helper's targets, when it runs
+        // Overwritten, not overwritten as all shared, overwritten but part shared and those
+        // bytes, overwritten but part moved and those bytes.
+        QTest::addColumn<QList<quint64>>("counts");
+        QTest::addColumn<QStringList>("gaps");
+        const QList<int> own{9, 10, 11, 12};
+        const Layout copies{{"a", {1, 2, 3, 4}}, {"b", {1, 2, 3, 4}}, {"c", own}};
+        const QList<quint64> bothClean{2, 0, 0, 0, 0, 0};
+        QTest::newRow("a copy and its original, both named")
+            << copies << QStringList() << QStringList{"t/a", "t/b"} << QStringList() << bothClean
+            << QStringList();
+        QTest::newRow("the original named first")
+            << copies << QStringList() << QStringList{"t/b", "t/a"} << QStringList() << bothClean
+            << QStringList();
+        QTest::newRow("the folder holding both")
+            << copies << QStringList() << QStringList{"t"} << QStringList() << bothClean
+            << QStringList();
+        QTest::newRow("the original where only the helper reaches it")
+            << copies << QStringList() << QStringList{"t/a"} << QStringList{"t/b"} << bothClean
+            << QStringList();
+        QTest::newRow("a copy whose original is not named")
+            << Layout{{"a", {1, 2, 3, 4}}, {"b", {5, 6, 7, 8}}, {"c", {1, 2, 3, 4}}}
+            << QStringList() << QStringList{"t/a"} << QStringList()
+            << QList<quint64>{0, 1, 0, 0, 0, 0}
+            << QStringList{"1 file shared its data with files that were not wiped, so it "
+                           "stays reachable through them"};
+        QTest::newRow("two copies named, their original not")
+            << Layout{{"a", {1, 2, 3, 4}}, {"b", {1, 2, 3, 4}}, {"c", {1, 2, 3, 4}}}
+            << QStringList() << QStringList{"t"} << QStringList()
+            << QList<quint64>{0, 2, 0, 0, 0, 0}
+            << QStringList{"2 files shared their data with files that were not wiped, so it "
+                           "stays reachable through them"};
+        QTest::newRow("one block twice in a file")
+            << Layout{{"a", {1, 2, 1, 3}}, {"b", {5, 6, 7, 8}}, {"c", own}} << QStringList()
+            << QStringList{"t/a"} << QStringList() << QList<quint64>{1, 0, 0, 0, 0, 0}
+            << QStringList();
+        QTest::newRow("all of a file in one block")
+            << Layout{{"a", {1, 1, 1, 1}}, {"b", {5, 6, 7, 8}}, {"c", own}} << QStringList()
+            << QStringList{"t/a"} << QStringList() << QList<quint64>{1, 0, 0, 0, 0, 0}
+            << QStringList();
+        QTest::newRow("partly with itself, partly with a file not named")
+            << Layout{{"a", {1, 1, 5, 6}}, {"b", {10, 11, 12, 13}}, {"c", {5, 14, 15, 16}}}
+            << QStringList() << QStringList{"t/a"} << QStringList()
+            << QList<quint64>{1, 0, 1, 4096, 0, 0}
+            << QStringList{QStringLiteral("1 file shared %1 of its data with files that were "
+                                          "not wiped, which still hold that part")
+                               .arg(formatBytes(4096))};
+        QTest::newRow("moved off its own blocks")
+            << Layout{{"a", {1, 2, 3, 4}}, {"b", {5, 6, 7, 8}}, {"c", own}} << QStringList{"a"}
+            << QStringList{"t/a"} << QStringList() << QList<quint64>{1, 0, 0, 0, 1, 16384}
+            << QStringList{QStringLiteral("the file system moved 1 file off %1 of its old "
+                                          "blocks instead of overwriting them, so they stay in "
+                                          "the free space")
+                               .arg(formatBytes(16384))};
+    }
+    void sharedBlocksAmongTheItemsNamed()
+    {
+        using Layout = QMap<QString, QList<int>>;
+        QFETCH(Layout, layout);
+        QFETCH(QStringList, movesOwn);
+        QFETCH(QStringList, targets);
+        QFETCH(QStringList, laterWalk);
+        QFETCH(QList<quint64>, counts);
+        QFETCH(QStringList, gaps);
+        TempHome home;
+        const QByteArray base = native(home.path());
+        for (const char *folder : {"/t", "/other", "/decoy"})
+            QVERIFY(::mkdir((base + folder).constData(), 0755) == 0);
+        const QMap<QString, QByteArray> paths{
+            {"a", base + "/t/a"}, {"b", base + "/t/b"}, {"c", base + "/other/c"}};
+        SharingDisk disk;
+        for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
+            writeBytes(it.value(), QByteArray(16384, it.key().at(0).toLatin1()));
+            disk.place(it.value(), layout.value(it.key()), movesOwn.contains(it.key()));
+        }
+        writeBytes(base + "/decoy/keep.txt", "the decoy's own");
+        const auto otherBefore = snapshot(base + "/other");
+        const auto decoyBefore = snapshot(base + "/decoy");
+        WipeGuard::Context context;
+        WipeGuard::addHome(context, base.toStdString());
+        WipeGuard::addSystemItems(context);
+        WipeGuard::setMounts(context, MountInfo::read());
+        SecureEraser::Options options;
+        options.extents = [&disk](int fd) { return disk.extents(fd); };
+        const auto targetsOf = [&](const QStringList &names) {
+            std::vector<SecureEraser::Target> list;
+            for (const QString &name : names)
+                list.push_back(targetOf(base + '/' + name.toUtf8()));
+            return list;
+        };
+        std::vector<SecureEraser::TargetResult> results =
+            SecureEraser::eraseTargets(targetsOf(targets), context, options);
+        if (!laterWalk.isEmpty()) {
+            SecureEraser::Options later = options;
+            for (const SecureEraser::TargetResult &result : results) {
+                for (const SecureEraser::LeftBehind &file : result.leftBehind) {
+                    for (const SecureEraser::Ranges *ranges : {&file.shared, &file.moved}) {
+                        for (const auto &[begin, end] : *ranges)
+                            later.leftElsewhere.push_back({file.device, begin, end});
+                    }
+                }
+            }
+            // The helper's answer crosses as text.
+            const auto answer = SecureEraser::decodeResults(
+                SecureEraser::encodeResults(
+                    SecureEraser::eraseTargets(targetsOf(laterWalk), context, later)),
+                std::size_t(laterWalk.size()));
+            QVERIFY(answer);
+            std::vector<SecureEraser::Stretch> written;
+            for (const SecureEraser::TargetResult &result : *answer)
+                written.insert(written.end(), result.wroteLeftBehind.begin(),
+                               result.wroteLeftBehind.end());
+            for (SecureEraser::TargetResult &result : results)
+                SecureEraser::settleWrittenInPlace(result, written);
+            results.insert(results.end(), answer->begin(), answer->end());
+        }
+        QList<WipePlan::RunTarget> run;
+        for (const SecureEraser::TargetResult &result : results)
+            run.append({QStringLiteral("t"), result});
+        const SecureEraser::Tally t = WipePlan::runTally(run);
+        QCOMPARE((QList<quint64>{t.overwritten, t.notOverwrittenShared, t.overwrittenPartShared,
+                                 t.sharedBytes, t.overwrittenPartMoved, t.movedBytes}),
+                 counts);
+        QCOMPARE(WipePlan::eraseGaps(run), gaps);
+        for (const QString &name : targets + laterWalk)
+            QVERIFY2(!exists(base + '/' + name.toUtf8()), qPrintable(name));
+        QCOMPARE(snapshot(base + "/other"), otherBefore);
+        QCOMPARE(snapshot(base + "/decoy"), decoyBefore);
+    }
+
+    // The helper, told a stretch of the disk the app's walk left behind, says which of it it
+    // wrote in place (here a plain file's own blocks, written where they lie) and nothing of a
+    // stretch it never wrote.
+    void helperSaysWhatItWroteInPlace()
+    {
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray t = base + "/t";
+        writeBytes(t, QByteArray(12288, 'w'));
+        writeBytes(base + "/decoy.txt", "the decoy's own");
+        const auto decoyBefore = snapshot(base + "/decoy.txt");
+        struct stat st = {};
+        QVERIFY(::lstat(t.constData(), &st) == 0);
+        const int fd = ::open(t.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto extents = SecureEraser::readExtents(fd);
+        ::close(fd);
+        if (!extents || extents->empty() || !extents->front().located)
+            QSKIP("the file system here keeps no extent map");
+        const SecureEraser::Extent &first = extents->front();
+        const SecureEraser::Stretch own{quint64(st.st_dev), first.physical,
+                                        first.physical + std::min<quint64>(first.length, 12288)};
+        // A stretch of the disk far from the file.
+        const SecureEraser::Stretch elsewhere{quint64(st.st_dev), own.end + (quint64(1) << 30),
+                                              own.end + (quint64(1) << 30) + 4096};
+        QProcess helper;
+        helper.start(helperProgram(),
+                     {"--home", hexOf(base), "--left-behind",
+                      QString::fromStdString(SecureEraser::encodeStretch(own)), "--left-behind",
+                      QString::fromStdString(SecureEraser::encodeStretch(elsewhere)), "--",
+                      QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)))});
+        QVERIFY(helper.waitForFinished(30000));
+        QCOMPARE(helper.exitCode(), 0);
+        const auto results =
+            SecureEraser::decodeResults(helper.readAllStandardOutput().toStdString(), 1);
+        QVERIFY(results);
+        QCOMPARE(results->at(0).tally.overwritten, quint64(1));
+        QVERIFY(results->at(0).wroteLeftBehind == std::vector<SecureEraser::Stretch>{own});
+        QVERIFY(!exists(t));
+        QCOMPARE(snapshot(base + "/decoy.txt"), decoyBefore);
+    }
+
+    // Stop reaches the helper while it runs: it runs with rights the app lacks, so the app
+    // can't signal it, and its standard input is the channel (pkexec hands it on). The helper
+    // is held at the eleventh of 41 files, at the very open of it, while the stop is sent; it
+    // then stops before writing a byte of that file, and its answer counts the ten it wiped.
+    // Every file it did not reach is as it was, and so is a decoy beside them.
+    void helperStopsWhenTold_data()
+    {
+        QTest::addColumn<bool>("stopLine");
+        QTest::newRow("the app closes the pipe") << false;
+        QTest::newRow("a stop line") << true;
+    }
+    void helperStopsWhenTold()
+    {
+        QFETCH(bool, stopLine);
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray t = base + "/t";
+        QVERIFY(::mkdir(t.constData(), 0755) == 0);
+        const QList<QByteArray> listed = filesInListedOrder(t, 41);
+        QCOMPARE(listed.size(), 41);
+        writeBytes(base + "/decoy.txt", "the decoy's own");
+        const auto decoyBefore = snapshot(base + "/decoy.txt");
+        const auto before = snapshot(t);
+        LeaseGate gate(t + '/' + listed.at(10));
+        if (!gate.failure().isEmpty())
+            QSKIP(qPrintable(gate.failure()));
+        int stop[2];
+        QVERIFY(::pipe2(stop, O_CLOEXEC) == 0);
+        ProcessOptions options;
+        options.standardInput = stop[0];
+        QFuture<ShellResult> run = QtConcurrent::run([&] {
+            const ShellResult answer = runCollected(
+                helperProgram(),
+                {"--home", hexOf(base), "--",
+                 QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)))},
+                options);
+            gate.ended();
+            return answer;
+        });
+        const bool held = gate.waitForWriter();
+        if (stopLine)
+            QCOMPARE(::write(stop[1], "stop\n", 5), ssize_t(5));
+        else
+            ::close(stop[1]);
+        gate.release();
+        const ShellResult answer = run.result();
+        if (stopLine)
+            ::close(stop[1]);
+        ::close(stop[0]);
+        QVERIFY2(held, "the helper ended before it reached the eleventh file");
+        QCOMPARE(answer.status, 0);
+        const auto results = SecureEraser::decodeResults(answer.output.toStdString(), 1);
+        QVERIFY2(results, qPrintable(answer.output));
+        const SecureEraser::TargetResult &result = results->at(0);
+        QCOMPARE(int(result.state), int(SecureEraser::TargetState::Stopped));
+        QCOMPARE(result.tally.overwritten, quint64(10));
+        QCOMPARE(result.tally.removed(), quint64(10));
+        QCOMPARE(result.tally.kept, quint64(0));
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            if (i < 10)
+                QVERIFY2(!exists(t + '/' + listed.at(i)), listed.at(i).constData());
+            else
+                QCOMPARE(snapshot(t + '/' + listed.at(i)).value(""),
+                         before.value(listed.at(i)));
+        }
+        QCOMPARE(snapshot(base + "/decoy.txt"), decoyBefore);
+    }
+
+    // The same through the app: Stop pressed while the administrator helper works on what the
+    // app's own walk could not remove reaches it through its standard input. The report counts
+    // what was really removed, says the run was stopped, and the rest stays.
+    void stopReachesTheAdministratorHelper()
+    {
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray t = base + "/t";
+        QVERIFY(::mkdir(t.constData(), 0755) == 0);
+        const QList<QByteArray> listed = filesInListedOrder(t, 41);
+        QCOMPARE(listed.size(), 41);
+        writeBytes(base + "/decoy.txt", "the decoy's own");
+        const auto decoyBefore = snapshot(base + "/decoy.txt");
+        if (!obstructFolder(t, true))
+            QSKIP("no folder can be made that this user can't write to here");
+        const auto cleanup = qScopeGuard([&] { obstructFolder(t, false); });
+        SecureWipeModel model;
+        model.setHelperProgramForTesting(helperProgram());
+        bool held = false;
+        QString gateFailure;
+        setAdminProgramBackendForTesting(
+            [&](const QString &program, const QStringList &arguments, int standardInput) {
+                obstructFolder(t, false); // what the administrator's rights overcome
+                LeaseGate gate(t + '/' + listed.at(10));
+                gateFailure = gate.failure();
+                ProcessOptions options;
+                options.standardInput = standardInput;
+                QFuture<ShellResult> run = QtConcurrent::run([&] {
+                    const ShellResult answer = runCollected(program, arguments, options);
+                    gate.ended();
+                    return answer;
+                });
+                held = gate.waitForWriter();
+                if (held)
+                    QMetaObject::invokeMethod(
+                        &model, [&model] { model.stop(); }, Qt::BlockingQueuedConnection);
+                gate.release();
+                return run.result();
+            });
+        const auto restore = qScopeGuard([] { setAdminProgramBackendForTesting({}); });
+        QVERIFY(waitChecked(model, {NativePath::toUrl(t)}));
+        QVERIFY(wipeAndWait(model));
+        if (!gateFailure.isEmpty())
+            QSKIP(qPrintable(gateFailure));
+        QVERIFY2(held, "the helper ended before it reached the eleventh file");
+        int gone = 0;
+        for (const QByteArray &name : listed)
+            gone += exists(t + '/' + name) ? 0 : 1;
+        QCOMPARE(gone, 10);
+        QVERIFY(exists(t + '/' + listed.at(10)));
+        const SecureEraser::Tally tally = WipePlan::runTally(model.lastRun());
+        QCOMPARE(tally.removed(), quint64(10));
+        // The app's own walk overwrote every file before the helper was needed.
+        QCOMPARE(tally.overwrittenKept, quint64(31));
+        QCOMPARE(model.steps().at(0).detail,
+                 QStringLiteral("Overwrote 41 files three times; stopped before the end"));
+        QCOMPARE(model.steps().at(1).state, WipeStep::State::Failed);
+        QVERIFY2(model.steps().at(1).detail.startsWith("Removed 10 files and 0 folders"),
+                 qPrintable(model.steps().at(1).detail));
+        QVERIFY(model.steps().at(1).detail.contains("stopped before the end"));
+        QCOMPARE(model.steps().at(2).detail, QStringLiteral("not done: the wipe was stopped"));
+        const QString verdict = model.verdict().value_or(QString());
+        QVERIFY2(verdict.contains("31 files were overwritten, but their names remain") &&
+                     verdict.contains("stopped before it reached"),
+                 qPrintable(verdict));
+        QCOMPARE(model.targetCount(), 1);
+        QCOMPARE(snapshot(base + "/decoy.txt"), decoyBefore);
+    }
+
     // Add takes only what is there now, by a path the system can look up; the reason is told.
     void addRefusesWhatCantBeLookedUp_data()
     {
@@ -1667,7 +2146,11 @@ private slots:
         result.tally.notOverwrittenShared = 6;
         result.tally.overwrittenPartShared = 7;
         result.tally.sharedBytes = 8192;
+        result.tally.overwrittenPartMoved = 9;
+        result.tally.movedBytes = 16384;
         result.reachedLinked = {{2049, 77}};
+        result.wroteLeftBehind = {{2049, 4096, 12288}};
+        result.met = {{2049, 78}};
         result.fileSystem = "btrfs";
         result.notes.push_back({"/t/a\nb\xff", SecureEraser::Outcome::Kept,
                                 SecureEraser::Why::RemoveFailed, EACCES, false});
@@ -1696,6 +2179,15 @@ private slots:
             << QByteArray(good).replace("reached 0 ", "reached 5 ") << false;
         QTest::newRow("a file reached without its inode")
             << QByteArray(good).replace("reached 0 2049 77", "reached 0 2049") << false;
+        QTest::newRow("a stretch written for no target")
+            << QByteArray(good).replace("wrote 0 ", "wrote 4 ") << false;
+        QTest::newRow("a stretch written that ends where it begins")
+            << QByteArray(good).replace("wrote 0 2049 4096 12288", "wrote 0 2049 4096 4096")
+            << false;
+        QTest::newRow("a stretch written without its end")
+            << QByteArray(good).replace("wrote 0 2049 4096 12288", "wrote 0 2049 4096") << false;
+        QTest::newRow("a file met without its inode")
+            << QByteArray(good).replace("met 0 2049 78", "met 0 2049") << false;
         QTest::newRow("a stray line")
             << QByteArray(good).replace("end\n", "rm -rf /\nend\n") << false;
     }
@@ -1712,6 +2204,11 @@ private slots:
             QCOMPARE(decoded->at(0).tally.notOverwrittenShared, quint64(6));
             QCOMPARE(decoded->at(0).tally.overwrittenPartShared, quint64(7));
             QCOMPARE(decoded->at(0).tally.sharedBytes, quint64(8192));
+            QCOMPARE(decoded->at(0).tally.overwrittenPartMoved, quint64(9));
+            QCOMPARE(decoded->at(0).tally.movedBytes, quint64(16384));
+            const std::vector<SecureEraser::Stretch> wrote{{2049, 4096, 12288}};
+            QVERIFY(decoded->at(0).wroteLeftBehind == wrote);
+            QVERIFY((decoded->at(0).met == std::vector<SecureEraser::FileKey>{{2049, 78}}));
             const std::vector<SecureEraser::FileKey> reached{{2049, 77}};
             QVERIFY(decoded->at(0).reachedLinked == reached);
             QCOMPARE(decoded->at(0).notes.at(0).path, std::string("/t/a\nb\xff"));

@@ -149,6 +149,7 @@ int main(int argc, char **argv)
     options.adminCanFollow = false;
     options.stop = &stopRequested;
     options.stopAsked = [&channel] { return channel.stopAsked(); };
+    options.tellMet = true;
     WipeGuard::Context context;
     std::vector<SecureEraser::Target> targets;
     bool inTargets = false;
