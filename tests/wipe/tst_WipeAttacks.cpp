@@ -363,11 +363,11 @@ bool allZeros(const QByteArray &path, qsizetype size)
     return bytes.size() >= size && bytes.count('\0') == bytes.size();
 }
 
-// The distinct "korvane-partial-block-NN|" marks anywhere in the stretches of a file that hold
-// data (an image's free space included), sorted.
-std::vector<std::string> markedBlocks(const std::string &path)
+// The distinct "<prefix>NN|" marks anywhere in the stretches of a file that hold data (an
+// image's free space included), sorted.
+std::vector<std::string> markedBlocks(const std::string &path,
+                                      const std::string &prefix = "korvane-partial-block-")
 {
-    const std::string prefix = "korvane-partial-block-";
     const std::size_t markSize = prefix.size() + 3;
     std::set<std::string> marks;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -397,6 +397,55 @@ std::vector<std::string> markedBlocks(const std::string &path)
     }
     ::close(fd);
     return {marks.begin(), marks.end()};
+}
+
+// Bytes of a number of 4 KiB blocks, each filled with "<prefix>NN|" for its number, so that
+// markedBlocks finds whatever is left of them.
+std::string markedBytes(const std::string &prefix, int blocks)
+{
+    std::string bytes;
+    for (int block = 0; block < blocks; ++block) {
+        char number[16];
+        std::snprintf(number, sizeof(number), "%02d|", block);
+        const std::string mark = prefix + number;
+        while (bytes.size() < std::size_t(block + 1) * 4096)
+            bytes += mark;
+        bytes.resize(std::size_t(block + 1) * 4096);
+    }
+    return bytes;
+}
+
+// Runs a program and gives back what it printed (for a forked child, where QProcess can't be
+// used); empty when it can't be started.
+std::string outputOf(const std::vector<std::string> &words)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        std::vector<char *> argv;
+        for (const std::string &word : words)
+            argv.push_back(const_cast<char *>(word.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        text.append(chunk, std::size_t(n));
+    }
+    ::close(out[0]);
+    while (child > 0 && ::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return text;
 }
 
 // A stand-in for a file system that shares blocks between files, and between places in one
@@ -1584,6 +1633,139 @@ private slots:
                  QStringList{QStringLiteral("1 file shared %1 of its data with files that "
                                             "were not wiped, which still hold that part")
                                  .arg(formatBytes(4096))});
+    }
+
+    // On a real XFS image, blocks shared only among the items named end up overwritten where
+    // they lie: a reflinked copy and its original named together, a file all of whose data
+    // lies in one block, a file partly shared with itself, and a copy whose original only the
+    // helper reaches (told what the app's walk left behind, it writes it in place and says
+    // so). Afterwards no byte of any of them is anywhere in the image, in use or free; the
+    // report names nothing left behind; a decoy keeps every byte.
+    void sharedBlocksNamedTogetherOnAnXfsImage()
+    {
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray image = base + "/xfs.img";
+        const std::string helper = QFile::encodeName(helperProgram()).toStdString();
+        const std::vector<std::string> prefixes{"korvane-pair-block-", "korvane-one-block-",
+                                                "korvane-half-block-", "korvane-late-block-"};
+        const QByteArray answer = onXfsImage(base, [&](const std::string &xfs) -> std::string {
+            const auto path = [&](const char *name) { return xfs + '/' + name; };
+            const std::string pair = markedBytes(prefixes[0], 16);
+            const std::string half = markedBytes(prefixes[2], 64);
+            const std::string late = markedBytes(prefixes[3], 16);
+            const std::string decoy = markedBytes("korvane-decoy-block-", 4);
+            // Where a block is cloned into a file, a hole is left for it, so no old copy of
+            // the file's own lies in the free space before the wipe.
+            if (!writeText(path("original.bin"), pair) || !writeText(path("late.bin"), late) ||
+                !writeText(path("decoy.bin"), decoy) ||
+                !writeText(path("one.bin"), markedBytes(prefixes[1], 1)) ||
+                !writeText(path("half.bin"), half.substr(0, 160 * 1024)))
+                return "fail: the files can't be written";
+            const int halfFd = ::open(path("half.bin").c_str(), O_WRONLY | O_CLOEXEC);
+            const bool halfWritten = halfFd >= 0 &&
+                                     ::pwrite(halfFd, half.data() + 164 * 1024, 92 * 1024,
+                                              164 * 1024) == 92 * 1024;
+            ::close(halfFd);
+            if (!halfWritten)
+                return "fail: the files can't be written";
+            ::sync();
+            const auto clone = [](const std::string &from, const std::string &to,
+                                  std::uint64_t fromOffset, std::uint64_t toOffset,
+                                  std::uint64_t length) {
+                const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+                const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                file_clone_range range = {};
+                range.src_fd = source;
+                range.src_offset = fromOffset;
+                range.src_length = length;
+                range.dest_offset = toOffset;
+                const bool done = source >= 0 && target >= 0 &&
+                                  (length == 0 ? ::ioctl(target, FICLONE, source)
+                                               : ::ioctl(target, FICLONERANGE, &range)) == 0;
+                ::close(source);
+                ::close(target);
+                return done;
+            };
+            if (!clone(path("original.bin"), path("copy.bin"), 0, 0, 0))
+                return std::string("skip: this XFS shares no blocks (") + std::strerror(errno) +
+                       ")";
+            // one.bin: one block, twice; half.bin: its first block again at 160 KiB, past the
+            // stretch a copy-on-write reserves around a block by default.
+            if (!clone(path("one.bin"), path("one.bin"), 0, 4096, 4096) ||
+                !clone(path("half.bin"), path("half.bin"), 0, 160 * 1024, 4096) ||
+                !clone(path("late.bin"), path("late-copy.bin"), 0, 0, 0))
+                return std::string("fail: blocks can't be shared (") + std::strerror(errno) + ")";
+            ::sync();
+            WipeGuard::Context context;
+            WipeGuard::addHome(context, base.toStdString());
+            WipeGuard::addSystemItems(context);
+            WipeGuard::setMounts(context, MountInfo::read());
+            const auto targets = [&](std::initializer_list<const char *> names) {
+                std::vector<SecureEraser::Target> list;
+                for (const char *name : names)
+                    list.push_back(targetOf(QByteArray::fromStdString(path(name))));
+                return list;
+            };
+            std::vector<SecureEraser::TargetResult> results = SecureEraser::eraseTargets(
+                targets({"copy.bin", "original.bin", "one.bin", "half.bin", "late-copy.bin"}),
+                context, SecureEraser::Options());
+            // The app's walk left late-copy.bin's old blocks to late.bin; the helper, given
+            // them, wipes late.bin.
+            std::vector<std::string> words{helper, "--home", hexOf(base).toStdString()};
+            for (const SecureEraser::TargetResult &result : results) {
+                for (const SecureEraser::LeftBehind &file : result.leftBehind) {
+                    for (const auto &[begin, end] : file.shared) {
+                        words.push_back("--left-behind");
+                        words.push_back(SecureEraser::encodeStretch({file.device, begin, end}));
+                    }
+                }
+            }
+            words.push_back("--");
+            words.push_back(SecureEraser::encodeTarget(targets({"late.bin"}).front()));
+            const auto late2 = SecureEraser::decodeResults(outputOf(words), 1);
+            if (!late2)
+                return "fail: the helper gave no answer";
+            for (SecureEraser::TargetResult &result : results)
+                SecureEraser::settleWrittenInPlace(result, late2->front().wroteLeftBehind);
+            results.push_back(late2->front());
+            if (readAll(path("decoy.bin")) != decoy)
+                return "fail: the decoy was changed";
+            for (const char *name :
+                 {"copy.bin", "original.bin", "one.bin", "half.bin", "late.bin", "late-copy.bin"})
+                if (readAll(path(name)) != "<none>")
+                    return std::string("fail: ") + name + " was not removed";
+            const int root = ::open(xfs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (root < 0 || ::syncfs(root) != 0)
+                return "fail: the file system can't be synced";
+            ::close(root);
+            std::string found;
+            for (const std::string &prefix : prefixes)
+                for (const std::string &mark : markedBlocks(image.toStdString(), prefix))
+                    found += mark + ' ';
+            // The decoy is found where it lies: the search sees the image.
+            if (markedBlocks(image.toStdString(), "korvane-decoy-block-").size() != 4)
+                return "fail: the image search does not see the decoy";
+            return "ok\n" + found + '\n' + SecureEraser::encodeResults(results);
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QVERIFY2(answer.startsWith("ok\n"), answer.constData());
+        const QList<QByteArray> parts = answer.mid(3).split('\n');
+        QVERIFY2(parts.at(0).trimmed().isEmpty(), parts.at(0).constData());
+        const auto results =
+            SecureEraser::decodeResults(answer.mid(3 + parts.at(0).size() + 1).toStdString(), 6);
+        QVERIFY(results);
+        QList<WipePlan::RunTarget> run;
+        for (const SecureEraser::TargetResult &result : *results)
+            run.append({QStringLiteral("t"), result});
+        const SecureEraser::Tally tally = WipePlan::runTally(run);
+        QCOMPARE(tally.overwritten, quint64(6));
+        QCOMPARE(tally.removedNotOverwritten, quint64(0));
+        QCOMPARE(tally.overwrittenPartShared + tally.overwrittenPartMoved, quint64(0));
+        QCOMPARE(WipePlan::eraseGaps(run), QStringList());
+        QCOMPARE(WipePlan::overwriteStep(run).detail,
+                 QStringLiteral("Overwrote 6 files three times before deleting"));
     }
 
     // What FIEMAP says of a file's extents, page by page: which extents are shared (the part
