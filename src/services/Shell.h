@@ -192,8 +192,7 @@ int runProcess(const QString &executable, const QStringList &arguments,
 // The same with a descriptor the program gets as its standard input (as
 // ProcessOptions::standardInput); pkexec hands it on.
 [[nodiscard]] ShellResult runProgramAsAdminBlocking(const QString &program,
-                                                    const QStringList &arguments,
-                                                    int standardInput,
+                                                    const QStringList &arguments, int standardInput,
                                                     qint64 outputCap = kDefaultOutputCap);
 
 // Whether an administrator run ended because the password prompt was cancelled or refused:

@@ -335,9 +335,9 @@ private:
     {
         const bool noted = note(entry.path, outcome, why, error, false);
         // The path only where the note has one: a run may keep many files.
-        m_result.keptFiles.push_back(KeptFile{
-            keyOf(entry.stat), Note{noted ? entry.path : std::string(), outcome, why, error, false},
-            noted});
+        m_result.keptFiles.push_back(
+            KeptFile{keyOf(entry.stat),
+                     Note{noted ? entry.path : std::string(), outcome, why, error, false}, noted});
     }
 
     // Removes an entry's name without overwriting; counted as outcome once it is gone.

@@ -88,7 +88,8 @@ LeaseGate::LeaseGate(const QByteArray &path)
         return;
     }
     if (readByte(m_told) != 'h')
-        m_failure = QStringLiteral("no lease can be taken on %1 here").arg(QString::fromLocal8Bit(path));
+        m_failure =
+            QStringLiteral("no lease can be taken on %1 here").arg(QString::fromLocal8Bit(path));
 }
 
 LeaseGate::~LeaseGate()

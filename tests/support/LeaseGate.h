@@ -30,8 +30,8 @@ public:
 
 private:
     pid_t m_child = -1;
-    int m_told = -1;   // what the child tells: 'h' held, 'w' a writer came, 'x' no lease
-    int m_tell = -1;   // the test's own copy of the child's end, for ended()
+    int m_told = -1; // what the child tells: 'h' held, 'w' a writer came, 'x' no lease
+    int m_tell = -1; // the test's own copy of the child's end, for ended()
     int m_release = -1;
     QString m_failure;
 };

@@ -493,8 +493,8 @@ public:
         }
         SecureEraser::ExtentMap map;
         for (std::size_t i = 0; i < file.blocks.size(); ++i)
-            map.push_back({i * kBlock, file.blocks[i] * kBlock, kBlock,
-                           m_holders[file.blocks[i]] > 1, true});
+            map.push_back(
+                {i * kBlock, file.blocks[i] * kBlock, kBlock, m_holders[file.blocks[i]] > 1, true});
         return map;
     }
 
@@ -1663,9 +1663,8 @@ private slots:
                 !writeText(path("half.bin"), half.substr(0, 160 * 1024)))
                 return "fail: the files can't be written";
             const int halfFd = ::open(path("half.bin").c_str(), O_WRONLY | O_CLOEXEC);
-            const bool halfWritten = halfFd >= 0 &&
-                                     ::pwrite(halfFd, half.data() + 164 * 1024, 92 * 1024,
-                                              164 * 1024) == 92 * 1024;
+            const bool halfWritten = halfFd >= 0 && ::pwrite(halfFd, half.data() + 164 * 1024,
+                                                             92 * 1024, 164 * 1024) == 92 * 1024;
             ::close(halfFd);
             if (!halfWritten)
                 return "fail: the files can't be written";
@@ -1892,8 +1891,8 @@ private slots:
             return SecureEraser::Extent{logical * k, physical * k, blocks * k, shared, located};
         };
         QTest::newRow("written where it lay")
-            << M{at(0, 100, 2)} << M{at(0, 100, 2)} << R{{0, 2 * k}} << R{{100 * k, 102 * k}}
-            << R{} << R{} << quint64(2 * k);
+            << M{at(0, 100, 2)} << M{at(0, 100, 2)} << R{{0, 2 * k}} << R{{100 * k, 102 * k}} << R{}
+            << R{} << quint64(2 * k);
         QTest::newRow("a shared extent moved off")
             << M{at(0, 100, 2, true)} << M{at(0, 300, 2)} << R{{0, 2 * k}} << R{}
             << R{{100 * k, 102 * k}} << R{} << quint64(2 * k);
@@ -1908,8 +1907,8 @@ private slots:
             << M{at(0, 100, 1, true), at(1, 100, 1, true)} << M{at(0, 300, 1), at(1, 301, 1)}
             << R{{0, 2 * k}} << R{} << R{{100 * k, 101 * k}} << R{} << quint64(k);
         QTest::newRow("a part no extent maps now is not claimed written")
-            << M{at(0, 100, 2)} << M{at(0, 100, 1)} << R{{0, 2 * k}} << R{{100 * k, 101 * k}}
-            << R{} << R{{101 * k, 102 * k}} << quint64(2 * k);
+            << M{at(0, 100, 2)} << M{at(0, 100, 1)} << R{{0, 2 * k}} << R{{100 * k, 101 * k}} << R{}
+            << R{{101 * k, 102 * k}} << quint64(2 * k);
         QTest::newRow("a place unknown now is not claimed written")
             << M{at(0, 100, 1, true)} << M{at(0, 100, 1, false, false)} << R{{0, k}} << R{}
             << R{{100 * k, 101 * k}} << R{} << quint64(k);
@@ -1917,8 +1916,8 @@ private slots:
             << M{at(0, 0, 1, false, false)} << M{at(0, 0, 1, false, false)} << R{{0, k}} << R{}
             << R{} << R{} << quint64(0);
         QTest::newRow("only the stretches written count")
-            << M{at(0, 100, 4, true)} << M{at(0, 300, 1), at(1, 101, 3, true)} << R{{0, k}}
-            << R{} << R{{100 * k, 101 * k}} << R{} << quint64(k);
+            << M{at(0, 100, 4, true)} << M{at(0, 300, 1), at(1, 101, 3, true)} << R{{0, k}} << R{}
+            << R{{100 * k, 101 * k}} << R{} << quint64(k);
         QTest::newRow("extents given out of order")
             << M{at(1, 101, 1), at(0, 100, 1, true)} << M{at(1, 101, 1), at(0, 300, 1)}
             << R{{0, 2 * k}} << R{{101 * k, 102 * k}} << R{{100 * k, 101 * k}} << R{}
@@ -1970,9 +1969,8 @@ private slots:
         QTest::newRow("the original named first")
             << copies << QStringList() << QStringList{"t/b", "t/a"} << QStringList() << bothClean
             << QStringList();
-        QTest::newRow("the folder holding both")
-            << copies << QStringList() << QStringList{"t"} << QStringList() << bothClean
-            << QStringList();
+        QTest::newRow("the folder holding both") << copies << QStringList() << QStringList{"t"}
+                                                 << QStringList() << bothClean << QStringList();
         QTest::newRow("the original where only the helper reaches it")
             << copies << QStringList() << QStringList{"t/a"} << QStringList{"t/b"} << bothClean
             << QStringList();
@@ -2059,10 +2057,10 @@ private slots:
                 }
             }
             // The helper's answer crosses as text.
-            const auto answer = SecureEraser::decodeResults(
-                SecureEraser::encodeResults(
-                    SecureEraser::eraseTargets(targetsOf(laterWalk), context, later)),
-                std::size_t(laterWalk.size()));
+            const auto answer =
+                SecureEraser::decodeResults(SecureEraser::encodeResults(SecureEraser::eraseTargets(
+                                                targetsOf(laterWalk), context, later)),
+                                            std::size_t(laterWalk.size()));
             QVERIFY(answer);
             std::vector<SecureEraser::Stretch> written;
             for (const SecureEraser::TargetResult &result : *answer)
@@ -2159,11 +2157,11 @@ private slots:
         ProcessOptions options;
         options.standardInput = stop[0];
         QFuture<ShellResult> run = QtConcurrent::run([&] {
-            const ShellResult answer = runCollected(
-                helperProgram(),
-                {"--home", hexOf(base), "--",
-                 QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)))},
-                options);
+            const ShellResult answer =
+                runCollected(helperProgram(),
+                             {"--home", hexOf(base), "--",
+                              QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)))},
+                             options);
             gate.ended();
             return answer;
         });
@@ -2190,8 +2188,7 @@ private slots:
             if (i < 10)
                 QVERIFY2(!exists(t + '/' + listed.at(i)), listed.at(i).constData());
             else
-                QCOMPARE(snapshot(t + '/' + listed.at(i)).value(""),
-                         before.value(listed.at(i)));
+                QCOMPARE(snapshot(t + '/' + listed.at(i)).value(""), before.value(listed.at(i)));
         }
         QCOMPARE(snapshot(base + "/decoy.txt"), decoyBefore);
     }
