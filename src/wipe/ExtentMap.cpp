@@ -79,6 +79,84 @@ std::pair<Ranges, Ranges> splitShared(const Ranges &ranges, const Ranges &shared
     return {without(ranges, shared), intersected(ranges, shared)};
 }
 
+void RangeSet::add(const Ranges &ranges)
+{
+    for (auto [begin, end] : ranges) {
+        if (end <= begin)
+            continue;
+        // Joined with every stretch it touches.
+        auto at = m_ranges.upper_bound(begin);
+        if (at != m_ranges.begin() && std::prev(at)->second >= begin)
+            --at;
+        while (at != m_ranges.end() && at->first <= end) {
+            begin = std::min(begin, at->first);
+            end = std::max(end, at->second);
+            at = m_ranges.erase(at);
+        }
+        m_ranges.emplace(begin, end);
+    }
+}
+
+void RangeSet::remove(const Ranges &ranges)
+{
+    for (const auto &[begin, end] : ranges) {
+        if (end <= begin)
+            continue;
+        auto at = m_ranges.upper_bound(begin);
+        if (at != m_ranges.begin() && std::prev(at)->second > begin)
+            --at;
+        while (at != m_ranges.end() && at->first < end) {
+            const auto [from, to] = *at;
+            at = m_ranges.erase(at);
+            if (from < begin)
+                m_ranges.emplace(from, begin);
+            if (to > end) {
+                m_ranges.emplace(end, to);
+                break;
+            }
+        }
+    }
+}
+
+Ranges RangeSet::within(const Ranges &ranges) const
+{
+    Ranges inside;
+    for (const auto &[begin, end] : ranges) {
+        auto at = m_ranges.upper_bound(begin);
+        if (at != m_ranges.begin() && std::prev(at)->second > begin)
+            --at;
+        for (; at != m_ranges.end() && at->first < end; ++at) {
+            const std::uint64_t from = std::max(begin, at->first);
+            const std::uint64_t to = std::min(end, at->second);
+            if (from < to)
+                inside.emplace_back(from, to);
+        }
+    }
+    return normalized(inside);
+}
+
+bool RangeSet::overlaps(std::uint64_t begin, std::uint64_t end) const
+{
+    auto at = m_ranges.upper_bound(begin);
+    if (at != m_ranges.begin() && std::prev(at)->second > begin)
+        return begin < end;
+    return at != m_ranges.end() && at->first < end && begin < end;
+}
+
+namespace {
+
+// Calls part(from, to) for each part of sorted, disjoint stretches that lies in [begin, end).
+template<typename Part>
+void forPartsIn(const Ranges &sorted, std::uint64_t begin, std::uint64_t end, const Part &part)
+{
+    auto at = std::partition_point(sorted.begin(), sorted.end(),
+                                   [&](const auto &range) { return range.second <= begin; });
+    for (; at != sorted.end() && at->first < end; ++at)
+        part(std::max(begin, at->first), std::min(end, at->second));
+}
+
+} // namespace
+
 ExtentPage readExtentPage(const struct fiemap &page)
 {
     ExtentPage read;
@@ -89,22 +167,15 @@ ExtentPage readExtentPage(const struct fiemap &page)
     read.next = page.fm_start;
     for (std::uint32_t i = 0; i < page.fm_mapped_extents && i < page.fm_extent_count; ++i) {
         const fiemap_extent &extent = page.fm_extents[i];
-        const bool shared = (extent.fe_flags & FIEMAP_EXTENT_SHARED) != 0;
-        read.shared = read.shared || shared;
         read.last = read.last || (extent.fe_flags & FIEMAP_EXTENT_LAST) != 0;
         const std::uint64_t end = extent.fe_logical + extent.fe_length;
         // Only what lies from the page's start on: an extent reaching into it from before
-        // was counted with the page before.
+        // was read with the page before.
         const std::uint64_t from = std::max<std::uint64_t>(extent.fe_logical, page.fm_start);
-        const std::uint64_t length = end > from ? end - from : 0;
-        read.mappedBytes += length;
-        if (shared && length > 0) {
-            read.sharedBytes += length;
-            read.sharedRanges.emplace_back(from, end);
-        }
-        if (length > 0)
+        if (end > from)
             read.extents.push_back(Extent{from, extent.fe_physical + (from - extent.fe_logical),
-                                          length, shared, (extent.fe_flags & kNotPlaced) == 0});
+                                          end - from, (extent.fe_flags & FIEMAP_EXTENT_SHARED) != 0,
+                                          (extent.fe_flags & kNotPlaced) == 0});
         read.next = std::max<std::uint64_t>(read.next, end);
     }
     // No extent at all: nothing is mapped from the start on.
@@ -151,17 +222,18 @@ std::optional<ExtentMap> readExtents(int fd)
 
 std::vector<SharedPiece> sharedPieces(const ExtentMap &map, const Ranges &data)
 {
+    const Ranges sorted = normalized(data);
     std::vector<SharedPiece> pieces;
     for (const Extent &extent : map) {
         if (!extent.shared)
             continue;
-        for (const auto &[from, to] :
-             intersected(data, {{extent.logical, extent.logical + extent.length}})) {
-            SharedPiece piece{from, to, std::nullopt};
-            if (extent.located)
-                piece.physical = extent.physical + (from - extent.logical);
-            pieces.push_back(piece);
-        }
+        forPartsIn(sorted, extent.logical, extent.logical + extent.length,
+                   [&](std::uint64_t from, std::uint64_t to) {
+                       SharedPiece piece{from, to, std::nullopt};
+                       if (extent.located)
+                           piece.physical = extent.physical + (from - extent.logical);
+                       pieces.push_back(piece);
+                   });
     }
     std::sort(pieces.begin(), pieces.end(),
               [](const SharedPiece &a, const SharedPiece &b) { return a.begin < b.begin; });
@@ -170,43 +242,50 @@ std::vector<SharedPiece> sharedPieces(const ExtentMap &map, const Ranges &data)
 
 ExtentMoves compareExtents(const ExtentMap &before, const ExtentMap &after, const Ranges &written)
 {
-    ExtentMap now = after;
+    // Where each stretch lies now, only where that is known, in the file's order.
+    ExtentMap now;
+    for (const Extent &extent : after) {
+        if (extent.located)
+            now.push_back(extent);
+    }
     std::sort(now.begin(), now.end(),
               [](const Extent &a, const Extent &b) { return a.logical < b.logical; });
+    const Ranges sorted = normalized(written);
     ExtentMoves moves;
     Ranges held;
     for (const Extent &old : before) {
         if (!old.located)
             continue;
         Ranges &moved = old.shared ? moves.movedShared : moves.movedOwn;
-        for (const auto &[from, to] :
-             intersected(written, {{old.logical, old.logical + old.length}})) {
-            const auto oldPlace = [&](std::uint64_t logical) {
-                return old.physical + (logical - old.logical);
-            };
-            held.emplace_back(oldPlace(from), oldPlace(to));
-            // Where each part of the stretch lies now; a part no extent maps now, or one whose
-            // place is unknown, is not claimed as written.
-            std::uint64_t at = from;
-            for (const Extent &extent : now) {
-                const std::uint64_t end = extent.logical + extent.length;
-                if (end <= at || !extent.located)
-                    continue;
-                if (extent.logical >= to)
-                    break;
-                const std::uint64_t partFrom = std::max(at, extent.logical);
-                const std::uint64_t partTo = std::min(to, end);
-                if (partFrom > at)
-                    moved.emplace_back(oldPlace(at), oldPlace(partFrom));
-                const bool samePlace =
-                    extent.physical + (partFrom - extent.logical) == oldPlace(partFrom);
-                (samePlace ? moves.inPlace : moved)
-                    .emplace_back(oldPlace(partFrom), oldPlace(partTo));
-                at = partTo;
-            }
-            if (at < to)
-                moved.emplace_back(oldPlace(at), oldPlace(to));
-        }
+        const auto oldPlace = [&](std::uint64_t logical) {
+            return old.physical + (logical - old.logical);
+        };
+        forPartsIn(
+            sorted, old.logical, old.logical + old.length,
+            [&](std::uint64_t from, std::uint64_t to) {
+                held.emplace_back(oldPlace(from), oldPlace(to));
+                // A part no extent maps now, or maps to a place unknown, is not claimed
+                // as written.
+                std::uint64_t at = from;
+                auto extent = std::partition_point(now.begin(), now.end(), [&](const Extent &e) {
+                    return e.logical + e.length <= from;
+                });
+                for (; extent != now.end() && extent->logical < to; ++extent) {
+                    const std::uint64_t partFrom = std::max(at, extent->logical);
+                    const std::uint64_t partTo = std::min(to, extent->logical + extent->length);
+                    if (partFrom >= partTo)
+                        continue;
+                    if (partFrom > at)
+                        moved.emplace_back(oldPlace(at), oldPlace(partFrom));
+                    const bool samePlace =
+                        extent->physical + (partFrom - extent->logical) == oldPlace(partFrom);
+                    (samePlace ? moves.inPlace : moved)
+                        .emplace_back(oldPlace(partFrom), oldPlace(partTo));
+                    at = partTo;
+                }
+                if (at < to)
+                    moved.emplace_back(oldPlace(at), oldPlace(to));
+            });
     }
     moves.inPlace = normalized(moves.inPlace);
     moves.movedShared = without(moves.movedShared, moves.inPlace);

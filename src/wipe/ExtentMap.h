@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -31,6 +32,22 @@ using Ranges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 // file shares), each in order.
 [[nodiscard]] std::pair<Ranges, Ranges> splitShared(const Ranges &ranges, const Ranges &shared);
 
+// Stretches gathered and given up one by one, kept sorted and joined, for quick questions
+// about a few stretches against many.
+class RangeSet
+{
+public:
+    void add(const Ranges &ranges);
+    void remove(const Ranges &ranges);
+    // The parts of ranges that lie in the set, normalized.
+    [[nodiscard]] Ranges within(const Ranges &ranges) const;
+    [[nodiscard]] bool overlaps(std::uint64_t begin, std::uint64_t end) const;
+    [[nodiscard]] bool empty() const { return m_ranges.empty(); }
+
+private:
+    std::map<std::uint64_t, std::uint64_t> m_ranges; // first byte -> byte after the last
+};
+
 // One extent of a file: its bytes from logical on lie at physical on the disk.
 struct Extent
 {
@@ -41,24 +58,16 @@ struct Extent
     bool shared = false;
     // physical is a place on the disk (not an inline, encoded or not yet placed extent).
     bool located = true;
-
-    friend bool operator==(const Extent &, const Extent &) = default;
 };
 using ExtentMap = std::vector<Extent>;
 
-// One page of the extents FIEMAP reported: whether any is shared with another file, how many
-// bytes its extents map, which of them are shared and how many bytes those hold, whether the
-// file's last extent was among them, where the next page starts, and the extents themselves
-// (from the page's start on).
+// One page of the extents FIEMAP reported: the extents (from the page's start on), whether the
+// file's last extent was among them, and where the next page starts.
 struct ExtentPage
 {
-    bool shared = false;
+    ExtentMap extents;
     bool last = false;
     std::uint64_t next = 0;
-    std::uint64_t mappedBytes = 0;
-    std::uint64_t sharedBytes = 0;
-    Ranges sharedRanges;
-    ExtentMap extents;
 };
 [[nodiscard]] ExtentPage readExtentPage(const struct fiemap &page);
 
@@ -74,8 +83,6 @@ struct SharedPiece
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
     std::optional<std::uint64_t> physical;
-
-    friend bool operator==(const SharedPiece &, const SharedPiece &) = default;
 };
 [[nodiscard]] std::vector<SharedPiece> sharedPieces(const ExtentMap &map, const Ranges &data);
 
@@ -91,8 +98,6 @@ struct ExtentMoves
     Ranges movedShared;
     Ranges movedOwn;
     std::uint64_t held = 0;
-
-    friend bool operator==(const ExtentMoves &, const ExtentMoves &) = default;
 };
 [[nodiscard]] ExtentMoves compareExtents(const ExtentMap &before, const ExtentMap &after,
                                          const Ranges &written);

@@ -145,7 +145,7 @@ struct RunState
         for (const FileKey &key : options.linkedElsewhere)
             linked[key].push_back(LinkedName{kElsewhere, std::string(), false, true});
         for (const Stretch &stretch : options.leftElsewhere)
-            leftElsewhere[stretch.device].emplace_back(stretch.begin, stretch.end);
+            leftElsewhere[stretch.device].add({{stretch.begin, stretch.end}});
     }
 
     std::vector<TargetResult> results;
@@ -154,10 +154,12 @@ struct RunState
     std::set<FileKey> countedNoData;
     // The files whose overwrite left old blocks unwritten, with their target, in the order
     // they were met; what later files write in place is taken out as the run goes, and they
-    // are counted at its end.
+    // are counted at its end. All they still leave, by device, to tell at once whether a file
+    // written in place touches any of it.
     std::vector<std::pair<std::size_t, LeftBehind>> leftBehind;
+    std::map<std::uint64_t, RangeSet> stillLeft;
     // What an earlier walk of another process left behind, by device, not yet written here.
-    std::map<std::uint64_t, Ranges> leftElsewhere;
+    std::map<std::uint64_t, RangeSet> leftElsewhere;
     std::vector<char> random = randomPattern();
     std::vector<char> zeros = std::vector<char>(kEraseChunk, '\0');
 };
@@ -518,21 +520,20 @@ private:
             }
             if (!sync())
                 return false;
-            Ranges writtenBefore;
+            RangeSet writtenBefore;
             bool piecesWritten = false;
             for (const SharedPiece &piece : shared) {
                 const std::uint64_t length = piece.end - piece.begin;
                 const bool mayLieThere =
                     !piece.physical ||
-                    !intersected(writtenBefore, {{*piece.physical, *piece.physical + length}})
-                         .empty();
+                    writtenBefore.overlaps(*piece.physical, *piece.physical + length);
                 if (pass == 0 && piecesWritten && mayLieThere && !sync())
                     return false;
                 if (!write(piece.begin, piece.end, pattern))
                     return false;
                 piecesWritten = true;
                 if (piece.physical)
-                    writtenBefore.emplace_back(*piece.physical, *piece.physical + length);
+                    writtenBefore.add({{*piece.physical, *piece.physical + length}});
             }
             if (!shared.empty() && !sync())
                 return false;
@@ -682,20 +683,22 @@ private:
     // by an earlier file of the run, nor by an earlier walk of another process.
     void wroteInPlace(std::uint64_t device, const Ranges &inPlace)
     {
-        if (inPlace.empty())
-            return;
-        for (auto &[target, file] : m_run.leftBehind) {
-            if (file.device != device)
-                continue;
-            file.shared = without(file.shared, inPlace);
-            file.moved = without(file.moved, inPlace);
+        const auto left = m_run.stillLeft.find(device);
+        if (left != m_run.stillLeft.end() && !left->second.within(inPlace).empty()) {
+            for (auto &[target, file] : m_run.leftBehind) {
+                if (file.device != device)
+                    continue;
+                file.shared = without(file.shared, inPlace);
+                file.moved = without(file.moved, inPlace);
+            }
+            left->second.remove(inPlace);
         }
         const auto elsewhere = m_run.leftElsewhere.find(device);
         if (elsewhere == m_run.leftElsewhere.end())
             return;
-        for (const auto &[begin, end] : intersected(elsewhere->second, inPlace))
+        for (const auto &[begin, end] : elsewhere->second.within(inPlace))
             m_result.wroteLeftBehind.push_back(Stretch{device, begin, end});
-        elsewhere->second = without(elsewhere->second, inPlace);
+        elsewhere->second.remove(inPlace);
     }
 
     void countOverwritten(const ItemStat &stat, std::uint64_t bytesBefore)
@@ -719,6 +722,9 @@ private:
             return;
         m_leftBehind->kept = nameKept;
         m_leftBehind->written = m_progress.bytes - bytesBefore;
+        RangeSet &left = m_run.stillLeft[m_leftBehind->device];
+        left.add(m_leftBehind->shared);
+        left.add(m_leftBehind->moved);
         m_run.leftBehind.emplace_back(m_index, std::move(*m_leftBehind));
         m_leftBehind.reset();
     }

@@ -1815,15 +1815,20 @@ private slots:
             page->fm_extents[i].fe_flags = flags.at(i);
         }
         const SecureEraser::ExtentPage read = SecureEraser::readExtentPage(*page);
-        QCOMPARE(read.shared, shared);
+        quint64 mapped = 0;
+        quint64 inShared = 0;
+        for (std::size_t i = 0; i < read.extents.size(); ++i) {
+            const SecureEraser::Extent &extent = read.extents[i];
+            mapped += extent.length;
+            inShared += extent.shared ? extent.length : 0;
+            // Where an encoded extent lies says nothing of where its bytes are.
+            QCOMPARE(extent.located, (flags.at(qsizetype(i)) & FIEMAP_EXTENT_ENCODED) == 0);
+        }
+        QCOMPARE(inShared > 0, shared);
         QCOMPARE(read.last, last);
         QCOMPARE(read.next, next);
-        QCOMPARE(read.sharedBytes, sharedBytes);
-        quint64 inRanges = 0;
-        for (const auto &[begin, end] : read.sharedRanges)
-            inRanges += end - begin;
-        QCOMPARE(inRanges, sharedBytes);
-        QCOMPARE(read.mappedBytes, std::min<quint64>(quint64(flags.size()), pageSize) * 4096);
+        QCOMPARE(inShared, sharedBytes);
+        QCOMPARE(mapped, std::min<quint64>(quint64(flags.size()), pageSize) * 4096);
         // A plain file here shares nothing (or the file system keeps no extent map).
         TempHome home;
         const QByteArray plain = native(home.path()) + "/plain.bin";
@@ -1868,6 +1873,44 @@ private slots:
         const auto [gotOwn, gotShared] = SecureEraser::splitShared(data, shared);
         QCOMPARE(gotOwn, own);
         QCOMPARE(gotShared, inShared);
+    }
+
+    // The stretches a run still leaves behind, gathered and given up as files are written:
+    // touching stretches join, a stretch given up from the middle splits one, and a question
+    // gets exactly the parts that lie in the set.
+    void rangeSets_data()
+    {
+        using R = SecureEraser::Ranges;
+        QTest::addColumn<R>("added");
+        QTest::addColumn<R>("removed");
+        QTest::addColumn<R>("asked");
+        QTest::addColumn<R>("within");
+        QTest::newRow("touching stretches join")
+            << R{{0, 10}, {10, 20}} << R{} << R{{5, 15}} << R{{5, 15}};
+        QTest::newRow("one added over several joins them")
+            << R{{0, 10}, {20, 30}, {5, 25}} << R{} << R{{0, 100}} << R{{0, 30}};
+        QTest::newRow("given up from the middle")
+            << R{{0, 30}} << R{{10, 20}} << R{{0, 30}} << R{{0, 10}, {20, 30}};
+        QTest::newRow("given up across several")
+            << R{{0, 10}, {20, 30}, {40, 50}} << R{{5, 45}} << R{{0, 50}} << R{{0, 5}, {45, 50}};
+        QTest::newRow("given up whole") << R{{0, 10}} << R{{0, 10}} << R{{0, 10}} << R{};
+        QTest::newRow("nothing outside it")
+            << R{{100, 200}} << R{} << R{{0, 100}, {200, 300}} << R{};
+    }
+    void rangeSets()
+    {
+        using R = SecureEraser::Ranges;
+        QFETCH(R, added);
+        QFETCH(R, removed);
+        QFETCH(R, asked);
+        QFETCH(R, within);
+        SecureEraser::RangeSet set;
+        set.add(added);
+        set.remove(removed);
+        QCOMPARE(set.within(asked), within);
+        for (const auto &[begin, end] : asked)
+            QCOMPARE(set.overlaps(begin, end), !set.within({{begin, end}}).empty());
+        QCOMPARE(set.empty(), set.within({{0, 1000}}).empty());
     }
 
     // Where a file's data lay before its first pass and where it lies after it: which old
