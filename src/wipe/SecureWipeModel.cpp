@@ -561,11 +561,10 @@ void SecureWipeModel::afterWalk(const Walk &walk)
         for (const SecureEraser::LeftBehind &file : run.result.leftBehind) {
             for (const SecureEraser::Ranges *ranges : {&file.shared, &file.moved}) {
                 for (const auto &[begin, end] : *ranges) {
-                    if (++stretches > kLeftBehindArguments)
-                        break;
-                    arguments << QStringLiteral("--left-behind")
-                              << QString::fromStdString(SecureEraser::encodeStretch(
-                                     SecureEraser::Stretch{file.device, begin, end}));
+                    if (stretches++ < kLeftBehindArguments)
+                        arguments << QStringLiteral("--left-behind")
+                                  << QString::fromStdString(SecureEraser::encodeStretch(
+                                         SecureEraser::Stretch{file.device, begin, end}));
                 }
             }
         }
