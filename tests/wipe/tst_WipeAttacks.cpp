@@ -1506,9 +1506,10 @@ private slots:
         }
     }
 
-    // The same on a real XFS image, where reflinks share blocks. A wholly reflinked copy has
-    // nothing of its own: it is removed without an overwrite and said to share its data, and
-    // the original keeps every byte. A file that shares one 4 KiB block of 256 KiB with another
+    // The same on a real XFS image, where reflinks share blocks. A wholly reflinked copy whose
+    // original is not named has nothing of its own: writing it gives it new blocks, so it is
+    // counted as not overwritten and said to share its data, and the original keeps every
+    // byte. A file that shares one 4 KiB block of 256 KiB with another
     // is overwritten: its own blocks where they lie (the image holds none of their bytes
     // afterwards, in use or free), the shared block only in the file itself, which the other
     // file keeps as it was; the shared part is named as what stays. A plain file beside them is
