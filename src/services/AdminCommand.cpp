@@ -69,7 +69,8 @@ ShellResult normalizedAdminResult(const ShellResult &raw, AdminPlatform platform
     return result;
 }
 
-ShellResult runAdminInvocation(const AdminInvocation &how, AdminPlatform platform, qint64 outputCap)
+ShellResult runAdminInvocation(const AdminInvocation &how, AdminPlatform platform, qint64 outputCap,
+                               int standardInput)
 {
     if (!QFileInfo(how.program).isExecutable()) {
         const ShellResult missing{
@@ -78,7 +79,10 @@ ShellResult runAdminInvocation(const AdminInvocation &how, AdminPlatform platfor
         qCWarning(lcAdmin) << missing.output;
         return missing;
     }
-    return normalizedAdminResult(runCollected(how.program, how.arguments, outputCap), platform);
+    ProcessOptions options;
+    options.outputCap = outputCap;
+    options.standardInput = standardInput;
+    return normalizedAdminResult(runCollected(how.program, how.arguments, options), platform);
 }
 
 namespace {
@@ -97,4 +101,22 @@ void setAdminBackendForTesting(AdminBackend backend)
 const AdminBackend &adminBackendForTesting()
 {
     return backendSlot();
+}
+
+namespace {
+AdminProgramBackend &programBackendSlot()
+{
+    static AdminProgramBackend backend;
+    return backend;
+}
+} // namespace
+
+void setAdminProgramBackendForTesting(AdminProgramBackend backend)
+{
+    programBackendSlot() = std::move(backend);
+}
+
+const AdminProgramBackend &adminProgramBackendForTesting()
+{
+    return programBackendSlot();
 }

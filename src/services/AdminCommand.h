@@ -38,11 +38,19 @@ inline constexpr auto kAdminCancelledText = "User canceled. (-128)";
 [[nodiscard]] ShellResult normalizedAdminResult(const ShellResult &raw, AdminPlatform platform);
 
 // Runs an invocation and reads its answer as normalizedAdminResult does. When the prompt's
-// program can't be started, the output says so (and which program), never nothing.
+// program can't be started, the output says so (and which program), never nothing. A
+// standardInput of 0 or more is handed to it (as ProcessOptions::standardInput).
 [[nodiscard]] ShellResult runAdminInvocation(const AdminInvocation &how, AdminPlatform platform,
-                                             qint64 outputCap = kDefaultOutputCap);
+                                             qint64 outputCap = kDefaultOutputCap,
+                                             int standardInput = -1);
 
 // Tests replace the whole administrator path so no password is ever asked for.
 using AdminBackend = std::function<ShellResult(const QString &command)>;
 void setAdminBackendForTesting(AdminBackend backend);
 [[nodiscard]] const AdminBackend &adminBackendForTesting();
+// Tests that run a program "as administrator" themselves (no prompt) take its words and the
+// standard input it is handed; set, it serves runProgramAsAdminBlocking before AdminBackend.
+using AdminProgramBackend = std::function<ShellResult(
+    const QString &program, const QStringList &arguments, int standardInput)>;
+void setAdminProgramBackendForTesting(AdminProgramBackend backend);
+[[nodiscard]] const AdminProgramBackend &adminProgramBackendForTesting();

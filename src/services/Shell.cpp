@@ -321,14 +321,18 @@ bool runInOwnGroup(QProcess &process, const QString &program, const QStringList 
                    QString *errorString)
 {
     // Runs in the child between fork and exec: only async-signal-safe calls.
-    process.setChildProcessModifier([inherited = options.inheritedDescriptors] {
-        ::setpgid(0, 0);
-        for (const int fd : inherited) {
-            const int flags = ::fcntl(fd, F_GETFD);
-            if (flags >= 0)
-                ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
-        }
-    });
+    process.setChildProcessModifier(
+        [inherited = options.inheritedDescriptors, input = options.standardInput] {
+            ::setpgid(0, 0);
+            for (const int fd : inherited) {
+                const int flags = ::fcntl(fd, F_GETFD);
+                if (flags >= 0)
+                    ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
+            }
+            // Over the null device set below; the copy is not closed on exec.
+            if (input >= 0 && input != STDIN_FILENO)
+                ::dup2(input, STDIN_FILENO);
+        });
     // A tool that prompts must never hang the app.
     process.setStandardInputFile(QProcess::nullDevice());
     const QDeadlineTimer deadline(options.timeLimitMs >= 0 ? qint64(options.timeLimitMs)
@@ -637,11 +641,19 @@ ShellResult runShellAsAdminBlocking(const QString &command, qint64 outputCap)
 ShellResult runProgramAsAdminBlocking(const QString &program, const QStringList &arguments,
                                       qint64 outputCap)
 {
+    return runProgramAsAdminBlocking(program, arguments, -1, outputCap);
+}
+
+ShellResult runProgramAsAdminBlocking(const QString &program, const QStringList &arguments,
+                                      int standardInput, qint64 outputCap)
+{
+    if (const AdminProgramBackend &fake = adminProgramBackendForTesting())
+        return fake(program, arguments, standardInput);
     if (const AdminBackend &fake = adminBackendForTesting())
         return fake(quotedCommandLine(program, arguments));
     const AdminPlatform platform = currentAdminPlatform();
     return runAdminInvocation(adminProgramInvocation(program, arguments, platform), platform,
-                              outputCap);
+                              outputCap, standardInput);
 }
 
 QFuture<ShellResult> runShellAsAdmin(const QString &command, qint64 outputCap)

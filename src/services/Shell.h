@@ -133,6 +133,10 @@ struct ProcessOptions
     // /proc/self/fd/N). They stay close-on-exec here, so no other child started meanwhile
     // gets them; only this child has the flag cleared, after its fork.
     QList<int> inheritedDescriptors;
+    // With 0 or more, the child's standard input instead of the null device: one end of a pipe
+    // whose other end the caller holds, to tell the child something while it runs (a stop
+    // line, or the pipe's end). The caller keeps it and closes it once the run is over.
+    int standardInput = -1;
 };
 
 // Starts an executable with arguments in the home folder, hands every line of its merged
@@ -190,6 +194,11 @@ int runProcess(const QString &executable, const QStringList &arguments,
 // the words as one quoted command line.
 [[nodiscard]] ShellResult runProgramAsAdminBlocking(const QString &program,
                                                     const QStringList &arguments,
+                                                    qint64 outputCap = kDefaultOutputCap);
+// The same with a descriptor the program gets as its standard input (as
+// ProcessOptions::standardInput); pkexec hands it on.
+[[nodiscard]] ShellResult runProgramAsAdminBlocking(const QString &program,
+                                                    const QStringList &arguments, int standardInput,
                                                     qint64 outputCap = kDefaultOutputCap);
 
 // Starts a program that is meant to outlive the app (the copy of the app that a restart

@@ -12,9 +12,6 @@
 #include <unistd.h>
 
 #ifdef __linux__
-#include <linux/fiemap.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/vfs.h>
 #elif defined(__APPLE__)
@@ -35,10 +32,17 @@ constexpr std::size_t kEraseChunk = std::size_t(1) << 20;
 constexpr std::uint64_t kEraseProgressBytes = std::uint64_t(64) << 20;
 // The helper's answer holds at most this many notes per target (it sends fewer).
 constexpr std::size_t kDecodeNotesCap = 10000;
+// A stopped helper lists every file it met; its output is capped well below this many lines.
+constexpr std::size_t kDecodeMetCap = std::size_t(1) << 22;
 
 bool isPermissionError(int error)
 {
     return error == EACCES || error == EPERM;
+}
+
+bool runStopped(const Options &options)
+{
+    return (options.stop && options.stop->load()) || (options.stopAsked && options.stopAsked());
 }
 
 // A pass of random bytes, reused for every file of a run: what matters is that the old bytes
@@ -136,16 +140,26 @@ FileKey keyOf(const ItemStat &stat)
 // file is counted once among all targets, whichever of its names they hold.
 struct RunState
 {
-    RunState(std::size_t count, const std::vector<FileKey> &linkedElsewhere) : results(count)
+    RunState(std::size_t count, const Options &options) : results(count)
     {
-        for (const FileKey &key : linkedElsewhere)
+        for (const FileKey &key : options.linkedElsewhere)
             linked[key].push_back(LinkedName{kElsewhere, std::string(), false, true});
+        for (const Stretch &stretch : options.leftElsewhere)
+            leftElsewhere[stretch.device].add({{stretch.begin, stretch.end}});
     }
 
     std::vector<TargetResult> results;
     Progress progress;
     LinkedNames linked;
     std::set<FileKey> countedNoData;
+    // The files whose overwrite left old blocks unwritten, with their target, in the order
+    // they were met; what later files write in place is taken out as the run goes, and they
+    // are counted at its end. All they still leave, by device, to tell at once whether a file
+    // written in place touches any of it.
+    std::vector<std::pair<std::size_t, LeftBehind>> leftBehind;
+    std::map<std::uint64_t, RangeSet> stillLeft;
+    // What an earlier walk of another process left behind, by device, not yet written here.
+    std::map<std::uint64_t, RangeSet> leftElsewhere;
     std::vector<char> random = randomPattern();
     std::vector<char> zeros = std::vector<char>(kEraseChunk, '\0');
 };
@@ -214,10 +228,13 @@ public:
         // Stopped just now: this entry is not reached either.
         if (stopping())
             return;
+        m_untouched = false;
         if (entry.stat.isRegular())
             eraseFile(entry);
         else
             removeName(entry, Outcome::RemovedNoData, Why::None, 0);
+        if (m_options.tellMet && !m_untouched)
+            m_result.met.push_back(keyOf(entry.stat));
         ++m_progress.files;
         tell();
     }
@@ -251,7 +268,7 @@ public:
         }
     }
 
-    [[nodiscard]] bool stopping() const { return m_options.stop && m_options.stop->load(); }
+    [[nodiscard]] bool stopping() const { return runStopped(m_options); }
 
 private:
     void tell()
@@ -287,8 +304,8 @@ private:
             ++m_result.tally.overwrittenNeedsAdmin;
             why = Why::RemoveNeedsAdmin;
         }
-        note(entry.path, Outcome::OverwrittenKept, why, error, false);
-        sharedPartKept(entry);
+        keptFile(entry, Outcome::OverwrittenKept, why, error);
+        keepLeftBehind(true, bytesBefore);
         dataOverwritten(entry.stat);
     }
 
@@ -307,11 +324,22 @@ private:
     {
         if (isPermissionError(error) && m_options.adminCanFollow) {
             ++m_result.tally.needsAdmin;
-            note(entry.path, Outcome::NeedsAdmin, why, error, false);
+            keptFile(entry, Outcome::NeedsAdmin, why, error);
         } else {
             ++m_result.tally.kept;
-            note(entry.path, Outcome::Kept, why, error, false);
+            keptFile(entry, Outcome::Kept, why, error);
         }
+    }
+
+    // A file still there, noted, and kept on record with its identity: a later walk of the
+    // run that stops before it meets the file leaves it counted as this walk left it.
+    void keptFile(const Entry &entry, Outcome outcome, Why why, int error)
+    {
+        const bool noted = note(entry.path, outcome, why, error, false);
+        // The path only where the note has one: a run may keep many files.
+        m_result.keptFiles.push_back(
+            KeptFile{keyOf(entry.stat),
+                     Note{noted ? entry.path : std::string(), outcome, why, error, false}, noted});
     }
 
     // Removes an entry's name without overwriting; counted as outcome once it is gone.
@@ -448,46 +476,69 @@ private:
     // Every pass writes the file's own blocks and syncs them before it writes any block
     // another file shares: writing a shared block gives the file a new one, and the file
     // system may then move the blocks around it to new places too, leaving the old ones,
-    // unwritten, to the free space.
-    bool overwrite(int fd, off_t size, const Ranges &shared, int *error, bool *stopped)
+    // unwritten, to the free space. In the first pass, a shared piece whose old blocks a piece
+    // written before it in that pass also lay in is written only once that piece has its new
+    // blocks (synced): the blocks then belong to this piece alone and are written where they
+    // lie. afterFirstPass is called once the first pass is on the disk.
+    bool overwrite(int fd, const Ranges &own, const std::vector<SharedPiece> &shared,
+                   const std::function<void()> &afterFirstPass, int *error, bool *stopped)
     {
-        Ranges ranges;
-        for (const auto &[begin, end] : dataRanges(fd, size))
-            ranges.emplace_back(std::uint64_t(begin), std::uint64_t(end));
-        const auto [own, sharedParts] = splitShared(ranges, shared);
         const int passes = std::max(1, m_options.passes);
         std::uint64_t sinceTold = 0;
-        const auto write = [&](const Ranges &part, const char *pattern) {
-            for (const auto &[begin, end] : part) {
-                for (std::uint64_t offset = begin; offset < end;) {
-                    if (stopping()) {
-                        *stopped = true;
-                        return false;
-                    }
-                    const std::size_t length =
-                        std::size_t(std::min<std::uint64_t>(kEraseChunk, end - offset));
-                    if (!writeAllAt(fd, pattern, length, off_t(offset), error))
-                        return false;
-                    offset += length;
-                    m_progress.bytes += length;
-                    sinceTold += length;
-                    if (sinceTold >= kEraseProgressBytes) {
-                        sinceTold = 0;
-                        tell();
-                    }
+        const auto sync = [&] {
+            if (::fdatasync(fd) == 0)
+                return true;
+            *error = errno;
+            return false;
+        };
+        const auto write = [&](std::uint64_t begin, std::uint64_t end, const char *pattern) {
+            for (std::uint64_t offset = begin; offset < end;) {
+                if (stopping()) {
+                    *stopped = true;
+                    return false;
                 }
-            }
-            if (::fdatasync(fd) != 0) {
-                *error = errno;
-                return false;
+                const std::size_t length =
+                    std::size_t(std::min<std::uint64_t>(kEraseChunk, end - offset));
+                if (!writeAllAt(fd, pattern, length, off_t(offset), error))
+                    return false;
+                offset += length;
+                m_progress.bytes += length;
+                sinceTold += length;
+                if (sinceTold >= kEraseProgressBytes) {
+                    sinceTold = 0;
+                    tell();
+                }
             }
             return true;
         };
         for (int pass = 0; pass < passes; ++pass) {
             const char *pattern =
                 passes > 1 && pass == passes - 1 ? m_zeros.data() : m_random.data();
-            if (!write(own, pattern) || (!sharedParts.empty() && !write(sharedParts, pattern)))
+            for (const auto &[begin, end] : own) {
+                if (!write(begin, end, pattern))
+                    return false;
+            }
+            if (!sync())
                 return false;
+            RangeSet writtenBefore;
+            bool piecesWritten = false;
+            for (const SharedPiece &piece : shared) {
+                const std::uint64_t length = piece.end - piece.begin;
+                const bool mayLieThere =
+                    !piece.physical ||
+                    writtenBefore.overlaps(*piece.physical, *piece.physical + length);
+                if (pass == 0 && piecesWritten && mayLieThere && !sync())
+                    return false;
+                if (!write(piece.begin, piece.end, pattern))
+                    return false;
+                piecesWritten = true;
+                if (piece.physical)
+                    writtenBefore.add({{*piece.physical, *piece.physical + length}});
+            }
+            if (!shared.empty() && !sync())
+                return false;
+            if (pass == 0)
+                afterFirstPass();
         }
         return true;
     }
@@ -495,7 +546,7 @@ private:
     void eraseFile(const Entry &entry)
     {
         const ItemStat &stat = entry.stat;
-        m_sharedBytes = 0;
+        m_leftBehind.reset();
         if (stat.size == 0) {
             removeName(entry, Outcome::RemovedNoData, Why::None, 0);
             return;
@@ -543,25 +594,52 @@ private:
                        held->size == 0 ? Why::None : Why::OtherNames, 0);
             return;
         }
-        // Writing a block another file shares gives this file a new block there and leaves the
-        // shared one, with the data, to the other file; the blocks of its own are overwritten
-        // where they lie. A file all of whose data is shared has none of its own to overwrite.
-        const SharedData shared = sharedData(fd.get());
-        if (shared.shared > 0 && shared.shared >= shared.mapped) {
-            restore();
-            fd.reset();
-            removeName(entry, Outcome::RemovedNotOverwritten, Why::SharesData, 0);
-            return;
-        }
-        m_sharedBytes = shared.shared;
+        // Shared data is overwritten too: writing it gives this file new blocks there and
+        // leaves the old ones to the files that share them, unless none does any more (an
+        // earlier file of the run, or an earlier piece of this one, has moved off them). Where
+        // the data lay before the first pass and lies after it tells which old blocks were
+        // written in place and which were left behind.
+        Ranges data;
+        for (const auto &[begin, end] : dataRanges(fd.get(), held->size))
+            data.emplace_back(std::uint64_t(begin), std::uint64_t(end));
+        const std::optional<ExtentMap> before = extentsOf(fd.get());
+        const std::vector<SharedPiece> shared =
+            before ? sharedPieces(*before, data) : std::vector<SharedPiece>();
+        if (!shared.empty())
+            copyOnlyWhatIsWritten(fd.get());
+        Ranges sharedStretches;
+        for (const SharedPiece &piece : shared)
+            sharedStretches.emplace_back(piece.begin, piece.end);
+        const auto afterFirstPass = [&] {
+            if (!before)
+                return;
+            const std::optional<ExtentMap> after = extentsOf(fd.get());
+            // A map that can't be read now claims nothing was written in place.
+            const ExtentMoves moves = after ? compareExtents(*before, *after, data)
+                                            : compareExtents(*before, ExtentMap(), data);
+            wroteInPlace(std::uint64_t(held->device), moves.inPlace);
+            if (moves.movedShared.empty() && moves.movedOwn.empty())
+                return;
+            LeftBehind left;
+            left.path = entry.path;
+            left.device = std::uint64_t(held->device);
+            left.held = moves.held;
+            left.shared = moves.movedShared;
+            left.moved = moves.movedOwn;
+            m_leftBehind = std::move(left);
+        };
         bool stopped = false;
         const std::uint64_t bytesBefore = m_progress.bytes;
-        if (!overwrite(fd.get(), held->size, shared.ranges, &error, &stopped)) {
+        if (!overwrite(fd.get(), without(data, sharedStretches), shared, afterFirstPass, &error,
+                       &stopped)) {
+            m_leftBehind.reset();
             if (stopped) {
                 restore();
                 // Untouched when the stop came before its first block.
                 if (m_progress.bytes != bytesBefore)
                     kept(entry, Why::Stopped, 0);
+                else
+                    m_untouched = true;
                 return;
             }
             // Part of it may be overwritten; it goes all the same, and is said not to be.
@@ -572,7 +650,7 @@ private:
         // Removed only while its name still names the file that was overwritten.
         const auto named = DescriptorWalk::statEntry(entry.folderFd, entry.name, &error);
         if (!named && error == ENOENT) {
-            countOverwritten(entry, *held, bytesBefore);
+            countOverwritten(*held, bytesBefore);
             return;
         }
         if (!named || !named->sameItem(*held)) {
@@ -583,7 +661,7 @@ private:
         if (::unlinkat(entry.folderFd, entry.name.c_str(), 0) != 0) {
             error = errno;
             if (error == ENOENT) {
-                countOverwritten(entry, *held, bytesBefore);
+                countOverwritten(*held, bytesBefore);
                 return;
             }
             restore();
@@ -593,10 +671,37 @@ private:
                 overwrittenKept(entry, Why::RemoveFailed, error, bytesBefore);
             return;
         }
-        countOverwritten(entry, *held, bytesBefore);
+        countOverwritten(*held, bytesBefore);
     }
 
-    void countOverwritten(const Entry &entry, const ItemStat &stat, std::uint64_t bytesBefore)
+    std::optional<ExtentMap> extentsOf(int fd) const
+    {
+        return m_options.extents ? m_options.extents(fd) : readExtents(fd);
+    }
+
+    // Stretches of the disk this file's first pass wrote where they lay: no longer left behind
+    // by an earlier file of the run, nor by an earlier walk of another process.
+    void wroteInPlace(std::uint64_t device, const Ranges &inPlace)
+    {
+        const auto left = m_run.stillLeft.find(device);
+        if (left != m_run.stillLeft.end() && !left->second.within(inPlace).empty()) {
+            for (auto &[target, file] : m_run.leftBehind) {
+                if (file.device != device)
+                    continue;
+                file.shared = without(file.shared, inPlace);
+                file.moved = without(file.moved, inPlace);
+            }
+            left->second.remove(inPlace);
+        }
+        const auto elsewhere = m_run.leftElsewhere.find(device);
+        if (elsewhere == m_run.leftElsewhere.end())
+            return;
+        for (const auto &[begin, end] : elsewhere->second.within(inPlace))
+            m_result.wroteLeftBehind.push_back(Stretch{device, begin, end});
+        elsewhere->second.remove(inPlace);
+    }
+
+    void countOverwritten(const ItemStat &stat, std::uint64_t bytesBefore)
     {
         if (m_progress.bytes == bytesBefore) {
             // All of it a hole: it held no data, so nothing was overwritten.
@@ -605,19 +710,23 @@ private:
         }
         ++m_result.tally.overwritten;
         m_result.tally.bytesOverwritten += m_progress.bytes - bytesBefore;
-        sharedPartKept(entry);
+        keepLeftBehind(false, bytesBefore);
         dataOverwritten(stat);
     }
 
-    // The part of an overwritten file that another file shares stays with that file.
-    void sharedPartKept(const Entry &entry)
+    // The old blocks the overwrite left unwritten are counted at the end of the run, once no
+    // later file can write them any more.
+    void keepLeftBehind(bool nameKept, std::uint64_t bytesBefore)
     {
-        if (m_sharedBytes == 0)
+        if (!m_leftBehind)
             return;
-        ++m_result.tally.overwrittenPartShared;
-        m_result.tally.sharedBytes += m_sharedBytes;
-        note(entry.path, Outcome::Overwritten, Why::SharesData, 0, false);
-        m_sharedBytes = 0;
+        m_leftBehind->kept = nameKept;
+        m_leftBehind->written = m_progress.bytes - bytesBefore;
+        RangeSet &left = m_run.stillLeft[m_leftBehind->device];
+        left.add(m_leftBehind->shared);
+        left.add(m_leftBehind->moved);
+        m_run.leftBehind.emplace_back(m_index, std::move(*m_leftBehind));
+        m_leftBehind.reset();
     }
 
     const Options &m_options;
@@ -628,8 +737,10 @@ private:
     const std::vector<char> &m_random;
     const std::vector<char> &m_zeros;
     Progress &m_progress;
-    // The shared part of the file being overwritten.
-    std::uint64_t m_sharedBytes = 0;
+    // What the overwrite of the file in hand left unwritten.
+    std::optional<LeftBehind> m_leftBehind;
+    // The stop came before the file in hand was touched: it was not met at all.
+    bool m_untouched = false;
     bool m_fileSystemKnown = false;
     bool m_overlay = false;
     std::string m_fileSystem;
@@ -657,6 +768,8 @@ Tally &Tally::operator+=(const Tally &other)
     notReached += other.notReached;
     overwrittenPartShared += other.overwrittenPartShared;
     sharedBytes += other.sharedBytes;
+    overwrittenPartMoved += other.overwrittenPartMoved;
+    movedBytes += other.movedBytes;
     return *this;
 }
 
@@ -686,9 +799,13 @@ TargetResult mergedWithAdmin(const TargetResult &first, const TargetResult &admi
     t.foldersRemoved += first.tally.foldersRemoved;
     t.bytesOverwritten += first.tally.bytesOverwritten;
     // A file the first walk overwrote has blocks of its own since: the helper finds none
-    // shared, so the shared part is told as the first walk found it.
+    // shared, so what it left behind is told as the first walk found it (and kept, so that
+    // what the helper wrote in place can still be taken out).
     t.overwrittenPartShared += first.tally.overwrittenPartShared;
     t.sharedBytes += first.tally.sharedBytes;
+    t.overwrittenPartMoved += first.tally.overwrittenPartMoved;
+    t.movedBytes += first.tally.movedBytes;
+    merged.leftBehind = first.leftBehind;
     merged.notes.clear();
     for (const Note &note : first.notes) {
         if (note.outcome == Outcome::RemovedNotOverwritten || note.outcome == Outcome::Overwritten)
@@ -696,6 +813,33 @@ TargetResult mergedWithAdmin(const TargetResult &first, const TargetResult &admi
     }
     merged.notes.insert(merged.notes.end(), admin.notes.begin(), admin.notes.end());
     merged.notesLeftOut = first.notesLeftOut + admin.notesLeftOut;
+    // Stopped, the helper met only some of what the first walk left: the rest is still as
+    // the first walk left it (overwritten, or not), and counted so.
+    if (admin.state == TargetState::Stopped) {
+        const std::set<FileKey> met(admin.met.begin(), admin.met.end());
+        for (const KeptFile &file : first.keptFiles) {
+            if (met.count(file.file) > 0)
+                continue;
+            switch (file.note.outcome) {
+            case Outcome::OverwrittenKept:
+                ++t.overwrittenKept;
+                if (file.note.why == Why::RemoveNeedsAdmin)
+                    ++t.overwrittenNeedsAdmin;
+                break;
+            case Outcome::NeedsAdmin:
+                ++t.needsAdmin;
+                break;
+            default:
+                ++t.kept;
+                break;
+            }
+            if (file.noted)
+                merged.notes.push_back(file.note);
+            else
+                ++merged.notesLeftOut;
+            merged.keptFiles.push_back(file);
+        }
+    }
     if (merged.fileSystem.empty())
         merged.fileSystem = first.fileSystem;
     return merged;
@@ -751,7 +895,7 @@ void eraseOne(const Target &target, const WipeGuard::Context &context, const Opt
     };
     if (const auto why = WipeGuard::refusalFor(target.path, context))
         return refuse(*why);
-    if (options.stop && options.stop->load()) {
+    if (runStopped(options)) {
         result.state = TargetState::Stopped;
         return;
     }
@@ -797,6 +941,9 @@ void eraseOne(const Target &target, const WipeGuard::Context &context, const Opt
     EraseVisitor visitor(options, context, run, index);
     DescriptorWalk::walk(parent.get(), name, target.path, *start, visitor);
     result.state = visitor.stopping() ? TargetState::Stopped : TargetState::Walked;
+    // Only a stopped walk's answer needs to say what it met.
+    if (result.state != TargetState::Stopped)
+        result.met = {};
 }
 
 } // namespace
@@ -805,9 +952,16 @@ std::vector<TargetResult> eraseTargets(const std::vector<Target> &targets,
                                        const WipeGuard::Context &context, const Options &options,
                                        LinkedNames *unresolved)
 {
-    RunState run(targets.size(), options.linkedElsewhere);
+    RunState run(targets.size(), options);
     for (std::size_t i = 0; i < targets.size(); ++i)
         eraseOne(targets[i], context, options, run, i);
+    // What no later file of the run wrote in place stays left behind.
+    for (auto &[target, file] : run.leftBehind) {
+        if (file.shared.empty() && file.moved.empty())
+            continue;
+        countLeftBehind(run.results[target], file, 1, options.maxNotes);
+        run.results[target].leftBehind.push_back(std::move(file));
+    }
     if (unresolved) {
         unresolved->clear();
         for (auto &[key, names] : run.linked) {
@@ -847,95 +1001,6 @@ TargetResult eraseTarget(const Target &target, const WipeGuard::Context &context
                          const Options &options)
 {
     return eraseTargets({target}, context, options).front();
-}
-
-ExtentPage readExtentPage(const struct fiemap &page)
-{
-    ExtentPage read;
-#ifdef __linux__
-    read.next = page.fm_start;
-    for (std::uint32_t i = 0; i < page.fm_mapped_extents && i < page.fm_extent_count; ++i) {
-        const fiemap_extent &extent = page.fm_extents[i];
-        const bool shared = (extent.fe_flags & FIEMAP_EXTENT_SHARED) != 0;
-        read.shared = read.shared || shared;
-        read.last = read.last || (extent.fe_flags & FIEMAP_EXTENT_LAST) != 0;
-        const std::uint64_t end = extent.fe_logical + extent.fe_length;
-        // Only what lies from the page's start on: an extent reaching into it from before
-        // was counted with the page before.
-        const std::uint64_t from = std::max<std::uint64_t>(extent.fe_logical, page.fm_start);
-        const std::uint64_t length = end > from ? end - from : 0;
-        read.mappedBytes += length;
-        if (shared && length > 0) {
-            read.sharedBytes += length;
-            read.sharedRanges.emplace_back(from, end);
-        }
-        read.next = std::max<std::uint64_t>(read.next, end);
-    }
-    // No extent at all: nothing is mapped from the start on.
-    read.last = read.last || page.fm_mapped_extents == 0;
-#else
-    (void)page;
-    read.last = true;
-#endif
-    return read;
-}
-
-std::pair<Ranges, Ranges> splitShared(const Ranges &ranges, const Ranges &shared)
-{
-    Ranges sorted = shared;
-    std::sort(sorted.begin(), sorted.end());
-    std::pair<Ranges, Ranges> split;
-    for (const auto &[begin, end] : ranges) {
-        std::uint64_t at = begin;
-        for (const auto &[sharedBegin, sharedEnd] : sorted) {
-            if (sharedEnd <= at || sharedBegin >= end)
-                continue;
-            if (sharedBegin > at)
-                split.first.emplace_back(at, sharedBegin);
-            const std::uint64_t to = std::min(sharedEnd, end);
-            split.second.emplace_back(std::max(sharedBegin, at), to);
-            at = to;
-        }
-        if (at < end)
-            split.first.emplace_back(at, end);
-    }
-    return split;
-}
-
-SharedData sharedData(int fd)
-{
-    SharedData data;
-#ifdef __linux__
-    constexpr std::uint32_t kPageExtents = 64;
-    constexpr std::size_t kPageBytes = sizeof(fiemap) + kPageExtents * sizeof(fiemap_extent);
-    std::vector<std::uint64_t> buffer(kPageBytes / sizeof(std::uint64_t) + 1);
-    auto *map = reinterpret_cast<fiemap *>(buffer.data());
-    std::uint64_t start = 0;
-    for (;;) {
-        std::fill(buffer.begin(), buffer.end(), 0);
-        map->fm_start = start;
-        map->fm_length = FIEMAP_MAX_OFFSET - start;
-        map->fm_extent_count = kPageExtents;
-        // Delayed writes first, so every extent has its blocks and the map is whole.
-        map->fm_flags = FIEMAP_FLAG_SYNC;
-        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
-            if (errno == EINTR)
-                continue;
-            // No extent map (tmpfs and the like): such a file system shares no blocks.
-            return SharedData();
-        }
-        const ExtentPage read = readExtentPage(*map);
-        data.shared += read.sharedBytes;
-        data.mapped += read.mappedBytes;
-        data.ranges.insert(data.ranges.end(), read.sharedRanges.begin(), read.sharedRanges.end());
-        if (read.last || read.next <= start)
-            return data;
-        start = read.next;
-    }
-#else
-    (void)fd;
-    return data;
-#endif
 }
 
 namespace {
@@ -981,10 +1046,12 @@ std::vector<std::uint64_t *> countFields(TargetResult &r)
             &t.notReached,
             &t.overwrittenPartShared,
             &t.sharedBytes,
+            &t.overwrittenPartMoved,
+            &t.movedBytes,
             &r.notesLeftOut};
 }
 // "target", index, state, refusal, error, the counts, the file system.
-constexpr std::size_t kTargetWords = 5 + 19 + 1;
+constexpr std::size_t kTargetWords = 5 + 21 + 1;
 
 std::vector<std::string> words(const std::string &line)
 {
@@ -1082,6 +1149,26 @@ std::optional<FileKey> decodeFileKey(const std::string &text)
     return key;
 }
 
+std::string encodeStretch(const Stretch &stretch)
+{
+    return std::to_string(stretch.device) + ':' + std::to_string(stretch.begin) + ':' +
+           std::to_string(stretch.end);
+}
+
+std::optional<Stretch> decodeStretch(const std::string &text)
+{
+    const auto last = text.rfind(':');
+    if (last == std::string::npos)
+        return std::nullopt;
+    const auto start = decodeFileKey(text.substr(0, last));
+    Stretch stretch;
+    if (!start || !readNumber(text.substr(last + 1), &stretch.end) || stretch.end <= start->second)
+        return std::nullopt;
+    stretch.device = start->first;
+    stretch.begin = start->second;
+    return stretch;
+}
+
 std::string encodeResults(const std::vector<TargetResult> &results)
 {
     std::string out = std::string(kResultsHeader) + ' ' + std::to_string(results.size()) + '\n';
@@ -1102,6 +1189,12 @@ std::string encodeResults(const std::vector<TargetResult> &results)
         for (const FileKey &key : r.reachedLinked)
             out += "reached " + std::to_string(i) + ' ' + std::to_string(key.first) + ' ' +
                    std::to_string(key.second) + '\n';
+        for (const FileKey &key : r.met)
+            out += "met " + std::to_string(i) + ' ' + std::to_string(key.first) + ' ' +
+                   std::to_string(key.second) + '\n';
+        for (const Stretch &stretch : r.wroteLeftBehind)
+            out += "wrote " + std::to_string(i) + ' ' + std::to_string(stretch.device) + ' ' +
+                   std::to_string(stretch.begin) + ' ' + std::to_string(stretch.end) + '\n';
     }
     out += "end\n";
     return out;
@@ -1184,6 +1277,21 @@ std::optional<std::vector<TargetResult>> decodeResults(const std::string &text, 
                 return std::nullopt;
             if (results[index].reachedLinked.size() < kDecodeNotesCap)
                 results[index].reachedLinked.push_back(key);
+        } else if (w[0] == "met" && w.size() == 4) {
+            FileKey key;
+            if (!readNumber(w[1], &index) || index >= count || !readNumber(w[2], &key.first) ||
+                !readNumber(w[3], &key.second))
+                return std::nullopt;
+            if (results[index].met.size() < kDecodeMetCap)
+                results[index].met.push_back(key);
+        } else if (w[0] == "wrote" && w.size() == 5) {
+            Stretch stretch;
+            if (!readNumber(w[1], &index) || index >= count || !readNumber(w[2], &stretch.device) ||
+                !readNumber(w[3], &stretch.begin) || !readNumber(w[4], &stretch.end) ||
+                stretch.end <= stretch.begin)
+                return std::nullopt;
+            if (results[index].wroteLeftBehind.size() < kDecodeNotesCap)
+                results[index].wroteLeftBehind.push_back(stretch);
         } else {
             return std::nullopt;
         }

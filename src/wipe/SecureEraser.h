@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExtentMap.h"
+#include "LeftBehind.h"
 #include "WipeGuard.h"
 
 #include <atomic>
@@ -11,8 +13,6 @@
 #include <vector>
 
 #include <sys/types.h>
-
-struct fiemap;
 
 // Overwrites and removes what the user named, and tells for every file what became of it. It
 // walks by descriptor (DescriptorWalk): no link is followed, no other file system or mount is
@@ -53,8 +53,9 @@ enum class Why : std::uint8_t {
     KnownFolder,      // a second name of a folder never wiped (a home, a system folder)
     SharesData,       // its blocks are shared with another file (a reflink copy)
     RemoveNeedsAdmin, // only administrator rights could remove its name
+    Moved,            // the file system moved it off some of its own blocks instead of writing them
 };
-inline constexpr int kWhyCount = 16;
+inline constexpr int kWhyCount = 17;
 
 // One entry whose outcome is worth naming (everything but a clean overwrite or a removal of
 // something without data).
@@ -71,6 +72,16 @@ struct Note
 
 // A file as the system tells files apart: its device and inode.
 using FileKey = std::pair<std::uint64_t, std::uint64_t>;
+
+// A file a walk left in place (overwritten or not), with its note as it was written.
+struct KeptFile
+{
+    FileKey file;
+    Note note;
+    bool noted = false; // the note is among the result's notes (not left out)
+
+    friend bool operator==(const KeptFile &, const KeptFile &) = default;
+};
 
 // Counts of a target's files, folders apart. A file with several names is counted once in the
 // run, whichever of its names the targets hold.
@@ -102,10 +113,16 @@ struct Tally
     // Entries never opened (too deep, changed before they were opened); a folder among them
     // stands for everything it holds.
     std::uint64_t notReached = 0;
-    // Files overwritten of which some blocks are shared with other files: writing gave this
-    // file new blocks there, and the shared ones (sharedBytes in all) stay with the others.
+    // Files overwritten of which some blocks are shared with files that were not wiped:
+    // writing gave this file new blocks there, and the shared ones (sharedBytes in all) stay
+    // with the others. Blocks shared only among the files wiped are written in the end by
+    // the last of them and are not counted here.
     std::uint64_t overwrittenPartShared = 0;
     std::uint64_t sharedBytes = 0;
+    // Files overwritten that the file system moved off some of their own blocks instead of
+    // writing them (movedBytes in all): the old blocks stay, unwritten, in the free space.
+    std::uint64_t overwrittenPartMoved = 0;
+    std::uint64_t movedBytes = 0;
 
     [[nodiscard]] std::uint64_t removed() const
     {
@@ -138,6 +155,16 @@ struct TargetResult
     // Files named earlier in the run by a walk of another process (Options::linkedElsewhere)
     // whose data this walk overwrote.
     std::vector<FileKey> reachedLinked;
+    // The files of this target whose overwrite left old blocks unwritten, as they stand at the
+    // end of the walk (counted in the tally); a later walk of the run may still write them.
+    std::vector<LeftBehind> leftBehind;
+    // Of the stretches an earlier walk of another process left behind (Options::leftElsewhere),
+    // those this walk wrote in place.
+    std::vector<Stretch> wroteLeftBehind;
+    // The files this walk left in place (the app's walk: a stopped helper's merge needs them).
+    std::vector<KeptFile> keptFiles;
+    // With Options::tellMet, and only when the walk was stopped: every entry it met.
+    std::vector<FileKey> met;
 
     [[nodiscard]] bool fullyRemoved() const;
     friend bool operator==(const TargetResult &, const TargetResult &) = default;
@@ -166,11 +193,22 @@ struct Options
     std::function<void(const Progress &)> progress;
     // Told before every entry below a target is looked at (tests change the tree here).
     std::function<void(const std::string &path)> beforeEntry;
+    // Asked, beside stop, at every entry and between the chunks of a file: true once the run
+    // is to stop (the helper reads its stop channel here).
+    std::function<bool()> stopAsked;
     std::size_t maxNotes = 200;
     // Files some of whose names an earlier walk of this run removed (the app's own, before the
     // helper's), counted there: another of their names is not counted again here, and one
     // whose data is overwritten here is told in reachedLinked.
     std::vector<FileKey> linkedElsewhere;
+    // Stretches of the disk an earlier walk of this run left behind: those written in place
+    // here are told in wroteLeftBehind.
+    std::vector<Stretch> leftElsewhere;
+    // A stopped walk lists every entry it met (TargetResult::met): the helper's answer, for
+    // the app to keep what it did not meet as its own walk left it.
+    bool tellMet = false;
+    // Where an open file's extents are read (FIEMAP unless a test gives another).
+    std::function<std::optional<ExtentMap>(int fd)> extents;
 };
 
 // A name removed while its file had other names, so its data stayed: the target it was in, its
@@ -203,40 +241,22 @@ using LinkedNames = std::map<FileKey, std::vector<LinkedName>>;
 void settleLinkedNames(const std::vector<LinkedName> &names,
                        const std::function<TargetResult &(std::size_t)> &resultOf);
 
-// Stretches of a file, each from its first byte to the byte after its last.
-using Ranges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
-
-// One page of the extents FIEMAP reported: whether any is shared with another file, how many
-// bytes its extents map, which of them are shared and how many bytes those hold, whether the
-// file's last extent was among them, and where the next page starts.
-struct ExtentPage
-{
-    bool shared = false;
-    bool last = false;
-    std::uint64_t next = 0;
-    std::uint64_t mappedBytes = 0;
-    std::uint64_t sharedBytes = 0;
-    Ranges sharedRanges;
-};
-[[nodiscard]] ExtentPage readExtentPage(const struct fiemap &page);
-// How much of the open file's data lies in blocks shared with another file (reflink copies on
-// XFS or btrfs, deduplicated blocks), as FIEMAP tells, and how much it maps in all; nothing
-// shared where the file system keeps no extent map.
-struct SharedData
-{
-    std::uint64_t shared = 0;
-    std::uint64_t mapped = 0;
-    Ranges ranges; // the shared stretches, in order
-};
-[[nodiscard]] SharedData sharedData(int fd);
-
-// The stretches of ranges outside shared (a file's own blocks) and inside it (blocks another
-// file shares), each in order.
-[[nodiscard]] std::pair<Ranges, Ranges> splitShared(const Ranges &ranges, const Ranges &shared);
+// Counts a file's old blocks left unwritten into its target's result (sign 1), or takes them
+// out again (sign -1): a file none of whose old blocks were written, all of them shared with
+// files that were not wiped, counts as removed without an overwrite (its data stays
+// reachable through them); otherwise the shared part and the moved part are counted apart.
+// Its notes follow.
+void countLeftBehind(TargetResult &result, const LeftBehind &file, int sign,
+                     std::size_t maxNotes = 200);
+// Stretches of the disk written in place since the walk (by a later walk of the run): taken
+// out of the target's files left behind, whose counts and notes follow; a file with nothing
+// left is dropped from the list.
+void settleWrittenInPlace(TargetResult &result, const std::vector<Stretch> &written);
 
 // A target's result once the helper has walked again what the first walk could not reach:
-// what the first walk removed stays counted, everything still there is as the helper found it.
-// A helper that did not walk (refused, changed) leaves the first result as it was.
+// what the first walk removed stays counted, everything still there is as the helper found it,
+// and what a stopped helper did not meet is as the first walk left it. A helper that did not
+// walk (refused, changed) leaves the first result as it was.
 [[nodiscard]] TargetResult mergedWithAdmin(const TargetResult &first, const TargetResult &admin);
 
 // The file system that defeats overwriting of the folder's contents ("btrfs", "overlay", ...),
@@ -262,5 +282,10 @@ struct SharedData
 // A file's identity as the helper's command line carries it ("<device>:<inode>"), and back.
 [[nodiscard]] std::string encodeFileKey(const FileKey &key);
 [[nodiscard]] std::optional<FileKey> decodeFileKey(const std::string &text);
+
+// A stretch of a disk as the helper's command line carries it ("<device>:<begin>:<end>", begin
+// before end), and back.
+[[nodiscard]] std::string encodeStretch(const Stretch &stretch);
+[[nodiscard]] std::optional<Stretch> decodeStretch(const std::string &text);
 
 } // namespace SecureEraser

@@ -32,12 +32,16 @@
 #include <algorithm>
 #include <chrono>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // A walk for cached thumbnails stops here: enough for any real selection.
 constexpr int kThumbnailWalkLimit = 100000;
+// The helper is told at most this many stretches left behind (each an argument of its own).
+constexpr int kLeftBehindArguments = 4096;
 
 // The refusal list's facts, read afresh (off the GUI thread) each time they are needed.
 WipeGuard::Context wipeGuardContext(const QString &home, const QString &app,
@@ -370,6 +374,8 @@ void SecureWipeModel::stop()
     if (!m_isBusy || m_stopRequested || !m_stop)
         return;
     m_stop->store(true);
+    // The administrator helper, when it runs, reads this as its stop.
+    m_helperStop.reset();
     m_stopRequested = true;
     emit isBusyChanged();
 }
@@ -547,18 +553,44 @@ void SecureWipeModel::afterWalk(const Walk &walk)
     for (const auto &[key, names] : walk.unresolved)
         arguments << QStringLiteral("--linked")
                   << QString::fromStdString(SecureEraser::encodeFileKey(key));
+    // The old blocks this walk left unwritten: the helper says which of them it wrote in place
+    // (the last of several files sharing blocks may lie where only it can reach). Past a bound
+    // the rest simply stays counted as left behind.
+    int stretches = 0;
+    for (const WipePlan::RunTarget &run : std::as_const(m_run)) {
+        for (const SecureEraser::LeftBehind &file : run.result.leftBehind) {
+            for (const SecureEraser::Ranges *ranges : {&file.shared, &file.moved}) {
+                for (const auto &[begin, end] : *ranges) {
+                    if (stretches++ < kLeftBehindArguments)
+                        arguments << QStringLiteral("--left-behind")
+                                  << QString::fromStdString(SecureEraser::encodeStretch(
+                                         SecureEraser::Stretch{file.device, begin, end}));
+                }
+            }
+        }
+    }
     arguments.append(QStringLiteral("--"));
     for (qsizetype index : std::as_const(needAdmin)) {
         const WipeTarget &target = m_runTargets.at(index);
         arguments.append(QString::fromStdString(SecureEraser::encodeTarget(
             SecureEraser::Target{target.wipedPath().toStdString(), target.identity})));
     }
+    // The helper runs with rights the app lacks, so the app can't signal it: Stop closes this
+    // pipe, its standard input, and it stops at its next file or chunk. Without a pipe it
+    // runs to its end.
+    auto stopChannel = std::make_shared<DescriptorWalk::UniqueFd>();
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) == 0) {
+        stopChannel->reset(ends[0]);
+        m_helperStop.reset(ends[1]);
+    }
     QPointer<SecureWipeModel> self(this);
-    Continuation::after(QtConcurrent::run(processPool(), [helper, arguments] {
-        return runProgramAsAdminBlocking(helper, arguments);
+    Continuation::after(QtConcurrent::run(processPool(), [helper, arguments, stopChannel] {
+        return runProgramAsAdminBlocking(helper, arguments, stopChannel->get());
     })).then(this, [self, needAdmin, unresolved = walk.unresolved](const ShellResult &answer) {
         if (!self)
             return;
+        self->m_helperStop.reset();
         if (isAdminCancelled(answer)) {
             self->finishErase(QStringLiteral("administrator rights were not given"));
             return;
@@ -584,6 +616,15 @@ void SecureWipeModel::afterWalk(const Walk &walk)
                 refused.append(u'\u201c' + run.name +
                                QStringLiteral("\u201d: it is no longer the item that was added"));
             run.result = SecureEraser::mergedWithAdmin(run.result, admin);
+        }
+        // Old blocks this walk left behind that the helper wrote in place are no longer left.
+        std::vector<SecureEraser::Stretch> written;
+        for (const SecureEraser::TargetResult &admin : *decoded)
+            written.insert(written.end(), admin.wroteLeftBehind.begin(),
+                           admin.wroteLeftBehind.end());
+        if (!written.empty()) {
+            for (WipePlan::RunTarget &run : self->m_run)
+                SecureEraser::settleWrittenInPlace(run.result, written);
         }
         // A file whose other names this walk removed, overwritten by the helper, is counted
         // there: those names no longer say its data stays reachable.

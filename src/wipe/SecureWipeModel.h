@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DescriptorWalk.h"
 #include "SecureEraser.h"
 #include "WipePlan.h"
 #include "WipeRecords.h"
@@ -188,6 +189,9 @@ private:
 
     // The run in progress: its targets are fixed when it starts.
     std::shared_ptr<std::atomic<bool>> m_stop;
+    // The writing end of the administrator helper's stop channel while it runs; closed (by
+    // Stop, at the helper's end, or when the model goes) it stops the helper.
+    DescriptorWalk::UniqueFd m_helperStop;
     QFuture<Walk> m_walk;
     QList<WipePlan::RunTarget> m_run;
     QList<WipeTarget> m_runTargets;

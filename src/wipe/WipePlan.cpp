@@ -137,10 +137,18 @@ QString noteText(const SecureEraser::Note &note)
                    ? (note.isFolder ? QStringLiteral("not reached: too deep, with all it holds")
                                     : QStringLiteral("not reached: too deep"))
                    : QStringLiteral("not reached: changed before it was opened");
-    if (note.outcome == SecureEraser::Outcome::Overwritten)
-        return note.why == Why::SharesData
-                   ? QStringLiteral("overwritten; the part another file shares stays with it")
-                   : QStringLiteral("overwritten");
+    if (note.outcome == SecureEraser::Outcome::Overwritten) {
+        switch (note.why) {
+        case Why::SharesData:
+            return QStringLiteral("overwritten; the part files that were not wiped share stays "
+                                  "with them");
+        case Why::Moved:
+            return QStringLiteral("overwritten; the file system moved it off some of its old "
+                                  "blocks, which stay in the free space");
+        default:
+            return QStringLiteral("overwritten");
+        }
+    }
     if (note.outcome == SecureEraser::Outcome::OverwrittenKept) {
         switch (note.why) {
         case Why::RemoveNeedsAdmin:
@@ -180,7 +188,9 @@ QString noteText(const SecureEraser::Note &note)
     case Why::KnownFolder:
         return QStringLiteral("another name of a folder that is never wiped, left alone");
     case Why::SharesData:
-        return QStringLiteral("shares its data");
+        return QStringLiteral("shares its data with files that were not wiped");
+    case Why::Moved:
+        return QStringLiteral("the file system moved it off its old blocks");
     case Why::RemoveNeedsAdmin:
         return QStringLiteral("removing it needs administrator rights");
     case Why::None:
@@ -227,21 +237,29 @@ qint64 number(quint64 count)
     return qint64(std::min<quint64>(count, quint64(INT64_MAX)));
 }
 
-QString sharedBytesText(const SecureEraser::Tally &t)
+QString bytesText(quint64 bytes)
 {
-    return formatBytes(qint64(std::min<quint64>(t.sharedBytes, quint64(INT64_MAX))));
+    return formatBytes(qint64(std::min<quint64>(bytes, quint64(INT64_MAX))));
 }
 
-// What of the overwritten files stays with other files that share their blocks.
+// What of the overwritten files stays on the disk: the old blocks they share with files that
+// were not wiped, and old blocks the file system moved them off.
 QString sharedPartText(const SecureEraser::Tally &t)
 {
-    if (t.overwrittenPartShared == 0)
-        return {};
-    return QStringLiteral("; the part of ") +
-           countedAgreeing(number(t.overwrittenPartShared), QStringLiteral("file"),
-                           QStringLiteral(" that other files share (%1) stays with it"),
-                           QStringLiteral(" that other files share (%1) stays with them"))
-               .arg(sharedBytesText(t));
+    QString text;
+    if (t.overwrittenPartShared > 0)
+        text += QStringLiteral("; the part of ") +
+                counted(number(t.overwrittenPartShared), QStringLiteral("file")) +
+                QStringLiteral(" that files which were not wiped share (%1) stays with them")
+                    .arg(bytesText(t.sharedBytes));
+    if (t.overwrittenPartMoved > 0)
+        text += QStringLiteral("; the file system moved ") +
+                countedAgreeing(number(t.overwrittenPartMoved), QStringLiteral("file"),
+                                QStringLiteral(" off %1 of its old blocks"),
+                                QStringLiteral(" off %1 of their old blocks"))
+                    .arg(bytesText(t.movedBytes)) +
+                QStringLiteral(" instead of overwriting them");
+    return text;
 }
 
 } // namespace
@@ -374,13 +392,23 @@ QStringList eraseGaps(const QList<RunTarget> &run)
         gaps.append(countedAgreeing(number(t.notOverwrittenShared), QStringLiteral("file"),
                                     QStringLiteral(" shared its data"),
                                     QStringLiteral(" shared their data")) +
-                    QStringLiteral(" with other files, so it stays reachable through them"));
+                    QStringLiteral(" with files that were not wiped, so it stays reachable "
+                                   "through them"));
     if (t.overwrittenPartShared > 0)
         gaps.append(countedAgreeing(number(t.overwrittenPartShared), QStringLiteral("file"),
                                     QStringLiteral(" shared %1 of its data"),
                                     QStringLiteral(" shared %1 of their data"))
-                        .arg(sharedBytesText(t)) +
-                    QStringLiteral(" with other files, which still hold that part"));
+                        .arg(bytesText(t.sharedBytes)) +
+                    QStringLiteral(" with files that were not wiped, which still hold that "
+                                   "part"));
+    if (t.overwrittenPartMoved > 0)
+        gaps.append(QStringLiteral("the file system moved ") +
+                    countedAgreeing(number(t.overwrittenPartMoved), QStringLiteral("file"),
+                                    QStringLiteral(" off %1 of its old blocks"),
+                                    QStringLiteral(" off %1 of their old blocks"))
+                        .arg(bytesText(t.movedBytes)) +
+                    QStringLiteral(" instead of overwriting them, so they stay in the free "
+                                   "space"));
     const quint64 otherNotOverwritten = t.removedNotOverwritten - t.notOverwrittenLinked -
                                         t.notOverwrittenCopied - t.notOverwrittenShared;
     if (otherNotOverwritten > 0)

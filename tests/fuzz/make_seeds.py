@@ -585,9 +585,16 @@ put('mountinfo', 'escaped', (
 # --- the secure wipe helper's answer (the first byte is the number of targets asked for)
 put('wipeanswer', 'two-targets', b'\x02' + (
     b'korvane-wipe-results 1 2\n'
-    b'target 0 0 - 0 3 1 1 1 0 0 0 0 2 0 12288 0 6274726673\n'
+    b'target 0 0 - 0 3 1 2 1 0 1 0 0 0 0 2 0 12288 1 1 1 1 4096 1 8192 0 6274726673\n'
     b'note 0 3 6 13 0 2f742f610a62ff\n'
-    b'target 1 1 7 0 0 0 0 0 0 0 0 0 0 0 0 0 -\n'
+    b'note 0 6 15 13 0 2f742f73\n'
+    b'note 0 7 9 0 1 2f742f64\n'
+    b'note 0 2 14 0 0 2f742f63\n'
+    b'note 0 0 16 0 0 2f742f65\n'
+    b'reached 0 2049 1234567\n'
+    b'met 0 2049 1234568\n'
+    b'wrote 0 2049 4096 8192\n'
+    b'target 1 1 7 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 -\n'
     b'end\n'))
 
 # --- findmnt's and lsblk's JSON for one volume

@@ -154,6 +154,33 @@ private slots:
                  QStringLiteral("done"));
     }
 
+    // A child handed a pipe as its standard input reads what the caller writes and sees the
+    // pipe's end (how the wipe helper learns of a stop); the caller's end stays its own. The
+    // administrator runner hands it on too.
+    void childReadsThePipeItIsHanded_data()
+    {
+        QTest::addColumn<bool>("asAdmin");
+        QTest::newRow("a program") << false;
+        QTest::newRow("an administrator invocation") << true;
+    }
+    void childReadsThePipeItIsHanded()
+    {
+        QFETCH(bool, asAdmin);
+        int ends[2];
+        QVERIFY(::pipe2(ends, O_CLOEXEC) == 0);
+        const auto closeRead = qScopeGuard([&] { ::close(ends[0]); });
+        QCOMPARE(::write(ends[1], "stop\n", 5), ssize_t(5));
+        ::close(ends[1]);
+        ProcessOptions options;
+        options.standardInput = ends[0];
+        const ShellResult result =
+            asAdmin ? runAdminInvocation({QStringLiteral("/bin/cat"), {}}, AdminPlatform::Polkit,
+                                         kDefaultOutputCap, ends[0])
+                    : runCollected(QStringLiteral("/bin/cat"), {}, options);
+        QCOMPARE(result, (ShellResult{0, QStringLiteral("stop")}));
+        QVERIFY(::fcntl(ends[0], F_GETFD) & FD_CLOEXEC);
+    }
+
     void childRunsInHomeWithItsToolsFirst()
     {
         TempHome home;

@@ -2,6 +2,7 @@
 #include "Counted.h"
 #include "DescriptorWalk.h"
 #include "Files.h"
+#include "LeaseGate.h"
 #include "MountInfo.h"
 #include "MountNamespace.h"
 #include "NativePath.h"
@@ -14,10 +15,12 @@
 #include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QtConcurrent>
 #include <QtTest>
 
 #include <cerrno>
 #include <climits>
+#include <map>
 #include <cstring>
 #include <csignal>
 #include <dirent.h>
@@ -360,11 +363,11 @@ bool allZeros(const QByteArray &path, qsizetype size)
     return bytes.size() >= size && bytes.count('\0') == bytes.size();
 }
 
-// The distinct "korvane-partial-block-NN|" marks anywhere in the stretches of a file that hold
-// data (an image's free space included), sorted.
-std::vector<std::string> markedBlocks(const std::string &path)
+// The distinct "<prefix>NN|" marks anywhere in the stretches of a file that hold data (an
+// image's free space included), sorted.
+std::vector<std::string> markedBlocks(const std::string &path,
+                                      const std::string &prefix = "korvane-partial-block-")
 {
-    const std::string prefix = "korvane-partial-block-";
     const std::size_t markSize = prefix.size() + 3;
     std::set<std::string> marks;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -394,6 +397,137 @@ std::vector<std::string> markedBlocks(const std::string &path)
     }
     ::close(fd);
     return {marks.begin(), marks.end()};
+}
+
+// Bytes of a number of 4 KiB blocks, each filled with "<prefix>NN|" for its number, so that
+// markedBlocks finds whatever is left of them.
+std::string markedBytes(const std::string &prefix, int blocks)
+{
+    std::string bytes;
+    for (int block = 0; block < blocks; ++block) {
+        char number[16];
+        std::snprintf(number, sizeof(number), "%02d|", block);
+        const std::string mark = prefix + number;
+        while (bytes.size() < std::size_t(block + 1) * 4096)
+            bytes += mark;
+        bytes.resize(std::size_t(block + 1) * 4096);
+    }
+    return bytes;
+}
+
+// Runs a program and gives back what it printed (for a forked child, where QProcess can't be
+// used); empty when it can't be started.
+std::string outputOf(const std::vector<std::string> &words)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        std::vector<char *> argv;
+        for (const std::string &word : words)
+            argv.push_back(const_cast<char *>(word.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        text.append(chunk, std::size_t(n));
+    }
+    ::close(out[0]);
+    while (child > 0 && ::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return text;
+}
+
+// A stand-in for a file system that shares blocks between files, and between places in one
+// file, as XFS does, giving the extents the eraser reads: a file's block that others hold too
+// moves to a new block when it is written, the last holder's is written where it lies. Files
+// are known by inode; the eraser reads a file's map before its first pass and after it, so
+// every second reading of a file comes after its writes.
+class SharingDisk
+{
+public:
+    static constexpr std::uint64_t kBlock = 4096;
+
+    // The file's blocks, in its order, by number: the same number twice is one block held
+    // twice. A file that movesOwn is moved off its own blocks too (a reservation the file
+    // system kept from an earlier write).
+    void place(const QByteArray &path, const QList<int> &blocks, bool movesOwn = false)
+    {
+        struct stat st = {};
+        QVERIFY(::lstat(path.constData(), &st) == 0);
+        File &file = m_files[st.st_ino];
+        file.movesOwn = movesOwn;
+        for (const int block : blocks) {
+            file.blocks.push_back(std::uint64_t(block));
+            ++m_holders[std::uint64_t(block)];
+        }
+    }
+
+    std::optional<SecureEraser::ExtentMap> extents(int fd)
+    {
+        struct stat st = {};
+        if (::fstat(fd, &st) != 0)
+            return std::nullopt;
+        const auto found = m_files.find(st.st_ino);
+        if (found == m_files.end())
+            return std::nullopt;
+        File &file = found->second;
+        if (++file.reads % 2 == 0) {
+            for (std::uint64_t &block : file.blocks) {
+                if (m_holders[block] > 1 || file.movesOwn) {
+                    --m_holders[block];
+                    block = m_fresh++;
+                    m_holders[block] = 1;
+                }
+            }
+        }
+        SecureEraser::ExtentMap map;
+        for (std::size_t i = 0; i < file.blocks.size(); ++i)
+            map.push_back(
+                {i * kBlock, file.blocks[i] * kBlock, kBlock, m_holders[file.blocks[i]] > 1, true});
+        return map;
+    }
+
+private:
+    struct File
+    {
+        std::vector<std::uint64_t> blocks;
+        bool movesOwn = false;
+        int reads = 0;
+    };
+    std::map<ino_t, File> m_files;
+    std::map<std::uint64_t, int> m_holders;
+    std::uint64_t m_fresh = 1000;
+};
+
+// A folder of files named f00, f01, ..., each with bytes of its own; their names in the order
+// the folder lists them (the order a walk meets them).
+QList<QByteArray> filesInListedOrder(const QByteArray &folder, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = QByteArray("f") + (i < 10 ? "0" : "") + QByteArray::number(i);
+        writeBytes(folder + '/' + name, QByteArray(8192, char('A' + i % 26)) + name);
+    }
+    QList<QByteArray> listed;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                listed.append(name);
+        }
+        ::closedir(dir);
+    }
+    return listed;
 }
 
 } // namespace
@@ -1367,13 +1501,15 @@ private slots:
         QVERIFY(!model.verdictGood());
         if (tally.notOverwrittenCopied == 0) { // btrfs is told as copy-on-write as a whole
             QCOMPARE(int(tally.notOverwrittenShared), 1);
-            QVERIFY(model.steps().at(0).detail.contains("copy.bin (shares its data)"));
+            QVERIFY(model.steps().at(0).detail.contains(
+                "copy.bin (shares its data with files that were not wiped)"));
         }
     }
 
-    // The same on a real XFS image, where reflinks share blocks. A wholly reflinked copy has
-    // nothing of its own: it is removed without an overwrite and said to share its data, and
-    // the original keeps every byte. A file that shares one 4 KiB block of 256 KiB with another
+    // The same on a real XFS image, where reflinks share blocks. A wholly reflinked copy whose
+    // original is not named has nothing of its own: writing it gives it new blocks, so it is
+    // counted as not overwritten and said to share its data, and the original keeps every
+    // byte. A file that shares one 4 KiB block of 256 KiB with another
     // is overwritten: its own blocks where they lie (the image holds none of their bytes
     // afterwards, in use or free), the shared block only in the file itself, which the other
     // file keeps as it was; the shared part is named as what stays. A plain file beside them is
@@ -1479,24 +1615,157 @@ private slots:
         const WipePlan::StepText overwrite = WipePlan::overwriteStep(run);
         QCOMPARE(overwrite.state, WipeStep::State::Failed);
         QCOMPARE(overwrite.detail,
-                 QStringLiteral("Overwrote 2 files three times; the part of 1 file that "
-                                "other files share (%1) stays with it; not overwritten: "
-                                "copy.bin (shares its data)")
+                 QStringLiteral("Overwrote 2 files three times; the part of 1 file that files "
+                                "which were not wiped share (%1) stays with them; not "
+                                "overwritten: copy.bin (shares its data with files that were "
+                                "not wiped)")
                      .arg(formatBytes(4096)));
         const QStringList gaps = WipePlan::eraseGaps(run);
-        QVERIFY(gaps.contains(
-            "1 file shared its data with other files, so it stays reachable through them"));
-        QVERIFY2(gaps.contains(QStringLiteral("1 file shared %1 of its data with other "
-                                              "files, which still hold that part")
+        QVERIFY(gaps.contains("1 file shared its data with files that were not wiped, so it "
+                              "stays reachable through them"));
+        QVERIFY2(gaps.contains(QStringLiteral("1 file shared %1 of its data with files that "
+                                              "were not wiped, which still hold that part")
                                    .arg(formatBytes(4096))),
                  qPrintable(gaps.join('\n')));
         // The partial file alone: overwritten, its shared part the one gap.
         const QList<WipePlan::RunTarget> alone{{"partial.bin", results->at(2)}};
         QCOMPARE(WipePlan::overwriteStep(alone).state, WipeStep::State::Done);
         QCOMPARE(WipePlan::eraseGaps(alone),
-                 QStringList{QStringLiteral("1 file shared %1 of its data with other files, "
-                                            "which still hold that part")
+                 QStringList{QStringLiteral("1 file shared %1 of its data with files that "
+                                            "were not wiped, which still hold that part")
                                  .arg(formatBytes(4096))});
+    }
+
+    // On a real XFS image, blocks shared only among the items named end up overwritten where
+    // they lie: a reflinked copy and its original named together, a file all of whose data
+    // lies in one block, a file partly shared with itself, and a copy whose original only the
+    // helper reaches (told what the app's walk left behind, it writes it in place and says
+    // so). Afterwards no byte of any of them is anywhere in the image, in use or free; the
+    // report names nothing left behind; a decoy keeps every byte.
+    void sharedBlocksNamedTogetherOnAnXfsImage()
+    {
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray image = base + "/xfs.img";
+        const std::string helper = QFile::encodeName(helperProgram()).toStdString();
+        const std::vector<std::string> prefixes{"korvane-pair-block-", "korvane-one-block-",
+                                                "korvane-half-block-", "korvane-late-block-"};
+        const QByteArray answer = onXfsImage(base, [&](const std::string &xfs) -> std::string {
+            const auto path = [&](const char *name) { return xfs + '/' + name; };
+            const std::string pair = markedBytes(prefixes[0], 16);
+            const std::string half = markedBytes(prefixes[2], 64);
+            const std::string late = markedBytes(prefixes[3], 16);
+            const std::string decoy = markedBytes("korvane-decoy-block-", 4);
+            // Where a block is cloned into a file, a hole is left for it, so no old copy of
+            // the file's own lies in the free space before the wipe.
+            if (!writeText(path("original.bin"), pair) || !writeText(path("late.bin"), late) ||
+                !writeText(path("decoy.bin"), decoy) ||
+                !writeText(path("one.bin"), markedBytes(prefixes[1], 1)) ||
+                !writeText(path("half.bin"), half.substr(0, 160 * 1024)))
+                return "fail: the files can't be written";
+            const int halfFd = ::open(path("half.bin").c_str(), O_WRONLY | O_CLOEXEC);
+            const bool halfWritten = halfFd >= 0 && ::pwrite(halfFd, half.data() + 164 * 1024,
+                                                             92 * 1024, 164 * 1024) == 92 * 1024;
+            ::close(halfFd);
+            if (!halfWritten)
+                return "fail: the files can't be written";
+            ::sync();
+            const auto clone = [](const std::string &from, const std::string &to,
+                                  std::uint64_t fromOffset, std::uint64_t toOffset,
+                                  std::uint64_t length) {
+                const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+                const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                file_clone_range range = {};
+                range.src_fd = source;
+                range.src_offset = fromOffset;
+                range.src_length = length;
+                range.dest_offset = toOffset;
+                const bool done = source >= 0 && target >= 0 &&
+                                  (length == 0 ? ::ioctl(target, FICLONE, source)
+                                               : ::ioctl(target, FICLONERANGE, &range)) == 0;
+                ::close(source);
+                ::close(target);
+                return done;
+            };
+            if (!clone(path("original.bin"), path("copy.bin"), 0, 0, 0))
+                return std::string("skip: this XFS shares no blocks (") + std::strerror(errno) +
+                       ")";
+            // one.bin: one block, twice; half.bin: its first block again at 160 KiB, past the
+            // stretch a copy-on-write reserves around a block by default.
+            if (!clone(path("one.bin"), path("one.bin"), 0, 4096, 4096) ||
+                !clone(path("half.bin"), path("half.bin"), 0, 160 * 1024, 4096) ||
+                !clone(path("late.bin"), path("late-copy.bin"), 0, 0, 0))
+                return std::string("fail: blocks can't be shared (") + std::strerror(errno) + ")";
+            ::sync();
+            WipeGuard::Context context;
+            WipeGuard::addHome(context, base.toStdString());
+            WipeGuard::addSystemItems(context);
+            WipeGuard::setMounts(context, MountInfo::read());
+            const auto targets = [&](std::initializer_list<const char *> names) {
+                std::vector<SecureEraser::Target> list;
+                for (const char *name : names)
+                    list.push_back(targetOf(QByteArray::fromStdString(path(name))));
+                return list;
+            };
+            std::vector<SecureEraser::TargetResult> results = SecureEraser::eraseTargets(
+                targets({"copy.bin", "original.bin", "one.bin", "half.bin", "late-copy.bin"}),
+                context, SecureEraser::Options());
+            // The app's walk left late-copy.bin's old blocks to late.bin; the helper, given
+            // them, wipes late.bin.
+            std::vector<std::string> words{helper, "--home", hexOf(base).toStdString()};
+            for (const SecureEraser::TargetResult &result : results) {
+                for (const SecureEraser::LeftBehind &file : result.leftBehind) {
+                    for (const auto &[begin, end] : file.shared) {
+                        words.push_back("--left-behind");
+                        words.push_back(SecureEraser::encodeStretch({file.device, begin, end}));
+                    }
+                }
+            }
+            words.push_back("--");
+            words.push_back(SecureEraser::encodeTarget(targets({"late.bin"}).front()));
+            const auto late2 = SecureEraser::decodeResults(outputOf(words), 1);
+            if (!late2)
+                return "fail: the helper gave no answer";
+            for (SecureEraser::TargetResult &result : results)
+                SecureEraser::settleWrittenInPlace(result, late2->front().wroteLeftBehind);
+            results.push_back(late2->front());
+            if (readAll(path("decoy.bin")) != decoy)
+                return "fail: the decoy was changed";
+            for (const char *name :
+                 {"copy.bin", "original.bin", "one.bin", "half.bin", "late.bin", "late-copy.bin"})
+                if (readAll(path(name)) != "<none>")
+                    return std::string("fail: ") + name + " was not removed";
+            const int root = ::open(xfs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (root < 0 || ::syncfs(root) != 0)
+                return "fail: the file system can't be synced";
+            ::close(root);
+            std::string found;
+            for (const std::string &prefix : prefixes)
+                for (const std::string &mark : markedBlocks(image.toStdString(), prefix))
+                    found += mark + ' ';
+            // The decoy is found where it lies: the search sees the image.
+            if (markedBlocks(image.toStdString(), "korvane-decoy-block-").size() != 4)
+                return "fail: the image search does not see the decoy";
+            return "ok\n" + found + '\n' + SecureEraser::encodeResults(results);
+        });
+        if (answer.startsWith("skip: "))
+            QSKIP(answer.constData());
+        QVERIFY2(answer.startsWith("ok\n"), answer.constData());
+        const QList<QByteArray> parts = answer.mid(3).split('\n');
+        QVERIFY2(parts.at(0).trimmed().isEmpty(), parts.at(0).constData());
+        const auto results =
+            SecureEraser::decodeResults(answer.mid(3 + parts.at(0).size() + 1).toStdString(), 6);
+        QVERIFY(results);
+        QList<WipePlan::RunTarget> run;
+        for (const SecureEraser::TargetResult &result : *results)
+            run.append({QStringLiteral("t"), result});
+        const SecureEraser::Tally tally = WipePlan::runTally(run);
+        QCOMPARE(tally.overwritten, quint64(6));
+        QCOMPARE(tally.removedNotOverwritten, quint64(0));
+        QCOMPARE(tally.overwrittenPartShared + tally.overwrittenPartMoved, quint64(0));
+        QCOMPARE(WipePlan::eraseGaps(run), QStringList());
+        QCOMPARE(WipePlan::overwriteStep(run).detail,
+                 QStringLiteral("Overwrote 6 files three times before deleting"));
     }
 
     // What FIEMAP says of a file's extents, page by page: which extents are shared (the part
@@ -1547,22 +1816,29 @@ private slots:
             page->fm_extents[i].fe_flags = flags.at(i);
         }
         const SecureEraser::ExtentPage read = SecureEraser::readExtentPage(*page);
-        QCOMPARE(read.shared, shared);
+        quint64 mapped = 0;
+        quint64 inShared = 0;
+        for (std::size_t i = 0; i < read.extents.size(); ++i) {
+            const SecureEraser::Extent &extent = read.extents[i];
+            mapped += extent.length;
+            inShared += extent.shared ? extent.length : 0;
+            // Where an encoded extent lies says nothing of where its bytes are.
+            QCOMPARE(extent.located, (flags.at(qsizetype(i)) & FIEMAP_EXTENT_ENCODED) == 0);
+        }
+        QCOMPARE(inShared > 0, shared);
         QCOMPARE(read.last, last);
         QCOMPARE(read.next, next);
-        QCOMPARE(read.sharedBytes, sharedBytes);
-        quint64 inRanges = 0;
-        for (const auto &[begin, end] : read.sharedRanges)
-            inRanges += end - begin;
-        QCOMPARE(inRanges, sharedBytes);
-        QCOMPARE(read.mappedBytes, std::min<quint64>(quint64(flags.size()), pageSize) * 4096);
+        QCOMPARE(inShared, sharedBytes);
+        QCOMPARE(mapped, std::min<quint64>(quint64(flags.size()), pageSize) * 4096);
         // A plain file here shares nothing (or the file system keeps no extent map).
         TempHome home;
         const QByteArray plain = native(home.path()) + "/plain.bin";
         writeBytes(plain, QByteArray(20000, 'p'));
         const int fd = ::open(plain.constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(fd >= 0);
-        QCOMPARE(SecureEraser::sharedData(fd).shared, quint64(0));
+        const auto extents = SecureEraser::readExtents(fd).value_or(SecureEraser::ExtentMap());
+        QVERIFY(std::none_of(extents.begin(), extents.end(),
+                             [](const SecureEraser::Extent &e) { return e.shared; }));
         ::close(fd);
     }
 
@@ -1598,6 +1874,436 @@ private slots:
         const auto [gotOwn, gotShared] = SecureEraser::splitShared(data, shared);
         QCOMPARE(gotOwn, own);
         QCOMPARE(gotShared, inShared);
+    }
+
+    // The stretches a run still leaves behind, gathered and given up as files are written:
+    // touching stretches join, a stretch given up from the middle splits one, and a question
+    // gets exactly the parts that lie in the set.
+    void rangeSets_data()
+    {
+        using R = SecureEraser::Ranges;
+        QTest::addColumn<R>("added");
+        QTest::addColumn<R>("removed");
+        QTest::addColumn<R>("asked");
+        QTest::addColumn<R>("within");
+        QTest::newRow("touching stretches join")
+            << R{{0, 10}, {10, 20}} << R{} << R{{5, 15}} << R{{5, 15}};
+        QTest::newRow("one added over several joins them")
+            << R{{0, 10}, {20, 30}, {5, 25}} << R{} << R{{0, 100}} << R{{0, 30}};
+        QTest::newRow("given up from the middle")
+            << R{{0, 30}} << R{{10, 20}} << R{{0, 30}} << R{{0, 10}, {20, 30}};
+        QTest::newRow("given up across several")
+            << R{{0, 10}, {20, 30}, {40, 50}} << R{{5, 45}} << R{{0, 50}} << R{{0, 5}, {45, 50}};
+        QTest::newRow("given up whole") << R{{0, 10}} << R{{0, 10}} << R{{0, 10}} << R{};
+        QTest::newRow("nothing outside it")
+            << R{{100, 200}} << R{} << R{{0, 100}, {200, 300}} << R{};
+    }
+    void rangeSets()
+    {
+        using R = SecureEraser::Ranges;
+        QFETCH(R, added);
+        QFETCH(R, removed);
+        QFETCH(R, asked);
+        QFETCH(R, within);
+        SecureEraser::RangeSet set;
+        set.add(added);
+        set.remove(removed);
+        QCOMPARE(set.within(asked), within);
+        for (const auto &[begin, end] : asked)
+            QCOMPARE(set.overlaps(begin, end), !set.within({{begin, end}}).empty());
+        QCOMPARE(set.empty(), set.within({{0, 1000}}).empty());
+    }
+
+    // Where a file's data lay before its first pass and where it lies after it: which old
+    // blocks were written in place, which the file was moved off (shared or its own), and how
+    // much of the disk its data held. Two pieces of one file in one block move once and are
+    // written there once; what can't be placed is never claimed written.
+    void extentMoves_data()
+    {
+        using M = SecureEraser::ExtentMap;
+        using R = SecureEraser::Ranges;
+        QTest::addColumn<M>("before");
+        QTest::addColumn<M>("after");
+        QTest::addColumn<R>("written");
+        QTest::addColumn<R>("inPlace");
+        QTest::addColumn<R>("movedShared");
+        QTest::addColumn<R>("movedOwn");
+        QTest::addColumn<quint64>("held");
+        const std::uint64_t k = 4096;
+        const auto at = [k](std::uint64_t logical, std::uint64_t physical, std::uint64_t blocks,
+                            bool shared = false, bool located = true) {
+            return SecureEraser::Extent{logical * k, physical * k, blocks * k, shared, located};
+        };
+        QTest::newRow("written where it lay")
+            << M{at(0, 100, 2)} << M{at(0, 100, 2)} << R{{0, 2 * k}} << R{{100 * k, 102 * k}} << R{}
+            << R{} << quint64(2 * k);
+        QTest::newRow("a shared extent moved off")
+            << M{at(0, 100, 2, true)} << M{at(0, 300, 2)} << R{{0, 2 * k}} << R{}
+            << R{{100 * k, 102 * k}} << R{} << quint64(2 * k);
+        QTest::newRow("own blocks moved off")
+            << M{at(0, 100, 2)} << M{at(0, 100, 1), at(1, 300, 1)} << R{{0, 2 * k}}
+            << R{{100 * k, 101 * k}} << R{} << R{{101 * k, 102 * k}} << quint64(2 * k);
+        QTest::newRow("one block twice in the file: moved off once, written there once")
+            << M{at(0, 100, 1, true), at(1, 200, 1), at(2, 100, 1, true)}
+            << M{at(0, 300, 1), at(1, 200, 1), at(2, 100, 1)} << R{{0, 3 * k}}
+            << R{{100 * k, 101 * k}, {200 * k, 201 * k}} << R{} << R{} << quint64(2 * k);
+        QTest::newRow("one block twice in the file, moved off both times")
+            << M{at(0, 100, 1, true), at(1, 100, 1, true)} << M{at(0, 300, 1), at(1, 301, 1)}
+            << R{{0, 2 * k}} << R{} << R{{100 * k, 101 * k}} << R{} << quint64(k);
+        QTest::newRow("a part no extent maps now is not claimed written")
+            << M{at(0, 100, 2)} << M{at(0, 100, 1)} << R{{0, 2 * k}} << R{{100 * k, 101 * k}} << R{}
+            << R{{101 * k, 102 * k}} << quint64(2 * k);
+        QTest::newRow("a place unknown now is not claimed written")
+            << M{at(0, 100, 1, true)} << M{at(0, 100, 1, false, false)} << R{{0, k}} << R{}
+            << R{{100 * k, 101 * k}} << R{} << quint64(k);
+        QTest::newRow("an extent whose place was unknown is left out")
+            << M{at(0, 0, 1, false, false)} << M{at(0, 0, 1, false, false)} << R{{0, k}} << R{}
+            << R{} << R{} << quint64(0);
+        QTest::newRow("only the stretches written count")
+            << M{at(0, 100, 4, true)} << M{at(0, 300, 1), at(1, 101, 3, true)} << R{{0, k}} << R{}
+            << R{{100 * k, 101 * k}} << R{} << quint64(k);
+        QTest::newRow("extents given out of order")
+            << M{at(1, 101, 1), at(0, 100, 1, true)} << M{at(1, 101, 1), at(0, 300, 1)}
+            << R{{0, 2 * k}} << R{{101 * k, 102 * k}} << R{{100 * k, 101 * k}} << R{}
+            << quint64(2 * k);
+    }
+    void extentMoves()
+    {
+        using M = SecureEraser::ExtentMap;
+        using R = SecureEraser::Ranges;
+        QFETCH(M, before);
+        QFETCH(M, after);
+        QFETCH(R, written);
+        QFETCH(R, inPlace);
+        QFETCH(R, movedShared);
+        QFETCH(R, movedOwn);
+        QFETCH(quint64, held);
+        const SecureEraser::ExtentMoves moves =
+            SecureEraser::compareExtents(before, after, written);
+        QCOMPARE(moves.inPlace, inPlace);
+        QCOMPARE(moves.movedShared, movedShared);
+        QCOMPARE(moves.movedOwn, movedOwn);
+        QCOMPARE(moves.held, held);
+    }
+
+    // Blocks shared only among the items named are overwritten in the end: writing a shared
+    // block moves the writer off it, and the last holder among the items writes it where it
+    // lies, whatever order they come in, in one walk or two (the helper's after the app's,
+    // told what the first left behind). What files that were not named still hold, and old
+    // blocks the file system moved a file off, are what the report names, and nothing else.
+    // A stand-in gives the extents; the files are real, and the sharer that was not named and
+    // a decoy stay as they were.
+    void sharedBlocksAmongTheItemsNamed_data()
+    {
+        using Layout = QMap<QString, QList<int>>;
+        QTest::addColumn<Layout>("layout"); // the blocks of t/a, t/b and other/c
+        QTest::addColumn<QStringList>("movesOwn");
+        QTest::addColumn<QStringList>("targets");
+        QTest::addColumn<QStringList>("laterWalk"); // the helper's targets, when it runs
+        // Overwritten, not overwritten as all shared, overwritten but part shared and those
+        // bytes, overwritten but part moved and those bytes.
+        QTest::addColumn<QList<quint64>>("counts");
+        QTest::addColumn<QStringList>("gaps");
+        const QList<int> own{9, 10, 11, 12};
+        const Layout copies{{"a", {1, 2, 3, 4}}, {"b", {1, 2, 3, 4}}, {"c", own}};
+        const QList<quint64> bothClean{2, 0, 0, 0, 0, 0};
+        QTest::newRow("a copy and its original, both named")
+            << copies << QStringList() << QStringList{"t/a", "t/b"} << QStringList() << bothClean
+            << QStringList();
+        QTest::newRow("the original named first")
+            << copies << QStringList() << QStringList{"t/b", "t/a"} << QStringList() << bothClean
+            << QStringList();
+        QTest::newRow("the folder holding both") << copies << QStringList() << QStringList{"t"}
+                                                 << QStringList() << bothClean << QStringList();
+        QTest::newRow("the original where only the helper reaches it")
+            << copies << QStringList() << QStringList{"t/a"} << QStringList{"t/b"} << bothClean
+            << QStringList();
+        QTest::newRow("a copy whose original is not named")
+            << Layout{{"a", {1, 2, 3, 4}}, {"b", {5, 6, 7, 8}}, {"c", {1, 2, 3, 4}}}
+            << QStringList() << QStringList{"t/a"} << QStringList()
+            << QList<quint64>{0, 1, 0, 0, 0, 0}
+            << QStringList{"1 file shared its data with files that were not wiped, so it "
+                           "stays reachable through them"};
+        QTest::newRow("two copies named, their original not")
+            << Layout{{"a", {1, 2, 3, 4}}, {"b", {1, 2, 3, 4}}, {"c", {1, 2, 3, 4}}}
+            << QStringList() << QStringList{"t"} << QStringList()
+            << QList<quint64>{0, 2, 0, 0, 0, 0}
+            << QStringList{"2 files shared their data with files that were not wiped, so it "
+                           "stays reachable through them"};
+        QTest::newRow("one block twice in a file")
+            << Layout{{"a", {1, 2, 1, 3}}, {"b", {5, 6, 7, 8}}, {"c", own}} << QStringList()
+            << QStringList{"t/a"} << QStringList() << QList<quint64>{1, 0, 0, 0, 0, 0}
+            << QStringList();
+        QTest::newRow("all of a file in one block")
+            << Layout{{"a", {1, 1, 1, 1}}, {"b", {5, 6, 7, 8}}, {"c", own}} << QStringList()
+            << QStringList{"t/a"} << QStringList() << QList<quint64>{1, 0, 0, 0, 0, 0}
+            << QStringList();
+        QTest::newRow("partly with itself, partly with a file not named")
+            << Layout{{"a", {1, 1, 5, 6}}, {"b", {10, 11, 12, 13}}, {"c", {5, 14, 15, 16}}}
+            << QStringList() << QStringList{"t/a"} << QStringList()
+            << QList<quint64>{1, 0, 1, 4096, 0, 0}
+            << QStringList{QStringLiteral("1 file shared %1 of its data with files that were "
+                                          "not wiped, which still hold that part")
+                               .arg(formatBytes(4096))};
+        QTest::newRow("moved off its own blocks")
+            << Layout{{"a", {1, 2, 3, 4}}, {"b", {5, 6, 7, 8}}, {"c", own}} << QStringList{"a"}
+            << QStringList{"t/a"} << QStringList() << QList<quint64>{1, 0, 0, 0, 1, 16384}
+            << QStringList{QStringLiteral("the file system moved 1 file off %1 of its old "
+                                          "blocks instead of overwriting them, so they stay in "
+                                          "the free space")
+                               .arg(formatBytes(16384))};
+    }
+    void sharedBlocksAmongTheItemsNamed()
+    {
+        using Layout = QMap<QString, QList<int>>;
+        QFETCH(Layout, layout);
+        QFETCH(QStringList, movesOwn);
+        QFETCH(QStringList, targets);
+        QFETCH(QStringList, laterWalk);
+        QFETCH(QList<quint64>, counts);
+        QFETCH(QStringList, gaps);
+        TempHome home;
+        const QByteArray base = native(home.path());
+        for (const char *folder : {"/t", "/other", "/decoy"})
+            QVERIFY(::mkdir((base + folder).constData(), 0755) == 0);
+        const QMap<QString, QByteArray> paths{
+            {"a", base + "/t/a"}, {"b", base + "/t/b"}, {"c", base + "/other/c"}};
+        SharingDisk disk;
+        for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
+            writeBytes(it.value(), QByteArray(16384, it.key().at(0).toLatin1()));
+            disk.place(it.value(), layout.value(it.key()), movesOwn.contains(it.key()));
+        }
+        writeBytes(base + "/decoy/keep.txt", "the decoy's own");
+        const auto otherBefore = snapshot(base + "/other");
+        const auto decoyBefore = snapshot(base + "/decoy");
+        WipeGuard::Context context;
+        WipeGuard::addHome(context, base.toStdString());
+        WipeGuard::addSystemItems(context);
+        WipeGuard::setMounts(context, MountInfo::read());
+        SecureEraser::Options options;
+        options.extents = [&disk](int fd) { return disk.extents(fd); };
+        const auto targetsOf = [&](const QStringList &names) {
+            std::vector<SecureEraser::Target> list;
+            for (const QString &name : names)
+                list.push_back(targetOf(base + '/' + name.toUtf8()));
+            return list;
+        };
+        std::vector<SecureEraser::TargetResult> results =
+            SecureEraser::eraseTargets(targetsOf(targets), context, options);
+        if (!laterWalk.isEmpty()) {
+            SecureEraser::Options later = options;
+            for (const SecureEraser::TargetResult &result : results) {
+                for (const SecureEraser::LeftBehind &file : result.leftBehind) {
+                    for (const SecureEraser::Ranges *ranges : {&file.shared, &file.moved}) {
+                        for (const auto &[begin, end] : *ranges)
+                            later.leftElsewhere.push_back({file.device, begin, end});
+                    }
+                }
+            }
+            // The helper's answer crosses as text.
+            const auto answer =
+                SecureEraser::decodeResults(SecureEraser::encodeResults(SecureEraser::eraseTargets(
+                                                targetsOf(laterWalk), context, later)),
+                                            std::size_t(laterWalk.size()));
+            QVERIFY(answer);
+            std::vector<SecureEraser::Stretch> written;
+            for (const SecureEraser::TargetResult &result : *answer)
+                written.insert(written.end(), result.wroteLeftBehind.begin(),
+                               result.wroteLeftBehind.end());
+            for (SecureEraser::TargetResult &result : results)
+                SecureEraser::settleWrittenInPlace(result, written);
+            results.insert(results.end(), answer->begin(), answer->end());
+        }
+        QList<WipePlan::RunTarget> run;
+        for (const SecureEraser::TargetResult &result : results)
+            run.append({QStringLiteral("t"), result});
+        const SecureEraser::Tally t = WipePlan::runTally(run);
+        QCOMPARE((QList<quint64>{t.overwritten, t.notOverwrittenShared, t.overwrittenPartShared,
+                                 t.sharedBytes, t.overwrittenPartMoved, t.movedBytes}),
+                 counts);
+        QCOMPARE(WipePlan::eraseGaps(run), gaps);
+        for (const QString &name : targets + laterWalk)
+            QVERIFY2(!exists(base + '/' + name.toUtf8()), qPrintable(name));
+        QCOMPARE(snapshot(base + "/other"), otherBefore);
+        QCOMPARE(snapshot(base + "/decoy"), decoyBefore);
+    }
+
+    // The helper, told a stretch of the disk the app's walk left behind, says which of it it
+    // wrote in place (here a plain file's own blocks, written where they lie) and nothing of a
+    // stretch it never wrote.
+    void helperSaysWhatItWroteInPlace()
+    {
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray t = base + "/t";
+        writeBytes(t, QByteArray(12288, 'w'));
+        writeBytes(base + "/decoy.txt", "the decoy's own");
+        const auto decoyBefore = snapshot(base + "/decoy.txt");
+        struct stat st = {};
+        QVERIFY(::lstat(t.constData(), &st) == 0);
+        const int fd = ::open(t.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto extents = SecureEraser::readExtents(fd);
+        ::close(fd);
+        if (!extents || extents->empty() || !extents->front().located)
+            QSKIP("the file system here keeps no extent map");
+        const SecureEraser::Extent &first = extents->front();
+        const SecureEraser::Stretch own{quint64(st.st_dev), first.physical,
+                                        first.physical + std::min<quint64>(first.length, 12288)};
+        // A stretch of the disk far from the file.
+        const SecureEraser::Stretch elsewhere{quint64(st.st_dev), own.end + (quint64(1) << 30),
+                                              own.end + (quint64(1) << 30) + 4096};
+        QProcess helper;
+        helper.start(helperProgram(),
+                     {"--home", hexOf(base), "--left-behind",
+                      QString::fromStdString(SecureEraser::encodeStretch(own)), "--left-behind",
+                      QString::fromStdString(SecureEraser::encodeStretch(elsewhere)), "--",
+                      QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)))});
+        QVERIFY(helper.waitForFinished(30000));
+        QCOMPARE(helper.exitCode(), 0);
+        const auto results =
+            SecureEraser::decodeResults(helper.readAllStandardOutput().toStdString(), 1);
+        QVERIFY(results);
+        QCOMPARE(results->at(0).tally.overwritten, quint64(1));
+        QVERIFY(results->at(0).wroteLeftBehind == std::vector<SecureEraser::Stretch>{own});
+        QVERIFY(!exists(t));
+        QCOMPARE(snapshot(base + "/decoy.txt"), decoyBefore);
+    }
+
+    // Stop reaches the helper while it runs: it runs with rights the app lacks, so the app
+    // can't signal it, and its standard input is the channel (pkexec hands it on). The helper
+    // is held at the eleventh of 41 files, at the very open of it, while the stop is sent; it
+    // then stops before writing a byte of that file, and its answer counts the ten it wiped.
+    // Every file it did not reach is as it was, and so is a decoy beside them.
+    void helperStopsWhenTold_data()
+    {
+        QTest::addColumn<bool>("stopLine");
+        QTest::newRow("the app closes the pipe") << false;
+        QTest::newRow("a stop line") << true;
+    }
+    void helperStopsWhenTold()
+    {
+        QFETCH(bool, stopLine);
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray t = base + "/t";
+        QVERIFY(::mkdir(t.constData(), 0755) == 0);
+        const QList<QByteArray> listed = filesInListedOrder(t, 41);
+        QCOMPARE(listed.size(), 41);
+        writeBytes(base + "/decoy.txt", "the decoy's own");
+        const auto decoyBefore = snapshot(base + "/decoy.txt");
+        const auto before = snapshot(t);
+        LeaseGate gate(t + '/' + listed.at(10));
+        if (!gate.failure().isEmpty())
+            QSKIP(qPrintable(gate.failure()));
+        int stop[2];
+        QVERIFY(::pipe2(stop, O_CLOEXEC) == 0);
+        ProcessOptions options;
+        options.standardInput = stop[0];
+        QFuture<ShellResult> run = QtConcurrent::run([&] {
+            const ShellResult answer =
+                runCollected(helperProgram(),
+                             {"--home", hexOf(base), "--",
+                              QString::fromStdString(SecureEraser::encodeTarget(targetOf(t)))},
+                             options);
+            gate.ended();
+            return answer;
+        });
+        const bool held = gate.waitForWriter();
+        if (stopLine)
+            QCOMPARE(::write(stop[1], "stop\n", 5), ssize_t(5));
+        else
+            ::close(stop[1]);
+        gate.release();
+        const ShellResult answer = run.result();
+        if (stopLine)
+            ::close(stop[1]);
+        ::close(stop[0]);
+        QVERIFY2(held, "the helper ended before it reached the eleventh file");
+        QCOMPARE(answer.status, 0);
+        const auto results = SecureEraser::decodeResults(answer.output.toStdString(), 1);
+        QVERIFY2(results, qPrintable(answer.output));
+        const SecureEraser::TargetResult &result = results->at(0);
+        QCOMPARE(int(result.state), int(SecureEraser::TargetState::Stopped));
+        QCOMPARE(result.tally.overwritten, quint64(10));
+        QCOMPARE(result.tally.removed(), quint64(10));
+        QCOMPARE(result.tally.kept, quint64(0));
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            if (i < 10)
+                QVERIFY2(!exists(t + '/' + listed.at(i)), listed.at(i).constData());
+            else
+                QCOMPARE(snapshot(t + '/' + listed.at(i)).value(""), before.value(listed.at(i)));
+        }
+        QCOMPARE(snapshot(base + "/decoy.txt"), decoyBefore);
+    }
+
+    // The same through the app: Stop pressed while the administrator helper works on what the
+    // app's own walk could not remove reaches it through its standard input. The report counts
+    // what was really removed, says the run was stopped, and the rest stays.
+    void stopReachesTheAdministratorHelper()
+    {
+        TempHome home;
+        const QByteArray base = native(home.path());
+        const QByteArray t = base + "/t";
+        QVERIFY(::mkdir(t.constData(), 0755) == 0);
+        const QList<QByteArray> listed = filesInListedOrder(t, 41);
+        QCOMPARE(listed.size(), 41);
+        writeBytes(base + "/decoy.txt", "the decoy's own");
+        const auto decoyBefore = snapshot(base + "/decoy.txt");
+        if (!obstructFolder(t, true))
+            QSKIP("no folder can be made that this user can't write to here");
+        const auto cleanup = qScopeGuard([&] { obstructFolder(t, false); });
+        SecureWipeModel model;
+        model.setHelperProgramForTesting(helperProgram());
+        bool held = false;
+        QString gateFailure;
+        setAdminProgramBackendForTesting(
+            [&](const QString &program, const QStringList &arguments, int standardInput) {
+                obstructFolder(t, false); // what the administrator's rights overcome
+                LeaseGate gate(t + '/' + listed.at(10));
+                gateFailure = gate.failure();
+                ProcessOptions options;
+                options.standardInput = standardInput;
+                QFuture<ShellResult> run = QtConcurrent::run([&] {
+                    const ShellResult answer = runCollected(program, arguments, options);
+                    gate.ended();
+                    return answer;
+                });
+                held = gate.waitForWriter();
+                if (held)
+                    QMetaObject::invokeMethod(
+                        &model, [&model] { model.stop(); }, Qt::BlockingQueuedConnection);
+                gate.release();
+                return run.result();
+            });
+        const auto restore = qScopeGuard([] { setAdminProgramBackendForTesting({}); });
+        QVERIFY(waitChecked(model, {NativePath::toUrl(t)}));
+        QVERIFY(wipeAndWait(model));
+        if (!gateFailure.isEmpty())
+            QSKIP(qPrintable(gateFailure));
+        QVERIFY2(held, "the helper ended before it reached the eleventh file");
+        int gone = 0;
+        for (const QByteArray &name : listed)
+            gone += exists(t + '/' + name) ? 0 : 1;
+        QCOMPARE(gone, 10);
+        QVERIFY(exists(t + '/' + listed.at(10)));
+        const SecureEraser::Tally tally = WipePlan::runTally(model.lastRun());
+        QCOMPARE(tally.removed(), quint64(10));
+        // The app's own walk overwrote every file before the helper was needed.
+        QCOMPARE(tally.overwrittenKept, quint64(31));
+        QCOMPARE(model.steps().at(0).detail,
+                 QStringLiteral("Overwrote 41 files three times; stopped before the end"));
+        QCOMPARE(model.steps().at(1).state, WipeStep::State::Failed);
+        QVERIFY2(model.steps().at(1).detail.startsWith("Removed 10 files and 0 folders"),
+                 qPrintable(model.steps().at(1).detail));
+        QVERIFY(model.steps().at(1).detail.contains("stopped before the end"));
+        QCOMPARE(model.steps().at(2).detail, QStringLiteral("not done: the wipe was stopped"));
+        const QString verdict = model.verdict().value_or(QString());
+        QVERIFY2(verdict.contains("31 files were overwritten, but their names remain") &&
+                     verdict.contains("stopped before it reached"),
+                 qPrintable(verdict));
+        QCOMPARE(model.targetCount(), 1);
+        QCOMPARE(snapshot(base + "/decoy.txt"), decoyBefore);
     }
 
     // Add takes only what is there now, by a path the system can look up; the reason is told.
@@ -1663,7 +2369,11 @@ private slots:
         result.tally.notOverwrittenShared = 6;
         result.tally.overwrittenPartShared = 7;
         result.tally.sharedBytes = 8192;
+        result.tally.overwrittenPartMoved = 9;
+        result.tally.movedBytes = 16384;
         result.reachedLinked = {{2049, 77}};
+        result.wroteLeftBehind = {{2049, 4096, 12288}};
+        result.met = {{2049, 78}};
         result.fileSystem = "btrfs";
         result.notes.push_back({"/t/a\nb\xff", SecureEraser::Outcome::Kept,
                                 SecureEraser::Why::RemoveFailed, EACCES, false});
@@ -1692,6 +2402,15 @@ private slots:
             << QByteArray(good).replace("reached 0 ", "reached 5 ") << false;
         QTest::newRow("a file reached without its inode")
             << QByteArray(good).replace("reached 0 2049 77", "reached 0 2049") << false;
+        QTest::newRow("a stretch written for no target")
+            << QByteArray(good).replace("wrote 0 ", "wrote 4 ") << false;
+        QTest::newRow("a stretch written that ends where it begins")
+            << QByteArray(good).replace("wrote 0 2049 4096 12288", "wrote 0 2049 4096 4096")
+            << false;
+        QTest::newRow("a stretch written without its end")
+            << QByteArray(good).replace("wrote 0 2049 4096 12288", "wrote 0 2049 4096") << false;
+        QTest::newRow("a file met without its inode")
+            << QByteArray(good).replace("met 0 2049 78", "met 0 2049") << false;
         QTest::newRow("a stray line")
             << QByteArray(good).replace("end\n", "rm -rf /\nend\n") << false;
     }
@@ -1708,6 +2427,11 @@ private slots:
             QCOMPARE(decoded->at(0).tally.notOverwrittenShared, quint64(6));
             QCOMPARE(decoded->at(0).tally.overwrittenPartShared, quint64(7));
             QCOMPARE(decoded->at(0).tally.sharedBytes, quint64(8192));
+            QCOMPARE(decoded->at(0).tally.overwrittenPartMoved, quint64(9));
+            QCOMPARE(decoded->at(0).tally.movedBytes, quint64(16384));
+            const std::vector<SecureEraser::Stretch> wrote{{2049, 4096, 12288}};
+            QVERIFY(decoded->at(0).wroteLeftBehind == wrote);
+            QVERIFY((decoded->at(0).met == std::vector<SecureEraser::FileKey>{{2049, 78}}));
             const std::vector<SecureEraser::FileKey> reached{{2049, 77}};
             QVERIFY(decoded->at(0).reachedLinked == reached);
             QCOMPARE(decoded->at(0).notes.at(0).path, std::string("/t/a\nb\xff"));

@@ -5,12 +5,20 @@
 // the home folder of the user who asked, its own place and the mount table it sees; an item
 // that belongs to another user than the one who asked (root apart) is refused.
 //
-//   korvane-wipe [--passes N] [--home HEX]... [--program HEX]... [--linked DEV:INO]... -- TARGET...
+//   korvane-wipe [--passes N] [--home HEX]... [--program HEX]... [--linked DEV:INO]...
+//                [--left-behind DEV:BEGIN:END]... -- TARGET...
 //
 // TARGET is "<device>:<inode>:<path as hex>". --linked names a file some of whose names the
 // app's own walk removed (and counted): it is not counted again, and the answer says when its
-// data was overwritten here. The answer on standard output is SecureEraser::encodeResults;
-// status 0 once it is printed, 2 for a wrong call.
+// data was overwritten here. --left-behind names a stretch of a disk (bytes BEGIN to END) whose
+// old blocks the app's own walk left unwritten: the answer says which of it was written in
+// place here. The answer on standard output is SecureEraser::encodeResults; status 0 once it is
+// printed, 2 for a wrong call.
+//
+// Stopping: run with administrator rights, the helper can't be signalled by the app, but
+// pkexec hands it the app's standard input. When that is a pipe (or a socket), a line "stop"
+// on it, or its end (the app closed it, or is gone), stops the walk before the next file and
+// between the chunks of a large one; the answer then says what was really done.
 
 #include "DescriptorWalk.h"
 #include "MountInfo.h"
@@ -19,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <poll.h>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -41,11 +51,59 @@ void onStopSignal(int)
     stopRequested.store(true);
 }
 
+// The app's stop channel on standard input (see above). A descriptor that is no pipe (the
+// null device, a terminal) is not one: it would read as ended at once.
+class StopChannel
+{
+public:
+    StopChannel()
+    {
+        struct stat st = {};
+        m_watched =
+            ::fstat(STDIN_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    }
+
+    // Looks without waiting; once it has said stop it always does.
+    bool stopAsked()
+    {
+        if (m_stopped || !m_watched)
+            return m_stopped;
+        pollfd channel = {STDIN_FILENO, POLLIN, 0};
+        if (::poll(&channel, 1, 0) <= 0)
+            return false;
+        if ((channel.revents & POLLNVAL) != 0)
+            return m_stopped = true;
+        char chunk[256];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got < 0)
+            return m_stopped = errno != EINTR && errno != EAGAIN;
+        if (got == 0)
+            return m_stopped = true;
+        m_line.append(chunk, std::size_t(got));
+        for (std::size_t end = m_line.find('\n'); end != std::string::npos;
+             end = m_line.find('\n')) {
+            if (m_line.compare(0, end, "stop") == 0)
+                return m_stopped = true;
+            m_line.erase(0, end + 1);
+        }
+        // Nothing but a stop line is looked for: anything longer is passed over.
+        if (m_line.size() > 64)
+            m_line.clear();
+        return false;
+    }
+
+private:
+    bool m_watched = false;
+    bool m_stopped = false;
+    std::string m_line;
+};
+
 int usage(const char *why)
 {
     std::fprintf(stderr, "korvane-wipe: %s\n", why);
     std::fprintf(stderr, "usage: korvane-wipe [--passes N] [--home HEX]... [--program HEX]... "
-                         "[--linked DEV:INO]... -- <device>:<inode>:<hex path>...\n");
+                         "[--linked DEV:INO]... [--left-behind DEV:BEGIN:END]... -- "
+                         "<device>:<inode>:<hex path>...\n");
     return 2;
 }
 
@@ -86,9 +144,12 @@ int main(int argc, char **argv)
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
 
+    StopChannel channel;
     SecureEraser::Options options;
     options.adminCanFollow = false;
     options.stop = &stopRequested;
+    options.stopAsked = [&channel] { return channel.stopAsked(); };
+    options.tellMet = true;
     WipeGuard::Context context;
     std::vector<SecureEraser::Target> targets;
     bool inTargets = false;
@@ -117,6 +178,11 @@ int main(int argc, char **argv)
             if (!file)
                 return usage("--linked takes <device>:<inode>");
             options.linkedElsewhere.push_back(*file);
+        } else if (arg == "--left-behind") {
+            const auto stretch = SecureEraser::decodeStretch(value);
+            if (!stretch)
+                return usage("--left-behind takes <device>:<begin>:<end>");
+            options.leftElsewhere.push_back(*stretch);
         } else if (arg == "--home" || arg == "--program") {
             const auto path = SecureEraser::fromHex(value);
             if (!path || path->empty() || (*path)[0] != '/')
