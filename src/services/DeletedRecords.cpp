@@ -1,0 +1,1125 @@
+// Deleted records read as records: the text fields of each, whole (on its page and on the
+// overflow pages its payload continued on), without the bytes of its header or of its
+// neighbours, once per record, and never a record the database still holds.
+
+#include "SQLite.h"
+
+#include "DatabasePages.h"
+#include "LiveRecords.h"
+#include "PrintableScanner.h"
+#include "RecordIdentity.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace DatabasePages;
+
+constexpr qsizetype kMaxCarvedPieces = 20000;
+constexpr int kMaxRecordColumns = 500;
+// The most payload one record is read with; a longer one keeps what lies on its own page.
+constexpr qint64 kMaxRecordPayload = 16 * 1024 * 1024;
+constexpr qint64 kCarveChunkBytes = 4 * 1024 * 1024;
+constexpr qint64 kLogHeaderBytes = 32;
+constexpr qint64 kFrameHeaderBytes = 24;
+
+// Where carved bytes lie: a page of the file (its number), or a frame of the log (the file's
+// page count, plus one, plus the frame's index).
+using SourceId = qint64;
+
+bool readAt(int handle, qint64 offset, char *into, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(handle, into + done, size_t(size - done), offset + done);
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+// The pages that overflow chains continue on: the file's own, and the versions the log holds.
+class OverflowPages
+{
+public:
+    OverflowPages(int fileHandle, qint64 filePages, quint32 pageSize)
+        : m_file(fileHandle), m_filePages(filePages), m_pageSize(pageSize)
+    {}
+
+    void addFrame(qint64 frame, quint32 page) { m_framesOf[page].append(frame); }
+    void setLog(int handle) { m_log = handle; }
+
+    [[nodiscard]] SourceId frameSource(qint64 frame) const { return m_filePages + 1 + frame; }
+
+    // Page number as it read when the frame origin was written (-1: the file itself): the
+    // newest version the log held by then, else the file's own. Copied into buffer; none when
+    // no version of it can be read.
+    std::optional<SourceId> read(quint32 number, qint64 origin, QByteArray &buffer) const
+    {
+        buffer.resize(m_pageSize);
+        if (origin >= 0 && m_log >= 0) {
+            const auto frames = m_framesOf.constFind(number);
+            if (frames != m_framesOf.constEnd()) {
+                for (auto it = frames->crbegin(); it != frames->crend(); ++it) {
+                    if (*it > origin)
+                        continue;
+                    const qint64 at =
+                        kLogHeaderBytes + *it * (kFrameHeaderBytes + m_pageSize) + kFrameHeaderBytes;
+                    if (readAt(m_log, at, buffer.data(), m_pageSize))
+                        return frameSource(*it);
+                    break;
+                }
+            }
+        }
+        if (number < 1 || number > m_filePages)
+            return std::nullopt;
+        if (!readAt(m_file, qint64(number - 1) * m_pageSize, buffer.data(), m_pageSize))
+            return std::nullopt;
+        return SourceId(number);
+    }
+
+private:
+    int m_file = -1;
+    int m_log = -1;
+    qint64 m_filePages = 0;
+    quint32 m_pageSize = 0;
+    QHash<quint32, QList<qint64>> m_framesOf;
+};
+
+struct RecordRead
+{
+    QStringList texts;      // the text fields, in column order
+    QByteArray key;         // RecordIdentity
+    QByteArray textsKey;    // the non-empty texts, UTF-8, joined by 0x1F
+    const uchar *end = nullptr; // where the cell ends on its page
+    qint64 payload = 0;
+    int columns = 0;
+    bool lastIsInteger = false;
+    bool cut = false; // its overflow pages were overwritten: the texts stop where its page did
+    // Its first serial type may have been overwritten with the cell's start, a value without
+    // bytes taken for it.
+    bool firstMayBeLost = false;
+    QByteArray classes; // each value's storage class: Null, Integer, Real, Text, Blob
+    std::optional<qint64> rowId; // when the cell's own was read with it
+    std::vector<SourceId> overflow; // the pages its payload continued on
+};
+
+// Reads records from the bytes of one page, following overflow chains through the file and
+// its log.
+class RecordReader
+{
+public:
+    RecordReader(const Header &header, const OverflowPages &pages)
+        : m_header(header), m_pages(pages)
+    {}
+
+    // The frame the bytes being read come from (-1: the file).
+    void setOrigin(qint64 frame) { m_origin = frame; }
+    // Whether a record may run past the end it is given, the bytes there overwritten.
+    void setMayRunPast(bool may) { m_mayRunPast = may; }
+
+    // A record whose payload starts at headerStart, its serial types in [types, typesEnd) (the
+    // header's own length, and perhaps a first type, may lie before types, overwritten), its
+    // cell ending no later than end. payload, when known, must be the record's length.
+    // overflowed says whether the record would have continued on overflow pages.
+    std::optional<RecordRead> read(const uchar *headerStart, const uchar *types,
+                                   const uchar *typesEnd, const uchar *end, bool tableLeaf,
+                                   std::optional<quint64> payload, bool *overflowed = nullptr) const
+    {
+        m_columns.clear();
+        qint64 bodySize = 0;
+        for (const uchar *p = types; p < typesEnd;) {
+            const auto type = readVarint(p, typesEnd);
+            if (!type || m_columns.size() >= size_t(kMaxRecordColumns))
+                return std::nullopt;
+            const qint64 size = serialSize(type->value);
+            // Most bytes that are no header fail here at once: a reserved type, or a body no
+            // record could have.
+            if (size < 0 || (bodySize += size) > kMaxRecordPayload)
+                return std::nullopt;
+            m_columns.push_back(type->value);
+            p += type->length;
+        }
+        if (m_columns.empty())
+            return std::nullopt;
+        const qint64 total = (typesEnd - headerStart) + bodySize;
+        if (payload && *payload != quint64(total))
+            return std::nullopt;
+        const qint64 local = localPayload(total, m_header.usableSize, tableLeaf);
+        if (overflowed)
+            *overflowed = local < total;
+        const uchar *localEnd = headerStart + local;
+        if (typesEnd > localEnd)
+            return std::nullopt;
+        if (localEnd + (local < total ? 4 : 0) > end) {
+            // The last cell of a stretch may run under the cell written after it: its texts
+            // still whole, only the values after them lost.
+            if (!m_mayRunPast || local < total || typesEnd >= end)
+                return std::nullopt;
+            return cutShort(typesEnd, end, total);
+        }
+
+        // The fields on the page are judged before any overflow page is read: bytes that
+        // only look like a header fail here.
+        qint64 offset = 0;
+        for (const quint64 type : m_columns) {
+            const qint64 size = serialSize(type);
+            if (isTextType(type) && size > 0 && offset + size <= localEnd - typesEnd &&
+                !decodeText(typesEnd + offset, size, m_header.encoding))
+                return std::nullopt;
+            offset += size;
+        }
+
+        RecordRead record;
+        record.payload = total;
+        record.end = localEnd + (local < total ? 4 : 0);
+        const uchar *body = typesEnd;
+        qint64 available = bodySize;
+        QByteArray whole;
+        if (local < total) {
+            whole = QByteArray(reinterpret_cast<const char *>(typesEnd), localEnd - typesEnd);
+            if (gatherOverflow(be32(localEnd), total - local, whole, record.overflow)) {
+                body = reinterpret_cast<const uchar *>(whole.constData());
+            } else {
+                record.cut = true;
+                record.overflow.clear();
+                available = localEnd - typesEnd;
+                whole.truncate(available);
+                body = reinterpret_cast<const uchar *>(whole.constData());
+            }
+        }
+        return fields(std::move(record), body, available);
+    }
+
+    // A record whose header (its length, then the serial types) starts at header.
+    std::optional<RecordRead> recordAt(const uchar *header, const uchar *end, bool tableLeaf,
+                                       std::optional<quint64> payload) const
+    {
+        const auto length = readVarint(header, end);
+        if (!length || length->value < 2 || length->value > 4096 ||
+            qint64(length->value) > end - header || qint64(length->value) <= length->length)
+            return std::nullopt;
+        // The header is part of the payload.
+        if (payload && length->value > *payload)
+            return std::nullopt;
+        return read(header, header + length->length, header + length->value, end, tableLeaf,
+                    payload);
+    }
+
+    // An intact cell at p: its payload's length, a row id when the b-tree has them, and a
+    // record exactly that long.
+    std::optional<RecordRead> cellAt(const uchar *p, const uchar *end, bool withRowId) const
+    {
+        const auto payload = readVarint(p, end);
+        if (!payload || payload->value < 2 || payload->value > quint64(kMaxRecordPayload))
+            return std::nullopt;
+        const uchar *header = p + payload->length;
+        std::optional<qint64> rowIdValue;
+        if (withRowId) {
+            const auto rowId = readVarint(header, end);
+            if (!rowId)
+                return std::nullopt;
+            header += rowId->length;
+            // Stored as the 64 bits of a signed number.
+            rowIdValue = qint64(rowId->value);
+        }
+        auto record = recordAt(header, end, withRowId, payload->value);
+        if (!record)
+            return std::nullopt;
+        record->rowId = rowIdValue;
+        return record;
+    }
+
+private:
+    // The rest of a payload from its overflow chain; false when a page of it can't be read
+    // or the chain is longer than the payload needs.
+    bool gatherOverflow(quint32 first, qint64 rest, QByteArray &into,
+                        std::vector<SourceId> &used) const
+    {
+        const qint64 perPage = qint64(m_header.usableSize) - 4;
+        quint32 page = first;
+        while (rest > 0) {
+            if (page < 2)
+                return false;
+            const auto source = m_pages.read(page, m_origin, m_page);
+            if (!source)
+                return false;
+            const auto *bytes = reinterpret_cast<const uchar *>(m_page.constData());
+            const qint64 take = std::min(rest, perPage);
+            into.append(reinterpret_cast<const char *>(bytes + 4), take);
+            used.push_back(*source);
+            rest -= take;
+            page = be32(bytes);
+        }
+        return true;
+    }
+
+    // The record's values from its body (available bytes of it; fewer than the record's when
+    // its overflow is lost, and then the texts stop there).
+    std::optional<RecordRead> fields(RecordRead record, const uchar *body, qint64 available) const
+    {
+        RecordIdentity identity;
+        bool readable = false;
+        qint64 offset = 0;
+        for (const quint64 type : m_columns) {
+            const qint64 size = serialSize(type);
+            if (offset + size > available) {
+                // What is left of a field whose overflow is lost.
+                if (isTextType(type)) {
+                    qint64 keep = available - offset;
+                    if (m_header.encoding != TextEncoding::Utf8)
+                        keep -= keep % 2;
+                    std::optional<QString> text;
+                    for (; keep > 0 && !text; --keep)
+                        text = decodeText(body + offset, keep, m_header.encoding);
+                    if (text && !text->isEmpty()) {
+                        readable = readable || text->size() >= 4;
+                        record.texts.append(*text);
+                    }
+                }
+                break;
+            }
+            const uchar *value = body + offset;
+            record.classes.append(isTextType(type) ? 'T'
+                                  : type >= 12      ? 'B'
+                                  : type == 7       ? 'R'
+                                  : type == 0       ? 'N'
+                                                    : 'I');
+            if (isTextType(type)) {
+                auto text = decodeText(value, size, m_header.encoding);
+                if (!text)
+                    return std::nullopt;
+                const QByteArray utf8 = m_header.encoding == TextEncoding::Utf8
+                                            ? QByteArray(reinterpret_cast<const char *>(value), size)
+                                            : text->toUtf8();
+                identity.addText(utf8);
+                if (size > 0) {
+                    readable = readable || text->size() >= 4;
+                    if (!record.textsKey.isEmpty())
+                        record.textsKey += char(0x1F);
+                    record.textsKey += utf8;
+                    record.texts.append(std::move(*text));
+                }
+            } else if (type >= 12) {
+                identity.addBlob(QByteArrayView(reinterpret_cast<const char *>(value), size));
+            } else if (type == 7) {
+                quint64 bits = 0;
+                for (int i = 0; i < 8; ++i)
+                    bits = bits << 8 | value[i];
+                double real;
+                std::memcpy(&real, &bits, sizeof real);
+                identity.addReal(real);
+            } else if (type == 0) {
+                identity.addNull();
+            } else {
+                identity.addInteger(integerValue(type, value));
+            }
+            offset += size;
+        }
+        if (!readable)
+            return std::nullopt;
+        const quint64 last = m_columns.back();
+        record.columns = int(m_columns.size());
+        record.lastIsInteger = last >= 1 && last <= 9 && last != 7;
+        // A record cut short is its own: never the same as a whole one.
+        record.key = record.cut ? QByteArray("cut") + identity.key() : identity.key();
+        return record;
+    }
+
+    static qint64 integerValue(quint64 type, const uchar *value)
+    {
+        if (type == 8)
+            return 0;
+        if (type == 9)
+            return 1;
+        const qint64 size = serialSize(type);
+        quint64 bits = value[0] & 0x80 ? ~quint64(0) : 0;
+        for (qint64 i = 0; i < size; ++i)
+            bits = bits << 8 | value[i];
+        return qint64(bits);
+    }
+
+    // The record of the serial types read, whose body runs from body past end: when every text
+    // lies before end, a record whose values after its texts are lost.
+    std::optional<RecordRead> cutShort(const uchar *body, const uchar *end, qint64 payload) const
+    {
+        qint64 offset = 0;
+        qint64 textsEnd = 0;
+        for (const quint64 type : m_columns) {
+            offset += serialSize(type);
+            if (isTextType(type))
+                textsEnd = offset;
+        }
+        if (textsEnd > end - body)
+            return std::nullopt;
+        RecordRead record;
+        record.cut = true;
+        record.end = end;
+        record.payload = payload;
+        return fields(std::move(record), body, end - body);
+    }
+
+    Header m_header;
+    const OverflowPages &m_pages;
+    qint64 m_origin = -1;
+    bool m_mayRunPast = false;
+    mutable std::vector<quint64> m_columns;
+    mutable QByteArray m_page;
+};
+
+struct CarvedPiece
+{
+    QStringList texts;
+    QByteArray key;
+    QByteArray textsKey;
+    std::optional<qint64> rowId;
+    std::vector<SourceId> sources;
+    int columns = 0;
+    bool lastIsInteger = false;
+    bool cut = false; // its values after some point were lost
+};
+
+// The texts found in deleted space: one entry per record read whole, and the printable runs
+// of the bytes no record was read from, each with the places it was found.
+class RecordCollector
+{
+public:
+    RecordCollector(const Header &header, const OverflowPages &pages, QList<QByteArray> shapes)
+        : m_reader(header, pages), m_withLoose(header.encoding == TextEncoding::Utf8),
+          m_shapes(std::move(shapes))
+    {}
+
+    [[nodiscard]] bool full() const
+    {
+        return m_pieces.size() >= kMaxCarvedPieces || m_loose.full();
+    }
+
+    // Where the bytes handed in next lie: their source, and the log's frame they come from
+    // (-1: the file), whose time the overflow pages they name are read at.
+    void setPlace(SourceId source, qint64 frame)
+    {
+        m_source = source;
+        m_reader.setOrigin(frame);
+    }
+
+    // Whether a record's payload continued on this page: then it holds no records of its own.
+    [[nodiscard]] bool claimed(SourceId source) const { return m_claimed.contains(source); }
+
+    // The cells a b-tree page's pointers name: live when the page was written, perhaps deleted
+    // since (a page of the log, or of a file whose log has moved on).
+    void addPointedCells(const uchar *page, quint32 pageSize, bool firstPage)
+    {
+        const PageCells cells = pageCells(page, pageSize, firstPage);
+        const uchar type = page[firstPage ? 100 : 0];
+        for (const quint32 offset : cells.offsets) {
+            if (full())
+                return;
+            const uchar *cell = page + offset;
+            std::optional<RecordRead> record;
+            if (type == 13)
+                record = m_reader.cellAt(cell, page + pageSize, true);
+            else if (type == 10)
+                record = m_reader.cellAt(cell, page + pageSize, false);
+            else if (type == 2 && offset + 4 < pageSize)
+                record = m_reader.cellAt(cell + 4, page + pageSize, false);
+            if (record)
+                addRecord(std::move(*record));
+        }
+    }
+
+    // The intact cells at any offset of [begin, end), and nothing else: read before the rest
+    // of a freed page, so that the overflow pages of records on freed pages are known first.
+    void scanIntactCells(const uchar *begin, const uchar *end)
+    {
+        for (const uchar *p = begin; p < end && !full();) {
+            auto record = intactCell(p, end);
+            if (!record) {
+                ++p;
+                continue;
+            }
+            p = record->end;
+            addRecord(std::move(*record));
+        }
+    }
+
+    // Cells read whole at any offset of [begin, end): a freed page, a b-tree page's gap. The
+    // bytes between them are loose.
+    void scanCells(const uchar *begin, const uchar *end)
+    {
+        const uchar *looseFrom = begin;
+        for (const uchar *p = begin; p < end && !full();) {
+            auto record = intactCell(p, end);
+            if (!record) {
+                ++p;
+                continue;
+            }
+            if (p > looseFrom)
+                addBetween(looseFrom, p);
+            p = looseFrom = record->end;
+            addRecord(std::move(*record));
+        }
+        if (looseFrom < end && !full())
+            addBetween(looseFrom, end);
+    }
+
+    // A freeblock: deleted cells one after another, each of whose first four bytes (its
+    // payload length, row id and perhaps the record's header length) were overwritten when
+    // it was freed. Its records are taken only when the whole block reads as such cells;
+    // otherwise its bytes past the overwritten ones are loose.
+    void scanFreeblock(const uchar *begin, const uchar *end)
+    {
+        if (end - begin >= 4 && addSegmented(begin, end))
+            return;
+        if (end - begin > 4)
+            addLoose(begin + 4, end - begin - 4);
+    }
+
+    SQLite::DeletedFragments finish(const LiveRecords &database)
+    {
+        SQLite::DeletedFragments out;
+        out.read = true;
+        out.cut = full();
+        if (qEnvironmentVariableIsSet("KCARVE_DEBUG"))
+            qInfo() << "BUDGET LEFT" << m_budget;
+        QStringList loose = m_loose.finish();
+        QList<bool> looseGone(loose.size(), false);
+        for (qsizetype i = 0; i < loose.size(); ++i)
+            looseGone[i] = m_claimed.contains(m_looseSources.value(i));
+
+        std::vector<bool> gone(size_t(m_pieces.size()), false);
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            const auto &sources = m_pieces.at(i).sources;
+            gone[size_t(i)] = std::all_of(sources.cbegin(), sources.cend(),
+                                          [this](SourceId s) { return m_claimed.contains(s); });
+        }
+        dropIndexEntries(gone);
+        QStringList fields; // of every record read, deleted or live, for the loose texts
+        for (const CarvedPiece &piece : std::as_const(m_pieces))
+            fields += piece.texts;
+        dropLiveCopies(database, gone, loose, fields);
+
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            if (gone[size_t(i)])
+                continue;
+            const CarvedPiece &piece = m_pieces.at(i);
+            if (qEnvironmentVariableIsSet("KCARVE_DEBUG")) {
+                QStringList src;
+                for (auto s : piece.sources) src << QString::number(s);
+                qInfo() << "REC" << src.join(',') << piece.rowId.value_or(-1) << piece.columns << piece.texts;
+            }
+            out.pieces.append(piece.texts);
+            out.rowIds.append(piece.rowId ? QList<qint64>{*piece.rowId} : QList<qint64>());
+        }
+
+        const auto copies = fieldsByStart(fields);
+        // What is left may begin inside a field: a record whose start was overwritten (by a
+        // free-list page's own entries, say) leaves the rest of its text behind.
+        const QList<qsizetype> inside = startsInsideFields(loose, fields);
+        for (qsizetype i = 0; i < loose.size(); ++i) {
+            const QString &text = loose.at(i);
+            if (looseGone.at(i) || isCopyOfRecords(text, copies, 0) ||
+                (inside.at(i) > 0 && isCopyOfRecords(text, copies, inside.at(i))))
+                continue;
+            if (out.pieces.size() >= kMaxCarvedPieces) {
+                out.cut = true;
+                break;
+            }
+            if (qEnvironmentVariableIsSet("KCARVE_DEBUG"))
+                qInfo() << "LOOSE" << m_looseSources.value(i) << text;
+            out.pieces.append(QStringList{text});
+            out.rowIds.append(QList<qint64>());
+        }
+        return out;
+    }
+
+private:
+    std::optional<RecordRead> intactCell(const uchar *p, const uchar *end) const
+    {
+        auto record = m_reader.cellAt(p, end, true);
+        if (!record)
+            record = m_reader.cellAt(p, end, false);
+        return record;
+    }
+
+    void addRecord(RecordRead &&record)
+    {
+        if (full())
+            return;
+        for (const SourceId source : record.overflow)
+            m_claimed.insert(source);
+        // The same record seen again (a page and its copy in the log, a cell and the older
+        // copy a page kept of it) is one record; two with the same values and different row
+        // ids are two.
+        QList<qsizetype> &same = m_byKey[record.key];
+        for (const qsizetype index : std::as_const(same)) {
+            CarvedPiece &piece = m_pieces[index];
+            if (!record.rowId || !piece.rowId || *piece.rowId == *record.rowId) {
+                if (!piece.rowId)
+                    piece.rowId = record.rowId;
+                piece.sources.push_back(m_source);
+                return;
+            }
+        }
+        same.append(m_pieces.size());
+        CarvedPiece piece;
+        piece.texts = std::move(record.texts);
+        piece.key = std::move(record.key);
+        piece.textsKey = std::move(record.textsKey);
+        piece.rowId = record.rowId;
+        piece.sources.push_back(m_source);
+        piece.columns = record.columns;
+        piece.lastIsInteger = record.lastIsInteger;
+        piece.cut = record.cut;
+        m_pieces.append(std::move(piece));
+    }
+
+    void addLoose(const uchar *data, qsizetype size)
+    {
+        // A database in UTF-16 keeps no text a byte scan could read.
+        if (!m_withLoose)
+            return;
+        // Runs never join across two spans that were apart in the file.
+        m_loose.feed(reinterpret_cast<const char *>(data), size);
+        m_loose.feed("\0", 1);
+        while (m_looseSources.size() < m_loose.count())
+            m_looseSources.append(m_source);
+    }
+
+    // Bytes between two cells read whole: often cells that were freeblocks before the page
+    // took them back into its gap, read as a freeblock's are; otherwise loose.
+    void addBetween(const uchar *begin, const uchar *end)
+    {
+        // A page's gap holds what its header once pointed to, then bytes never written, and
+        // the cells freed last at its end: the split is tried from where writing resumes
+        // after the first run of zeros (or up to three bytes before, since a freeblock that
+        // was the last of its chain starts with zeros), then from the start.
+        const uchar *zeros = std::search_n(begin, end, 4, uchar(0));
+        if (zeros != end) {
+            const uchar *written = std::find_if(zeros, end, [](uchar b) { return b != 0; });
+            const qsizetype most = std::min<qsizetype>(3, written - zeros);
+            // A freeblock the gap took in keeps its header, whose size reaches to the end:
+            // the start it names is tried first, since a split from a byte or two off may
+            // also read through to the end, every field shifted.
+            std::array<const uchar *, 4> starts{};
+            qsizetype count = 0;
+            for (qsizetype back = most; back >= 0; --back) {
+                const uchar *start = written - back;
+                if (end - start >= 8 && be16(start + 2) == end - start)
+                    starts[size_t(count++)] = start;
+            }
+            for (qsizetype back = most; back >= 0; --back) {
+                const uchar *start = written - back;
+                if (std::find(starts.cbegin(), starts.cbegin() + count, start) ==
+                    starts.cbegin() + count)
+                    starts[size_t(count++)] = start;
+            }
+            for (qsizetype i = 0; i < count; ++i) {
+                const uchar *start = starts[size_t(i)];
+                if (end - start >= 8 && addSegmented(start, end)) {
+                    addLoose(begin, start - begin);
+                    return;
+                }
+            }
+        }
+        if (end - begin < 8 || !addSegmented(begin, end))
+            addLoose(begin, end - begin);
+    }
+
+    // The records of [begin, end) read as clobbered cells, when it reads as such as a whole.
+    bool addSegmented(const uchar *begin, const uchar *end)
+    {
+        std::vector<RecordRead> records;
+        if (!segmentFreeblock(begin, end, records))
+            return false;
+        for (RecordRead &record : records)
+            addRecord(std::move(record));
+        return true;
+    }
+
+    // Candidate records of a cell starting at p, whose first four bytes may be lost; take answers
+    // false to stop. Each candidate spends one unit of budget.
+    template<typename Take> void clobberedCells(const uchar *p, const uchar *end, Take take)
+    {
+        // A cell freed beside one freed before it keeps its start.
+        if (auto record = m_reader.cellAt(p, end, true); record && !take(*record))
+            return;
+        // The record's header intact: payload length and row id took 4 to 12 bytes, so the
+        // payload's own length took fewer.
+        for (int skip = 4; skip <= 12 && p + skip < end && m_budget > 0; ++skip, --m_budget) {
+            auto record = m_reader.recordAt(p + skip, end, true, std::nullopt);
+            if (record && lostLengths(p, skip, record->payload) && !take(*record))
+                return;
+        }
+        // Only the header's length lost (payload length and row id took 3 bytes), or with it
+        // the first serial type, taken to be of a column without bytes (a NULL row id alias):
+        // every end of a serial type from p + 4 on may end the header. Where the payload went
+        // on to overflow pages, where its page part ends depends on which it was.
+        const uchar *types = p + 4;
+        for (const uchar *at = types; at < end && at < types + 126 && m_budget > 0; --m_budget) {
+            const auto type = readVarint(at, end);
+            if (!type || serialSize(type->value) < 0)
+                return;
+            at += type->length;
+            bool overflowed = false;
+            auto record = m_reader.read(p + 3, types, at, end, true, std::nullopt, &overflowed);
+            if (!record && overflowed)
+                record = m_reader.read(p + 2, types, at, end, true, std::nullopt);
+            if (record && varintLength(quint64(record->payload)) <= 2) {
+                record->firstMayBeLost = true;
+                if (!take(*record))
+                    return;
+            }
+        }
+    }
+
+    // Whether the bytes before a record header at p + skip can be the payload length and row
+    // id of its cell whose first four bytes were overwritten: the payload's length takes less
+    // than skip bytes, and what is left of the two varints past the overwritten bytes reads
+    // as their ends.
+    static bool lostLengths(const uchar *p, int skip, qint64 payload)
+    {
+        const int payloadBytes = varintLength(quint64(payload));
+        if (payloadBytes >= skip || skip - payloadBytes > 9)
+            return false;
+        for (int i = 4; i < skip; ++i) {
+            const bool last = i == payloadBytes - 1 || i == skip - 1;
+            if ((p[i] < 0x80) != last)
+                return false;
+        }
+        return true;
+    }
+
+    // Splits [begin, end) into cells freed one after another, allowing up to 3 bytes of slack
+    // at its end (fragments the page absorbed) only when no split ends exactly: a reading that
+    // takes a header to end one serial type early puts every field a byte off (a number
+    // without its last digit) and always ends short. Of the splits that read the whole block,
+    // the one of fewest cells is taken: a record misread as two (its header taken to end
+    // early, the rest read as another cell) only ever adds cells. False when it can't be done
+    // within the budget.
+    bool segmentFreeblock(const uchar *begin, const uchar *end, std::vector<RecordRead> &out)
+    {
+        constexpr int kNone = std::numeric_limits<int>::max();
+        constexpr int kMostCells = 4096;
+        for (const qsizetype slack : {0, 3}) {
+            // The fewest cells that read the rest of the block from each offset reached, and
+            // the first cell of that reading.
+            QHash<qsizetype, int> fewest;
+            QHash<qsizetype, RecordRead> firstCell;
+            std::function<int(const uchar *, int)> cells = [&](const uchar *p, int depth) -> int {
+                if (end - p <= slack)
+                    return 0;
+                const qsizetype at = p - begin;
+                if (const auto known = fewest.constFind(at); known != fewest.constEnd())
+                    return *known;
+                int best = kNone;
+                if (depth < kMostCells && m_budget > 0) {
+                    clobberedCells(p, end, [&](const RecordRead &record) {
+                        if (record.end <= p + 4)
+                            return true;
+                        const int rest = cells(record.end, depth + 1);
+                        // A whole cell costs 4; one cut short by the cell after it, or one
+                        // that fits none of the database's tables, more.
+                        const int cost = 4 + (record.cut ? 1 : 0) +
+                                         (m_shapes.isEmpty() || fitsShape(record) ? 0 : 2);
+                        if (rest != kNone && rest + cost < best) {
+                            best = rest + cost;
+                            firstCell.insert(at, record);
+                        }
+                        return m_budget > 0;
+                    });
+                }
+                fewest.insert(at, best);
+                return best;
+            };
+            m_reader.setMayRunPast(true);
+            const int found = cells(begin, 0);
+            m_reader.setMayRunPast(false);
+            if (found == kNone)
+                continue;
+            out.clear();
+            for (const uchar *p = begin; end - p > slack;) {
+                RecordRead record = firstCell.value(p - begin);
+                p = record.end;
+                out.push_back(std::move(record));
+            }
+            return true;
+        }
+        return false;
+    }
+
+    // The entries a deleted row left in an index: a record of fewer columns whose texts are
+    // all another record's and whose last value is an integer (the row id). One deletion is
+    // one trace, its table's record.
+    void dropIndexEntries(std::vector<bool> &gone) const
+    {
+        QHash<QString, QList<qsizetype>> withText;
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            if (gone[size_t(i)])
+                continue;
+            for (const QString &text : m_pieces.at(i).texts)
+                withText[text].append(i);
+        }
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            const CarvedPiece &entry = m_pieces.at(i);
+            if (gone[size_t(i)] || !entry.lastIsInteger || entry.texts.isEmpty())
+                continue;
+            for (const qsizetype j : withText.value(entry.texts.first())) {
+                const CarvedPiece &row = m_pieces.at(j);
+                if (j == i || gone[size_t(j)] || row.columns <= entry.columns)
+                    continue;
+                const bool within = std::all_of(
+                    entry.texts.cbegin(), entry.texts.cend(),
+                    [&row](const QString &text) { return row.texts.contains(text); });
+                if (within) {
+                    gone[size_t(i)] = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    // Takes out the records the database still holds: the same values as a live row (under
+    // the row id it was read with, when one was), or the same texts as the live row of its row
+    // id (an older version of it). The live texts that loose ones may be copies of are added
+    // to fields.
+    void dropLiveCopies(const LiveRecords &database, std::vector<bool> &gone,
+                        const QStringList &loose, QStringList &fields) const
+    {
+        if (!database.isOpen())
+            return;
+        constexpr qsizetype kCutStart = 16;
+        QHash<QByteArray, QList<qsizetype>> byKey;
+        QHash<qint64, QList<qsizetype>> byRowId;
+        // Records cut short are matched by their texts: the start of a live row's.
+        QHash<QByteArray, QList<qsizetype>> cutByStart;
+        QList<qsizetype> shortCut;
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            if (gone[size_t(i)])
+                continue;
+            const CarvedPiece &piece = m_pieces.at(i);
+            if (piece.cut) {
+                if (piece.textsKey.size() >= kCutStart)
+                    cutByStart[piece.textsKey.first(kCutStart)].append(i);
+                else
+                    shortCut.append(i);
+            } else {
+                byKey[piece.key].append(i);
+            }
+            if (piece.rowId)
+                byRowId[*piece.rowId].append(i);
+        }
+        const auto compatible = [this](qsizetype i, const LiveRecords::Record &live) {
+            const auto rowId = m_pieces.at(i).rowId;
+            return !rowId || !live.rowId || *rowId == *live.rowId;
+        };
+        const auto startsLive = [this](qsizetype i, const LiveRecords::Record &live) {
+            const QByteArray &texts = m_pieces.at(i).textsKey;
+            return !texts.isEmpty() && live.texts.startsWith(texts);
+        };
+        // Every stretch of eight characters of the loose texts: a live text that starts or
+        // ends with one of them may be what a loose text was cut from.
+        QSet<QStringView> looseWindows;
+        for (const QString &text : loose) {
+            for (qsizetype at = 0; at + 8 <= text.size(); ++at)
+                looseWindows.insert(QStringView(text).sliced(at, 8));
+        }
+        database.forEach([&](const LiveRecords::Record &live) {
+            if (const auto same = byKey.constFind(live.key); same != byKey.constEnd()) {
+                for (const qsizetype i : *same) {
+                    if (compatible(i, live))
+                        gone[size_t(i)] = true;
+                }
+            }
+            if (live.texts.size() >= kCutStart) {
+                const auto cut = cutByStart.constFind(live.texts.first(kCutStart));
+                if (cut != cutByStart.constEnd()) {
+                    for (const qsizetype i : *cut) {
+                        if (compatible(i, live) && startsLive(i, live))
+                            gone[size_t(i)] = true;
+                    }
+                }
+            }
+            for (const qsizetype i : std::as_const(shortCut)) {
+                if (compatible(i, live) && startsLive(i, live))
+                    gone[size_t(i)] = true;
+            }
+            if (live.rowId && !live.texts.isEmpty()) {
+                if (const auto row = byRowId.constFind(*live.rowId); row != byRowId.constEnd()) {
+                    for (const qsizetype i : *row) {
+                        if (m_pieces.at(i).textsKey == live.texts)
+                            gone[size_t(i)] = true;
+                    }
+                }
+            }
+            if (looseWindows.isEmpty())
+                return;
+            for (const QString &field : live.textFields) {
+                if (field.size() >= 8 && (looseWindows.contains(QStringView(field).first(8)) ||
+                                          looseWindows.contains(QStringView(field).last(8))))
+                    fields.append(field);
+            }
+        });
+    }
+
+    // The text fields of eight characters or more, by their first eight.
+    static QHash<QStringView, QList<QStringView>> fieldsByStart(const QStringList &fields)
+    {
+        QHash<QStringView, QList<QStringView>> byStart;
+        for (const QString &field : fields) {
+            if (field.size() >= 8)
+                byStart[QStringView(field).first(8)].append(field);
+        }
+        return byStart;
+    }
+
+    // Whether a loose text is only a copy of records read elsewhere with bytes of their
+    // headers around them, the last perhaps cut where the rest was overwritten: fewer than
+    // five letters are left once their fields are taken out.
+    // The first from characters are known to be a piece of a field.
+    static bool isCopyOfRecords(const QString &text,
+                                const QHash<QStringView, QList<QStringView>> &fields,
+                                qsizetype from)
+    {
+        if (fields.isEmpty())
+            return false;
+        int letters = 0;
+        bool covered = from > 0;
+        for (qsizetype i = from; i < text.size();) {
+            qsizetype taken = 0;
+            if (text.size() - i >= 8) {
+                const auto it = fields.constFind(QStringView(text).sliced(i, 8));
+                if (it != fields.constEnd()) {
+                    const QStringView rest = QStringView(text).sliced(i);
+                    for (const QStringView field : *it) {
+                        if (rest.startsWith(field))
+                            taken = std::max(taken, field.size());
+                        else if (field.startsWith(rest))
+                            taken = rest.size();
+                    }
+                }
+            }
+            if (taken > 0) {
+                covered = true;
+                i += taken;
+                continue;
+            }
+            letters += text.at(i).isLetter() ? 1 : 0;
+            ++i;
+        }
+        return covered && letters < 5;
+    }
+
+    // For each text, how long a start of it is the middle of a field (the text ends inside
+    // the field) or its end; 0 for none. Texts of eight characters or more are looked for;
+    // every field is read once, window by window, so the cost grows with the fields' length,
+    // not with the number of texts.
+    static QList<qsizetype> startsInsideFields(const QStringList &texts, const QStringList &fields)
+    {
+        QList<qsizetype> found(texts.size(), 0);
+        QHash<QStringView, QList<qsizetype>> byStart;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (texts.at(i).size() >= 8)
+                byStart[QStringView(texts.at(i)).first(8)].append(i);
+        }
+        if (byStart.isEmpty())
+            return found;
+        QSet<QStringView> seen;
+        for (const QString &field : fields) {
+            if (field.size() < 9 || seen.contains(field))
+                continue;
+            seen.insert(field);
+            for (qsizetype at = 1; at + 8 <= field.size(); ++at) {
+                const auto it = byStart.constFind(QStringView(field).sliced(at, 8));
+                if (it == byStart.constEnd())
+                    continue;
+                const QStringView rest = QStringView(field).sliced(at);
+                for (const qsizetype index : *it) {
+                    const QStringView text = texts.at(index);
+                    const qsizetype most = std::min(text.size(), rest.size());
+                    qsizetype same = 8;
+                    while (same < most && text.at(same) == rest.at(same))
+                        ++same;
+                    if (same == text.size() || same == rest.size())
+                        found[index] = std::max(found.at(index), same);
+                }
+            }
+        }
+        return found;
+    }
+
+    // Whether a record's values suit the columns of one of the database's tables or indexes,
+    // all of them: a value of each column's kind (a table of text affinity holds no numbers, a
+    // numeric one no texts), as many values as it has columns (or one fewer, the first lost).
+    // Records written before columns were added have fewer; they are only less likely.
+    [[nodiscard]] bool fitsShape(const RecordRead &record) const
+    {
+        const auto suits = [](char value, char affinity) {
+            if (value == 'N' || affinity == 'B')
+                return true;
+            if (affinity == 'T')
+                return value == 'T' || value == 'B';
+            return value != 'T';
+        };
+        const auto fitsFrom = [&](const QByteArray &shape, qsizetype first) {
+            if (shape.size() - first != record.classes.size())
+                return false;
+            for (qsizetype i = 0; i < record.classes.size(); ++i) {
+                if (!suits(record.classes.at(i), shape.at(first + i)))
+                    return false;
+            }
+            return true;
+        };
+        return std::any_of(m_shapes.cbegin(), m_shapes.cend(), [&](const QByteArray &shape) {
+            return fitsFrom(shape, 0) || (record.firstMayBeLost && fitsFrom(shape, 1));
+        });
+    }
+
+    RecordReader m_reader;
+    bool m_withLoose = true;
+    QList<QByteArray> m_shapes;
+    SourceId m_source = 0;
+    QList<CarvedPiece> m_pieces;
+    QHash<QByteArray, QList<qsizetype>> m_byKey;
+    QSet<SourceId> m_claimed;
+    PrintableScanner m_loose;
+    QList<SourceId> m_looseSources; // per loose text
+    // Candidate cells a file's freeblocks may try in all: a crafted file can't make the
+    // search run for long, it only leaves its freeblocks read as loose text.
+    qint64 m_budget = 20'000'000;
+};
+
+// The gap and the freeblocks of one b-tree page, and with withCells the cells it points to.
+void collectBtreePage(const uchar *page, quint32 pageSize, bool firstPage, bool withCells,
+                      RecordCollector &out)
+{
+    if (withCells)
+        out.addPointedCells(page, pageSize, firstPage);
+    walkBtreePage(
+        page, pageSize, firstPage,
+        [&out](const uchar *begin, const uchar *end) {
+            out.scanCells(begin, end);
+            return true;
+        },
+        [&out](const uchar *begin, const uchar *end) {
+            out.scanFreeblock(begin, end);
+            return true;
+        });
+}
+
+// The frames of a write-ahead log, in order: the page each holds (0 for a frame whose header
+// names none).
+std::vector<quint32> logFrames(const QFile &log, quint32 pageSize)
+{
+    std::vector<quint32> frames;
+    const qint64 frameBytes = kFrameHeaderBytes + pageSize;
+    const qint64 size = log.size();
+    uchar header[4];
+    for (qint64 at = kLogHeaderBytes; at + frameBytes <= size; at += frameBytes) {
+        if (!readAt(log.handle(), at, reinterpret_cast<char *>(header), 4))
+            break;
+        frames.push_back(be32(header));
+    }
+    return frames;
+}
+
+} // namespace
+
+namespace SQLite {
+
+DeletedFragments deletedFragments(const QString &path, Links links)
+{
+    QFile file;
+    if (!openCarvedFile(file, path, links))
+        return DeletedFragments();
+    const qint64 fileSize = file.size();
+    const QByteArray first = fileSize > 100 ? file.read(100) : QByteArray();
+    const std::optional<Header> header = readHeader(first);
+    if (!header)
+        return DeletedFragments();
+    const quint32 pageSize = header->pageSize;
+    const qint64 pageCount = fileSize / pageSize;
+    const std::vector<bool> isFree = freePages(file, fileSize, pageSize, header->firstTrunk);
+
+    OverflowPages pages(file.handle(), pageCount, pageSize);
+    // The write-ahead log's frames hold whole pages of older versions.
+    QFile log;
+    std::vector<quint32> frames;
+    if (openCarvedFile(log, path + QStringLiteral("-wal"), links)) {
+        frames = logFrames(log, pageSize);
+        for (size_t i = 0; i < frames.size(); ++i)
+            pages.addFrame(qint64(i), frames[i]);
+        pages.setLog(log.handle());
+    }
+    // With a log the file's own pages are an older state: rows live in them may be deleted
+    // in the log, so their cells are read too (those still live are left out at the end).
+    const bool olderState = !frames.empty();
+
+    // What SQLite reads of the database now: the shapes of its records, then the records
+    // still live that carved ones may be copies of.
+    const LiveRecords live(path, links);
+    RecordCollector out(*header, pages, live.recordShapes());
+    std::vector<quint32> freed;
+    // By chunks of whole pages: memory stays flat however large the file is.
+    const qint64 pagesPerChunk =
+        std::max<qint64>(1, std::min(kCarveChunkBytes / pageSize, pageCount));
+    QByteArray chunk(pagesPerChunk * pageSize, Qt::Uninitialized);
+    bool more = file.seek(0);
+    for (qint64 firstPage = 1; more && firstPage <= pageCount && !out.full();
+         firstPage += pagesPerChunk) {
+        const qint64 count = std::min(pagesPerChunk, pageCount - firstPage + 1);
+        const qint64 got = file.read(chunk.data(), count * pageSize);
+        const qint64 whole = std::max<qint64>(got, 0) / pageSize;
+        const auto *data = reinterpret_cast<const uchar *>(chunk.constData());
+        for (qint64 i = 0; i < whole && !out.full(); ++i) {
+            const qint64 number = firstPage + i;
+            const uchar *page = data + i * pageSize;
+            out.setPlace(number, -1);
+            if (isFree[size_t(number)]) {
+                out.scanIntactCells(page, page + pageSize);
+                freed.push_back(quint32(number));
+            } else {
+                collectBtreePage(page, pageSize, number == 1, olderState, out);
+            }
+        }
+        more = whole == count;
+    }
+
+    QByteArray page(pageSize, Qt::Uninitialized);
+    auto *bytes = reinterpret_cast<const uchar *>(page.constData());
+    for (size_t i = 0; i < frames.size() && !out.full(); ++i) {
+        const qint64 at = kLogHeaderBytes + qint64(i) * (kFrameHeaderBytes + pageSize) +
+                          kFrameHeaderBytes;
+        if (frames[i] == 0 || !readAt(log.handle(), at, page.data(), pageSize))
+            continue;
+        out.setPlace(pages.frameSource(qint64(i)), qint64(i));
+        if (isBtreePage(bytes, frames[i] == 1))
+            collectBtreePage(bytes, pageSize, frames[i] == 1, true, out);
+    }
+
+    // The rest of the freed pages, but for those another record's payload continued on.
+    for (const quint32 number : freed) {
+        if (out.full())
+            break;
+        if (out.claimed(number) ||
+            !readAt(file.handle(), qint64(number - 1) * pageSize, page.data(), pageSize))
+            continue;
+        out.setPlace(number, -1);
+        out.scanCells(bytes, bytes + pageSize);
+    }
+    return out.finish(live);
+}
+
+} // namespace SQLite
