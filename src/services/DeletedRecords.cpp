@@ -271,6 +271,13 @@ private:
     // its overflow is lost, and then the texts stop there).
     std::optional<RecordRead> fields(RecordRead record, const uchar *body, qint64 available) const
     {
+        for (const quint64 type : m_columns) {
+            record.classes.append(isTextType(type) ? 'T'
+                                  : type >= 12      ? 'B'
+                                  : type == 7       ? 'R'
+                                  : type == 0       ? 'N'
+                                                    : 'I');
+        }
         RecordIdentity identity;
         bool readable = false;
         qint64 offset = 0;
@@ -293,11 +300,6 @@ private:
                 break;
             }
             const uchar *value = body + offset;
-            record.classes.append(isTextType(type) ? 'T'
-                                  : type >= 12      ? 'B'
-                                  : type == 7       ? 'R'
-                                  : type == 0       ? 'N'
-                                                    : 'I');
             if (isTextType(type)) {
                 auto text = decodeText(value, size, m_header.encoding);
                 if (!text)
@@ -440,6 +442,42 @@ public:
         }
     }
 
+    // The widths of the records a b-tree page holds: the database's own record shapes, older
+    // ones among them.
+    void noteWidths(const uchar *page, quint32 pageSize, bool firstPage)
+    {
+        const PageCells cells = pageCells(page, pageSize, firstPage);
+        const uchar type = page[firstPage ? 100 : 0];
+        const uchar *end = page + pageSize;
+        for (const quint32 offset : cells.offsets) {
+            const uchar *p = page + offset + (type == 2 ? 4 : 0);
+            if (type == 5)
+                break;
+            const auto payload = readVarint(p, end);
+            if (!payload)
+                continue;
+            p += payload->length;
+            if (type == 13) {
+                const auto rowId = readVarint(p, end);
+                if (!rowId)
+                    continue;
+                p += rowId->length;
+            }
+            const auto length = readVarint(p, end);
+            if (!length || qint64(length->value) > end - p)
+                continue;
+            int width = 0;
+            for (const uchar *at = p + length->length; at < p + length->value; ++width) {
+                const auto serial = readVarint(at, p + length->value);
+                if (!serial)
+                    break;
+                at += serial->length;
+            }
+            if (m_widths.size() < 4096)
+                m_widths.insert(width);
+        }
+    }
+
     // The intact cells at any offset of [begin, end), and nothing else: read before the rest
     // of a freed page, so that the overflow pages of records on freed pages are known first.
     void scanIntactCells(const uchar *begin, const uchar *end)
@@ -549,8 +587,10 @@ private:
     std::optional<RecordRead> intactCell(const uchar *p, const uchar *end) const
     {
         auto record = m_reader.cellAt(p, end, true);
-        if (!record)
+        if (!record || !plausible(*record))
             record = m_reader.cellAt(p, end, false);
+        if (record && !plausible(*record))
+            return std::nullopt;
         return record;
     }
 
@@ -654,13 +694,15 @@ private:
     template<typename Take> void clobberedCells(const uchar *p, const uchar *end, Take take)
     {
         // A cell freed beside one freed before it keeps its start.
-        if (auto record = m_reader.cellAt(p, end, true); record && !take(*record))
+        if (auto record = m_reader.cellAt(p, end, true);
+            record && plausible(*record) && !take(*record))
             return;
         // The record's header intact: payload length and row id took 4 to 12 bytes, so the
         // payload's own length took fewer.
         for (int skip = 4; skip <= 12 && p + skip < end && m_budget > 0; ++skip, --m_budget) {
             auto record = m_reader.recordAt(p + skip, end, true, std::nullopt);
-            if (record && lostLengths(p, skip, record->payload) && !take(*record))
+            if (record && lostLengths(p, skip, record->payload) && plausible(*record) &&
+                !take(*record))
                 return;
         }
         // Only the header's length lost (payload length and row id took 3 bytes), or with it
@@ -679,7 +721,7 @@ private:
                 record = m_reader.read(p + 2, types, at, end, true, std::nullopt);
             if (record && varintLength(quint64(record->payload)) <= 2) {
                 record->firstMayBeLost = true;
-                if (!take(*record))
+                if (plausible(*record) && !take(*record))
                     return;
             }
         }
@@ -730,10 +772,8 @@ private:
                         if (record.end <= p + 4)
                             return true;
                         const int rest = cells(record.end, depth + 1);
-                        // A whole cell costs 4; one cut short by the cell after it, or one
-                        // that fits none of the database's tables, more.
-                        const int cost = 4 + (record.cut ? 1 : 0) +
-                                         (m_shapes.isEmpty() || fitsShape(record) ? 0 : 2);
+                        // A whole cell costs 4, one cut short by the cell after it 5.
+                        const int cost = record.cut ? 5 : 4;
                         if (rest != kNone && rest + cost < best) {
                             best = rest + cost;
                             firstCell.insert(at, record);
@@ -960,21 +1000,34 @@ private:
         return found;
     }
 
-    // Whether a record's values suit the columns of one of the database's tables or indexes,
-    // all of them: a value of each column's kind (a table of text affinity holds no numbers, a
-    // numeric one no texts), as many values as it has columns (or one fewer, the first lost).
-    // Records written before columns were added have fewer; they are only less likely.
-    [[nodiscard]] bool fitsShape(const RecordRead &record) const
+    // Whether a record can be one of the database's: when SQLite reads the database, its values
+    // suit the columns of one of its tables or indexes (a column of text affinity holds no
+    // numbers, a numeric one no texts, only a column without affinity blobs), and there are as
+    // many as it has columns (or one fewer, the first lost), or as many as records the
+    // database still holds have (written before columns were added). Bytes that only look
+    // like a record (a long text's continuation read as a header) rarely do.
+    [[nodiscard]] bool plausible(const RecordRead &record) const
     {
+        if (m_shapes.isEmpty())
+            return true;
         const auto suits = [](char value, char affinity) {
-            if (value == 'N' || affinity == 'B')
+            switch (value) {
+            case 'N':
                 return true;
-            if (affinity == 'T')
-                return value == 'T' || value == 'B';
-            return value != 'T';
+            case 'B':
+                return affinity == 'B';
+            case 'T':
+                return affinity == 'T' || affinity == 'B';
+            default:
+                return affinity != 'T';
+            }
+        };
+        const auto widthFits = [this](qsizetype width, qsizetype full) {
+            return width == full || (width < full && m_widths.contains(int(width)));
         };
         const auto fitsFrom = [&](const QByteArray &shape, qsizetype first) {
-            if (shape.size() - first != record.classes.size())
+            const qsizetype width = first + record.classes.size();
+            if (!widthFits(width, shape.size()))
                 return false;
             for (qsizetype i = 0; i < record.classes.size(); ++i) {
                 if (!suits(record.classes.at(i), shape.at(first + i)))
@@ -990,6 +1043,7 @@ private:
     RecordReader m_reader;
     bool m_withLoose = true;
     QList<QByteArray> m_shapes;
+    QSet<int> m_widths; // of the records on the database's b-tree pages
     SourceId m_source = 0;
     QList<CarvedPiece> m_pieces;
     QHash<QByteArray, QList<qsizetype>> m_byKey;
@@ -1000,24 +1054,6 @@ private:
     // search run for long, it only leaves its freeblocks read as loose text.
     qint64 m_budget = 20'000'000;
 };
-
-// The gap and the freeblocks of one b-tree page, and with withCells the cells it points to.
-void collectBtreePage(const uchar *page, quint32 pageSize, bool firstPage, bool withCells,
-                      RecordCollector &out)
-{
-    if (withCells)
-        out.addPointedCells(page, pageSize, firstPage);
-    walkBtreePage(
-        page, pageSize, firstPage,
-        [&out](const uchar *begin, const uchar *end) {
-            out.scanCells(begin, end);
-            return true;
-        },
-        [&out](const uchar *begin, const uchar *end) {
-            out.scanFreeblock(begin, end);
-            return true;
-        });
-}
 
 // The frames of a write-ahead log, in order: the page each holds (0 for a frame whose header
 // names none).
@@ -1046,7 +1082,7 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         return DeletedFragments();
     const qint64 fileSize = file.size();
     const QByteArray first = fileSize > 100 ? file.read(100) : QByteArray();
-    const std::optional<Header> header = readHeader(first);
+    std::optional<Header> header = readHeader(first);
     if (!header)
         return DeletedFragments();
     const quint32 pageSize = header->pageSize;
@@ -1063,6 +1099,22 @@ DeletedFragments deletedFragments(const QString &path, Links links)
             pages.addFrame(qint64(i), frames[i]);
         pages.setLog(log.handle());
     }
+    QByteArray page(pageSize, Qt::Uninitialized);
+    auto *bytes = reinterpret_cast<const uchar *>(page.constData());
+    const auto readFrame = [&](size_t i) {
+        return readAt(log.handle(),
+                      kLogHeaderBytes + qint64(i) * (kFrameHeaderBytes + pageSize) +
+                          kFrameHeaderBytes,
+                      page.data(), pageSize);
+    };
+    // A database created with its log may have its encoding only in the log's first page.
+    for (size_t i = frames.size(); i-- > 0;) {
+        if (frames[i] == 1 && readFrame(i)) {
+            if (const auto newer = readHeader(page.left(100)))
+                header->encoding = newer->encoding;
+            break;
+        }
+    }
     // With a log the file's own pages are an older state: rows live in them may be deleted
     // in the log, so their cells are read too (those still live are left out at the end).
     const bool olderState = !frames.empty();
@@ -1071,8 +1123,13 @@ DeletedFragments deletedFragments(const QString &path, Links links)
     // still live that carved ones may be copies of.
     const LiveRecords live(path, links);
     RecordCollector out(*header, pages, live.recordShapes());
+
+    // First every page once, in order, by chunks of whole pages (memory stays flat however
+    // large the file is): the widths of the records the database holds, the cells of an older
+    // state, and the records whole on freed pages with the overflow pages they name. What
+    // needs those to be read (freeblocks, gaps, the rest of freed pages) comes after.
     std::vector<quint32> freed;
-    // By chunks of whole pages: memory stays flat however large the file is.
+    std::vector<quint32> withFreeSpace;
     const qint64 pagesPerChunk =
         std::max<qint64>(1, std::min(kCarveChunkBytes / pageSize, pageCount));
     QByteArray chunk(pagesPerChunk * pageSize, Qt::Uninitialized);
@@ -1085,31 +1142,59 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         const auto *data = reinterpret_cast<const uchar *>(chunk.constData());
         for (qint64 i = 0; i < whole && !out.full(); ++i) {
             const qint64 number = firstPage + i;
-            const uchar *page = data + i * pageSize;
+            const uchar *onPage = data + i * pageSize;
             out.setPlace(number, -1);
             if (isFree[size_t(number)]) {
-                out.scanIntactCells(page, page + pageSize);
+                out.scanIntactCells(onPage, onPage + pageSize);
                 freed.push_back(quint32(number));
-            } else {
-                collectBtreePage(page, pageSize, number == 1, olderState, out);
+            } else if (isBtreePage(onPage, number == 1)) {
+                out.noteWidths(onPage, pageSize, number == 1);
+                if (olderState)
+                    out.addPointedCells(onPage, pageSize, number == 1);
+                withFreeSpace.push_back(quint32(number));
             }
         }
         more = whole == count;
     }
-
-    QByteArray page(pageSize, Qt::Uninitialized);
-    auto *bytes = reinterpret_cast<const uchar *>(page.constData());
+    std::vector<size_t> btreeFrames;
     for (size_t i = 0; i < frames.size() && !out.full(); ++i) {
-        const qint64 at = kLogHeaderBytes + qint64(i) * (kFrameHeaderBytes + pageSize) +
-                          kFrameHeaderBytes;
-        if (frames[i] == 0 || !readAt(log.handle(), at, page.data(), pageSize))
+        if (frames[i] == 0 || !readFrame(i) || !isBtreePage(bytes, frames[i] == 1))
             continue;
         out.setPlace(pages.frameSource(qint64(i)), qint64(i));
-        if (isBtreePage(bytes, frames[i] == 1))
-            collectBtreePage(bytes, pageSize, frames[i] == 1, true, out);
+        out.noteWidths(bytes, pageSize, frames[i] == 1);
+        out.addPointedCells(bytes, pageSize, frames[i] == 1);
+        btreeFrames.push_back(i);
     }
 
-    // The rest of the freed pages, but for those another record's payload continued on.
+    // Then the free space of b-tree pages, in the file and in the log.
+    const auto freeSpace = [&out, pageSize, bytes](bool firstPage) {
+        walkBtreePage(
+            bytes, pageSize, firstPage,
+            [&out](const uchar *begin, const uchar *end) {
+                out.scanCells(begin, end);
+                return true;
+            },
+            [&out](const uchar *begin, const uchar *end) {
+                out.scanFreeblock(begin, end);
+                return true;
+            });
+    };
+    for (const quint32 number : withFreeSpace) {
+        if (out.full())
+            break;
+        if (!readAt(file.handle(), qint64(number - 1) * pageSize, page.data(), pageSize))
+            continue;
+        out.setPlace(number, -1);
+        freeSpace(number == 1);
+    }
+    for (const size_t i : btreeFrames) {
+        if (out.full() || !readFrame(i))
+            break;
+        out.setPlace(pages.frameSource(qint64(i)), qint64(i));
+        freeSpace(frames[i] == 1);
+    }
+
+    // And the rest of the freed pages, but for those another record's payload continued on.
     for (const quint32 number : freed) {
         if (out.full())
             break;
