@@ -21,6 +21,61 @@ bool isControl(char32_t code)
     return (code < 32 && code != '\t' && code != '\n' && code != '\r') || code == 127;
 }
 
+// Letters of scripts that share words: Han with the Japanese syllabaries and Korean.
+int scriptGroup(QChar::Script script)
+{
+    switch (script) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+    case QChar::Script_Bopomofo:
+        return QChar::Script_Han;
+    default:
+        return script;
+    }
+}
+
+// Whether UTF-16 text reads as something written: nothing unassigned or private, no C1
+// control, a combining mark only after a letter, and no word whose letters change script.
+// Bytes of numbers and headers decode as valid UTF-16 almost always, as letters of scripts
+// picked at random; real words keep to one.
+bool readsAsWritten(QStringView text)
+{
+    int group = -1; // the current word's script; -1 between words
+    bool afterLetter = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t code = text.at(i).unicode();
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size()) {
+            code = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        const QChar::Category category = QChar::category(code);
+        if (category == QChar::Other_NotAssigned || category == QChar::Other_PrivateUse ||
+            (code >= 0x80 && code <= 0x9F))
+            return false;
+        if (QChar::isMark(code)) {
+            if (!afterLetter)
+                return false;
+            continue;
+        }
+        if (!QChar::isLetter(code)) {
+            group = -1;
+            afterLetter = false;
+            continue;
+        }
+        const QChar::Script script = QChar::script(code);
+        if (script != QChar::Script_Common && script != QChar::Script_Inherited) {
+            const int letters = scriptGroup(script);
+            if (group >= 0 && letters != group)
+                return false;
+            group = letters;
+        }
+        afterLetter = true;
+    }
+    return true;
+}
+
 std::optional<QString> decodeUtf16(const uchar *s, qsizetype n, bool littleEndian)
 {
     if (n % 2 != 0)
@@ -43,6 +98,8 @@ std::optional<QString> decodeUtf16(const uchar *s, qsizetype n, bool littleEndia
             return std::nullopt;
         }
     }
+    if (!readsAsWritten(text))
+        return std::nullopt;
     return text;
 }
 

@@ -544,6 +544,7 @@ public:
                                           [this](SourceId s) { return m_claimed.contains(s); });
         }
         dropIndexEntries(gone);
+        dropDamagedCopies(gone);
         QStringList fields; // of every record read, deleted or live, for the loose texts
         for (const CarvedPiece &piece : std::as_const(m_pieces))
             fields += piece.texts;
@@ -602,17 +603,32 @@ private:
             m_claimed.insert(source);
         // The same record seen again (a page and its copy in the log, a cell and the older
         // copy a page kept of it) is one record; two with the same values and different row
-        // ids are two.
+        // ids are two. So is one row read twice with the same texts: an older version of it,
+        // or a copy whose numbers other bytes overwrote.
+        const std::optional<QPair<qint64, QByteArray>> row =
+            record.rowId && !record.textsKey.isEmpty()
+                ? std::optional(qMakePair(*record.rowId, record.textsKey))
+                : std::nullopt;
+        if (row) {
+            if (const auto seen = m_byRowTexts.constFind(*row); seen != m_byRowTexts.constEnd()) {
+                m_pieces[*seen].sources.push_back(m_source);
+                return;
+            }
+        }
         QList<qsizetype> &same = m_byKey[record.key];
         for (const qsizetype index : std::as_const(same)) {
             CarvedPiece &piece = m_pieces[index];
             if (!record.rowId || !piece.rowId || *piece.rowId == *record.rowId) {
-                if (!piece.rowId)
+                if (!piece.rowId && row) {
                     piece.rowId = record.rowId;
+                    m_byRowTexts.insert(*row, index);
+                }
                 piece.sources.push_back(m_source);
                 return;
             }
         }
+        if (row)
+            m_byRowTexts.insert(*row, m_pieces.size());
         same.append(m_pieces.size());
         CarvedPiece piece;
         piece.texts = std::move(record.texts);
@@ -755,6 +771,7 @@ private:
     {
         constexpr int kNone = std::numeric_limits<int>::max();
         constexpr int kMostCells = 4096;
+        constexpr qsizetype kTinyFreeblock = 9;
         for (const qsizetype slack : {0, 3}) {
             // The fewest cells that read the rest of the block from each offset reached, and
             // the first cell of that reading.
@@ -767,6 +784,18 @@ private:
                 if (const auto known = fewest.constFind(at); known != fewest.constEnd())
                     return *known;
                 int best = kNone;
+                // A freeblock too small for any record, taken in with the cells around it:
+                // its header names its own size.
+                const qsizetype left = end - p;
+                const qsizetype tiny = left >= 4 ? be16(p + 2) : 0;
+                if (tiny >= 4 && tiny <= kTinyFreeblock && tiny <= left) {
+                    const int rest = cells(p + tiny, depth + 1);
+                    if (rest != kNone && rest + 1 < best) {
+                        best = rest + 1;
+                        firstCell.insert(at, RecordRead{});
+                        firstCell[at].end = p + tiny;
+                    }
+                }
                 if (depth < kMostCells && m_budget > 0) {
                     clobberedCells(p, end, [&](const RecordRead &record) {
                         if (record.end <= p + 4)
@@ -793,11 +822,53 @@ private:
             for (const uchar *p = begin; end - p > slack;) {
                 RecordRead record = firstCell.value(p - begin);
                 p = record.end;
-                out.push_back(std::move(record));
+                if (!record.classes.isEmpty())
+                    out.push_back(std::move(record));
             }
             return true;
         }
         return false;
+    }
+
+    // Records cut short (their overflow pages reused, or their end written over) that another
+    // record read says all of: the same row, its texts starting with theirs. Of two cut alike,
+    // the first stays.
+    void dropDamagedCopies(std::vector<bool> &gone) const
+    {
+        constexpr qsizetype kStart = 16;
+        QHash<QByteArray, QList<qsizetype>> byStart;
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            const QByteArray &texts = m_pieces.at(i).textsKey;
+            if (!gone[size_t(i)] && texts.size() >= kStart)
+                byStart[texts.first(kStart)].append(i);
+        }
+        const auto copyOf = [this](qsizetype cut, qsizetype other) {
+            const CarvedPiece &damaged = m_pieces.at(cut);
+            const CarvedPiece &piece = m_pieces.at(other);
+            return other != cut && (!piece.cut || other < cut) &&
+                   (!damaged.rowId || !piece.rowId || *damaged.rowId == *piece.rowId) &&
+                   piece.textsKey.startsWith(damaged.textsKey);
+        };
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            const CarvedPiece &piece = m_pieces.at(i);
+            if (gone[size_t(i)] || !piece.cut || piece.textsKey.isEmpty())
+                continue;
+            if (piece.textsKey.size() >= kStart) {
+                for (const qsizetype j : byStart.value(piece.textsKey.first(kStart))) {
+                    if (!gone[size_t(j)] && copyOf(i, j)) {
+                        gone[size_t(i)] = true;
+                        break;
+                    }
+                }
+                continue;
+            }
+            for (qsizetype j = 0; j < m_pieces.size(); ++j) {
+                if (!gone[size_t(j)] && copyOf(i, j)) {
+                    gone[size_t(i)] = true;
+                    break;
+                }
+            }
+        }
     }
 
     // The entries a deleted row left in an index: a record of fewer columns whose texts are
@@ -832,7 +903,7 @@ private:
     }
 
     // Takes out the records the database still holds: the same values as a live row (under
-    // the row id it was read with, when one was), or the same texts as the live row of its row
+    // the row id it was read with, when one was), or the first text of the live row of its row
     // id (an older version of it). The live texts that loose ones may be copies of are added
     // to fields.
     void dropLiveCopies(const LiveRecords &database, std::vector<bool> &gone,
@@ -896,10 +967,13 @@ private:
                 if (compatible(i, live) && startsLive(i, live))
                     gone[size_t(i)] = true;
             }
-            if (live.rowId && !live.texts.isEmpty()) {
+            // An older version of a live row, or a copy of it the page later wrote over: its
+            // row id with the same first text (a row's guid, say).
+            if (live.rowId && !live.textFields.isEmpty()) {
                 if (const auto row = byRowId.constFind(*live.rowId); row != byRowId.constEnd()) {
                     for (const qsizetype i : *row) {
-                        if (m_pieces.at(i).textsKey == live.texts)
+                        const QStringList &texts = m_pieces.at(i).texts;
+                        if (!texts.isEmpty() && texts.first() == live.textFields.first())
                             gone[size_t(i)] = true;
                     }
                 }
@@ -926,8 +1000,8 @@ private:
     }
 
     // Whether a loose text is only a copy of records read elsewhere with bytes of their
-    // headers around them, the last perhaps cut where the rest was overwritten: fewer than
-    // five letters are left once their fields are taken out.
+    // headers around them, each perhaps cut where the rest was overwritten: fewer than five
+    // letters are left once their fields are taken out.
     // The first from characters are known to be a piece of a field.
     static bool isCopyOfRecords(const QString &text,
                                 const QHash<QStringView, QList<QStringView>> &fields,
@@ -942,12 +1016,14 @@ private:
             if (text.size() - i >= 8) {
                 const auto it = fields.constFind(QStringView(text).sliced(i, 8));
                 if (it != fields.constEnd()) {
+                    // The field whole, or its start up to where other bytes overwrote it.
                     const QStringView rest = QStringView(text).sliced(i);
                     for (const QStringView field : *it) {
-                        if (rest.startsWith(field))
-                            taken = std::max(taken, field.size());
-                        else if (field.startsWith(rest))
-                            taken = rest.size();
+                        const qsizetype most = std::min(rest.size(), field.size());
+                        qsizetype same = 8;
+                        while (same < most && rest.at(same) == field.at(same))
+                            ++same;
+                        taken = std::max(taken, same);
                     }
                 }
             }
@@ -1047,6 +1123,7 @@ private:
     SourceId m_source = 0;
     QList<CarvedPiece> m_pieces;
     QHash<QByteArray, QList<qsizetype>> m_byKey;
+    QHash<QPair<qint64, QByteArray>, qsizetype> m_byRowTexts;
     QSet<SourceId> m_claimed;
     PrintableScanner m_loose;
     QList<SourceId> m_looseSources; // per loose text
