@@ -186,22 +186,20 @@ public:
         RecordRead record;
         record.payload = total;
         record.end = localEnd + (local < total ? 4 : 0);
-        const uchar *body = typesEnd;
-        qint64 available = bodySize;
-        QByteArray whole;
-        if (local < total) {
-            whole = QByteArray(reinterpret_cast<const char *>(typesEnd), localEnd - typesEnd);
-            if (gatherOverflow(be32(localEnd), total - local, whole, record.overflow)) {
-                body = reinterpret_cast<const uchar *>(whole.constData());
-            } else {
-                record.cut = true;
-                record.overflow.clear();
-                available = localEnd - typesEnd;
-                whole.truncate(available);
-                body = reinterpret_cast<const uchar *>(whole.constData());
-            }
+
+        if (local == total)
+            return fields(std::move(record), typesEnd, bodySize);
+        QByteArray whole(reinterpret_cast<const char *>(typesEnd), localEnd - typesEnd);
+        if (gatherOverflow(be32(localEnd), total - local, whole, record.overflow)) {
+            if (auto read = fields(record, reinterpret_cast<const uchar *>(whole.constData()),
+                                   bodySize))
+                return read;
         }
-        return fields(std::move(record), body, available);
+        // Overflow pages since reused (a free-list trunk's entries, another record): what
+        // lies on the record's own page is all there is of it.
+        record.cut = true;
+        record.overflow.clear();
+        return fields(std::move(record), typesEnd, localEnd - typesEnd);
     }
 
     // A record whose header (its length, then the serial types) starts at header.
@@ -410,10 +408,13 @@ public:
     }
 
     // Where the bytes handed in next lie: their source, and the log's frame they come from
-    // (-1: the file), whose time the overflow pages they name are read at.
-    void setPlace(SourceId source, qint64 frame)
+    // (-1: the file), whose time the overflow pages they name are read at. Without loose, the
+    // bytes no record is read from are left out: those of a page that held the continuation
+    // of a record's payload, whose start lies elsewhere (or is lost).
+    void setPlace(SourceId source, qint64 frame, bool loose = true)
     {
         m_source = source;
+        m_looseHere = loose;
         m_reader.setOrigin(frame);
     }
 
@@ -514,13 +515,22 @@ public:
     }
 
     // A freeblock: deleted cells one after another, each of whose first four bytes (its
-    // payload length, row id and perhaps the record's header length) were overwritten when
-    // it was freed. Its records are taken only when the whole block reads as such cells;
-    // otherwise its bytes past the overwritten ones are loose.
+    // payload length, row id and perhaps the record's header length) may have been overwritten
+    // when it was freed. What reads as such cells from its start is taken as records; the
+    // bytes after them, if any, are loose.
     void scanFreeblock(const uchar *begin, const uchar *end)
     {
-        if (end - begin >= 4 && addSegmented(begin, end))
-            return;
+        if (end - begin >= 8) {
+            std::vector<RecordRead> records;
+            const uchar *read = readCells({begin}, end, records).second;
+            if (read > begin) {
+                for (RecordRead &record : records)
+                    addRecord(std::move(record));
+                if (end - read > 3)
+                    addLoose(read, end - read);
+                return;
+            }
+        }
         if (end - begin > 4)
             addLoose(begin + 4, end - begin - 4);
     }
@@ -645,7 +655,7 @@ private:
     void addLoose(const uchar *data, qsizetype size)
     {
         // A database in UTF-16 keeps no text a byte scan could read.
-        if (!m_withLoose)
+        if (!m_withLoose || !m_looseHere)
             return;
         // Runs never join across two spans that were apart in the file.
         m_loose.feed(reinterpret_cast<const char *>(data), size);
@@ -658,51 +668,43 @@ private:
     // took them back into its gap, read as a freeblock's are; otherwise loose.
     void addBetween(const uchar *begin, const uchar *end)
     {
-        // A page's gap holds what its header once pointed to, then bytes never written, and
-        // the cells freed last at its end: the split is tried from where writing resumes
-        // after the first run of zeros (or up to three bytes before, since a freeblock that
-        // was the last of its chain starts with zeros), then from the start.
-        const uchar *zeros = std::search_n(begin, end, 4, uchar(0));
-        if (zeros != end) {
-            const uchar *written = std::find_if(zeros, end, [](uchar b) { return b != 0; });
-            const qsizetype most = std::min<qsizetype>(3, written - zeros);
-            // A freeblock the gap took in keeps its header, whose size reaches to the end:
-            // the start it names is tried first, since a split from a byte or two off may
-            // also read through to the end, every field shifted.
-            std::array<const uchar *, 4> starts{};
-            qsizetype count = 0;
-            for (qsizetype back = most; back >= 0; --back) {
-                const uchar *start = written - back;
-                if (end - start >= 8 && be16(start + 2) == end - start)
-                    starts[size_t(count++)] = start;
-            }
-            for (qsizetype back = most; back >= 0; --back) {
-                const uchar *start = written - back;
-                if (std::find(starts.cbegin(), starts.cbegin() + count, start) ==
-                    starts.cbegin() + count)
-                    starts[size_t(count++)] = start;
-            }
-            for (qsizetype i = 0; i < count; ++i) {
-                const uchar *start = starts[size_t(i)];
-                if (end - start >= 8 && addSegmented(start, end)) {
-                    addLoose(begin, start - begin);
-                    return;
+        while (end - begin >= 8 && !full()) {
+            // A page's gap holds what its header once pointed to, then bytes never written,
+            // and cells freed at other times: a reading is tried from where writing resumes
+            // after a run of zeros (or up to three bytes before, since a freeblock that was
+            // the last of its chain starts with zeros), then from the start.
+            std::vector<const uchar *> starts;
+            const uchar *zeros = std::search_n(begin, end, 4, uchar(0));
+            if (zeros != end) {
+                const uchar *written = std::find_if(zeros, end, [](uchar b) { return b != 0; });
+                const qsizetype most = std::min<qsizetype>(3, written - zeros);
+                // A freeblock the gap took in keeps its header, whose size names its end: the
+                // start it names is tried first, since a reading from a byte or two off may
+                // also read on, every field shifted.
+                for (qsizetype back = most; back >= 0; --back) {
+                    const uchar *start = written - back;
+                    if (end - start >= 8 && be16(start + 2) >= 8 && be16(start + 2) <= end - start)
+                        starts.push_back(start);
+                }
+                for (qsizetype back = most; back >= 0; --back) {
+                    const uchar *start = written - back;
+                    if (end - start >= 8 &&
+                        std::find(starts.cbegin(), starts.cend(), start) == starts.cend())
+                        starts.push_back(start);
                 }
             }
+            starts.push_back(begin);
+            std::vector<RecordRead> records;
+            const auto [start, read] = readCells(starts, end, records);
+            if (read <= start)
+                break;
+            addLoose(begin, start - begin);
+            for (RecordRead &record : records)
+                addRecord(std::move(record));
+            begin = read;
         }
-        if (end - begin < 8 || !addSegmented(begin, end))
+        if (end > begin)
             addLoose(begin, end - begin);
-    }
-
-    // The records of [begin, end) read as clobbered cells, when it reads as such as a whole.
-    bool addSegmented(const uchar *begin, const uchar *end)
-    {
-        std::vector<RecordRead> records;
-        if (!segmentFreeblock(begin, end, records))
-            return false;
-        for (RecordRead &record : records)
-            addRecord(std::move(record));
-        return true;
     }
 
     // Candidate records of a cell starting at p, whose first four bytes may be lost; take answers
@@ -760,74 +762,91 @@ private:
         return true;
     }
 
-    // Splits [begin, end) into cells freed one after another, allowing up to 3 bytes of slack
-    // at its end (fragments the page absorbed) only when no split ends exactly: a reading that
-    // takes a header to end one serial type early puts every field a byte off (a number
-    // without its last digit) and always ends short. Of the splits that read the whole block,
-    // the one of fewest cells is taken: a record misread as two (its header taken to end
-    // early, the rest read as another cell) only ever adds cells. False when it can't be done
-    // within the budget.
-    bool segmentFreeblock(const uchar *begin, const uchar *end, std::vector<RecordRead> &out)
+    // How the bytes from a place on read as cells one after another: how many they cover,
+    // and at what cost (4 a cell, 5 one cut short by the cell after it, 1 a freeblock too
+    // small for any record).
+    struct Reading
     {
-        constexpr int kNone = std::numeric_limits<int>::max();
+        qsizetype covered = 0;
+        int cost = 0;
+        [[nodiscard]] bool betterThan(const Reading &other) const
+        {
+            return covered != other.covered ? covered > other.covered : cost < other.cost;
+        }
+    };
+
+    // Reads cells freed one after another (their first four bytes perhaps overwritten) from
+    // each of starts up to no further than end, and takes the reading that reaches furthest
+    // (the first start's, of those that reach as far); of the readings from one start, the one
+    // of fewest cells: a record misread as two (its header taken to end early, the rest read
+    // as another cell) only ever adds cells. Up to 3 bytes may be left at the end (fragments
+    // the page absorbed). The chosen start, and where its reading ends (the start itself when
+    // nothing reads); its records in out.
+    std::pair<const uchar *, const uchar *> readCells(const std::vector<const uchar *> &starts,
+                                                      const uchar *end,
+                                                      std::vector<RecordRead> &out)
+    {
         constexpr int kMostCells = 4096;
         constexpr qsizetype kTinyFreeblock = 9;
-        for (const qsizetype slack : {0, 3}) {
-            // The fewest cells that read the rest of the block from each offset reached, and
-            // the first cell of that reading.
-            QHash<qsizetype, int> fewest;
-            QHash<qsizetype, RecordRead> firstCell;
-            std::function<int(const uchar *, int)> cells = [&](const uchar *p, int depth) -> int {
-                if (end - p <= slack)
-                    return 0;
-                const qsizetype at = p - begin;
-                if (const auto known = fewest.constFind(at); known != fewest.constEnd())
-                    return *known;
-                int best = kNone;
-                // A freeblock too small for any record, taken in with the cells around it:
-                // its header names its own size.
-                const qsizetype left = end - p;
-                const qsizetype tiny = left >= 4 ? be16(p + 2) : 0;
-                if (tiny >= 4 && tiny <= kTinyFreeblock && tiny <= left) {
-                    const int rest = cells(p + tiny, depth + 1);
-                    if (rest != kNone && rest + 1 < best) {
-                        best = rest + 1;
-                        firstCell.insert(at, RecordRead{});
-                        firstCell[at].end = p + tiny;
-                    }
+        QHash<const uchar *, Reading> best;
+        QHash<const uchar *, RecordRead> firstCell;
+        m_reader.setMayRunPast(true);
+        std::function<Reading(const uchar *, int)> from = [&](const uchar *p,
+                                                             int depth) -> Reading {
+            if (end - p < 8)
+                return {};
+            if (const auto known = best.constFind(p); known != best.constEnd())
+                return *known;
+            Reading found; // nothing read from here on
+            const auto consider = [&](const RecordRead &record, int cost, bool alone) {
+                const Reading rest = from(record.end, depth + 1);
+                if (!alone && rest.covered == 0 && end - record.end > 3)
+                    return;
+                const Reading reading{(record.end - p) + rest.covered, rest.cost + cost};
+                if (reading.betterThan(found)) {
+                    found = reading;
+                    firstCell.insert(p, record);
                 }
-                if (depth < kMostCells && m_budget > 0) {
-                    clobberedCells(p, end, [&](const RecordRead &record) {
-                        if (record.end <= p + 4)
-                            return true;
-                        const int rest = cells(record.end, depth + 1);
-                        // A whole cell costs 4, one cut short by the cell after it 5.
-                        const int cost = record.cut ? 5 : 4;
-                        if (rest != kNone && rest + cost < best) {
-                            best = rest + cost;
-                            firstCell.insert(at, record);
-                        }
-                        return m_budget > 0;
-                    });
-                }
-                fewest.insert(at, best);
-                return best;
             };
-            m_reader.setMayRunPast(true);
-            const int found = cells(begin, 0);
-            m_reader.setMayRunPast(false);
-            if (found == kNone)
-                continue;
-            out.clear();
-            for (const uchar *p = begin; end - p > slack;) {
-                RecordRead record = firstCell.value(p - begin);
-                p = record.end;
-                if (!record.classes.isEmpty())
-                    out.push_back(std::move(record));
+            // A freeblock too small for any record, taken in with the cells around it: its
+            // header names its own size. It counts only between cells or at the end.
+            const qsizetype tiny = be16(p + 2);
+            if (tiny >= 4 && tiny <= kTinyFreeblock && tiny <= end - p) {
+                RecordRead skip;
+                skip.end = p + tiny;
+                consider(skip, 1, false);
             }
-            return true;
+            if (depth < kMostCells && m_budget > 0) {
+                clobberedCells(p, end, [&](const RecordRead &record) {
+                    if (record.end > p + 4)
+                        consider(record, record.cut ? 5 : 4, true);
+                    return m_budget > 0;
+                });
+            }
+            best.insert(p, found);
+            return found;
+        };
+        const uchar *chosen = starts.front();
+        const uchar *reach = chosen;
+        for (const uchar *start : starts) {
+            const Reading reading = from(start, 0);
+            if (start + reading.covered > reach) {
+                chosen = start;
+                reach = start + reading.covered;
+            }
         }
-        return false;
+        m_reader.setMayRunPast(false);
+        out.clear();
+        for (const uchar *p = chosen; p < reach;) {
+            RecordRead record = firstCell.value(p);
+            p = record.end;
+            if (!record.classes.isEmpty())
+                out.push_back(std::move(record));
+        }
+        // Bytes too few for a cell at the end are fragments of the last.
+        if (end - reach <= 3 && reach > chosen)
+            reach = end;
+        return {chosen, reach};
     }
 
     // Records cut short (their overflow pages reused, or their end written over) that another
@@ -1118,6 +1137,7 @@ private:
 
     RecordReader m_reader;
     bool m_withLoose = true;
+    bool m_looseHere = true;
     QList<QByteArray> m_shapes;
     QSet<int> m_widths; // of the records on the database's b-tree pages
     SourceId m_source = 0;
@@ -1278,7 +1298,10 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         if (out.claimed(number) ||
             !readAt(file.handle(), qint64(number - 1) * pageSize, page.data(), pageSize))
             continue;
-        out.setPlace(number, -1);
+        // A freed page that was no b-tree page (an overflow page, or one whose start the free
+        // list wrote over) holds a payload's continuation: the record it belongs to is one
+        // trace where its start is found, and its middle alone is none.
+        out.setPlace(number, -1, isBtreePage(bytes, number == 1));
         out.scanCells(bytes, bytes + pageSize);
     }
     return out.finish(live);

@@ -31,15 +31,19 @@ const QStringList &layoutWords()
     return words;
 }
 
-QString phrase(QRandomGenerator &random, qsizetype atLeast)
+// Words drawn at random, at least atLeast characters of them. A long one is numbered every
+// three words, so that no stretch of it repeats another message's.
+QString phrase(QRandomGenerator &random, qsizetype atLeast, qint64 numbered = 0)
 {
     const QStringList &words = layoutWords();
     QStringList picked;
     qsizetype length = 0;
     while (picked.size() < 3 || length < atLeast) {
-        const QString &word = words.at(int(random.bounded(quint32(words.size()))));
-        picked.append(word);
+        QString word = words.at(int(random.bounded(quint32(words.size()))));
+        if (numbered > 0 && picked.size() % 3 == 2)
+            word += QStringLiteral(" %1.%2").arg(numbered).arg(picked.size());
         length += word.size() + 1;
+        picked.append(word);
     }
     return picked.join(u' ');
 }
@@ -139,15 +143,63 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A record's body holds the guid right before the text. Where both lie whole in the bytes
-// (of a long text, the guid with the text's start, and the text's end), the record can be
-// read; where they don't, the database overwrote it.
-bool stillThere(const QByteArray &bytes, const QByteArray &guid, const QByteArray &text)
+int layoutVarintLength(quint64 value)
 {
-    constexpr qsizetype kEdge = 48;
-    if (text.size() <= 3 * kEdge)
+    int length = 1;
+    while (length < 9 && value >= (quint64(1) << (7 * length)))
+        ++length;
+    return length;
+}
+
+// Where a message's record lies: its payload's length and where the text starts in it, as the
+// insert lays it out.
+struct LayoutRecord
+{
+    qint64 payload = 0;
+    qint64 textAt = 0;
+};
+
+LayoutRecord layoutRecord(qint64 rowId, const QByteArray &guid, const QByteArray &text,
+                          const QByteArray &service)
+{
+    const bool handleIsOne = 1 + rowId % 3 == 1;
+    const QList<quint64> types = {0,
+                                  quint64(13 + 2 * guid.size()),
+                                  quint64(13 + 2 * text.size()),
+                                  handleIsOne ? 9u : 1u,
+                                  quint64(13 + 2 * service.size()),
+                                  4,
+                                  rowId % 2 ? 9u : 8u};
+    qint64 header = 0;
+    for (const quint64 type : types)
+        header += layoutVarintLength(type);
+    header += layoutVarintLength(quint64(header + 1));
+    const qint64 body = guid.size() + text.size() + (handleIsOne ? 0 : 1) + service.size() + 4;
+    return {header + body, header + guid.size()};
+}
+
+// A record's body holds the guid right before the text. Where both lie whole in the bytes,
+// the record can be read; where they don't, the database overwrote it. A long message goes on
+// to overflow pages, each starting with the next one's number: the text at each such start
+// must still be there (a page that became a free-list trunk, or was used again, has lost it).
+bool stillThere(const QByteArray &bytes, const QByteArray &guid, const QByteArray &text,
+                const LayoutRecord &record, qint64 usable)
+{
+    const qint64 maxLocal = usable - 35;
+    if (record.payload <= maxLocal)
         return bytes.contains(guid + text);
-    return bytes.contains(guid + text.left(kEdge)) && bytes.contains(text.right(kEdge));
+    const qint64 minLocal = (usable - 12) * 32 / 255 - 23;
+    qint64 local = minLocal + (record.payload - minLocal) % (usable - 4);
+    if (local > maxLocal)
+        local = minLocal;
+    if (!bytes.contains(guid + text.left(local - record.textAt)))
+        return false;
+    for (qint64 start = local; start < record.textAt + text.size(); start += usable - 4) {
+        const qint64 at = start - record.textAt;
+        if (at >= 0 && !bytes.contains(text.mid(at, 48)))
+            return false;
+    }
+    return true;
 }
 
 Layout layout(const char *name, const std::function<void(Layout &)> &shape)
@@ -288,7 +340,7 @@ Database make(const Layout &layout, const QString &folder)
         if (layout.duplicates)
             text = sevenTexts.at(int(random.bounded(7u)));
         else if (layout.longTexts && rowId % 2 == 0)
-            text = phrase(random, layout.pageSize + random.bounded(layout.pageSize * 2));
+            text = phrase(random, layout.pageSize + random.bounded(layout.pageSize * 2), rowId);
         else
             text = phrase(random, 20) + u' ' + QString::number(rowId);
         texts.insert(rowId, text);
@@ -367,8 +419,12 @@ Database make(const Layout &layout, const QString &folder)
             continue;
         }
         made.deleted.append(text);
-        if (stillThere(bytes, encoded(guids.value(rowId), layout.encoding),
-                       encoded(text, layout.encoding)))
+        const QByteArray guid = encoded(guids.value(rowId), layout.encoding);
+        const QByteArray body = encoded(text, layout.encoding);
+        const QByteArray service =
+            encoded(QLatin1StringView(rowId % 4 ? "iMessage" : "SMS"), layout.encoding);
+        if (stillThere(bytes, guid, body, layoutRecord(rowId, guid, body, service),
+                       layout.pageSize))
             made.recoverable.append(text);
     }
     return made;
@@ -385,12 +441,24 @@ Score score(const Database &database, const QStringList &traces)
     QHash<QString, int> findable;
     for (const QString &text : database.recoverable)
         ++findable[text];
+    QStringList lost = database.deleted;
+    for (const QString &text : database.recoverable)
+        lost.removeOne(text);
     const QSet<QString> live(database.live.cbegin(), database.live.cend());
     for (const QString &trace : traces) {
         int &left = unmatched[trace];
         if (left > 0) {
             --left;
             ++result.recovered;
+            continue;
+        }
+        // What is left of a deletion the database partly overwrote (a long message whose
+        // overflow pages were reused) is that deletion's one trace, cut.
+        const auto cutOf = [&trace](const QString &text) {
+            return trace.size() >= 20 && text.size() > trace.size() && text.startsWith(trace);
+        };
+        if (std::any_of(lost.cbegin(), lost.cend(), cutOf)) {
+            ++result.partial;
             continue;
         }
         ++result.falseTraces;

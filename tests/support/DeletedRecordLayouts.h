@@ -61,15 +61,17 @@ struct Database
 [[nodiscard]] Database make(const Layout &layout, const QString &folder);
 
 // A reader's traces held against the truth: recovered counts the deleted messages that came
-// back exactly (each deletion once), missed the recoverable ones that did not; every other
-// trace is false (a live message, a message cut or glued to its neighbours, a deletion counted
-// twice), and live counts those that are exactly a live message's text.
+// back exactly (each deletion once), missed the recoverable ones that did not, partial the
+// starts of deletions the database partly overwrote; every other trace is false (a live
+// message, a message cut or glued to its neighbours, a deletion counted twice), and live
+// counts those that are exactly a live message's text.
 struct Score
 {
     qsizetype deleted = 0;
     qsizetype recoverable = 0;
     qsizetype recovered = 0;
     qsizetype missed = 0;
+    qsizetype partial = 0;
     qsizetype falseTraces = 0;
     qsizetype live = 0;
     QStringList examples; // a few of the false traces, cut short, for a failure message

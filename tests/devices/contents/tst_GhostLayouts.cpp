@@ -39,9 +39,10 @@ private slots:
         QCOMPARE(report.messages, report.messagesText.size());
         const DeletedRecordLayouts::Score score =
             DeletedRecordLayouts::score(made, report.messagesText);
-        qInfo("%s: %lld of %lld deleted (%lld still there), %lld false (%lld live)",
+        qInfo("%s: %lld of %lld deleted (%lld still there, %lld partly), %lld false (%lld live)",
               qPrintable(layout), qlonglong(score.recovered), qlonglong(score.deleted),
-              qlonglong(score.recoverable), qlonglong(score.falseTraces), qlonglong(score.live));
+              qlonglong(score.recoverable), qlonglong(score.partial), qlonglong(score.falseTraces),
+              qlonglong(score.live));
         QVERIFY2(score.falseTraces == 0,
                  qPrintable(QStringLiteral("%1 false traces, %2 of them live: %3")
                                 .arg(score.falseTraces)
