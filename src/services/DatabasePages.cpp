@@ -135,7 +135,8 @@ std::optional<Header> readHeader(const QByteArray &first100)
     return header;
 }
 
-std::vector<bool> freePages(QFile &file, qint64 fileSize, quint32 pageSize, quint32 firstTrunk)
+std::vector<bool> freePages(QFile &file, qint64 fileSize, quint32 pageSize, quint32 firstTrunk,
+                            std::vector<bool> *trunks)
 {
     const qint64 pageCount = fileSize / pageSize;
     std::vector<bool> isFree(size_t(pageCount) + 2, false);
@@ -163,6 +164,8 @@ std::vector<bool> freePages(QFile &file, qint64 fileSize, quint32 pageSize, quin
         }
         trunk = be32(bytes);
     }
+    if (trunks)
+        *trunks = std::move(seenTrunk);
     return isFree;
 }
 

@@ -41,10 +41,11 @@ struct Header
 [[nodiscard]] std::optional<Header> readHeader(const QByteArray &first100);
 
 // Pages reached through the free list, indexed by page number (1-based; the vector has room
-// for pageCount + 2). The walk ends at a trunk page seen before, at a trunk outside the file
-// and after 500,000 trunks; leaf counts are clamped to what a page holds.
+// for pageCount + 2); the trunk pages among them in trunks, when given. The walk ends at a
+// trunk page seen before, at a trunk outside the file and after 500,000 trunks; leaf counts
+// are clamped to what a page holds.
 [[nodiscard]] std::vector<bool> freePages(QFile &file, qint64 fileSize, quint32 pageSize,
-                                          quint32 firstTrunk);
+                                          quint32 firstTrunk, std::vector<bool> *trunks = nullptr);
 
 // Opens a file to carve: a regular file only (a pipe would block), and with links refused,
 // not one reached through a link at its end.

@@ -1184,7 +1184,9 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         return DeletedFragments();
     const quint32 pageSize = header->pageSize;
     const qint64 pageCount = fileSize / pageSize;
-    const std::vector<bool> isFree = freePages(file, fileSize, pageSize, header->firstTrunk);
+    std::vector<bool> isTrunk;
+    const std::vector<bool> isFree =
+        freePages(file, fileSize, pageSize, header->firstTrunk, &isTrunk);
 
     OverflowPages pages(file.handle(), pageCount, pageSize);
     // The write-ahead log's frames hold whole pages of older versions.
@@ -1242,8 +1244,11 @@ DeletedFragments deletedFragments(const QString &path, Links links)
             const uchar *onPage = data + i * pageSize;
             out.setPlace(number, -1);
             if (isFree[size_t(number)]) {
-                out.scanIntactCells(onPage, onPage + pageSize);
-                freed.push_back(quint32(number));
+                // Not a freed page of payload continuation (see below).
+                if (isBtreePage(onPage, number == 1) || isTrunk[size_t(number)]) {
+                    out.scanIntactCells(onPage, onPage + pageSize);
+                    freed.push_back(quint32(number));
+                }
             } else if (isBtreePage(onPage, number == 1)) {
                 out.noteWidths(onPage, pageSize, number == 1);
                 if (olderState)
@@ -1298,9 +1303,10 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         if (out.claimed(number) ||
             !readAt(file.handle(), qint64(number - 1) * pageSize, page.data(), pageSize))
             continue;
-        // A freed page that was no b-tree page (an overflow page, or one whose start the free
-        // list wrote over) holds a payload's continuation: the record it belongs to is one
-        // trace where its start is found, and its middle alone is none.
+        // A freed page that was no b-tree page holds a payload's continuation (the free list
+        // writes only its trunks): the record it belongs to is one trace where its start is
+        // found, and its middle alone is none, nor are its words records. A trunk may have
+        // been anything; what it holds past its entries is read for records.
         out.setPlace(number, -1, isBtreePage(bytes, number == 1));
         out.scanCells(bytes, bytes + pageSize);
     }

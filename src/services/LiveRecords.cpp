@@ -179,7 +179,7 @@ QList<QByteArray> LiveRecords::recordShapes() const
 {
     QList<QByteArray> shapes;
     for (const Table &table : m_tables) {
-        shapes.append(table.affinities);
+        shapes += observedShapes(table);
         for (const QList<int> &index : table.indexes) {
             QByteArray shape;
             for (const int cid : index) {
@@ -189,6 +189,37 @@ QList<QByteArray> LiveRecords::recordShapes() const
             shapes.append(shape);
         }
     }
+    return shapes;
+}
+
+// A table's record shapes: its columns' affinities, where a column has none (it takes
+// anything) by the kinds of value its live rows hold there: sqlite_sequence and the key-value
+// tables of many apps declare no types, and their records are still all of one form.
+QList<QByteArray> LiveRecords::observedShapes(const Table &table) const
+{
+    if (!table.affinities.contains('B'))
+        return {table.affinities};
+    QByteArray kinds;
+    for (const QByteArray &name : table.columns)
+        kinds += (kinds.isEmpty() ? "" : ", ") + ("typeof(" + quotedName(name) + ")");
+    const LiveStatement rows = livePrepared(
+        m_db, "SELECT DISTINCT " + kinds + " FROM " + quotedName(table.name) + " LIMIT 32");
+    QList<QByteArray> shapes;
+    while (rows && sqlite3_step(rows.get()) == SQLITE_ROW) {
+        QByteArray shape = table.affinities;
+        for (int i = 0; i < shape.size(); ++i) {
+            if (shape.at(i) != 'B')
+                continue;
+            const QByteArray kind = liveColumnText(rows.get(), i);
+            shape[i] = kind == "integer" || kind == "real" ? 'N'
+                       : kind == "text"                    ? 'T'
+                                                           : 'B';
+        }
+        shapes.append(shape);
+    }
+    // An empty table tells nothing more.
+    if (shapes.isEmpty())
+        shapes.append(table.affinities);
     return shapes;
 }
 

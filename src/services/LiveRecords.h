@@ -55,6 +55,7 @@ private:
         QList<QList<int>> indexes;
     };
     void visitTable(const Table &table, const std::function<void(const Record &)> &visit) const;
+    [[nodiscard]] QList<QByteArray> observedShapes(const Table &table) const;
 
     sqlite3 *m_db = nullptr;
     QList<Table> m_tables;
