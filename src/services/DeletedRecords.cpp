@@ -28,6 +28,7 @@ namespace {
 using namespace DatabasePages;
 
 constexpr qsizetype kMaxCarvedPieces = 20000;
+constexpr qsizetype kMinLoose = 8;
 constexpr int kMaxRecordColumns = 500;
 // The most payload one record is read with; a longer one keeps what lies on its own page.
 constexpr qint64 kMaxRecordPayload = 16 * 1024 * 1024;
@@ -47,6 +48,40 @@ bool readAt(int handle, qint64 offset, char *into, qint64 size)
         if (got <= 0)
             return false;
         done += got;
+    }
+    return true;
+}
+
+// A value's storage class by its serial type: Null, Integer, Real, Text, Blob.
+char classOf(quint64 type)
+{
+    return isTextType(type) ? 'T' : type >= 12 ? 'B' : type == 7 ? 'R' : type == 0 ? 'N' : 'I';
+}
+
+// Whether a value of this class can stand in a column of this affinity (or of this kind, where
+// live rows showed one: 'N' numbers): a column of text affinity holds no numbers, a numeric one
+// no texts, and only a column without affinity blobs.
+bool suitsColumn(char value, char affinity)
+{
+    switch (value) {
+    case 'N':
+        return true;
+    case 'B':
+        return affinity == 'B';
+    case 'T':
+        return affinity == 'T' || affinity == 'B';
+    default:
+        return affinity != 'T';
+    }
+}
+
+bool suitsShape(QByteArrayView classes, QByteArrayView shape)
+{
+    if (classes.size() > shape.size())
+        return false;
+    for (qsizetype i = 0; i < classes.size(); ++i) {
+        if (!suitsColumn(classes.at(i), shape.at(i)))
+            return false;
     }
     return true;
 }
@@ -165,9 +200,9 @@ public:
         if (typesEnd > localEnd)
             return std::nullopt;
         if (localEnd + (local < total ? 4 : 0) > end) {
-            // The last cell of a stretch may run under the cell written after it: its texts
-            // still whole, only the values after them lost.
-            if (!m_mayRunPast || local < total || typesEnd >= end)
+            // The last cell of a stretch may run under the cell written after it: what lies
+            // before that is all there is of it.
+            if (!m_mayRunPast || typesEnd >= end)
                 return std::nullopt;
             return cutShort(typesEnd, end, total);
         }
@@ -269,13 +304,8 @@ private:
     // its overflow is lost, and then the texts stop there).
     std::optional<RecordRead> fields(RecordRead record, const uchar *body, qint64 available) const
     {
-        for (const quint64 type : m_columns) {
-            record.classes.append(isTextType(type) ? 'T'
-                                  : type >= 12      ? 'B'
-                                  : type == 7       ? 'R'
-                                  : type == 0       ? 'N'
-                                                    : 'I');
-        }
+        for (const quint64 type : m_columns)
+            record.classes.append(classOf(type));
         RecordIdentity identity;
         bool readable = false;
         qint64 offset = 0;
@@ -352,19 +382,10 @@ private:
         return qint64(bits);
     }
 
-    // The record of the serial types read, whose body runs from body past end: when every text
-    // lies before end, a record whose values after its texts are lost.
+    // The record of the serial types read, whose body runs from body past end, the bytes there
+    // overwritten: its values before end, the text that end cuts kept up to there.
     std::optional<RecordRead> cutShort(const uchar *body, const uchar *end, qint64 payload) const
     {
-        qint64 offset = 0;
-        qint64 textsEnd = 0;
-        for (const quint64 type : m_columns) {
-            offset += serialSize(type);
-            if (isTextType(type))
-                textsEnd = offset;
-        }
-        if (textsEnd > end - body)
-            return std::nullopt;
         RecordRead record;
         record.cut = true;
         record.end = end;
@@ -443,13 +464,14 @@ public:
         }
     }
 
-    // The widths of the records a b-tree page holds: the database's own record shapes, older
-    // ones among them.
-    void noteWidths(const uchar *page, quint32 pageSize, bool firstPage)
+    // The shapes of the records a b-tree page holds: which of the database's tables hold
+    // records of fewer columns than they have now (written before columns were added).
+    void noteShapes(const uchar *page, quint32 pageSize, bool firstPage)
     {
         const PageCells cells = pageCells(page, pageSize, firstPage);
         const uchar type = page[firstPage ? 100 : 0];
         const uchar *end = page + pageSize;
+        QByteArray classes;
         for (const quint32 offset : cells.offsets) {
             const uchar *p = page + offset + (type == 2 ? 4 : 0);
             if (type == 5)
@@ -467,15 +489,21 @@ public:
             const auto length = readVarint(p, end);
             if (!length || qint64(length->value) > end - p)
                 continue;
-            int width = 0;
-            for (const uchar *at = p + length->length; at < p + length->value; ++width) {
+            classes.clear();
+            for (const uchar *at = p + length->length; at < p + length->value;) {
                 const auto serial = readVarint(at, p + length->value);
                 if (!serial)
                     break;
+                classes.append(classOf(serial->value));
                 at += serial->length;
             }
-            if (m_widths.size() < 4096)
-                m_widths.insert(width);
+            if (m_liveShapes.size() >= 4096 || m_liveShapes.contains(classes))
+                continue;
+            m_liveShapes.insert(classes);
+            for (qsizetype i = 0; i < m_shapes.size(); ++i) {
+                if (classes.size() < m_shapes.at(i).size() && suitsShape(classes, m_shapes.at(i)))
+                    m_olderWidths[i].insert(int(classes.size()));
+            }
         }
     }
 
@@ -567,7 +595,7 @@ public:
             if (qEnvironmentVariableIsSet("KCARVE_DEBUG")) {
                 QStringList src;
                 for (auto s : piece.sources) src << QString::number(s);
-                qInfo() << "REC" << src.join(',') << piece.rowId.value_or(-1) << piece.columns << piece.texts;
+                qInfo() << "REC" << src.join(u',') << piece.rowId.value_or(-1) << piece.columns << piece.cut << piece.key.toHex().left(60) << piece.texts;
             }
             out.pieces.append(piece.texts);
             out.rowIds.append(piece.rowId ? QList<qint64>{*piece.rowId} : QList<qint64>());
@@ -579,7 +607,9 @@ public:
         const QList<qsizetype> inside = startsInsideFields(loose, fields);
         for (qsizetype i = 0; i < loose.size(); ++i) {
             const QString &text = loose.at(i);
-            if (looseGone.at(i) || isCopyOfRecords(text, copies, 0) ||
+            // Fewer characters than that are a field's broken end or a header's bytes more
+            // often than anything that was written.
+            if (text.size() < kMinLoose || looseGone.at(i) || isCopyOfRecords(text, copies, 0) ||
                 (inside.at(i) > 0 && isCopyOfRecords(text, copies, inside.at(i))))
                 continue;
             if (out.pieces.size() >= kMaxCarvedPieces) {
@@ -1096,50 +1126,42 @@ private:
     }
 
     // Whether a record can be one of the database's: when SQLite reads the database, its values
-    // suit the columns of one of its tables or indexes (a column of text affinity holds no
-    // numbers, a numeric one no texts, only a column without affinity blobs), and there are as
-    // many as it has columns (or one fewer, the first lost), or as many as records the
-    // database still holds have (written before columns were added). Bytes that only look
-    // like a record (a long text's continuation read as a header) rarely do.
+    // suit the columns of one of its tables or indexes, and there are as many as it has
+    // columns (or one fewer, the first lost), or as many as records of it that the database
+    // still holds have (written before columns were added). Bytes that only look like a
+    // record (a long text's continuation read as a header, a header read a byte off) rarely do.
     [[nodiscard]] bool plausible(const RecordRead &record) const
     {
         if (m_shapes.isEmpty())
             return true;
-        const auto suits = [](char value, char affinity) {
-            switch (value) {
-            case 'N':
-                return true;
-            case 'B':
-                return affinity == 'B';
-            case 'T':
-                return affinity == 'T' || affinity == 'B';
-            default:
-                return affinity != 'T';
-            }
-        };
-        const auto widthFits = [this](qsizetype width, qsizetype full) {
-            return width == full || (width < full && m_widths.contains(int(width)));
-        };
-        const auto fitsFrom = [&](const QByteArray &shape, qsizetype first) {
-            const qsizetype width = first + record.classes.size();
-            if (!widthFits(width, shape.size()))
-                return false;
-            for (qsizetype i = 0; i < record.classes.size(); ++i) {
-                if (!suits(record.classes.at(i), shape.at(first + i)))
-                    return false;
-            }
+        // A row of the schema: the kind of object, its name, its table's, its page, its SQL.
+        static const QStringList kinds = {QStringLiteral("table"), QStringLiteral("index"),
+                                          QStringLiteral("view"), QStringLiteral("trigger")};
+        if (!record.texts.isEmpty() && kinds.contains(record.texts.first()) &&
+            suitsShape(record.classes, "TTTIT") && record.classes.size() == 5)
             return true;
-        };
-        return std::any_of(m_shapes.cbegin(), m_shapes.cend(), [&](const QByteArray &shape) {
-            return fitsFrom(shape, 0) || (record.firstMayBeLost && fitsFrom(shape, 1));
-        });
+        for (qsizetype i = 0; i < m_shapes.size(); ++i) {
+            const QByteArray &shape = m_shapes.at(i);
+            for (const qsizetype first : {0, 1}) {
+                if (first == 1 && !record.firstMayBeLost)
+                    break;
+                const qsizetype width = first + record.classes.size();
+                const bool widthFits =
+                    width == shape.size() ||
+                    (width < shape.size() && m_olderWidths.value(i).contains(int(width)));
+                if (widthFits && suitsShape(record.classes, QByteArrayView(shape).sliced(first)))
+                    return true;
+            }
+        }
+        return false;
     }
 
     RecordReader m_reader;
     bool m_withLoose = true;
     bool m_looseHere = true;
     QList<QByteArray> m_shapes;
-    QSet<int> m_widths; // of the records on the database's b-tree pages
+    QSet<QByteArray> m_liveShapes;         // of the records on the database's b-tree pages
+    QHash<qsizetype, QSet<int>> m_olderWidths; // by shape: fewer columns its records have
     SourceId m_source = 0;
     QList<CarvedPiece> m_pieces;
     QHash<QByteArray, QList<qsizetype>> m_byKey;
@@ -1250,7 +1272,7 @@ DeletedFragments deletedFragments(const QString &path, Links links)
                     freed.push_back(quint32(number));
                 }
             } else if (isBtreePage(onPage, number == 1)) {
-                out.noteWidths(onPage, pageSize, number == 1);
+                out.noteShapes(onPage, pageSize, number == 1);
                 if (olderState)
                     out.addPointedCells(onPage, pageSize, number == 1);
                 withFreeSpace.push_back(quint32(number));
@@ -1263,7 +1285,7 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         if (frames[i] == 0 || !readFrame(i) || !isBtreePage(bytes, frames[i] == 1))
             continue;
         out.setPlace(pages.frameSource(qint64(i)), qint64(i));
-        out.noteWidths(bytes, pageSize, frames[i] == 1);
+        out.noteShapes(bytes, pageSize, frames[i] == 1);
         out.addPointedCells(bytes, pageSize, frames[i] == 1);
         btreeFrames.push_back(i);
     }

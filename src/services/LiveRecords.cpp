@@ -179,6 +179,9 @@ QList<QByteArray> LiveRecords::recordShapes() const
 {
     QList<QByteArray> shapes;
     for (const Table &table : m_tables) {
+        // The schema's own rows have a form of their own (see the header).
+        if (table.name == "sqlite_master")
+            continue;
         shapes += observedShapes(table);
         for (const QList<int> &index : table.indexes) {
             QByteArray shape;

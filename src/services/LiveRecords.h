@@ -35,7 +35,9 @@ public:
     [[nodiscard]] bool isOpen() const { return m_db != nullptr; }
 
     // The column affinities of each table's records and each index's entries, one letter per
-    // value: 'I' integer, 'R' real, 'N' numeric, 'T' text, 'B' none (anything goes).
+    // value: 'I' integer, 'R' real, 'N' numeric, 'T' text, 'B' none (anything goes); a column
+    // without affinity by the kinds of value its rows hold. Not sqlite_master's: its rows'
+    // five columns of texts and a number fit too much, and its first names a kind of object.
     [[nodiscard]] QList<QByteArray> recordShapes() const;
 
     // Calls visit with each live record.
