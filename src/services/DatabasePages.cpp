@@ -229,6 +229,36 @@ std::optional<QString> decodeText(const uchar *s, qsizetype n, TextEncoding enco
     return QString::fromUtf8(reinterpret_cast<const char *>(s), n);
 }
 
+qsizetype textPrefix(const uchar *s, qsizetype n, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8) {
+        const qsizetype valid = validUtf8Prefix(s, n);
+        const uchar *control =
+            std::find_if(s, s + valid, [](uchar c) { return isControl(c); });
+        return control - s;
+    }
+    const bool littleEndian = encoding == TextEncoding::Utf16le;
+    const auto unitAt = [&](qsizetype i) {
+        return littleEndian ? char16_t(s[2 * i + 1] << 8 | s[2 * i])
+                            : char16_t(s[2 * i] << 8 | s[2 * i + 1]);
+    };
+    const qsizetype units = n / 2;
+    qsizetype i = 0;
+    while (i < units) {
+        const char16_t unit = unitAt(i);
+        if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 >= units || !QChar::isLowSurrogate(unitAt(i + 1)))
+                break;
+            i += 2;
+            continue;
+        }
+        if (QChar::isLowSurrogate(unit) || isControl(unit) || unit == 0xFFFE || unit == 0xFFFF)
+            break;
+        ++i;
+    }
+    return 2 * i;
+}
+
 PageCells pageCells(const uchar *page, quint32 pageSize, bool firstPage)
 {
     PageCells cells;

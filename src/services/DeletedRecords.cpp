@@ -147,6 +147,7 @@ struct RecordRead
     // Its first serial type may have been overwritten with the cell's start, a value without
     // bytes taken for it.
     bool firstMayBeLost = false;
+    bool indexEntry = false; // it fits only an index of the database
     QByteArray classes; // each value's storage class: Null, Integer, Real, Text, Blob
     std::optional<qint64> rowId; // when the cell's own was read with it
     std::vector<SourceId> overflow; // the pages its payload continued on
@@ -314,15 +315,15 @@ private:
             if (offset + size > available) {
                 // What is left of a field whose overflow is lost.
                 if (isTextType(type)) {
-                    qint64 keep = available - offset;
-                    if (m_header.encoding != TextEncoding::Utf8)
-                        keep -= keep % 2;
-                    std::optional<QString> text;
-                    for (; keep > 0 && !text; --keep)
-                        text = decodeText(body + offset, keep, m_header.encoding);
+                    const qsizetype keep =
+                        textPrefix(body + offset, available - offset, m_header.encoding);
+                    auto text = decodeText(body + offset, keep, m_header.encoding);
                     if (text && !text->isEmpty()) {
                         readable = readable || text->size() >= 4;
-                        record.texts.append(*text);
+                        if (!record.textsKey.isEmpty())
+                            record.textsKey += char(0x1F);
+                        record.textsKey += text->toUtf8();
+                        record.texts.append(std::move(*text));
                     }
                 }
                 break;
@@ -411,6 +412,7 @@ struct CarvedPiece
     int columns = 0;
     bool lastIsInteger = false;
     bool cut = false; // its values after some point were lost
+    bool indexEntry = false;
 };
 
 // The texts found in deleted space: one entry per record read whole, and the printable runs
@@ -418,7 +420,8 @@ struct CarvedPiece
 class RecordCollector
 {
 public:
-    RecordCollector(const Header &header, const OverflowPages &pages, QList<QByteArray> shapes)
+    RecordCollector(const Header &header, const OverflowPages &pages,
+                    QList<LiveRecords::Shape> shapes)
         : m_reader(header, pages), m_withLoose(header.encoding == TextEncoding::Utf8),
           m_shapes(std::move(shapes))
     {}
@@ -501,7 +504,8 @@ public:
                 continue;
             m_liveShapes.insert(classes);
             for (qsizetype i = 0; i < m_shapes.size(); ++i) {
-                if (classes.size() < m_shapes.at(i).size() && suitsShape(classes, m_shapes.at(i)))
+                const QByteArray &shape = m_shapes.at(i).columns;
+                if (classes.size() < shape.size() && suitsShape(classes, shape))
                     m_olderWidths[i].insert(int(classes.size()));
             }
         }
@@ -628,9 +632,9 @@ private:
     std::optional<RecordRead> intactCell(const uchar *p, const uchar *end) const
     {
         auto record = m_reader.cellAt(p, end, true);
-        if (!record || !plausible(*record))
+        if (!record || !admit(*record))
             record = m_reader.cellAt(p, end, false);
-        if (record && !plausible(*record))
+        if (record && !admit(*record))
             return std::nullopt;
         return record;
     }
@@ -679,6 +683,7 @@ private:
         piece.columns = record.columns;
         piece.lastIsInteger = record.lastIsInteger;
         piece.cut = record.cut;
+        piece.indexEntry = record.indexEntry;
         m_pieces.append(std::move(piece));
     }
 
@@ -743,13 +748,13 @@ private:
     {
         // A cell freed beside one freed before it keeps its start.
         if (auto record = m_reader.cellAt(p, end, true);
-            record && plausible(*record) && !take(*record))
+            record && admit(*record) && !take(*record))
             return;
         // The record's header intact: payload length and row id took 4 to 12 bytes, so the
         // payload's own length took fewer.
         for (int skip = 4; skip <= 12 && p + skip < end && m_budget > 0; ++skip, --m_budget) {
             auto record = m_reader.recordAt(p + skip, end, true, std::nullopt);
-            if (record && lostLengths(p, skip, record->payload) && plausible(*record) &&
+            if (record && lostLengths(p, skip, record->payload) && admit(*record) &&
                 !take(*record))
                 return;
         }
@@ -769,7 +774,7 @@ private:
                 record = m_reader.read(p + 2, types, at, end, true, std::nullopt);
             if (record && varintLength(quint64(record->payload)) <= 2) {
                 record->firstMayBeLost = true;
-                if (plausible(*record) && !take(*record))
+                if (admit(*record) && !take(*record))
                     return;
             }
         }
@@ -920,11 +925,16 @@ private:
         }
     }
 
-    // The entries a deleted row left in an index: a record of fewer columns whose texts are
-    // all another record's and whose last value is an integer (the row id). One deletion is
-    // one trace, its table's record.
+    // The entries a deleted row left in an index: records that fit only the database's
+    // indexes, or (where it couldn't say) of fewer columns, with texts all another record's and
+    // an integer last (the row id). One deletion is one trace, its table's record.
     void dropIndexEntries(std::vector<bool> &gone) const
     {
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            if (m_pieces.at(i).indexEntry)
+                gone[size_t(i)] = true;
+        }
+        // Where the database couldn't say, by what they hold.
         QHash<QString, QList<qsizetype>> withText;
         for (qsizetype i = 0; i < m_pieces.size(); ++i) {
             if (gone[size_t(i)])
@@ -1125,23 +1135,26 @@ private:
         return found;
     }
 
-    // Whether a record can be one of the database's: when SQLite reads the database, its values
-    // suit the columns of one of its tables or indexes, and there are as many as it has
-    // columns (or one fewer, the first lost), or as many as records of it that the database
-    // still holds have (written before columns were added). Bytes that only look like a
-    // record (a long text's continuation read as a header, a header read a byte off) rarely do.
-    [[nodiscard]] bool plausible(const RecordRead &record) const
+    // What a record can be of the database's, when SQLite reads it: a row of one of its
+    // tables, or an entry of one of its indexes, when its values suit the columns (see
+    // suitsColumn) and there are as many as it has (or one fewer, the first lost), or as many
+    // as records of it that the database still holds have (written before columns were
+    // added). Bytes that only look like a record (a long text's continuation read as a header,
+    // a header read a byte off) rarely fit. Anything, when the database can't be read.
+    enum class Fit { None, Row, IndexEntry };
+    [[nodiscard]] Fit fit(const RecordRead &record) const
     {
         if (m_shapes.isEmpty())
-            return true;
+            return Fit::Row;
         // A row of the schema: the kind of object, its name, its table's, its page, its SQL.
         static const QStringList kinds = {QStringLiteral("table"), QStringLiteral("index"),
                                           QStringLiteral("view"), QStringLiteral("trigger")};
         if (!record.texts.isEmpty() && kinds.contains(record.texts.first()) &&
             suitsShape(record.classes, "TTTIT") && record.classes.size() == 5)
-            return true;
+            return Fit::Row;
+        Fit found = Fit::None;
         for (qsizetype i = 0; i < m_shapes.size(); ++i) {
-            const QByteArray &shape = m_shapes.at(i);
+            const QByteArray &shape = m_shapes.at(i).columns;
             for (const qsizetype first : {0, 1}) {
                 if (first == 1 && !record.firstMayBeLost)
                     break;
@@ -1149,17 +1162,28 @@ private:
                 const bool widthFits =
                     width == shape.size() ||
                     (width < shape.size() && m_olderWidths.value(i).contains(int(width)));
-                if (widthFits && suitsShape(record.classes, QByteArrayView(shape).sliced(first)))
-                    return true;
+                if (!widthFits || !suitsShape(record.classes, QByteArrayView(shape).sliced(first)))
+                    continue;
+                if (!m_shapes.at(i).index)
+                    return Fit::Row;
+                found = Fit::IndexEntry;
             }
         }
-        return false;
+        return found;
+    }
+
+    // Whether a record read can be the database's; an index's entry is marked as such.
+    bool admit(RecordRead &record) const
+    {
+        const Fit kind = fit(record);
+        record.indexEntry = kind == Fit::IndexEntry;
+        return kind != Fit::None;
     }
 
     RecordReader m_reader;
     bool m_withLoose = true;
     bool m_looseHere = true;
-    QList<QByteArray> m_shapes;
+    QList<LiveRecords::Shape> m_shapes;
     QSet<QByteArray> m_liveShapes;         // of the records on the database's b-tree pages
     QHash<qsizetype, QSet<int>> m_olderWidths; // by shape: fewer columns its records have
     SourceId m_source = 0;

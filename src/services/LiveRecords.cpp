@@ -175,21 +175,22 @@ LiveRecords::~LiveRecords()
         SQLite::close(m_db);
 }
 
-QList<QByteArray> LiveRecords::recordShapes() const
+QList<LiveRecords::Shape> LiveRecords::recordShapes() const
 {
-    QList<QByteArray> shapes;
+    QList<Shape> shapes;
     for (const Table &table : m_tables) {
         // The schema's own rows have a form of their own (see the header).
         if (table.name == "sqlite_master")
             continue;
-        shapes += observedShapes(table);
+        for (const QByteArray &columns : observedShapes(table))
+            shapes.append(Shape{columns, false});
         for (const QList<int> &index : table.indexes) {
-            QByteArray shape;
+            QByteArray columns;
             for (const int cid : index) {
                 const qsizetype at = table.cids.indexOf(cid);
-                shape.append(at >= 0 ? table.affinities.at(at) : 'I');
+                columns.append(at >= 0 ? table.affinities.at(at) : 'I');
             }
-            shapes.append(shape);
+            shapes.append(Shape{columns, true});
         }
     }
     return shapes;

@@ -38,7 +38,12 @@ public:
     // value: 'I' integer, 'R' real, 'N' numeric, 'T' text, 'B' none (anything goes); a column
     // without affinity by the kinds of value its rows hold. Not sqlite_master's: its rows'
     // five columns of texts and a number fit too much, and its first names a kind of object.
-    [[nodiscard]] QList<QByteArray> recordShapes() const;
+    struct Shape
+    {
+        QByteArray columns;
+        bool index = false; // an index's entries rather than a table's rows
+    };
+    [[nodiscard]] QList<Shape> recordShapes() const;
 
     // Calls visit with each live record.
     void forEach(const std::function<void(const Record &)> &visit) const;
