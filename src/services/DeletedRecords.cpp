@@ -431,15 +431,31 @@ public:
         return m_pieces.size() >= kMaxCarvedPieces || m_loose.full();
     }
 
-    // Where the bytes handed in next lie: their source, and the log's frame they come from
-    // (-1: the file), whose time the overflow pages they name are read at. Without loose, the
-    // bytes no record is read from are left out: those of a page that held the continuation
-    // of a record's payload, whose start lies elsewhere (or is lost).
-    void setPlace(SourceId source, qint64 frame, bool loose = true)
+    // Where the bytes handed in next lie: their source, the log's frame they come from (-1: the
+    // file), whose time the overflow pages they name are read at, and the page they are on.
+    // Without loose, the bytes no record is read from are left out: those of a page that held
+    // the continuation of a record's payload, whose start lies elsewhere (or is lost).
+    // What a page's type says its records are: a table's rows, an index's entries, or (a page
+    // of no b-tree kind) either.
+    void setPlace(SourceId source, qint64 frame, const uchar *page, bool firstPage,
+                  bool loose = true)
     {
         m_source = source;
         m_looseHere = loose;
         m_reader.setOrigin(frame);
+        switch (page[firstPage ? 100 : 0]) {
+        case 5:
+        case 13:
+            m_kind = PageKind::Table;
+            break;
+        case 2:
+        case 10:
+            m_kind = PageKind::Index;
+            break;
+        default:
+            m_kind = PageKind::Unknown;
+            break;
+        }
     }
 
     // Whether a record's payload continued on this page: then it holds no records of its own.
@@ -455,14 +471,10 @@ public:
             if (full())
                 return;
             const uchar *cell = page + offset;
-            std::optional<RecordRead> record;
-            if (type == 13)
-                record = m_reader.cellAt(cell, page + pageSize, true);
-            else if (type == 10)
-                record = m_reader.cellAt(cell, page + pageSize, false);
-            else if (type == 2 && offset + 4 < pageSize)
-                record = m_reader.cellAt(cell + 4, page + pageSize, false);
-            if (record)
+            // An index's entries are no deletion's record.
+            if (type != 13)
+                return;
+            if (auto record = m_reader.cellAt(cell, page + pageSize, true))
                 addRecord(std::move(*record));
         }
     }
@@ -690,7 +702,7 @@ private:
     void addLoose(const uchar *data, qsizetype size)
     {
         // A database in UTF-16 keeps no text a byte scan could read.
-        if (!m_withLoose || !m_looseHere)
+        if (!m_withLoose || !m_looseHere || m_kind == PageKind::Index)
             return;
         // Runs never join across two spans that were apart in the file.
         m_loose.feed(reinterpret_cast<const char *>(data), size);
@@ -1144,6 +1156,9 @@ private:
     enum class Fit { None, Row, IndexEntry };
     [[nodiscard]] Fit fit(const RecordRead &record) const
     {
+        // An index's page holds no deletion's record, only the entries it left there.
+        if (m_kind == PageKind::Index)
+            return Fit::None;
         if (m_shapes.isEmpty())
             return Fit::Row;
         // A row of the schema: the kind of object, its name, its table's, its page, its SQL.
@@ -1162,7 +1177,8 @@ private:
                 const bool widthFits =
                     width == shape.size() ||
                     (width < shape.size() && m_olderWidths.value(i).contains(int(width)));
-                if (!widthFits || !suitsShape(record.classes, QByteArrayView(shape).sliced(first)))
+                if (!widthFits || !suitsShape(record.classes, QByteArrayView(shape).sliced(first)) ||
+                    (m_kind == PageKind::Table && m_shapes.at(i).index))
                     continue;
                 if (!m_shapes.at(i).index)
                     return Fit::Row;
@@ -1183,6 +1199,8 @@ private:
     RecordReader m_reader;
     bool m_withLoose = true;
     bool m_looseHere = true;
+    enum class PageKind { Unknown, Table, Index };
+    PageKind m_kind = PageKind::Unknown;
     QList<LiveRecords::Shape> m_shapes;
     QSet<QByteArray> m_liveShapes;         // of the records on the database's b-tree pages
     QHash<qsizetype, QSet<int>> m_olderWidths; // by shape: fewer columns its records have
@@ -1288,7 +1306,7 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         for (qint64 i = 0; i < whole && !out.full(); ++i) {
             const qint64 number = firstPage + i;
             const uchar *onPage = data + i * pageSize;
-            out.setPlace(number, -1);
+            out.setPlace(number, -1, onPage, number == 1);
             if (isFree[size_t(number)]) {
                 // Not a freed page of payload continuation (see below).
                 if (isBtreePage(onPage, number == 1) || isTrunk[size_t(number)]) {
@@ -1308,7 +1326,7 @@ DeletedFragments deletedFragments(const QString &path, Links links)
     for (size_t i = 0; i < frames.size() && !out.full(); ++i) {
         if (frames[i] == 0 || !readFrame(i) || !isBtreePage(bytes, frames[i] == 1))
             continue;
-        out.setPlace(pages.frameSource(qint64(i)), qint64(i));
+        out.setPlace(pages.frameSource(qint64(i)), qint64(i), bytes, frames[i] == 1);
         out.noteShapes(bytes, pageSize, frames[i] == 1);
         out.addPointedCells(bytes, pageSize, frames[i] == 1);
         btreeFrames.push_back(i);
@@ -1332,13 +1350,13 @@ DeletedFragments deletedFragments(const QString &path, Links links)
             break;
         if (!readAt(file.handle(), qint64(number - 1) * pageSize, page.data(), pageSize))
             continue;
-        out.setPlace(number, -1);
+        out.setPlace(number, -1, bytes, number == 1);
         freeSpace(number == 1);
     }
     for (const size_t i : btreeFrames) {
         if (out.full() || !readFrame(i))
             break;
-        out.setPlace(pages.frameSource(qint64(i)), qint64(i));
+        out.setPlace(pages.frameSource(qint64(i)), qint64(i), bytes, frames[i] == 1);
         freeSpace(frames[i] == 1);
     }
 
@@ -1353,7 +1371,7 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         // writes only its trunks): the record it belongs to is one trace where its start is
         // found, and its middle alone is none, nor are its words records. A trunk may have
         // been anything; what it holds past its entries is read for records.
-        out.setPlace(number, -1, isBtreePage(bytes, number == 1));
+        out.setPlace(number, -1, bytes, number == 1, isBtreePage(bytes, number == 1));
         out.scanCells(bytes, bytes + pageSize);
     }
     return out.finish(live);
