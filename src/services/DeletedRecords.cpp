@@ -95,16 +95,25 @@ public:
     {}
 
     void addFrame(qint64 frame, quint32 page) { m_framesOf[page].append(frame); }
+    // Frames first to last were written together, in one transaction.
+    void endTransaction(qint64 first, qint64 last)
+    {
+        m_transactionEnd.resize(size_t(last) + 1, last);
+        std::fill(m_transactionEnd.begin() + first, m_transactionEnd.end(), last);
+    }
     void setLog(int handle) { m_log = handle; }
 
     [[nodiscard]] SourceId frameSource(qint64 frame) const { return m_filePages + 1 + frame; }
 
-    // Page number as it read when the frame origin was written (-1: the file itself): the
-    // newest version the log held by then, else the file's own. Copied into buffer; none when
-    // no version of it can be read.
+    // Page number as it read when the transaction of the frame origin was written (-1: the
+    // file itself): the newest version the log held by its end (a record's overflow pages are
+    // written with it, often after its own page), else the file's own. Copied into buffer;
+    // none when no version of it can be read.
     std::optional<SourceId> read(quint32 number, qint64 origin, QByteArray &buffer) const
     {
         buffer.resize(m_pageSize);
+        if (origin >= 0 && size_t(origin) < m_transactionEnd.size())
+            origin = m_transactionEnd[size_t(origin)];
         if (origin >= 0 && m_log >= 0) {
             const auto frames = m_framesOf.constFind(number);
             if (frames != m_framesOf.constEnd()) {
@@ -132,6 +141,7 @@ private:
     qint64 m_filePages = 0;
     quint32 m_pageSize = 0;
     QHash<quint32, QList<qint64>> m_framesOf;
+    std::vector<qint64> m_transactionEnd; // by frame
 };
 
 struct RecordRead
@@ -1218,17 +1228,27 @@ private:
 
 // The frames of a write-ahead log, in order: the page each holds (0 for a frame whose header
 // names none).
-std::vector<quint32> logFrames(const QFile &log, quint32 pageSize)
+std::vector<quint32> logFrames(const QFile &log, quint32 pageSize, OverflowPages &pages)
 {
     std::vector<quint32> frames;
     const qint64 frameBytes = kFrameHeaderBytes + pageSize;
     const qint64 size = log.size();
-    uchar header[4];
+    uchar header[8];
+    qint64 transaction = 0; // the first frame of the transaction being read
     for (qint64 at = kLogHeaderBytes; at + frameBytes <= size; at += frameBytes) {
-        if (!readAt(log.handle(), at, reinterpret_cast<char *>(header), 4))
+        if (!readAt(log.handle(), at, reinterpret_cast<char *>(header), 8))
             break;
+        const qint64 frame = qint64(frames.size());
         frames.push_back(be32(header));
+        pages.addFrame(frame, frames.back());
+        // A commit frame names the database's size after it: the transaction ends there.
+        if (be32(header + 4) != 0) {
+            pages.endTransaction(transaction, frame);
+            transaction = frame + 1;
+        }
     }
+    if (!frames.empty())
+        pages.endTransaction(transaction, qint64(frames.size()) - 1);
     return frames;
 }
 
@@ -1257,9 +1277,7 @@ DeletedFragments deletedFragments(const QString &path, Links links)
     QFile log;
     std::vector<quint32> frames;
     if (openCarvedFile(log, path + QStringLiteral("-wal"), links)) {
-        frames = logFrames(log, pageSize);
-        for (size_t i = 0; i < frames.size(); ++i)
-            pages.addFrame(qint64(i), frames[i]);
+        frames = logFrames(log, pageSize, pages);
         pages.setLog(log.handle());
     }
     QByteArray page(pageSize, Qt::Uninitialized);
