@@ -455,7 +455,7 @@ Score score(const Database &database, const QStringList &traces)
         // What is left of a deletion the database partly overwrote (a long message whose
         // overflow pages were reused) is that deletion's one trace, cut.
         const auto cutOf = [&trace](const QString &text) {
-            return trace.size() >= 20 && text.size() > trace.size() && text.startsWith(trace);
+            return text.size() > trace.size() && text.startsWith(trace);
         };
         if (std::any_of(lost.cbegin(), lost.cend(), cutOf)) {
             ++result.partial;
