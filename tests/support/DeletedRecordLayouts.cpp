@@ -474,6 +474,8 @@ Score score(const Database &database, const QStringList &traces)
             all += text == it.key() ? 1 : 0;
         const int found = all - unmatched.value(it.key());
         result.missed += std::max(0, it.value() - found);
+        if (it.value() > found && result.missedExamples.size() < 5)
+            result.missedExamples.append(it.key().left(80));
     }
     return result;
 }

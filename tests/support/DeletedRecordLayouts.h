@@ -74,7 +74,8 @@ struct Score
     qsizetype partial = 0;
     qsizetype falseTraces = 0;
     qsizetype live = 0;
-    QStringList examples; // a few of the false traces, cut short, for a failure message
+    QStringList examples;       // a few of the false traces, cut short, for a failure message
+    QStringList missedExamples; // a few of the recoverable deletions that didn't come back
 };
 [[nodiscard]] Score score(const Database &database, const QStringList &traces);
 

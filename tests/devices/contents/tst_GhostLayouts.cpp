@@ -49,7 +49,9 @@ private slots:
                                 .arg(score.live)
                                 .arg(score.examples.join(QStringLiteral(" | ")))));
         // What the database overwrote can't come back; everything else does.
-        QCOMPARE(score.missed, 0);
+        QVERIFY2(score.missed == 0, qPrintable(QStringLiteral("%1 missed: %2")
+                                                    .arg(score.missed)
+                                                    .arg(score.missedExamples.join(u'|'))));
     }
 
 private:
