@@ -176,6 +176,10 @@ public:
     void setOrigin(qint64 frame) { m_origin = frame; }
     // Whether a record may run past the end it is given, the bytes there overwritten.
     void setMayRunPast(bool may) { m_mayRunPast = may; }
+    // Whether a record may be cut short at all (by the cell after it, or where its overflow
+    // pages were used again): only where the database's shapes tell records from bytes that
+    // merely look like one.
+    void setCutsAllowed(bool allowed) { m_cutsAllowed = allowed; }
 
     // A record whose payload starts at headerStart, its serial types in [types, typesEnd) (the
     // header's own length, and perhaps a first type, may lie before types, overwritten), its
@@ -213,7 +217,7 @@ public:
         if (localEnd + (local < total ? 4 : 0) > end) {
             // The last cell of a stretch may run under the cell written after it: what lies
             // before that is all there is of it.
-            if (!m_mayRunPast || typesEnd >= end)
+            if (!m_mayRunPast || !m_cutsAllowed || typesEnd >= end)
                 return std::nullopt;
             return cutShort(typesEnd, end, total);
         }
@@ -243,6 +247,8 @@ public:
         }
         // Overflow pages since reused (a free-list trunk's entries, another record): what
         // lies on the record's own page is all there is of it.
+        if (!m_cutsAllowed)
+            return std::nullopt;
         record.cut = true;
         record.overflow.clear();
         return fields(std::move(record), typesEnd, localEnd - typesEnd);
@@ -408,6 +414,7 @@ private:
     const OverflowPages &m_pages;
     qint64 m_origin = -1;
     bool m_mayRunPast = false;
+    bool m_cutsAllowed = true;
     mutable std::vector<quint64> m_columns;
     mutable QByteArray m_page;
 };
@@ -434,7 +441,9 @@ public:
                     QList<LiveRecords::Shape> shapes)
         : m_reader(header, pages), m_withLoose(header.encoding == TextEncoding::Utf8),
           m_shapes(std::move(shapes))
-    {}
+    {
+        m_reader.setCutsAllowed(!m_shapes.isEmpty());
+    }
 
     [[nodiscard]] bool full() const
     {
@@ -594,8 +603,6 @@ public:
         SQLite::DeletedFragments out;
         out.read = true;
         out.cut = full();
-        if (qEnvironmentVariableIsSet("KCARVE_DEBUG"))
-            qInfo() << "BUDGET LEFT" << m_budget;
         QStringList loose = m_loose.finish();
         QList<bool> looseGone(loose.size(), false);
         for (qsizetype i = 0; i < loose.size(); ++i)
@@ -618,11 +625,6 @@ public:
             if (gone[size_t(i)])
                 continue;
             const CarvedPiece &piece = m_pieces.at(i);
-            if (qEnvironmentVariableIsSet("KCARVE_DEBUG")) {
-                QStringList src;
-                for (auto s : piece.sources) src << QString::number(s);
-                qInfo() << "REC" << src.join(u',') << piece.rowId.value_or(-1) << piece.columns << piece.cut << piece.key.toHex().left(60) << piece.texts;
-            }
             out.pieces.append(piece.texts);
             out.rowIds.append(piece.rowId ? QList<qint64>{*piece.rowId} : QList<qint64>());
         }
@@ -642,9 +644,7 @@ public:
                 out.cut = true;
                 break;
             }
-            if (qEnvironmentVariableIsSet("KCARVE_DEBUG"))
-                qInfo() << "LOOSE" << m_looseSources.value(i) << text;
-            out.pieces.append(QStringList{text});
+                out.pieces.append(QStringList{text});
             out.rowIds.append(QList<qint64>());
         }
         return out;
@@ -834,8 +834,8 @@ private:
 
     // Reads cells freed one after another (their first four bytes perhaps overwritten) from
     // each of starts up to no further than end, and takes the reading that reaches furthest
-    // (the first start's, of those that reach as far); of the readings from one start, the one
-    // of fewest cells: a record misread as two (its header taken to end early, the rest read
+    // (of those that reach as far, the one of least cost, then the first start's); of the
+    // readings from one start, the one of fewest cells: a record misread as two (its header taken to end early, the rest read
     // as another cell) only ever adds cells. Up to 3 bytes may be left at the end (fragments
     // the page absorbed). The chosen start, and where its reading ends (the start itself when
     // nothing reads); its records in out.
@@ -847,7 +847,6 @@ private:
         constexpr qsizetype kTinyFreeblock = 9;
         QHash<const uchar *, Reading> best;
         QHash<const uchar *, RecordRead> firstCell;
-        m_reader.setMayRunPast(true);
         std::function<Reading(const uchar *, int)> from = [&](const uchar *p,
                                                              int depth) -> Reading {
             if (end - p < 8)
@@ -873,10 +872,15 @@ private:
                 skip.end = p + tiny;
                 consider(skip, 1, false);
             }
-            if (depth < kMostCells && m_budget > 0) {
+            // A cell cut short by the one after it is read only where no whole one is: a
+            // misread record's body may always seem to run on under the next cell.
+            for (const bool cut : {false, true}) {
+                if (depth >= kMostCells || m_budget <= 0 || (cut && found.covered > 0))
+                    break;
+                m_reader.setMayRunPast(cut);
                 clobberedCells(p, end, [&](const RecordRead &record) {
-                    if (record.end > p + 4)
-                        consider(record, record.cut ? 5 : 4, true);
+                    if (record.end > p + 4 && record.cut == cut)
+                        consider(record, cut ? 5 : 4, true);
                     return m_budget > 0;
                 });
             }
@@ -885,11 +889,14 @@ private:
         };
         const uchar *chosen = starts.front();
         const uchar *reach = chosen;
+        int cost = 0;
         for (const uchar *start : starts) {
             const Reading reading = from(start, 0);
-            if (start + reading.covered > reach) {
+            const uchar *ends = start + reading.covered;
+            if (ends > reach || (ends == reach && ends > start && reading.cost < cost)) {
                 chosen = start;
-                reach = start + reading.covered;
+                reach = ends;
+                cost = reading.cost;
             }
         }
         m_reader.setMayRunPast(false);
@@ -1226,6 +1233,19 @@ private:
     qint64 m_budget = 20'000'000;
 };
 
+// Whether a freed page held the continuation of a record's payload: no b-tree page (a freed
+// one keeps its header) nor a trunk of the free list (which may have been anything), it starts
+// with the number of a page of the file (the next of its chain, or none) and payload bytes
+// right after. The record it belongs to is one trace where its start is found; its middle
+// alone is none, nor are its words records.
+bool continuesPayload(const uchar *page, qint64 number, qint64 pageCount,
+                      const std::vector<bool> &isTrunk)
+{
+    if (isBtreePage(page, number == 1) || isTrunk[size_t(number)] || be32(page) > pageCount)
+        return false;
+    return std::any_of(page + 4, page + 36, [](uchar b) { return b != 0; });
+}
+
 // The frames of a write-ahead log, in order: the page each holds (0 for a frame whose header
 // names none).
 std::vector<quint32> logFrames(const QFile &log, quint32 pageSize, OverflowPages &pages)
@@ -1327,7 +1347,7 @@ DeletedFragments deletedFragments(const QString &path, Links links)
             out.setPlace(number, -1, onPage, number == 1);
             if (isFree[size_t(number)]) {
                 // Not a freed page of payload continuation (see below).
-                if (isBtreePage(onPage, number == 1) || isTrunk[size_t(number)]) {
+                if (!continuesPayload(onPage, number, pageCount, isTrunk)) {
                     out.scanIntactCells(onPage, onPage + pageSize);
                     freed.push_back(quint32(number));
                 }
@@ -1385,11 +1405,9 @@ DeletedFragments deletedFragments(const QString &path, Links links)
         if (out.claimed(number) ||
             !readAt(file.handle(), qint64(number - 1) * pageSize, page.data(), pageSize))
             continue;
-        // A freed page that was no b-tree page holds a payload's continuation (the free list
-        // writes only its trunks): the record it belongs to is one trace where its start is
-        // found, and its middle alone is none, nor are its words records. A trunk may have
-        // been anything; what it holds past its entries is read for records.
-        out.setPlace(number, -1, bytes, number == 1, isBtreePage(bytes, number == 1));
+        // What a trunk holds past its entries is read for records only: its own first bytes
+        // are gone, and whether it held cells or a payload's continuation with them.
+        out.setPlace(number, -1, bytes, number == 1, !isTrunk[number]);
         out.scanCells(bytes, bytes + pageSize);
     }
     return out.finish(live);

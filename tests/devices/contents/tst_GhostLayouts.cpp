@@ -16,7 +16,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_folder.isValid());
-        if (qEnvironmentVariableIsSet("KCARVE_KEEP")) { m_folder.setAutoRemove(false); qInfo() << m_folder.path(); }
         // Made once and shared by the rows: each is small, but together they take a moment.
         for (const DeletedRecordLayouts::Layout &layout : DeletedRecordLayouts::layouts())
             m_made.insert(layout.name, DeletedRecordLayouts::make(layout, m_folder.path()));
