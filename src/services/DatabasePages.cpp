@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <unistd.h>
+
 namespace DatabasePages {
 namespace {
 
@@ -133,6 +135,29 @@ std::optional<Header> readHeader(const QByteArray &first100)
         break;
     }
     return header;
+}
+
+std::optional<TextEncoding> encodingInLog(const QFile &log, quint32 pageSize)
+{
+    constexpr qint64 kLogHeader = 32;
+    constexpr qint64 kFrameHeader = 24;
+    const qint64 frameBytes = kFrameHeader + pageSize;
+    const qint64 frames = (log.size() - kLogHeader) / frameBytes;
+    uchar number[4];
+    for (qint64 frame = frames - 1; frame >= 0; --frame) {
+        const qint64 at = kLogHeader + frame * frameBytes;
+        if (::pread(log.handle(), number, 4, at) != 4)
+            return std::nullopt;
+        if (be32(number) != 1)
+            continue;
+        QByteArray first(100, Qt::Uninitialized);
+        if (::pread(log.handle(), first.data(), 100, at + kFrameHeader) != 100)
+            return std::nullopt;
+        if (const std::optional<Header> header = readHeader(first))
+            return header->encoding;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::vector<bool> freePages(QFile &file, qint64 fileSize, quint32 pageSize, quint32 firstTrunk,

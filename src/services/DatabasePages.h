@@ -40,6 +40,11 @@ struct Header
 // header or name a page size the format doesn't allow.
 [[nodiscard]] std::optional<Header> readHeader(const QByteArray &first100);
 
+// The text encoding that the newest copy of page 1 in a write-ahead log names, if the log
+// holds one: a database created with its log keeps its encoding only there until the log is
+// checkpointed.
+[[nodiscard]] std::optional<TextEncoding> encodingInLog(const QFile &log, quint32 pageSize);
+
 // Pages reached through the free list, indexed by page number (1-based; the vector has room
 // for pageCount + 2); the trunk pages among them in trunks, when given. The walk ends at a
 // trunk page seen before, at a trunk outside the file and after 500,000 trunks; leaf counts

@@ -1308,14 +1308,8 @@ DeletedFragments deletedFragments(const QString &path, Links links)
                           kFrameHeaderBytes,
                       page.data(), pageSize);
     };
-    // A database created with its log may have its encoding only in the log's first page.
-    for (size_t i = frames.size(); i-- > 0;) {
-        if (frames[i] == 1 && readFrame(i)) {
-            if (const auto newer = readHeader(page.left(100)))
-                header->encoding = newer->encoding;
-            break;
-        }
-    }
+    if (!frames.empty())
+        header->encoding = encodingInLog(log, pageSize).value_or(header->encoding);
     // With a log the file's own pages are an older state: rows live in them may be deleted
     // in the log, so their cells are read too (those still live are left out at the end).
     const bool olderState = !frames.empty();

@@ -50,6 +50,26 @@ QStringList deletedText(const QString &path)
     const std::optional<Header> header = readHeader(file.read(100));
     if (!header)
         return {};
+    // A database in UTF-16 keeps two bytes a character, which no byte scan reads as text:
+    // what its deleted records' text fields hold is what it has. One created with its log
+    // names its encoding there until the log is checkpointed.
+    TextEncoding encoding = header->encoding;
+    QFile log;
+    if (openRegularFile(log, path + QStringLiteral("-wal"),
+                        QIODevice::ReadOnly | QIODevice::Unbuffered))
+        encoding = encodingInLog(log, header->pageSize).value_or(encoding);
+    if (encoding != TextEncoding::Utf8) {
+        file.close();
+        PrintableScanner fields;
+        for (const QStringList &piece : deletedFragments(path).pieces) {
+            for (const QString &field : piece) {
+                const QByteArray bytes = field.toUtf8();
+                if (!fields.feed(bytes.constData(), bytes.size()) || !fields.feed("\0", 1))
+                    return fields.finish();
+            }
+        }
+        return fields.finish();
+    }
     const quint32 pageSize = header->pageSize;
 
     PrintableScanner scanner;
@@ -80,10 +100,7 @@ QStringList deletedText(const QString &path)
     }
     file.close();
 
-    QFile log;
-    if (more && !scanner.full() &&
-        openRegularFile(log, path + QStringLiteral("-wal"),
-                        QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (more && !scanner.full() && log.isOpen() && log.seek(0)) {
         chunk.resize(std::max<qsizetype>(chunk.size(), std::min(kTextChunkBytes, log.size())));
         for (;;) {
             const qint64 got = log.read(chunk.data(), chunk.size());

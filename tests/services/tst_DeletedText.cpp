@@ -555,6 +555,52 @@ private slots:
         QVERIFY2(withStrays * 100 <= numbers.size(), qPrintable(QString::number(withStrays)));
     }
 
+    // Deleted rows of a database in each text encoding come back as their texts, from the
+    // viewer's fragments and as records; a database created with its write-ahead log names its
+    // encoding only in the log.
+    void deletedTextsOfEveryEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("withLog");
+        for (const char *encoding : {"UTF-8", "UTF-16le", "UTF-16be"}) {
+            for (const bool withLog : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(
+                    QLatin1StringView(encoding), QLatin1StringView(withLog ? ", log" : ""))))
+                    << QByteArray(encoding) << withLog;
+        }
+    }
+
+    void deletedTextsOfEveryEncoding()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, withLog);
+        Files files;
+        const QString path = files.path(QStringLiteral("notes.db"));
+        Owner owner(path);
+        owner.exec("PRAGMA encoding='" + encoding + "';" +
+                   (withLog ? "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;" : "") +
+                   "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT, stamp INTEGER);");
+        QByteArray sql = "BEGIN;";
+        for (int i = 0; i < 40; ++i)
+            sql += "INSERT INTO notes(body, stamp) VALUES('note " + QByteArray::number(i) +
+                   (i % 2 ? " déjà gelöscht, привет'" : " still here'") + ", " +
+                   QByteArray::number(1000 + i) + ");";
+        owner.exec(sql + "COMMIT; DELETE FROM notes WHERE id % 2 = 0;");
+        QStringList gone;
+        for (int i = 1; i < 40; i += 2)
+            gone << QStringLiteral("note %1 déjà gelöscht, привет").arg(i);
+
+        const QString fragments = SQLite::deletedText(path).join(u'\n');
+        QStringList fields;
+        for (const QStringList &piece : SQLite::deletedFragments(path).pieces)
+            fields += piece;
+        for (const QString &text : std::as_const(gone)) {
+            QVERIFY2(fragments.contains(text), qPrintable(text));
+            QVERIFY2(fields.contains(text), qPrintable(text));
+        }
+        QVERIFY2(matching(fields, "still here").isEmpty(), qPrintable(fields.join(u'|')));
+    }
+
     // Records read from freed cells, whole: a freeblock's cell is split so that it ends where
     // the block ends (a reading that leaves bytes over puts every field a byte off), cells
     // freed into a page's gap are found behind the bytes never written, a loose text that is
