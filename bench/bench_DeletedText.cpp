@@ -160,8 +160,8 @@ void printLayoutScores()
         falseTraces += score.falseTraces;
     }
     std::printf("recall %.1f%% of %lld deletions still in their files, %lld false traces\n\n",
-                inFile > 0 ? 100.0 * double(recovered) / double(inFile) : 100.0,
-                qlonglong(inFile), qlonglong(falseTraces));
+                inFile > 0 ? 100.0 * double(recovered) / double(inFile) : 100.0, qlonglong(inFile),
+                qlonglong(falseTraces));
     std::fflush(stdout);
 }
 
@@ -186,5 +186,6 @@ BENCHMARK(BM_DeletedRecords)->Unit(benchmark::kMillisecond)->Iterations(1)->UseR
 int main(int argc, char **argv)
 {
     printLayoutScores();
-    return runWithRatios(argc, argv, {{"BM_DeletedText", "BM_Cat"}, {"BM_DeletedRecords", "BM_Cat"}});
+    return runWithRatios(argc, argv,
+                         {{"BM_DeletedText", "BM_Cat"}, {"BM_DeletedRecords", "BM_Cat"}});
 }

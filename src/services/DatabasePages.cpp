@@ -120,8 +120,8 @@ std::optional<Header> readHeader(const QByteArray &first100)
     // The format wants at least 480 usable bytes; a larger reserve is a corrupt header,
     // read as if nothing were reserved.
     const quint32 reserved = head[20];
-    header.usableSize = header.pageSize - reserved >= 480 ? header.pageSize - reserved
-                                                          : header.pageSize;
+    header.usableSize =
+        header.pageSize - reserved >= 480 ? header.pageSize - reserved : header.pageSize;
     header.firstTrunk = be32(head + 32);
     switch (be32(head + 56)) {
     case 2:
@@ -248,8 +248,7 @@ std::optional<QString> decodeText(const uchar *s, qsizetype n, TextEncoding enco
 {
     if (encoding != TextEncoding::Utf8)
         return decodeUtf16(s, n, encoding == TextEncoding::Utf16le);
-    if (validUtf8Prefix(s, n) != n ||
-        std::any_of(s, s + n, [](uchar c) { return isControl(c); }))
+    if (validUtf8Prefix(s, n) != n || std::any_of(s, s + n, [](uchar c) { return isControl(c); }))
         return std::nullopt;
     return QString::fromUtf8(reinterpret_cast<const char *>(s), n);
 }
@@ -258,8 +257,7 @@ qsizetype textPrefix(const uchar *s, qsizetype n, TextEncoding encoding)
 {
     if (encoding == TextEncoding::Utf8) {
         const qsizetype valid = validUtf8Prefix(s, n);
-        const uchar *control =
-            std::find_if(s, s + valid, [](uchar c) { return isControl(c); });
+        const uchar *control = std::find_if(s, s + valid, [](uchar c) { return isControl(c); });
         return control - s;
     }
     const bool littleEndian = encoding == TextEncoding::Utf16le;

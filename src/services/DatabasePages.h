@@ -63,8 +63,7 @@ struct Header
 // A text field's characters when its bytes read as text in the database's encoding: valid,
 // and without control characters other than tab, line feed and carriage return. Bytes that
 // don't are a header read at the wrong place, or a field overwritten.
-[[nodiscard]] std::optional<QString> decodeText(const uchar *s, qsizetype n,
-                                                TextEncoding encoding);
+[[nodiscard]] std::optional<QString> decodeText(const uchar *s, qsizetype n, TextEncoding encoding);
 
 // The length of the longest start of a text field's bytes that decodeText could read: up to
 // the first byte that isn't valid text, ending on a whole character.

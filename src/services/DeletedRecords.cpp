@@ -92,7 +92,8 @@ class OverflowPages
 public:
     OverflowPages(int fileHandle, qint64 filePages, quint32 pageSize)
         : m_file(fileHandle), m_filePages(filePages), m_pageSize(pageSize)
-    {}
+    {
+    }
 
     void addFrame(qint64 frame, quint32 page) { m_framesOf[page].append(frame); }
     // Frames first to last were written together, in one transaction.
@@ -120,8 +121,8 @@ public:
                 for (auto it = frames->crbegin(); it != frames->crend(); ++it) {
                     if (*it > origin)
                         continue;
-                    const qint64 at =
-                        kLogHeaderBytes + *it * (kFrameHeaderBytes + m_pageSize) + kFrameHeaderBytes;
+                    const qint64 at = kLogHeaderBytes + *it * (kFrameHeaderBytes + m_pageSize) +
+                                      kFrameHeaderBytes;
                     if (readAt(m_log, at, buffer.data(), m_pageSize))
                         return frameSource(*it);
                     break;
@@ -146,9 +147,9 @@ private:
 
 struct RecordRead
 {
-    QStringList texts;      // the text fields, in column order
-    QByteArray key;         // RecordIdentity
-    QByteArray textsKey;    // the non-empty texts, UTF-8, joined by 0x1F
+    QStringList texts;          // the text fields, in column order
+    QByteArray key;             // RecordIdentity
+    QByteArray textsKey;        // the non-empty texts, UTF-8, joined by 0x1F
     const uchar *end = nullptr; // where the cell ends on its page
     qint64 payload = 0;
     int columns = 0;
@@ -157,9 +158,9 @@ struct RecordRead
     // Its first serial type may have been overwritten with the cell's start, a value without
     // bytes taken for it.
     bool firstMayBeLost = false;
-    bool indexEntry = false; // it fits only an index of the database
-    QByteArray classes; // each value's storage class: Null, Integer, Real, Text, Blob
-    std::optional<qint64> rowId; // when the cell's own was read with it
+    bool indexEntry = false;        // it fits only an index of the database
+    QByteArray classes;             // each value's storage class: Null, Integer, Real, Text, Blob
+    std::optional<qint64> rowId;    // when the cell's own was read with it
     std::vector<SourceId> overflow; // the pages its payload continued on
 };
 
@@ -170,7 +171,8 @@ class RecordReader
 public:
     RecordReader(const Header &header, const OverflowPages &pages)
         : m_header(header), m_pages(pages)
-    {}
+    {
+    }
 
     // The frame the bytes being read come from (-1: the file).
     void setOrigin(qint64 frame) { m_origin = frame; }
@@ -241,8 +243,8 @@ public:
             return fields(std::move(record), typesEnd, bodySize);
         QByteArray whole(reinterpret_cast<const char *>(typesEnd), localEnd - typesEnd);
         if (gatherOverflow(be32(localEnd), total - local, whole, record.overflow)) {
-            if (auto read = fields(record, reinterpret_cast<const uchar *>(whole.constData()),
-                                   bodySize))
+            if (auto read =
+                    fields(record, reinterpret_cast<const uchar *>(whole.constData()), bodySize))
                 return read;
         }
         // Overflow pages since reused (a free-list trunk's entries, another record): what
@@ -349,9 +351,10 @@ private:
                 auto text = decodeText(value, size, m_header.encoding);
                 if (!text)
                     return std::nullopt;
-                const QByteArray utf8 = m_header.encoding == TextEncoding::Utf8
-                                            ? QByteArray(reinterpret_cast<const char *>(value), size)
-                                            : text->toUtf8();
+                const QByteArray utf8 =
+                    m_header.encoding == TextEncoding::Utf8
+                        ? QByteArray(reinterpret_cast<const char *>(value), size)
+                        : text->toUtf8();
                 identity.addText(utf8);
                 if (size > 0) {
                     readable = readable || text->size() >= 4;
@@ -644,7 +647,7 @@ public:
                 out.cut = true;
                 break;
             }
-                out.pieces.append(QStringList{text});
+            out.pieces.append(QStringList{text});
             out.rowIds.append(QList<qint64>());
         }
         return out;
@@ -769,15 +772,13 @@ private:
     template<typename Take> void clobberedCells(const uchar *p, const uchar *end, Take take)
     {
         // A cell freed beside one freed before it keeps its start.
-        if (auto record = m_reader.cellAt(p, end, true);
-            record && admit(*record) && !take(*record))
+        if (auto record = m_reader.cellAt(p, end, true); record && admit(*record) && !take(*record))
             return;
         // The record's header intact: payload length and row id took 4 to 12 bytes, so the
         // payload's own length took fewer.
         for (int skip = 4; skip <= 12 && p + skip < end && m_budget > 0; ++skip, --m_budget) {
             auto record = m_reader.recordAt(p + skip, end, true, std::nullopt);
-            if (record && lostLengths(p, skip, record->payload) && admit(*record) &&
-                !take(*record))
+            if (record && lostLengths(p, skip, record->payload) && admit(*record) && !take(*record))
                 return;
         }
         // Only the header's length lost (payload length and row id took 3 bytes), or with it
@@ -835,10 +836,10 @@ private:
     // Reads cells freed one after another (their first four bytes perhaps overwritten) from
     // each of starts up to no further than end, and takes the reading that reaches furthest
     // (of those that reach as far, the one of least cost, then the first start's); of the
-    // readings from one start, the one of fewest cells: a record misread as two (its header taken to end early, the rest read
-    // as another cell) only ever adds cells. Up to 3 bytes may be left at the end (fragments
-    // the page absorbed). The chosen start, and where its reading ends (the start itself when
-    // nothing reads); its records in out.
+    // readings from one start, the one of fewest cells: a record misread as two (its header taken
+    // to end early, the rest read as another cell) only ever adds cells. Up to 3 bytes may be left
+    // at the end (fragments the page absorbed). The chosen start, and where its reading ends (the
+    // start itself when nothing reads); its records in out.
     std::pair<const uchar *, const uchar *> readCells(const std::vector<const uchar *> &starts,
                                                       const uchar *end,
                                                       std::vector<RecordRead> &out)
@@ -848,7 +849,7 @@ private:
         QHash<const uchar *, Reading> best;
         QHash<const uchar *, RecordRead> firstCell;
         std::function<Reading(const uchar *, int)> from = [&](const uchar *p,
-                                                             int depth) -> Reading {
+                                                              int depth) -> Reading {
             if (end - p < 8)
                 return {};
             if (const auto known = best.constFind(p); known != best.constEnd())
@@ -979,9 +980,9 @@ private:
                 const CarvedPiece &row = m_pieces.at(j);
                 if (j == i || gone[size_t(j)] || row.columns <= entry.columns)
                     continue;
-                const bool within = std::all_of(
-                    entry.texts.cbegin(), entry.texts.cend(),
-                    [&row](const QString &text) { return row.texts.contains(text); });
+                const bool within =
+                    std::all_of(entry.texts.cbegin(), entry.texts.cend(),
+                                [&row](const QString &text) { return row.texts.contains(text); });
                 if (within) {
                     gone[size_t(i)] = true;
                     break;
@@ -1194,7 +1195,8 @@ private:
                 const bool widthFits =
                     width == shape.size() ||
                     (width < shape.size() && m_olderWidths.value(i).contains(int(width)));
-                if (!widthFits || !suitsShape(record.classes, QByteArrayView(shape).sliced(first)) ||
+                if (!widthFits ||
+                    !suitsShape(record.classes, QByteArrayView(shape).sliced(first)) ||
                     (m_kind == PageKind::Table && m_shapes.at(i).index))
                     continue;
                 if (!m_shapes.at(i).index)
@@ -1219,7 +1221,7 @@ private:
     enum class PageKind { Unknown, Table, Index };
     PageKind m_kind = PageKind::Unknown;
     QList<LiveRecords::Shape> m_shapes;
-    QSet<QByteArray> m_liveShapes;         // of the records on the database's b-tree pages
+    QSet<QByteArray> m_liveShapes;             // of the records on the database's b-tree pages
     QHash<qsizetype, QSet<int>> m_olderWidths; // by shape: fewer columns its records have
     SourceId m_source = 0;
     QList<CarvedPiece> m_pieces;

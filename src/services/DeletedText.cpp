@@ -79,7 +79,8 @@ QStringList deletedText(const QString &path)
     // Read by chunks of whole pages: memory stays flat however large the file, and a file
     // that shrinks while it is read only ends the scan early (a mapping would fault).
     // A small file gets a buffer of its own size, not a whole chunk.
-    const qint64 pagesPerChunk = std::max<qint64>(1, std::min(kTextChunkBytes / pageSize, pageCount));
+    const qint64 pagesPerChunk =
+        std::max<qint64>(1, std::min(kTextChunkBytes / pageSize, pageCount));
     QByteArray chunk(pagesPerChunk * pageSize, Qt::Uninitialized);
     bool more = file.seek(0);
     for (qint64 first = 1; more && first <= pageCount; first += pagesPerChunk) {

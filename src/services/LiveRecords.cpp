@@ -65,14 +65,14 @@ void addLiveValue(RecordIdentity &identity, sqlite3_stmt *statement, int column)
         identity.addReal(sqlite3_column_double(statement, column));
         break;
     case SQLITE_TEXT:
-        identity.addText(QByteArrayView(
-            reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-            sqlite3_column_bytes(statement, column)));
+        identity.addText(
+            QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                           sqlite3_column_bytes(statement, column)));
         break;
     case SQLITE_BLOB:
-        identity.addBlob(QByteArrayView(
-            reinterpret_cast<const char *>(sqlite3_column_blob(statement, column)),
-            sqlite3_column_bytes(statement, column)));
+        identity.addBlob(
+            QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_blob(statement, column)),
+                           sqlite3_column_bytes(statement, column)));
         break;
     default:
         identity.addNull();
@@ -122,7 +122,8 @@ LiveRecords::LiveRecords(const QString &path, SQLite::Links links)
     for (const QByteArray &name : std::as_const(names)) {
         Table table;
         table.name = name;
-        const LiveStatement info = livePrepared(m_db, "PRAGMA table_xinfo(" + quotedName(name) + ")");
+        const LiveStatement info =
+            livePrepared(m_db, "PRAGMA table_xinfo(" + quotedName(name) + ")");
         if (!info)
             continue;
         int keys = 0;
@@ -206,8 +207,8 @@ QList<QByteArray> LiveRecords::observedShapes(const Table &table) const
     QByteArray kinds;
     for (const QByteArray &name : table.columns)
         kinds += (kinds.isEmpty() ? "" : ", ") + ("typeof(" + quotedName(name) + ")");
-    const LiveStatement rows = livePrepared(
-        m_db, "SELECT DISTINCT " + kinds + " FROM " + quotedName(table.name) + " LIMIT 32");
+    const LiveStatement rows = livePrepared(m_db, "SELECT DISTINCT " + kinds + " FROM " +
+                                                      quotedName(table.name) + " LIMIT 32");
     QList<QByteArray> shapes;
     while (rows && sqlite3_step(rows.get()) == SQLITE_ROW) {
         QByteArray shape = table.affinities;
@@ -215,9 +216,7 @@ QList<QByteArray> LiveRecords::observedShapes(const Table &table) const
             if (shape.at(i) != 'B')
                 continue;
             const QByteArray kind = liveColumnText(rows.get(), i);
-            shape[i] = kind == "integer" || kind == "real" ? 'N'
-                       : kind == "text"                    ? 'T'
-                                                           : 'B';
+            shape[i] = kind == "integer" || kind == "real" ? 'N' : kind == "text" ? 'T' : 'B';
         }
         shapes.append(shape);
     }

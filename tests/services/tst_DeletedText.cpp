@@ -475,7 +475,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("columns");
         QTest::addColumn<QByteArray>("values"); // %1: the message number
-        QTest::addColumn<int>("keptEvery"); // every n-th row stays; 0: none does
+        QTest::addColumn<int>("keptEvery");     // every n-th row stays; 0: none does
         QTest::newRow("guid beside the text, rows deleted one by one")
             << QByteArray("id INTEGER PRIMARY KEY, guid TEXT, text TEXT, date INTEGER, "
                           "service TEXT")
@@ -503,9 +503,9 @@ private slots:
                 inserts += "INSERT INTO message VALUES(" +
                            QString::fromLatin1(values).arg(i).toLatin1() + ");";
             owner.exec(inserts + "COMMIT;");
-            owner.exec(keptEvery > 0
-                           ? "DELETE FROM message WHERE id % " + QByteArray::number(keptEvery) + " != 0;"
-                           : QByteArray("DELETE FROM message;"));
+            owner.exec(keptEvery > 0 ? "DELETE FROM message WHERE id % " +
+                                           QByteArray::number(keptEvery) + " != 0;"
+                                     : QByteArray("DELETE FROM message;"));
         }
         const auto kept = [keptEvery](int number) {
             return keptEvery > 0 && number % keptEvery == 0;
@@ -551,7 +551,8 @@ private slots:
                  qPrintable(QString::number(stillThere.size())));
         const QSet<int> missed = stillThere - numbers;
         QVERIFY2(missed.size() * 100 <= stillThere.size(),
-                 qPrintable(QStringLiteral("%1 of %2 missed").arg(missed.size()).arg(stillThere.size())));
+                 qPrintable(
+                     QStringLiteral("%1 of %2 missed").arg(missed.size()).arg(stillThere.size())));
         QVERIFY2(withStrays * 100 <= numbers.size(), qPrintable(QString::number(withStrays)));
     }
 

@@ -218,8 +218,7 @@ QList<Layout> layouts()
     using J = Journal;
     using D = Deletion;
     return {
-        layout("utf-8, 4096, deleted beside live ones",
-               [](Layout &) {}),
+        layout("utf-8, 4096, deleted beside live ones", [](Layout &) {}),
         layout("utf-16le, 4096, deleted beside live ones",
                [](Layout &l) { l.encoding = E::Utf16le; }),
         layout("utf-16be, 1024, deleted beside live ones, shuffled",
@@ -248,8 +247,7 @@ QList<Layout> layouts()
                    l.longTexts = true;
                    l.rows = 24;
                }),
-        layout("utf-8, 4096, log never checkpointed",
-               [](Layout &l) { l.journal = J::Log; }),
+        layout("utf-8, 4096, log never checkpointed", [](Layout &l) { l.journal = J::Log; }),
         layout("utf-8, 4096, deletions only in the log",
                [](Layout &l) { l.journal = J::LogAfterCheckpoint; }),
         layout("utf-16be, 8192, deletions only in a log kept apart",
@@ -373,9 +371,9 @@ Database make(const Layout &layout, const QString &folder)
 
     {
         LayoutWriter writer(made.path);
-        writer.exec("PRAGMA secure_delete=OFF; PRAGMA page_size=" +
-                    QByteArray::number(layout.pageSize) + "; PRAGMA encoding='" +
-                    encodingName(layout.encoding) + "';");
+        writer.exec(
+            "PRAGMA secure_delete=OFF; PRAGMA page_size=" + QByteArray::number(layout.pageSize) +
+            "; PRAGMA encoding='" + encodingName(layout.encoding) + "';");
         if (layout.incrementalVacuum)
             writer.exec("PRAGMA auto_vacuum=INCREMENTAL;");
         if (layout.journal != Journal::Rollback)

@@ -16,15 +16,15 @@ namespace DeletedRecordLayouts {
 
 enum class Encoding { Utf8, Utf16le, Utf16be };
 enum class Journal {
-    Rollback,      // the classic journal, gone after each commit
-    Log,           // a write-ahead log that was never checkpointed
+    Rollback,           // the classic journal, gone after each commit
+    Log,                // a write-ahead log that was never checkpointed
     LogAfterCheckpoint, // the rows checkpointed into the file, the deletions only in the log
 };
 enum class Deletion {
-    None,         // nothing deleted: every trace is a false one
-    BesideLive,   // rows deleted one by one among rows that stay
-    Range,        // a run of neighbouring rows, whole pages freed
-    Everything,   // the table emptied with one statement
+    None,       // nothing deleted: every trace is a false one
+    BesideLive, // rows deleted one by one among rows that stay
+    Range,      // a run of neighbouring rows, whole pages freed
+    Everything, // the table emptied with one statement
 };
 
 struct Layout
@@ -35,10 +35,10 @@ struct Layout
     Journal journal = Journal::Rollback;
     bool incrementalVacuum = false;
     Deletion deletion = Deletion::BesideLive;
-    bool longTexts = false;   // messages longer than a page: their ends lie on overflow pages
-    bool duplicates = false;  // the messages' texts drawn from seven only
-    bool shuffled = false;    // rows inserted out of order: pages split and are rebalanced
-    bool logApart = false;    // the log stored under a name of its own, as a backup keeps it
+    bool longTexts = false;  // messages longer than a page: their ends lie on overflow pages
+    bool duplicates = false; // the messages' texts drawn from seven only
+    bool shuffled = false;   // rows inserted out of order: pages split and are rebalanced
+    bool logApart = false;   // the log stored under a name of its own, as a backup keeps it
     int rows = 300;
 };
 

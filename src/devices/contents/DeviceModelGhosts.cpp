@@ -48,8 +48,8 @@ void readGhosts(const std::optional<BackupQueries::Database> &db, const QString 
     // reader (and SQLite, for the rows still live) look for it; without it, the database
     // alone still tells its older state.
     const std::optional<QString> withLog = BackupQueries::copyWithLog(*db);
-    const SQLite::Links links = db->insideBackup && !withLog ? SQLite::Links::Refuse
-                                                             : SQLite::Links::Follow;
+    const SQLite::Links links =
+        db->insideBackup && !withLog ? SQLite::Links::Refuse : SQLite::Links::Follow;
     const SQLite::DeletedFragments carved =
         SQLite::deletedFragments(withLog.value_or(db->path), links);
     if (withLog)
