@@ -101,40 +101,36 @@ double peakRssMegabytes()
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
-void BM_DeletedText(benchmark::State &state)
+// Times one reader of the database's deleted space; read answers how many things it found.
+template<typename Read> void measureRecovery(benchmark::State &state, const char *what, Read read)
 {
     const QString path = databaseFile();
     const double rssBefore = peakRssMegabytes();
     qsizetype found = 0;
     const CpuClock cpu;
     for (auto _ : state) {
-        const QStringList texts = SQLite::deletedText(path);
-        found = texts.size();
+        found = read(path);
         benchmark::DoNotOptimize(found);
     }
     cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * fileBytes());
     state.counters["file_MB"] = double(fileBytes()) / 1e6;
-    state.counters["texts"] = double(found);
+    state.counters[what] = double(found);
     state.counters["peak_rss_MB"] = peakRssMegabytes();
     state.counters["rss_growth_MB"] = peakRssMegabytes() - rssBefore;
 }
 
+void BM_DeletedText(benchmark::State &state)
+{
+    measureRecovery(state, "texts",
+                    [](const QString &path) { return SQLite::deletedText(path).size(); });
+}
+
 void BM_DeletedRecords(benchmark::State &state)
 {
-    const QString path = databaseFile();
-    const double rssBefore = peakRssMegabytes();
-    qsizetype found = 0;
-    const CpuClock cpu;
-    for (auto _ : state) {
-        const SQLite::DeletedFragments records = SQLite::deletedFragments(path);
-        found = records.pieces.size();
-        benchmark::DoNotOptimize(found);
-    }
-    cpu.report(state, 1);
-    state.SetBytesProcessed(state.iterations() * fileBytes());
-    state.counters["pieces"] = double(found);
-    state.counters["rss_growth_MB"] = peakRssMegabytes() - rssBefore;
+    measureRecovery(state, "pieces", [](const QString &path) {
+        return SQLite::deletedFragments(path).pieces.size();
+    });
 }
 
 void printLayoutScores()
