@@ -523,8 +523,9 @@ public:
                     continue;
                 p += rowId->length;
             }
+            // Compared unsigned: a length of 2^63 or more read as signed would pass as negative.
             const auto length = readVarint(p, end);
-            if (!length || qint64(length->value) > end - p)
+            if (!length || length->value > quint64(end - p))
                 continue;
             classes.clear();
             for (const uchar *at = p + length->length; at < p + length->value;) {
