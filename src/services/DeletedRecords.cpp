@@ -821,26 +821,31 @@ private:
         return true;
     }
 
-    // How the bytes from a place on read as cells one after another: how many they cover,
-    // and at what cost (4 a cell, 5 one cut short by the cell after it, 1 a freeblock too
-    // small for any record).
+    // How the bytes from a place on read as cells one after another: how many they cover, how
+    // many of its cells were cut short by the cell after it, and at what cost (4 a cell, 1 a
+    // freeblock too small for any record). Of two readings as long, the one with fewer cells
+    // cut short is better (a misread record's body may always seem to run on under the next
+    // cell), then the one of least cost.
     struct Reading
     {
         qsizetype covered = 0;
+        int cuts = 0;
         int cost = 0;
         [[nodiscard]] bool betterThan(const Reading &other) const
         {
-            return covered != other.covered ? covered > other.covered : cost < other.cost;
+            if (covered != other.covered)
+                return covered > other.covered;
+            return cuts != other.cuts ? cuts < other.cuts : cost < other.cost;
         }
     };
 
     // Reads cells freed one after another (their first four bytes perhaps overwritten) from
     // each of starts up to no further than end, and takes the reading that reaches furthest
-    // (of those that reach as far, the one of least cost, then the first start's); of the
-    // readings from one start, the one of fewest cells: a record misread as two (its header taken
-    // to end early, the rest read as another cell) only ever adds cells. Up to 3 bytes may be left
-    // at the end (fragments the page absorbed). The chosen start, and where its reading ends (the
-    // start itself when nothing reads); its records in out.
+    // (of those that reach as far, the better by Reading, then the first start's); of the
+    // readings from one start, the best, and so of fewest cells: a record misread as two (its
+    // header taken to end early, the rest read as another cell) only ever adds cells. Up to 3 bytes
+    // may be left at the end (fragments the page absorbed). The chosen start, and where its reading
+    // ends (the start itself when nothing reads); its records in out.
     std::pair<const uchar *, const uchar *> readCells(const std::vector<const uchar *> &starts,
                                                       const uchar *end,
                                                       std::vector<RecordRead> &out)
@@ -860,7 +865,8 @@ private:
                 const Reading rest = from(record.end, depth + 1);
                 if (!alone && rest.covered == 0 && end - record.end > 3)
                     return;
-                const Reading reading{(record.end - p) + rest.covered, rest.cost + cost};
+                const Reading reading{(record.end - p) + rest.covered,
+                                      rest.cuts + (record.cut ? 1 : 0), rest.cost + cost};
                 if (reading.betterThan(found)) {
                     found = reading;
                     firstCell.insert(p, record);
@@ -882,7 +888,9 @@ private:
                 m_reader.setMayRunPast(cut);
                 clobberedCells(p, end, [&](const RecordRead &record) {
                     if (record.end > p + 4 && record.cut == cut)
-                        consider(record, cut ? 5 : 4, true);
+                        consider(record, 4, true);
+                    // The readings after this one set their own.
+                    m_reader.setMayRunPast(cut);
                     return m_budget > 0;
                 });
             }
@@ -891,14 +899,18 @@ private:
         };
         const uchar *chosen = starts.front();
         const uchar *reach = chosen;
-        int cost = 0;
+        Reading chosenReading;
         for (const uchar *start : starts) {
             const Reading reading = from(start, 0);
             const uchar *ends = start + reading.covered;
-            if (ends > reach || (ends == reach && ends > start && reading.cost < cost)) {
+            // As far as the reading chosen: the better one by the same measure.
+            const Reading asFar{0, reading.cuts, reading.cost};
+            if (ends > reach ||
+                (ends == reach && ends > start &&
+                 asFar.betterThan(Reading{0, chosenReading.cuts, chosenReading.cost}))) {
                 chosen = start;
                 reach = ends;
-                cost = reading.cost;
+                chosenReading = reading;
             }
         }
         m_reader.setMayRunPast(false);
