@@ -95,7 +95,9 @@ inline constexpr qsizetype kDeletedTextCap = 4000;
 // Printable texts (at least four characters, one a letter) recovered from a database's
 // free pages, b-tree gaps and freeblocks, and its write-ahead log; at most 4000, distinct.
 // The file is read by pages and never opened through SQLite, so damaged or foreign files
-// work too; corrupt page numbers and chains never lead outside the file or loop.
+// work too; corrupt page numbers and chains never lead outside the file or loop. A database
+// that keeps its text in UTF-16, which no scan of bytes reads, gives the text fields of its
+// deleted records (deletedFragments) instead.
 [[nodiscard]] QStringList deletedText(const QString &path);
 
 // What was carved from one database's deleted space and its write-ahead log: one piece per
