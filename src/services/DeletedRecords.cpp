@@ -95,7 +95,11 @@ public:
     {
     }
 
-    void addFrame(qint64 frame, quint32 page) { m_framesOf[page].append(frame); }
+    void addFrame(qint64 frame, quint32 page)
+    {
+        m_framesOf[page].append(frame);
+        m_frames = std::max(m_frames, frame + 1);
+    }
     // Frames first to last were written together, in one transaction.
     void endTransaction(qint64 first, qint64 last)
     {
@@ -105,6 +109,8 @@ public:
     void setLog(int handle) { m_log = handle; }
 
     [[nodiscard]] SourceId frameSource(qint64 frame) const { return m_filePages + 1 + frame; }
+    // How many pages there are to read, the log's versions counted.
+    [[nodiscard]] qint64 versions() const { return m_filePages + m_frames; }
 
     // Page number as it read when the transaction of the frame origin was written (-1: the
     // file itself): the newest version the log held by its end (a record's overflow pages are
@@ -142,6 +148,7 @@ private:
     qint64 m_filePages = 0;
     quint32 m_pageSize = 0;
     QHash<quint32, QList<qint64>> m_framesOf;
+    qint64 m_frames = 0;
     std::vector<qint64> m_transactionEnd; // by frame
 };
 
@@ -303,9 +310,15 @@ private:
     {
         const qint64 perPage = qint64(m_header.usableSize) - 4;
         quint32 page = first;
+        QSet<quint32> visited;
         while (rest > 0) {
-            if (page < 2)
+            // A chain that turns back on itself, or more pages read for chains than a file's
+            // records could need (bytes that only look like records, or a crafted file), end
+            // the reading: the record is then what lies on its own page.
+            if (page < 2 || m_overflowReads <= 0 || visited.contains(page))
                 return false;
+            visited.insert(page);
+            --m_overflowReads;
             const auto source = m_pages.read(page, m_origin, m_page);
             if (!source)
                 return false;
@@ -418,6 +431,7 @@ private:
     qint64 m_origin = -1;
     bool m_mayRunPast = false;
     bool m_cutsAllowed = true;
+    mutable qint64 m_overflowReads = 0; // pages, for all chains of a file
     mutable std::vector<quint64> m_columns;
     mutable QByteArray m_page;
 };
