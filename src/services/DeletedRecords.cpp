@@ -177,7 +177,7 @@ class RecordReader
 {
 public:
     RecordReader(const Header &header, const OverflowPages &pages)
-        : m_header(header), m_pages(pages)
+        : m_header(header), m_pages(pages), m_overflowReads(64 * pages.versions() + 65536)
     {
     }
 
@@ -248,8 +248,14 @@ public:
 
         if (local == total)
             return fields(std::move(record), typesEnd, bodySize);
+        // A payload that would go on to more pages than there are, or from a page there isn't,
+        // was never written.
+        const quint32 first = be32(localEnd);
+        if ((total - local) / (qint64(m_header.usableSize) - 4) >= m_pages.versions() ||
+            first < 2 || first > m_pages.versions())
+            return std::nullopt;
         QByteArray whole(reinterpret_cast<const char *>(typesEnd), localEnd - typesEnd);
-        if (gatherOverflow(be32(localEnd), total - local, whole, record.overflow)) {
+        if (gatherOverflow(first, total - local, whole, record.overflow)) {
             if (auto read =
                     fields(record, reinterpret_cast<const uchar *>(whole.constData()), bodySize))
                 return read;
