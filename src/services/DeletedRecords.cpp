@@ -29,6 +29,7 @@ using namespace DatabasePages;
 
 constexpr qsizetype kMaxCarvedPieces = 20000;
 constexpr qsizetype kMinLoose = 8;
+constexpr qint64 kMostCandidates = 20'000'000;
 constexpr int kMaxRecordColumns = 500;
 // The most payload one record is read with; a longer one keeps what lies on its own page.
 constexpr qint64 kMaxRecordPayload = 16 * 1024 * 1024;
@@ -461,9 +462,10 @@ class RecordCollector
 {
 public:
     RecordCollector(const Header &header, const OverflowPages &pages,
-                    QList<LiveRecords::Shape> shapes)
+                    QList<LiveRecords::Shape> shapes, qint64 bytes)
         : m_reader(header, pages), m_withLoose(header.encoding == TextEncoding::Utf8),
-          m_shapes(std::move(shapes))
+          m_shapes(std::move(shapes)),
+          m_budget(std::min<qint64>(kMostCandidates, 64 * bytes + 65536))
     {
         m_reader.setCutsAllowed(!m_shapes.isEmpty());
     }
@@ -1263,9 +1265,10 @@ private:
     QSet<SourceId> m_claimed;
     PrintableScanner m_loose;
     QList<SourceId> m_looseSources; // per loose text
-    // Candidate cells a file's freeblocks may try in all: a crafted file can't make the
-    // search run for long, it only leaves its freeblocks read as loose text.
-    qint64 m_budget = 20'000'000;
+    // Candidate cells a file's free space may try in all, in proportion to its size: a
+    // crafted file can't make the search run for long, it only leaves its free space read as
+    // loose text.
+    qint64 m_budget = 0;
 };
 
 // Whether a freed page held the continuation of a record's payload: no b-tree page (a freed
@@ -1352,7 +1355,7 @@ DeletedFragments deletedFragments(const QString &path, Links links)
     // What SQLite reads of the database now: the shapes of its records, then the records
     // still live that carved ones may be copies of.
     const LiveRecords live(path, links);
-    RecordCollector out(*header, pages, live.recordShapes());
+    RecordCollector out(*header, pages, live.recordShapes(), fileSize + log.size());
 
     // First every page once, in order, by chunks of whole pages (memory stays flat however
     // large the file is): the widths of the records the database holds, the cells of an older
