@@ -282,16 +282,14 @@ qsizetype textPrefix(const uchar *s, qsizetype n, TextEncoding encoding)
     return 2 * i;
 }
 
-PageCells pageCells(const uchar *page, quint32 pageSize, bool firstPage)
+std::vector<quint32> pageCells(const uchar *page, quint32 pageSize, bool firstPage)
 {
-    PageCells cells;
+    std::vector<quint32> cells;
     if (!isBtreePage(page, firstPage))
         return cells;
     const quint32 header = firstPage ? 100 : 0;
     const uchar type = page[header];
-    cells.leaf = type == 10 || type == 13;
-    cells.tableLeaf = type == 13;
-    const quint32 headerLength = cells.leaf ? 8 : 12;
+    const quint32 headerLength = type == 10 || type == 13 ? 8 : 12;
     const quint32 count = be16(page + header + 3);
     for (quint32 i = 0; i < count; ++i) {
         const quint32 at = header + headerLength + 2 * i;
@@ -299,7 +297,7 @@ PageCells pageCells(const uchar *page, quint32 pageSize, bool firstPage)
             break;
         const quint32 offset = be16(page + at);
         if (offset >= header + headerLength && offset < pageSize)
-            cells.offsets.push_back(offset);
+            cells.push_back(offset);
     }
     return cells;
 }

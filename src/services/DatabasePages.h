@@ -182,14 +182,7 @@ bool walkBtreePage(const uchar *page, quint32 pageSize, bool firstPage, OnGap on
     return true;
 }
 
-// The offsets of the cells a b-tree page's pointer array names, each within the page, and
-// whether they are cells of a table leaf (payload length, row id, record).
-struct PageCells
-{
-    std::vector<quint32> offsets;
-    bool tableLeaf = false;
-    bool leaf = false;
-};
-[[nodiscard]] PageCells pageCells(const uchar *page, quint32 pageSize, bool firstPage);
+// The offsets of the cells a b-tree page's pointer array names, each within the page.
+[[nodiscard]] std::vector<quint32> pageCells(const uchar *page, quint32 pageSize, bool firstPage);
 
 } // namespace DatabasePages

@@ -476,11 +476,10 @@ public:
     }
 
     // Where the bytes handed in next lie: their source, the log's frame they come from (-1: the
-    // file), whose time the overflow pages they name are read at, and the page they are on.
-    // Without loose, the bytes no record is read from are left out: those of a page that held
-    // the continuation of a record's payload, whose start lies elsewhere (or is lost).
-    // What a page's type says its records are: a table's rows, an index's entries, or (a page
-    // of no b-tree kind) either.
+    // file), whose time the overflow pages they name are read at, and the page they are on,
+    // whose type says what its records are (a table's rows, an index's entries, or, on a page
+    // of no b-tree kind, either). Without loose, the bytes no record is read from are left
+    // out.
     void setPlace(SourceId source, qint64 frame, const uchar *page, bool firstPage,
                   bool loose = true)
     {
@@ -509,16 +508,13 @@ public:
     // since (a page of the log, or of a file whose log has moved on).
     void addPointedCells(const uchar *page, quint32 pageSize, bool firstPage)
     {
-        const PageCells cells = pageCells(page, pageSize, firstPage);
-        const uchar type = page[firstPage ? 100 : 0];
-        for (const quint32 offset : cells.offsets) {
+        // An index's entries are no deletion's record.
+        if (page[firstPage ? 100 : 0] != 13)
+            return;
+        for (const quint32 offset : pageCells(page, pageSize, firstPage)) {
             if (full())
                 return;
-            const uchar *cell = page + offset;
-            // An index's entries are no deletion's record.
-            if (type != 13)
-                return;
-            if (auto record = m_reader.cellAt(cell, page + pageSize, true))
+            if (auto record = m_reader.cellAt(page + offset, page + pageSize, true))
                 addRecord(std::move(*record));
         }
     }
@@ -527,11 +523,11 @@ public:
     // records of fewer columns than they have now (written before columns were added).
     void noteShapes(const uchar *page, quint32 pageSize, bool firstPage)
     {
-        const PageCells cells = pageCells(page, pageSize, firstPage);
+        const std::vector<quint32> cells = pageCells(page, pageSize, firstPage);
         const uchar type = page[firstPage ? 100 : 0];
         const uchar *end = page + pageSize;
         QByteArray classes;
-        for (const quint32 offset : cells.offsets) {
+        for (const quint32 offset : cells) {
             const uchar *p = page + offset + (type == 2 ? 4 : 0);
             if (type == 5)
                 break;
