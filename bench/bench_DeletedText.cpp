@@ -1,3 +1,5 @@
+#include "DeletedRecordLayouts.h"
+#include "DeviceModel.h"
 #include "RatioReporter.h"
 #include "SQLite.h"
 #include "Shell.h"
@@ -11,9 +13,12 @@
 #include <sys/resource.h>
 
 // A database of about 256 MB of message rows, a third deleted one by one (freeblocks and
-// gaps) and a large range deleted whole (free pages), against `cat` of the same file. The
-// texts come from a vocabulary smaller than the result cap, so recovery has to walk the whole
-// file instead of stopping at the cap.
+// gaps) and a large range deleted whole (free pages), against `cat` of the same file: the
+// printable texts of its deleted space, and its deleted records. The texts come from a
+// vocabulary smaller than the result cap, so recovery has to walk the whole file instead of
+// stopping at the cap. Before the timings, the deleted-record traces over the test
+// generator's layouts: how many of the deletions still in each file come back, and how many
+// traces are no deletion.
 namespace {
 
 constexpr qint64 kTargetBytes = 256LL * 1000 * 1000;
@@ -96,23 +101,64 @@ double peakRssMegabytes()
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
-void BM_DeletedText(benchmark::State &state)
+// Times one reader of the database's deleted space; read answers how many things it found.
+template<typename Read> void measureRecovery(benchmark::State &state, const char *what, Read read)
 {
     const QString path = databaseFile();
     const double rssBefore = peakRssMegabytes();
     qsizetype found = 0;
     const CpuClock cpu;
     for (auto _ : state) {
-        const QStringList texts = SQLite::deletedText(path);
-        found = texts.size();
+        found = read(path);
         benchmark::DoNotOptimize(found);
     }
     cpu.report(state, 1);
     state.SetBytesProcessed(state.iterations() * fileBytes());
     state.counters["file_MB"] = double(fileBytes()) / 1e6;
-    state.counters["texts"] = double(found);
+    state.counters[what] = double(found);
     state.counters["peak_rss_MB"] = peakRssMegabytes();
     state.counters["rss_growth_MB"] = peakRssMegabytes() - rssBefore;
+}
+
+void BM_DeletedText(benchmark::State &state)
+{
+    measureRecovery(state, "texts",
+                    [](const QString &path) { return SQLite::deletedText(path).size(); });
+}
+
+void BM_DeletedRecords(benchmark::State &state)
+{
+    measureRecovery(state, "pieces", [](const QString &path) {
+        return SQLite::deletedFragments(path).pieces.size();
+    });
+}
+
+void printLayoutScores()
+{
+    QTemporaryDir dir;
+    std::printf("%-75s %7s %7s %9s %6s %5s %4s\n", "deleted-record traces by layout", "deleted",
+                "in file", "recovered", "partly", "false", "live");
+    qsizetype inFile = 0;
+    qsizetype recovered = 0;
+    qsizetype falseTraces = 0;
+    for (const DeletedRecordLayouts::Layout &layout : DeletedRecordLayouts::layouts()) {
+        const DeletedRecordLayouts::Database made = DeletedRecordLayouts::make(layout, dir.path());
+        const DeviceModel::GhostReport report = DeviceModel::buildGhostReport(
+            std::nullopt, std::nullopt, BackupQueries::Database{made.path, made.log, false});
+        const DeletedRecordLayouts::Score score =
+            DeletedRecordLayouts::score(made, report.messagesText);
+        std::printf("%-75s %7lld %7lld %9lld %6lld %5lld %4lld\n", qPrintable(layout.name),
+                    qlonglong(score.deleted), qlonglong(score.recoverable),
+                    qlonglong(score.recovered), qlonglong(score.partial),
+                    qlonglong(score.falseTraces), qlonglong(score.live));
+        inFile += score.recoverable;
+        recovered += std::min(score.recovered, score.recoverable);
+        falseTraces += score.falseTraces;
+    }
+    std::printf("recall %.1f%% of %lld deletions still in their files, %lld false traces\n\n",
+                inFile > 0 ? 100.0 * double(recovered) / double(inFile) : 100.0, qlonglong(inFile),
+                qlonglong(falseTraces));
+    std::fflush(stdout);
 }
 
 void BM_Cat(benchmark::State &state)
@@ -131,8 +177,11 @@ void BM_Cat(benchmark::State &state)
 
 BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_DeletedText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_DeletedRecords)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    return runWithRatios(argc, argv, {{"BM_DeletedText", "BM_Cat"}});
+    printLayoutScores();
+    return runWithRatios(argc, argv,
+                         {{"BM_DeletedText", "BM_Cat"}, {"BM_DeletedRecords", "BM_Cat"}});
 }

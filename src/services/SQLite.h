@@ -95,18 +95,24 @@ inline constexpr qsizetype kDeletedTextCap = 4000;
 // Printable texts (at least four characters, one a letter) recovered from a database's
 // free pages, b-tree gaps and freeblocks, and its write-ahead log; at most 4000, distinct.
 // The file is read by pages and never opened through SQLite, so damaged or foreign files
-// work too; corrupt page numbers and chains never lead outside the file or loop.
+// work too; corrupt page numbers and chains never lead outside the file or loop. A database
+// that keeps its text in UTF-16, which no scan of bytes reads, gives the text fields of its
+// deleted records (deletedFragments) instead.
 [[nodiscard]] QStringList deletedText(const QString &path);
 
 // What was carved from one database's deleted space and its write-ahead log: one piece per
-// deleted record that could be read as one (its text fields in column order, without the
-// bytes of its header or its neighbours), then one piece per printable run of the bytes no
-// record was read from. read is false when the file is missing, no regular file (reached
-// through a link when links are refused) or no database. At most 20000 pieces (cut says the
-// list stopped there); records seen twice are kept once. rowIds has one entry per piece: the
-// row ids its record was read with (none for loose text, a record of an index or one whose
-// first bytes the page overwrote), so that a caller can tell an older copy of a row that is
-// still live from a deleted one.
+// deleted record (its text fields in column order, read in the database's text encoding, whole
+// across its overflow pages, or up to where its own page ends when those were used again),
+// then one piece per printable run of eight characters or more of the bytes no record was read
+// from (of UTF-8 databases). A record found more than once (a page and its copy in the log, a
+// cell and the older copy a page kept of it) is one piece; two deletions of the same values
+// are two. What the database still holds as SQLite reads it with its log (a live row, an older
+// version of one, an index's entries) is no piece, nor is a loose run that only copies records.
+// Where SQLite can read the database, a record must suit the columns of one of its tables.
+// read is false when the file is missing, no regular file (reached through a link when links
+// are refused) or no database. At most 20000 pieces (cut says the list stopped there). rowIds
+// has one entry per piece: the row id its record was read with (none for loose text or a
+// record whose first bytes the page overwrote).
 struct DeletedFragments
 {
     bool read = false;

@@ -103,6 +103,20 @@ with tempfile.TemporaryDirectory() as tmp:
     db.close()
     put('deletedtext', 'with-log.db', main + b'\xff' + wal)
 
+    # UTF-16 text, a guid beside each message, long ones on overflow pages
+    path = os.path.join(tmp, 'utf16.db')
+    db = sqlite3.connect(path)
+    db.executescript("PRAGMA secure_delete=OFF; PRAGMA page_size=512; PRAGMA encoding='UTF-16le';"
+                     'CREATE TABLE m(id INTEGER PRIMARY KEY, guid TEXT, text TEXT, d INTEGER);')
+    for i in range(1, 60):
+        body = ('long note %d ' % i) * (40 if i % 4 == 0 else 1) + 'привет'
+        db.execute('INSERT INTO m VALUES(?, ?, ?, ?)', (i, '%08X-GUID' % (i * 7919), body, 7 * i))
+    db.commit()
+    db.execute('DELETE FROM m WHERE id % 3 != 0')
+    db.commit()
+    db.close()
+    put('deletedtext', 'utf16.db', open(path, 'rb').read())
+
 
 # --- images: a JPEG and a PNG carrying Exif (camera, exposure, comment, GPS) and XMP
 def ifd(entries, base, endian='<'):

@@ -475,26 +475,23 @@ private slots:
     {
         QTest::addColumn<QByteArray>("columns");
         QTest::addColumn<QByteArray>("values"); // %1: the message number
-        QTest::addColumn<QByteArray>("deleteWhere");
-        QTest::addColumn<int>("deleted");
+        QTest::addColumn<int>("keptEvery");     // every n-th row stays; 0: none does
         QTest::newRow("guid beside the text, rows deleted one by one")
             << QByteArray("id INTEGER PRIMARY KEY, guid TEXT, text TEXT, date INTEGER, "
                           "service TEXT")
             << QByteArray("NULL, printf('%08X-1111-2222-3333-%012X', %1, %1 * 7), "
                           "'deleted message %1 about the zebra', 700000000 + %1, 'iMessage'")
-            << QByteArray("id % 8 != 0") << 3500;
+            << 8;
         QTest::newRow("the text alone, every row deleted")
             << QByteArray("id INTEGER PRIMARY KEY, text TEXT, date INTEGER")
-            << QByteArray("NULL, 'deleted message %1 about the zebra', 700000000 + %1")
-            << QByteArray("1") << 4000;
+            << QByteArray("NULL, 'deleted message %1 about the zebra', 700000000 + %1") << 0;
     }
 
     void deletedRecordsComeAsTheirFields()
     {
         QFETCH(QByteArray, columns);
         QFETCH(QByteArray, values);
-        QFETCH(QByteArray, deleteWhere);
-        QFETCH(int, deleted);
+        QFETCH(int, keptEvery);
         Files files;
         const QString path = files.path(QStringLiteral("sms.db"));
         constexpr int kRows = 4000;
@@ -506,7 +503,25 @@ private slots:
                 inserts += "INSERT INTO message VALUES(" +
                            QString::fromLatin1(values).arg(i).toLatin1() + ");";
             owner.exec(inserts + "COMMIT;");
-            owner.exec("DELETE FROM message WHERE " + deleteWhere + ";");
+            owner.exec(keptEvery > 0 ? "DELETE FROM message WHERE id % " +
+                                           QByteArray::number(keptEvery) + " != 0;"
+                                     : QByteArray("DELETE FROM message;"));
+        }
+        const auto kept = [keptEvery](int number) {
+            return keptEvery > 0 && number % keptEvery == 0;
+        };
+        // The deleted messages the database didn't overwrite, as its bytes still hold them.
+        QSet<int> stillThere;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QRegularExpression text(QStringLiteral("deleted message (\\d+) about the zebra"));
+            const QString bytes = QString::fromLatin1(file.readAll());
+            for (auto it = text.globalMatch(bytes); it.hasNext();) {
+                const int number = it.next().captured(1).toInt();
+                if (!kept(number))
+                    stillThere.insert(number);
+            }
         }
         const SQLite::DeletedFragments found = SQLite::deletedFragments(path);
         QVERIFY(found.read);
@@ -523,15 +538,68 @@ private slots:
                     ++withStrays;
                     continue;
                 }
-                // A record is one piece: the same message never comes twice.
-                QVERIFY2(!numbers.contains(match.captured(1).toInt()), qPrintable(field));
-                numbers.insert(match.captured(1).toInt());
+                // A record is one piece: the same message never comes twice, and a message
+                // still in the table (an older copy of its row) never.
+                const int number = match.captured(1).toInt();
+                QVERIFY2(!numbers.contains(number) && !kept(number), qPrintable(field));
+                numbers.insert(number);
             }
         }
-        // Nearly every deleted row comes back whole; what the page overwrote stays lost, and
-        // only a few texts are left that no record could be read from.
-        QVERIFY2(numbers.size() * 100 >= deleted * 95, qPrintable(QString::number(numbers.size())));
+        // Every deleted row still in the file comes back whole; what the pages overwrote
+        // stays lost, and only a few texts are left that no record could be read from.
+        QVERIFY2(stillThere.size() * 100 >= (keptEvery > 0 ? 3500 : 4000) * 70,
+                 qPrintable(QString::number(stillThere.size())));
+        const QSet<int> missed = stillThere - numbers;
+        QVERIFY2(missed.size() * 100 <= stillThere.size(),
+                 qPrintable(
+                     QStringLiteral("%1 of %2 missed").arg(missed.size()).arg(stillThere.size())));
         QVERIFY2(withStrays * 100 <= numbers.size(), qPrintable(QString::number(withStrays)));
+    }
+
+    // Deleted rows of a database in each text encoding come back as their texts, from the
+    // viewer's fragments and as records; a database created with its write-ahead log names its
+    // encoding only in the log.
+    void deletedTextsOfEveryEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<bool>("withLog");
+        for (const char *encoding : {"UTF-8", "UTF-16le", "UTF-16be"}) {
+            for (const bool withLog : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(
+                    QLatin1StringView(encoding), QLatin1StringView(withLog ? ", log" : ""))))
+                    << QByteArray(encoding) << withLog;
+        }
+    }
+
+    void deletedTextsOfEveryEncoding()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(bool, withLog);
+        Files files;
+        const QString path = files.path(QStringLiteral("notes.db"));
+        Owner owner(path);
+        owner.exec("PRAGMA encoding='" + encoding + "';" +
+                   (withLog ? "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;" : "") +
+                   "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT, stamp INTEGER);");
+        QByteArray sql = "BEGIN;";
+        for (int i = 0; i < 40; ++i)
+            sql += "INSERT INTO notes(body, stamp) VALUES('note " + QByteArray::number(i) +
+                   (i % 2 ? " déjà gelöscht, привет'" : " still here'") + ", " +
+                   QByteArray::number(1000 + i) + ");";
+        owner.exec(sql + "COMMIT; DELETE FROM notes WHERE id % 2 = 0;");
+        QStringList gone;
+        for (int i = 1; i < 40; i += 2)
+            gone << QStringLiteral("note %1 déjà gelöscht, привет").arg(i);
+
+        const QString fragments = SQLite::deletedText(path).join(u'\n');
+        QStringList fields;
+        for (const QStringList &piece : SQLite::deletedFragments(path).pieces)
+            fields += piece;
+        for (const QString &text : std::as_const(gone)) {
+            QVERIFY2(fragments.contains(text), qPrintable(text));
+            QVERIFY2(fields.contains(text), qPrintable(text));
+        }
+        QVERIFY2(matching(fields, "still here").isEmpty(), qPrintable(fields.join(u'|')));
     }
 
     // Records read from freed cells, whole: a freeblock's cell is split so that it ends where

@@ -647,8 +647,9 @@ public:
     // The fragments that read like content rather than database noise, trimmed, in input
     // order, each text once whatever its letter case.
     [[nodiscard]] static QStringList readableTraces(const QStringList &fragments);
-    // The same over deleted records: one trace per record, its first field that reads like
-    // content.
+    // The same over deleted records: one trace per record (two deletions of one text are two
+    // traces), its first field that reads like content; a field longer than a fragment may be
+    // is judged by its start and kept whole.
     [[nodiscard]] static QStringList recordTraces(const QList<QStringList> &pieces);
     // The status line of a finished scan: traces found, nothing found, or nothing found in
     // what could be read with the databases that weren't.

@@ -38,23 +38,6 @@ SQLite::Links linksOf(const Database &db)
     return db.insideBackup ? SQLite::Links::Refuse : SQLite::Links::Follow;
 }
 
-// A private copy of a database and its log, named so that SQLite reads them together; both
-// streamed, never held in memory.
-std::optional<QString> copyWithLog(const Database &db)
-{
-    BackupCopies copies;
-    const auto copy = copies.copy(sourceOf(db, db.path), std::nullopt, QStringLiteral("vxq_"),
-                                  QStringLiteral("query.db"));
-    if (!copy)
-        return std::nullopt;
-    if (!BackupCopies::companion(sourceOf(db, *db.wal), std::nullopt, *copy,
-                                 QStringLiteral("-wal"))) {
-        removePrivateTempItem(*copy);
-        return std::nullopt;
-    }
-    return copy;
-}
-
 } // namespace
 
 SQLResult missing(const QString &sentence)
@@ -226,6 +209,30 @@ QString photoLocationsSql(const QString &table, qint64 limit)
         limit);
 }
 
+// Both streamed, never held in memory.
+std::optional<QString> copyWithLog(const Database &db)
+{
+    if (!db.wal)
+        return std::nullopt;
+    BackupCopies copies;
+    const auto copy = copies.copy(sourceOf(db, db.path), std::nullopt, QStringLiteral("vxq_"),
+                                  QStringLiteral("query.db"));
+    if (!copy)
+        return std::nullopt;
+    if (!BackupCopies::companion(sourceOf(db, *db.wal), std::nullopt, *copy,
+                                 QStringLiteral("-wal"))) {
+        removePrivateTempItem(*copy);
+        return std::nullopt;
+    }
+    return copy;
+}
+
+void removeCopyWithLog(const QString &copy)
+{
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        removePrivateTempItem(copy + suffix);
+}
+
 SQLResult run(const Database &db, const QString &sql)
 {
     if (!db.wal)
@@ -235,8 +242,7 @@ SQLResult run(const Database &db, const QString &sql)
     if (!copy)
         return SQLite::untrustedQuery(db.path, sql, {}, linksOf(db));
     SQLResult result = SQLite::untrustedQuery(*copy, sql);
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        removePrivateTempItem(*copy + suffix);
+    removeCopyWithLog(*copy);
     return result;
 }
 

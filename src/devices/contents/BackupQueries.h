@@ -75,6 +75,12 @@ struct Database
 // One statement, read so that nothing is ever written beside the database: a database
 // with a log beside it, or one whose log is kept apart, is read from a private copy of both.
 [[nodiscard]] SQLResult run(const Database &db, const QString &sql);
+
+// A private copy of a database whose log is kept apart, the log beside it under the name
+// SQLite (and the deleted-record reader) look for; none when either can't be copied. The
+// caller removes it with removeCopyWithLog.
+[[nodiscard]] std::optional<QString> copyWithLog(const Database &db);
+void removeCopyWithLog(const QString &copy);
 // The statement, and when it fails the fallback, whose result is returned whatever it holds.
 [[nodiscard]] SQLResult runWithFallback(const Database &db, const QString &sql,
                                         const QString &fallback);

@@ -9,8 +9,6 @@
 
 #include <QtConcurrent>
 
-#include <sqlite3.h>
-
 #include <memory>
 
 namespace {
@@ -37,104 +35,6 @@ struct GhostTraces
     bool &read;
 };
 
-struct StatementFinalizer
-{
-    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-Statement prepared(sqlite3 *db, const QByteArray &sql)
-{
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return Statement();
-    }
-    return Statement(statement);
-}
-
-// Takes out of what was carved the older copies of rows that are still live (a page the
-// database rewrote leaves its cells behind in the freed one, and the write-ahead log holds
-// whole pages): a piece whose texts are a live row's, read under that row's id or under none
-// (the page overwrote it). Nothing is taken when the live rows can't be read.
-void dropLiveCopies(const QString &path, SQLite::Links links, SQLite::DeletedFragments &carved)
-{
-    // The pieces by their texts as the database stores them.
-    QHash<QByteArray, QList<qsizetype>> byTexts;
-    for (qsizetype i = 0; i < carved.pieces.size(); ++i)
-        byTexts[carved.pieces.at(i).join(QChar(0x1F)).toUtf8()].append(i);
-    if (byTexts.isEmpty())
-        return;
-    std::unique_ptr<sqlite3, void (*)(sqlite3 *)> db(SQLite::openUntrusted(path, links),
-                                                     SQLite::close);
-    if (!db)
-        return;
-    QStringList tables;
-    if (const Statement names = prepared(
-            db.get(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                      "'sqlite\\_%' ESCAPE '\\'")) {
-        while (sqlite3_step(names.get()) == SQLITE_ROW) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(names.get(), 0));
-            tables.append(QString::fromUtf8(text, sqlite3_column_bytes(names.get(), 0)));
-        }
-    }
-    QList<bool> live(carved.pieces.size(), false);
-    QList<QSet<qint64>> liveRowIds(carved.pieces.size());
-    for (QString table : std::as_const(tables)) {
-        table.replace(u'"', QStringLiteral("\"\""));
-        const QByteArray from = " FROM \"" + table.toUtf8() + '"';
-        // A table without row ids is matched by its texts alone.
-        Statement rows = prepared(db.get(), "SELECT rowid, *" + from);
-        const bool withRowId = bool(rows);
-        if (!rows)
-            rows = prepared(db.get(), "SELECT *" + from);
-        if (!rows)
-            continue;
-        const int columns = sqlite3_column_count(rows.get());
-        QByteArray key;
-        while (sqlite3_step(rows.get()) == SQLITE_ROW) {
-            key.clear();
-            bool first = true;
-            for (int column = withRowId ? 1 : 0; column < columns; ++column) {
-                if (sqlite3_column_type(rows.get(), column) != SQLITE_TEXT)
-                    continue;
-                const auto *text =
-                    reinterpret_cast<const char *>(sqlite3_column_text(rows.get(), column));
-                const int bytes = sqlite3_column_bytes(rows.get(), column);
-                // The carver keeps no empty text field either.
-                if (bytes <= 0)
-                    continue;
-                if (!first)
-                    key += char(0x1F);
-                key.append(text, bytes);
-                first = false;
-            }
-            const auto found = byTexts.constFind(key);
-            if (found == byTexts.constEnd())
-                continue;
-            for (const qsizetype piece : *found) {
-                live[piece] = true;
-                if (withRowId)
-                    liveRowIds[piece].insert(sqlite3_column_int64(rows.get(), 0));
-            }
-        }
-    }
-    SQLite::DeletedFragments kept;
-    for (qsizetype i = 0; i < carved.pieces.size(); ++i) {
-        const QList<qint64> rowIds = carved.rowIds.value(i);
-        const bool copy = live.at(i) && std::all_of(rowIds.cbegin(), rowIds.cend(), [&](qint64 id) {
-                              return liveRowIds.at(i).contains(id);
-                          });
-        if (copy)
-            continue;
-        kept.pieces.append(carved.pieces.at(i));
-        kept.rowIds.append(rowIds);
-    }
-    carved.pieces = std::move(kept.pieces);
-    carved.rowIds = std::move(kept.rowIds);
-}
-
 // One database's traces: one per deleted record, then the loose texts that read like content.
 // Not read (and said so in notChecked) when the backup lacks it or it can't be carved.
 void readGhosts(const std::optional<BackupQueries::Database> &db, const QString &title,
@@ -144,13 +44,20 @@ void readGhosts(const std::optional<BackupQueries::Database> &db, const QString 
         notChecked.append(title + QStringLiteral(" (not in this backup)"));
         return;
     }
-    const SQLite::Links links = db->insideBackup ? SQLite::Links::Refuse : SQLite::Links::Follow;
-    SQLite::DeletedFragments carved = SQLite::deletedFragments(db->path, links);
+    // A log the backup keeps apart is read beside a private copy of its database, where the
+    // reader (and SQLite, for the rows still live) look for it; without it, the database
+    // alone still tells its older state.
+    const std::optional<QString> withLog = BackupQueries::copyWithLog(*db);
+    const SQLite::Links links =
+        db->insideBackup && !withLog ? SQLite::Links::Refuse : SQLite::Links::Follow;
+    const SQLite::DeletedFragments carved =
+        SQLite::deletedFragments(withLog.value_or(db->path), links);
+    if (withLog)
+        BackupQueries::removeCopyWithLog(*withLog);
     if (!carved.read) {
         notChecked.append(title + QStringLiteral(" (it couldn't be read)"));
         return;
     }
-    dropLiveCopies(db->path, links, carved);
     out.read = true;
     const QStringList kept = DeviceModel::recordTraces(carved.pieces);
     out.count = int(kept.size());

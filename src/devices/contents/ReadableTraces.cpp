@@ -139,33 +139,43 @@ bool looksLikeProse(const QString &t, const TraceCounts &counts)
 namespace {
 
 // The fragment as a trace when it reads like content (trimmed, a link from its start), none
-// when it is database noise.
-std::optional<QString> readableTrace(const QString &fragment)
+// when it is database noise. A whole field of a deleted record is one message however long:
+// past the length a fragment may have, it is judged by its start and kept whole.
+std::optional<QString> readableTrace(const QString &fragment, bool wholeField = false)
 {
     static const QRegularExpression linkStart(QStringLiteral("https?://|www\\."),
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression imageName(QStringLiteral("img_[0-9]"));
 
     QString t = traceTrimmed(fragment);
-    const TraceCounts counts = traceCounts(t);
+    QString judged = t;
+    if (wholeField && traceCounts(t).characters > kMaxTraceLength) {
+        judged.truncate(kMaxTraceLength);
+        // Not between the two halves of a surrogate pair.
+        if (judged.back().isHighSurrogate())
+            judged.chop(1);
+    }
+    const TraceCounts counts = traceCounts(judged);
     if (counts.characters < kMinTraceLength || counts.characters > kMaxTraceLength)
         return std::nullopt;
-    const QString lower = t.toLower();
+    const QString lower = judged.toLower();
 
     bool isLink = false;
     if (lower.contains(QLatin1StringView("http")) || lower.contains(QLatin1StringView("www."))) {
         isLink = true;
-        if (const QRegularExpressionMatch match = linkStart.match(t); match.hasMatch())
+        if (const QRegularExpressionMatch match = linkStart.match(judged); match.hasMatch()) {
             t = t.mid(match.capturedStart());
+            judged = judged.mid(match.capturedStart());
+        }
     }
-    const bool isAddress =
-        t.contains(u'@') && lower.contains(u'.') && !t.contains(u' ') && counts.letters > 3;
+    const bool isAddress = judged.contains(u'@') && lower.contains(u'.') &&
+                           !judged.contains(u' ') && counts.letters > 3;
     const bool isNumber = counts.digits >= 7 && counts.digits <= 16 && counts.letters < 3;
 
     if (imageName.match(lower).hasMatch() || containsAnyOf(lower, kMediaNameParts) || isLink ||
         isAddress || isNumber)
         return t;
-    const QString upper = t.toUpper();
+    const QString upper = judged.toUpper();
     if (containsAnyOf(upper, kSchemaStatements))
         return std::nullopt;
     const auto typeWords =
@@ -173,11 +183,11 @@ std::optional<QString> readableTrace(const QString &fragment)
                       [&](QLatin1StringView type) { return upper.contains(type); });
     if (typeWords >= 3)
         return std::nullopt;
-    if (containsAnyOf(t, kArchiveMarkers) ||
+    if (containsAnyOf(judged, kArchiveMarkers) ||
         std::any_of(kInternalPrefixes.cbegin(), kInternalPrefixes.cend(),
                     [&](QLatin1StringView prefix) { return lower.startsWith(prefix); }))
         return std::nullopt;
-    if (!looksLikeProse(t, counts))
+    if (!looksLikeProse(judged, counts))
         return std::nullopt;
     return t;
 }
@@ -207,14 +217,14 @@ QStringList DeviceModel::readableTraces(const QStringList &fragments)
 
 QStringList DeviceModel::recordTraces(const QList<QStringList> &pieces)
 {
-    QSet<QString> taken;
     QStringList out;
     for (const QStringList &piece : pieces) {
         // One trace per record: its first field that reads like content (a message's text,
-        // not its identifier).
+        // not its identifier). Two deletions of the same text are two traces; the carver
+        // already read each record once.
         for (const QString &field : piece) {
-            if (const auto trace = readableTrace(field)) {
-                takeTrace(*trace, taken, out);
+            if (const auto trace = readableTrace(field, true)) {
+                out.append(*trace);
                 break;
             }
         }

@@ -1,0 +1,1444 @@
+// Deleted records read as records: the text fields of each, whole (on its page and on the
+// overflow pages its payload continued on), without the bytes of its header or of its
+// neighbours, once per record, and never a record the database still holds.
+
+#include "SQLite.h"
+
+#include "DatabasePages.h"
+#include "LiveRecords.h"
+#include "PrintableScanner.h"
+#include "RecordIdentity.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace DatabasePages;
+
+constexpr qsizetype kMaxCarvedPieces = 20000;
+constexpr qsizetype kMinLoose = 8;
+constexpr qint64 kMostCandidates = 20'000'000;
+constexpr int kMaxRecordColumns = 500;
+// The most payload one record is read with; a longer one keeps what lies on its own page.
+constexpr qint64 kMaxRecordPayload = 16 * 1024 * 1024;
+constexpr qint64 kCarveChunkBytes = 4 * 1024 * 1024;
+constexpr qint64 kLogHeaderBytes = 32;
+constexpr qint64 kFrameHeaderBytes = 24;
+
+// Where carved bytes lie: a page of the file (its number), or a frame of the log (the file's
+// page count, plus one, plus the frame's index).
+using SourceId = qint64;
+
+bool readAt(int handle, qint64 offset, char *into, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(handle, into + done, size_t(size - done), offset + done);
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
+// A value's storage class by its serial type: Null, Integer, Real, Text, Blob.
+char classOf(quint64 type)
+{
+    return isTextType(type) ? 'T' : type >= 12 ? 'B' : type == 7 ? 'R' : type == 0 ? 'N' : 'I';
+}
+
+// Whether a value of this class can stand in a column of this affinity (or of this kind, where
+// live rows showed one: 'N' numbers): a column of text affinity holds no numbers, a numeric one
+// no texts, and only a column without affinity blobs.
+bool suitsColumn(char value, char affinity)
+{
+    switch (value) {
+    case 'N':
+        return true;
+    case 'B':
+        return affinity == 'B';
+    case 'T':
+        return affinity == 'T' || affinity == 'B';
+    default:
+        return affinity != 'T';
+    }
+}
+
+bool suitsShape(QByteArrayView classes, QByteArrayView shape)
+{
+    if (classes.size() > shape.size())
+        return false;
+    for (qsizetype i = 0; i < classes.size(); ++i) {
+        if (!suitsColumn(classes.at(i), shape.at(i)))
+            return false;
+    }
+    return true;
+}
+
+// The pages that overflow chains continue on: the file's own, and the versions the log holds.
+class OverflowPages
+{
+public:
+    OverflowPages(int fileHandle, qint64 filePages, quint32 pageSize)
+        : m_file(fileHandle), m_filePages(filePages), m_pageSize(pageSize)
+    {
+    }
+
+    void addFrame(qint64 frame, quint32 page)
+    {
+        m_framesOf[page].append(frame);
+        m_frames = std::max(m_frames, frame + 1);
+    }
+    // Frames first to last were written together, in one transaction.
+    void endTransaction(qint64 first, qint64 last)
+    {
+        m_transactionEnd.resize(size_t(last) + 1, last);
+        std::fill(m_transactionEnd.begin() + first, m_transactionEnd.end(), last);
+    }
+    void setLog(int handle) { m_log = handle; }
+
+    [[nodiscard]] SourceId frameSource(qint64 frame) const { return m_filePages + 1 + frame; }
+    // How many pages there are to read, the log's versions counted.
+    [[nodiscard]] qint64 versions() const { return m_filePages + m_frames; }
+
+    // Page number as it read when the transaction of the frame origin was written (-1: the
+    // file itself): the newest version the log held by its end (a record's overflow pages are
+    // written with it, often after its own page), else the file's own. Copied into buffer;
+    // none when no version of it can be read.
+    std::optional<SourceId> read(quint32 number, qint64 origin, QByteArray &buffer) const
+    {
+        buffer.resize(m_pageSize);
+        if (origin >= 0 && size_t(origin) < m_transactionEnd.size())
+            origin = m_transactionEnd[size_t(origin)];
+        if (origin >= 0 && m_log >= 0) {
+            const auto frames = m_framesOf.constFind(number);
+            if (frames != m_framesOf.constEnd()) {
+                for (auto it = frames->crbegin(); it != frames->crend(); ++it) {
+                    if (*it > origin)
+                        continue;
+                    const qint64 at = kLogHeaderBytes + *it * (kFrameHeaderBytes + m_pageSize) +
+                                      kFrameHeaderBytes;
+                    if (readAt(m_log, at, buffer.data(), m_pageSize))
+                        return frameSource(*it);
+                    break;
+                }
+            }
+        }
+        if (number < 1 || number > m_filePages)
+            return std::nullopt;
+        if (!readAt(m_file, qint64(number - 1) * m_pageSize, buffer.data(), m_pageSize))
+            return std::nullopt;
+        return SourceId(number);
+    }
+
+private:
+    int m_file = -1;
+    int m_log = -1;
+    qint64 m_filePages = 0;
+    quint32 m_pageSize = 0;
+    QHash<quint32, QList<qint64>> m_framesOf;
+    qint64 m_frames = 0;
+    std::vector<qint64> m_transactionEnd; // by frame
+};
+
+struct RecordRead
+{
+    QStringList texts;          // the text fields, in column order
+    QByteArray key;             // RecordIdentity
+    QByteArray textsKey;        // the non-empty texts, UTF-8, joined by 0x1F
+    const uchar *end = nullptr; // where the cell ends on its page
+    qint64 payload = 0;
+    int columns = 0;
+    bool lastIsInteger = false;
+    bool cut = false; // its overflow pages were overwritten: the texts stop where its page did
+    // Its first serial type may have been overwritten with the cell's start, a value without
+    // bytes taken for it.
+    bool firstMayBeLost = false;
+    bool indexEntry = false;        // it fits only an index of the database
+    QByteArray classes;             // each value's storage class: Null, Integer, Real, Text, Blob
+    std::optional<qint64> rowId;    // when the cell's own was read with it
+    std::vector<SourceId> overflow; // the pages its payload continued on
+};
+
+// Reads records from the bytes of one page, following overflow chains through the file and
+// its log.
+class RecordReader
+{
+public:
+    RecordReader(const Header &header, const OverflowPages &pages)
+        : m_header(header), m_pages(pages), m_overflowReads(64 * pages.versions() + 65536)
+    {
+    }
+
+    // The frame the bytes being read come from (-1: the file).
+    void setOrigin(qint64 frame) { m_origin = frame; }
+    // Whether a record may run past the end it is given, the bytes there overwritten.
+    void setMayRunPast(bool may) { m_mayRunPast = may; }
+    // Whether a record may be cut short at all (by the cell after it, or where its overflow
+    // pages were used again): only where the database's shapes tell records from bytes that
+    // merely look like one.
+    void setCutsAllowed(bool allowed) { m_cutsAllowed = allowed; }
+
+    // A record whose payload starts at headerStart, its serial types in [types, typesEnd) (the
+    // header's own length, and perhaps a first type, may lie before types, overwritten), its
+    // cell ending no later than end. payload, when known, must be the record's length.
+    // overflowed says whether the record would have continued on overflow pages.
+    std::optional<RecordRead> read(const uchar *headerStart, const uchar *types,
+                                   const uchar *typesEnd, const uchar *end, bool tableLeaf,
+                                   std::optional<quint64> payload, bool *overflowed = nullptr) const
+    {
+        m_columns.clear();
+        qint64 bodySize = 0;
+        for (const uchar *p = types; p < typesEnd;) {
+            const auto type = readVarint(p, typesEnd);
+            if (!type || m_columns.size() >= size_t(kMaxRecordColumns))
+                return std::nullopt;
+            const qint64 size = serialSize(type->value);
+            // Most bytes that are no header fail here at once: a reserved type, or a body no
+            // record could have.
+            if (size < 0 || (bodySize += size) > kMaxRecordPayload)
+                return std::nullopt;
+            m_columns.push_back(type->value);
+            p += type->length;
+        }
+        if (m_columns.empty())
+            return std::nullopt;
+        const qint64 total = (typesEnd - headerStart) + bodySize;
+        if (payload && *payload != quint64(total))
+            return std::nullopt;
+        const qint64 local = localPayload(total, m_header.usableSize, tableLeaf);
+        if (overflowed)
+            *overflowed = local < total;
+        const uchar *localEnd = headerStart + local;
+        if (typesEnd > localEnd)
+            return std::nullopt;
+        if (localEnd + (local < total ? 4 : 0) > end) {
+            // The last cell of a stretch may run under the cell written after it: what lies
+            // before that is all there is of it.
+            if (!m_mayRunPast || !m_cutsAllowed || typesEnd >= end)
+                return std::nullopt;
+            return cutShort(typesEnd, end, total);
+        }
+
+        // The fields on the page are judged before any overflow page is read: bytes that
+        // only look like a header fail here.
+        qint64 offset = 0;
+        for (const quint64 type : m_columns) {
+            const qint64 size = serialSize(type);
+            if (isTextType(type) && size > 0 && offset + size <= localEnd - typesEnd &&
+                !decodeText(typesEnd + offset, size, m_header.encoding))
+                return std::nullopt;
+            offset += size;
+        }
+
+        RecordRead record;
+        record.payload = total;
+        record.end = localEnd + (local < total ? 4 : 0);
+
+        if (local == total)
+            return fields(std::move(record), typesEnd, bodySize);
+        // A payload that would go on to more pages than there are, or from a page there isn't,
+        // was never written.
+        const quint32 first = be32(localEnd);
+        if ((total - local) / (qint64(m_header.usableSize) - 4) >= m_pages.versions() ||
+            first < 2 || first > m_pages.versions())
+            return std::nullopt;
+        QByteArray whole(reinterpret_cast<const char *>(typesEnd), localEnd - typesEnd);
+        if (gatherOverflow(first, total - local, whole, record.overflow)) {
+            if (auto read =
+                    fields(record, reinterpret_cast<const uchar *>(whole.constData()), bodySize))
+                return read;
+        }
+        // Overflow pages since reused (a free-list trunk's entries, another record): what
+        // lies on the record's own page is all there is of it.
+        if (!m_cutsAllowed)
+            return std::nullopt;
+        record.cut = true;
+        record.overflow.clear();
+        return fields(std::move(record), typesEnd, localEnd - typesEnd);
+    }
+
+    // A record whose header (its length, then the serial types) starts at header.
+    std::optional<RecordRead> recordAt(const uchar *header, const uchar *end, bool tableLeaf,
+                                       std::optional<quint64> payload) const
+    {
+        const auto length = readVarint(header, end);
+        if (!length || length->value < 2 || length->value > 4096 ||
+            qint64(length->value) > end - header || qint64(length->value) <= length->length)
+            return std::nullopt;
+        // The header is part of the payload.
+        if (payload && length->value > *payload)
+            return std::nullopt;
+        return read(header, header + length->length, header + length->value, end, tableLeaf,
+                    payload);
+    }
+
+    // An intact cell at p: its payload's length, a row id when the b-tree has them, and a
+    // record exactly that long.
+    std::optional<RecordRead> cellAt(const uchar *p, const uchar *end, bool withRowId) const
+    {
+        const auto payload = readVarint(p, end);
+        if (!payload || payload->value < 2 || payload->value > quint64(kMaxRecordPayload))
+            return std::nullopt;
+        const uchar *header = p + payload->length;
+        std::optional<qint64> rowIdValue;
+        if (withRowId) {
+            const auto rowId = readVarint(header, end);
+            if (!rowId)
+                return std::nullopt;
+            header += rowId->length;
+            // Stored as the 64 bits of a signed number.
+            rowIdValue = qint64(rowId->value);
+        }
+        auto record = recordAt(header, end, withRowId, payload->value);
+        if (!record)
+            return std::nullopt;
+        record->rowId = rowIdValue;
+        return record;
+    }
+
+private:
+    // The rest of a payload from its overflow chain; false when a page of it can't be read
+    // or the chain is longer than the payload needs.
+    bool gatherOverflow(quint32 first, qint64 rest, QByteArray &into,
+                        std::vector<SourceId> &used) const
+    {
+        const qint64 perPage = qint64(m_header.usableSize) - 4;
+        quint32 page = first;
+        QSet<quint32> visited;
+        while (rest > 0) {
+            // A chain that turns back on itself, or more pages read for chains than a file's
+            // records could need (bytes that only look like records, or a crafted file), end
+            // the reading: the record is then what lies on its own page.
+            if (page < 2 || m_overflowReads <= 0 || visited.contains(page))
+                return false;
+            visited.insert(page);
+            --m_overflowReads;
+            const auto source = m_pages.read(page, m_origin, m_page);
+            if (!source)
+                return false;
+            const auto *bytes = reinterpret_cast<const uchar *>(m_page.constData());
+            const qint64 take = std::min(rest, perPage);
+            into.append(reinterpret_cast<const char *>(bytes + 4), take);
+            used.push_back(*source);
+            rest -= take;
+            page = be32(bytes);
+        }
+        return true;
+    }
+
+    // The record's values from its body (available bytes of it; fewer than the record's when
+    // its overflow is lost, and then the texts stop there).
+    std::optional<RecordRead> fields(RecordRead record, const uchar *body, qint64 available) const
+    {
+        for (const quint64 type : m_columns)
+            record.classes.append(classOf(type));
+        RecordIdentity identity;
+        bool readable = false;
+        qint64 offset = 0;
+        for (const quint64 type : m_columns) {
+            const qint64 size = serialSize(type);
+            if (offset + size > available) {
+                // What is left of a field whose overflow is lost.
+                if (isTextType(type)) {
+                    const qsizetype keep =
+                        textPrefix(body + offset, available - offset, m_header.encoding);
+                    auto text = decodeText(body + offset, keep, m_header.encoding);
+                    if (text && !text->isEmpty()) {
+                        readable = readable || text->size() >= 4;
+                        if (!record.textsKey.isEmpty())
+                            record.textsKey += char(0x1F);
+                        record.textsKey += text->toUtf8();
+                        record.texts.append(std::move(*text));
+                    }
+                }
+                break;
+            }
+            const uchar *value = body + offset;
+            if (isTextType(type)) {
+                auto text = decodeText(value, size, m_header.encoding);
+                if (!text)
+                    return std::nullopt;
+                const QByteArray utf8 =
+                    m_header.encoding == TextEncoding::Utf8
+                        ? QByteArray(reinterpret_cast<const char *>(value), size)
+                        : text->toUtf8();
+                identity.addText(utf8);
+                if (size > 0) {
+                    readable = readable || text->size() >= 4;
+                    if (!record.textsKey.isEmpty())
+                        record.textsKey += char(0x1F);
+                    record.textsKey += utf8;
+                    record.texts.append(std::move(*text));
+                }
+            } else if (type >= 12) {
+                identity.addBlob(QByteArrayView(reinterpret_cast<const char *>(value), size));
+            } else if (type == 7) {
+                quint64 bits = 0;
+                for (int i = 0; i < 8; ++i)
+                    bits = bits << 8 | value[i];
+                double real;
+                std::memcpy(&real, &bits, sizeof real);
+                identity.addReal(real);
+            } else if (type == 0) {
+                identity.addNull();
+            } else {
+                identity.addInteger(integerValue(type, value));
+            }
+            offset += size;
+        }
+        if (!readable)
+            return std::nullopt;
+        const quint64 last = m_columns.back();
+        record.columns = int(m_columns.size());
+        record.lastIsInteger = last >= 1 && last <= 9 && last != 7;
+        // A record cut short is its own: never the same as a whole one.
+        record.key = record.cut ? QByteArray("cut") + identity.key() : identity.key();
+        return record;
+    }
+
+    static qint64 integerValue(quint64 type, const uchar *value)
+    {
+        if (type == 8)
+            return 0;
+        if (type == 9)
+            return 1;
+        const qint64 size = serialSize(type);
+        quint64 bits = value[0] & 0x80 ? ~quint64(0) : 0;
+        for (qint64 i = 0; i < size; ++i)
+            bits = bits << 8 | value[i];
+        return qint64(bits);
+    }
+
+    // The record of the serial types read, whose body runs from body past end, the bytes there
+    // overwritten: its values before end, the text that end cuts kept up to there.
+    std::optional<RecordRead> cutShort(const uchar *body, const uchar *end, qint64 payload) const
+    {
+        RecordRead record;
+        record.cut = true;
+        record.end = end;
+        record.payload = payload;
+        return fields(std::move(record), body, end - body);
+    }
+
+    Header m_header;
+    const OverflowPages &m_pages;
+    qint64 m_origin = -1;
+    bool m_mayRunPast = false;
+    bool m_cutsAllowed = true;
+    mutable qint64 m_overflowReads = 0; // pages, for all chains of a file
+    mutable std::vector<quint64> m_columns;
+    mutable QByteArray m_page;
+};
+
+struct CarvedPiece
+{
+    QStringList texts;
+    QByteArray key;
+    QByteArray textsKey;
+    std::optional<qint64> rowId;
+    std::vector<SourceId> sources;
+    int columns = 0;
+    bool lastIsInteger = false;
+    bool cut = false; // its values after some point were lost
+    bool indexEntry = false;
+};
+
+// The texts found in deleted space: one entry per record read whole, and the printable runs
+// of the bytes no record was read from, each with the places it was found.
+class RecordCollector
+{
+public:
+    RecordCollector(const Header &header, const OverflowPages &pages,
+                    QList<LiveRecords::Shape> shapes, qint64 bytes)
+        : m_reader(header, pages), m_withLoose(header.encoding == TextEncoding::Utf8),
+          m_shapes(std::move(shapes)),
+          m_budget(std::min<qint64>(kMostCandidates, 64 * bytes + 65536))
+    {
+        m_reader.setCutsAllowed(!m_shapes.isEmpty());
+    }
+
+    [[nodiscard]] bool full() const
+    {
+        return m_pieces.size() >= kMaxCarvedPieces || m_loose.full();
+    }
+
+    // Where the bytes handed in next lie: their source, the log's frame they come from (-1: the
+    // file), whose time the overflow pages they name are read at, and the page they are on,
+    // whose type says what its records are (a table's rows, an index's entries, or, on a page
+    // of no b-tree kind, either). Without loose, the bytes no record is read from are left
+    // out.
+    void setPlace(SourceId source, qint64 frame, const uchar *page, bool firstPage,
+                  bool loose = true)
+    {
+        m_source = source;
+        m_looseHere = loose;
+        m_reader.setOrigin(frame);
+        switch (page[firstPage ? 100 : 0]) {
+        case 5:
+        case 13:
+            m_kind = PageKind::Table;
+            break;
+        case 2:
+        case 10:
+            m_kind = PageKind::Index;
+            break;
+        default:
+            m_kind = PageKind::Unknown;
+            break;
+        }
+    }
+
+    // Whether a record's payload continued on this page: then it holds no records of its own.
+    [[nodiscard]] bool claimed(SourceId source) const { return m_claimed.contains(source); }
+
+    // The cells a b-tree page's pointers name: live when the page was written, perhaps deleted
+    // since (a page of the log, or of a file whose log has moved on).
+    void addPointedCells(const uchar *page, quint32 pageSize, bool firstPage)
+    {
+        // An index's entries are no deletion's record.
+        if (page[firstPage ? 100 : 0] != 13)
+            return;
+        for (const quint32 offset : pageCells(page, pageSize, firstPage)) {
+            if (full())
+                return;
+            if (auto record = m_reader.cellAt(page + offset, page + pageSize, true))
+                addRecord(std::move(*record));
+        }
+    }
+
+    // The shapes of the records a b-tree page holds: which of the database's tables hold
+    // records of fewer columns than they have now (written before columns were added).
+    void noteShapes(const uchar *page, quint32 pageSize, bool firstPage)
+    {
+        const std::vector<quint32> cells = pageCells(page, pageSize, firstPage);
+        const uchar type = page[firstPage ? 100 : 0];
+        const uchar *end = page + pageSize;
+        QByteArray classes;
+        for (const quint32 offset : cells) {
+            const uchar *p = page + offset + (type == 2 ? 4 : 0);
+            if (type == 5)
+                break;
+            const auto payload = readVarint(p, end);
+            if (!payload)
+                continue;
+            p += payload->length;
+            if (type == 13) {
+                const auto rowId = readVarint(p, end);
+                if (!rowId)
+                    continue;
+                p += rowId->length;
+            }
+            // Compared unsigned: a length of 2^63 or more read as signed would pass as negative.
+            const auto length = readVarint(p, end);
+            if (!length || length->value > quint64(end - p))
+                continue;
+            classes.clear();
+            for (const uchar *at = p + length->length; at < p + length->value;) {
+                const auto serial = readVarint(at, p + length->value);
+                if (!serial)
+                    break;
+                classes.append(classOf(serial->value));
+                at += serial->length;
+            }
+            if (m_liveShapes.size() >= 4096 || m_liveShapes.contains(classes))
+                continue;
+            m_liveShapes.insert(classes);
+            for (qsizetype i = 0; i < m_shapes.size(); ++i) {
+                const QByteArray &shape = m_shapes.at(i).columns;
+                if (classes.size() < shape.size() && suitsShape(classes, shape))
+                    m_olderWidths[i].insert(int(classes.size()));
+            }
+        }
+    }
+
+    // The intact cells at any offset of [begin, end), and nothing else: read before the rest
+    // of a freed page, so that the overflow pages of records on freed pages are known first.
+    void scanIntactCells(const uchar *begin, const uchar *end)
+    {
+        for (const uchar *p = begin; p < end && !full();) {
+            auto record = intactCell(p, end);
+            if (!record) {
+                ++p;
+                continue;
+            }
+            p = record->end;
+            addRecord(std::move(*record));
+        }
+    }
+
+    // Cells read whole at any offset of [begin, end): a freed page, a b-tree page's gap. The
+    // bytes between them are loose.
+    void scanCells(const uchar *begin, const uchar *end)
+    {
+        const uchar *looseFrom = begin;
+        for (const uchar *p = begin; p < end && !full();) {
+            auto record = intactCell(p, end);
+            if (!record) {
+                ++p;
+                continue;
+            }
+            if (p > looseFrom)
+                addBetween(looseFrom, p);
+            p = looseFrom = record->end;
+            addRecord(std::move(*record));
+        }
+        if (looseFrom < end && !full())
+            addBetween(looseFrom, end);
+    }
+
+    // A freeblock: deleted cells one after another, each of whose first four bytes (its
+    // payload length, row id and perhaps the record's header length) may have been overwritten
+    // when it was freed. What reads as such cells from its start is taken as records; the
+    // bytes after them, if any, are loose.
+    void scanFreeblock(const uchar *begin, const uchar *end)
+    {
+        if (end - begin >= 8) {
+            std::vector<RecordRead> records;
+            const uchar *read = readCells({begin}, end, records).second;
+            if (read > begin) {
+                for (RecordRead &record : records)
+                    addRecord(std::move(record));
+                if (end - read > 3)
+                    addLoose(read, end - read);
+                return;
+            }
+        }
+        if (end - begin > 4)
+            addLoose(begin + 4, end - begin - 4);
+    }
+
+    SQLite::DeletedFragments finish(const LiveRecords &database)
+    {
+        SQLite::DeletedFragments out;
+        out.read = true;
+        out.cut = full();
+        QStringList loose = m_loose.finish();
+        QList<bool> looseGone(loose.size(), false);
+        for (qsizetype i = 0; i < loose.size(); ++i)
+            looseGone[i] = m_claimed.contains(m_looseSources.value(i));
+
+        std::vector<bool> gone(size_t(m_pieces.size()), false);
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            const auto &sources = m_pieces.at(i).sources;
+            gone[size_t(i)] = std::all_of(sources.cbegin(), sources.cend(),
+                                          [this](SourceId s) { return m_claimed.contains(s); });
+        }
+        dropIndexEntries(gone);
+        dropDamagedCopies(gone);
+        QStringList fields; // of every record read, deleted or live, for the loose texts
+        for (const CarvedPiece &piece : std::as_const(m_pieces))
+            fields += piece.texts;
+        dropLiveCopies(database, gone, loose, fields);
+
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            if (gone[size_t(i)])
+                continue;
+            const CarvedPiece &piece = m_pieces.at(i);
+            out.pieces.append(piece.texts);
+            out.rowIds.append(piece.rowId ? QList<qint64>{*piece.rowId} : QList<qint64>());
+        }
+
+        const auto copies = fieldsByStart(fields);
+        // What is left may begin inside a field: a record whose start was overwritten (by a
+        // free-list page's own entries, say) leaves the rest of its text behind.
+        const QList<qsizetype> inside = startsInsideFields(loose, fields);
+        for (qsizetype i = 0; i < loose.size(); ++i) {
+            const QString &text = loose.at(i);
+            // Fewer characters than that are a field's broken end or a header's bytes more
+            // often than anything that was written.
+            if (text.size() < kMinLoose || looseGone.at(i) || isCopyOfRecords(text, copies, 0) ||
+                (inside.at(i) > 0 && isCopyOfRecords(text, copies, inside.at(i))))
+                continue;
+            if (out.pieces.size() >= kMaxCarvedPieces) {
+                out.cut = true;
+                break;
+            }
+            out.pieces.append(QStringList{text});
+            out.rowIds.append(QList<qint64>());
+        }
+        return out;
+    }
+
+private:
+    std::optional<RecordRead> intactCell(const uchar *p, const uchar *end) const
+    {
+        auto record = m_reader.cellAt(p, end, true);
+        if (!record || !admit(*record))
+            record = m_reader.cellAt(p, end, false);
+        if (record && !admit(*record))
+            return std::nullopt;
+        return record;
+    }
+
+    void addRecord(RecordRead &&record)
+    {
+        if (full())
+            return;
+        for (const SourceId source : record.overflow)
+            m_claimed.insert(source);
+        // The same record seen again (a page and its copy in the log, a cell and the older
+        // copy a page kept of it) is one record; two with the same values and different row
+        // ids are two. So is one row read twice with the same texts: an older version of it,
+        // or a copy whose numbers other bytes overwrote.
+        const std::optional<QPair<qint64, QByteArray>> row =
+            record.rowId && !record.textsKey.isEmpty()
+                ? std::optional(qMakePair(*record.rowId, record.textsKey))
+                : std::nullopt;
+        if (row) {
+            if (const auto seen = m_byRowTexts.constFind(*row); seen != m_byRowTexts.constEnd()) {
+                m_pieces[*seen].sources.push_back(m_source);
+                return;
+            }
+        }
+        QList<qsizetype> &same = m_byKey[record.key];
+        for (const qsizetype index : std::as_const(same)) {
+            CarvedPiece &piece = m_pieces[index];
+            if (!record.rowId || !piece.rowId || *piece.rowId == *record.rowId) {
+                if (!piece.rowId && row) {
+                    piece.rowId = record.rowId;
+                    m_byRowTexts.insert(*row, index);
+                }
+                piece.sources.push_back(m_source);
+                return;
+            }
+        }
+        if (row)
+            m_byRowTexts.insert(*row, m_pieces.size());
+        same.append(m_pieces.size());
+        CarvedPiece piece;
+        piece.texts = std::move(record.texts);
+        piece.key = std::move(record.key);
+        piece.textsKey = std::move(record.textsKey);
+        piece.rowId = record.rowId;
+        piece.sources.push_back(m_source);
+        piece.columns = record.columns;
+        piece.lastIsInteger = record.lastIsInteger;
+        piece.cut = record.cut;
+        piece.indexEntry = record.indexEntry;
+        m_pieces.append(std::move(piece));
+    }
+
+    void addLoose(const uchar *data, qsizetype size)
+    {
+        // A database in UTF-16 keeps no text a byte scan could read.
+        if (!m_withLoose || !m_looseHere || m_kind == PageKind::Index)
+            return;
+        // Runs never join across two spans that were apart in the file.
+        m_loose.feed(reinterpret_cast<const char *>(data), size);
+        m_loose.feed("\0", 1);
+        while (m_looseSources.size() < m_loose.count())
+            m_looseSources.append(m_source);
+    }
+
+    // Bytes between two cells read whole: often cells that were freeblocks before the page
+    // took them back into its gap, read as a freeblock's are; otherwise loose.
+    void addBetween(const uchar *begin, const uchar *end)
+    {
+        while (end - begin >= 8 && !full()) {
+            // A page's gap holds what its header once pointed to, then bytes never written,
+            // and cells freed at other times: a reading is tried from where writing resumes
+            // after a run of zeros (or up to three bytes before, since a freeblock that was
+            // the last of its chain starts with zeros), then from the start.
+            std::vector<const uchar *> starts;
+            const uchar *zeros = std::search_n(begin, end, 4, uchar(0));
+            if (zeros != end) {
+                const uchar *written = std::find_if(zeros, end, [](uchar b) { return b != 0; });
+                const qsizetype most = std::min<qsizetype>(3, written - zeros);
+                // A freeblock the gap took in keeps its header, whose size names its end: the
+                // start it names is tried first, since a reading from a byte or two off may
+                // also read on, every field shifted.
+                for (qsizetype back = most; back >= 0; --back) {
+                    const uchar *start = written - back;
+                    if (end - start >= 8 && be16(start + 2) >= 8 && be16(start + 2) <= end - start)
+                        starts.push_back(start);
+                }
+                for (qsizetype back = most; back >= 0; --back) {
+                    const uchar *start = written - back;
+                    if (end - start >= 8 &&
+                        std::find(starts.cbegin(), starts.cend(), start) == starts.cend())
+                        starts.push_back(start);
+                }
+            }
+            starts.push_back(begin);
+            std::vector<RecordRead> records;
+            const auto [start, read] = readCells(starts, end, records);
+            if (read <= start)
+                break;
+            addLoose(begin, start - begin);
+            for (RecordRead &record : records)
+                addRecord(std::move(record));
+            begin = read;
+        }
+        if (end > begin)
+            addLoose(begin, end - begin);
+    }
+
+    // Candidate records of a cell starting at p, whose first four bytes may be lost; take answers
+    // false to stop. Each candidate spends one unit of budget.
+    template<typename Take> void clobberedCells(const uchar *p, const uchar *end, Take take)
+    {
+        // A cell freed beside one freed before it keeps its start.
+        if (auto record = m_reader.cellAt(p, end, true); record && admit(*record) && !take(*record))
+            return;
+        // The record's header intact: payload length and row id took 4 to 12 bytes, so the
+        // payload's own length took fewer.
+        for (int skip = 4; skip <= 12 && p + skip < end && m_budget > 0; ++skip, --m_budget) {
+            auto record = m_reader.recordAt(p + skip, end, true, std::nullopt);
+            if (record && lostLengths(p, skip, record->payload) && admit(*record) && !take(*record))
+                return;
+        }
+        // Only the header's length lost (payload length and row id took 3 bytes), or with it
+        // the first serial type, taken to be of a column without bytes (a NULL row id alias):
+        // every end of a serial type from p + 4 on may end the header. Where the payload went
+        // on to overflow pages, where its page part ends depends on which it was.
+        const uchar *types = p + 4;
+        for (const uchar *at = types; at < end && at < types + 126 && m_budget > 0; --m_budget) {
+            const auto type = readVarint(at, end);
+            if (!type || serialSize(type->value) < 0)
+                return;
+            at += type->length;
+            bool overflowed = false;
+            auto record = m_reader.read(p + 3, types, at, end, true, std::nullopt, &overflowed);
+            if (!record && overflowed)
+                record = m_reader.read(p + 2, types, at, end, true, std::nullopt);
+            if (record && varintLength(quint64(record->payload)) <= 2) {
+                record->firstMayBeLost = true;
+                if (admit(*record) && !take(*record))
+                    return;
+            }
+        }
+    }
+
+    // Whether the bytes before a record header at p + skip can be the payload length and row
+    // id of its cell whose first four bytes were overwritten: the payload's length takes less
+    // than skip bytes, and what is left of the two varints past the overwritten bytes reads
+    // as their ends.
+    static bool lostLengths(const uchar *p, int skip, qint64 payload)
+    {
+        const int payloadBytes = varintLength(quint64(payload));
+        if (payloadBytes >= skip || skip - payloadBytes > 9)
+            return false;
+        for (int i = 4; i < skip; ++i) {
+            const bool last = i == payloadBytes - 1 || i == skip - 1;
+            if ((p[i] < 0x80) != last)
+                return false;
+        }
+        return true;
+    }
+
+    // How the bytes from a place on read as cells one after another: how many they cover, how
+    // many of its cells were cut short by the cell after it, and at what cost (4 a cell, 1 a
+    // freeblock too small for any record). Of two readings as long, the one with fewer cells
+    // cut short is better (a misread record's body may always seem to run on under the next
+    // cell), then the one of least cost.
+    struct Reading
+    {
+        qsizetype covered = 0;
+        int cuts = 0;
+        int cost = 0;
+        [[nodiscard]] bool betterThan(const Reading &other) const
+        {
+            if (covered != other.covered)
+                return covered > other.covered;
+            return cuts != other.cuts ? cuts < other.cuts : cost < other.cost;
+        }
+    };
+
+    // Reads cells freed one after another (their first four bytes perhaps overwritten) from
+    // each of starts up to no further than end, and takes the reading that reaches furthest
+    // (of those that reach as far, the better by Reading, then the first start's); of the
+    // readings from one start, the best, and so of fewest cells: a record misread as two (its
+    // header taken to end early, the rest read as another cell) only ever adds cells. Up to 3 bytes
+    // may be left at the end (fragments the page absorbed). The chosen start, and where its reading
+    // ends (the start itself when nothing reads); its records in out.
+    std::pair<const uchar *, const uchar *> readCells(const std::vector<const uchar *> &starts,
+                                                      const uchar *end,
+                                                      std::vector<RecordRead> &out)
+    {
+        constexpr int kMostCells = 4096;
+        constexpr qsizetype kTinyFreeblock = 9;
+        QHash<const uchar *, Reading> best;
+        QHash<const uchar *, RecordRead> firstCell;
+        std::function<Reading(const uchar *, int)> from = [&](const uchar *p,
+                                                              int depth) -> Reading {
+            if (end - p < 8)
+                return {};
+            if (const auto known = best.constFind(p); known != best.constEnd())
+                return *known;
+            Reading found; // nothing read from here on
+            const auto consider = [&](const RecordRead &record, int cost, bool alone) {
+                const Reading rest = from(record.end, depth + 1);
+                if (!alone && rest.covered == 0 && end - record.end > 3)
+                    return;
+                const Reading reading{(record.end - p) + rest.covered,
+                                      rest.cuts + (record.cut ? 1 : 0), rest.cost + cost};
+                if (reading.betterThan(found)) {
+                    found = reading;
+                    firstCell.insert(p, record);
+                }
+            };
+            // A freeblock too small for any record, taken in with the cells around it: its
+            // header names its own size. It counts only between cells or at the end.
+            const qsizetype tiny = be16(p + 2);
+            if (tiny >= 4 && tiny <= kTinyFreeblock && tiny <= end - p) {
+                RecordRead skip;
+                skip.end = p + tiny;
+                consider(skip, 1, false);
+            }
+            // A cell cut short by the one after it is read only where no whole one is: a
+            // misread record's body may always seem to run on under the next cell.
+            for (const bool cut : {false, true}) {
+                if (depth >= kMostCells || m_budget <= 0 || (cut && found.covered > 0))
+                    break;
+                m_reader.setMayRunPast(cut);
+                clobberedCells(p, end, [&](const RecordRead &record) {
+                    if (record.end > p + 4 && record.cut == cut)
+                        consider(record, 4, true);
+                    // The readings after this one set their own.
+                    m_reader.setMayRunPast(cut);
+                    return m_budget > 0;
+                });
+            }
+            best.insert(p, found);
+            return found;
+        };
+        const uchar *chosen = starts.front();
+        const uchar *reach = chosen;
+        Reading chosenReading;
+        for (const uchar *start : starts) {
+            const Reading reading = from(start, 0);
+            const uchar *ends = start + reading.covered;
+            // As far as the reading chosen: the better one by the same measure.
+            const Reading asFar{0, reading.cuts, reading.cost};
+            if (ends > reach ||
+                (ends == reach && ends > start &&
+                 asFar.betterThan(Reading{0, chosenReading.cuts, chosenReading.cost}))) {
+                chosen = start;
+                reach = ends;
+                chosenReading = reading;
+            }
+        }
+        m_reader.setMayRunPast(false);
+        out.clear();
+        for (const uchar *p = chosen; p < reach;) {
+            RecordRead record = firstCell.value(p);
+            p = record.end;
+            if (!record.classes.isEmpty())
+                out.push_back(std::move(record));
+        }
+        // Bytes too few for a cell at the end are fragments of the last.
+        if (end - reach <= 3 && reach > chosen)
+            reach = end;
+        return {chosen, reach};
+    }
+
+    // Records cut short (their overflow pages reused, or their end written over) that another
+    // record read says all of: the same row, its texts starting with theirs. Of two cut alike,
+    // the first stays.
+    void dropDamagedCopies(std::vector<bool> &gone) const
+    {
+        constexpr qsizetype kStart = 16;
+        QHash<QByteArray, QList<qsizetype>> byStart;
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            const QByteArray &texts = m_pieces.at(i).textsKey;
+            if (!gone[size_t(i)] && texts.size() >= kStart)
+                byStart[texts.first(kStart)].append(i);
+        }
+        const auto copyOf = [this](qsizetype cut, qsizetype other) {
+            const CarvedPiece &damaged = m_pieces.at(cut);
+            const CarvedPiece &piece = m_pieces.at(other);
+            return other != cut && (!piece.cut || other < cut) &&
+                   (!damaged.rowId || !piece.rowId || *damaged.rowId == *piece.rowId) &&
+                   piece.textsKey.startsWith(damaged.textsKey);
+        };
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            const CarvedPiece &piece = m_pieces.at(i);
+            if (gone[size_t(i)] || !piece.cut || piece.textsKey.isEmpty())
+                continue;
+            if (piece.textsKey.size() >= kStart) {
+                for (const qsizetype j : byStart.value(piece.textsKey.first(kStart))) {
+                    if (!gone[size_t(j)] && copyOf(i, j)) {
+                        gone[size_t(i)] = true;
+                        break;
+                    }
+                }
+                continue;
+            }
+            for (qsizetype j = 0; j < m_pieces.size(); ++j) {
+                if (!gone[size_t(j)] && copyOf(i, j)) {
+                    gone[size_t(i)] = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    // The entries a deleted row left in an index: records that fit only the database's
+    // indexes, or (where it couldn't say) of fewer columns, with texts all another record's and
+    // an integer last (the row id). One deletion is one trace, its table's record.
+    void dropIndexEntries(std::vector<bool> &gone) const
+    {
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            if (m_pieces.at(i).indexEntry)
+                gone[size_t(i)] = true;
+        }
+        // Where the database couldn't say, by what they hold.
+        QHash<QString, QList<qsizetype>> withText;
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            if (gone[size_t(i)])
+                continue;
+            for (const QString &text : m_pieces.at(i).texts)
+                withText[text].append(i);
+        }
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            const CarvedPiece &entry = m_pieces.at(i);
+            if (gone[size_t(i)] || !entry.lastIsInteger || entry.texts.isEmpty())
+                continue;
+            for (const qsizetype j : withText.value(entry.texts.first())) {
+                const CarvedPiece &row = m_pieces.at(j);
+                if (j == i || gone[size_t(j)] || row.columns <= entry.columns)
+                    continue;
+                const bool within =
+                    std::all_of(entry.texts.cbegin(), entry.texts.cend(),
+                                [&row](const QString &text) { return row.texts.contains(text); });
+                if (within) {
+                    gone[size_t(i)] = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    // Takes out the records the database still holds: the same values as a live row (under
+    // the row id it was read with, when one was), or the first text of the live row of its row
+    // id (an older version of it). The live texts that loose ones may be copies of are added
+    // to fields.
+    void dropLiveCopies(const LiveRecords &database, std::vector<bool> &gone,
+                        const QStringList &loose, QStringList &fields) const
+    {
+        if (!database.isOpen())
+            return;
+        constexpr qsizetype kCutStart = 16;
+        QHash<QByteArray, QList<qsizetype>> byKey;
+        QHash<qint64, QList<qsizetype>> byRowId;
+        // Records cut short are matched by their texts: the start of a live row's.
+        QHash<QByteArray, QList<qsizetype>> cutByStart;
+        QList<qsizetype> shortCut;
+        for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+            if (gone[size_t(i)])
+                continue;
+            const CarvedPiece &piece = m_pieces.at(i);
+            if (piece.cut) {
+                if (piece.textsKey.size() >= kCutStart)
+                    cutByStart[piece.textsKey.first(kCutStart)].append(i);
+                else
+                    shortCut.append(i);
+            } else {
+                byKey[piece.key].append(i);
+            }
+            if (piece.rowId)
+                byRowId[*piece.rowId].append(i);
+        }
+        const auto compatible = [this](qsizetype i, const LiveRecords::Record &live) {
+            const auto rowId = m_pieces.at(i).rowId;
+            return !rowId || !live.rowId || *rowId == *live.rowId;
+        };
+        const auto startsLive = [this](qsizetype i, const LiveRecords::Record &live) {
+            const QByteArray &texts = m_pieces.at(i).textsKey;
+            return !texts.isEmpty() && live.texts.startsWith(texts);
+        };
+        // Every stretch of eight characters of the loose texts: a live text that starts or
+        // ends with one of them may be what a loose text was cut from.
+        QSet<QStringView> looseWindows;
+        for (const QString &text : loose) {
+            for (qsizetype at = 0; at + 8 <= text.size(); ++at)
+                looseWindows.insert(QStringView(text).sliced(at, 8));
+        }
+        database.forEach([&](const LiveRecords::Record &live) {
+            if (const auto same = byKey.constFind(live.key); same != byKey.constEnd()) {
+                for (const qsizetype i : *same) {
+                    if (compatible(i, live))
+                        gone[size_t(i)] = true;
+                }
+            }
+            if (live.texts.size() >= kCutStart) {
+                const auto cut = cutByStart.constFind(live.texts.first(kCutStart));
+                if (cut != cutByStart.constEnd()) {
+                    for (const qsizetype i : *cut) {
+                        if (compatible(i, live) && startsLive(i, live))
+                            gone[size_t(i)] = true;
+                    }
+                }
+            }
+            for (const qsizetype i : std::as_const(shortCut)) {
+                if (compatible(i, live) && startsLive(i, live))
+                    gone[size_t(i)] = true;
+            }
+            // An older version of a live row, or a copy of it the page later wrote over: its
+            // row id with the same first text (a row's guid, say).
+            if (live.rowId && !live.textFields.isEmpty()) {
+                if (const auto row = byRowId.constFind(*live.rowId); row != byRowId.constEnd()) {
+                    for (const qsizetype i : *row) {
+                        const QStringList &texts = m_pieces.at(i).texts;
+                        if (!texts.isEmpty() && texts.first() == live.textFields.first())
+                            gone[size_t(i)] = true;
+                    }
+                }
+            }
+            if (looseWindows.isEmpty())
+                return;
+            for (const QString &field : live.textFields) {
+                if (field.size() >= 8 && (looseWindows.contains(QStringView(field).first(8)) ||
+                                          looseWindows.contains(QStringView(field).last(8))))
+                    fields.append(field);
+            }
+        });
+    }
+
+    // The text fields of eight characters or more, by their first eight.
+    static QHash<QStringView, QList<QStringView>> fieldsByStart(const QStringList &fields)
+    {
+        QHash<QStringView, QList<QStringView>> byStart;
+        for (const QString &field : fields) {
+            if (field.size() >= 8)
+                byStart[QStringView(field).first(8)].append(field);
+        }
+        return byStart;
+    }
+
+    // Whether a loose text is only a copy of records read elsewhere with bytes of their
+    // headers around them, each perhaps cut where the rest was overwritten: fewer than five
+    // letters are left once their fields are taken out.
+    // The first from characters are known to be a piece of a field.
+    static bool isCopyOfRecords(const QString &text,
+                                const QHash<QStringView, QList<QStringView>> &fields,
+                                qsizetype from)
+    {
+        if (fields.isEmpty())
+            return false;
+        int letters = 0;
+        bool covered = from > 0;
+        for (qsizetype i = from; i < text.size();) {
+            qsizetype taken = 0;
+            if (text.size() - i >= 8) {
+                const auto it = fields.constFind(QStringView(text).sliced(i, 8));
+                if (it != fields.constEnd()) {
+                    // The field whole, or its start up to where other bytes overwrote it.
+                    const QStringView rest = QStringView(text).sliced(i);
+                    for (const QStringView field : *it) {
+                        const qsizetype most = std::min(rest.size(), field.size());
+                        qsizetype same = 8;
+                        while (same < most && rest.at(same) == field.at(same))
+                            ++same;
+                        taken = std::max(taken, same);
+                    }
+                }
+            }
+            if (taken > 0) {
+                covered = true;
+                i += taken;
+                continue;
+            }
+            letters += text.at(i).isLetter() ? 1 : 0;
+            ++i;
+        }
+        return covered && letters < 5;
+    }
+
+    // For each text, how long a start of it is the middle of a field (the text ends inside
+    // the field) or its end; 0 for none. Texts of eight characters or more are looked for;
+    // every field is read once, window by window, so the cost grows with the fields' length,
+    // not with the number of texts.
+    static QList<qsizetype> startsInsideFields(const QStringList &texts, const QStringList &fields)
+    {
+        QList<qsizetype> found(texts.size(), 0);
+        QHash<QStringView, QList<qsizetype>> byStart;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (texts.at(i).size() >= 8)
+                byStart[QStringView(texts.at(i)).first(8)].append(i);
+        }
+        if (byStart.isEmpty())
+            return found;
+        QSet<QStringView> seen;
+        for (const QString &field : fields) {
+            if (field.size() < 9 || seen.contains(field))
+                continue;
+            seen.insert(field);
+            for (qsizetype at = 1; at + 8 <= field.size(); ++at) {
+                const auto it = byStart.constFind(QStringView(field).sliced(at, 8));
+                if (it == byStart.constEnd())
+                    continue;
+                const QStringView rest = QStringView(field).sliced(at);
+                for (const qsizetype index : *it) {
+                    const QStringView text = texts.at(index);
+                    const qsizetype most = std::min(text.size(), rest.size());
+                    qsizetype same = 8;
+                    while (same < most && text.at(same) == rest.at(same))
+                        ++same;
+                    if (same == text.size() || same == rest.size())
+                        found[index] = std::max(found.at(index), same);
+                }
+            }
+        }
+        return found;
+    }
+
+    // What a record can be of the database's, when SQLite reads it: a row of one of its
+    // tables, or an entry of one of its indexes, when its values suit the columns (see
+    // suitsColumn) and there are as many as it has (or one fewer, the first lost), or as many
+    // as records of it that the database still holds have (written before columns were
+    // added). Bytes that only look like a record (a long text's continuation read as a header,
+    // a header read a byte off) rarely fit. Anything, when the database can't be read.
+    enum class Fit { None, Row, IndexEntry };
+    [[nodiscard]] Fit fit(const RecordRead &record) const
+    {
+        // An index's page holds no deletion's record, only the entries it left there.
+        if (m_kind == PageKind::Index)
+            return Fit::None;
+        if (m_shapes.isEmpty())
+            return Fit::Row;
+        // A row of the schema: the kind of object, its name, its table's, its page, its SQL.
+        static const QStringList kinds = {QStringLiteral("table"), QStringLiteral("index"),
+                                          QStringLiteral("view"), QStringLiteral("trigger")};
+        if (!record.texts.isEmpty() && kinds.contains(record.texts.first()) &&
+            suitsShape(record.classes, "TTTIT") && record.classes.size() == 5)
+            return Fit::Row;
+        Fit found = Fit::None;
+        for (qsizetype i = 0; i < m_shapes.size(); ++i) {
+            const QByteArray &shape = m_shapes.at(i).columns;
+            for (const qsizetype first : {0, 1}) {
+                if (first == 1 && !record.firstMayBeLost)
+                    break;
+                const qsizetype width = first + record.classes.size();
+                const bool widthFits =
+                    width == shape.size() ||
+                    (width < shape.size() && m_olderWidths.value(i).contains(int(width)));
+                if (!widthFits ||
+                    !suitsShape(record.classes, QByteArrayView(shape).sliced(first)) ||
+                    (m_kind == PageKind::Table && m_shapes.at(i).index))
+                    continue;
+                if (!m_shapes.at(i).index)
+                    return Fit::Row;
+                found = Fit::IndexEntry;
+            }
+        }
+        return found;
+    }
+
+    // Whether a record read can be the database's; an index's entry is marked as such.
+    bool admit(RecordRead &record) const
+    {
+        const Fit kind = fit(record);
+        record.indexEntry = kind == Fit::IndexEntry;
+        return kind != Fit::None;
+    }
+
+    RecordReader m_reader;
+    bool m_withLoose = true;
+    bool m_looseHere = true;
+    enum class PageKind { Unknown, Table, Index };
+    PageKind m_kind = PageKind::Unknown;
+    QList<LiveRecords::Shape> m_shapes;
+    QSet<QByteArray> m_liveShapes;             // of the records on the database's b-tree pages
+    QHash<qsizetype, QSet<int>> m_olderWidths; // by shape: fewer columns its records have
+    SourceId m_source = 0;
+    QList<CarvedPiece> m_pieces;
+    QHash<QByteArray, QList<qsizetype>> m_byKey;
+    QHash<QPair<qint64, QByteArray>, qsizetype> m_byRowTexts;
+    QSet<SourceId> m_claimed;
+    PrintableScanner m_loose;
+    QList<SourceId> m_looseSources; // per loose text
+    // Candidate cells a file's free space may try in all, in proportion to its size: a
+    // crafted file can't make the search run for long, it only leaves its free space read as
+    // loose text.
+    qint64 m_budget = 0;
+};
+
+// Whether a freed page held the continuation of a record's payload: no b-tree page (a freed
+// one keeps its header) nor a trunk of the free list (which may have been anything), it starts
+// with the number of a page of the file (the next of its chain, or none) and payload bytes
+// right after. The record it belongs to is one trace where its start is found; its middle
+// alone is none, nor are its words records.
+bool continuesPayload(const uchar *page, qint64 number, qint64 pageCount,
+                      const std::vector<bool> &isTrunk)
+{
+    if (isBtreePage(page, number == 1) || isTrunk[size_t(number)] || be32(page) > pageCount)
+        return false;
+    return std::any_of(page + 4, page + 36, [](uchar b) { return b != 0; });
+}
+
+// The frames of a write-ahead log, in order: the page each holds (0 for a frame whose header
+// names none).
+std::vector<quint32> logFrames(const QFile &log, quint32 pageSize, OverflowPages &pages)
+{
+    std::vector<quint32> frames;
+    const qint64 frameBytes = kFrameHeaderBytes + pageSize;
+    const qint64 size = log.size();
+    uchar header[8];
+    qint64 transaction = 0; // the first frame of the transaction being read
+    for (qint64 at = kLogHeaderBytes; at + frameBytes <= size; at += frameBytes) {
+        if (!readAt(log.handle(), at, reinterpret_cast<char *>(header), 8))
+            break;
+        const qint64 frame = qint64(frames.size());
+        frames.push_back(be32(header));
+        pages.addFrame(frame, frames.back());
+        // A commit frame names the database's size after it: the transaction ends there.
+        if (be32(header + 4) != 0) {
+            pages.endTransaction(transaction, frame);
+            transaction = frame + 1;
+        }
+    }
+    if (!frames.empty())
+        pages.endTransaction(transaction, qint64(frames.size()) - 1);
+    return frames;
+}
+
+} // namespace
+
+namespace SQLite {
+
+DeletedFragments deletedFragments(const QString &path, Links links)
+{
+    QFile file;
+    if (!openCarvedFile(file, path, links))
+        return DeletedFragments();
+    const qint64 fileSize = file.size();
+    const QByteArray first = fileSize > 100 ? file.read(100) : QByteArray();
+    std::optional<Header> header = readHeader(first);
+    if (!header)
+        return DeletedFragments();
+    const quint32 pageSize = header->pageSize;
+    const qint64 pageCount = fileSize / pageSize;
+    std::vector<bool> isTrunk;
+    const std::vector<bool> isFree =
+        freePages(file, fileSize, pageSize, header->firstTrunk, &isTrunk);
+
+    OverflowPages pages(file.handle(), pageCount, pageSize);
+    // The write-ahead log's frames hold whole pages of older versions.
+    QFile log;
+    std::vector<quint32> frames;
+    if (openCarvedFile(log, path + QStringLiteral("-wal"), links)) {
+        frames = logFrames(log, pageSize, pages);
+        pages.setLog(log.handle());
+    }
+    QByteArray page(pageSize, Qt::Uninitialized);
+    auto *bytes = reinterpret_cast<const uchar *>(page.constData());
+    const auto readFrame = [&](size_t i) {
+        return readAt(log.handle(),
+                      kLogHeaderBytes + qint64(i) * (kFrameHeaderBytes + pageSize) +
+                          kFrameHeaderBytes,
+                      page.data(), pageSize);
+    };
+    if (!frames.empty())
+        header->encoding = encodingInLog(log, pageSize).value_or(header->encoding);
+    // With a log the file's own pages are an older state: rows live in them may be deleted
+    // in the log, so their cells are read too (those still live are left out at the end).
+    const bool olderState = !frames.empty();
+
+    // What SQLite reads of the database now: the shapes of its records, then the records
+    // still live that carved ones may be copies of.
+    const LiveRecords live(path, links);
+    RecordCollector out(*header, pages, live.recordShapes(), fileSize + log.size());
+
+    // First every page once, in order, by chunks of whole pages (memory stays flat however
+    // large the file is): the widths of the records the database holds, the cells of an older
+    // state, and the records whole on freed pages with the overflow pages they name. What
+    // needs those to be read (freeblocks, gaps, the rest of freed pages) comes after.
+    std::vector<quint32> freed;
+    std::vector<quint32> withFreeSpace;
+    const qint64 pagesPerChunk =
+        std::max<qint64>(1, std::min(kCarveChunkBytes / pageSize, pageCount));
+    QByteArray chunk(pagesPerChunk * pageSize, Qt::Uninitialized);
+    bool more = file.seek(0);
+    for (qint64 firstPage = 1; more && firstPage <= pageCount && !out.full();
+         firstPage += pagesPerChunk) {
+        const qint64 count = std::min(pagesPerChunk, pageCount - firstPage + 1);
+        const qint64 got = file.read(chunk.data(), count * pageSize);
+        const qint64 whole = std::max<qint64>(got, 0) / pageSize;
+        const auto *data = reinterpret_cast<const uchar *>(chunk.constData());
+        for (qint64 i = 0; i < whole && !out.full(); ++i) {
+            const qint64 number = firstPage + i;
+            const uchar *onPage = data + i * pageSize;
+            out.setPlace(number, -1, onPage, number == 1);
+            if (isFree[size_t(number)]) {
+                // Not a freed page of payload continuation (see below).
+                if (!continuesPayload(onPage, number, pageCount, isTrunk)) {
+                    out.scanIntactCells(onPage, onPage + pageSize);
+                    freed.push_back(quint32(number));
+                }
+            } else if (isBtreePage(onPage, number == 1)) {
+                out.noteShapes(onPage, pageSize, number == 1);
+                if (olderState)
+                    out.addPointedCells(onPage, pageSize, number == 1);
+                withFreeSpace.push_back(quint32(number));
+            }
+        }
+        more = whole == count;
+    }
+    std::vector<size_t> btreeFrames;
+    for (size_t i = 0; i < frames.size() && !out.full(); ++i) {
+        if (frames[i] == 0 || !readFrame(i) || !isBtreePage(bytes, frames[i] == 1))
+            continue;
+        out.setPlace(pages.frameSource(qint64(i)), qint64(i), bytes, frames[i] == 1);
+        out.noteShapes(bytes, pageSize, frames[i] == 1);
+        out.addPointedCells(bytes, pageSize, frames[i] == 1);
+        btreeFrames.push_back(i);
+    }
+
+    // Then the free space of b-tree pages, in the file and in the log.
+    const auto freeSpace = [&out, pageSize, bytes](bool firstPage) {
+        walkBtreePage(
+            bytes, pageSize, firstPage,
+            [&out](const uchar *begin, const uchar *end) {
+                out.scanCells(begin, end);
+                return true;
+            },
+            [&out](const uchar *begin, const uchar *end) {
+                out.scanFreeblock(begin, end);
+                return true;
+            });
+    };
+    for (const quint32 number : withFreeSpace) {
+        if (out.full())
+            break;
+        if (!readAt(file.handle(), qint64(number - 1) * pageSize, page.data(), pageSize))
+            continue;
+        out.setPlace(number, -1, bytes, number == 1);
+        freeSpace(number == 1);
+    }
+    for (const size_t i : btreeFrames) {
+        if (out.full() || !readFrame(i))
+            break;
+        out.setPlace(pages.frameSource(qint64(i)), qint64(i), bytes, frames[i] == 1);
+        freeSpace(frames[i] == 1);
+    }
+
+    // And the rest of the freed pages, but for those another record's payload continued on.
+    for (const quint32 number : freed) {
+        if (out.full())
+            break;
+        if (out.claimed(number) ||
+            !readAt(file.handle(), qint64(number - 1) * pageSize, page.data(), pageSize))
+            continue;
+        // What a trunk holds past its entries is read for records only: its own first bytes
+        // are gone, and whether it held cells or a payload's continuation with them.
+        out.setPlace(number, -1, bytes, number == 1, !isTrunk[number]);
+        out.scanCells(bytes, bytes + pageSize);
+    }
+    return out.finish(live);
+}
+
+} // namespace SQLite

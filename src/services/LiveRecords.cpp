@@ -1,0 +1,290 @@
+#include "LiveRecords.h"
+
+#include "RecordIdentity.h"
+
+#include <QHash>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+struct LiveStatementEnd
+{
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using LiveStatement = std::unique_ptr<sqlite3_stmt, LiveStatementEnd>;
+
+LiveStatement livePrepared(sqlite3 *db, const QByteArray &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return LiveStatement();
+    }
+    return LiveStatement(statement);
+}
+
+QByteArray quotedName(const QByteArray &name)
+{
+    QByteArray quoted = name;
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + '"';
+}
+
+QByteArray liveColumnText(sqlite3_stmt *statement, int column)
+{
+    return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                      sqlite3_column_bytes(statement, column));
+}
+
+// A declared type's affinity, by SQLite's rules.
+char affinityOf(const QByteArray &declared)
+{
+    const QByteArray type = declared.toUpper();
+    if (type.contains("INT"))
+        return 'I';
+    if (type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT"))
+        return 'T';
+    if (type.isEmpty() || type.contains("BLOB"))
+        return 'B';
+    if (type.contains("REAL") || type.contains("FLOA") || type.contains("DOUB"))
+        return 'R';
+    return 'N';
+}
+
+void addLiveValue(RecordIdentity &identity, sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        identity.addInteger(sqlite3_column_int64(statement, column));
+        break;
+    case SQLITE_FLOAT:
+        identity.addReal(sqlite3_column_double(statement, column));
+        break;
+    case SQLITE_TEXT:
+        identity.addText(
+            QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                           sqlite3_column_bytes(statement, column)));
+        break;
+    case SQLITE_BLOB:
+        identity.addBlob(
+            QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_blob(statement, column)),
+                           sqlite3_column_bytes(statement, column)));
+        break;
+    default:
+        identity.addNull();
+        break;
+    }
+}
+
+void addLiveText(LiveRecords::Record &record, sqlite3_stmt *statement, int column)
+{
+    if (sqlite3_column_type(statement, column) != SQLITE_TEXT)
+        return;
+    const QByteArray text = liveColumnText(statement, column);
+    // A carved record keeps no empty text field either.
+    if (text.isEmpty())
+        return;
+    if (!record.texts.isEmpty())
+        record.texts += char(0x1F);
+    record.texts += text;
+    record.textFields.append(QString::fromUtf8(text));
+}
+
+} // namespace
+
+LiveRecords::LiveRecords(const QString &path, SQLite::Links links)
+    : m_db(SQLite::openUntrusted(path, links))
+{
+    if (!m_db)
+        return;
+    const LiveStatement schema = livePrepared(
+        m_db, "SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_master WHERE type IN "
+              "('table', 'index')");
+    if (!schema) {
+        SQLite::close(m_db);
+        m_db = nullptr;
+        return;
+    }
+    QList<QByteArray> names{"sqlite_master"};
+    QList<QPair<QByteArray, QByteArray>> indexes; // name, table
+    while (sqlite3_step(schema.get()) == SQLITE_ROW) {
+        const QByteArray type = liveColumnText(schema.get(), 0);
+        const QByteArray name = liveColumnText(schema.get(), 1);
+        if (type == "index")
+            indexes.append({name, liveColumnText(schema.get(), 2)});
+        else if (!liveColumnText(schema.get(), 3).trimmed().toUpper().startsWith("CREATE VIRTUAL"))
+            names.append(name);
+    }
+    for (const QByteArray &name : std::as_const(names)) {
+        Table table;
+        table.name = name;
+        const LiveStatement info =
+            livePrepared(m_db, "PRAGMA table_xinfo(" + quotedName(name) + ")");
+        if (!info)
+            continue;
+        int keys = 0;
+        int keyPosition = -1;
+        bool keyIsInteger = false;
+        while (sqlite3_step(info.get()) == SQLITE_ROW) {
+            const int hidden = sqlite3_column_int(info.get(), 6);
+            if (hidden == 1 || hidden == 2)
+                continue;
+            const QByteArray declared = liveColumnText(info.get(), 2);
+            if (sqlite3_column_int(info.get(), 5) > 0) {
+                ++keys;
+                keyPosition = int(table.columns.size());
+                keyIsInteger = declared.toUpper() == "INTEGER";
+            }
+            table.columns.append(liveColumnText(info.get(), 1));
+            table.cids.append(sqlite3_column_int(info.get(), 0));
+            table.affinities.append(affinityOf(declared));
+        }
+        if (keys == 1 && keyIsInteger)
+            table.rowIdAlias = keyPosition;
+        if (!table.columns.isEmpty())
+            m_tables.append(table);
+    }
+    for (const auto &[index, tableName] : std::as_const(indexes)) {
+        const LiveStatement info =
+            livePrepared(m_db, "PRAGMA index_xinfo(" + quotedName(index) + ")");
+        if (!info)
+            continue;
+        QList<int> cids;
+        bool built = true;
+        while (sqlite3_step(info.get()) == SQLITE_ROW) {
+            const int cid = sqlite3_column_int(info.get(), 1);
+            // An expression's value isn't a column of the row.
+            built = built && cid != -2;
+            cids.append(cid);
+        }
+        if (!built || cids.isEmpty())
+            continue;
+        for (Table &table : m_tables) {
+            if (table.name == tableName)
+                table.indexes.append(cids);
+        }
+    }
+}
+
+LiveRecords::~LiveRecords()
+{
+    if (m_db)
+        SQLite::close(m_db);
+}
+
+QList<LiveRecords::Shape> LiveRecords::recordShapes() const
+{
+    QList<Shape> shapes;
+    for (const Table &table : m_tables) {
+        // The schema's own rows have a form of their own (see the header).
+        if (table.name == "sqlite_master")
+            continue;
+        for (const QByteArray &columns : observedShapes(table))
+            shapes.append(Shape{columns, false});
+        for (const QList<int> &index : table.indexes) {
+            QByteArray columns;
+            for (const int cid : index) {
+                const qsizetype at = table.cids.indexOf(cid);
+                columns.append(at >= 0 ? table.affinities.at(at) : 'I');
+            }
+            shapes.append(Shape{columns, true});
+        }
+    }
+    return shapes;
+}
+
+// A table's record shapes: its columns' affinities, where a column has none (it takes
+// anything) by the kinds of value its live rows hold there: sqlite_sequence and the key-value
+// tables of many apps declare no types, and their records are still all of one form.
+QList<QByteArray> LiveRecords::observedShapes(const Table &table) const
+{
+    if (!table.affinities.contains('B'))
+        return {table.affinities};
+    QByteArray kinds;
+    for (const QByteArray &name : table.columns)
+        kinds += (kinds.isEmpty() ? "" : ", ") + ("typeof(" + quotedName(name) + ")");
+    const LiveStatement rows = livePrepared(m_db, "SELECT DISTINCT " + kinds + " FROM " +
+                                                      quotedName(table.name) + " LIMIT 32");
+    QList<QByteArray> shapes;
+    while (rows && sqlite3_step(rows.get()) == SQLITE_ROW) {
+        QByteArray shape = table.affinities;
+        for (int i = 0; i < shape.size(); ++i) {
+            if (shape.at(i) != 'B')
+                continue;
+            const QByteArray kind = liveColumnText(rows.get(), i);
+            shape[i] = kind == "integer" || kind == "real" ? 'N' : kind == "text" ? 'T' : 'B';
+        }
+        shapes.append(shape);
+    }
+    // An empty table tells nothing more.
+    if (shapes.isEmpty())
+        shapes.append(table.affinities);
+    return shapes;
+}
+
+void LiveRecords::forEach(const std::function<void(const Record &)> &visit) const
+{
+    for (const Table &table : m_tables)
+        visitTable(table, visit);
+}
+
+// The rows of one table and the entries of its indexes.
+void LiveRecords::visitTable(const Table &table,
+                             const std::function<void(const Record &)> &visit) const
+{
+    QByteArray list;
+    for (const QByteArray &name : table.columns)
+        list += (list.isEmpty() ? "" : ", ") + quotedName(name);
+    const QByteArray from = " FROM " + quotedName(table.name);
+    LiveStatement rows = livePrepared(m_db, "SELECT rowid, " + list + from);
+    const bool withRowId = bool(rows);
+    if (!rows)
+        rows = livePrepared(m_db, "SELECT " + list + from);
+    if (!rows)
+        return;
+    const int first = withRowId ? 1 : 0;
+    // Each index's values by their place in the statement (0: the row id).
+    QList<QList<int>> indexes;
+    for (const QList<int> &index : table.indexes) {
+        QList<int> positions;
+        for (const int cid : index) {
+            const qsizetype at = table.cids.indexOf(cid);
+            if (cid == -1 && withRowId)
+                positions.append(0);
+            else if (at >= 0)
+                positions.append(first + int(at));
+        }
+        if (positions.size() == index.size())
+            indexes.append(positions);
+    }
+    while (sqlite3_step(rows.get()) == SQLITE_ROW) {
+        Record record;
+        RecordIdentity identity;
+        for (int i = 0; i < table.columns.size(); ++i) {
+            // The record stores NULL where the row id's alias stands.
+            if (withRowId && i == table.rowIdAlias)
+                identity.addNull();
+            else
+                addLiveValue(identity, rows.get(), first + i);
+            addLiveText(record, rows.get(), first + i);
+        }
+        record.key = identity.key();
+        if (withRowId)
+            record.rowId = sqlite3_column_int64(rows.get(), 0);
+        visit(record);
+        for (const QList<int> &index : std::as_const(indexes)) {
+            Record entry;
+            RecordIdentity entryIdentity;
+            for (const int position : index) {
+                addLiveValue(entryIdentity, rows.get(), position);
+                addLiveText(entry, rows.get(), position);
+            }
+            entry.key = entryIdentity.key();
+            visit(entry);
+        }
+    }
+}

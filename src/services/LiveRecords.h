@@ -1,0 +1,69 @@
+#pragma once
+
+#include "SQLite.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+struct sqlite3;
+
+// The records a database holds now, read through SQLite (with its write-ahead log, from a
+// private copy when it has one): the rows of every table, sqlite_master's among them, and
+// the entries of every index, each as a page stores it.
+class LiveRecords
+{
+public:
+    struct Record
+    {
+        QByteArray key;              // RecordIdentity of the record as stored
+        QByteArray texts;            // its non-empty text fields, UTF-8, joined by 0x1F
+        std::optional<qint64> rowId; // none for an index entry or a table without row ids
+        QStringList textFields;      // the same texts
+    };
+
+    LiveRecords(const QString &path, SQLite::Links links);
+    ~LiveRecords();
+    LiveRecords(const LiveRecords &) = delete;
+    LiveRecords &operator=(const LiveRecords &) = delete;
+
+    // False when SQLite can't read the database: then it holds nothing that could be told.
+    [[nodiscard]] bool isOpen() const { return m_db != nullptr; }
+
+    // The column affinities of each table's records and each index's entries, one letter per
+    // value: 'I' integer, 'R' real, 'N' numeric, 'T' text, 'B' none (anything goes); a column
+    // without affinity by the kinds of value its rows hold. Not sqlite_master's: its rows'
+    // five columns of texts and a number fit too much, and its first names a kind of object.
+    struct Shape
+    {
+        QByteArray columns;
+        bool index = false; // an index's entries rather than a table's rows
+    };
+    [[nodiscard]] QList<Shape> recordShapes() const;
+
+    // Calls visit with each live record.
+    void forEach(const std::function<void(const Record &)> &visit) const;
+
+private:
+    // A table, its stored columns (generated ones computed when read take no place in a
+    // record) and the one that aliases the row id; its indexes, each by the table's columns
+    // it holds (-1: the row id).
+    struct Table
+    {
+        QByteArray name;
+        QList<QByteArray> columns;
+        QList<int> cids;
+        QByteArray affinities;
+        int rowIdAlias = -1;
+        QList<QList<int>> indexes;
+    };
+    void visitTable(const Table &table, const std::function<void(const Record &)> &visit) const;
+    [[nodiscard]] QList<QByteArray> observedShapes(const Table &table) const;
+
+    sqlite3 *m_db = nullptr;
+    QList<Table> m_tables;
+};

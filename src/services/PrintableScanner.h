@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// Cuts a byte stream into printable runs and keeps the distinct texts among them: runs of tab,
+// line feed, printable ASCII and the bytes of multi-byte UTF-8 characters, valid UTF-8,
+// trimmed, at least four characters with a letter. Fed in pieces, a run may continue from one
+// piece into the next, exactly as if the pieces were one buffer; only the open run is held,
+// never the stream. At most SQLite::kDeletedTextCap texts are kept.
+class PrintableScanner
+{
+public:
+    // False once the cap is reached: nothing more can be kept.
+    bool feed(const char *data, qsizetype size);
+    // The texts kept, the open run judged first.
+    QStringList finish();
+    [[nodiscard]] bool full() const;
+    // The texts kept so far (the open run not yet judged).
+    [[nodiscard]] qsizetype count() const { return m_texts.size(); }
+
+private:
+    void endRun(const uchar *s, qsizetype n);
+    void judge(const uchar *s, qsizetype n);
+    void keep(QByteArray bytes, const QString &text);
+
+    QByteArray m_open;
+    QStringList m_texts;
+    QSet<QByteArray> m_seenBytes;
+    QSet<QString> m_seenTexts;
+};
