@@ -141,3 +141,8 @@ QString shownLabel(QStringView text, qsizetype codePoints)
 {
     return visibleText(shownPart(text, codePoints));
 }
+
+QString shownBody(QStringView text)
+{
+    return visibleBody(shownPart(text, kShownBodyCodePoints, kShownBodyLines));
+}

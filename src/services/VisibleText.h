@@ -45,6 +45,13 @@ inline constexpr qsizetype kShownInSentence = 80;
 // breaks and tabs stay, every other control character and every direction control is marked
 // as visibleText marks them, so no line reads reordered or rings, clears or hides.
 [[nodiscard]] QString visibleBody(QStringView text);
+// Outside text of many lines as a text item that wraps may be given it: its first
+// kShownBodyLines lines and kShownBodyCodePoints code points (shownPart), line breaks and tabs
+// kept, every other control and direction character marked (visibleBody). Room for the longest
+// explanation the app writes; a message or a log cuts tighter where it is shown.
+inline constexpr qsizetype kShownBodyCodePoints = 4000;
+inline constexpr qsizetype kShownBodyLines = 100;
+[[nodiscard]] QString shownBody(QStringView text);
 // Each line of text cut to codePoints (as shownPart cuts): a line of a megabyte in a log lays
 // out no more than any other.
 [[nodiscard]] QString shownLines(QStringView text, qsizetype codePoints = kShownCodePoints);

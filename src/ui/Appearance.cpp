@@ -311,3 +311,8 @@ QString Appearance::shownText(const QString &text) const
 {
     return shownLabel(text);
 }
+
+QString Appearance::shownBody(const QString &text) const
+{
+    return ::shownBody(text);
+}

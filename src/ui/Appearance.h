@@ -118,4 +118,7 @@ public:
     // hundred characters at most (shownPart), since a text item lays out all it is given, and
     // its line breaks and direction characters marked (visibleText).
     Q_INVOKABLE QString shownText(const QString &text) const;
+    // The same for a text item that wraps: a few thousand characters and a hundred lines at
+    // most (shownBody), its line breaks kept, every other control character marked.
+    Q_INVOKABLE QString shownBody(const QString &text) const;
 };
