@@ -220,12 +220,14 @@ private slots:
                               .arg(QLatin1String(kAllowed[i].chain),
                                    QLatin1String(kAllowed[i].file));
         }
+        // One line each: a failure message of QtTest's is cut short.
+        for (const QString &fault : std::as_const(faults))
+            qWarning().noquote() << fault;
         QVERIFY2(faults.isEmpty(),
-                 qPrintable(QStringLiteral("\n%1 place(s) draw text that is not cut (wrap it in "
-                                           "Appearance.shownText or Appearance.shownBody, or "
-                                           "have its model cut it and name it shown…):\n")
-                                .arg(faults.size()) +
-                            faults.join(u'\n')));
+                 qPrintable(QStringLiteral("%1 place(s) above draw text that is not cut: wrap "
+                                           "it in Appearance.shownText or Appearance.shownBody, "
+                                           "or have its model cut it and name it shown…")
+                                .arg(faults.size())));
     }
 };
 
