@@ -48,11 +48,10 @@ bool continuesName(QChar c)
 const QStringList &puncts()
 {
     static const QStringList all{
-        ">>>=", "...", "===", "!==", "**=", "<<=", ">>=", ">>>", "?.", "??", "=>", "==", "!=",
-        "<=",   ">=",  "&&",  "||",  "++",  "--",  "+=",  "-=",  "*=", "/=", "%=", "&=", "|=",
-        "^=",   "**",  "<<",  ">>",  "{",   "}",   "(",   ")",   "[",  "]",  ";",  ",",  "<",
-        ">",    "+",   "-",   "*",   "/",   "%",   "&",   "|",   "^",  "!",  "~",  "?",  ":",
-        "=",    ".",   "@"};
+        ">>>=", "...", "===", "!==", "**=", "<<=", ">>=", ">>>", "?.", "??", "=>", "==", "!=", "<=",
+        ">=",   "&&",  "||",  "++",  "--",  "+=",  "-=",  "*=",  "/=", "%=", "&=", "|=", "^=", "**",
+        "<<",   ">>",  "{",   "}",   "(",   ")",   "[",   "]",   ";",  ",",  "<",  ">",  "+",  "-",
+        "*",    "/",   "%",   "&",   "|",   "^",   "!",   "~",   "?",  ":",  "=",  ".",  "@"};
     return all;
 }
 
@@ -60,8 +59,8 @@ const QStringList &puncts()
 // regular expression.
 bool endsValue(const Token &t)
 {
-    static const QStringList keywords{"return", "typeof", "instanceof", "in", "of", "new",
-                                      "delete", "void", "throw", "case", "do", "else"};
+    static const QStringList keywords{"return", "typeof", "instanceof", "in",   "of", "new",
+                                      "delete", "void",   "throw",      "case", "do", "else"};
     switch (t.kind) {
     case Token::Kind::Name:
         return !keywords.contains(t.text);
@@ -254,17 +253,16 @@ int precedence(const Token &t)
     if (t.kind != Token::Kind::Punct)
         return 0;
     static const QHash<QString, int> table{
-        {"??", 1},  {"||", 2},  {"&&", 3}, {"|", 4},  {"^", 5},   {"&", 6},   {"==", 7},
-        {"!=", 7},  {"===", 7}, {"!==", 7}, {"<", 8},  {">", 8},   {"<=", 8},  {">=", 8},
-        {"<<", 9},  {">>", 9},  {">>>", 9}, {"+", 10}, {"-", 10},  {"*", 11},  {"/", 11},
-        {"%", 11},  {"**", 12}};
+        {"??", 1},  {"||", 2},  {"&&", 3}, {"|", 4},  {"^", 5},  {"&", 6},  {"==", 7}, {"!=", 7},
+        {"===", 7}, {"!==", 7}, {"<", 8},  {">", 8},  {"<=", 8}, {">=", 8}, {"<<", 9}, {">>", 9},
+        {">>>", 9}, {"+", 10},  {"-", 10}, {"*", 11}, {"/", 11}, {"%", 11}, {"**", 12}};
     return table.value(t.text, 0);
 }
 
 bool isAssignment(const Token &t)
 {
-    static const QStringList ops{"=",  "+=", "-=", "*=", "/=",  "%=",  "&=",
-                                 "|=", "^=", "**=", "<<=", ">>=", ">>>="};
+    static const QStringList ops{
+        "=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "**=", "<<=", ">>=", ">>>="};
     return t.kind == Token::Kind::Punct && ops.contains(t.text);
 }
 
@@ -273,9 +271,7 @@ bool isAssignment(const Token &t)
 class Reader
 {
 public:
-    Reader(const QList<Token> &tokens, QStringList *errors) : m_tokens(tokens), m_errors(errors)
-    {
-    }
+    Reader(const QList<Token> &tokens, QStringList *errors) : m_tokens(tokens), m_errors(errors) {}
 
     qsizetype pos = 0;
 
@@ -693,8 +689,9 @@ public:
                             assignment();
                     } else {
                         const QString name = next().text;
-                        NodePtr value = accept("=") ? assignment()
-                                                    : make(Node::Kind::Literal, "undefined", t.line);
+                        NodePtr value = accept("=")
+                                            ? assignment()
+                                            : make(Node::Kind::Literal, "undefined", t.line);
                         block.locals.append({name, value});
                     }
                     if (!accept(","))

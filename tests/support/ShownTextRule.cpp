@@ -81,13 +81,13 @@ bool isValueType(QString type)
     type.remove(u'&');
     type = type.trimmed();
     static const QSet<QString> plain{
-        "bool",     "int",       "uint",      "unsigned", "qint64",  "quint64", "qint32",
-        "quint32",  "qint16",    "quint16",   "qint8",    "quint8",  "long",    "qlonglong",
-        "qulonglong", "double",  "qreal",     "float",    "size_t",  "qsizetype",
-        "QColor",   "QDateTime", "QDate",     "QTime",    "QFont",   "QSize",   "QSizeF",
-        "QPoint",   "QPointF",   "QRect",     "QRectF",   "real",    "color",   "date",
-        "font",     "point",     "size",      "rect",     "enumeration", "vector2d",
-        "vector3d", "matrix4x4", "QImage",    "QPixmap"};
+        "bool",       "int",    "uint",    "unsigned",    "qint64",   "quint64",   "qint32",
+        "quint32",    "qint16", "quint16", "qint8",       "quint8",   "long",      "qlonglong",
+        "qulonglong", "double", "qreal",   "float",       "size_t",   "qsizetype", "QColor",
+        "QDateTime",  "QDate",  "QTime",   "QFont",       "QSize",    "QSizeF",    "QPoint",
+        "QPointF",    "QRect",  "QRectF",  "real",        "color",    "date",      "font",
+        "point",      "size",   "rect",    "enumeration", "vector2d", "vector3d",  "matrix4x4",
+        "QImage",     "QPixmap"};
     return plain.contains(type);
 }
 
@@ -95,42 +95,98 @@ bool isValueType(QString type)
 bool yieldsNumber(const QString &method)
 {
     static const QSet<QString> names{
-        "indexOf", "lastIndexOf", "includes", "startsWith", "endsWith", "search",
-        "localeCompare", "toFixed", "toPrecision", "charCodeAt", "codePointAt", "some",
-        "every", "findIndex", "test", "getTime", "valueOf", "push", "unshift", "hasOwnProperty",
-        "getFullYear", "getMonth", "getDate", "getDay", "getHours", "getMinutes"};
+        "indexOf",       "lastIndexOf",    "includes",    "startsWith", "endsWith",    "search",
+        "localeCompare", "toFixed",        "toPrecision", "charCodeAt", "codePointAt", "some",
+        "every",         "findIndex",      "test",        "getTime",    "valueOf",     "push",
+        "unshift",       "hasOwnProperty", "getFullYear", "getMonth",   "getDate",     "getDay",
+        "getHours",      "getMinutes"};
     return names.contains(method);
 }
 
 // Methods whose result holds what they were called on and their arguments.
 bool passesThrough(const QString &method)
 {
-    static const QSet<QString> names{
-        "arg", "concat", "replace", "replaceAll", "join", "padStart", "padEnd", "repeat",
-        "slice", "substring", "substr", "trim", "trimStart", "trimEnd", "toUpperCase",
-        "toLowerCase", "toLocaleUpperCase", "toLocaleLowerCase", "toString", "split", "map",
-        "filter", "find", "reverse", "sort", "charAt", "at", "flat", "toLocaleString",
-        "normalize", "pop", "shift", "get", "value"};
+    static const QSet<QString> names{"arg",
+                                     "concat",
+                                     "replace",
+                                     "replaceAll",
+                                     "join",
+                                     "padStart",
+                                     "padEnd",
+                                     "repeat",
+                                     "slice",
+                                     "substring",
+                                     "substr",
+                                     "trim",
+                                     "trimStart",
+                                     "trimEnd",
+                                     "toUpperCase",
+                                     "toLowerCase",
+                                     "toLocaleUpperCase",
+                                     "toLocaleLowerCase",
+                                     "toString",
+                                     "split",
+                                     "map",
+                                     "filter",
+                                     "find",
+                                     "reverse",
+                                     "sort",
+                                     "charAt",
+                                     "at",
+                                     "flat",
+                                     "toLocaleString",
+                                     "normalize",
+                                     "pop",
+                                     "shift",
+                                     "get",
+                                     "value"};
     return names.contains(method);
 }
 
 // Names of JavaScript and Qt that are no value from outside.
 bool isGlobal(const QString &name)
 {
-    static const QSet<QString> names{
-        "Math", "JSON", "Qt", "Number", "String", "Array", "Object", "Date", "console",
-        "parseInt", "parseFloat", "isNaN", "isFinite", "encodeURIComponent",
-        "decodeURIComponent", "qsTr", "qsTranslate", "qsTrId", "Boolean", "Promise", "NaN",
-        "Infinity", "RegExp", "Symbol", "Map", "Set"};
+    static const QSet<QString> names{"Math",
+                                     "JSON",
+                                     "Qt",
+                                     "Number",
+                                     "String",
+                                     "Array",
+                                     "Object",
+                                     "Date",
+                                     "console",
+                                     "parseInt",
+                                     "parseFloat",
+                                     "isNaN",
+                                     "isFinite",
+                                     "encodeURIComponent",
+                                     "decodeURIComponent",
+                                     "qsTr",
+                                     "qsTranslate",
+                                     "qsTrId",
+                                     "Boolean",
+                                     "Promise",
+                                     "NaN",
+                                     "Infinity",
+                                     "RegExp",
+                                     "Symbol",
+                                     "Map",
+                                     "Set"};
     return names.contains(name);
 }
 
 // Calls of globals whose result holds their arguments.
 bool globalPassesThrough(const QString &name)
 {
-    static const QSet<QString> names{"qsTr",          "qsTranslate", "qsTrId", "String",
-                                     "JSON.stringify", "Array.from",  "Object.keys",
-                                     "Object.values", "encodeURIComponent",
+    static const QSet<QString> names{"qsTr",
+                                     "qsTranslate",
+                                     "qsTrId",
+                                     "String",
+                                     "JSON.stringify",
+                                     "Array.from",
+                                     "Object.keys",
+                                     "Object.values",
+                                     "encodeURIComponent",
                                      "decodeURIComponent"};
     return names.contains(name);
 }
@@ -139,20 +195,61 @@ bool globalPassesThrough(const QString &name)
 // of these is the scope object's own.
 bool isItemProperty(const QString &name)
 {
-    static const QSet<QString> names{
-        "width", "height", "x", "y", "z", "implicitWidth", "implicitHeight", "visible",
-        "enabled", "opacity", "truncated", "hovered", "pressed", "down", "checked", "focus",
-        "activeFocus", "contentWidth", "contentHeight", "lineCount", "font", "color", "scale",
-        "rotation", "highlighted", "availableWidth", "availableHeight", "padding", "spacing",
-        "radius", "currentIndex", "count", "length", "containsMouse", "running", "status",
-        "progress", "paintedWidth", "paintedHeight", "visualFocus", "checkState", "value",
-        "from", "to", "position", "leftPadding", "rightPadding", "topPadding", "bottomPadding"};
+    static const QSet<QString> names{"width",
+                                     "height",
+                                     "x",
+                                     "y",
+                                     "z",
+                                     "implicitWidth",
+                                     "implicitHeight",
+                                     "visible",
+                                     "enabled",
+                                     "opacity",
+                                     "truncated",
+                                     "hovered",
+                                     "pressed",
+                                     "down",
+                                     "checked",
+                                     "focus",
+                                     "activeFocus",
+                                     "contentWidth",
+                                     "contentHeight",
+                                     "lineCount",
+                                     "font",
+                                     "color",
+                                     "scale",
+                                     "rotation",
+                                     "highlighted",
+                                     "availableWidth",
+                                     "availableHeight",
+                                     "padding",
+                                     "spacing",
+                                     "radius",
+                                     "currentIndex",
+                                     "count",
+                                     "length",
+                                     "containsMouse",
+                                     "running",
+                                     "status",
+                                     "progress",
+                                     "paintedWidth",
+                                     "paintedHeight",
+                                     "visualFocus",
+                                     "checkState",
+                                     "value",
+                                     "from",
+                                     "to",
+                                     "position",
+                                     "leftPadding",
+                                     "rightPadding",
+                                     "topPadding",
+                                     "bottomPadding"};
     return names.contains(name);
 }
 
 const QSet<QString> &textItems()
 {
-    static const QSet<QString> names{"Text",      "Label",    "TextEdit",
+    static const QSet<QString> names{"Text",      "Label",     "TextEdit",
                                      "TextInput", "TextField", "TextArea"};
     return names;
 }
@@ -160,10 +257,10 @@ const QSet<QString> &textItems()
 const QSet<QString> &buttonItems()
 {
     static const QSet<QString> names{
-        "Button",       "ToolButton",     "RoundButton",   "TabButton",      "CheckBox",
-        "RadioButton",  "Switch",         "ItemDelegate",  "MenuItem",       "CheckDelegate",
-        "SwitchDelegate", "RadioDelegate", "DelayButton",  "MenuBarItem",    "Action",
-        "SwipeDelegate"};
+        "Button",      "ToolButton",    "RoundButton",    "TabButton",
+        "CheckBox",    "RadioButton",   "Switch",         "ItemDelegate",
+        "MenuItem",    "CheckDelegate", "SwitchDelegate", "RadioDelegate",
+        "DelayButton", "MenuBarItem",   "Action",         "SwipeDelegate"};
     return names;
 }
 
@@ -174,8 +271,8 @@ QStringList drawnProperties(const QString &type, bool ownContent)
         return {"text", "placeholderText"};
     if (buttonItems().contains(type))
         return ownContent ? QStringList() : QStringList{"text"};
-    static const QSet<QString> titled{"Dialog", "Menu",           "GroupBox", "Page",
-                                      "Window", "ApplicationWindow", "ChartView"};
+    static const QSet<QString> titled{
+        "Dialog", "Menu", "GroupBox", "Page", "Window", "ApplicationWindow", "ChartView"};
     if (titled.contains(type))
         return {"title"};
     if (type == u"ToolTip")
@@ -200,9 +297,8 @@ QStringList drawnProperties(const QString &type, bool ownContent)
 // The properties that hold a component a view makes its delegates from.
 bool holdsComponent(const QString &property)
 {
-    static const QSet<QString> names{"delegate",  "sourceComponent", "header", "footer",
-                                     "highlight", "section.delegate", "component",
-                                     "pinDelegate"};
+    static const QSet<QString> names{"delegate",  "sourceComponent",  "header",    "footer",
+                                     "highlight", "section.delegate", "component", "pinDelegate"};
     return names.contains(property);
 }
 
@@ -232,7 +328,7 @@ struct Checker::Impl
     QList<QPair<QString, QString>> headerProperties; // (type, name)
     // Class -> its QML-facing members (properties and invokable methods) -> their types.
     QHash<QString, QHash<QString, QString>> classMembers;
-    QHash<QString, QString> bases;      // class -> the class it derives from
+    QHash<QString, QString> bases; // class -> the class it derives from
     // "Class.method" -> the parameter types of each overload, and whether some overload
     // takes a parameter that may be text.
     QList<QPair<QString, QStringList>> invokableParameters;
@@ -558,8 +654,8 @@ struct Checker::Impl
             const QString &op = node.text;
             if (op == u"+" || op == u"||" || op == u"&&" || op == u"??")
                 return join(node.children, scope);
-            const bool assigns = op.endsWith(u'=') && op != u"==" && op != u"===" &&
-                                 op != u"!=" && op != u"!==" && op != u"<=" && op != u">=";
+            const bool assigns = op.endsWith(u'=') && op != u"==" && op != u"===" && op != u"!=" &&
+                                 op != u"!==" && op != u"<=" && op != u">=";
             if (op == u"," || assigns)
                 return evaluate(node.children.at(1), scope);
             return {ok()};
@@ -672,8 +768,7 @@ struct Checker::Impl
             case Atom::Kind::Roles:
                 if (startsShown(method) || yieldsNumber(method)) {
                     v << ok();
-                } else if (a.kind == Atom::Kind::Model &&
-                           !memberType(a.cls, method).isEmpty()) {
+                } else if (a.kind == Atom::Kind::Model && !memberType(a.cls, method).isEmpty()) {
                     v << member(a, method, siteOf(scope.file, node), true);
                 } else if (passesThrough(method) && a.kind == Atom::Kind::Model) {
                     v << a;
@@ -962,8 +1057,7 @@ struct Checker::Impl
                 } else {
                     out << member(element(a), name, at);
                 }
-            } else if (a.kind == Atom::Kind::Object &&
-                       object(a.file, a.obj).type != u"ListModel") {
+            } else if (a.kind == Atom::Kind::Object && object(a.file, a.obj).type != u"ListModel") {
                 out << model(QStringLiteral("(model of %1)").arg(object(a.file, a.obj).type), at);
             } else {
                 out << ok();
@@ -1083,10 +1177,10 @@ void Checker::addHeader(const QString &source)
     static const QRegularExpression property(
         QStringLiteral(R"(Q_PROPERTY\(\s*([\w:<>,\s\*&]+?)\s*\b(\w+)\s+(READ|MEMBER)\b([^\n]*))"));
     static const QRegularExpression enumeration(QStringLiteral(R"(\benum\s+(?:class\s+)?(\w+))"));
-    static const QRegularExpression klass(
-        QStringLiteral(R"((?<!enum\s)\b(?:class|struct)\s+(\w+)\b\s*(?::\s*public\s+([\w:]+))?[^;{]*\{)"));
-    static const QRegularExpression invokable(
-        QStringLiteral(R"(Q_INVOKABLE\s+(?:\[\[nodiscard\]\]\s+)?(?:static\s+)?([\w:<>,\s\*&]+?)\s*\b(\w+)\s*\()"));
+    static const QRegularExpression klass(QStringLiteral(
+        R"((?<!enum\s)\b(?:class|struct)\s+(\w+)\b\s*(?::\s*public\s+([\w:]+))?[^;{]*\{)"));
+    static const QRegularExpression invokable(QStringLiteral(
+        R"(Q_INVOKABLE\s+(?:\[\[nodiscard\]\]\s+)?(?:static\s+)?([\w:<>,\s\*&]+?)\s*\b(\w+)\s*\()"));
     static const QRegularExpression valueType(QStringLiteral(R"(QML_VALUE_TYPE\((\w+)\))"));
     for (auto it = enumeration.globalMatch(source); it.hasNext();)
         d->enums.insert(it.next().captured(1));

@@ -90,13 +90,14 @@ private slots:
         };
         const QString view = QStringLiteral("Item {\n    id: view\n    required property Box vm\n");
         row("literal", view + "    Text { text: \"Scanning\" + \" …\" }\n}\n", {});
-        row("model text", view + "    Text { text: view.vm.title }\n}\n", {"v/View.qml:7 vm.title"});
+        row("model text", view + "    Text { text: view.vm.title }\n}\n",
+            {"v/View.qml:7 vm.title"});
         row("kit cut", view + "    Text { text: Appearance.shownText(view.vm.title) }\n}\n", {});
         row("model cut by name", view + "    Text { text: view.vm.shownTitle }\n}\n", {});
         row("number by its declared type",
             view + "    Text { text: view.vm.total + \" items\" }\n}\n", {});
-        row("member of a declared class",
-            view + "    Text { text: view.vm.inner.title }\n}\n", {"v/View.qml:7 vm.inner.title"});
+        row("member of a declared class", view + "    Text { text: view.vm.inner.title }\n}\n",
+            {"v/View.qml:7 vm.inner.title"});
         row("sentence around model text",
             view + "    Text { text: \"Moved \" + view.vm.title + \" away\" }\n}\n",
             {"v/View.qml:7 vm.title"});
@@ -110,15 +111,18 @@ private slots:
             {"v/View.qml:7 vm.title"});
         row("button whose label is not drawn",
             view + "    Button { text: view.vm.title; contentItem: Item {} }\n}\n", {});
-        row("list entries", view + "    Repeater {\n        model: view.vm.names\n"
-                                   "        Text { text: modelData }\n    }\n}\n",
+        row("list entries",
+            view + "    Repeater {\n        model: view.vm.names\n"
+                   "        Text { text: modelData }\n    }\n}\n",
             {"v/View.qml:9 vm.names[]"});
-        row("list entries cut", view + "    Repeater {\n        model: view.vm.shownNames\n"
-                                       "        Text { text: modelData }\n    }\n}\n",
+        row("list entries cut",
+            view + "    Repeater {\n        model: view.vm.shownNames\n"
+                   "        Text { text: modelData }\n    }\n}\n",
             {});
-        row("role", view + "    ListView {\n        model: view.vm.names\n"
-                           "        delegate: Text {\n            required property string name\n"
-                           "            text: name\n        }\n    }\n}\n",
+        row("role",
+            view + "    ListView {\n        model: view.vm.names\n"
+                   "        delegate: Text {\n            required property string name\n"
+                   "            text: name\n        }\n    }\n}\n",
             {"v/View.qml:11 vm.names[].name"});
         row("role cut by name",
             view + "    ListView {\n        model: view.vm.names\n"
@@ -136,8 +140,9 @@ private slots:
             {"v/View.qml:10 vm.title"});
         row("combo box entries", view + "    ComboBox { model: view.vm.names }\n}\n",
             {"v/View.qml:7 vm.names"});
-        row("given by the router", "Item {\n    id: view\n    property string title\n"
-                                   "    Text { text: view.title }\n}\n",
+        row("given by the router",
+            "Item {\n    id: view\n    property string title\n"
+            "    Text { text: view.title }\n}\n",
             {"v/View.qml:7 title"});
     }
     void rule()
@@ -153,12 +158,12 @@ private slots:
         QTest::addColumn<QString>("use");
         QTest::addColumn<QStringList>("uncut");
         QTest::newRow("literal") << "Card { title: \"Storage\" }" << QStringList();
-        QTest::newRow("model text") << "Card { title: view.vm.title }"
-                                    << QStringList{"v/View.qml:7 vm.title"};
+        QTest::newRow("model text")
+            << "Card { title: view.vm.title }" << QStringList{"v/View.qml:7 vm.title"};
         QTest::newRow("cut") << "Card { title: Appearance.shownText(view.vm.title) }"
                              << QStringList();
-        QTest::newRow("through an alias") << "Card { label: view.vm.title }"
-                                          << QStringList{"v/View.qml:7 vm.title"};
+        QTest::newRow("through an alias")
+            << "Card { label: view.vm.title }" << QStringList{"v/View.qml:7 vm.title"};
     }
     void componentInputs()
     {

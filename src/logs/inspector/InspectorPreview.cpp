@@ -2,12 +2,16 @@
 
 #include "Files.h"
 #include "ImageDecode.h"
+#include "InspectorEntry.h"
 #include "InspectorModel.h"
 #include "SQLite.h"
+#include "VisibleText.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -49,6 +53,56 @@ QString noPreviewReason(const QString &path, const QString &extension)
 InspectorPreview InspectorPreview::build(const QString &path, const QString &extension,
                                          qint64 bytes)
 {
+    return shown(read(path, extension, bytes));
+}
+
+InspectorPreview InspectorPreview::build(const InspectorEntry &entry)
+{
+    if (entry.hasTextName())
+        return build(entry.path, entry.extension(), entry.bytes);
+    QFile held;
+    const QString readable = readablePath(entry, held);
+    if (readable.isEmpty()) {
+        struct stat st
+        {
+        };
+        InspectorPreview preview;
+        preview.kind = Kind::Unsupported;
+        const bool special = ::stat(entry.native.constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
+                             !S_ISDIR(st.st_mode);
+        preview.text = formatBytes(entry.bytes) + QStringLiteral(" · ") +
+                       (special                       ? QStringLiteral("not a regular file")
+                        : entry.extension().isEmpty() ? QStringLiteral("no extension")
+                                                      : entry.extension());
+        return shown(preview);
+    }
+    return build(readable, entry.extension(), entry.bytes);
+}
+
+QString InspectorPreview::readablePath(const InspectorEntry &entry, QFile &held)
+{
+    if (entry.hasTextName())
+        return entry.path;
+    // Opened by its bytes, then read through the descriptor's own path, which is text: no
+    // look-alike of the name is ever opened.
+    if (!openRegularFile(held, entry.native))
+        return QString();
+    return QStringLiteral("/proc/self/fd/%1").arg(held.handle());
+}
+
+InspectorPreview InspectorPreview::shown(InspectorPreview preview)
+{
+    if (preview.kind == Kind::Text)
+        preview.shownText = visibleBody(shownLines(preview.text, kShownLineCodePoints));
+    else if (preview.kind == Kind::Unsupported)
+        preview.shownText = shownLabel(preview.text);
+    for (const QString &table : std::as_const(preview.tables))
+        preview.shownTables << shownLabel(table);
+    return preview;
+}
+
+InspectorPreview InspectorPreview::read(const QString &path, const QString &extension, qint64 bytes)
+{
     InspectorPreview preview;
     const QString size = formatBytes(bytes);
 
@@ -64,7 +118,7 @@ InspectorPreview InspectorPreview::build(const QString &path, const QString &ext
     // A database, whatever its name says.
     if (SQLite::isDatabase(path)) {
         preview.kind = Kind::Database;
-        preview.tables = SQLite::tables(path);
+        preview.tables = SQLite::untrustedTables(path);
         return preview;
     }
     if (isImageExtension(extension)) {
