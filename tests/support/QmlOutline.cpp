@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+
 namespace QmlOutline {
 
 const Binding *Object::binding(const QString &name) const
@@ -444,14 +446,52 @@ public:
         return spanned(make(Node::Kind::Call, QString(), callee->line, parts), callee->begin, end);
     }
 
-    // An arrow function's parameters and body, from just after "=>".
-    NodePtr arrowBody(int line)
+    // An arrow function's body, from just after "=>": a block, or one expression it returns.
+    NodePtr arrowBody(int line, const QStringList &parameters)
     {
-        if (is("{"))
-            skipBalanced();
-        else
-            assignment();
-        return make(Node::Kind::Function, QString(), line);
+        std::shared_ptr<Node> body;
+        if (is("{")) {
+            body = std::const_pointer_cast<Node>(block());
+        } else {
+            body = std::make_shared<Node>();
+            body->kind = Node::Kind::Block;
+            body->line = line;
+            NodePtr value = assignment();
+            body->children << value;
+            body->effects << value;
+        }
+        return function(line, parameters, body);
+    }
+
+    static NodePtr function(int line, const QStringList &parameters, NodePtr body)
+    {
+        auto node = std::make_shared<Node>();
+        node->kind = Node::Kind::Function;
+        node->line = line;
+        node->children << body;
+        for (const QString &parameter : parameters)
+            node->locals.append({parameter, nullptr});
+        return node;
+    }
+
+    // The names of a parenthesised parameter list, from its opening parenthesis.
+    QStringList parameterList()
+    {
+        QStringList names;
+        expect("(");
+        while (!is(")") && !atEnd()) {
+            if (peek().kind == Token::Kind::Name)
+                names << next().text;
+            else if (is("{") || is("["))
+                skipBalanced();
+            else
+                next();
+            if (accept("="))
+                assignment();
+            accept(",");
+        }
+        expect(")");
+        return names;
     }
 
     [[nodiscard]] bool arrowAhead() const
@@ -495,9 +535,9 @@ public:
         }
         if (t.text == u"(") {
             if (arrowAhead()) {
-                skipBalanced();
+                const QStringList parameters = parameterList();
                 next(); // =>
-                return arrowBody(t.line);
+                return arrowBody(t.line, parameters);
             }
             next();
             const bool comma = std::exchange(m_commaOk, true);
@@ -538,16 +578,13 @@ public:
             return spanned(make(Node::Kind::Literal, t.text, t.line), t.begin, t.end);
         if (is("=>")) {
             next();
-            return arrowBody(t.line);
+            return arrowBody(t.line, {t.text});
         }
         if (t.text == u"function") {
             if (peek().kind == Token::Kind::Name)
                 next();
-            if (is("("))
-                skipBalanced();
-            if (is("{"))
-                skipBalanced();
-            return make(Node::Kind::Function, QString(), t.line);
+            const QStringList parameters = is("(") ? parameterList() : QStringList();
+            return function(t.line, parameters, is("{") ? block() : NodePtr());
         }
         if (t.text == u"new") {
             NodePtr callee = primary();
@@ -762,10 +799,8 @@ public:
                 next();
                 if (peek().kind == Token::Kind::Name)
                     next();
-                if (is("("))
-                    skipBalanced();
-                if (is("{"))
-                    skipBalanced();
+                const QStringList parameters = is("(") ? parameterList() : QStringList();
+                block.effects << function(t.line, parameters, is("{") ? this->block() : NodePtr());
                 return;
             }
             if (word == u"break" || word == u"continue") {
@@ -780,16 +815,24 @@ public:
                 return;
             }
         }
-        remember(block, expression());
+        NodePtr statement = expression();
+        remember(block, statement);
+        block.effects << statement;
     }
 
-    // What an expression statement gives a local: "x = a", "x += a", "x.push(a)".
+    // What an expression statement gives a local declared before it: "x = a", "x += a",
+    // "x.push(a)". (An assignment to another name sets a property.)
     static void remember(Node &block, const NodePtr &statement)
     {
+        const auto declared = [&block](const QString &name) {
+            return std::any_of(block.locals.cbegin(), block.locals.cend(),
+                               [&name](const auto &local) { return local.first == name; });
+        };
         if (statement->kind == Node::Kind::Binary && statement->text.endsWith(u'=') &&
             statement->text != u"==" && statement->text != u"===" && statement->text != u"!=" &&
             statement->text != u"!==" && statement->text != u"<=" && statement->text != u">=" &&
-            statement->children.at(0)->kind == Node::Kind::Name) {
+            statement->children.at(0)->kind == Node::Kind::Name &&
+            declared(statement->children.at(0)->text)) {
             block.locals.append({statement->children.at(0)->text, statement->children.at(1)});
             return;
         }
@@ -798,7 +841,8 @@ public:
         const NodePtr &callee = statement->children.at(0);
         if (callee->kind == Node::Kind::Member &&
             (callee->text == u"push" || callee->text == u"unshift") &&
-            callee->children.at(0)->kind == Node::Kind::Name) {
+            callee->children.at(0)->kind == Node::Kind::Name &&
+            declared(callee->children.at(0)->text)) {
             for (qsizetype i = 1; i < statement->children.size(); ++i)
                 block.locals.append({callee->children.at(0)->text, statement->children.at(i)});
         }

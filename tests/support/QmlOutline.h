@@ -40,7 +40,8 @@ struct Node
         Unary,    // text children[0]
         Array,    // [children...]
         Object,   // {text-keys: children...}
-        Function, // an arrow function or function expression: its value is no text
+        Function, // an arrow function or function expression: its value is no text; its
+                  // body (a Block) is children[0], its parameters locals without a value
         New,      // new children[0]
         Block,    // statements: returns (children) and locals (locals)
     };
@@ -51,8 +52,12 @@ struct Node
     qsizetype begin = 0;
     qsizetype end = 0;
     QList<std::shared_ptr<const Node>> children;
-    // Block: the names declared with const, let or var, and what each is given.
+    // Block: the names declared with const, let or var, and what each is given (null for a
+    // function's parameter).
     QList<QPair<QString, std::shared_ptr<const Node>>> locals;
+    // Block: its expression statements ("label.text = x", "store.append({...})") and the
+    // functions defined inside it, whose effects are theirs.
+    QList<std::shared_ptr<const Node>> effects;
 };
 using NodePtr = std::shared_ptr<const Node>;
 

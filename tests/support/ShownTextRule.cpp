@@ -7,6 +7,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <list>
+#include <optional>
 
 namespace ShownTextRule {
 
@@ -613,7 +615,62 @@ struct Checker::Impl
         int obj = -1;
         const QHash<QString, Value> *params = nullptr;
         const Node *block = nullptr;
+        // A function expression whose body this is: its parameters are values from outside.
+        const Node *function = nullptr;
+        // The scope the function expression was written in: its locals are seen here too.
+        const Scope *outer = nullptr;
     };
+
+    // A parameter or local of the scope or of those it is written in.
+    std::optional<Value> local(const QString &n, const Scope &scope, const Site &here)
+    {
+        if (scope.params) {
+            const auto it = scope.params->find(n);
+            if (it != scope.params->end())
+                return *it;
+        }
+        if (scope.function) {
+            for (const auto &[parameter, value] : scope.function->locals) {
+                if (parameter == n)
+                    return Value{model(n, here)};
+            }
+        }
+        if (scope.block) {
+            Value v;
+            bool found = false;
+            for (const auto &[name, value] : scope.block->locals) {
+                if (name != n)
+                    continue;
+                found = true;
+                const QString key = QStringLiteral("local:%1").arg(quintptr(value.get()));
+                if (busy.contains(key))
+                    continue;
+                busy.insert(key);
+                v += evaluate(value, scope);
+                busy.remove(key);
+            }
+            if (found)
+                return v;
+        }
+        if (scope.outer)
+            return local(n, *scope.outer, here);
+        return std::nullopt;
+    }
+
+    // A row code appends to a ListModel (file, obj), with the scope it was written in.
+    struct Appended
+    {
+        int file = -1;
+        int obj = -1;
+        NodePtr row;
+        Scope scope;
+    };
+    QList<Appended> appends;
+    // What code assigns to a property: "file/obj/name" -> each value with its scope.
+    QHash<QString, QList<QPair<NodePtr, Scope>>> assigned;
+    // The scopes of function expressions, kept for the rows appended inside them.
+    std::list<Scope> keptScopes;
+    std::list<QHash<QString, Value>> keptParams;
 
     Value evaluate(const NodePtr &node, const Scope &scope)
     {
@@ -800,28 +857,8 @@ struct Checker::Impl
     Value name(const QString &n, const Node &node, const Scope &scope)
     {
         const Site here = siteOf(scope.file, node);
-        if (scope.params) {
-            const auto it = scope.params->find(n);
-            if (it != scope.params->end())
-                return *it;
-        }
-        if (scope.block) {
-            Value v;
-            bool found = false;
-            for (const auto &[local, value] : scope.block->locals) {
-                if (local != n)
-                    continue;
-                found = true;
-                const QString key = QStringLiteral("local:%1").arg(quintptr(value.get()));
-                if (busy.contains(key))
-                    continue;
-                busy.insert(key);
-                v += evaluate(value, scope);
-                busy.remove(key);
-            }
-            if (found)
-                return v;
-        }
+        if (const std::optional<Value> v = local(n, scope, here))
+            return *v;
         const QmlOutline::File &file = q.files.at(scope.file);
         for (int o = 0; o < file.objects.size(); ++o) {
             if (file.objects.at(o).id == n) {
@@ -925,11 +962,14 @@ struct Checker::Impl
 
     Value propertyValueInner(int file, int obj, const QString &name)
     {
+        Value v;
+        for (const auto &[value, scope] :
+             assigned.value(QStringLiteral("%1/%2/%3").arg(file).arg(obj).arg(name)))
+            v += evaluate(value, scope);
         const QmlOutline::Object &o = object(file, obj);
         const QmlOutline::Property *declared = o.property(name);
         if (declared && isValueType(declared->type))
             return {ok()};
-        Value v;
         Scope scope;
         scope.file = file;
         scope.obj = obj;
@@ -986,6 +1026,28 @@ struct Checker::Impl
             } else if (name == u"displayText" || name == u"currentText" ||
                        name == u"currentValue") {
                 v += role(file, obj, QStringLiteral("modelData"), declaredAt(file, o.line), obj);
+            }
+        }
+        return v;
+    }
+
+    // A role of a ListModel as what code appends to it gives it.
+    Value appendedRole(int file, int obj, const QString &name, const Site &at)
+    {
+        Value v;
+        for (const Appended &appended : std::as_const(appends)) {
+            if (appended.file != file || appended.obj != obj)
+                continue;
+            const Node &row = *appended.row;
+            if (row.kind == Node::Kind::Object) {
+                const QStringList keys = row.text.split(u'\n');
+                for (qsizetype i = 0; i < keys.size() && i < row.children.size(); ++i) {
+                    if (keys.at(i) == name)
+                        v += readAt(evaluate(row.children.at(i), appended.scope), at);
+                }
+            } else {
+                for (const Atom &a : evaluate(appended.row, appended.scope))
+                    v << (a.kind == Atom::Kind::Model ? member(a, name, at) : ok());
             }
         }
         return v;
@@ -1057,7 +1119,11 @@ struct Checker::Impl
                 } else {
                     out << member(element(a), name, at);
                 }
-            } else if (a.kind == Atom::Kind::Object && object(a.file, a.obj).type != u"ListModel") {
+            } else if (a.kind == Atom::Kind::Object && object(a.file, a.obj).type == u"ListModel") {
+                // Its elements are constants; what code appends to it is followed.
+                out << ok();
+                out += appendedRole(a.file, a.obj, name, at);
+            } else if (a.kind == Atom::Kind::Object) {
                 out << model(QStringLiteral("(model of %1)").arg(object(a.file, a.obj).type), at);
             } else {
                 out << ok();
@@ -1066,61 +1132,210 @@ struct Checker::Impl
         return out;
     }
 
+    // The properties an object draws as text.
+    QStringList drawnBy(int file, int obj)
+    {
+        const QmlOutline::Object &o = object(file, obj);
+        bool ownContent = o.binding("contentItem") || o.binding("delegate") ||
+                          hasObjectProperty(file, obj, "contentItem") ||
+                          hasObjectProperty(file, obj, "delegate");
+        const QString base = baseType(o.type, &ownContent);
+        QStringList drawn = drawnProperties(base, ownContent);
+        drawn << QStringLiteral("ToolTip.text");
+        drawn += aliasedTexts(o.type);
+        return drawn;
+    }
+
+    // The uncut parts of a value that reaches a drawn text of object obj at line.
+    void report(const Value &v, int file, int obj, int line, const QString &property,
+                QList<Finding> &found)
+    {
+        const QmlOutline::Object &o = object(file, obj);
+        const QString sink = QStringLiteral("%1:%2 %3 of %4")
+                                 .arg(q.files.at(file).path)
+                                 .arg(line)
+                                 .arg(property, o.type);
+        for (const Atom &a : v) {
+            if (a.kind != Atom::Kind::Model)
+                continue;
+            Finding finding;
+            finding.file = q.files.at(a.originFile >= 0 ? a.originFile : file).path;
+            finding.line = a.originFile >= 0 ? a.originLine : line;
+            finding.chain = a.name;
+            finding.sink = sink;
+            finding.begin = a.begin;
+            finding.end = a.end;
+            const QmlOutline::Binding *wrap = o.binding("wrapMode");
+            finding.wraps = wrap && !wrap->source.endsWith(QLatin1String("NoWrap"));
+            if (!found.contains(finding))
+                found << finding;
+        }
+    }
+
+    // The objects a value is.
+    QList<QPair<int, int>> objectsOf(const Value &v) const
+    {
+        QList<QPair<int, int>> objects;
+        for (const Atom &a : v) {
+            if (a.kind == Atom::Kind::Object)
+                objects.append({a.file, a.obj});
+        }
+        return objects;
+    }
+
+    // Walks code for what it draws: a drawn property given a value ("label.text = x"), text
+    // put into an editor, a label added to a chart. The first walk (found null) only collects
+    // the rows appended to list models, which delegates read.
+    void walk(const NodePtr &node, const Scope &scope, QList<Finding> *found)
+    {
+        if (!node)
+            return;
+        if (node->kind == Node::Kind::Block) {
+            keptScopes.push_back(scope);
+            Scope &inner = keptScopes.back();
+            inner.block = node.get();
+            for (const NodePtr &effect : node->effects) {
+                statement(*effect, inner, found);
+                walk(effect, inner, found);
+            }
+            for (const NodePtr &child : node->children)
+                walk(child, inner, found);
+            for (const auto &[name, value] : node->locals)
+                walk(value, inner, found);
+            return;
+        }
+        if (node->kind == Node::Kind::Function) {
+            keptScopes.push_back(scope);
+            const Scope *outer = &keptScopes.back();
+            Scope body;
+            body.file = scope.file;
+            body.obj = scope.obj;
+            body.function = node.get();
+            body.outer = outer;
+            if (!node->children.isEmpty())
+                walk(node->children.at(0), body, found);
+            return;
+        }
+        for (const NodePtr &child : node->children)
+            walk(child, scope, found);
+    }
+
+    void statement(const Node &effect, const Scope &scope, QList<Finding> *found)
+    {
+        if (effect.kind == Node::Kind::Binary && (effect.text == u"=" || effect.text == u"+=")) {
+            const Node &target = *effect.children.at(0);
+            QList<QPair<int, int>> objects;
+            if (target.kind == Node::Kind::Member)
+                objects = objectsOf(evaluate(target.children.at(0), scope));
+            else if (target.kind == Node::Kind::Name &&
+                     !local(target.text, scope, siteOf(scope.file, target)))
+                objects.append({scope.file, scope.obj});
+            for (const auto &[f, o] : std::as_const(objects)) {
+                if (!found) {
+                    // Whatever reads the property later reads this too.
+                    assigned[QStringLiteral("%1/%2/%3").arg(f).arg(o).arg(target.text)].append(
+                        {effect.children.at(1), scope});
+                } else if (drawnBy(f, o).contains(target.text)) {
+                    report(evaluate(effect.children.at(1), scope), f, o, effect.line, target.text,
+                           *found);
+                }
+            }
+            return;
+        }
+        if (effect.kind != Node::Kind::Call)
+            return;
+        const Node &callee = *effect.children.at(0);
+        const QString &method = callee.text;
+        const QList<NodePtr> args = effect.children.mid(1);
+        QList<QPair<int, int>> objects;
+        if (callee.kind == Node::Kind::Member)
+            objects = objectsOf(evaluate(callee.children.at(0), scope));
+        else if (callee.kind == Node::Kind::Name &&
+                 !local(method, scope, siteOf(scope.file, callee)))
+            objects.append({scope.file, scope.obj}); // a method of the object itself
+        for (const auto &[f, o] : std::as_const(objects)) {
+            const QString &type = object(f, o).type;
+            const QString base = baseType(type);
+            if (type == u"ListModel") {
+                const qsizetype row = method == u"append" ? 0 : 1;
+                if (!found && (method == u"append" || method == u"insert" || method == u"set") &&
+                    row < args.size())
+                    appends.append({f, o, args.at(row), scope});
+                continue;
+            }
+            if (!found)
+                continue;
+            if (textItems().contains(base) && (method == u"insert" || method == u"append")) {
+                const qsizetype text = method == u"insert" ? 1 : 0;
+                if (text < args.size())
+                    report(evaluate(args.at(text), scope), f, o, effect.line, method, *found);
+            } else if (base.endsWith(QLatin1String("Series")) && method == u"append" &&
+                       !args.isEmpty()) {
+                report(evaluate(args.at(0), scope), f, o, effect.line, QStringLiteral("label"),
+                       *found);
+            }
+        }
+    }
+
+    // Every piece of code of an object: its bindings, initial values and functions.
+    void walkObject(int f, int o, QList<Finding> *found)
+    {
+        const QmlOutline::Object &obj = object(f, o);
+        Scope scope;
+        scope.file = f;
+        scope.obj = o;
+        for (const QmlOutline::Binding &b : obj.bindings)
+            walk(b.value, scope, found);
+        for (const QmlOutline::Property &p : obj.properties)
+            walk(p.value, scope, found);
+        for (const QmlOutline::Function &fn : obj.functions) {
+            Scope body = scope;
+            QHash<QString, Value> unknown;
+            // A handler of a signal named shown… is given text its model cut.
+            const bool shownSignal = fn.name.startsWith(QLatin1String("onShown"));
+            for (const QString &parameter : fn.parameters)
+                unknown.insert(
+                    parameter,
+                    {shownSignal ? ok() : model(parameter, Site{f, fn.line, 0, 0, false})});
+            keptParams.push_back(unknown);
+            body.params = &keptParams.back();
+            walk(fn.body, body, found);
+        }
+    }
+
     // Every text drawn, with what reaches it.
     QList<Finding> run()
     {
         index();
+        appends.clear();
+        assigned.clear();
+        keptScopes.clear();
+        keptParams.clear();
+        for (int f = 0; f < q.files.size(); ++f) {
+            for (int o = 0; o < q.files.at(f).objects.size(); ++o)
+                walkObject(f, o, nullptr);
+        }
+        // What was worked out before every appended row was known is worked out again.
+        memo.clear();
         QList<Finding> found;
         for (int f = 0; f < q.files.size(); ++f) {
             const QmlOutline::File &file = q.files.at(f);
             for (int o = 0; o < file.objects.size(); ++o) {
                 const QmlOutline::Object &obj = file.objects.at(o);
-                bool ownContent = obj.binding("contentItem") || obj.binding("delegate") ||
-                                  hasObjectProperty(f, o, "contentItem") ||
-                                  hasObjectProperty(f, o, "delegate");
-                const QString base = baseType(obj.type, &ownContent);
-                QStringList drawn = drawnProperties(base, ownContent);
-                drawn << QStringLiteral("ToolTip.text");
-                drawn += aliasedTexts(obj.type);
-                for (const QString &property : std::as_const(drawn)) {
-                    const QmlOutline::Binding *b = obj.binding(property);
-                    Value v;
-                    int line = obj.line;
-                    Scope scope;
-                    scope.file = f;
-                    scope.obj = o;
-                    if (b) {
-                        v = evaluate(b->value, scope);
-                        line = b->line;
-                    } else if (property == u"model" && base == u"ComboBox") {
-                        continue;
+                Scope scope;
+                scope.file = f;
+                scope.obj = o;
+                for (const QString &property : drawnBy(f, o)) {
+                    if (const QmlOutline::Binding *b = obj.binding(property)) {
+                        if (property == u"model" && b->value->kind == Node::Kind::Block)
+                            continue;
+                        report(evaluate(b->value, scope), f, o, b->line, property, found);
                     } else if (const QmlOutline::Property *p = obj.property(property);
                                p && p->value) {
-                        v = evaluate(p->value, scope);
-                        line = p->line;
-                    } else {
-                        continue;
-                    }
-                    const QString sink = QStringLiteral("%1:%2 %3 of %4")
-                                             .arg(file.path)
-                                             .arg(line)
-                                             .arg(property, obj.type);
-                    for (const Atom &a : std::as_const(v)) {
-                        if (a.kind != Atom::Kind::Model)
-                            continue;
-                        Finding finding;
-                        finding.file = q.files.at(a.originFile >= 0 ? a.originFile : f).path;
-                        finding.line = a.originFile >= 0 ? a.originLine : line;
-                        finding.chain = a.name;
-                        finding.sink = sink;
-                        finding.begin = a.begin;
-                        finding.end = a.end;
-                        const QmlOutline::Binding *wrap = obj.binding("wrapMode");
-                        finding.wraps = wrap && !wrap->source.endsWith(QLatin1String("NoWrap"));
-                        if (!found.contains(finding))
-                            found << finding;
+                        report(evaluate(p->value, scope), f, o, p->line, property, found);
                     }
                 }
+                walkObject(f, o, &found);
             }
         }
         std::sort(found.begin(), found.end(), [](const Finding &a, const Finding &b) {
