@@ -140,6 +140,30 @@ private slots:
             {"v/View.qml:10 vm.title"});
         row("combo box entries", view + "    ComboBox { model: view.vm.names }\n}\n",
             {"v/View.qml:7 vm.names"});
+        row("assigned by code",
+            view + "    Text { id: label }\n    function show() { label.text = view.vm.title }\n}\n",
+            {"v/View.qml:8 vm.title"});
+        row("put into an editor",
+            view + "    TextEdit {\n        function add() { insert(length, view.vm.title) }\n"
+                   "    }\n}\n",
+            {"v/View.qml:8 vm.title"});
+        row("appended to a list model",
+            view + "    ListModel { id: store }\n"
+                   "    function add() { store.append({ line: view.vm.title, n: 1 }) }\n"
+                   "    Repeater {\n        model: store\n"
+                   "        Text {\n            required property string line\n"
+                   "            text: line\n        }\n    }\n}\n",
+            {"v/View.qml:8 vm.title"});
+        row("a property a handler sets",
+            view + "    property string shown: \"\"\n    Connections {\n        target: view.vm\n"
+                   "        function onChanged(value) { view.shown = value }\n    }\n"
+                   "    Text { text: view.shown }\n}\n",
+            {"v/View.qml:10 value"});
+        row("a handler of a signal that says it is cut",
+            view + "    property string shown: \"\"\n    Connections {\n        target: view.vm\n"
+                   "        function onShownChanged(value) { view.shown = value }\n    }\n"
+                   "    Text { text: view.shown }\n}\n",
+            {});
         row("given by the router",
             "Item {\n    id: view\n    property string title\n"
             "    Text { text: view.title }\n}\n",
