@@ -178,7 +178,7 @@ Item {
                     visible: entry.isTitle
                     y: entry.modelData.gap ? 14 : 0
                     width: parent.width
-                    text: entry.modelData.title.toUpperCase()
+                    text: Appearance.shownText(entry.modelData.title).toUpperCase()
                     textFormat: Text.PlainText
                     color: Theme.accent
                     font: Theme.font(Appearance.Caption2, Font.Bold)
@@ -189,7 +189,7 @@ Item {
                     objectName: "metadataKey"
                     visible: !entry.isTitle
                     width: listing.keyWidth
-                    text: entry.modelData.key
+                    text: Appearance.shownText(entry.modelData.key)
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignRight
                     elide: Text.ElideLeft
@@ -202,7 +202,7 @@ Item {
                     visible: !entry.isTitle
                     x: listing.keyWidth + 12
                     width: Math.max(0, entry.width - x)
-                    text: entry.modelData.value
+                    text: Appearance.shownBody(entry.modelData.value)
                     textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true

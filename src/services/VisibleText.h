@@ -52,6 +52,12 @@ inline constexpr qsizetype kShownInSentence = 80;
 inline constexpr qsizetype kShownBodyCodePoints = 4000;
 inline constexpr qsizetype kShownBodyLines = 100;
 [[nodiscard]] QString shownBody(QStringView text);
+// The last `count` of a log's lines as a text item that wraps may be given them: each cut to
+// codePoints and marked as a label marks it, joined by line feeds, after a first line saying
+// how many earlier lines are left out when any are.
+inline constexpr qsizetype kShownLogLines = 400;
+[[nodiscard]] QString shownLastLines(const QStringList &lines, qsizetype count = kShownLogLines,
+                                     qsizetype codePoints = kShownCodePoints);
 // Each line of text cut to codePoints (as shownPart cuts): a line of a megabyte in a log lays
 // out no more than any other.
 [[nodiscard]] QString shownLines(QStringView text, qsizetype codePoints = kShownCodePoints);

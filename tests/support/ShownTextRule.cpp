@@ -736,7 +736,14 @@ struct Checker::Impl
             Value v;
             for (const Atom &a : of) {
                 if (a.kind == Atom::Kind::Model) {
-                    v << element(a);
+                    // Named where the element is read: the cut belongs around the whole.
+                    Atom e = element(a);
+                    const Site at = siteOf(scope.file, node);
+                    e.originFile = at.file;
+                    e.originLine = at.line;
+                    e.begin = at.begin;
+                    e.end = at.end;
+                    v << e;
                 } else {
                     v << ok();
                 }

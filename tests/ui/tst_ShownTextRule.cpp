@@ -64,6 +64,8 @@ const Allowed kAllowed[] = {
     {"media/MessagesView.qml", "vm.search", "the search field shows what the user typed"},
     {"scan/ScanListView.qml", "vm.search", "the filter field shows what the user typed"},
     {"updates/BrewToolbar.qml", "vm.query", "the search field shows what the user typed"},
+    {"wipe/DriveEraseCard.qml", "drives.confirmName",
+     "the confirmation field shows the name the user typed"},
 };
 
 // Functions of the kit whose text is the app's own, whatever they are given.
