@@ -49,7 +49,7 @@ inline constexpr qsizetype kShownInSentence = 80;
 // kShownBodyLines lines and kShownBodyCodePoints code points (shownPart), line breaks and tabs
 // kept, every other control and direction character marked (visibleBody). Room for the longest
 // explanation the app writes; a message or a log cuts tighter where it is shown.
-inline constexpr qsizetype kShownBodyCodePoints = 4000;
+inline constexpr qsizetype kShownBodyCodePoints = 2000;
 inline constexpr qsizetype kShownBodyLines = 100;
 [[nodiscard]] QString shownBody(QStringView text);
 // The last `count` of a log's lines as a text item that wraps may be given them: each cut to
