@@ -1,4 +1,5 @@
 #include "ChooserDriver.h"
+#include "ChooserPanel.h"
 #include "FileChooser.h"
 #include "KitFixture.h"
 #include "NativePath.h"
@@ -6,7 +7,6 @@
 #include "TempHome.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -57,10 +57,16 @@ Item {
     KitFixture::Shown shown;
 };
 
-// The name as the dialog lists it: a name that is not text reads with U+FFFD.
+// A name as a dialog that reads names as text would list it: U+FFFD for its bad bytes.
 QString listed(const QByteArray &name)
 {
     return QFile::decodeName(name);
+}
+
+// A name that is not text as the app's dialog lists it: its bad bytes escaped.
+QString escaped(const QByteArray &name)
+{
+    return NativePath::shown('/' + name).mid(1);
 }
 
 const QByteArray kNotText("caf\xE9");
@@ -104,13 +110,13 @@ class TestFileChooser : public QObject
 private slots:
     // The dialog takes exactly what it shows as chosen: the highlighted row, or the folder
     // shown when no row is highlighted; Return on a folder row enters it (the app's key filter
-    // leaves the dialog's keys alone). A name that is not text is never taken as its
-    // look-alike: one that is not UTF-8 the dialog does not list (it says how many it leaves
-    // out), and the U+FFFD look-alike it lists is refused with why; one that is UTF-8 but reads
-    // as another when read alone (a byte-order mark first) is taken by its own bytes, and so
-    // is that other beside it. Steps: "click:<row text>"
-    // highlights a row, "return:<folder>" presses Return and waits until the dialog shows
-    // that folder.
+    // leaves the dialog's keys alone). A name that is not text is listed, escaped, and taken by
+    // its own bytes where the tool takes any name; a tool of text names sees it but can't
+    // choose it, and the dialog says so. Its U+FFFD look-alike is a name of its own, taken by
+    // its bytes; one that is UTF-8 but reads as another when read alone (a byte-order mark
+    // first) is taken by its own bytes, and so is that other beside it. Steps:
+    // "click:<row text>" highlights a row, "return:<folder>" presses Return and waits until
+    // the dialog shows that folder.
     void takesWhatItShows_data()
     {
         QTest::addColumn<FileChooser::Mode>("mode");
@@ -122,18 +128,18 @@ private slots:
         QTest::addColumn<QString>("note"); // under the rows where the dialog ends; empty: none
 
         using M = FileChooser::Mode;
-        const QString oneLeftOut = QStringLiteral(
-            "1 item here has a name that can't be shown as text, so it is not listed and can't "
-            "be chosen here.");
+        const QString oneNotText = QStringLiteral(
+            "1 item here has a name that is not UTF-8: it is shown escaped and can't be chosen "
+            "here.");
         QTest::newRow("lower-case sibling highlighted, not the first in byte order")
             << M::Folder << false << "Projects" << QStringList{"click:alpha-junk"}
-            << QByteArrayList{"Projects/alpha-junk"} << QString() << oneLeftOut;
+            << QByteArrayList{"Projects/alpha-junk"} << QString() << oneNotText;
         QTest::newRow("capitalised sibling highlighted")
             << M::Folder << false << "Projects" << QStringList{"click:Zeta-keep"}
-            << QByteArrayList{"Projects/Zeta-keep"} << QString() << oneLeftOut;
+            << QByteArrayList{"Projects/Zeta-keep"} << QString() << oneNotText;
         QTest::newRow("no row highlighted: the folder shown")
             << M::Folder << false << "Projects" << QStringList{} << QByteArrayList{"Projects"}
-            << QString() << oneLeftOut;
+            << QString() << oneNotText;
         QTest::newRow("Return on a row enters it, then the folder shown")
             << M::Folder << false << "Projects"
             << QStringList{"click:alpha-junk", "return:Projects/alpha-junk"}
@@ -143,21 +149,29 @@ private slots:
             << QByteArrayList{"Projects/alpha-junk"} << QString() << QString();
         QTest::newRow("a link to a folder, highlighted: the link")
             << M::Folder << false << "Projects" << QStringList{"click:link-to-keep"}
-            << QByteArrayList{"Projects/link-to-keep"} << QString() << oneLeftOut;
+            << QByteArrayList{"Projects/link-to-keep"} << QString() << oneNotText;
         QTest::newRow("a link to a folder, entered: the link")
             << M::Folder << false << "Projects"
             << QStringList{"click:link-to-keep", "return:Projects/link-to-keep"}
             << QByteArrayList{"Projects/link-to-keep"} << QString() << QString();
-        QTest::newRow("the look-alike of a name that is not text: refused")
+        QTest::newRow("the look-alike of a name that is not text: its own bytes")
             << M::Folder << false << "Projects"
-            << QStringList{QStringLiteral("click:") + listed(kLookAlike)} << QByteArrayList{}
-            << QStringLiteral("can't be told") << oneLeftOut;
-        QTest::newRow("a folder whose name is not text: left out, and said")
+            << QStringList{QStringLiteral("click:") + listed(kLookAlike)}
+            << QByteArrayList{"Projects/" + kLookAlike} << QString() << oneNotText;
+        QTest::newRow("a name that is not text, for a tool of text names: not chosen")
+            << M::Folder << false << "Projects"
+            << QStringList{QStringLiteral("try:") + escaped(kNotText)}
+            << QByteArrayList{"Projects"} << QString() << oneNotText;
+        QTest::newRow("a name that is not text, for a tool of any names: its bytes")
+            << M::Folder << true << "Projects"
+            << QStringList{QStringLiteral("click:") + escaped(kNotText)}
+            << QByteArrayList{"Projects/" + kNotText} << QString() << QString();
+        QTest::newRow("a folder beside one whose name is not text")
             << M::Folder << false << "Names" << QStringList{"click:plain"}
-            << QByteArrayList{"Names/plain"} << QString() << oneLeftOut;
+            << QByteArrayList{"Names/plain"} << QString() << oneNotText;
         QTest::newRow("a name that starts with a byte-order mark: its bytes")
             << M::Folder << false << "Names" << QStringList{QStringLiteral("click:\uFEFFmarked")}
-            << QByteArrayList{"Names/" + kMarked} << QString() << oneLeftOut;
+            << QByteArrayList{"Names/" + kMarked} << QString() << oneNotText;
         QTest::newRow("beside one with a byte-order mark, the name without")
             << M::Folder << false << "Twins" << QStringList{"click:same"}
             << QByteArrayList{"Twins/same"} << QString() << QString();
@@ -171,11 +185,18 @@ private slots:
             << M::Files << false << "Projects"
             << QStringList{"click:alpha-junk", "return:Projects/alpha-junk", "click:img6.jpg"}
             << QByteArrayList{"Projects/alpha-junk/img6.jpg"} << QString() << QString();
-        QTest::newRow("files: a folder and a file whose names are not text: left out, and said")
+        QTest::newRow("files: a folder and a file whose names are not text, beside one that is")
             << M::Files << false << "Names" << QStringList{"click:readme.txt"}
             << QByteArrayList{"Names/readme.txt"} << QString()
-            << QStringLiteral("2 items here have names that can't be shown as text, so they are "
-                              "not listed and can't be chosen here.");
+            << QStringLiteral("2 items here have names that are not UTF-8: they are shown "
+                              "escaped and can't be chosen here.");
+        QTest::newRow("files: a file whose name is not text, for a tool of any names")
+            << M::Files << true << "Names"
+            << QStringList{QStringLiteral("click:") + escaped(kFileNotText)}
+            << QByteArrayList{"Names/" + kFileNotText} << QString() << QString();
+        QTest::newRow("files: nothing highlighted is refused, with why")
+            << M::Files << false << "Projects/alpha-junk" << QStringList{} << QByteArrayList{}
+            << QStringLiteral("Nothing is chosen.") << QString();
     }
 
     void takesWhatItShows()
@@ -201,7 +222,7 @@ private slots:
         QSignalSpy accepted(chooser, &FileChooser::accepted);
 
         QVERIFY(ScreenQuery::clickItem(scene.shown.window.get(), scene.opener()));
-        QFileDialog *panel = ChooserDriver::shownPanel(chooser);
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
         QVERIFY(panel);
         QVERIFY(ChooserDriver::goTo(panel, baseText + u'/' + start));
         for (const QString &step : steps) {
@@ -209,22 +230,26 @@ private slots:
             if (step.startsWith(u"click:")) {
                 QVERIFY(ChooserDriver::goTo(panel, panel->directory().path(), {what}));
                 QVERIFY2(ChooserDriver::clickRow(panel, what), qPrintable(step));
+            } else if (step.startsWith(u"try:")) {
+                // A row that can't be chosen is not highlighted by a click.
+                QVERIFY(ChooserDriver::goTo(panel, panel->directory().path(), {what}));
+                QVERIFY2(!ChooserDriver::clickRow(panel, what), qPrintable(step));
             } else if (step.startsWith(u"return:")) {
                 ChooserDriver::pressKey(panel, Qt::Key_Return);
                 const QString folder = baseText + u'/' + what;
                 QTRY_COMPARE(panel->directory().path(), folder);
             }
         }
-        // Under the rows, what the dialog leaves out of the folder it shows.
-        auto *unlisted = panel->findChild<QLabel *>(QStringLiteral("unlistedNote"));
-        QVERIFY(unlisted);
+        // Under the rows, what the dialog can't take of the folder it shows.
+        auto *status = panel->findChild<QLabel *>(QStringLiteral("statusNote"));
+        QVERIFY(status);
         if (note.isEmpty()) {
-            QTRY_VERIFY(!unlisted->isVisible());
+            QTRY_VERIFY(!status->isVisible());
         } else {
-            QTRY_VERIFY(unlisted->isVisible());
-            QCOMPARE(unlisted->text(), note);
+            QTRY_VERIFY(status->isVisible());
+            QCOMPARE(status->text(), note);
         }
-        // Names that are not text are never listed, not even as look-alikes.
+        // A name that is not text is listed once, escaped, and never as its look-alike.
         QVERIFY(ChooserDriver::rowsShowing(panel, listed(kNotText)) <= 1); // the look-alike
         QCOMPARE(ChooserDriver::rowsShowing(panel, listed(kLoneNotText)), 0);
         QCOMPARE(ChooserDriver::rowsShowing(panel, listed(kFileNotText)), 0);
@@ -273,7 +298,7 @@ private slots:
         QSignalSpy accepted(chooser, &FileChooser::accepted);
 
         chooser->open();
-        QFileDialog *panel = ChooserDriver::shownPanel(chooser);
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
         QVERIFY(panel);
         QCOMPARE(ChooserDriver::nameField(panel), QStringLiteral("privacy-report.md"));
         QVERIFY(
