@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
@@ -94,7 +95,7 @@ ChooserPanel::ChooserPanel(const Settings &settings, QWidget *parent)
     int row = 3;
     if (settings.mode != Mode::Folder) {
         auto *label = new QLabel(settings.mode == Mode::Save ? QStringLiteral("Save as:")
-                                                              : QStringLiteral("Name:"),
+                                                             : QStringLiteral("Name:"),
                                  this);
         m_name = new QLineEdit(this);
         m_name->setObjectName(QStringLiteral("fileNameEdit"));
@@ -148,12 +149,34 @@ ChooserPanel::ChooserPanel(const Settings &settings, QWidget *parent)
         }
     });
 
-    const QFontMetrics metrics(font());
-    header->resizeSection(FolderRowsModel::Size, metrics.horizontalAdvance(QStringLiteral("999.99 MB")) + 24);
-    header->resizeSection(FolderRowsModel::Modified,
-                          metrics.horizontalAdvance(QStringLiteral("30/12/2026, 23:59 PM")) + 24);
+    sizeColumns();
     (m_name && settings.mode == Mode::Save ? static_cast<QWidget *>(m_name) : m_rows)->setFocus();
     goTo(settings.folder.isEmpty() ? QByteArray("/") : settings.folder);
+}
+
+void ChooserPanel::sizeColumns()
+{
+    QHeaderView *header = m_rows->header();
+    const QFontMetrics metrics(m_rows->font());
+    header->resizeSection(FolderRowsModel::Size,
+                          metrics.horizontalAdvance(QStringLiteral("999.99 MB")) + 24);
+    // The widest date of the locale's short form: every month, at its longest time.
+    int dateWidth = metrics.horizontalAdvance(
+        m_model->headerData(FolderRowsModel::Modified, Qt::Horizontal, Qt::DisplayRole).toString());
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime sample(QDate(2026, month, 28), QTime(23, 59));
+        dateWidth = std::max(
+            dateWidth, metrics.horizontalAdvance(QLocale().toString(sample, QLocale::ShortFormat)));
+    }
+    header->resizeSection(FolderRowsModel::Modified, dateWidth + 24);
+}
+
+void ChooserPanel::changeEvent(QEvent *event)
+{
+    // The text size the app's text follows: the columns follow it too.
+    if (event->type() == QEvent::FontChange)
+        sizeColumns();
+    QDialog::changeEvent(event);
 }
 
 QDir ChooserPanel::directory() const
@@ -318,8 +341,7 @@ ChooserPanel::Answer ChooserPanel::answer() const
         return answer;
     }
     if (m_settings.mode != Mode::Save && !exists(named)) {
-        answer.refusal =
-            QStringLiteral("“%1” is not there.").arg(NativePath::visible(named));
+        answer.refusal = QStringLiteral("“%1” is not there.").arg(NativePath::visible(named));
         return answer;
     }
     answer.paths = {named};
@@ -355,7 +377,9 @@ void ChooserPanel::accept()
             return;
         }
     }
-    if (m_settings.mode == Mode::Save && !m_replaceAgreed && exists(taken.paths.constFirst())) {
+    struct stat target = {};
+    if (m_settings.mode == Mode::Save && !m_replaceAgreed &&
+        ::stat(taken.paths.constFirst().constData(), &target) == 0) {
         askToReplace(taken.paths.constFirst());
         return;
     }

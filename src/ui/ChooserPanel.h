@@ -70,6 +70,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     struct Answer
@@ -86,6 +87,8 @@ private:
     void askToReplace(const QByteArray &path);
     void take(const QList<QByteArray> &paths);
     void updateStatus();
+    // Size and date as wide as their longest text in the font shown.
+    void sizeColumns();
     void rowsChosen();
 
     Settings m_settings;

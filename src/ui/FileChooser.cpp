@@ -42,9 +42,9 @@ bool showsKeyboardRing(const QQuickItem *item)
     return visual.isValid() ? visual.toBool() : false;
 }
 
-// The desktop's dialog, through Qt's file dialog, with one check before it takes an answer. Its questions and refusals
-// are shown without a nested event loop (Qt's own overwrite question runs one), so nothing of
-// the screen below runs while one of its handlers is still on the stack.
+// The desktop's dialog, through Qt's file dialog, with one check before it takes an answer. Its
+// questions and refusals are shown without a nested event loop (Qt's own overwrite question runs
+// one), so nothing of the screen below runs while one of its handlers is still on the stack.
 class DesktopDialog : public QFileDialog
 {
 public:

@@ -57,8 +57,9 @@ QList<QRegularExpression> compiledPatterns(const QStringList &patterns)
 bool anyMatches(const QList<QRegularExpression> &globs, const QString &name)
 {
     return globs.isEmpty() ||
-           std::any_of(globs.cbegin(), globs.cend(),
-                       [&name](const QRegularExpression &glob) { return glob.match(name).hasMatch(); });
+           std::any_of(globs.cbegin(), globs.cend(), [&name](const QRegularExpression &glob) {
+               return glob.match(name).hasMatch();
+           });
 }
 
 } // namespace
@@ -90,8 +91,8 @@ Listing list(const QByteArray &folder, const Options &options)
         entry.isDir = S_ISDIR(own.st_mode);
         if (S_ISLNK(own.st_mode)) {
             struct stat followed = {};
-            entry.isDir = ::fstatat(dir, name.constData(), &followed, 0) == 0 &&
-                          S_ISDIR(followed.st_mode);
+            entry.isDir =
+                ::fstatat(dir, name.constData(), &followed, 0) == 0 && S_ISDIR(followed.st_mode);
         }
         if (options.foldersOnly && !entry.isDir)
             continue;

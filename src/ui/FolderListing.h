@@ -14,8 +14,8 @@ namespace FolderListing {
 
 struct Entry
 {
-    QByteArray name; // the name's own bytes
-    QString shown;   // as a row shows it: escaped where it is not text, marked, cut
+    QByteArray name;    // the name's own bytes
+    QString shown;      // as a row shows it: escaped where it is not text, marked, cut
     bool isDir = false; // a link to a folder counts as one
     bool isText = true;
     qint64 bytes = 0;

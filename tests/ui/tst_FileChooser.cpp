@@ -1,4 +1,5 @@
 #include "ChooserDriver.h"
+#include "AppSettings.h"
 #include "ChooserPanel.h"
 #include "FileChooser.h"
 #include "KitFixture.h"
@@ -7,6 +8,8 @@
 #include "TempHome.h"
 
 #include <QFile>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
@@ -18,7 +21,7 @@ namespace {
 // A button that opens a chooser, shown offscreen with the app's keys installed.
 struct ChooserScene
 {
-    ChooserScene() : component(harness.engine())
+    explicit ChooserScene(QSize size = {}) : component(harness.engine())
     {
         component.setData(
             R"(import QtQuick
@@ -40,7 +43,7 @@ Item {
     }
 })",
             QUrl::fromLocalFile(QStringLiteral(KORVANE_TESTS_DIR "/ui/InlineTest.qml")));
-        shown = KitFixture::show(harness, component, {});
+        shown = KitFixture::show(harness, component, {}, size);
     }
     [[nodiscard]] FileChooser *chooser() const
     {
@@ -160,8 +163,8 @@ private slots:
             << QByteArrayList{"Projects/" + kLookAlike} << QString() << oneNotText;
         QTest::newRow("a name that is not text, for a tool of text names: not chosen")
             << M::Folder << false << "Projects"
-            << QStringList{QStringLiteral("try:") + escaped(kNotText)}
-            << QByteArrayList{"Projects"} << QString() << oneNotText;
+            << QStringList{QStringLiteral("try:") + escaped(kNotText)} << QByteArrayList{"Projects"}
+            << QString() << oneNotText;
         QTest::newRow("a name that is not text, for a tool of any names: its bytes")
             << M::Folder << true << "Projects"
             << QStringList{QStringLiteral("click:") + escaped(kNotText)}
@@ -312,6 +315,81 @@ private slots:
         // Nothing is written by choosing.
         QVERIFY(!QFile::exists(folder + QStringLiteral("/alpha.md")));
         QCOMPARE(QFile(folder + QStringLiteral("/Zeta.md")).size(), 5);
+        KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+    }
+
+    // A folder of 60,000 files, under the stall watchdog: the dialog lists all of them without
+    // holding the window, and Cancel, pressed while it still reads or shows them, closes it at
+    // once.
+    void bigFolderNeverHoldsTheWindow()
+    {
+        TempHome home;
+        const QString big = home.mkdir(QStringLiteral("big"));
+        const QByteArray bigBytes = QFile::encodeName(big);
+        for (int i = 0; i < 60000; ++i) {
+            const QByteArray name = bigBytes + "/file-" + QByteArray::number(i) + ".log";
+            QFile(QFile::decodeName(name)).open(QIODevice::WriteOnly);
+        }
+        ChooserScene scene(QSize(980, 640));
+        FileChooser *chooser = scene.chooser();
+        chooser->setMode(FileChooser::Mode::File);
+        chooser->setCurrentFolder(QUrl::fromLocalFile(big));
+        QSignalSpy rejected(chooser, &FileChooser::rejected);
+
+        chooser->open();
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
+        QVERIFY(panel);
+        QVERIFY(ChooserDriver::goTo(panel, big, {QStringLiteral("file-59999.log")}));
+        QCOMPARE(ChooserDriver::rows(panel)->model()->rowCount(), 60000);
+        QVERIFY(ChooserDriver::cancel(chooser));
+
+        chooser->open();
+        panel = qobject_cast<ChooserPanel *>(chooser->panel());
+        QVERIFY(panel && panel->isListing());
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+        // Answered in the same turn: nothing waits for the listing.
+        QVERIFY(!chooser->isVisible());
+        QCOMPARE(rejected.size(), 2);
+        KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
+    }
+
+    // At the largest text size the dialog grows with its text, within its window, and each
+    // column is wide enough for its heading.
+    void growsWithTheText()
+    {
+        TempHome home;
+        home.write(QStringLiteral("tree/a-file-with-a-long-name.txt"), "x");
+        AppSettings::instance()->setTextScale(4);
+        ChooserScene scene(QSize(980, 640));
+        FileChooser *chooser = scene.chooser();
+        chooser->setMode(FileChooser::Mode::File);
+        chooser->setCurrentFolder(QUrl::fromLocalFile(home.file(QStringLiteral("tree"))));
+        chooser->open();
+        ChooserPanel *panel = ChooserDriver::shownPanel(chooser);
+        AppSettings::instance()->setTextScale(0);
+        QVERIFY(panel);
+        QVERIFY(ChooserDriver::goTo(panel, home.file(QStringLiteral("tree")),
+                                    {QStringLiteral("a-file-with-a-long-name.txt")}));
+        QVERIFY(panel->width() > FileChooser::kPanelSize.width());
+        QVERIFY(panel->height() > FileChooser::kPanelSize.height());
+        QVERIFY(panel->width() <= 980 && panel->height() <= 640);
+        QHeaderView *header = qobject_cast<QTreeView *>(ChooserDriver::rows(panel))->header();
+        const QFontMetrics metrics(header->font());
+        for (int column = 0; column < header->count(); ++column) {
+            const QString heading = header->model()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(column) > metrics.horizontalAdvance(heading) + 8,
+                     qPrintable(heading));
+        }
+        // And for what the row shows in it.
+        const QAbstractItemModel *rows = header->model();
+        const QFontMetrics rowMetrics(ChooserDriver::rows(panel)->font());
+        for (int column = 0; column < header->count(); ++column) {
+            const QString shown = rows->index(0, column).data().toString();
+            QVERIFY2(header->sectionSize(column) > rowMetrics.horizontalAdvance(shown) + 8,
+                     qPrintable(shown));
+        }
+        QVERIFY(panel->grab().save(ScreenHarness::screensDir() + "/file-chooser-huge-text.png"));
+        QVERIFY(ChooserDriver::cancel(chooser));
         KORVANE_VERIFY_NO_QML_WARNINGS(scene.harness);
     }
 
