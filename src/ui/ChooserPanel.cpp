@@ -194,8 +194,8 @@ void ChooserPanel::goTo(const QByteArray &folder)
     m_folder = folder;
     m_path->setText(asText(folder));
     m_up->setEnabled(FolderListing::parentOf(folder) != folder);
-    m_model->clear();
     m_reading = true;
+    m_model->clear();
     m_unreadable = false;
     m_notText = 0;
     updateStatus();
